@@ -1,0 +1,436 @@
+#include "document/paper.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+
+#include "core/block_image.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_mngr.h"
+#include "document/paper_edit.h"
+#include "document/tool_window_link.h"
+#include "platform/debug_output.h"
+#include "platform/message_service.h"
+#include "platform/string_table.h"
+
+namespace pg {
+
+namespace {
+
+constexpr uint32_t kMsgException = 65138;      // 例外発生のため実行できません！
+constexpr uint32_t kMsgOutOfMemory = 65139;    // メモリ不足のため実行できませんでした！
+constexpr uint32_t kMsgEventRepaired = 65158;  // イベント状態の問題を修正しました!
+constexpr uint32_t kMsgEventProblem = 65159;   // イベント記録に問題が検出されました!
+constexpr uint32_t kMsgUndoCountFailed = 65121;  // アンドゥ回数の変更に失敗しました!
+
+// The recorder of a document that was given none: it never records.
+class SilentRecorder final : public IDocRecorder {
+ public:
+  bool startRecording(int32_t) override { return true; }
+  void clear() override {}
+  bool hasEvents() const override { return false; }
+  bool isStrokeOpen() const override { return false; }
+  void activate(bool) override {}
+  int32_t undoDepth() const override { return 0; }
+  bool undoEvent() override { return false; }
+  int32_t redoAvailableCount() const override { return 0; }
+  bool redoStep() override { return false; }
+  void noteState() override {}
+  void dropForwardEvents() override {}
+  bool resizeUndoRing(int32_t, int32_t) override { return true; }
+  bool recordPaperColor(uint32_t) override { return true; }
+};
+
+TRect imageRectOf(const CLayerData& layer) {
+  return {0, 0, layer.imageWidth(), layer.imageHeight()};
+}
+
+}  // namespace
+
+TPaper::TPaper(IDocWindow* owner, DocServices services) : owner_(owner), services_(std::move(services)) {
+  installLayerOwnUndo();
+  // The walker's first distance starts as the all-ones bit pattern, which no
+  // distance it computes can equal.
+  walkerDistance[0] = std::bit_cast<float>(0xFFFFFFFFu);
+
+  layers_ = std::make_unique<CLayerMngr>(24);
+  try {
+    masks_ = std::make_unique<CMaskMngr>(16);
+  } catch (const std::exception&) {
+    debugOutput("failed to create maskMngr!\n");
+  }
+  try {
+    const int32_t n = undoMax();
+    undoMngr_ = std::make_unique<CUndoMngrEx>(*this, UndoExtra{32}, UndoLimit{n}, RedoLimit{n});
+    layers_->dropAllOwnUndo();
+  } catch (const std::exception&) {
+    debugOutput("failed to create undoMngrEx!\n");
+  }
+  try {
+    events_ = services_.makeRecorder ? services_.makeRecorder(*this) : std::make_unique<SilentRecorder>();
+    if (events_) events_->startRecording(eventStreamSize());
+  } catch (const std::exception&) {
+    events_.reset();
+  }
+  if (!events_) debugOutput("failed to create eventMngr!\n");
+}
+
+TPaper::~TPaper() {
+  ready = false;
+  notifyChange(false);
+  composite.FreeData();
+  viewBuffer.FreeData();
+  patternBuffer.FreeData();
+  preview.FreeData();
+  // The undo records own what they keep; they go before the lists they
+  // were taken from.
+  undoMngr_.reset();
+  masks_.reset();
+  layers_.reset();
+  events_.reset();
+}
+
+// ---- owner, services, notification ------------------------------------------
+
+bool TPaper::loadFlowImage(TFlowImage& flow, int32_t index, bool force) {
+  CLayerData* layer = layers_ ? layers_->getLayer(index) : nullptr;
+  if (layer == nullptr || !layer->image) return false;
+  return flow.loadLayer(index, *layer->image, force);
+}
+
+void TPaper::notifyChange(bool isReady) {
+  if (onChange) onChange(*this, isReady);
+}
+
+void TPaper::markModified(bool modified) {
+  if (owner_ != nullptr) owner_->setModified(modified);
+}
+
+bool TPaper::canEdit(const EditGateFlags& flags) const { return owner_ != nullptr && owner_->canEdit(flags); }
+
+// ---- sizes and memory ----------------------------------------------------------
+
+int32_t TPaper::undoMax() const {
+  return services_.prefs != nullptr ? services_.prefs->undoMax() : kDefaultUndoMax;
+}
+
+int32_t TPaper::eventStreamSize() const {
+  const int64_t n = static_cast<int64_t>(undoMax()) + 34;
+  return static_cast<int32_t>(std::clamp<int64_t>(n, 8, INT32_MAX));
+}
+
+int32_t TPaper::currentLayerIndex() const { return layers_ ? layers_->current() : -1; }
+int32_t TPaper::lastLayerIndex() const { return layers_ ? layers_->lastIndex() : -1; }
+int32_t TPaper::layerCount() const { return layers_ ? layers_->count() : 0; }
+bool TPaper::isValidLayer(int32_t index) const { return layers_ && layers_->isValidIndex(index); }
+
+bool TPaper::maxLayerSize(SSize& size) const {
+  if (layerCount() == 0) return false;
+  size = {};
+  for (int32_t i = 0; i < layers_->count(); ++i) {
+    const CLayerData* l = layers_->getLayer(i);
+    size.W = std::max(size.W, l->imageWidth());
+    size.H = std::max(size.H, l->imageHeight());
+  }
+  return true;
+}
+
+uint64_t TPaper::undoMemorySize() const {
+  if (undoMngr_) return undoMngr_->memorySize();
+  return layers_ ? static_cast<uint64_t>(layers_->ownUndoMemory()) : 0;
+}
+
+uint64_t TPaper::memoryUsage(uint64_t& layerBytes, uint64_t& undoBytes) const {
+  layerBytes = layers_ ? static_cast<uint64_t>(layers_->memorySize()) : 0;
+  undoBytes = undoMemorySize();
+  const uint64_t compositeBytes = static_cast<uint64_t>(std::max(composite.Width, 0)) *
+                                  static_cast<uint64_t>(std::max(composite.Height, 0)) * 9;
+  const uint64_t maskBytes = masks_ ? static_cast<uint64_t>(masks_->memorySize()) : 0;
+  return compositeBytes + layerBytes + static_cast<uint64_t>(viewBuffer.ByteSize()) +
+         static_cast<uint64_t>(patternBuffer.ByteSize()) + maskBytes + undoBytes;
+}
+
+// ---- layer list basics -----------------------------------------------------------
+
+int32_t TPaper::insertLayer(int32_t index, int32_t w, int32_t h, bool visible, uint8_t opacity, int32_t kind) {
+  if (!layers_) return -1;
+  const int32_t at = layers_->insertLayer(index, w, h, kind, !isStandardMode(), opacity, visible);
+  if (at < 0) return at;
+  int32_t level = 0;
+  if (at > 0) {
+    const CLayerData* below = layers_->getLayer(at - 1);
+    if (below == nullptr) below = layers_->currentLayer();
+    if (below != nullptr) level = below->linkLevel;
+  }
+  layers_->getLayer(at)->setLinkLevel(level);
+  opaqueNewLayerInOlderMode(at, kind);
+  return at;
+}
+
+int32_t TPaper::addLayerDefault(int32_t index, bool visible, uint8_t opacity, int32_t kind) {
+  return insertLayer(index, width, height, visible, opacity, kind);
+}
+
+bool TPaper::deleteLayerRaw(int32_t index) { return layers_ && layers_->deleteLayer(index); }
+
+bool TPaper::copyLayerRaw(int32_t source, int32_t target) {
+  return layers_ && layers_->assignLayer(target, source);
+}
+
+bool TPaper::makeLayerOpaque(int32_t index, int32_t kind) {
+  CLayerData* layer = layers_ ? layers_->getLayer(index) : nullptr;
+  if (layer == nullptr || kind >= 3) return false;
+  layer->setAlphaAll(255);
+  return true;
+}
+
+bool TPaper::opaqueNewLayerInOlderMode(int32_t index, int32_t kind) {
+  return !isStandardMode() && makeLayerOpaque(index, kind);
+}
+
+void TPaper::resizeThumbnails() {
+  if (!layers_) return;
+  const int32_t edge = toolWindowLink().layerThumbHeight();
+  for (int32_t i = 0; i < layers_->count(); ++i) layers_->resizeThumbnailAt(i, edge, edge);
+}
+
+void TPaper::repaintLayer(int32_t index) {
+  if (!showCanvasColor && patternBuffer.IsAllocated()) {
+    for (int32_t y = 0; y < patternBuffer.Height; ++y) {
+      uint32_t* row = patternBuffer.pixelAt(0, y);
+      std::fill(row, row + patternBuffer.Width, 0xCCCCCCu);
+    }
+  }
+  repaintRect(index, TRect{0, 0, composite.Width, composite.Height});
+}
+
+void TPaper::repaintRect(int32_t index, const TRect& rect) {
+  if (owner_ != nullptr) owner_->repaintDocRect(rect);
+  CLayerData* layer = layers_ ? layers_->getLayer(index) : nullptr;
+  if (layer != nullptr) layer->updateThumbnail();
+  if (index != currentLayerIndex()) toolWindowLink().refreshLayerList();
+}
+
+// ---- paper colour --------------------------------------------------------------------
+
+bool TPaper::setPaperColor(PaperColor color, bool record) {
+  CDocEdit edit(*this, record);
+  if (!edit.gate(true)) return false;
+  if (!edit.event([&](IDocRecorder& r) { return r.recordPaperColor(color.pixel()); })) return false;
+  edit.undoBefore([&](TPaper& doc) {
+    return doc.storeAttrUndo(nullptr, static_cast<int32_t>(color.pixel()), kUndoPaperColor, 0);
+  });
+  paperColor = color;
+  edit.changed();
+  if (owner_ != nullptr) owner_->invalidateView();
+  return true;
+}
+
+void TPaper::undoSetPaperColor(PaperColor color) {
+  paperColor = color;
+  if (owner_ != nullptr) owner_->invalidateView();
+}
+
+// ---- undo store entry points -----------------------------------------------------
+
+bool TPaper::canUndo(int32_t layerIndex) const {
+  if (undoMngr_) return undoMngr_->canUndo();
+  const CLayerData* layer = layers_ ? layers_->getLayer(layerIndex) : nullptr;
+  return layer != nullptr && layer->canUndoOwn();
+}
+
+bool TPaper::canRedo(int32_t layerIndex) const {
+  if (undoMngr_) return undoMngr_->canRedo();
+  const CLayerData* layer = layers_ ? layers_->getLayer(layerIndex) : nullptr;
+  return layer != nullptr && layer->canRedoOwn();
+}
+
+bool TPaper::storeUndo(int32_t layerIndex, int kind) {
+  CLayerData* layer = layers_ ? layers_->getLayer(layerIndex) : nullptr;
+  if (layer == nullptr) return false;
+  if (!undoMngr_) return layer->recordOwnUndoAll();
+  return storeLayerUndo(*layer, kind);
+}
+
+bool TPaper::storeRectUndo(int32_t layerIndex, const SRectXYWH& rect, int kind) {
+  CLayerData* layer = layers_ ? layers_->getLayer(layerIndex) : nullptr;
+  if (layer == nullptr) return false;
+  if (!undoMngr_) return layer->recordOwnUndo(xywhToRect(rect));
+  return storeLayerRectUndo(*layer, rect, kind);
+}
+
+bool TPaper::storeLayerUndo(CLayerData& layer, int kind) {
+  return storeLayerRectUndo(layer, rectToXYWH(imageRectOf(layer)), kind);
+}
+
+bool TPaper::storeLayerRectUndo(CLayerData& layer, const SRectXYWH& rect, int kind) {
+  return undoMngr_ && undoMngr_->recordLayerRegion(layer, rect, kind);
+}
+
+bool TPaper::storeAttrUndo(CLayerData* layer, int32_t value, int kind, int32_t second) {
+  return undoMngr_ && undoMngr_->recordLayerAttr(layer, value, kind, second);
+}
+
+bool TPaper::pushUndo(std::unique_ptr<CUndoData>& record) {
+  return undoMngr_ && undoMngr_->recordItem(record);
+}
+
+void TPaper::clearUndo() {
+  if (undoMngr_) undoMngr_->clearAll();
+  if (events_ && events_->hasEvents()) events_->dropForwardEvents();
+}
+
+void TPaper::clearRedo() {
+  if (undoMngr_) undoMngr_->clearRedo();
+  if (events_ && events_->hasEvents()) events_->dropForwardEvents();
+}
+
+bool TPaper::setUndoCount() {
+  if (!undoMngr_) return false;
+  const int32_t n = eventStreamSize();
+  if (events_ && !events_->resizeUndoRing(n, n)) {
+    showWarning(resString(kMsgUndoCountFailed));
+    return false;
+  }
+  undoMngr_->setLimits(UndoLimit{undoMax()}, RedoLimit{undoMax()});
+  return true;
+}
+
+// ---- undo and redo -------------------------------------------------------------------
+
+bool TPaper::undo(TFlowImage& flow, int32_t& layerIndex, TRect& rect) {
+  if (!canUndo(layerIndex) || !undoMngr_) return false;
+  return applyHistory(Direction::Undo, flow, layerIndex, rect);
+}
+
+bool TPaper::redo(TFlowImage& flow, int32_t& layerIndex, TRect& rect) {
+  if (!canRedo(layerIndex) || !undoMngr_) return false;
+  return applyHistory(Direction::Redo, flow, layerIndex, rect);
+}
+
+bool TPaper::applyHistory(Direction dir, TFlowImage& flow, int32_t& layerIndex, TRect& rect) {
+  if (owner_ != nullptr) owner_->setWaitCursor(true);
+  const bool withEvents = events_ && events_->hasEvents();
+  if (withEvents) {
+    // The recorder must be able to follow the step; say so once when not.
+    if (dir == Direction::Undo) {
+      if (events_->undoDepth() < undoMngr_->undoCount()) {
+        showWarning(resString(kMsgEventRepaired));
+        undoMngr_->trim();
+        if (events_->undoDepth() < undoMngr_->undoCount()) showWarning(resString(kMsgEventProblem));
+      }
+    } else if (events_->redoAvailableCount() < undoMngr_->redoCount()) {
+      showWarning(resString(kMsgEventProblem));
+    }
+  }
+
+  uint32_t flags = 0;
+  TRect changed{};
+  int32_t index = layerIndex;
+  bool ok = dir == Direction::Undo ? undoMngr_->applyUndo(index, flags, changed)
+                                   : undoMngr_->applyRedo(index, flags, changed);
+  if (ok) {
+    if (withEvents) {
+      if (dir == Direction::Undo) {
+        if (!events_->undoEvent()) showWarning("failed to undo event!");
+        events_->noteState();
+      } else if (!events_->redoStep()) {
+        showWarning("failed to redo event!");
+        ok = false;
+      }
+    }
+    layerIndex = index;
+    rect = changed;
+    refreshByFlags(flow, index, flags, changed);
+  }
+  if (owner_ != nullptr) owner_->setWaitCursor(false);
+  return ok;
+}
+
+void TPaper::refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags, TRect rect) {
+  const uint32_t low = flags & 0xFFu;
+  const uint32_t high = (flags >> 8) & 0xFFu;
+  const SSize docSize{width, height};
+  if (low & kUndoFlagWholeDocument) {
+    refreshAfterUndo(flow, layerIndex, (low & kUndoFlagSizeChanged) != 0);
+    if (high & 1u) {
+      if (owner_ != nullptr) owner_->invalidateView();
+      if (masks_) masks_->traceAnts(docSize, -1);
+    }
+    return;
+  }
+  if (layers_ && layers_->isValidIndex(layerIndex) && layerIndex != layers_->current()) {
+    layers_->setCurrent(layerIndex);
+  }
+  CLayerData* layer = layers_ ? layers_->getLayer(layers_->current()) : nullptr;
+  if ((low & kUndoFlagWholeImage) && layer != nullptr) rect = imageRectOf(*layer);
+  if (layer != nullptr && layer->image && layerIndex == layers_->current()) {
+    if (flow.valid && flow.layerIndex == layerIndex) flow.reloadRect(*layer->image, rect);
+  }
+  uint32_t panel = low & kUndoFlagLayerPanel;
+  if (low & kUndoFlagSelection) {
+    if ((high & 1u) && masks_) masks_->traceAnts(docSize, -1);
+    if (panel != 0) {
+      panel = 0;
+    } else if (owner_ != nullptr) {
+      owner_->invalidateView();
+    }
+    toolWindowLink().updateMaskPanel();
+  } else {
+    if (layer != nullptr) {
+      TRect doc = rect;
+      offsetRect(doc, -layer->offsetX, -layer->offsetY);
+      repaintRect(layerIndex, doc);
+    }
+    if (low & kUndoFlagLayerPanel1) panel = kUndoFlagLayerPanel;
+  }
+  if (panel != 0) toolWindowLink().updateLayerPanel();
+}
+
+void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayout) {
+  flow.fitDocument(false);
+  loadFlowImage(flow, layerIndex, true);
+  if (owner_ != nullptr) {
+    owner_->invalidateView();
+    owner_->documentLayoutChanged(relayout);
+  }
+}
+
+// ---- IUndoDocument ------------------------------------------------------------------
+
+bool TPaper::undoRotateImage90(bool) {
+  // The whole-image quarter turn arrives with the image transforms.
+  return false;
+}
+
+bool TPaper::undoExchangeLayerList(std::unique_ptr<CLayerMngr>& list) {
+  if (!list) return false;
+  std::swap(layers_, list);
+  width = layers_->docWidth();
+  height = layers_->docHeight();
+  if (masks_) masks_->setDocumentSize(width, height);
+  return true;
+}
+
+bool TPaper::undoExchangeMaskList(std::unique_ptr<CMaskMngr>& list) {
+  if (!list) return false;
+  std::swap(masks_, list);
+  return true;
+}
+
+void TPaper::undoSetSelectionFlags(bool enabled, bool shown) {
+  selectionEnabled = enabled;
+  showAnts = shown;
+}
+
+// ---- messages ---------------------------------------------------------------------------
+
+void TPaper::showWarning(std::string_view text) const { pg::showWarning(std::string(text)); }
+
+void TPaper::showExceptionMessage() { showWarning(resString(kMsgException)); }
+
+void TPaper::showOutOfMemoryMessage() { showWarning(resString(kMsgOutOfMemory)); }
+
+}  // namespace pg
