@@ -368,14 +368,22 @@ class RunPipeline {
     FileResult code = kRcOk;
     try {
       for (size_t k = 0; k < runs_.size() && code == kRcOk; ++k) {
+        // While the run to write is not made, the writer packs the next run
+        // not yet taken (within the window) rather than wait: a writer that
+        // only waited would leave its core idle, and on two cores the save
+        // would run on one.
         while (!ready_[k].load(std::memory_order_acquire)) {
           size_t j = next_.load();
-          if (j <= k && next_.compare_exchange_strong(j, j + 1)) {
+          if (j < runs_.size() && j < k + kRunsAhead && next_.compare_exchange_strong(j, j + 1)) {
             compress(j, worker);
             continue;
           }
+          if (j < runs_.size() && j < k + kRunsAhead) continue;  // another thread took j first
           std::unique_lock<std::mutex> lk(m_);
-          cv_.wait(lk, [&] { return ready_[k].load(std::memory_order_acquire); });
+          cv_.wait(lk, [&] {
+            const size_t next = next_.load();
+            return ready_[k].load(std::memory_order_acquire) || (next < runs_.size() && next < k + kRunsAhead);
+          });
         }
         STileRun& run = runs_[k];
         code = run.packed ? writer_.packed(run) : writer_.uniform(image_, run.first, run.n);

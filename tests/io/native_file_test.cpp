@@ -180,6 +180,26 @@ TEST_F(NativeFile, WrittenAgainGivesTheSameBytes) {
   EXPECT_EQ(fileBytes(path("a.kci")), fileBytes(path("b.kci")));
 }
 
+// The blocks are packed on every core and written as they are ready: the file
+// must be the same byte for byte whatever the number of threads, with layers
+// of more runs than the packers may hold ahead of the writer.
+TEST_F(NativeFile, SavedBytesDoNotDependOnTheNumberOfThreads) {
+  NativeDoc source(1200, 900);  // some 500 runs a layer
+  furnish(source);
+  Bytes first;
+  for (int workers : {1, 2, 8}) {
+    const int old = setParallelWorkers(workers);
+    const bool saved = writeNativeFile(path(), *source.doc, kAll);
+    setParallelWorkers(old);
+    ASSERT_TRUE(saved) << workers;
+    const Bytes bytes = fileBytes(path());
+    if (first.empty())
+      first = bytes;
+    else
+      EXPECT_TRUE(bytes == first) << workers << " threads";
+  }
+}
+
 TEST_F(NativeFile, HeaderFields) {
   NativeDoc source(123, 45);
   furnish(source);
