@@ -342,6 +342,9 @@ class RunPipeline {
  private:
   static constexpr size_t kRunsAhead = 256;
 
+  // Whether run j is left to pack and within the window of a writer at run k.
+  [[nodiscard]] bool takeable(size_t j, size_t k) const { return j < runs_.size() && j < k + kRunsAhead; }
+
   void compress(size_t j, int worker) {
     STileRun& run = runs_[j];
     if (run.packed) packRun(image_, writer_.kind(), run, scratch_[size_t(worker)], blocks_);
@@ -355,7 +358,7 @@ class RunPipeline {
     for (;;) {
       {
         std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [&] { return stop_ || next_.load() >= n || next_.load() < written_ + kRunsAhead; });
+        cv_.wait(lk, [&] { return stop_ || next_.load() >= n || takeable(next_.load(), written_); });
         if (stop_) return;
       }
       const size_t j = next_.fetch_add(1);
@@ -373,17 +376,12 @@ class RunPipeline {
         // only waited would leave its core idle, and on two cores the save
         // would run on one.
         while (!ready_[k].load(std::memory_order_acquire)) {
-          size_t j = next_.load();
-          if (j < runs_.size() && j < k + kRunsAhead && next_.compare_exchange_strong(j, j + 1)) {
-            compress(j, worker);
-            continue;
+          if (size_t j = next_.load(); takeable(j, k)) {
+            if (next_.compare_exchange_strong(j, j + 1)) compress(j, worker);
+            continue;  // else another thread took j first
           }
-          if (j < runs_.size() && j < k + kRunsAhead) continue;  // another thread took j first
           std::unique_lock<std::mutex> lk(m_);
-          cv_.wait(lk, [&] {
-            const size_t next = next_.load();
-            return ready_[k].load(std::memory_order_acquire) || (next < runs_.size() && next < k + kRunsAhead);
-          });
+          cv_.wait(lk, [&] { return ready_[k].load(std::memory_order_acquire) || takeable(next_.load(), k); });
         }
         STileRun& run = runs_[k];
         code = run.packed ? writer_.packed(run) : writer_.uniform(image_, run.first, run.n);
