@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,15 +95,31 @@ TPaper& document() {
 
 std::string benchPath() { return (std::filesystem::temp_directory_path() / "pg-bench-native.kci").string(); }
 
+// The processor time of every thread of the process, in seconds.
+double processCpuSeconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Besides the time, the threads the save took ("workers": the processors the
+// process may use, under taskset too) and the processor time a save costs on
+// all of them ("cpu_s"): a figure that grows with the threads is work lost
+// to their sharing, not compression.
 void BM_SaveNativeFile(benchmark::State& state) {
   TPaper& doc = document();
   const std::string path = benchPath();
+  const double cpuBefore = processCpuSeconds();
   for (auto _ : state) {
     if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");
   }
+  const double cpu = processCpuSeconds() - cpuBefore;
   const auto size = std::filesystem::file_size(path);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
   state.counters["MB"] = double(size) / 1e6;
+  state.counters["workers"] = parallelWorkers();
+  state.counters["cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0;
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
