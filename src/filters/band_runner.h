@@ -106,4 +106,20 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   return true;
 }
 
+// The filter whose pixel (x, y) is colourAt(x, y, colour) -> bool, a
+// function of the work image alone (false leaves the pixel as it is),
+// written with writeWeighted: rows on every core. colourAt runs for every
+// pixel of a row, selected or not, on any thread, so it must keep no state
+// from one pixel to the next.
+template <typename ColourAt>
+[[nodiscard]] bool filterPixelsInBands(const SFlt4Context& ctx, TRect region, bool keepAlpha, ColourAt&& colourAt) {
+  return filterRowsInBands(
+      ctx, region,
+      [&colourAt](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+        for (int32_t i = 0; i < n; ++i) has[i] = colourAt(left + i, y, colours[i]) ? 1 : 0;
+      },
+      [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
+      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+}
+
 }  // namespace pg

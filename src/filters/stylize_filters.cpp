@@ -8,6 +8,7 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/plane_ops.h"
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/samplers.h"
@@ -146,7 +147,8 @@ bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
   const auto point = [](int64_t v, int32_t size) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, int64_t{size} * 65536 - 1));
   };
-  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
+  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterPixelsInBands(ctx, ctx.region, true, [&](int32_t x, int32_t y, uint32_t& colour) {
     const int64_t px = int64_t{x} * 65536, py = int64_t{y} * 65536;
     const uint32_t s0 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[0], w), point(py + dy[0], h));
     const uint32_t s1 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[1], w), point(py + dy[1], h));
@@ -155,7 +157,8 @@ bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
       const double diff = static_cast<double>(pixelByte(s0, i)) - static_cast<double>(pixelByte(s1, i));
       out |= clampByteD(std::trunc(diff * a + 127.5)) << (8 * i);
     }
-    lerpPixelRgb(p, out, weight);
+    colour = out;
+    return true;
   });
 }
 

@@ -1,0 +1,93 @@
+// The filters whose rows run on every core: the same bytes at any number of
+// threads (replay of a recording depends on them), over more than one band
+// of rows, with a partial selection, transparent pixels and protect-alpha.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/parallel.h"
+#include "filters/filter_dialog_model.h"
+#include "filters/filter_params.h"
+#include "filters/filter_table.h"
+#include "filters/filter_fixture.h"
+
+namespace pg {
+namespace {
+
+using testing::FilterFixture;
+
+// A filter at its dialog's opening values, or with one value moved.
+struct SBandCase {
+  const char* command;
+  int32_t valueIndex = -1;
+  float value = 0.0f;
+};
+
+// The record the dialog would hand the kernel, run over the context.
+[[nodiscard]] bool runAsDialog(const SBandCase& c, const SFlt4Context& ctx, int32_t w, int32_t h) {
+  const SFilterEntry* entry = filterByCommand(c.command);
+  const SFilterDialogDef* def = filterDialogFor(c.command);
+  if (entry == nullptr || def == nullptr) return false;
+  SFilterOpenInfo info;
+  info.width = info.areaWidth = w;
+  info.height = info.areaHeight = h;
+  CFilterDialogModel model(*def, ctx.protectAlpha, 4321u, info);
+  if (c.valueIndex >= 0) model.num(size_t(c.valueIndex)).setValue(c.value);
+  const std::vector<uint8_t> bytes = model.record();
+  if (entry->bytes == 50) {
+    SFltRecord record;
+    return fltRecordFromBytes(bytes, record) && entry->kernel(&ctx, &record, int32_t(SFltRecord::kWireSize));
+  }
+  return entry->kernel(&ctx, bytes.data(), int32_t(bytes.size()));
+}
+
+// Random colours; alpha in runs of transparent, opaque and partial pixels.
+void fillMixed(FilterFixture& f, uint32_t seed) {
+  std::mt19937 rng(seed);
+  uint32_t alpha = 255;
+  f.setPixels([&](int32_t, int32_t) {
+    if (rng() % 7 == 0) alpha = rng() % 3 == 0 ? 0u : (rng() % 2 != 0 ? 255u : rng() % 256);
+    return (static_cast<uint32_t>(rng()) & 0x00FFFFFFu) | (alpha << 24);
+  });
+}
+
+const std::vector<SBandCase> kCases = {
+    {"filterMedian"},        {"filterMedian", 0, 2.0f}, {"filterPolarCoordinates"}, {"filterTwirl"},
+    {"filterWave"},          {"filterEmboss"},          {"filterLighting"},         {"filterRadialBlur"},
+    {"filterMotionBlur"},
+};
+
+TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
+  // 150 rows: three bands of rows, the last one short; 70 columns: three
+  // tiles across, the region starting inside the first.
+  constexpr int32_t kW = 70, kH = 150;
+  for (const SBandCase& c : kCases)
+    for (int variant = 0; variant < 2; ++variant) {
+      const std::string name = std::string(c.command) + (c.valueIndex >= 0 ? " moved" : "") + " variant " +
+                               std::to_string(variant);
+      std::vector<uint64_t> hashes;
+      bool changed = false;
+      for (const int workers : {1, 2, 8}) {
+        const int old = setParallelWorkers(workers);
+        FilterFixture f(kW, kH);
+        fillMixed(f, 11u + uint32_t(variant));
+        f.protectAlpha = variant == 1;
+        if (variant == 1) f.randomSelection(5);
+        const TRect region = variant == 0 ? TRect{0, 0, kW, kH} : TRect{3, 2, kW - 1, kH - 5};
+        const bool ran = runAsDialog(c, f.context(region), kW, kH);
+        setParallelWorkers(old);
+        ASSERT_TRUE(ran) << name;
+        hashes.push_back(f.hash());
+        changed = changed || !f.unchanged();
+        if (std::getenv("W41D_DUMP")) std::printf("%s %d %016llx\n", name.c_str(), workers, (unsigned long long)f.hash());
+      }
+      EXPECT_TRUE(changed) << name;  // the filter did something
+      EXPECT_EQ(hashes[1], hashes[0]) << name << " at 2 threads";
+      EXPECT_EQ(hashes[2], hashes[0]) << name << " at 8 threads";
+    }
+}
+
+}  // namespace
+}  // namespace pg
