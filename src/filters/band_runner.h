@@ -106,6 +106,15 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   return true;
 }
 
+// filterRowsInBands for results written with writeWeighted.
+template <typename ComputeRow>
+[[nodiscard]] bool filterRowsWeighted(const SFlt4Context& ctx, TRect region, bool keepAlpha, ComputeRow&& computeRow) {
+  return filterRowsInBands(
+      ctx, region, computeRow,
+      [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
+      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+}
+
 // The filter whose pixel (x, y) is colourAt(x, y, colour) -> bool, a
 // function of the work image alone (false leaves the pixel as it is),
 // written with writeWeighted: rows on every core. colourAt runs for every
@@ -113,13 +122,10 @@ template <typename ComputeRow, typename Write, typename WriteFull>
 // from one pixel to the next.
 template <typename ColourAt>
 [[nodiscard]] bool filterPixelsInBands(const SFlt4Context& ctx, TRect region, bool keepAlpha, ColourAt&& colourAt) {
-  return filterRowsInBands(
-      ctx, region,
-      [&colourAt](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-        for (int32_t i = 0; i < n; ++i) has[i] = colourAt(left + i, y, colours[i]) ? 1 : 0;
-      },
-      [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
-      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+  return filterRowsWeighted(ctx, region, keepAlpha,
+                            [&colourAt](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                              for (int32_t i = 0; i < n; ++i) has[i] = colourAt(left + i, y, colours[i]) ? 1 : 0;
+                            });
 }
 
 }  // namespace pg

@@ -212,10 +212,7 @@ bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
       has[step] = 1;
     }
   };
-  const bool keep = s.keep;
-  return filterRowsInBands(
-      ctx, ctx.region, row, [keep](uint32_t* p, uint32_t colour, uint32_t w) { writeWeighted(p, colour, w, keep); },
-      [keep](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keep); });
+  return filterRowsWeighted(ctx, ctx.region, s.keep, row);
 }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {

@@ -10,6 +10,7 @@
 #include "core/parallel.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_params.h"
+#include "filters/filter_random.h"
 #include "filters/filter_table.h"
 #include "filters/filter_fixture.h"
 
@@ -18,11 +19,13 @@ namespace {
 
 using testing::FilterFixture;
 
-// A filter at its dialog's opening values, or with one value moved.
+// A filter at its dialog's opening values, or with one value moved and one
+// box checked.
 struct SBandCase {
   const char* command;
   int32_t valueIndex = -1;
   float value = 0.0f;
+  int32_t checkIndex = -1;
 };
 
 // The record the dialog would hand the kernel, run over the context.
@@ -35,6 +38,7 @@ struct SBandCase {
   info.height = info.areaHeight = h;
   CFilterDialogModel model(*def, ctx.protectAlpha, 4321u, info);
   if (c.valueIndex >= 0) model.num(size_t(c.valueIndex)).setValue(c.value);
+  if (c.checkIndex >= 0) model.setCheck(size_t(c.checkIndex), true);
   const std::vector<uint8_t> bytes = model.record();
   if (entry->bytes == 50) {
     SFltRecord record;
@@ -56,7 +60,8 @@ void fillMixed(FilterFixture& f, uint32_t seed) {
 const std::vector<SBandCase> kCases = {
     {"filterMedian"},        {"filterMedian", 0, 2.0f}, {"filterPolarCoordinates"}, {"filterTwirl"},
     {"filterWave"},          {"filterEmboss"},          {"filterLighting"},         {"filterRadialBlur"},
-    {"filterMotionBlur"},
+    {"filterMotionBlur"},    {"filterNoise", 0, 40.0f}, {"filterNoise", 0, 40.0f, 0},
+    {"filterDiffuse", 0, 5.0f}, {"filterDiffuse", 0, 5.0f, 0},
 };
 
 TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
@@ -65,9 +70,12 @@ TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
   constexpr int32_t kW = 70, kH = 150;
   for (const SBandCase& c : kCases)
     for (int variant = 0; variant < 2; ++variant) {
-      const std::string name = std::string(c.command) + (c.valueIndex >= 0 ? " moved" : "") + " variant " +
-                               std::to_string(variant);
+      const std::string name = std::string(c.command) + (c.valueIndex >= 0 ? " moved" : "") +
+                               (c.checkIndex >= 0 ? " checked" : "") + " variant " + std::to_string(variant);
+      // The pixels, and where the filters' generator is left: the draws of a
+      // later filter in a recording follow on from it.
       std::vector<uint64_t> hashes;
+      std::vector<uint32_t> randomStates;
       bool changed = false;
       for (const int workers : {1, 2, 8}) {
         const int old = setParallelWorkers(workers);
@@ -76,16 +84,21 @@ TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
         f.protectAlpha = variant == 1;
         if (variant == 1) f.randomSelection(5);
         const TRect region = variant == 0 ? TRect{0, 0, kW, kH} : TRect{3, 2, kW - 1, kH - 5};
+        setFilterRandomState(99u);
         const bool ran = runAsDialog(c, f.context(region), kW, kH);
         setParallelWorkers(old);
         ASSERT_TRUE(ran) << name;
         hashes.push_back(f.hash());
+        randomStates.push_back(filterRandomState());
         changed = changed || !f.unchanged();
         if (std::getenv("W41D_DUMP")) std::printf("%s %d %016llx\n", name.c_str(), workers, (unsigned long long)f.hash());
+        if (std::getenv("W41D_DUMP")) std::printf("  state %08x\n", filterRandomState());
       }
       EXPECT_TRUE(changed) << name;  // the filter did something
       EXPECT_EQ(hashes[1], hashes[0]) << name << " at 2 threads";
       EXPECT_EQ(hashes[2], hashes[0]) << name << " at 8 threads";
+      EXPECT_EQ(randomStates[1], randomStates[0]) << name;
+      EXPECT_EQ(randomStates[2], randomStates[0]) << name;
     }
 }
 
