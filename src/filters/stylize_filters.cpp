@@ -8,6 +8,7 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/plane_ops.h"
+#include "core/parallel.h"
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
@@ -46,20 +47,24 @@ void writeColorHalftoneRecord(const SFltColorHalftone& rec, uint8_t out[kColorHa
 
 namespace {
 
-// One channel's dots drawn into the screen plane (which covers the region).
+// One channel's dots drawn into the screen plane (which covers the region),
+// within its rows of clip.
 struct SHalftoneScreen {
   const SFlt4Context& ctx;
   TMTC& screen;
   double diameter;
   int channel;  // 0 blue, 1 green, 2 red
+  TRect clip;
 
   void dot(double cx, double cy) const {
     const double d = diameter;
+    // Most dots of the walk lie in other rows.
+    if (cy + d < clip.Top - 1 || cy - d > clip.Bottom + 1) return;
     TRect box{saturateToInt32(std::trunc(cx - d)), saturateToInt32(std::trunc(cy - d)),
               saturateToInt32(std::ceil(cx + d)), saturateToInt32(std::ceil(cy + d))};
     if (!intersectRect(box, ctx.bounds)) return;
     TRect target = box;
-    if (!intersectRect(target, ctx.region)) return;  // nothing of it is written
+    if (!intersectRect(target, clip)) return;  // nothing of it is written here
     const int64_t ink = 255 - static_cast<int64_t>(pixelByte(averageColour(*ctx.workImage, box), channel));
     const int64_t reach = static_cast<int64_t>(d) * ink;
     const int shift = 8 * channel;
@@ -93,27 +98,40 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const double d = rec.diameter;
   const int64_t n = static_cast<int64_t>(std::ceil(std::sqrt(w * w + h * h) * std::numbers::sqrt2 / d)) + 1;
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
-  for (int channel = 0; channel < 3; ++channel) {
-    int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
-    if (theta < 0) theta += 90;
-    double vx[4], vy[4];
-    for (int k = 0; k < 4; ++k) {
-      vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
-      vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
-    }
-    const SHalftoneScreen painter{ctx, screen, d, channel};
-    double x = centreX, y = centreY;
-    for (int64_t s = 0; s <= n; ++s) {
-      const int k = static_cast<int>(s % 4);
-      for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
-        painter.dot(x, y);
-        x += vx[k];
-        y += vy[k];
+  // A dot takes from each pixel's byte what it covers of it, down to 0, so a
+  // byte depends on the dots over it alone: bands of rows run on every core,
+  // each walking all dots (the walk's sums place them) and drawing its own
+  // rows of them.
+  const int32_t rows = r.Bottom - r.Top;
+  const int32_t bands = std::min(rows, 2 * parallelWorkers());
+  const auto band = [&](int64_t i, int) {
+    const TRect clip{r.Left, r.Top + static_cast<int32_t>(rows * i / bands), r.Right,
+                     r.Top + static_cast<int32_t>(rows * (i + 1) / bands)};
+    for (int channel = 0; channel < 3; ++channel) {
+      int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
+      if (theta < 0) theta += 90;
+      double vx[4], vy[4];
+      for (int k = 0; k < 4; ++k) {
+        vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
+        vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
+      }
+      const SHalftoneScreen painter{ctx, screen, d, channel, clip};
+      double x = centreX, y = centreY;
+      for (int64_t s = 0; s <= n; ++s) {
+        const int k = static_cast<int>(s % 4);
+        for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
+          painter.dot(x, y);
+          x += vx[k];
+          y += vy[k];
+        }
       }
     }
-  }
-  return forEachSelectedPixel(ctx, r, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
-    lerpPixelRgb(p, screen.getPixel(x - r.Left, y - r.Top), weight);
+  };
+  if (!parallelFor(bands, band)) return false;
+  // The screen's colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterPixelsInBands(ctx, r, true, [&](int32_t x, int32_t y, uint32_t& colour) {
+    colour = screen.getPixel(x - r.Left, y - r.Top);
+    return true;
   });
 }
 

@@ -61,7 +61,8 @@ const std::vector<SBandCase> kCases = {
     {"filterMedian"},        {"filterMedian", 0, 2.0f}, {"filterPolarCoordinates"}, {"filterTwirl"},
     {"filterWave"},          {"filterEmboss"},          {"filterLighting"},         {"filterRadialBlur"},
     {"filterMotionBlur"},    {"filterNoise", 0, 40.0f}, {"filterNoise", 0, 40.0f, 0},
-    {"filterDiffuse", 0, 5.0f}, {"filterDiffuse", 0, 5.0f, 0},
+    {"filterDiffuse", 0, 5.0f}, {"filterDiffuse", 0, 5.0f, 0}, {"filterColorHalftone"},
+    {"filterColorHalftone", 0, 3.0f},
 };
 
 TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
