@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <numbers>
 
 #include "core/byte_cursor.h"
@@ -51,7 +53,8 @@ namespace {
 // within its rows of clip.
 struct SHalftoneScreen {
   const SFlt4Context& ctx;
-  TMTC& screen;
+  uint32_t* screen;  // rows of the region's width
+
   double diameter;
   int channel;  // 0 blue, 1 green, 2 red
   TRect clip;
@@ -70,7 +73,9 @@ struct SHalftoneScreen {
     const int shift = 8 * channel;
     for (int32_t y = target.Top; y < target.Bottom; ++y) {
       const double dy = std::abs(y - cy) - 0.5;
-      uint32_t* row = screen.pixelAt(target.Left - ctx.region.Left, y - ctx.region.Top);
+      const TRect& r = ctx.region;
+      uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left) +
+                      static_cast<size_t>(target.Left - r.Left);
       for (int32_t x = target.Left; x < target.Right; ++x, ++row) {
         const double dx = std::abs(x - cx) - 0.5;
         const int64_t dist = roundToInt32(std::sqrt(dx * dx + dy * dy) * 255.0);
@@ -89,9 +94,15 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   // A diameter below the dialog's 3 would divide by zero (0) or draw nothing sensible.
   if (!isValidContext(&ctx) || rec.diameter < 3) return false;
   const TRect& r = ctx.region;
-  TMTC screen(r.Right - r.Left, r.Bottom - r.Top);
-  if (!isPlaneReady(&screen)) return false;
-  fill(screen, 0xFFFFFFFFu);
+  // Each band fills its rows of the screen first: the memory is not cleared
+  // by one thread beforehand.
+  const size_t screenWidth = static_cast<size_t>(r.Right - r.Left);
+  std::unique_ptr<uint32_t[]> screen;
+  try {
+    screen = std::make_unique_for_overwrite<uint32_t[]>(screenWidth * static_cast<size_t>(r.Bottom - r.Top));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const TRect& work = ctx.bounds;
   const double w = work.Right - work.Left, h = work.Bottom - work.Top;
   const double centreX = work.Left + w / 2, centreY = work.Top + h / 2;
@@ -107,6 +118,8 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const auto band = [&](int64_t i, int) {
     const TRect clip{r.Left, r.Top + static_cast<int32_t>(rows * i / bands), r.Right,
                      r.Top + static_cast<int32_t>(rows * (i + 1) / bands)};
+    std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
+              screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
     for (int channel = 0; channel < 3; ++channel) {
       int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
       if (theta < 0) theta += 90;
@@ -115,7 +128,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
         vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
         vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
       }
-      const SHalftoneScreen painter{ctx, screen, d, channel, clip};
+      const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
       double x = centreX, y = centreY;
       for (int64_t s = 0; s <= n; ++s) {
         const int k = static_cast<int>(s % 4);
@@ -130,7 +143,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   if (!parallelFor(bands, band)) return false;
   // The screen's colour under the pixel's own alpha, as a write that keeps alpha makes it.
   return filterPixelsInBands(ctx, r, true, [&](int32_t x, int32_t y, uint32_t& colour) {
-    colour = screen.getPixel(x - r.Left, y - r.Top);
+    colour = screen[static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(x - r.Left)];
     return true;
   });
 }
