@@ -7,6 +7,7 @@
 #include "core/byte_cursor.h"
 #include "core/lookup_mask.h"
 #include "filters/fractal_noise.h"
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 
@@ -69,13 +70,25 @@ inline uint32_t towards(uint32_t colour1, uint32_t colour2, uint32_t t) {
 
 // Paints colourAt(noise position) with op over the region at
 // mulDiv255(weight, opacity); the noise position is relative to the bounds.
+// Rows on every core (the colours depend on the position alone).
 template <class ColourAt>
 [[nodiscard]] bool paintNoise(const SFlt4Context& ctx, PixelOp32 op, uint32_t opacity, ColourAt&& colourAt) {
-  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
+  const auto write = [op, opacity](uint32_t* p, uint32_t colour, uint32_t weight) {
     const uint32_t amount = mulDiv255(weight, opacity);
-    if (amount == 0) return;
-    op(p, colourAt(x - ctx.bounds.Left, y - ctx.bounds.Top), amount);
-  });
+    if (amount != 0) op(p, colour, amount);
+  };
+  return filterRowsInBands(
+      ctx, ctx.region,
+      [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+        for (int32_t i = 0; i < n; ++i) {
+          colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
+          has[i] = 1;
+        }
+      },
+      write,
+      [&write](uint32_t* p, const uint32_t* colours, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) write(p + i, colours[i], 255);
+      });
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/plane_ops.h"
 #include "core/rect.h"
 #include "core/saturate.h"
+#include "core/parallel.h"
+#include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
 
 namespace pg {
@@ -80,20 +82,37 @@ bool TPlasma::init(int32_t width, int32_t height, float strength, uint32_t seed)
   return initPlanes(planes, 1, width, height, strength, seed);
 }
 
-void TPlasma::diamondOver(TChannel* const* planes, int count) {
+void TPlasma::rowsOfCells(int drawsPerCell, const std::function<void(int32_t y, SRandomRange& random)>& row) {
   if (step <= 0) return;
-  for (int32_t y = 0, rows = planeHeight / step; y < rows * step; y += step)
+  const int32_t rows = planeHeight / step;
+  const uint64_t perRow = uint64_t(planeWidth / step) * uint64_t(drawsPerCell);
+  const SRandomRange start = random;
+  // The items neither allocate nor throw: the run always completes.
+  (void)parallelFor(rows, [&](int64_t r, int) {
+    SRandomRange own = start;
+    own.State = filterRandomStateAfter(start.State, uint64_t(r) * perRow);
+    row(static_cast<int32_t>(r) * step, own);
+  });
+  const uint64_t all = uint64_t(rows) * perRow;
+  random.State = filterRandomStateAfter(start.State, all);
+  random.Count = start.Count + static_cast<uint32_t>(all);
+}
+
+void TPlasma::diamondOver(TChannel* const* planes, int count) {
+  rowsOfCells(count, [&](int32_t y, SRandomRange& own) {
     for (int32_t x = 0, cols = planeWidth / step; x < cols * step; x += step)
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.centre(x, y, draw());
+      for (int i = 0; i < count; ++i)
+        SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.centre(x, y, drawFrom(own));
+  });
 }
 
 void TPlasma::squareOver(TChannel* const* planes, int count) {
-  if (step <= 0) return;
-  for (int32_t y = 0, rows = planeHeight / step; y < rows * step; y += step)
+  rowsOfCells(2 * count, [&](int32_t y, SRandomRange& own) {
     for (int32_t x = 0, cols = planeWidth / step; x < cols * step; x += step) {
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.top(x, y, draw());
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.left(x, y, draw());
+      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.top(x, y, drawFrom(own));
+      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.left(x, y, drawFrom(own));
     }
+  });
 }
 
 void TPlasma::diamondStep() {

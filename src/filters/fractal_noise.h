@@ -6,6 +6,7 @@
 // 32-bit seed, so that a recorded filter replays to the same pixels.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/planes.h"
 #include "core/random.h"
@@ -44,7 +45,8 @@ class TPlasma {
   // Sets the random range to [-amplitude, amplitude) with the seed (the
   // sequence restarts).
   void setRange(int32_t amplitude, uint32_t seed);
-  int32_t draw() { return static_cast<int32_t>(nextRandomInRange(random)); }
+  int32_t draw() { return drawFrom(random); }
+  static int32_t drawFrom(SRandomRange& r) { return static_cast<int32_t>(nextRandomInRange(r)); }
   // The plane's byte at a wrapped position.
   static uint8_t& at(TChannel& plane, int32_t x, int32_t y, int32_t wm, int32_t hm) {
     return *plane.pixelAt(x & wm, y & hm);
@@ -67,6 +69,11 @@ class TPlasma {
   // planes draw in their order.
   void diamondOver(TChannel* const* planes, int count);
   void squareOver(TChannel* const* planes, int count);
+  // A step's rows of cells on every core: within a step no cell reads what
+  // another writes, and row(y, random) takes its draws from a generator set
+  // where the walk in order reaches the row (drawsPerCell draws a cell). The
+  // range is left where that walk leaves it.
+  void rowsOfCells(int drawsPerCell, const std::function<void(int32_t y, SRandomRange& random)>& row);
 };
 
 // Three planes from one sequence: blue (the inherited plane), green, red for

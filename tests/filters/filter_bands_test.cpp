@@ -19,13 +19,14 @@ namespace {
 
 using testing::FilterFixture;
 
-// A filter at its dialog's opening values, or with one value moved and one
-// box checked.
+// A filter at its dialog's opening values, or with one value moved, one box
+// checked and another choice.
 struct SBandCase {
   const char* command;
   int32_t valueIndex = -1;
   float value = 0.0f;
   int32_t checkIndex = -1;
+  int32_t choice = 0;
 };
 
 // The record the dialog would hand the kernel, run over the context.
@@ -39,6 +40,7 @@ struct SBandCase {
   CFilterDialogModel model(*def, ctx.protectAlpha, 4321u, info);
   if (c.valueIndex >= 0) model.num(size_t(c.valueIndex)).setValue(c.value);
   if (c.checkIndex >= 0) model.setCheck(size_t(c.checkIndex), true);
+  if (c.choice != 0) model.setChoice(c.choice);
   const std::vector<uint8_t> bytes = model.record();
   if (entry->bytes == 50) {
     SFltRecord record;
@@ -62,7 +64,7 @@ const std::vector<SBandCase> kCases = {
     {"filterWave"},          {"filterEmboss"},          {"filterLighting"},         {"filterRadialBlur"},
     {"filterMotionBlur"},    {"filterNoise", 0, 40.0f}, {"filterNoise", 0, 40.0f, 0},
     {"filterDiffuse", 0, 5.0f}, {"filterDiffuse", 0, 5.0f, 0}, {"filterColorHalftone"},
-    {"filterColorHalftone", 0, 3.0f},
+    {"filterColorHalftone", 0, 3.0f}, {"filterPlasma"}, {"filterPlasma", 1, 60.0f, -1, 1},
 };
 
 TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
@@ -72,7 +74,7 @@ TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
   for (const SBandCase& c : kCases)
     for (int variant = 0; variant < 2; ++variant) {
       const std::string name = std::string(c.command) + (c.valueIndex >= 0 ? " moved" : "") +
-                               (c.checkIndex >= 0 ? " checked" : "") + " variant " + std::to_string(variant);
+                               (c.checkIndex >= 0 ? " checked" : "") + (c.choice != 0 ? " choice" : "") + " variant " + std::to_string(variant);
       // The pixels, and where the filters' generator is left: the draws of a
       // later filter in a recording follow on from it.
       std::vector<uint64_t> hashes;
