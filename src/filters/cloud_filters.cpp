@@ -70,6 +70,13 @@ inline uint32_t towards(uint32_t colour1, uint32_t colour2, uint32_t t) {
 
 // Paints colourAt(noise position) with op over the region at
 // mulDiv255(weight, opacity); the noise position is relative to the bounds.
+// The noise positions the region reads: only they need computing (a
+// preview of a part computes little more than that part).
+TRect noisePart(const SFlt4Context& ctx) {
+  const TRect& b = ctx.bounds;
+  return {ctx.region.Left - b.Left, ctx.region.Top - b.Top, ctx.region.Right - b.Left, ctx.region.Bottom - b.Top};
+}
+
 // Rows on every core (the colours depend on the position alone).
 template <class ColourAt>
 [[nodiscard]] bool paintNoise(const SFlt4Context& ctx, PixelOp32 op, uint32_t opacity, ColourAt&& colourAt) {
@@ -98,8 +105,9 @@ bool clouds(const SFlt4Context& ctx, const SFltClouds& rec) {
   const float strength = static_cast<float>(rec.strength / 256.0);
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode & kByteLookupMask);  // past the 22 modes: standard
   TPlasma generator;
+  const TRect part = noisePart(ctx);
   const TChannel* noise = generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
-                                             strength, rec.seed);
+                                             strength, rec.seed, &part);
   if (noise == nullptr) return false;
   return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
     return towards(rec.colour1, rec.colour2, noise->getPixel(nx, ny));
@@ -117,8 +125,9 @@ bool plasma(const SFlt4Context& ctx, const SFltPlasma& rec) {
   // The mode byte is used whole: a value past the 22 modes acts as the standard one.
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode < 22 ? rec.mode : 0u);
   TPlasma3 generator;
+  const TRect part = noisePart(ctx);
   if (generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
-                         static_cast<float>(rec.strength / 256.0), rec.seed) == nullptr)
+                         static_cast<float>(rec.strength / 256.0), rec.seed, &part) == nullptr)
     return false;
   return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
     return 0xFF000000u | generator.plane.getPixel(nx, ny) | (uint32_t{generator.plane2.getPixel(nx, ny)} << 8) |
