@@ -3,6 +3,7 @@
 // of rows, with a partial selection, transparent pixels and protect-alpha.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "filters/filter_params.h"
 #include "filters/filter_random.h"
 #include "filters/filter_table.h"
+#include "filters/floor_filter.h"
 #include "filters/filter_fixture.h"
 
 namespace pg {
@@ -42,6 +44,18 @@ struct SBandCase {
   if (c.checkIndex >= 0) model.setCheck(size_t(c.checkIndex), true);
   if (c.choice != 0) model.setChoice(c.choice);
   const std::vector<uint8_t> bytes = model.record();
+  if (entry->bytes == kFloorRecordSize) {
+    // The floor's textures: the dialog's reduced copy of the area for both planes.
+    if (bytes.size() != SFltFloor::kSize) return false;
+    const std::unique_ptr<TMTC> texture = floorAreaTexture(*ctx.workImage, TRect{0, 0, w, h});
+    SFltFloorW rec;
+    initFltFloorW(rec);
+    rec.Floor = SFltFloor::read(bytes.data());
+    rec.Floor.CeilingTexWidth = rec.Floor.FloorTexWidth = uint16_t(w);
+    rec.Floor.CeilingTexHeight = rec.Floor.FloorTexHeight = uint16_t(h);
+    rec.Textures[0].Image = rec.Textures[1].Image = texture.get();
+    return floorKernel(&ctx, &rec, kFloorRecordSize);
+  }
   if (entry->bytes == 50) {
     SFltRecord record;
     return fltRecordFromBytes(bytes, record) && entry->kernel(&ctx, &record, int32_t(SFltRecord::kWireSize));
@@ -65,6 +79,7 @@ const std::vector<SBandCase> kCases = {
     {"filterMotionBlur"},    {"filterNoise", 0, 40.0f}, {"filterNoise", 0, 40.0f, 0},
     {"filterDiffuse", 0, 5.0f}, {"filterDiffuse", 0, 5.0f, 0}, {"filterColorHalftone"},
     {"filterColorHalftone", 0, 3.0f}, {"filterPlasma"}, {"filterPlasma", 1, 60.0f, -1, 1},
+    {"filterFloor"},         {"filterFloor", -1, 0.0f, -1, 1},
 };
 
 TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
