@@ -37,39 +37,41 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target) {
 
 namespace {
 
-// A histogram of 256 counters with 16 sums of 16 beside them. The coarse
-// bin of the last answer is kept as the start of the next search, with the
-// count of the values in the bins before it: neighbouring windows have
-// nearby medians, so the bin moves a step or two, and the answer within the
-// bin is read from its 16 counters without a branch.
+// A histogram of 256 counters in 16 bins of 16. The bin of the last answer
+// is kept as the start of the next search, with the count of the values in
+// the bins before it: neighbouring windows have nearby medians, so the bin
+// moves a step or two (each step sums a bin's 16 counters in vector lanes),
+// and the answer within the bin is read from its counters without a branch.
+// A value in or out costs one counter and a comparison.
 struct SHistogram {
   uint32_t fine[256] = {};
-  uint32_t coarse[16] = {};
   uint32_t bin = 0;
   uint32_t below = 0;
 
   void add(uint32_t v) {
     ++fine[v];
-    ++coarse[v >> 4];
     below += (v >> 4) < bin ? 1u : 0u;
   }
   // A value in or out during a window's step, the change of `below` kept in
   // the caller's register (the bin does not move within a step).
   void stepIn(uint32_t v, int32_t& belowChange) {
     ++fine[v];
-    ++coarse[v >> 4];
     belowChange += (v >> 4) < bin ? 1 : 0;
   }
   void stepOut(uint32_t v, int32_t& belowChange) {
     --fine[v];
-    --coarse[v >> 4];
     belowChange -= (v >> 4) < bin ? 1 : 0;
+  }
+  uint32_t binCount(uint32_t b) const {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 16; ++i) sum += fine[(b << 4) + i];
+    return sum;
   }
   // The k-th smallest value (1 <= k <= the number counted): the first value
   // at which the count up to it reaches k.
   uint32_t kth(uint32_t k) {
-    while (bin > 0 && below >= k) below -= coarse[--bin];
-    while (bin < 15 && below + coarse[bin] < k) below += coarse[bin++];
+    while (bin > 0 && below >= k) below -= binCount(--bin);
+    for (uint32_t count = 0; bin < 15 && below + (count = binCount(bin)) < k; ++bin) below += count;
     const uint32_t* f = fine + (bin << 4);
     const uint32_t need = k - below;
     uint32_t sum = 0, step = 0;
