@@ -89,7 +89,8 @@ TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
   for (const SBandCase& c : kCases)
     for (int variant = 0; variant < 2; ++variant) {
       const std::string name = std::string(c.command) + (c.valueIndex >= 0 ? " moved" : "") +
-                               (c.checkIndex >= 0 ? " checked" : "") + (c.choice != 0 ? " choice" : "") + " variant " + std::to_string(variant);
+                               (c.checkIndex >= 0 ? " checked" : "") + (c.choice != 0 ? " choice" : "") +
+                               " variant " + std::to_string(variant);
       // The pixels, and where the filters' generator is left: the draws of a
       // later filter in a recording follow on from it.
       std::vector<uint64_t> hashes;
@@ -109,8 +110,6 @@ TEST(FilterBands, EveryThreadCountGivesTheBytesOfOne) {
         hashes.push_back(f.hash());
         randomStates.push_back(filterRandomState());
         changed = changed || !f.unchanged();
-        if (std::getenv("W41D_DUMP")) std::printf("%s %d %016llx\n", name.c_str(), workers, (unsigned long long)f.hash());
-        if (std::getenv("W41D_DUMP")) std::printf("  state %08x\n", filterRandomState());
       }
       EXPECT_TRUE(changed) << name;  // the filter did something
       EXPECT_EQ(hashes[1], hashes[0]) << name << " at 2 threads";
