@@ -1,20 +1,31 @@
-// The canvas preview of a filter dialog on a 4000 x 3000 layer: the time from
-// a value change to the updated view. The dialog filters the part of the
-// layer the window shows first (a 1920 x 1080 window at 100 %) and the whole
-// layer after; the preview frame filters only its 206 x 206 picture.
+// The canvas preview of every filter dialog on a 4000 x 3000 layer: the time
+// from a value change to the updated view. The dialog filters the part of
+// the layer the window shows first (a 1920 x 1080 window at 100 %) and the
+// whole layer after; the preview frame filters only its 206 x 206 picture.
+// One case per dialog, at the values the dialog opens with, plus a few
+// settings worth watching (the largest Gaussian, the median at radius 3).
+// Run one filter with --benchmark_filter=Median, the visible part of all
+// with --benchmark_filter=previewVisible.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "brush/gradient.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
-#include "filters/blur_filters.h"
+#include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"
-#include "filters/median_filter.h"
-#include "filters/record_bytes.h"
+#include "filters/filter_table.h"
+#include "filters/floor_command.h"
+#include "filters/floor_filter.h"
+#include "filters/gradient_map_filter.h"
+#include "filters/levels_filter.h"
 
 namespace pg {
 namespace {
@@ -58,76 +69,145 @@ BenchDocument& document() {
   return d;
 }
 
-struct SFilterCase {
-  FilterKernel kernel;
-  std::array<uint8_t, 8> record;
+// A dialog's setting: its command, and a value moved from the default.
+struct SPreviewCase {
+  std::string command;
+  int32_t valueIndex = -1;  // -1: every value at its default
+  float value = 0.0f;
 };
 
-SFilterCase gaussian8() {
-  SFilterCase c{&gaussianBlurKernel, {}};
-  writeRecF32(c.record.data(), 8.0f);
-  return c;
-}
-// The largest radius the dialog offers.
-SFilterCase gaussian10() {
-  SFilterCase c{&gaussianBlurKernel, {}};
-  writeRecF32(c.record.data(), kGaussianMaxAmount);
-  return c;
-}
-// A 3 x 3 convolution at full strength.
-SFilterCase sharpenFull() {
-  SFilterCase c{&sharpenCustomKernel, {}};
-  writeRecF32(c.record.data(), 1.0f);
-  return c;
-}
-SFilterCase median3() {
-  SFilterCase c{&medianKernel, {}};
-  c.record[0] = 3;
-  return c;
-}
+// What a dialog hands the core for one preview: the record's bytes as the
+// kernel takes them (the record filters their wire form, the gradient map
+// and the floor their in-memory records over the stops and textures).
+class CPreviewParams {
+ public:
+  // False when the case names no dialog.
+  [[nodiscard]] bool build(const SPreviewCase& c, CFlt4Core& core) {
+    entry_ = filterByCommand(c.command);
+    if (entry_ == nullptr) return false;
+    if (c.command == "filterLevels") {
+      bytes_.assign(SFltLevels::kSize, 0);
+      SFltLevels{}.write(bytes_.data());
+      return true;
+    }
+    const SFilterDialogDef* def = filterDialogFor(c.command);
+    if (def == nullptr) return false;
+    const SSize size = core.imageSize();
+    const TRect& b = core.bounds();
+    SFilterOpenInfo info;
+    info.width = size.W;
+    info.height = size.H;
+    info.areaWidth = b.Right - b.Left;
+    info.areaHeight = b.Bottom - b.Top;
+    CFilterDialogModel model(*def, 0, 12345u, info);
+    if (c.valueIndex >= 0) model.num(size_t(c.valueIndex)).setValue(c.value);
+    bytes_ = model.record();
+    if (c.command == "filterFloor") return floor_.open(core);
+    if (c.command == "filterGradientMap") {
+      stops_ = CColorSlotGroup(4);
+      if (!stops_.putColor(0, 0x02000000u, 255, kGradOne) || !stops_.putColor(1, 0x02FFFFFFu, 255, kGradOne))
+        return false;
+      stops_.normalize();
+    }
+    return true;
+  }
+  FilterKernel kernel() const { return entry_->kernel; }
+  // Calls run with the kernel's parameters.
+  [[nodiscard]] bool with(const std::function<bool(const void*, int32_t)>& run) {
+    if (entry_->command == std::string_view("filterFloor")) {
+      std::vector<uint8_t> b = bytes_;
+      SFltFloorW rec;
+      return floor_.build(b, rec) && run(&rec, kFloorRecordSize);
+    }
+    if (entry_->command == std::string_view("filterGradientMap")) {
+      CColorSlotGroup stops(16);
+      SFltGradientMap rec;
+      return gradientMapRecord(bytes_, 0, stops, rec, &stops_) && run(&rec, int32_t(SFltGradientMap::kSize));
+    }
+    if (entry_->bytes == 50) {
+      SFltRecord record;
+      return fltRecordFromBytes(bytes_, record) && run(&record, int32_t(SFltRecord::kWireSize));
+    }
+    return run(bytes_.data(), int32_t(bytes_.size()));
+  }
+
+ private:
+  const SFilterEntry* entry_ = nullptr;
+  std::vector<uint8_t> bytes_;
+  CFloorDialogTextures floor_;
+  CColorSlotGroup stops_;
+};
 
 // What the dialog does on a value change: the visible part first.
-void previewVisible(benchmark::State& state, SFilterCase c) {
+void previewVisible(benchmark::State& state, const SPreviewCase& c) {
   BenchDocument& d = document();
-  CFlt4Core core(d.doc, d.flow, false, c.kernel, d.layer);
+  CPreviewParams params;
+  CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
+  if (!params.build(c, core)) return state.SkipWithError("no dialog");
   const TRect visible{1000, 1000, 1000 + kViewW, 1000 + kViewH};
+  const auto preview = [&](const void* p, int32_t size) { return core.preview(p, size, &visible); };
   // The dialog's first preview (on opening) has loaded the unfiltered copy.
-  (void)core.preview(c.record.data(), 8, &visible);
+  (void)params.with(preview);
   for (auto _ : state) {
-    if (!core.preview(c.record.data(), 8, &visible)) state.SkipWithError("preview refused");
+    if (!params.with(preview)) state.SkipWithError("preview refused");
   }
   core.endPreview();
 }
 
-void previewWhole(benchmark::State& state, SFilterCase c) {
+void previewWhole(benchmark::State& state, const SPreviewCase& c) {
   BenchDocument& d = document();
-  CFlt4Core core(d.doc, d.flow, false, c.kernel, d.layer);
-  (void)core.preview(c.record.data(), 8);
+  CPreviewParams params;
+  CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
+  if (!params.build(c, core)) return state.SkipWithError("no dialog");
+  const auto preview = [&](const void* p, int32_t size) { return core.preview(p, size); };
+  (void)params.with(preview);
   for (auto _ : state) {
-    if (!core.preview(c.record.data(), 8)) state.SkipWithError("preview refused");
+    if (!params.with(preview)) state.SkipWithError("preview refused");
   }
   core.endPreview();
 }
 
-void previewFrame(benchmark::State& state, SFilterCase c) {
+void previewFrame(benchmark::State& state, const SPreviewCase& c) {
   BenchDocument& d = document();
-  CFlt4Core core(d.doc, d.flow, false, c.kernel, d.layer);
+  CPreviewParams params;
+  CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
+  if (!params.build(c, core)) return state.SkipWithError("no dialog");
   TMTC picture;
   const TRect shown{1900, 1400, 2106, 1606};
+  const auto render = [&](const void* p, int32_t size) { return core.renderRegion(p, size, shown, picture); };
   for (auto _ : state) {
-    if (!core.renderRegion(c.record.data(), 8, shown, picture)) state.SkipWithError("frame refused");
+    if (!params.with(render)) state.SkipWithError("frame refused");
   }
 }
 
-BENCHMARK_CAPTURE(previewVisible, gaussian_r8, gaussian8())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewWhole, gaussian_r8, gaussian8())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewFrame, gaussian_r8, gaussian8())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewVisible, gaussian_r10, gaussian10())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewVisible, sharpen_custom, sharpenFull())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewWhole, sharpen_custom, sharpenFull())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewVisible, median_r3, median3())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewWhole, median_r3, median3())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(previewFrame, median_r3, median3())->Unit(benchmark::kMillisecond);
+// Every dialog of the filter table that previews on the canvas (the
+// value-and-slider dialogs and levels), and the extra settings.
+std::vector<SPreviewCase> previewCases() {
+  std::vector<SPreviewCase> cases;
+  for (const SFilterDialogDef& def : filterDialogTable()) cases.push_back({def.command});
+  cases.push_back({"filterLevels"});
+  cases.push_back({"filterGaussianBlur", 0, 10.0f});
+  cases.push_back({"filterMedian", 0, 3.0f});
+  return cases;
+}
+
+std::string caseName(const SPreviewCase& c) {
+  std::string name = c.command.substr(std::strlen("filter"));
+  if (c.valueIndex >= 0) name += "/v" + std::to_string(c.valueIndex) + "=" + std::to_string(int(c.value));
+  return name;
+}
+
+const bool kRegistered = [] {
+  for (const SPreviewCase& c : previewCases()) {
+    benchmark::RegisterBenchmark(("previewVisible/" + caseName(c)).c_str(), previewVisible, c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("previewWhole/" + caseName(c)).c_str(), previewWhole, c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("previewFrame/" + caseName(c)).c_str(), previewFrame, c)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace pg

@@ -14,41 +14,31 @@
 
 namespace pg {
 
-// Runs such a filter over region (clipped to the image), a band of rows at a
-// time. This thread reads the band's selection weights and commits the tiles
-// that hold selected pixels (those forEachSelectedPixel would commit: the
-// tile pool has one user at a time); then every core takes rows:
-// computeRow(y, left, n, colours, has, worker) fills the row's pixels left ..
-// left + n - 1 (has[i] 0 leaves a pixel as it is; worker tells whose scratch
-// to use, 0 .. parallelWorkers() - 1), and the row's selected pixels are
-// written into the layer at once with write(p, colour, weight). A row touches
-// only its own pixels and each pixel is computed and written the same way on
-// any thread, so the bytes never depend on the thread count. A stretch
-// whose every pixel is computed and wholly selected goes to
-// writeFull(p, colours, n) instead, which must give the bytes of write at
-// weight 255. False when a buffer or a tile could not be had or a row threw.
-template <typename ComputeRow, typename Write, typename WriteFull>
-[[nodiscard]] bool filterRowsInBands(const SFlt4Context& ctx, TRect region, ComputeRow&& computeRow, Write&& write,
-                                     WriteFull&& writeFull) {
+// The walk under the band runs: over region (clipped to the image), a band
+// of rows at a time, this thread reads the band's selection weights and
+// commits the tiles that hold selected pixels (those forEachSelectedPixel
+// would commit: the tile pool has one user at a time); then every core takes
+// rows: row(y, weights, selected, worker) gets the row's weights from
+// region.Left and per span of a tile's width 0 (none selected), 1 (some) or
+// 2 (every pixel at 255), and answers false when a committed pixel could not
+// be found. False when a buffer or a tile could not be had, a row answered
+// false or threw.
+template <typename Row>
+[[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
   constexpr int32_t kBandRows = 64;
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
-  constexpr int32_t kPrefetchRows = 4;
   const int32_t left = region.Left, right = region.Right;
   const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
   const size_t rw = static_cast<size_t>(right - left);
   const size_t spans = static_cast<size_t>(((right - 1) / kEdge) - (left / kEdge) + 1);
-  const size_t workers = static_cast<size_t>(parallelWorkers());
-  std::vector<uint8_t> weights, has;
+  std::vector<uint8_t> weights;
   std::vector<uint8_t> selected;  // per row and span: 0 none, 1 some, 2 every pixel at 255
-  std::vector<uint32_t> colours;
   std::vector<int32_t> committedRow;  // per span column: the tile row last committed
   try {
     weights.assign(rw * kBandRows, 0);
     selected.assign(spans * kBandRows, 0);
-    colours.assign(rw * workers, 0);
-    has.assign(rw * workers, 0);
     committedRow.assign(spans, -1);
   } catch (const std::bad_alloc&) {
     return false;
@@ -70,40 +60,124 @@ template <typename ComputeRow, typename Write, typename WriteFull>
       }
     }
     const bool ran = parallelFor(rows, [&](int64_t r, int worker) {
-      const int32_t y = y0 + static_cast<int32_t>(r);
-      uint32_t* colour = colours.data() + static_cast<size_t>(worker) * rw;
-      uint8_t* done = has.data() + static_cast<size_t>(worker) * rw;
-      computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
-      const uint8_t* w = weights.data() + static_cast<size_t>(r) * rw;
-      size_t s = 0;
-      for (int32_t x = left; x < right; x += spanLength(x), ++s) {
-        const uint8_t selection = selected[static_cast<size_t>(r) * spans + s];
-        if (selection == 0) continue;
-        uint32_t* p = image.pixelAddress(x, y, false);  // committed above
-        if (p == nullptr) {
-          missing = true;
-          return;
-        }
-        // The rows of a tile lie one after the other, the tiles of a row far
-        // apart: the span of a later row is asked for now, so that memory is
-        // on its way by the time that row is written (every cache line a
-        // span can take; a prefetch never faults).
-        if ((y & (kEdge - 1)) < kEdge - kPrefetchRows)
-          for (int32_t line = 0; line < kEdge; line += 16) __builtin_prefetch(p + kPrefetchRows * kEdge + line, 1);
-        const size_t at = static_cast<size_t>(x - left);
-        const int32_t n = spanLength(x);
-        if (selection == 2 && std::memchr(done + at, 0, static_cast<size_t>(n)) == nullptr) {
-          writeFull(p, colour + at, n);
-          continue;
-        }
-        for (int32_t i = 0; i < n; ++i)
-          if (done[at + size_t(i)] != 0 && w[at + size_t(i)] != 0)
-            write(p + i, colour[at + size_t(i)], static_cast<uint32_t>(w[at + size_t(i)]));
-      }
+      if (!row(y0 + static_cast<int32_t>(r), weights.data() + static_cast<size_t>(r) * rw,
+               selected.data() + static_cast<size_t>(r) * spans, worker))
+        missing = true;
     });
     if (!ran || missing.load()) return false;
   }
   return true;
+}
+
+// Runs a filter whose every pixel depends on the work image alone (the
+// layer's pixels before the filter) over region, rows on every core (the
+// walk above): computeRow(y, left, n, colours, has, worker) fills the row's
+// pixels left .. left + n - 1 (has[i] 0 leaves a pixel as it is; worker
+// tells whose scratch to use, 0 .. parallelWorkers() - 1), and the row's
+// selected pixels are written into the layer at once with write(p, colour,
+// weight). A row touches only its own pixels and each pixel is computed and
+// written the same way on any thread, so the bytes never depend on the
+// thread count. A stretch whose every pixel is computed and wholly selected
+// goes to writeFull(p, colours, n) instead, which must give the bytes of
+// write at weight 255. False when a buffer or a tile could not be had or a
+// row threw.
+template <typename ComputeRow, typename Write, typename WriteFull>
+[[nodiscard]] bool filterRowsInBands(const SFlt4Context& ctx, TRect region, ComputeRow&& computeRow, Write&& write,
+                                     WriteFull&& writeFull) {
+  CBlockVMTC& image = *ctx.image;
+  if (!image.clipRect(region)) return true;
+  constexpr int32_t kEdge = CBlockVMTC::kEdge;
+  constexpr int32_t kPrefetchRows = 4;
+  const int32_t left = region.Left, right = region.Right;
+  const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
+  const size_t rw = static_cast<size_t>(right - left);
+  const size_t workers = static_cast<size_t>(parallelWorkers());
+  std::vector<uint8_t> has;
+  std::vector<uint32_t> colours;
+  try {
+    colours.assign(rw * workers, 0);
+    has.assign(rw * workers, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
+    uint32_t* colour = colours.data() + static_cast<size_t>(worker) * rw;
+    uint8_t* done = has.data() + static_cast<size_t>(worker) * rw;
+    computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
+    size_t s = 0;
+    for (int32_t x = left; x < right; x += spanLength(x), ++s) {
+      const uint8_t selection = selected[s];
+      if (selection == 0) continue;
+      uint32_t* p = image.pixelAddress(x, y, false);  // committed by the walk
+      if (p == nullptr) return false;
+      // The rows of a tile lie one after the other, the tiles of a row far
+      // apart: the span of a later row is asked for now, so that memory is
+      // on its way by the time that row is written (every cache line a
+      // span can take; a prefetch never faults).
+      if ((y & (kEdge - 1)) < kEdge - kPrefetchRows)
+        for (int32_t line = 0; line < kEdge; line += 16) __builtin_prefetch(p + kPrefetchRows * kEdge + line, 1);
+      const size_t at = static_cast<size_t>(x - left);
+      const int32_t n = spanLength(x);
+      if (selection == 2 && std::memchr(done + at, 0, static_cast<size_t>(n)) == nullptr) {
+        writeFull(p, colour + at, n);
+        continue;
+      }
+      for (int32_t i = 0; i < n; ++i)
+        if (done[at + size_t(i)] != 0 && w[at + size_t(i)] != 0)
+          write(p + i, colour[at + size_t(i)], static_cast<uint32_t>(w[at + size_t(i)]));
+    }
+    return true;
+  });
+}
+
+// forEachSelectedPixel with rows on every core: makeRow(y) gives the row's
+// pixel function f (what a row computes once, it computes there), and
+// f(x, pixel address, weight) runs for every selected pixel of the row in
+// column order. f may read and write its own pixel only and keep no state
+// from one pixel to the next, so that the bytes never depend on the thread
+// count.
+template <typename MakeRow>
+[[nodiscard]] bool forEachSelectedPixelInBands(const SFlt4Context& ctx, TRect rect, MakeRow&& makeRow) {
+  CBlockVMTC& image = *ctx.image;
+  constexpr int32_t kEdge = CBlockVMTC::kEdge;
+  return walkRowsInBands(ctx, rect, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int) {
+    auto f = makeRow(y);
+    size_t s = 0;
+    for (int32_t x = rect.Left; x < rect.Right; ++s) {
+      const int32_t n = std::min(kEdge - (x & (kEdge - 1)), rect.Right - x);
+      if (selected[s] != 0) {
+        uint32_t* p = image.pixelAddress(x, y, false);  // committed by the walk
+        if (p == nullptr) return false;
+        const uint8_t* wx = w + (x - rect.Left);
+        for (int32_t i = 0; i < n; ++i)
+          if (wx[i] != 0) f(x + i, p + i, static_cast<uint32_t>(wx[i]));
+      }
+      x += n;
+    }
+    return true;
+  });
+}
+
+// filterRowsInBands for results written with writeWeighted.
+template <typename ComputeRow>
+[[nodiscard]] bool filterRowsWeighted(const SFlt4Context& ctx, TRect region, bool keepAlpha, ComputeRow&& computeRow) {
+  return filterRowsInBands(
+      ctx, region, computeRow,
+      [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
+      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+}
+
+// The filter whose pixel (x, y) is colourAt(x, y, colour) -> bool, a
+// function of the work image alone (false leaves the pixel as it is),
+// written with writeWeighted: rows on every core. colourAt runs for every
+// pixel of a row, selected or not, on any thread, so it must keep no state
+// from one pixel to the next.
+template <typename ColourAt>
+[[nodiscard]] bool filterPixelsInBands(const SFlt4Context& ctx, TRect region, bool keepAlpha, ColourAt&& colourAt) {
+  return filterRowsWeighted(ctx, region, keepAlpha,
+                            [&colourAt](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                              for (int32_t i = 0; i < n; ++i) has[i] = colourAt(left + i, y, colours[i]) ? 1 : 0;
+                            });
 }
 
 }  // namespace pg

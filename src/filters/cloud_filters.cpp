@@ -7,6 +7,7 @@
 #include "core/byte_cursor.h"
 #include "core/lookup_mask.h"
 #include "filters/fractal_noise.h"
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 
@@ -69,13 +70,32 @@ inline uint32_t towards(uint32_t colour1, uint32_t colour2, uint32_t t) {
 
 // Paints colourAt(noise position) with op over the region at
 // mulDiv255(weight, opacity); the noise position is relative to the bounds.
+// The noise positions the region reads: only they need computing (a
+// preview of a part computes little more than that part).
+TRect noisePart(const SFlt4Context& ctx) {
+  const TRect& b = ctx.bounds;
+  return {ctx.region.Left - b.Left, ctx.region.Top - b.Top, ctx.region.Right - b.Left, ctx.region.Bottom - b.Top};
+}
+
+// Rows on every core (the colours depend on the position alone).
 template <class ColourAt>
 [[nodiscard]] bool paintNoise(const SFlt4Context& ctx, PixelOp32 op, uint32_t opacity, ColourAt&& colourAt) {
-  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
+  const auto write = [op, opacity](uint32_t* p, uint32_t colour, uint32_t weight) {
     const uint32_t amount = mulDiv255(weight, opacity);
-    if (amount == 0) return;
-    op(p, colourAt(x - ctx.bounds.Left, y - ctx.bounds.Top), amount);
-  });
+    if (amount != 0) op(p, colour, amount);
+  };
+  return filterRowsInBands(
+      ctx, ctx.region,
+      [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+        for (int32_t i = 0; i < n; ++i) {
+          colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
+          has[i] = 1;
+        }
+      },
+      write,
+      [&write](uint32_t* p, const uint32_t* colours, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) write(p + i, colours[i], 255);
+      });
 }
 
 }  // namespace
@@ -85,8 +105,9 @@ bool clouds(const SFlt4Context& ctx, const SFltClouds& rec) {
   const float strength = static_cast<float>(rec.strength / 256.0);
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode & kByteLookupMask);  // past the 22 modes: standard
   TPlasma generator;
+  const TRect part = noisePart(ctx);
   const TChannel* noise = generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
-                                             strength, rec.seed);
+                                             strength, rec.seed, &part);
   if (noise == nullptr) return false;
   return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
     return towards(rec.colour1, rec.colour2, noise->getPixel(nx, ny));
@@ -104,8 +125,9 @@ bool plasma(const SFlt4Context& ctx, const SFltPlasma& rec) {
   // The mode byte is used whole: a value past the 22 modes acts as the standard one.
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode < 22 ? rec.mode : 0u);
   TPlasma3 generator;
+  const TRect part = noisePart(ctx);
   if (generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
-                         static_cast<float>(rec.strength / 256.0), rec.seed) == nullptr)
+                         static_cast<float>(rec.strength / 256.0), rec.seed, &part) == nullptr)
     return false;
   return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
     return 0xFF000000u | generator.plane.getPixel(nx, ny) | (uint32_t{generator.plane2.getPixel(nx, ny)} << 8) |

@@ -9,6 +9,7 @@
 #include "core/area_scale.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "filters/band_runner.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
 #include "filters/samplers.h"
@@ -86,21 +87,20 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const bool keepAlpha = ctx->protectAlpha != 0;
   const int32_t midX = floatToFix(static_cast<float>(b.Left) + hw);
 
-  auto write = [&](uint32_t* pixel, uint32_t weight, int32_t sx, int32_t sy) {
-    uint32_t colour;
+  auto sample = [&](uint32_t& colour, int32_t sx, int32_t sy) {
     samplePointEdge(colour, sampler, &mixColours, bounds, sx, sy);
-    writeWeighted(pixel, colour, weight, keepAlpha);
+    return true;
   };
 
   if (rec.Mode == 0) {
     // Rectangular to polar: the angle about the centre (0 pointing down)
     // becomes x, the distance y.
     const float cx = static_cast<float>(b.Left) + hw - 0.5f, cy = static_cast<float>(b.Top) + hh - 0.5f;
-    return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
+    return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
       const float nx = (static_cast<float>(x) - cx) / hw, ny = (static_cast<float>(y) - cy) / hh;
       const int32_t sx = toFix(dmath::atan2(double{nx}, double{ny}) * hw / kPi) + midX;
       const int32_t sy = toFix(h * std::sqrt(double{nx} * nx + double{ny} * ny)) + (b.Top << 16);
-      write(pixel, weight, sx, sy);
+      return sample(colour, sx, sy);
     });
   }
   // Polar to rectangular: x is the angle, the distance from the top edge's
@@ -108,12 +108,12 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const float cxo = static_cast<float>(b.Left) - 0.5f + hw, cyo = static_cast<float>(b.Top) - 0.5f;
   const double k = kPi / hw;
   const int32_t midY = floatToFix(static_cast<float>(b.Top) + hh);
-  return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
+  return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
     const double d = static_cast<float>(y) - cyo;
     const double theta = (static_cast<float>(x) - cxo) * k;
     const int32_t sx = toFix(dmath::sin(theta) * d * hw / h) + midX;
     const int32_t sy = toFix(dmath::cos(theta) * d * hh / h) + midY;
-    write(pixel, weight, sx, sy);
+    return sample(colour, sx, sy);
   });
 }
 
@@ -181,11 +181,12 @@ int64_t modPositive(int64_t v, int64_t m) {
   const SSize imageSize{W, H};
   const bool keepAlpha = ctx->protectAlpha != 0;
   const int64_t wFix = int64_t{W} << 16, hFix = int64_t{H} << 16;
-  return forEachSelectedPixel(*ctx, r, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
+  return filterPixelsInBands(*ctx, r, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
     const size_t i = static_cast<size_t>(x - b.Left), j = static_cast<size_t>(y - b.Top);
     const int64_t sx = modPositive((int64_t{x} << 16) + rowX[j] + colX[i], wFix);
     const int64_t sy = modPositive((int64_t{y} << 16) + rowY[j] + colY[i], hFix);
-    writeWeighted(pixel, sample(work, imageSize, static_cast<int32_t>(sx), static_cast<int32_t>(sy)), weight, keepAlpha);
+    colour = sample(work, imageSize, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+    return true;
   });
 }
 
@@ -219,17 +220,18 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const TMTC& work = *ctx->workImage;
   const bool keepAlpha = ctx->protectAlpha != 0;
 
-  return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
+  return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
     const int32_t dy = (y << 16) - cy, dx = (x << 16) - cx;
-    if (std::abs(dy) >= ry || std::abs(dx) >= rx) return;
+    if (std::abs(dy) >= ry || std::abs(dx) >= rx) return false;
     const double ux = static_cast<double>(dx) / rx, uy = static_cast<double>(dy) / ry;
     const double r = std::sqrt(ux * ux + uy * uy);
-    if (r <= 0.0 || r >= 1.0) return;
+    if (r <= 0.0 || r >= 1.0) return false;
     const double phi = (1.0 - r) * (1.0 - r) * phi0;
     const double c = dmath::cos(phi), s = dmath::sin(phi);
     const int32_t sx = std::clamp(roundF(static_cast<float>(dx * c - fixMul(dy, kx) * s)) + cx, 0, maxX);
     const int32_t sy = std::clamp(roundF(static_cast<float>(fixMul(dx, ky) * s + dy * c)) + cy, 0, maxY);
-    writeWeighted(pixel, sample(work, sx, sy), weight, keepAlpha);
+    colour = sample(work, sx, sy);
+    return true;
   });
 }
 

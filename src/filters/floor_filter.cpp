@@ -13,6 +13,7 @@
 #include "core/blend_modes.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "filters/band_runner.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -150,6 +151,19 @@ uint32_t clampAmount(int32_t v) { return uint32_t(std::clamp(v, 0, 255)); }
 
 }  // namespace
 
+namespace {
+
+// What a row of the floor computes once for its pixels.
+struct SFloorRow {
+  const SPlane* plane = nullptr;
+  double t = 0.0;
+  bool inRange = false;
+  int64_t L = 0;
+  int32_t du = 0, dv = 0, u0 = 0, v0 = 0;
+};
+
+}  // namespace
+
 bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   if (param == nullptr || size != kFloorRecordSize || !isValidContext(ctx)) return false;
   const SFltFloorW& rec = *static_cast<const SFltFloorW*>(param);
@@ -203,74 +217,78 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   write.protect = ctx->protectAlpha != 0;
   write.keep = f.KeepLayer != 0;
 
-  // The covered pixels of one row.
-  auto eachCovered = [&](int32_t y, auto&& fn) {
-    return forEachSelectedPixel(*ctx, TRect{B.Left, y, B.Right, y + 1}, fn);
-  };
-
-  for (int32_t y = B.Bottom - 1; y >= B.Top; --y, U -= stepU, V += stepV, W += stepW) {
-    if (W == 0) {
-      // The horizon: both planes at their far point, fogged by the coverage.
-      auto farSample = [&](const SPlane& p, uint32_t c) -> uint32_t {
-        if (!p.on) return 0;
-        return fog.beyond(sampleTexture(p, p.tex->Width << 8, p.tex->Height << 8, clamped), c);
-      };
-      const bool ok = eachCovered(y, [&](int32_t, int32_t, uint32_t* pixel, uint32_t c) {
-        const uint32_t s1 = farSample(ceiling, c), s2 = farSample(floor, c);
-        uint32_t avg = 0;
-        for (int i = 0; i < 4; ++i) avg |= ((pixelByte(s1, i) + pixelByte(s2, i)) / 2) << (8 * i);
-        const uint32_t amount = fog.toInfinity ? clampAmount(M - int32_t(c)) : 0;
-        uint32_t out = *pixel;
-        write(&out, avg, amount);
-        writeCovered(pixel, out, c);
-      });
-      if (!ok) return false;
-      continue;
+  // Rows on every core: a row's camera values are those the walk up from the
+  // bottom row reaches (whole steps of 16.16 integers), and each pixel reads
+  // and writes only itself.
+  const int64_t U0 = U, V0 = V, W0 = W;
+  const auto makeRow = [&](int32_t y) {
+    const int64_t k = int64_t{B.Bottom} - 1 - y;
+    const int64_t Uy = U0 - k * stepU, Vy = V0 + k * stepV, Wy = W0 + k * stepW;
+    enum class EKind : uint8_t { Horizon, Clear, Skip, Plane };
+    SFloorRow row;
+    row.plane = Wy > 0 ? &ceiling : &floor;
+    row.t = Wy == 0 ? 0.0 : (Wy > 0 ? double(hU) / double(Wy) : double(hD) / double(Wy));
+    const EKind kind = Wy == 0 ? EKind::Horizon
+                       : (!row.plane->on || row.t == 0.0) ? (fog.transparent ? EKind::Clear : EKind::Skip)
+                                                          : EKind::Plane;
+    if (kind == EKind::Plane) {
+      const SPlane& plane = *row.plane;
+      const double t = row.t;
+      const double gx = double(Uy) * t / 65536.0, gy = double(Vy) * t / 65536.0;
+      const double d = std::sqrt(gx * gx + gy * gy);
+      row.inRange = d < double(F);
+      row.L = row.inRange ? int64_t(std::trunc(d * fogStep)) : 0;
+      const double tw = plane.tex->Width, th = plane.tex->Height;
+      row.du = fix(wrapInto(tw, t * cH * plane.kx));
+      row.dv = fix(wrapInto(th, t * sH * plane.ky));
+      // The row's first pixel; later pixels step from it (also those the
+      // selection skips).
+      row.u0 = wrapFix(int64_t(fix(wrapInto(tw, gx * plane.kx))) + oX, plane.periodU);
+      row.v0 = wrapFix(int64_t(fix(wrapInto(th, gy * plane.ky))) + oZ, plane.periodV);
     }
-    const SPlane& plane = W > 0 ? ceiling : floor;
-    const double t = W > 0 ? double(hU) / double(W) : double(hD) / double(W);
-    if (!plane.on || t == 0.0) {
-      if (!fog.transparent) continue;
-      const bool ok = eachCovered(y, [&](int32_t, int32_t, uint32_t* pixel, uint32_t c) {
-        uint32_t out = *pixel;
-        write(&out, kClear, 0);
-        writeCovered(pixel, out, c);
-      });
-      if (!ok) return false;
-      continue;
-    }
-    const double gx = double(U) * t / 65536.0, gy = double(V) * t / 65536.0;
-    const double d = std::sqrt(gx * gx + gy * gy);
-    const bool inRange = d < double(F);
-    const int64_t L = inRange ? int64_t(std::trunc(d * fogStep)) : 0;
-    const double tw = plane.tex->Width, th = plane.tex->Height;
-    const int32_t du = fix(wrapInto(tw, t * cH * plane.kx));
-    const int32_t dv = fix(wrapInto(th, t * sH * plane.ky));
-    // The row's first pixel; later pixels step from it (also those the
-    // selection skips).
-    const int32_t u0 = wrapFix(int64_t(fix(wrapInto(tw, gx * plane.kx))) + oX, plane.periodU);
-    const int32_t v0 = wrapFix(int64_t(fix(wrapInto(th, gy * plane.ky))) + oZ, plane.periodV);
-    const bool ok = eachCovered(y, [&](int32_t x, int32_t, uint32_t* pixel, uint32_t c) {
-      const int64_t n = x - B.Left;
-      const int32_t u = wrapFix(int64_t(u0) + n * du, plane.periodU);
-      const int32_t v = wrapFix(int64_t(v0) + n * dv, plane.periodV);
-      const uint32_t sample = sampleTexture(plane, u, v, clamped);
-      uint32_t colour, amount;
-      if (inRange) {
-        const uint32_t g = uint32_t(std::min<int64_t>(255, (L * c) >> 16));
-        colour = fog.inRange(sample, g);
-        amount = clampAmount(M - int32_t(g));
-      } else {
-        colour = fog.beyond(sample, c);
-        amount = fog.toInfinity ? clampAmount(M - int32_t(c)) : 0;
-      }
+    return [&, row, kind](int32_t x, uint32_t* pixel, uint32_t c) {
       uint32_t out = *pixel;
-      write(&out, colour, amount);
+      switch (kind) {
+        case EKind::Skip:
+          return;
+        case EKind::Clear:
+          write(&out, kClear, 0);
+          break;
+        case EKind::Horizon: {
+          // Both planes at their far point, fogged by the coverage.
+          const auto farSample = [&](const SPlane& p) -> uint32_t {
+            if (!p.on) return 0;
+            return fog.beyond(sampleTexture(p, p.tex->Width << 8, p.tex->Height << 8, clamped), c);
+          };
+          const uint32_t s1 = farSample(ceiling), s2 = farSample(floor);
+          uint32_t avg = 0;
+          for (int i = 0; i < 4; ++i) avg |= ((pixelByte(s1, i) + pixelByte(s2, i)) / 2) << (8 * i);
+          write(&out, avg, fog.toInfinity ? clampAmount(M - int32_t(c)) : 0);
+          break;
+        }
+        case EKind::Plane: {
+          const SPlane& plane = *row.plane;
+          const int64_t n = x - B.Left;
+          const int32_t u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
+          const int32_t v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
+          const uint32_t sample = sampleTexture(plane, u, v, clamped);
+          uint32_t colour, amount;
+          if (row.inRange) {
+            const uint32_t g = uint32_t(std::min<int64_t>(255, (row.L * c) >> 16));
+            colour = fog.inRange(sample, g);
+            amount = clampAmount(M - int32_t(g));
+          } else {
+            colour = fog.beyond(sample, c);
+            amount = fog.toInfinity ? clampAmount(M - int32_t(c)) : 0;
+          }
+          write(&out, colour, amount);
+          break;
+        }
+      }
       writeCovered(pixel, out, c);
-    });
-    if (!ok) return false;
-  }
-  return true;
+    };
+  };
+  return forEachSelectedPixelInBands(*ctx, B, makeRow);
 }
 
 std::unique_ptr<TMTC> floorAreaTexture(const TMTC& src, const TRect& rect) {

@@ -10,6 +10,8 @@
 #include "core/plane_ops.h"
 #include "core/rect.h"
 #include "core/saturate.h"
+#include "core/parallel.h"
+#include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
 
 namespace pg {
@@ -80,20 +82,70 @@ bool TPlasma::init(int32_t width, int32_t height, float strength, uint32_t seed)
   return initPlanes(planes, 1, width, height, strength, seed);
 }
 
-void TPlasma::diamondOver(TChannel* const* planes, int count) {
+namespace {
+
+// The cells of one axis a step visits: all, or those meeting [lo, hi) of the
+// plane (positions wrap), as a first index and a count.
+struct SCellSpan {
+  int32_t first = 0;
+  int32_t count = 0;
+};
+SCellSpan cellSpan(int32_t cells, int32_t step, int64_t lo, int64_t hi) {
+  if (hi - lo >= int64_t{cells} * step) return {0, cells};
+  const int64_t a = lo >= 0 ? lo / step : -((-lo + step - 1) / step);  // floor
+  const int64_t b = hi >= 0 ? (hi + step - 1) / step : -(-hi / step);  // ceil
+  const int64_t first = ((a % cells) + cells) % cells;
+  return {static_cast<int32_t>(first), static_cast<int32_t>(std::min<int64_t>(b - a, cells))};
+}
+
+}  // namespace
+
+void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
+                          const std::function<void(int32_t y, int32_t x0, int32_t n, SRandomRange& random)>& row) {
   if (step <= 0) return;
-  for (int32_t y = 0, rows = planeHeight / step; y < rows * step; y += step)
-    for (int32_t x = 0, cols = planeWidth / step; x < cols * step; x += step)
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.centre(x, y, draw());
+  const int32_t rows = planeHeight / step, cols = planeWidth / step;
+  const uint64_t perRow = uint64_t(cols) * uint64_t(drawsPerCell);
+  const SRandomRange start = random;
+  const bool whole = !limited_;
+  const SCellSpan ys = whole ? SCellSpan{0, rows}
+                             : cellSpan(rows, step, int64_t{needed_.Top} - grow, int64_t{needed_.Bottom} + grow);
+  const SCellSpan xs = whole ? SCellSpan{0, cols}
+                             : cellSpan(cols, step, int64_t{needed_.Left} - grow, int64_t{needed_.Right} + grow);
+  // The items neither allocate nor throw: the run always completes.
+  (void)parallelFor(ys.count, [&](int64_t k, int) {
+    const int32_t r = (ys.first + static_cast<int32_t>(k)) % rows;
+    // The columns in at most two runs (they may wrap), each from the state
+    // the walk in order reaches at its first cell.
+    for (int32_t done = 0; done < xs.count;) {
+      const int32_t c = (xs.first + done) % cols;
+      const int32_t n = std::min(xs.count - done, cols - c);
+      SRandomRange own = start;
+      own.State = filterRandomStateAfter(start.State, uint64_t(r) * perRow + uint64_t(c) * uint64_t(drawsPerCell));
+      row(r * step, c * step, n, own);
+      done += n;
+    }
+  });
+  const uint64_t all = uint64_t(rows) * perRow;
+  random.State = filterRandomStateAfter(start.State, all);
+  random.Count = start.Count + static_cast<uint32_t>(all);
+}
+
+void TPlasma::diamondOver(TChannel* const* planes, int count) {
+  // The centres the square step reads lie one cell beyond its own.
+  rowsOfCells(count, step, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
+    for (int32_t x = x0; x < x0 + n * step; x += step)
+      for (int i = 0; i < count; ++i)
+        SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.centre(x, y, drawFrom(own));
+  });
 }
 
 void TPlasma::squareOver(TChannel* const* planes, int count) {
-  if (step <= 0) return;
-  for (int32_t y = 0, rows = planeHeight / step; y < rows * step; y += step)
-    for (int32_t x = 0, cols = planeWidth / step; x < cols * step; x += step) {
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.top(x, y, draw());
-      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.left(x, y, draw());
+  rowsOfCells(2 * count, 0, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
+    for (int32_t x = x0; x < x0 + n * step; x += step) {
+      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.top(x, y, drawFrom(own));
+      for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.left(x, y, drawFrom(own));
     }
+  });
 }
 
 void TPlasma::diamondStep() {
@@ -106,13 +158,29 @@ void TPlasma::squareStep() {
   squareOver(planes, 1);
 }
 
-const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength, uint32_t seed) {
+const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength, uint32_t seed, const TRect* part) {
   if (!init(width, height, strength, seed)) return nullptr;
   const double s = strength;
+  // With an area, each step computes only what the area's points depend on:
+  // the last step the area itself; each step before it what the next one
+  // reads, which lies within two of its cells (a cell reads its corners and
+  // the centres of its neighbours): the area grown by the sum of twice the
+  // later steps and a pixel.
+  const TRect* area = part;
+  limited_ = area != nullptr;
+  int32_t grown = 0;
+  for (int32_t later = step >> 1; later > 0 && area != nullptr; later >>= 1) {
+    grown += 2 * later + 1;
+    if (later <= 2) break;
+  }
   do {
     step = static_cast<int32_t>(static_cast<uint32_t>(step) >> 1);
     halfStep = static_cast<int32_t>(static_cast<uint32_t>(halfStep) >> 1);
     if (step == 0) break;  // a 1 x 1 area: no cell to subdivide
+    if (area != nullptr) {
+      grown -= 2 * step + 1;
+      needed_ = {area->Left - grown, area->Top - grown, area->Right + grown, area->Bottom + grown};
+    }
     setRange(truncHalfUp(step * s / std::numbers::sqrt2), seed);
     diamondStep();
     setRange(truncHalfUp(amplitude / std::numbers::sqrt2), seed);

@@ -6,9 +6,11 @@
 // 32-bit seed, so that a recorded filter replays to the same pixels.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/planes.h"
 #include "core/random.h"
+#include "core/rect.h"
 
 namespace pg {
 
@@ -38,13 +40,18 @@ class TPlasma {
   // that / sqrt 2 rounded the same way for the square step, the random range
   // re-seeded with the same seed before each. The area point (x, y) is read
   // at plane position (x, y). Null when a plane cannot be had. A 1 x 1 area
-  // runs no pass: its one value is the starting point.
-  [[nodiscard]] const TChannel* generate(int32_t width, int32_t height, float strength, uint32_t seed);
+  // runs no pass: its one value is the starting point. With `part` (plane
+  // positions), only the points of that part are sure to hold their values
+  // (each step computes what they depend on; the draws of every point are
+  // its own whatever is computed), the rest of the planes is unspecified.
+  [[nodiscard]] const TChannel* generate(int32_t width, int32_t height, float strength, uint32_t seed,
+                                         const TRect* part = nullptr);
 
   // Sets the random range to [-amplitude, amplitude) with the seed (the
   // sequence restarts).
   void setRange(int32_t amplitude, uint32_t seed);
-  int32_t draw() { return static_cast<int32_t>(nextRandomInRange(random)); }
+  int32_t draw() { return drawFrom(random); }
+  static int32_t drawFrom(SRandomRange& r) { return static_cast<int32_t>(nextRandomInRange(r)); }
   // The plane's byte at a wrapped position.
   static uint8_t& at(TChannel& plane, int32_t x, int32_t y, int32_t wm, int32_t hm) {
     return *plane.pixelAt(x & wm, y & hm);
@@ -67,6 +74,16 @@ class TPlasma {
   // planes draw in their order.
   void diamondOver(TChannel* const* planes, int count);
   void squareOver(TChannel* const* planes, int count);
+  // A step's rows of cells on every core: within a step no cell reads what
+  // another writes, and row(y, x0, n, random) does the n cells from x0 of
+  // the row at y with the draws from a generator set where the walk in order
+  // reaches its first cell (drawsPerCell draws a cell). Every cell, or
+  // those meeting the needed part grown by `grow`. The range is left where
+  // the walk over every cell leaves it.
+  void rowsOfCells(int drawsPerCell, int32_t grow,
+                   const std::function<void(int32_t y, int32_t x0, int32_t n, SRandomRange& random)>& row);
+  bool limited_ = false;
+  TRect needed_{};  // the part the step computes for, when limited
 };
 
 // Three planes from one sequence: blue (the inherited plane), green, red for

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/det_math.h"
+#include "filters/band_runner.h"
 #include "filters/record_bytes.h"
 
 namespace pg {
@@ -110,14 +111,16 @@ bool lightingKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   CLightEval lamp;
   if (!lamp.setup(light, area.Right - area.Left, area.Bottom - area.Top)) return false;
   const CBlockVMTC& source = *ctx->source;
-  return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
+  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterPixelsInBands(*ctx, ctx->region, true, [&](int32_t x, int32_t y, uint32_t& colour) {
     int32_t lr = 0, lg = 0, lb = 0;
     lamp.evaluate(double(x - area.Left + ctx->offsetX), double(y - area.Top + ctx->offsetY), lr, lg, lb);
     const uint32_t s = source.getPixel(x, y);
     const uint32_t nb = uint32_t(std::clamp(int32_t(s & 0xFF) + lb + ambB, 0, 255));
     const uint32_t ng = uint32_t(std::clamp(int32_t((s >> 8) & 0xFF) + lg + ambG, 0, 255));
     const uint32_t nr = uint32_t(std::clamp(int32_t((s >> 16) & 0xFF) + lr + ambR, 0, 255));
-    lerpPixelRgb(pixel, 0xFF000000u | nr << 16 | ng << 8 | nb, weight);
+    colour = 0xFF000000u | nr << 16 | ng << 8 | nb;
+    return true;
   });
 }
 

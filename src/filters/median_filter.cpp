@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 
@@ -36,32 +37,49 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target) {
 
 namespace {
 
-// A histogram of 256 counters with 16 sums of 16 beside them. The coarse
-// bin of the last answer is kept as the start of the next search:
-// neighbouring windows have nearby medians, so the bin moves a step or two
-// and the fine walk reads at most 16 counters.
+// A histogram of 256 counters in 16 bins of 16. The bin of the last answer
+// is kept as the start of the next search, with the count of the values in
+// the bins before it: neighbouring windows have nearby medians, so the bin
+// moves a step or two (each step sums a bin's 16 counters in vector lanes),
+// and the answer within the bin is read from its counters without a branch.
+// A value in or out costs one counter and a comparison.
 struct SHistogram {
   uint32_t fine[256] = {};
-  uint32_t coarse[16] = {};
   uint32_t bin = 0;
+  uint32_t below = 0;
 
   void add(uint32_t v) {
     ++fine[v];
-    ++coarse[v >> 4];
+    below += (v >> 4) < bin ? 1u : 0u;
   }
-  void remove(uint32_t v) {
+  // A value in or out during a window's step, the change of `below` kept in
+  // the caller's register (the bin does not move within a step).
+  void stepIn(uint32_t v, int32_t& belowChange) {
+    ++fine[v];
+    belowChange += (v >> 4) < bin ? 1 : 0;
+  }
+  void stepOut(uint32_t v, int32_t& belowChange) {
     --fine[v];
-    --coarse[v >> 4];
+    belowChange -= (v >> 4) < bin ? 1 : 0;
   }
-  // The k-th smallest value (1 <= k <= the number counted).
+  uint32_t binCount(uint32_t b) const {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 16; ++i) sum += fine[(b << 4) + i];
+    return sum;
+  }
+  // The k-th smallest value (1 <= k <= the number counted): the first value
+  // at which the count up to it reaches k.
   uint32_t kth(uint32_t k) {
-    uint32_t below = 0;
-    for (uint32_t i = 0; i < bin; ++i) below += coarse[i];
-    while (bin > 0 && below >= k) below -= coarse[--bin];
-    while (bin < 15 && below + coarse[bin] < k) below += coarse[bin++];
-    uint32_t v = bin << 4, count = below;
-    while (count + fine[v] < k) count += fine[v++];
-    return v;
+    while (bin > 0 && below >= k) below -= binCount(--bin);
+    for (uint32_t count = 0; bin < 15 && below + (count = binCount(bin)) < k; ++bin) below += count;
+    const uint32_t* f = fine + (bin << 4);
+    const uint32_t need = k - below;
+    uint32_t sum = 0, step = 0;
+    for (int i = 0; i < 16; ++i) {
+      sum += f[i];
+      step += sum < need ? 1u : 0u;
+    }
+    return (bin << 4) + step;
   }
   // medianSelectLiteral's answer for the target ceil(total / 2) of `total`
   // values counted: the low walk reaches it at the target-th smallest value
@@ -94,14 +112,39 @@ struct SMedianWindow {
     r.add((p >> 16) & 0xFFu);
     ++n;
   }
-  void remove(uint32_t p) {
-    a.remove(p >> 24);
-    --all;
-    if ((p >> 24) == 0) return;
-    b.remove(p & 0xFFu);
-    g.remove((p >> 8) & 0xFFu);
-    r.remove((p >> 16) & 0xFFu);
-    --n;
+  // One step to the right: for each of the count rows, the pixel at column
+  // out leaves the window and the one at column in enters it. A pair that
+  // is the same pixel value changes nothing, and neither does an equal
+  // alpha (that of an opaque layer: its one counter would otherwise be a
+  // chain of increments and decrements, each waiting for the last).
+  void step(const uint32_t* const* rows, int32_t count, int32_t out, int32_t in) {
+    int32_t db = 0, dg = 0, dr = 0, da = 0, dn = 0;
+    for (int32_t j = 0; j < count; ++j) {
+      const uint32_t po = rows[j][out], pi = rows[j][in];
+      if (po == pi) continue;
+      const uint32_t ao = po >> 24, ai = pi >> 24;
+      if (ao != ai) {
+        a.stepOut(ao, da);
+        a.stepIn(ai, da);
+      }
+      if (ao != 0) {
+        b.stepOut(po & 0xFFu, db);
+        g.stepOut((po >> 8) & 0xFFu, dg);
+        r.stepOut((po >> 16) & 0xFFu, dr);
+        --dn;
+      }
+      if (ai != 0) {
+        b.stepIn(pi & 0xFFu, db);
+        g.stepIn((pi >> 8) & 0xFFu, dg);
+        r.stepIn((pi >> 16) & 0xFFu, dr);
+        ++dn;
+      }
+    }
+    b.below += static_cast<uint32_t>(db);
+    g.below += static_cast<uint32_t>(dg);
+    r.below += static_cast<uint32_t>(dr);
+    a.below += static_cast<uint32_t>(da);
+    n += static_cast<uint32_t>(dn);
   }
   // Colours at ceil(n / 2) (0 without any coloured pixel); alpha at
   // floor(N / 2) + 1, which for the odd N of a square window is ceil(N / 2)
@@ -149,48 +192,29 @@ bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
   const SClampedSource src{*ctx.workImage, ctx.image->width(), ctx.image->height()};
-  const TRect& g = ctx.region;
   const int32_t r = s.r;
-  std::vector<uint32_t> results;
-  try {
-    results.resize(static_cast<size_t>(g.Right - g.Left));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  SMedianWindow window;
-  SMedianWindow* win = &window;
-  // The window at the first pixel, then a serpentine walk: along a row, one
-  // row down, back along the next. Each step swaps one row or column of the
-  // window in the histograms.
-  for (int32_t j = -r; j <= r; ++j)
-    for (int32_t i = -r; i <= r; ++i) win->add(src.at(g.Left + i, g.Top + j));
-  bool ok = true;
-  for (int32_t y = g.Top; y < g.Bottom && ok; ++y) {
-    const bool rightward = ((y - g.Top) & 1) == 0;
-    const int32_t n = g.Right - g.Left;
+  // Each row on its own, so that rows run on every core: the window at the
+  // row's first pixel, then one column swapped in the histograms per step.
+  // A window's medians depend on its pixels alone, not on the walk that
+  // built it, so the bytes are those of any other order.
+  const TMTC& work = *ctx.workImage;
+  const int32_t w = src.w, h = src.h;
+  const int32_t side = 2 * r + 1;
+  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+    // The window's rows, the edge rows repeated.
+    const uint32_t* rows[2 * kMedianMaxRadius + 1];
+    for (int32_t j = 0; j < side; ++j) rows[j] = work.pixelAt(0, std::clamp(y - r + j, 0, h - 1));
+    SMedianWindow win;
+    for (int32_t j = 0; j < side; ++j)
+      for (int32_t i = -r; i <= r; ++i) win.add(rows[j][std::clamp(left + i, 0, w - 1)]);
     for (int32_t step = 0; step < n; ++step) {
-      const int32_t x = rightward ? g.Left + step : g.Right - 1 - step;
-      if (step > 0) {
-        // Came from x - 1 (rightward) or x + 1 (leftward).
-        const int32_t leaving = rightward ? x - 1 - r : x + 1 + r;
-        const int32_t entering = rightward ? x + r : x - r;
-        for (int32_t j = -r; j <= r; ++j) {
-          win->remove(src.at(leaving, y + j));
-          win->add(src.at(entering, y + j));
-        }
-      }
-      results[static_cast<size_t>(x - g.Left)] = win->result();
+      const int32_t x = left + step;
+      if (step > 0) win.step(rows, side, std::clamp(x - 1 - r, 0, w - 1), std::clamp(x + r, 0, w - 1));
+      colours[step] = win.result();
+      has[step] = 1;
     }
-    ok = writeRow(ctx, y, results, s.keep);
-    if (y + 1 < g.Bottom) {
-      const int32_t x = rightward ? g.Right - 1 : g.Left;
-      for (int32_t i = -r; i <= r; ++i) {
-        win->remove(src.at(x + i, y - r));
-        win->add(src.at(x + i, y + r + 1));
-      }
-    }
-  }
-  return ok;
+  };
+  return filterRowsWeighted(ctx, ctx.region, s.keep, row);
 }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {

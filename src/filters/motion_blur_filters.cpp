@@ -9,6 +9,8 @@
 
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "core/parallel.h"
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/samplers.h"
@@ -91,7 +93,7 @@ struct SPassBuffers {
   TRect cover;
   TMTC temp;
   int32_t w, h;
-  std::vector<uint32_t> rowSums;  // five sums a pixel of a pass row (motion passes)
+  std::vector<uint32_t> rowSums;  // five sums a pixel of a pass row (motion passes), one row a worker
 
   SPassBuffers(const SFlt4Context& c, const TRect& coverRect)
       : ctx(c), cover(coverRect), w(c.image->width()), h(c.image->height()) {}
@@ -100,7 +102,7 @@ struct SPassBuffers {
   bool init() {
     if (!temp.Resize(cover.Right - cover.Left, cover.Bottom - cover.Top)) return false;
     try {
-      rowSums.resize(5 * static_cast<size_t>(cover.Right - cover.Left));
+      rowSums.resize(5 * static_cast<size_t>(cover.Right - cover.Left) * static_cast<size_t>(parallelWorkers()));
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -122,18 +124,21 @@ struct SPassBuffers {
 
 // Runs one pass from one buffer into the other: points(x, y, p) fills the
 // two 16.16 sample points p[0..3].
+// A pass reads one buffer and writes the other, each row only its own
+// pixels: the rows run on every core. False when a row threw.
 template <bool Sat, bool FromTemp, class Points>
-void runPairPass(SPassBuffers& b, const TRect& area, bool keepAlpha, Points&& points) {
+[[nodiscard]] bool runPairPass(SPassBuffers& b, const TRect& area, bool keepAlpha, Points&& points) {
   const auto fetch = [&b](int32_t x, int32_t y) { return FromTemp ? b.readTemp(x, y) : b.readWork(x, y); };
-  int32_t p[4];
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int) {
+    const int32_t y = area.Top + static_cast<int32_t>(row);
+    int32_t p[4];
     uint32_t* out = b.at(!FromTemp, area.Left, y);
     for (int32_t x = area.Left; x < area.Right; ++x, ++out) {
       points(x, y, p);
       const uint32_t c = bilinearPairClampEdgeFetch<Sat>(fetch, b.w, b.h, p[0], p[1], p[2], p[3]);
       *out = keepAlpha ? (*out & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
     }
-  }
+  });
 }
 
 // The tap sums of the pixels x0 .. x0 + n - 1 of a motion pass row (the
@@ -182,7 +187,7 @@ __attribute__((target_clones("avx2", "default"))) void motionTapSums(const uint3
 // read straight from its rows; elsewhere (clamped points, the temporary
 // plane's edge) the general pass does the pixel.
 template <bool Sat, bool FromTemp>
-void runMotionPass(SPassBuffers& b, const TRect& area, bool keepAlpha, int32_t dx, int32_t dy) {
+[[nodiscard]] bool runMotionPass(SPassBuffers& b, const TRect& area, bool keepAlpha, int32_t dx, int32_t dy) {
   const auto fetch = [&b](int32_t x, int32_t y) { return FromTemp ? b.readTemp(x, y) : b.readWork(x, y); };
   // What the rows can be read from directly: the temporary plane's cover, or
   // the whole layer in the work plane.
@@ -206,13 +211,15 @@ void runMotionPass(SPassBuffers& b, const TRect& area, bool keepAlpha, int32_t d
                                                        clampFix(px - dx, w), clampFix(py - dy, h));
     *out = keepAlpha ? (*out & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
   };
-  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+  const size_t rowWidth = 5 * static_cast<size_t>(b.cover.Right - b.cover.Left);
+  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int worker) {
+    const int32_t y = area.Top + static_cast<int32_t>(row);
     uint32_t* out = b.at(!FromTemp, area.Left, y);
     const bool rowsInside = y + oy[0] >= direct.Top && y + oy[0] + 1 < direct.Bottom && y + oy[1] >= direct.Top &&
                             y + oy[1] + 1 < direct.Bottom;
     if (!rowsInside || xa >= xb) {
       for (int32_t x = area.Left; x < area.Right; ++x) general(x, y, out + (x - area.Left));
-      continue;
+      return;
     }
     for (int32_t x = area.Left; x < xa; ++x) general(x, y, out + (x - area.Left));
     // Taps in the order point 1 (row 0 left, right; row 1 left, right), point 2 likewise.
@@ -221,7 +228,7 @@ void runMotionPass(SPassBuffers& b, const TRect& area, bool keepAlpha, int32_t d
       for (int j = 0; j < 2; ++j)
         rows[2 * k + j] = FromTemp ? b.temp.pixelAt(0, y + oy[k] + j - b.cover.Top) - b.cover.Left + ox[k]
                                    : b.ctx.workImage->pixelAt(0, y + oy[k] + j) + ox[k];
-    uint32_t* sums = b.rowSums.data();
+    uint32_t* sums = b.rowSums.data() + rowWidth * static_cast<size_t>(worker);
     const size_t n = static_cast<size_t>(xb - xa);
     motionTapSums(rows, &wt[0][0], xa, xb - xa, sums, sums + n, sums + 2 * n, sums + 3 * n, sums + 4 * n);
     for (size_t i = 0; i < n; ++i) {
@@ -236,20 +243,25 @@ void runMotionPass(SPassBuffers& b, const TRect& area, bool keepAlpha, int32_t d
       *o = keepAlpha ? (*o & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
     }
     for (int32_t x = std::max(xa, xb); x < area.Right; ++x) general(x, y, out + (x - area.Left));
-  }
+  });
+}
+
+// Puts the unfiltered pixels back into the work plane where passes wrote it.
+void restoreWork(const SFlt4Context& ctx, const TRect* workWritten) {
+  if (workWritten == nullptr) return;
+  const TRect& r = *workWritten;
+  ctx.source->copyToPlaneRect(*ctx.workImage, {r.Left, r.Top}, false, 255, rectToXYWH(r));
 }
 
 // Writes the buffer the last pass wrote onto the layer over the region, then
-// puts the unfiltered pixels back into the work plane where passes wrote it.
+// puts the work plane back.
 [[nodiscard]] bool finishPasses(const SFlt4Context& ctx, SPassBuffers& b, bool lastInTemp, const TRect* workWritten) {
   const bool keep = ctx.protectAlpha != 0;
-  const bool ok = forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
-    writeWeighted(p, b.read(lastInTemp, x, y), weight, keep);
+  const bool ok = filterPixelsInBands(ctx, ctx.region, keep, [&](int32_t x, int32_t y, uint32_t& colour) {
+    colour = b.read(lastInTemp, x, y);
+    return true;
   });
-  if (workWritten != nullptr) {
-    const TRect& r = *workWritten;
-    ctx.source->copyToPlaneRect(*ctx.workImage, {r.Left, r.Top}, false, 255, rectToXYWH(r));
-  }
+  restoreWork(ctx, workWritten);
   return ok;
 }
 
@@ -261,12 +273,19 @@ template <class RunPass>
   SPassBuffers b(ctx, cover);
   if (!b.init()) return false;
   bool fromTemp = false;
+  bool ran = true;
   for (const SPass& pass : passes) {
-    runPass(b, pass, fromTemp);
+    ran = ran && runPass(b, pass, fromTemp);
     fromTemp = !fromTemp;
   }
   // The second pass wrote the largest area of the work plane.
-  return finishPasses(ctx, b, fromTemp, passes.size() > 1 ? &passes[1].area : nullptr);
+  const TRect* workWritten = passes.size() > 1 ? &passes[1].area : nullptr;
+  if (!ran) {
+    // A pass that failed leaves the layer as it is.
+    restoreWork(ctx, workWritten);
+    return false;
+  }
+  return finishPasses(ctx, b, fromTemp, workWritten);
 }
 
 // Everything that passes read lies within the first pass's area grown by its
@@ -350,11 +369,11 @@ bool motionBlur(const SFlt4Context& ctx, const SFltMotionBlur& rec) {
   const bool sat = rec.mode == 2;
   return runAlternating(ctx, passes, passCover(ctx, passes, mx, my), [&](SPassBuffers& b, const SPass& p, bool fromTemp) {
     if (sat)
-      fromTemp ? runMotionPass<true, true>(b, p.area, keep, p.dx, p.dy)
-               : runMotionPass<true, false>(b, p.area, keep, p.dx, p.dy);
+      return fromTemp ? runMotionPass<true, true>(b, p.area, keep, p.dx, p.dy)
+                      : runMotionPass<true, false>(b, p.area, keep, p.dx, p.dy);
     else
-      fromTemp ? runMotionPass<false, true>(b, p.area, keep, p.dx, p.dy)
-               : runMotionPass<false, false>(b, p.area, keep, p.dx, p.dy);
+      return fromTemp ? runMotionPass<false, true>(b, p.area, keep, p.dx, p.dy)
+                      : runMotionPass<false, false>(b, p.area, keep, p.dx, p.dy);
   });
 }
 
@@ -424,11 +443,11 @@ bool zoomBlur(const SFlt4Context& ctx, const SFltZoomBlur& rec) {
                         [&](SPassBuffers& b, const SPass& p, bool fromTemp) {
                           auto points = pointsFor(p);
                           if (sat)
-                            fromTemp ? runPairPass<true, true>(b, p.area, keep, points)
-                                     : runPairPass<true, false>(b, p.area, keep, points);
+                            return fromTemp ? runPairPass<true, true>(b, p.area, keep, points)
+                                            : runPairPass<true, false>(b, p.area, keep, points);
                           else
-                            fromTemp ? runPairPass<false, true>(b, p.area, keep, points)
-                                     : runPairPass<false, false>(b, p.area, keep, points);
+                            return fromTemp ? runPairPass<false, true>(b, p.area, keep, points)
+                                            : runPairPass<false, false>(b, p.area, keep, points);
                         });
 }
 

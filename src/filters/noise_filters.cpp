@@ -7,6 +7,7 @@
 
 #include "core/det_math.h"
 #include "core/saturate.h"
+#include "filters/band_runner.h"
 #include "filters/filter_random.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
@@ -16,29 +17,32 @@ namespace pg {
 
 namespace {
 
-// Calls draw(x) for the columns [from, to) of a row and, for the columns of
-// the region among them, write(x, pixel address, weight) for the selected
-// ones, in column order: each pixel's draws come before its write.
-template <class Draw, class Write>
-[[nodiscard]] bool walkRow(const SFlt4Context& ctx, int32_t y, int32_t from, int32_t to, Draw&& draw, Write&& write) {
-  const bool inRegion = y >= ctx.region.Top && y < ctx.region.Bottom;
-  int32_t x = from;
-  const int32_t left = inRegion ? std::clamp(ctx.region.Left, from, to) : to;
-  const int32_t right = inRegion ? std::clamp(ctx.region.Right, left, to) : to;
-  for (; x < left; ++x) draw(x);
-  uint8_t weights[CBlockVMTC::kEdge];
-  while (x < right) {
-    const int32_t n = std::min(CBlockVMTC::kEdge - (x & (CBlockVMTC::kEdge - 1)), right - x);
-    uint32_t* row = nullptr;
-    if (selectionSpan(ctx, x, y, n, weights) && (row = ctx.image->pixelPtr(x, y)) == nullptr) return false;
-    for (int32_t i = 0; i < n; ++i) {
-      draw(x + i);
-      if (weights[i] != 0) write(x + i, row + i, static_cast<uint32_t>(weights[i]));
-    }
-    x += n;
-  }
-  for (; x < to; ++x) draw(x);
-  return true;
+// A filter whose every pixel of the work rectangle, row by row from its top
+// and left to right, takes `draws` draws of the filter generator from `seed`
+// (the pixels outside the region too, so that a preview of a part shows what
+// the whole run writes there). Rows run on every core, each from the state
+// the walk in order reaches at its first pixel: pixel(x, y, random) ->
+// colour makes the pixel's draws and its colour, written with writeWeighted.
+// The generator is left where the walk in order leaves it.
+template <class Pixel>
+[[nodiscard]] bool filterDrawingRows(const SFlt4Context& ctx, uint32_t seed, uint32_t draws, bool keepAlpha,
+                                     Pixel&& pixel) {
+  const TRect& b = ctx.bounds;
+  const uint64_t perRow = uint64_t(b.Right - b.Left) * draws;
+  TRect region = ctx.region;
+  const bool ok = !intersectRect(region, b) ||
+                  filterRowsWeighted(ctx, region, keepAlpha,
+                                     [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                                       SFilterRandomRun random{filterRandomStateAfter(
+                                           seed, uint64_t(y - b.Top) * perRow + uint64_t(left - b.Left) * draws)};
+                                       for (int32_t i = 0; i < n; ++i) {
+                                         colours[i] = pixel(left + i, y, random);
+                                         has[i] = 1;
+                                       }
+                                     });
+  const int64_t rows = std::max<int64_t>(0, int64_t{ctx.region.Bottom} - b.Top);
+  setFilterRandomState(filterRandomStateAfter(seed, uint64_t(rows) * perRow));
+  return ok;
 }
 
 void noiseFields(CByteCursor& c, SFltNoise& r) { c.field(r.amount).field(r.mono).field(r.seed).zeros(4); }
@@ -68,28 +72,19 @@ bool noise(const SFlt4Context& ctx, const SFltNoise& rec) {
   const uint32_t bound = static_cast<uint32_t>(2 * amount);
   const bool mono = rec.mono != 0;
   const TMTC& src = *ctx.workImage;
-  setFilterRandomState(rec.seed);
-  int32_t vr = 0, vg = 0, vb = 0;
-  const auto draw = [&](int32_t) {
-    vr = static_cast<int32_t>(filterRandom(bound)) - amount;
-    if (mono) {
-      vg = vb = vr;
-    } else {
-      vg = static_cast<int32_t>(filterRandom(bound)) - amount;
-      vb = static_cast<int32_t>(filterRandom(bound)) - amount;
+  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterDrawingRows(ctx, rec.seed, mono ? 1u : 3u, true, [&](int32_t x, int32_t y, SFilterRandomRun& random) {
+    const int32_t vr = static_cast<int32_t>(random.next(bound)) - amount;
+    int32_t vg = vr, vb = vr;
+    if (!mono) {
+      vg = static_cast<int32_t>(random.next(bound)) - amount;
+      vb = static_cast<int32_t>(random.next(bound)) - amount;
     }
-  };
-  for (int32_t y = ctx.bounds.Top; y < ctx.region.Bottom; ++y) {
-    const bool ok = walkRow(ctx, y, ctx.bounds.Left, ctx.bounds.Right, draw, [&](int32_t x, uint32_t* p, uint32_t w) {
-      const uint32_t c = src.getPixel(x, y);
-      const uint32_t out = saturateByte(static_cast<int32_t>(pixelByte(c, 0)) + vb) |
-                           (saturateByte(static_cast<int32_t>(pixelByte(c, 1)) + vg) << 8) |
-                           (saturateByte(static_cast<int32_t>(pixelByte(c, 2)) + vr) << 16);
-      lerpPixelRgb(p, out, w);
-    });
-    if (!ok) return false;
-  }
-  return true;
+    const uint32_t c = src.getPixel(x, y);
+    return saturateByte(static_cast<int32_t>(pixelByte(c, 0)) + vb) |
+           (saturateByte(static_cast<int32_t>(pixelByte(c, 1)) + vg) << 8) |
+           (saturateByte(static_cast<int32_t>(pixelByte(c, 2)) + vr) << 16);
+  });
 }
 
 bool noiseKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
@@ -140,46 +135,28 @@ bool diffuse(const SFlt4Context& ctx, const SFltDiffuse& rec) {
   const bool keep = ctx.protectAlpha != 0;
   const TMTC& src = *ctx.workImage;
   const int32_t w = ctx.image->width(), h = ctx.image->height();
-  setFilterRandomState(rec.seed);
-  // The draws of every pixel of the work rectangle from its top row to the
-  // region's last row, the right of the region included, so that a preview
-  // of a part shows what the whole run writes there.
+  // Two draws a pixel.
   if (rec.radial == 0) {
     const uint32_t bound = static_cast<uint32_t>(2 * range + 1);
-    int32_t ox = 0, oy = 0;
-    const auto draw = [&](int32_t) {
-      ox = static_cast<int32_t>(filterRandom(bound)) - range;
-      oy = static_cast<int32_t>(filterRandom(bound)) - range;
-    };
-    for (int32_t y = ctx.bounds.Top; y < ctx.region.Bottom; ++y) {
-      const bool ok = walkRow(ctx, y, ctx.bounds.Left, ctx.bounds.Right, draw, [&](int32_t x, uint32_t* p, uint32_t wt) {
-        TPoint s{x + ox, y + oy};
-        clampPointToSize(s, {w, h});
-        writeWeighted(p, combineBytes(src.getPixel(s.X, s.Y), src.getPixel(x, y), rec.mode), wt, keep);
-      });
-      if (!ok) return false;
-    }
-    return true;
+    return filterDrawingRows(ctx, rec.seed, 2, keep, [&](int32_t x, int32_t y, SFilterRandomRun& random) {
+      const int32_t ox = static_cast<int32_t>(random.next(bound)) - range;
+      const int32_t oy = static_cast<int32_t>(random.next(bound)) - range;
+      TPoint s{x + ox, y + oy};
+      clampPointToSize(s, {w, h});
+      return combineBytes(src.getPixel(s.X, s.Y), src.getPixel(x, y), rec.mode);
+    });
   }
   static const SDegreeTable degrees;
   const uint32_t distanceBound = static_cast<uint32_t>(range) * 65536u + 1u;
   const int32_t maxX = (w - 1) * 65536, maxY = (h - 1) * 65536;
-  uint32_t d = 0, angle = 0;
-  const auto draw = [&](int32_t) {
-    d = filterRandom(distanceBound);
-    angle = filterRandom(360);
-  };
-  for (int32_t y = ctx.bounds.Top; y < ctx.region.Bottom; ++y) {
-    const bool ok = walkRow(ctx, y, ctx.bounds.Left, ctx.bounds.Right, draw, [&](int32_t x, uint32_t* p, uint32_t wt) {
-      const double dd = d;
-      const int32_t sx = x * 65536 + 32768 + static_cast<int32_t>(std::trunc(degrees.cosine[angle] * dd));
-      const int32_t sy = y * 65536 + 32768 + static_cast<int32_t>(std::trunc(degrees.sine[angle] * dd));
-      const uint32_t sample = bilinearClampEdgeSat(src, std::clamp(sx, 0, maxX), std::clamp(sy, 0, maxY));
-      writeWeighted(p, combineBytes(sample, src.getPixel(x, y), rec.mode), wt, keep);
-    });
-    if (!ok) return false;
-  }
-  return true;
+  return filterDrawingRows(ctx, rec.seed, 2, keep, [&](int32_t x, int32_t y, SFilterRandomRun& random) {
+    const double dd = random.next(distanceBound);
+    const uint32_t angle = random.next(360);
+    const int32_t sx = x * 65536 + 32768 + static_cast<int32_t>(std::trunc(degrees.cosine[angle] * dd));
+    const int32_t sy = y * 65536 + 32768 + static_cast<int32_t>(std::trunc(degrees.sine[angle] * dd));
+    const uint32_t sample = bilinearClampEdgeSat(src, std::clamp(sx, 0, maxX), std::clamp(sy, 0, maxY));
+    return combineBytes(sample, src.getPixel(x, y), rec.mode);
+  });
 }
 
 bool diffuseKernel(const SFlt4Context* ctx, const void* param, int32_t size) {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <numbers>
 
 #include "core/byte_cursor.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/plane_ops.h"
+#include "core/parallel.h"
+#include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/samplers.h"
@@ -45,26 +49,33 @@ void writeColorHalftoneRecord(const SFltColorHalftone& rec, uint8_t out[kColorHa
 
 namespace {
 
-// One channel's dots drawn into the screen plane (which covers the region).
+// One channel's dots drawn into the screen plane (which covers the region),
+// within its rows of clip.
 struct SHalftoneScreen {
   const SFlt4Context& ctx;
-  TMTC& screen;
+  uint32_t* screen;  // rows of the region's width
+
   double diameter;
   int channel;  // 0 blue, 1 green, 2 red
+  TRect clip;
 
   void dot(double cx, double cy) const {
     const double d = diameter;
+    // Most dots of the walk lie in other rows.
+    if (cy + d < clip.Top - 1 || cy - d > clip.Bottom + 1) return;
     TRect box{saturateToInt32(std::trunc(cx - d)), saturateToInt32(std::trunc(cy - d)),
               saturateToInt32(std::ceil(cx + d)), saturateToInt32(std::ceil(cy + d))};
     if (!intersectRect(box, ctx.bounds)) return;
     TRect target = box;
-    if (!intersectRect(target, ctx.region)) return;  // nothing of it is written
+    if (!intersectRect(target, clip)) return;  // nothing of it is written here
     const int64_t ink = 255 - static_cast<int64_t>(pixelByte(averageColour(*ctx.workImage, box), channel));
     const int64_t reach = static_cast<int64_t>(d) * ink;
     const int shift = 8 * channel;
     for (int32_t y = target.Top; y < target.Bottom; ++y) {
       const double dy = std::abs(y - cy) - 0.5;
-      uint32_t* row = screen.pixelAt(target.Left - ctx.region.Left, y - ctx.region.Top);
+      const TRect& r = ctx.region;
+      uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left) +
+                      static_cast<size_t>(target.Left - r.Left);
       for (int32_t x = target.Left; x < target.Right; ++x, ++row) {
         const double dx = std::abs(x - cx) - 0.5;
         const int64_t dist = roundToInt32(std::sqrt(dx * dx + dy * dy) * 255.0);
@@ -83,36 +94,57 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   // A diameter below the dialog's 3 would divide by zero (0) or draw nothing sensible.
   if (!isValidContext(&ctx) || rec.diameter < 3) return false;
   const TRect& r = ctx.region;
-  TMTC screen(r.Right - r.Left, r.Bottom - r.Top);
-  if (!isPlaneReady(&screen)) return false;
-  fill(screen, 0xFFFFFFFFu);
+  // Each band fills its rows of the screen first: the memory is not cleared
+  // by one thread beforehand.
+  const size_t screenWidth = static_cast<size_t>(r.Right - r.Left);
+  std::unique_ptr<uint32_t[]> screen;
+  try {
+    screen = std::make_unique_for_overwrite<uint32_t[]>(screenWidth * static_cast<size_t>(r.Bottom - r.Top));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   const TRect& work = ctx.bounds;
   const double w = work.Right - work.Left, h = work.Bottom - work.Top;
   const double centreX = work.Left + w / 2, centreY = work.Top + h / 2;
   const double d = rec.diameter;
   const int64_t n = static_cast<int64_t>(std::ceil(std::sqrt(w * w + h * h) * std::numbers::sqrt2 / d)) + 1;
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
-  for (int channel = 0; channel < 3; ++channel) {
-    int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
-    if (theta < 0) theta += 90;
-    double vx[4], vy[4];
-    for (int k = 0; k < 4; ++k) {
-      vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
-      vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
-    }
-    const SHalftoneScreen painter{ctx, screen, d, channel};
-    double x = centreX, y = centreY;
-    for (int64_t s = 0; s <= n; ++s) {
-      const int k = static_cast<int>(s % 4);
-      for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
-        painter.dot(x, y);
-        x += vx[k];
-        y += vy[k];
+  // A dot takes from each pixel's byte what it covers of it, down to 0, so a
+  // byte depends on the dots over it alone: bands of rows run on every core,
+  // each walking all dots (the walk's sums place them) and drawing its own
+  // rows of them.
+  const int32_t rows = r.Bottom - r.Top;
+  const int32_t bands = std::min(rows, 2 * parallelWorkers());
+  const auto band = [&](int64_t i, int) {
+    const TRect clip{r.Left, r.Top + static_cast<int32_t>(rows * i / bands), r.Right,
+                     r.Top + static_cast<int32_t>(rows * (i + 1) / bands)};
+    std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
+              screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
+    for (int channel = 0; channel < 3; ++channel) {
+      int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
+      if (theta < 0) theta += 90;
+      double vx[4], vy[4];
+      for (int k = 0; k < 4; ++k) {
+        vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
+        vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
+      }
+      const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
+      double x = centreX, y = centreY;
+      for (int64_t s = 0; s <= n; ++s) {
+        const int k = static_cast<int>(s % 4);
+        for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
+          painter.dot(x, y);
+          x += vx[k];
+          y += vy[k];
+        }
       }
     }
-  }
-  return forEachSelectedPixel(ctx, r, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
-    lerpPixelRgb(p, screen.getPixel(x - r.Left, y - r.Top), weight);
+  };
+  if (!parallelFor(bands, band)) return false;
+  // The screen's colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterPixelsInBands(ctx, r, true, [&](int32_t x, int32_t y, uint32_t& colour) {
+    colour = screen[static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(x - r.Left)];
+    return true;
   });
 }
 
@@ -146,7 +178,8 @@ bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
   const auto point = [](int64_t v, int32_t size) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, int64_t{size} * 65536 - 1));
   };
-  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
+  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  return filterPixelsInBands(ctx, ctx.region, true, [&](int32_t x, int32_t y, uint32_t& colour) {
     const int64_t px = int64_t{x} * 65536, py = int64_t{y} * 65536;
     const uint32_t s0 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[0], w), point(py + dy[0], h));
     const uint32_t s1 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[1], w), point(py + dy[1], h));
@@ -155,7 +188,8 @@ bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
       const double diff = static_cast<double>(pixelByte(s0, i)) - static_cast<double>(pixelByte(s1, i));
       out |= clampByteD(std::trunc(diff * a + 127.5)) << (8 * i);
     }
-    lerpPixelRgb(p, out, weight);
+    colour = out;
+    return true;
   });
 }
 

@@ -1,5 +1,7 @@
 #include "filters/fractal_noise.h"
 
+#include "core/parallel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +50,31 @@ TEST(FractalNoise, PlasmaGoldenPlanes) {
   // Two pixels across: one pass with step 1 and half step 0.
   TPlasma two;
   EXPECT_EQ(bytesOf(*two.generate(2, 2, 1.0f, 99)), (std::vector<uint8_t>{125, 125, 127, 126}));
+}
+
+// A preview computes only the part it shows: that part holds the values of
+// the whole plane, at every thread count, for parts inside, at the plane's
+// edges (the positions wrap) and of one pixel; the generator ends where the
+// whole run leaves it.
+TEST(FractalNoise, PartsHoldTheValuesOfTheWholePlane) {
+  TPlasma3 whole;
+  ASSERT_NE(whole.generate(300, 200, 40.0f, 2024), nullptr);  // planes 512 x 256
+  const TRect parts[] = {{37, 41, 77, 66}, {0, 0, 9, 200}, {290, 190, 300, 200}, {128, 64, 129, 65}, {0, 0, 300, 200}};
+  for (const int workers : {1, 3, 8}) {
+    const int old = setParallelWorkers(workers);
+    for (const TRect& part : parts) {
+      TPlasma3 q;
+      ASSERT_NE(q.generate(300, 200, 40.0f, 2024, &part), nullptr);
+      EXPECT_EQ(q.random, whole.random);
+      for (int32_t y = part.Top; y < part.Bottom; ++y)
+        for (int32_t x = part.Left; x < part.Right; ++x) {
+          ASSERT_EQ(q.plane.getPixel(x, y), whole.plane.getPixel(x, y)) << x << ", " << y << " of " << part.Left;
+          ASSERT_EQ(q.plane2.getPixel(x, y), whole.plane2.getPixel(x, y)) << x << ", " << y;
+          ASSERT_EQ(q.plane3.getPixel(x, y), whole.plane3.getPixel(x, y)) << x << ", " << y;
+        }
+    }
+    setParallelWorkers(old);
+  }
 }
 
 TEST(FractalNoise, SeedsAndTinyAreas) {
