@@ -106,7 +106,7 @@ void quotientsEight(const uint32_t* n, const uint32_t* d,
   }
 }
 
-int gLevel = 2;
+int gLevel = 3;
 
 }  // namespace
 
@@ -126,9 +126,9 @@ void gaussQuotients(const uint32_t* n, const uint32_t* d, uint32_t* q, int32_t c
 }
 
 void gaussianRun(const SGaussTap* taps, int32_t singles, int32_t tapCount, uint32_t count, int32_t n, uint32_t* out,
-                 uint8_t* has) {
+                 uint8_t* has, const uint8_t* opaque) {
   int32_t i = 0;
-  if (!(gLevel >= 2 && gaussianRunAvx512(taps, singles, tapCount, count, n, out, has, i)) &&
+  if (!(gLevel >= 2 && gaussianRunAvx512(taps, singles, tapCount, count, n, out, has, opaque, gLevel >= 3, i)) &&
       !(gLevel >= 1 && gaussianRunAvx2(taps, singles, tapCount, count, n, out, has, i)))
     runEight(taps, singles, tapCount, count, n, out, has, i);
   for (; i < n; ++i) {
