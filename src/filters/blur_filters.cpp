@@ -216,19 +216,6 @@ struct SGaussScratch {
   return true;
 }
 
-// Bit j of bits: every pixel's alpha is 255 in block j of row (n pixels).
-void opaqueBits(const uint32_t* row, int32_t n, uint64_t* bits, size_t words) {
-  std::fill(bits, bits + words, uint64_t{0});
-  for (int32_t j = 0, x = 0; x < n; ++j, x += kGaussOpaqueBlock) {
-    uint32_t all = 0xFFFFFFFFu;
-    if (x + kGaussOpaqueBlock <= n)
-      for (int32_t i = 0; i < kGaussOpaqueBlock; ++i) all &= row[x + i];
-    else
-      for (int32_t i = x; i < n; ++i) all &= row[i];
-    if ((all >> 24) == 0xFF) bits[j / 64] |= uint64_t{1} << (j % 64);
-  }
-}
-
 [[nodiscard]] inline bool bitAt(const uint64_t* bits, int32_t j) { return ((bits[j / 64] >> (j % 64)) & 1u) != 0; }
 
 }  // namespace
@@ -261,7 +248,7 @@ bool gaussianBlur(const SFlt4Context& ctx, float amount) {
       const auto slot = static_cast<size_t>(row % slots);
       uint64_t* bits = s.ring.data() + slot * words;
       if (s.ringRow[slot] != row) {
-        opaqueBits(src.pixelAt(plan.c0, row), tw, bits, words);
+        gaussOpaqueBits(src.pixelAt(plan.c0, row), tw, bits, words);
         s.ringRow[slot] = row;
       }
       for (size_t k = 0; k < words; ++k) acc[k] &= bits[k];

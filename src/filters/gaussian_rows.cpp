@@ -1,5 +1,6 @@
 #include "filters/gaussian_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The vector types below never cross a function boundary that is not
@@ -123,6 +124,16 @@ void gaussQuotients(const uint32_t* n, const uint32_t* d, uint32_t* q, int32_t c
   else if (!(gLevel >= 1 && gaussQuotientsAvx2(n, d, q, count)))
     quotientsEight(n, d, q, count);
   for (int32_t i = done; i < count; ++i) q[i] = n[i] / d[i];
+}
+
+void gaussOpaqueBits(const uint32_t* row, int32_t n, uint64_t* bits, size_t words) {
+  std::fill(bits, bits + words, uint64_t{0});
+  if (gLevel >= 2 && gaussOpaqueBitsAvx512(row, n, bits)) return;
+  for (int32_t j = 0, x = 0; x < n; ++j, x += kGaussOpaqueBlock) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t i = x; i < std::min(n, x + kGaussOpaqueBlock); ++i) all &= row[i];
+    if ((all >> 24) == 0xFF) bits[j / 64] |= uint64_t{1} << (j % 64);
+  }
 }
 
 void gaussianRun(const SGaussTap* taps, int32_t singles, int32_t tapCount, uint32_t count, int32_t n, uint32_t* out,

@@ -54,6 +54,12 @@ void gaussianRun(const SGaussTap* taps, int32_t singles, int32_t tapCount, uint3
 // integer division.
 void gaussQuotients(const uint32_t* n, const uint32_t* d, uint32_t* q, int32_t count);
 
+// Bit j of bits (words entries, all cleared first): every pixel of block j
+// of the n pixels from row (kGaussOpaqueBlock pixels from
+// j * kGaussOpaqueBlock, the last block maybe fewer) has alpha 255. words
+// must be at least n / (64 * kGaussOpaqueBlock) + 1.
+void gaussOpaqueBits(const uint32_t* row, int32_t n, uint64_t* bits, size_t words);
+
 // The widest vector form the run and gaussQuotients may use: 0 portable,
 // 1 AVX2, 2 AVX-512, 3 AVX-512 with its VNNI multiply-add (the start
 // value); each is used only where the processor has it. Answers the
@@ -71,5 +77,6 @@ int setGaussianVectorLevel(int level);
                                      int32_t n, uint32_t* out, uint8_t* has, const uint8_t* opaque, bool vnni,
                                      int32_t& done);
 [[nodiscard]] bool gaussQuotientsAvx512(const uint32_t* n, const uint32_t* d, uint32_t* q, int32_t count);
+[[nodiscard]] bool gaussOpaqueBitsAvx512(const uint32_t* row, int32_t n, uint64_t* bits);
 
 }  // namespace pg

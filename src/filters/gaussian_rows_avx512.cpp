@@ -61,6 +61,12 @@ bool gaussQuotientsAvx512(const uint32_t* n, const uint32_t* d, uint32_t* q, int
   return true;
 }
 
+bool gaussOpaqueBitsAvx512(const uint32_t* row, int32_t n, uint64_t* bits) {
+  if (!hasAvx512()) return false;
+  avx512run::opaqueBitsAvx512(row, n, bits);
+  return true;
+}
+
 }  // namespace pg
 
 #else
@@ -71,6 +77,7 @@ bool gaussianRunAvx512(const SGaussTap*, int32_t, int32_t, uint32_t, int32_t, ui
   return false;
 }
 bool gaussQuotientsAvx512(const uint32_t*, const uint32_t*, uint32_t*, int32_t) { return false; }
+bool gaussOpaqueBitsAvx512(const uint32_t*, int32_t, uint64_t*) { return false; }
 }  // namespace pg
 
 #endif

@@ -117,6 +117,26 @@ TEST_P(GaussianRows, BlurOfWideLayersEqualsThePlainLoop) {
   }
 }
 
+// The blocks of sixteen pixels found wholly opaque, over widths that end
+// inside a block, on a block's end and past a word of bits, with one pixel
+// of each block in turn a little translucent.
+TEST_P(GaussianRows, OpaqueBlocksOfARow) {
+  for (const int32_t n : {1, 15, 16, 17, 100, 1024, 1025, 1041}) {
+    const auto words = static_cast<size_t>(n / (64 * kGaussOpaqueBlock) + 1);
+    for (int32_t off = -1; off < n; off += 1 + n / 37) {
+      std::vector<uint32_t> row(static_cast<size_t>(n), 0xFF123456u);
+      if (off >= 0) row[static_cast<size_t>(off)] = 0xFE123456u;
+      std::vector<uint64_t> bits(words, ~uint64_t{0});
+      gaussOpaqueBits(row.data(), n, bits.data(), words);
+      for (int32_t j = 0; j < static_cast<int32_t>(words) * 64; ++j) {
+        const bool opaque = j * kGaussOpaqueBlock < n && (off < 0 || off / kGaussOpaqueBlock != j);
+        const bool bit = ((bits[static_cast<size_t>(j / 64)] >> (j % 64)) & 1u) != 0;
+        ASSERT_EQ(bit, opaque) << n << " " << off << " block " << j;
+      }
+    }
+  }
+}
+
 // Opaque layers with a clear stripe: the runs are told which blocks of
 // sixteen columns are wholly opaque, and a clear pixel counted in the wrong
 // block would give its neighbours the sums of opaque taps. The stripes lie
