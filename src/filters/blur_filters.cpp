@@ -115,12 +115,15 @@ struct SGaussPlan {
   return true;
 }
 
-// Sums of the taps of one output pixel.
-struct SGaussSums {
-  uint64_t B = 0, G = 0, R = 0, W = 0, A = 0;
+// Sums of the taps of one output pixel, in T: 64 bits for the reference,
+// whatever the weights; 32 for the fast blur, whose weights keep every sum
+// below 2^31 (see gaussQuotients).
+template <class T>
+struct SGaussSumsOf {
+  T B = 0, G = 0, R = 0, W = 0, A = 0;
   uint32_t count = 0;
   void add(uint32_t p, int32_t t) {
-    const uint64_t a = pixelAlpha(p), w = a * static_cast<uint64_t>(t >> 5);
+    const T a = pixelAlpha(p), w = a * static_cast<T>(t >> 5);
     B += pixelByte(p, 0) * w;
     G += pixelByte(p, 1) * w;
     R += pixelByte(p, 2) * w;
@@ -134,6 +137,7 @@ struct SGaussSums {
            (static_cast<uint32_t>(A / count) << 24);
   }
 };
+using SGaussSums = SGaussSumsOf<uint64_t>;
 
 [[nodiscard]] inline bool inside(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v < hi; }
 
@@ -297,7 +301,7 @@ bool gaussianBlur(const SFlt4Context& ctx, float amount) {
     // The pixels near the plane's sides have fewer taps each: the plain sums.
     const auto single = [&](int32_t x) {
       const int32_t dLo = std::max(hLo, plan.c0 - x), dHi = std::min(hHi, plan.c1 - 1 - x);
-      SGaussSums sums;
+      SGaussSumsOf<uint32_t> sums;
       for (int32_t d = dLo; d <= dHi; ++d) sums.add(vrow[x + d - plan.c0], plan.wx[static_cast<size_t>(cx + d)]);
       const size_t i = static_cast<size_t>(x - left);
       hasRow[i] = sums.ready() ? 1 : 0;
