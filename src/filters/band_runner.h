@@ -74,8 +74,11 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   } catch (const std::bad_alloc&) {
     return false;
   }
-  // The selection is only read here, so every core can look through it.
-  const bool looked = parallelFor(static_cast<int64_t>(tileRows), [&](int64_t tr, int worker) {
+  // The selection is only read here, so every core can look through it;
+  // without one every tile is selected.
+  if (ctx.maskValue == &maskValueAll) std::fill(touched.begin(), touched.end(), uint8_t{1});
+  const int64_t lookRows = ctx.maskValue == &maskValueAll ? 0 : static_cast<int64_t>(tileRows);
+  const bool looked = parallelFor(lookRows, [&](int64_t tr, int worker) {
     uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
     uint8_t* flags = touched.data() + static_cast<size_t>(tr) * spans;
     const int32_t y0 = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
