@@ -203,17 +203,27 @@ struct SGaussScratch {
   std::vector<int32_t> nextGap;           // per block and one past: the first block from it on not opaque
 };
 
-[[nodiscard]] bool makeScratch(SGaussScratch& s, int32_t tw, int32_t slots, int32_t taps) {
-  const auto blocks = static_cast<size_t>(tw / kGaussOpaqueBlock + 1), words = blocks / 64 + 1;
+// The words of bits for the blocks of tw columns.
+[[nodiscard]] size_t opaqueWords(int32_t tw) { return static_cast<size_t>(tw / kGaussOpaqueBlock + 1) / 64 + 1; }
+
+// The scratch of each of workers threads, for rows of tw columns with the
+// given number of ring slots and of taps at the most.
+[[nodiscard]] bool makeScratch(std::vector<SGaussScratch>& scratch, int32_t workers, int32_t tw, int32_t slots,
+                               int32_t taps) {
+  const auto blocks = static_cast<size_t>(tw / kGaussOpaqueBlock + 1);
+  const size_t words = opaqueWords(tw);
   try {
-    s.vrow.assign(static_cast<size_t>(tw), 0);
-    s.taps.reserve(static_cast<size_t>(taps));
-    s.ring.assign(words * static_cast<size_t>(slots), 0);
-    s.ringRow.assign(static_cast<size_t>(slots), -1);
-    s.vBits.assign(words, 0);
-    s.vOpaque.assign(blocks, 0);
-    s.hOpaque.assign(blocks, 0);
-    s.nextGap.assign(blocks + 1, 0);
+    scratch.resize(static_cast<size_t>(workers));
+    for (SGaussScratch& s : scratch) {
+      s.vrow.assign(static_cast<size_t>(tw), 0);
+      s.taps.reserve(static_cast<size_t>(taps));
+      s.ring.assign(words * static_cast<size_t>(slots), 0);
+      s.ringRow.assign(static_cast<size_t>(slots), -1);
+      s.vBits.assign(words, 0);
+      s.vOpaque.assign(blocks, 0);
+      s.hOpaque.assign(blocks, 0);
+      s.nextGap.assign(blocks + 1, 0);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -235,10 +245,9 @@ bool gaussianBlur(const SFlt4Context& ctx, float amount) {
   // directly: the passes read the work image and each row is written into
   // the layer once done, so no plane of intermediate pixels is needed.
   const int32_t slots = std::min(2 * plan.rv + 1, plan.height);
-  const size_t words = static_cast<size_t>(tw / kGaussOpaqueBlock + 1) / 64 + 1;
-  std::vector<SGaussScratch> scratch(static_cast<size_t>(parallelWorkers()));
-  for (SGaussScratch& s : scratch)
-    if (!makeScratch(s, tw, slots, 2 * std::max(plan.rh, plan.rv) + 1)) return false;
+  const size_t words = opaqueWords(tw);
+  std::vector<SGaussScratch> scratch;
+  if (!makeScratch(scratch, parallelWorkers(), tw, slots, 2 * std::max(plan.rh, plan.rv) + 1)) return false;
   const auto wy = [&](int32_t d) { return static_cast<uint32_t>(plan.wy[static_cast<size_t>(cy + d)] >> 5); };
   const auto wx = [&](int32_t d) { return static_cast<uint32_t>(plan.wx[static_cast<size_t>(cx + d)] >> 5); };
   // The horizontal taps that exist whatever the pixel: the table's extent.
