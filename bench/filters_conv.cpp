@@ -61,7 +61,9 @@ void setLabel(benchmark::State& state, int32_t w, int32_t h) {
 
 // The second argument is the number of threads (1: the one-core figure; 0:
 // as many as the process may use, which the "workers" counter shows: run
-// under taskset it follows the CPUs given).
+// under taskset it follows the CPUs given). The CPU column is the time of
+// every thread: its excess over the one-core figure is what spreading the
+// work costs.
 void BM_GaussianBlur(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   const float radius = static_cast<float>(state.range(0));
@@ -71,7 +73,13 @@ void BM_GaussianBlur(benchmark::State& state) {
   setParallelWorkers(old);
   setLabel(state, 4000, 3000);
 }
-BENCHMARK(BM_GaussianBlur)->Args({10, 1})->Args({10, 8})->Args({10, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlur)
+    ->Args({10, 1})
+    ->Args({10, 8})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_MedianFilter(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);

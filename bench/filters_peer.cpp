@@ -4,7 +4,9 @@
 // filter2D with the grids of sharpen custom, blur and custom 5 x 5 (each
 // weight over the grid's normalising sum), on a 4000 x 3000 BGRA8 image of
 // random opaque pixels with the edge pixels repeated. The last argument is
-// OpenCV's thread count (1: the one-core figure to compare with ours).
+// OpenCV's thread count (1: the one-core figure to compare with ours; 0: as
+// many as the process may use, as ours takes them, so that a run under
+// taskset compares the two on the same cores).
 // Built only where OpenCV's imgproc is installed.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "core/parallel.h"
 #include "filters/blur_filters.h"
 #include "filters/gaussian_weights.h"
 
@@ -42,8 +45,12 @@ cv::Mat outputPlane() {
   return out;
 }
 
+// OpenCV's thread count for an argument of the benchmarks.
+int peerThreads(int64_t arg) { return arg == 0 ? pg::parallelWorkers() : static_cast<int>(arg); }
+
 void BM_PeerGaussianBlur(benchmark::State& state) {
-  cv::setNumThreads(static_cast<int>(state.range(1)));
+  cv::setNumThreads(peerThreads(state.range(1)));
+  state.counters["threads"] = peerThreads(state.range(1));
   const double sigma = static_cast<double>(state.range(0));
   std::vector<int32_t> weights(kH);
   const int32_t radius = pg::buildGaussianWeights(weights.data(), kH, sigma);
@@ -56,7 +63,7 @@ void BM_PeerGaussianBlur(benchmark::State& state) {
   state.SetLabel(std::to_string(taps) + " taps");
   state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
 }
-BENCHMARK(BM_PeerGaussianBlur)->Args({10, 1})->Args({10, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerGaussianBlur)->Args({10, 1})->Args({10, 8})->Args({10, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeerMedian(benchmark::State& state) {
   cv::setNumThreads(static_cast<int>(state.range(1)));

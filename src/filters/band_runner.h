@@ -14,59 +14,107 @@
 
 namespace pg {
 
-// The walk under the band runs: over region (clipped to the image), a band
-// of rows at a time, this thread reads the band's selection weights and
-// commits the tiles that hold selected pixels (those forEachSelectedPixel
+// The rows of region as the items of one parallel run: contiguous stretches
+// that shrink toward the end (each a share of the rows not yet handed out,
+// never fewer than minRows), so that a thread works down neighbouring rows
+// whose sources stay in its cache, and the last stretches are short enough
+// that no thread waits long for another. starts gets the first row of each
+// stretch and then region's bottom.
+inline void rowStretches(int32_t top, int32_t bottom, int32_t workers, int32_t minRows, std::vector<int32_t>& starts) {
+  starts.clear();
+  const int32_t share = 2 * std::max(workers, 1);
+  for (int32_t y = top; y < bottom;) {
+    starts.push_back(y);
+    y += std::min(bottom - y, std::max(minRows, (bottom - y + share - 1) / share));
+  }
+  starts.push_back(bottom);
+}
+
+// n rounded up to whole cache lines: each worker's scratch on lines of its own.
+inline size_t lineRounded(size_t n) {
+  constexpr size_t kLine = 64;
+  return (n + kLine - 1) / kLine * kLine;
+}
+
+// The walk under the band runs, over region (clipped to the image). First
+// every core reads the selection weights to find the tiles that hold
+// selected pixels, and this thread commits them (those forEachSelectedPixel
 // would commit: the tile pool has one user at a time); then every core takes
-// rows: row(y, weights, selected, worker) gets the row's weights from
-// region.Left and per span of a tile's width 0 (none selected), 1 (some) or
-// 2 (every pixel at 255), and answers false when a committed pixel could not
-// be found. False when a buffer or a tile could not be had, a row answered
-// false or threw.
+// stretches of rows: row(y, weights, selected, worker) gets the row's
+// weights from region.Left and per span of a tile's width 0 (none
+// selected), 1 (some) or 2 (every pixel at 255), and answers false when a
+// committed pixel could not be found. False when a buffer or a tile could
+// not be had (then nothing has been written), a row answered false or threw.
 template <typename Row>
 [[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
-  constexpr int32_t kBandRows = 64;
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
+  constexpr int32_t kMinRows = 4;
   const int32_t left = region.Left, right = region.Right;
   const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
-  const size_t rw = static_cast<size_t>(right - left);
+  const size_t stride = lineRounded(static_cast<size_t>(right - left));
   const size_t spans = static_cast<size_t>(((right - 1) / kEdge) - (left / kEdge) + 1);
+  const size_t spanStride = lineRounded(spans);
+  const int32_t tileTop = region.Top / kEdge;
+  const size_t tileRows = static_cast<size_t>((region.Bottom - 1) / kEdge - tileTop + 1);
+  const size_t workers = static_cast<size_t>(parallelWorkers());
   std::vector<uint8_t> weights;
-  std::vector<uint8_t> selected;  // per row and span: 0 none, 1 some, 2 every pixel at 255
-  std::vector<int32_t> committedRow;  // per span column: the tile row last committed
+  std::vector<uint8_t> selected;  // per worker and span: 0 none, 1 some, 2 every pixel at 255
+  std::vector<uint8_t> touched;   // per tile row and span column: some pixel is selected
+  std::vector<int32_t> starts;
   try {
-    weights.assign(rw * kBandRows, 0);
-    selected.assign(spans * kBandRows, 0);
-    committedRow.assign(spans, -1);
+    weights.assign(stride * workers, 0);
+    selected.assign(spanStride * workers, 0);
+    touched.assign(tileRows * spans, 0);
+    rowStretches(region.Top, region.Bottom, static_cast<int32_t>(workers), kMinRows, starts);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::atomic<bool> missing{false};
-  for (int32_t y0 = region.Top; y0 < region.Bottom; y0 += kBandRows) {
-    const int32_t rows = std::min(kBandRows, region.Bottom - y0);
-    for (int32_t r = 0; r < rows; ++r) {
-      const int32_t y = y0 + r;
+  // The selection is only read here, so every core can look through it;
+  // without one every tile is selected.
+  if (ctx.maskValue == &maskValueAll) std::fill(touched.begin(), touched.end(), uint8_t{1});
+  const int64_t lookRows = ctx.maskValue == &maskValueAll ? 0 : static_cast<int64_t>(tileRows);
+  const bool looked = parallelFor(lookRows, [&](int64_t tr, int worker) {
+    uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
+    uint8_t* flags = touched.data() + static_cast<size_t>(tr) * spans;
+    const int32_t y0 = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
+    const int32_t y1 = std::min(region.Bottom, y0 - (y0 & (kEdge - 1)) + kEdge);
+    size_t found = 0;
+    for (int32_t y = y0; y < y1 && found < spans; ++y) {
       size_t s = 0;
-      for (int32_t x = left; x < right; x += spanLength(x), ++s) {
-        uint8_t* w = weights.data() + static_cast<size_t>(r) * rw + static_cast<size_t>(x - left);
-        bool whole = false;
-        const bool any = selectionSpan(ctx, x, y, spanLength(x), w, &whole);
-        selected[static_cast<size_t>(r) * spans + s] = any ? (whole ? 2 : 1) : 0;
-        if (!any || committedRow[s] == y / kEdge) continue;
-        if (image.pixelPtr(x, y) == nullptr) return false;
-        committedRow[s] = y / kEdge;
-      }
+      for (int32_t x = left; x < right; x += spanLength(x), ++s)
+        if (flags[s] == 0 && selectionSpan(ctx, x, y, spanLength(x), w, nullptr)) {
+          flags[s] = 1;
+          ++found;
+        }
     }
-    const bool ran = parallelFor(rows, [&](int64_t r, int worker) {
-      if (!row(y0 + static_cast<int32_t>(r), weights.data() + static_cast<size_t>(r) * rw,
-               selected.data() + static_cast<size_t>(r) * spans, worker))
-        missing = true;
-    });
-    if (!ran || missing.load()) return false;
+  });
+  if (!looked) return false;
+  for (size_t tr = 0; tr < tileRows; ++tr) {
+    const int32_t y = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
+    size_t s = 0;
+    for (int32_t x = left; x < right; x += spanLength(x), ++s)
+      if (touched[tr * spans + s] != 0 && image.pixelPtr(x, y) == nullptr) return false;
   }
-  return true;
+  std::atomic<bool> missing{false};
+  const auto doRow = [&](int32_t y, int worker) {
+    uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
+    uint8_t* sel = selected.data() + static_cast<size_t>(worker) * spanStride;
+    const uint8_t* flags = touched.data() + static_cast<size_t>(y / kEdge - tileTop) * spans;
+    size_t s = 0;
+    for (int32_t x = left; x < right; x += spanLength(x), ++s) {
+      bool whole = false;
+      const bool any = flags[s] != 0 && selectionSpan(ctx, x, y, spanLength(x), w + (x - left), &whole);
+      sel[s] = any ? (whole ? 2 : 1) : 0;
+    }
+    if (!row(y, static_cast<const uint8_t*>(w), static_cast<const uint8_t*>(sel), worker)) missing = true;
+  };
+  const bool ran = parallelFor(static_cast<int64_t>(starts.size()) - 1, [&](int64_t i, int worker) {
+    for (int32_t y = starts[size_t(i)]; y < starts[size_t(i) + 1] && !missing.load(std::memory_order_relaxed); ++y)
+      doRow(y, worker);
+  });
+  return ran && !missing.load();
 }
 
 // Runs a filter whose every pixel depends on the work image alone (the
@@ -91,18 +139,19 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   const int32_t left = region.Left, right = region.Right;
   const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
   const size_t rw = static_cast<size_t>(right - left);
+  const size_t stride = lineRounded(rw);
   const size_t workers = static_cast<size_t>(parallelWorkers());
   std::vector<uint8_t> has;
   std::vector<uint32_t> colours;
   try {
-    colours.assign(rw * workers, 0);
-    has.assign(rw * workers, 0);
+    colours.assign(stride * workers, 0);
+    has.assign(stride * workers, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
   return walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
-    uint32_t* colour = colours.data() + static_cast<size_t>(worker) * rw;
-    uint8_t* done = has.data() + static_cast<size_t>(worker) * rw;
+    uint32_t* colour = colours.data() + static_cast<size_t>(worker) * stride;
+    uint8_t* done = has.data() + static_cast<size_t>(worker) * stride;
     computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
     size_t s = 0;
     for (int32_t x = left; x < right; x += spanLength(x), ++s) {

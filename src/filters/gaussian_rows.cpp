@@ -1,5 +1,6 @@
 #include "filters/gaussian_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The vector types below never cross a function boundary that is not
@@ -106,7 +107,7 @@ void quotientsEight(const uint32_t* n, const uint32_t* d,
   }
 }
 
-int gLevel = 2;
+int gLevel = 3;
 
 }  // namespace
 
@@ -125,10 +126,20 @@ void gaussQuotients(const uint32_t* n, const uint32_t* d, uint32_t* q, int32_t c
   for (int32_t i = done; i < count; ++i) q[i] = n[i] / d[i];
 }
 
+void gaussOpaqueBits(const uint32_t* row, int32_t n, uint64_t* bits, size_t words) {
+  std::fill(bits, bits + words, uint64_t{0});
+  if (gLevel >= 2 && gaussOpaqueBitsAvx512(row, n, bits)) return;
+  for (int32_t j = 0, x = 0; x < n; ++j, x += kGaussOpaqueBlock) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t i = x; i < std::min(n, x + kGaussOpaqueBlock); ++i) all &= row[i];
+    if ((all >> 24) == 0xFF) bits[j / 64] |= uint64_t{1} << (j % 64);
+  }
+}
+
 void gaussianRun(const SGaussTap* taps, int32_t singles, int32_t tapCount, uint32_t count, int32_t n, uint32_t* out,
-                 uint8_t* has) {
+                 uint8_t* has, const uint8_t* opaque) {
   int32_t i = 0;
-  if (!(gLevel >= 2 && gaussianRunAvx512(taps, singles, tapCount, count, n, out, has, i)) &&
+  if (!(gLevel >= 2 && gaussianRunAvx512(taps, singles, tapCount, count, n, out, has, opaque, gLevel >= 3, i)) &&
       !(gLevel >= 1 && gaussianRunAvx2(taps, singles, tapCount, count, n, out, has, i)))
     runEight(taps, singles, tapCount, count, n, out, has, i);
   for (; i < n; ++i) {

@@ -180,6 +180,17 @@ TEST(BlurFilters, GaussianFastMatchesReferenceAtAnyThreadCount) {
     FilterFixture fast(w, h), ref(w, h);
     fast.fillRandom(round);
     ref.fillRandom(round);
+    if (round % 3 == 2) {
+      // Opaque but for one clear column: most runs take the opaque sums.
+      const int32_t clearX = static_cast<int32_t>(rng() % static_cast<uint32_t>(w));
+      for (FilterFixture* f : {&fast, &ref}) {
+        std::mt19937 fill(static_cast<uint32_t>(round));
+        f->setPixels([&](int32_t x, int32_t) {
+          const auto p = static_cast<uint32_t>(fill());
+          return x == clearX ? p & 0x00FFFFFFu : p | 0xFF000000u;
+        });
+      }
+    }
     if (round % 3 == 1) {
       fast.randomSelection(round);
       ref.randomSelection(round);

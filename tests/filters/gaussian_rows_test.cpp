@@ -46,10 +46,10 @@ class GaussianRows : public ::testing::TestWithParam<int> {
   void TearDown() override { setGaussianVectorLevel(old_); }
 
  private:
-  int old_ = 2;
+  int old_ = 3;
 };
 
-INSTANTIATE_TEST_SUITE_P(VectorLevels, GaussianRows, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(VectorLevels, GaussianRows, ::testing::Values(0, 1, 2, 3));
 
 TEST_P(GaussianRows, QuotientsEqualIntegerDivisionOverTheirRange) {
   SQuotientBatch batch;
@@ -115,6 +115,63 @@ TEST_P(GaussianRows, BlurOfWideLayersEqualsThePlainLoop) {
     ASSERT_TRUE(gaussianBlurReference(ref.context(region), amount));
     ASSERT_TRUE(fast.sameLayer(ref)) << "round " << round << " amount " << amount;
   }
+}
+
+// The blocks of sixteen pixels found wholly opaque, over widths that end
+// inside a block, on a block's end and past a word of bits, with one pixel
+// of each block in turn a little translucent.
+TEST_P(GaussianRows, OpaqueBlocksOfARow) {
+  for (const int32_t n : {1, 15, 16, 17, 100, 1024, 1025, 1041}) {
+    const auto words = static_cast<size_t>(n / (64 * kGaussOpaqueBlock) + 1);
+    for (int32_t off = -1; off < n; off += 1 + n / 37) {
+      std::vector<uint32_t> row(static_cast<size_t>(n), 0xFF123456u);
+      if (off >= 0) row[static_cast<size_t>(off)] = 0xFE123456u;
+      std::vector<uint64_t> bits(words, ~uint64_t{0});
+      gaussOpaqueBits(row.data(), n, bits.data(), words);
+      for (int32_t j = 0; j < static_cast<int32_t>(words) * 64; ++j) {
+        const bool opaque = j * kGaussOpaqueBlock < n && (off < 0 || off / kGaussOpaqueBlock != j);
+        const bool bit = ((bits[static_cast<size_t>(j / 64)] >> (j % 64)) & 1u) != 0;
+        ASSERT_EQ(bit, opaque) << n << " " << off << " block " << j;
+      }
+    }
+  }
+}
+
+// Opaque layers with a clear stripe: the runs are told which blocks of
+// sixteen columns are wholly opaque, and a clear pixel counted in the wrong
+// block would give its neighbours the sums of opaque taps. The stripes lie
+// at the sides, in a last block of fewer than sixteen columns and on block
+// borders; some regions start inside the layer, which moves the blocks.
+// Each at several radii, so that the runs end at every place in a block.
+TEST_P(GaussianRows, ClearStripesInOpaqueLayers) {
+  struct SCase {
+    int32_t w, h;
+    TRect clear, region;
+  };
+  const SCase cases[] = {
+      {100, 40, {97, 0, 100, 40}, {0, 0, 100, 40}},    {100, 40, {0, 0, 1, 40}, {0, 0, 100, 40}},
+      {70, 50, {0, 49, 70, 50}, {0, 0, 70, 50}},       {70, 50, {0, 0, 70, 1}, {0, 0, 70, 50}},
+      {131, 30, {128, 0, 131, 30}, {0, 0, 131, 30}},   {131, 30, {127, 0, 128, 30}, {0, 0, 131, 30}},
+      {48, 48, {16, 0, 17, 48}, {0, 0, 48, 48}},       {48, 48, {0, 16, 48, 17}, {0, 0, 48, 48}},
+      {200, 20, {199, 0, 200, 20}, {0, 0, 200, 20}},   {150, 40, {37, 0, 38, 40}, {21, 3, 140, 37}},
+      {150, 40, {139, 0, 140, 40}, {21, 3, 140, 37}},
+  };
+  for (const SCase& c : cases)
+    for (const float amount : {1.0f, 1.6f, 2.3f, 3.0f, 3.8f, 4.5f, 5.5f, 7.0f, 9.0f}) {
+      FilterFixture fast(c.w, c.h), ref(c.w, c.h);
+      for (FilterFixture* f : {&fast, &ref}) {
+        std::mt19937 fill(static_cast<uint32_t>(c.w * 1000 + c.clear.Left));
+        f->setPixels([&](int32_t x, int32_t y) {
+          const uint32_t p = static_cast<uint32_t>(fill());
+          const bool clear = x >= c.clear.Left && x < c.clear.Right && y >= c.clear.Top && y < c.clear.Bottom;
+          return clear ? p & 0x00FFFFFFu : p | 0xFF000000u;
+        });
+      }
+      ASSERT_TRUE(gaussianBlur(fast.context(c.region), amount));
+      ASSERT_TRUE(gaussianBlurReference(ref.context(c.region), amount));
+      ASSERT_TRUE(fast.sameLayer(ref)) << c.w << "x" << c.h << " clear from " << c.clear.Left << "," << c.clear.Top
+                                       << " amount " << amount;
+    }
 }
 
 }  // namespace
