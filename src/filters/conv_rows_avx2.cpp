@@ -267,8 +267,9 @@ inline __attribute__((always_inline)) __m512i pairFinish(__m512i n, const SChann
 template <bool kQuick>
 inline __attribute__((always_inline)) void pairBlock(const SWordGrid& g, const SChannelDivisor& divisor,
                                                      __m512i offset, const uint32_t* centre, uint32_t* out) {
-  // s[0]..s[3]: the low and high words of the low and high halves.
-  __m512i s[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+  // s0 .. s3: the low and high words of the low and high halves (named,
+  // not an array, which the compiler would keep in memory).
+  __m512i s0 = _mm512_setzero_si512(), s1 = s0, s2 = s0, s3 = s0;
   for (size_t k = 0; k < g.groups; k += 2) {
     __m512i alo, ahi, blo = _mm512_setzero_si512(), bhi = blo;
     groupSums(g, k, centre, alo, ahi);
@@ -278,14 +279,15 @@ inline __attribute__((always_inline)) void pairBlock(const SWordGrid& g, const S
       pair |= uint32_t(uint16_t(g.weight[k + 1])) << 16;
     }
     const __m512i w = _mm512_set1_epi32(int32_t(pair));
-    s[0] = _mm512_add_epi32(s[0], _mm512_madd_epi16(_mm512_unpacklo_epi16(alo, blo), w));
-    s[1] = _mm512_add_epi32(s[1], _mm512_madd_epi16(_mm512_unpackhi_epi16(alo, blo), w));
-    s[2] = _mm512_add_epi32(s[2], _mm512_madd_epi16(_mm512_unpacklo_epi16(ahi, bhi), w));
-    s[3] = _mm512_add_epi32(s[3], _mm512_madd_epi16(_mm512_unpackhi_epi16(ahi, bhi), w));
+    s0 = _mm512_add_epi32(s0, _mm512_madd_epi16(_mm512_unpacklo_epi16(alo, blo), w));
+    s1 = _mm512_add_epi32(s1, _mm512_madd_epi16(_mm512_unpackhi_epi16(alo, blo), w));
+    s2 = _mm512_add_epi32(s2, _mm512_madd_epi16(_mm512_unpacklo_epi16(ahi, bhi), w));
+    s3 = _mm512_add_epi32(s3, _mm512_madd_epi16(_mm512_unpackhi_epi16(ahi, bhi), w));
   }
-  for (__m512i& v : s) v = pairFinish<kQuick>(v, divisor, offset);
-  const __m512i lo = _mm512_maskz_mov_epi16(g.keep, _mm512_packs_epi32(s[0], s[1]));
-  const __m512i hi = _mm512_maskz_mov_epi16(g.keep, _mm512_packs_epi32(s[2], s[3]));
+  const __m512i lo = _mm512_maskz_mov_epi16(
+      g.keep, _mm512_packs_epi32(pairFinish<kQuick>(s0, divisor, offset), pairFinish<kQuick>(s1, divisor, offset)));
+  const __m512i hi = _mm512_maskz_mov_epi16(
+      g.keep, _mm512_packs_epi32(pairFinish<kQuick>(s2, divisor, offset), pairFinish<kQuick>(s3, divisor, offset)));
   _mm512_storeu_si512(reinterpret_cast<void*>(out), _mm512_packus_epi16(lo, hi));
 }
 
