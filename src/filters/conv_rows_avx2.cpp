@@ -2,6 +2,7 @@
 // processor has it: the same lane text as the portable form, with the
 // channel lanes (two pixels to an AVX2 register, four to an AVX-512 one)
 // widened and narrowed by the instructions made for it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -142,6 +143,7 @@ struct SWordGrid {
   bool quick = false;  // the 32-bit lanes' quotient: see quickChannelSums
   int32_t divisor = 1;
   int32_t offset = 0;
+  ptrdiff_t ahead = 0;  // from a block, the pixels fetched ahead (0: none)
   __mmask32 keep = ~__mmask32{0};  // the 16-bit lanes written (0 for a dropped alpha)
 };
 
@@ -174,11 +176,19 @@ struct SWordGrid {
 }
 
 // The grid grouped by weight; false where the sixteen-pixel form does not take it.
+// The source rows are read once each as the rows below come up: the row
+// kRowsAhead below the lowest tap is fetched a block at a time (no fault on
+// a prefetch past the plane).
+constexpr ptrdiff_t kRowsAhead = 3;
+
 [[nodiscard]] bool wordGridOf(const std::vector<SConvTap>& taps, int64_t divisor, int32_t offset, bool dropAlpha,
-                              SWordGrid& g) {
+                              ptrdiff_t rowStep, SWordGrid& g) {
   if (taps.empty() || taps.size() > kWordTaps || divisor == 0) return false;
   g.groups = 0;
   size_t filled = 0;
+  ptrdiff_t lowest = taps[0].offset;
+  for (const SConvTap& t : taps) lowest = std::max(lowest, t.offset);
+  g.ahead = rowStep > 0 ? lowest + kRowsAhead * rowStep : 0;
   for (size_t k = 0; k < taps.size(); ++k) {
     bool seen = false;  // the group was made by an earlier tap
     for (size_t j = 0; j < k; ++j) seen = seen || taps[j].w == taps[k].w;
@@ -297,11 +307,13 @@ template <class Take, class Other>
 int32_t wordRun(const SWordGrid& g, const uint32_t* centre, int32_t n, uint32_t* out, Take&& take, Other&& other) {
   int32_t i = 0;
   const auto blocks = [&](auto&& block) {
-    for (; i + 16 <= n; i += 16)
+    for (; i + 16 <= n; i += 16) {
+      if (g.ahead != 0) __builtin_prefetch(centre + i + g.ahead);
       if (take(centre + i))
         block(centre + i, out + i);
       else
         other(centre + i, out + i);
+    }
   };
   if (g.words) {
     const __m128i shift = _mm_cvtsi32_si128(g.shift);
@@ -355,7 +367,7 @@ int32_t weightedRunAvx512(const SConvWeighted& c, const uint32_t* centre, int32_
   if (!hasAvx512() || !weightedFitsLanes(c) || !wordWeights(c.taps)) return 0;
   int32_t i = 0;
   SWordGrid g;
-  if (wordGridOf(c.taps, c.weightSum, c.offset, false, g))
+  if (wordGridOf(c.taps, c.weightSum, c.offset, false, c.rowStep, g))
     i = wordRun(
         g, centre, n, out, [&](const uint32_t* p) { return alikeSixteen(g, c.taps.size(), p); },
         [&](const uint32_t* p, uint32_t* o) { (void)weightedLanes(c, p, 16, o); });
@@ -367,7 +379,7 @@ int32_t plainRunAvx512(const SConvPlain& c, const uint32_t* centre, int32_t n, u
   if (!hasAvx512() || !plainFitsLanes(c) || !wordWeights(c.taps)) return 0;
   int32_t i = 0;
   SWordGrid g;
-  if (wordGridOf(c.taps, c.divisor, c.offset, true, g))
+  if (wordGridOf(c.taps, c.divisor, c.offset, true, c.rowStep, g))
     i = wordRun(
         g, centre, n, out, [](const uint32_t*) { return true; }, [](const uint32_t*, uint32_t*) {});
   return i + plainLanes(c, centre + i, n - i, out + i);

@@ -192,6 +192,7 @@ bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH w
   plan.own = static_cast<ptrdiff_t>(std::clamp(0, tw.Y, tw.Y + tw.Height - 1)) * work.RowStep() +
              std::clamp(0, tw.X, tw.X + tw.Width - 1);
   plan.offset = offset;
+  plan.rowStep = work.RowStep();
   const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
     convolveRow(
         tw, src, y, left, n, colours, has,
@@ -214,6 +215,7 @@ bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRect
   plan.taps = convTapsOf(weights, window, work.RowStep());
   plan.divisor = divisor;
   plan.offset = offset;
+  plan.rowStep = work.RowStep();
   const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
     convolveRow(
         window, src, y, left, n, colours, has,
