@@ -248,6 +248,28 @@ void convolveRow(const SRectXYWH& window, const TRect& src, int32_t y, int32_t l
   stretch(i1, n);
 }
 
+// The rows of a grid convolution: the plan of the grid on the work plane
+// and on the edge patches from planOn(step), both run through
+// runPlan(plan, centre, n, out); edge(src, y, x, colour) the per-pixel walk.
+template <class PlanOn, class RunPlan, class Edge, class Write, class WriteFull>
+[[nodiscard]] bool gridRows(const SFlt4Context& ctx, const SRectXYWH& window, PlanOn&& planOn, RunPlan runPlan,
+                            Edge&& edge, Write&& write, WriteFull&& writeFull) {
+  const TMTC& work = *ctx.workImage;
+  const TRect src = workSourceRect(ctx);
+  auto plan = planOn(work.RowStep());
+  plan.rowStep = work.RowStep();
+  SEdgePatches patches(window, rowWidth(ctx));
+  const auto patchPlan = planOn(patches.step);
+  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+    convolveRow(
+        window, src, y, left, n, colours, has, patches, worker, work,
+        [&](int32_t x, uint32_t& colour) { return edge(src, y, x, colour); },
+        [&](int32_t x, int32_t count, uint32_t* out) { runPlan(plan, work.pixelAt(x, y), count, out); },
+        [&](const uint32_t* centre, int32_t count, uint32_t* out) { runPlan(patchPlan, centre, count, out); });
+  };
+  return filterRowsInBands(ctx, ctx.region, row, write, writeFull);
+}
+
 }  // namespace
 
 bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH window, bool keepAlpha,
@@ -258,7 +280,6 @@ bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH w
   if (!trimKernel(trimmed, tw, weights, window)) return false;
   if (trimmed.empty()) return true;
   const TMTC& work = *ctx->workImage;
-  const TRect src = workSourceRect(*ctx);
   // The fallback pixel is the target moved into the window (a trimmed
   // window need not hold the target itself).
   const auto planOn = [&](ptrdiff_t step) {
@@ -270,21 +291,11 @@ bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH w
     plan.offset = offset;
     return plan;
   };
-  SConvWeighted plan = planOn(work.RowStep());
-  plan.rowStep = work.RowStep();
-  SEdgePatches patches(tw, rowWidth(*ctx));
-  const SConvWeighted patchPlan = planOn(patches.step);
-  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
-    convolveRow(
-        tw, src, y, left, n, colours, has, patches, worker, work,
-        [&](int32_t x, uint32_t& colour) { return convolveAt(colour, work, src, offset, trimmed.data(), tw, y, x); },
-        [&](int32_t x, int32_t count, uint32_t* out) { convolveWeightedRun(plan, work.pixelAt(x, y), count, out); },
-        [&](const uint32_t* centre, int32_t count, uint32_t* out) {
-          convolveWeightedRun(patchPlan, centre, count, out);
-        });
-  };
-  return filterRowsInBands(
-      *ctx, ctx->region, row,
+  return gridRows(
+      *ctx, tw, planOn, &convolveWeightedRun,
+      [&](const TRect& src, int32_t y, int32_t x, uint32_t& colour) {
+        return convolveAt(colour, work, src, offset, trimmed.data(), tw, y, x);
+      },
       [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
       [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
 }
@@ -294,7 +305,6 @@ bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRect
   if (!isValidContext(ctx) || divisor == 0 || weights == nullptr) return false;
   if (window.Width < 0 || window.Height < 0 || int64_t{window.Width} * window.Height > 25) return false;
   const TMTC& work = *ctx->workImage;
-  const TRect src = workSourceRect(*ctx);
   const auto planOn = [&](ptrdiff_t step) {
     SConvPlain plan;
     plan.taps = convTapsOf(weights, window, step);
@@ -302,23 +312,14 @@ bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRect
     plan.offset = offset;
     return plan;
   };
-  SConvPlain plan = planOn(work.RowStep());
-  plan.rowStep = work.RowStep();
-  SEdgePatches patches(window, rowWidth(*ctx));
-  const SConvPlain patchPlan = planOn(patches.step);
-  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
-    convolveRow(
-        window, src, y, left, n, colours, has, patches, worker, work,
-        [&](int32_t x, uint32_t& colour) {
-          return convolveAtPlain(colour, work, src, offset, divisor, window, weights, y, x);
-        },
-        [&](int32_t x, int32_t count, uint32_t* out) { convolvePlainRun(plan, work.pixelAt(x, y), count, out); },
-        [&](const uint32_t* centre, int32_t count, uint32_t* out) { convolvePlainRun(patchPlan, centre, count, out); });
-  };
   // At full weight the colour blend is the colour with the pixel's own
   // alpha, as a write that keeps alpha makes it.
-  return filterRowsInBands(
-      *ctx, ctx->region, row, [](uint32_t* p, uint32_t colour, uint32_t weight) { lerpPixelRgb(p, colour, weight); },
+  return gridRows(
+      *ctx, window, planOn, &convolvePlainRun,
+      [&](const TRect& src, int32_t y, int32_t x, uint32_t& colour) {
+        return convolveAtPlain(colour, work, src, offset, divisor, window, weights, y, x);
+      },
+      [](uint32_t* p, uint32_t colour, uint32_t weight) { lerpPixelRgb(p, colour, weight); },
       [](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, true); });
 }
 
