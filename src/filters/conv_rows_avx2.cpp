@@ -175,12 +175,12 @@ struct SWordGrid {
   return false;
 }
 
-// The grid grouped by weight; false where the sixteen-pixel form does not take it.
 // The source rows are read once each as the rows below come up: the row
 // kRowsAhead below the lowest tap is fetched a block at a time (no fault on
 // a prefetch past the plane).
 constexpr ptrdiff_t kRowsAhead = 3;
 
+// The grid grouped by weight; false where the sixteen-pixel form does not take it.
 [[nodiscard]] bool wordGridOf(const std::vector<SConvTap>& taps, int64_t divisor, int32_t offset, bool dropAlpha,
                               ptrdiff_t rowStep, SWordGrid& g) {
   if (taps.empty() || taps.size() > kWordTaps || divisor == 0) return false;
