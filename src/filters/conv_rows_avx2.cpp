@@ -128,6 +128,12 @@ namespace {
 // zeros, which the packs at the end undo, so no pixel is ever moved across.
 constexpr size_t kWordTaps = 32;
 constexpr int32_t kWordSumLimit = 32767;
+// The offset is added to the 16-bit lanes with saturation, after the
+// quotients of 32-bit lanes were packed into them with saturation: a
+// quotient beyond 16 bits stays beyond 0 .. 255 on its own side with any
+// offset below kWordSumLimit - 255 in size. Larger offsets go to the
+// eight-pixel form.
+constexpr int32_t kWordOffsetLimit = kWordSumLimit - 255;
 
 struct SWordGrid {
   ptrdiff_t offsets[kWordTaps];  // grouped by weight
@@ -183,7 +189,9 @@ constexpr ptrdiff_t kRowsAhead = 3;
 // The grid grouped by weight; false where the sixteen-pixel form does not take it.
 [[nodiscard]] bool wordGridOf(const std::vector<SConvTap>& taps, int64_t divisor, int32_t offset, bool dropAlpha,
                               ptrdiff_t rowStep, SWordGrid& g) {
-  if (taps.empty() || taps.size() > kWordTaps || divisor == 0) return false;
+  if (taps.empty() || taps.size() > kWordTaps || divisor == 0 || offset < -kWordOffsetLimit ||
+      offset > kWordOffsetLimit)
+    return false;
   g.groups = 0;
   size_t filled = 0;
   ptrdiff_t lowest = taps[0].offset;
@@ -204,8 +212,7 @@ constexpr ptrdiff_t kRowsAhead = 3;
   g.offset = offset;
   g.quick = quickChannelSums(taps);
   g.divisorBelow0 = divisor < 0;
-  g.words = limit <= kWordSumLimit && offset >= -kWordSumLimit && offset <= kWordSumLimit &&
-            wordQuotientOf(divisor < 0 ? -divisor : divisor, limit, g);
+  g.words = limit <= kWordSumLimit && wordQuotientOf(divisor < 0 ? -divisor : divisor, limit, g);
   g.keep = dropAlpha ? __mmask32{0x77777777u} : ~__mmask32{0};
   return true;
 }
@@ -266,12 +273,11 @@ inline __attribute__((always_inline)) void wordBlock(const SWordGrid& g, __m128i
   _mm512_storeu_si512(reinterpret_cast<void*>(out), bytes);
 }
 
-// The 32-bit lanes of a sum, divided and offset.
+// The quotients of the 32-bit lanes of a sum.
 template <bool kQuick>
-inline __attribute__((always_inline)) __m512i pairFinish(__m512i n, const SChannelDivisor& d, __m512i offset) {
-  const IC q = kQuick ? __builtin_convertvector(__builtin_convertvector((IC)n, FC) * d.quick, IC)
-                      : laneQuotient((IC)n, d.exact);
-  return _mm512_add_epi32((__m512i)q, offset);
+inline __attribute__((always_inline)) __m512i pairQuotient(__m512i n, const SChannelDivisor& d) {
+  return (__m512i)(kQuick ? __builtin_convertvector(__builtin_convertvector((IC)n, FC) * d.quick, IC)
+                          : laneQuotient((IC)n, d.exact));
 }
 
 template <bool kQuick>
@@ -294,10 +300,10 @@ inline __attribute__((always_inline)) void pairBlock(const SWordGrid& g, const S
     s2 = _mm512_add_epi32(s2, _mm512_madd_epi16(_mm512_unpacklo_epi16(ahi, bhi), w));
     s3 = _mm512_add_epi32(s3, _mm512_madd_epi16(_mm512_unpackhi_epi16(ahi, bhi), w));
   }
-  const __m512i lo = _mm512_maskz_mov_epi16(
-      g.keep, _mm512_packs_epi32(pairFinish<kQuick>(s0, divisor, offset), pairFinish<kQuick>(s1, divisor, offset)));
-  const __m512i hi = _mm512_maskz_mov_epi16(
-      g.keep, _mm512_packs_epi32(pairFinish<kQuick>(s2, divisor, offset), pairFinish<kQuick>(s3, divisor, offset)));
+  const __m512i lo = _mm512_maskz_adds_epi16(
+      g.keep, _mm512_packs_epi32(pairQuotient<kQuick>(s0, divisor), pairQuotient<kQuick>(s1, divisor)), offset);
+  const __m512i hi = _mm512_maskz_adds_epi16(
+      g.keep, _mm512_packs_epi32(pairQuotient<kQuick>(s2, divisor), pairQuotient<kQuick>(s3, divisor)), offset);
   _mm512_storeu_si512(reinterpret_cast<void*>(out), _mm512_packus_epi16(lo, hi));
 }
 
@@ -315,16 +321,16 @@ int32_t wordRun(const SWordGrid& g, const uint32_t* centre, int32_t n, uint32_t*
         other(centre + i, out + i);
     }
   };
+  const __m512i offset = _mm512_set1_epi16(int16_t(g.offset));
   if (g.words) {
     const __m128i shift = _mm_cvtsi32_si128(g.shift);
-    const __m512i magic = _mm512_set1_epi16(int16_t(g.magic)), offset = _mm512_set1_epi16(int16_t(g.offset));
+    const __m512i magic = _mm512_set1_epi16(int16_t(g.magic));
     if (g.negative)
       blocks([&](const uint32_t* c, uint32_t* o) { wordBlock<true>(g, shift, magic, offset, c, o); });
     else
       blocks([&](const uint32_t* c, uint32_t* o) { wordBlock<false>(g, shift, magic, offset, c, o); });
   } else {
     const SChannelDivisor divisor = channelDivisor(g.divisor);
-    const __m512i offset = _mm512_set1_epi32(g.offset);
     if (g.quick)
       blocks([&](const uint32_t* c, uint32_t* o) { pairBlock<true>(g, divisor, offset, c, o); });
     else

@@ -103,7 +103,7 @@ TEST(ConvolutionRuns, WeightedLanesMatchThePerPixelLoop) {
 TEST(ConvolutionRuns, PlainLanesMatchThePerPixelLoop) {
   for (const SGrid& g : grids())
     for (const int32_t divisor : {1, -3, 7, 9999})
-      for (const int32_t offset : {0, 9999, -9999, 123, 40000}) {
+      for (const int32_t offset : {0, 9999, -9999, 123, 32512, -32513, 40000}) {
         SConvPlain c;
         c.taps = convTapsOf(g.weights.data(), g.window, kW);
         c.divisor = divisor;
