@@ -164,7 +164,8 @@ constexpr int32_t kPatchLeast = 16;
 
 // The most pixels a row of the region holds once clipped to the image.
 int32_t rowWidth(const SFlt4Context& ctx) {
-  return std::clamp(ctx.region.Right - ctx.region.Left, 0, ctx.image->width());
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{ctx.region.Right} - ctx.region.Left, 0, std::max(0, ctx.image->width())));
 }
 
 [[nodiscard]] bool patchable(const SRectXYWH& window) {
