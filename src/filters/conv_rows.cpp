@@ -97,13 +97,22 @@ int32_t plainRunPortable(const SConvPlain& c, const uint32_t* centre, int32_t n,
 namespace {
 
 // The widest lane form the level allows, then the per-pixel form for the rest.
+// The last pixels of a run that is not a whole number of lanes are the
+// last eight, done again by the lanes (the pixels done twice come out the
+// same): the per-pixel form's 64-bit quotients cost more than a block.
 template <class Grid, class Lanes, class Pixel>
 void runAtLevel(const Grid& c, const uint32_t* centre, int32_t n, uint32_t* out, Lanes avx512, Lanes avx2,
                 Lanes portable, Pixel pixel) {
   const int level = gLevel.load(std::memory_order_relaxed);
-  int32_t done = level >= 3 ? avx512(c, centre, n, out) : 0;
-  if (done == 0 && level >= 2) done = avx2(c, centre, n, out);
-  if (done == 0 && level >= 1) done = portable(c, centre, n, out);
+  const auto lanes = [&](const uint32_t* from, int32_t count, uint32_t* to) {
+    int32_t done = level >= 3 ? avx512(c, from, count, to) : 0;
+    if (done == 0 && level >= 2) done = avx2(c, from, count, to);
+    if (done == 0 && level >= 1) done = portable(c, from, count, to);
+    return done;
+  };
+  constexpr int32_t kLast = 8;
+  int32_t done = lanes(centre, n, out);
+  if (done > 0 && done < n && n >= kLast && lanes(centre + (n - kLast), kLast, out + (n - kLast)) == kLast) done = n;
   for (int32_t i = done; i < n; ++i) out[i] = pixel(c, centre + i);
 }
 

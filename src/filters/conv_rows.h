@@ -33,6 +33,7 @@ struct SConvWeighted {
   int64_t weightSum = 0;
   ptrdiff_t own = 0;
   int32_t offset = 0;
+  ptrdiff_t rowStep = 0;  // the plane's pixels a row, for fetching rows ahead (0: none fetched)
 };
 
 // The plain convolution: (sum of p.C * w) / divisor + offset for B, G, R,
@@ -41,6 +42,7 @@ struct SConvPlain {
   std::vector<SConvTap> taps;
   int32_t divisor = 1;
   int32_t offset = 0;
+  ptrdiff_t rowStep = 0;  // as in SConvWeighted
 };
 
 // out[i] for the targets centre + i, 0 <= i < n, by the widest form the

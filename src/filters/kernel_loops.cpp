@@ -151,26 +151,124 @@ bool convolveAtPlain(uint32_t& out, const TMTC& src, const TRect& srcRect, int32
 
 namespace {
 
-// A row of a grid convolution: the pixels whose window reaches past src
-// through edge(x, colour) (the replicating per-pixel walk), the others, whose
-// taps read straight from the plane, as one run through run(first, n, out).
-template <typename Edge, typename Run>
+// The edge pixels of a grid convolution run like the inside ones over a
+// patch of the plane: the window's rows and columns clamped into src, which
+// is what the per-pixel walk reads wherever the window meets src. Used for
+// windows that hold their target (they meet src wherever the target lies in
+// it, and the fallback pixel is the target's own) and are small enough that
+// the patch rows are a small copy.
+constexpr int32_t kPatchWindowLimit = 8;
+// A run of edge pixels is widened to this many (into pixels done already,
+// which come out the same) so that the lanes take it.
+constexpr int32_t kPatchLeast = 16;
+
+// The most pixels a row of the region holds once clipped to the image.
+int32_t rowWidth(const SFlt4Context& ctx) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{ctx.region.Right} - ctx.region.Left, 0, std::max(0, ctx.image->width())));
+}
+
+[[nodiscard]] bool patchable(const SRectXYWH& window) {
+  return window.X <= 0 && window.X + window.Width > 0 && window.Y <= 0 && window.Y + window.Height > 0 &&
+         window.Width <= kPatchWindowLimit && window.Height <= kPatchWindowLimit;
+}
+
+// Patches for every worker, each window.Height rows of step pixels (empty
+// when the window is not patchable or the memory could not be had: the
+// edge pixels then take the per-pixel walk).
+struct SEdgePatches {
+  int32_t step = 0;
+  std::vector<std::vector<uint32_t>> rows;
+
+  SEdgePatches(const SRectXYWH& window, int32_t width) {
+    if (!patchable(window)) return;
+    step = width + window.Width - 1;
+    try {
+      rows.assign(static_cast<size_t>(parallelWorkers()),
+                  std::vector<uint32_t>(static_cast<size_t>(step) * static_cast<size_t>(window.Height)));
+    } catch (const std::bad_alloc&) {
+      rows.clear();
+    }
+  }
+  [[nodiscard]] bool ready() const { return !rows.empty(); }
+
+  // The patch of pixels x0 .. x0 + count - 1 of row y (count at most the
+  // width given), answered as the centre of x0.
+  const uint32_t* fill(int worker, const TMTC& work, const TRect& src, const SRectXYWH& window, int32_t y, int32_t x0,
+                       int32_t count) {
+    uint32_t* patch = rows[static_cast<size_t>(worker)].data();
+    const int32_t columns = count + window.Width - 1;
+    for (int32_t j = 0; j < window.Height; ++j) {
+      const uint32_t* from = work.pixelAt(0, clampTo(int64_t{y} + window.Y + j, src.Top, src.Bottom));
+      uint32_t* to = patch + static_cast<size_t>(j) * static_cast<size_t>(step);
+      const int64_t first = int64_t{x0} + window.X;
+      for (int32_t k = 0; k < columns; ++k) to[k] = from[clampTo(first + k, src.Left, src.Right)];
+    }
+    return patch + static_cast<ptrdiff_t>(-window.Y) * step - window.X;
+  }
+};
+
+// A row of a grid convolution: the pixels whose taps read straight from the
+// plane as one run through run(first, n, out), then the others (whose window
+// reaches past src): through patches and runOn(centre, n, out) where they
+// are ready, else one by one through edge(x, colour) (the replicating
+// per-pixel walk).
+template <typename Edge, typename Run, typename RunOn>
 void convolveRow(const SRectXYWH& window, const TRect& src, int32_t y, int32_t left, int32_t n, uint32_t* colours,
-                 uint8_t* has, Edge&& edge, Run&& run) {
+                 uint8_t* has, SEdgePatches& patches, int worker, const TMTC& work, Edge&& edge, Run&& run,
+                 RunOn&& runOn) {
   int64_t i0 = n, i1 = n;  // the inside columns, relative to left
   if (int64_t{y} + window.Y >= src.Top && int64_t{y} + window.Y + window.Height <= src.Bottom) {
     i0 = std::clamp<int64_t>(int64_t{src.Left} - window.X - left, 0, n);
     i1 = std::clamp<int64_t>(int64_t{src.Right} - window.X - window.Width + 1 - left, i0, n);
   }
-  for (int32_t i = 0; i < n; ++i) {
-    if (i == i0 && i0 < i1) {
-      run(left + i, static_cast<int32_t>(i1 - i0), colours + i);
-      std::fill(has + i, has + i1, uint8_t{1});
-      i = static_cast<int32_t>(i1) - 1;
-      continue;
-    }
-    has[i] = edge(left + i, colours[i]) ? 1 : 0;
+  if (i0 < i1) {
+    run(left + static_cast<int32_t>(i0), static_cast<int32_t>(i1 - i0), colours + i0);
+    std::fill(has + i0, has + i1, uint8_t{1});
+  } else {
+    i0 = i1 = 0;  // one stretch of edge pixels: the whole row
   }
+  // The pixels whose target lies in src, relative to left.
+  int64_t t0 = 0, t1 = 0;
+  if (patches.ready() && y >= src.Top && y < src.Bottom) {
+    t0 = std::clamp<int64_t>(int64_t{src.Left} - left, 0, n);
+    t1 = std::clamp<int64_t>(int64_t{src.Right} - left, t0, n);
+  }
+  const auto stretch = [&](int64_t a, int64_t b) {
+    const int64_t pa = std::max(a, t0), pb = std::min(b, t1);
+    if (pa < pb) {
+      const int64_t wa = std::max(t0, std::min(pa, pb - kPatchLeast)), wb = std::min(t1, std::max(pb, wa + kPatchLeast));
+      const int32_t count = static_cast<int32_t>(wb - wa);
+      runOn(patches.fill(worker, work, src, window, y, left + static_cast<int32_t>(wa), count), count, colours + wa);
+      std::fill(has + wa, has + wb, uint8_t{1});
+    }
+    for (int64_t i = a; i < b; ++i)
+      if (i < pa || i >= pb) has[i] = edge(left + static_cast<int32_t>(i), colours[i]) ? 1 : 0;
+  };
+  stretch(0, i0);
+  stretch(i1, n);
+}
+
+// The rows of a grid convolution: the plan of the grid on the work plane
+// and on the edge patches from planOn(step), both run through
+// runPlan(plan, centre, n, out); edge(src, y, x, colour) the per-pixel walk.
+template <class PlanOn, class RunPlan, class Edge, class Write, class WriteFull>
+[[nodiscard]] bool gridRows(const SFlt4Context& ctx, const SRectXYWH& window, PlanOn&& planOn, RunPlan runPlan,
+                            Edge&& edge, Write&& write, WriteFull&& writeFull) {
+  const TMTC& work = *ctx.workImage;
+  const TRect src = workSourceRect(ctx);
+  auto plan = planOn(work.RowStep());
+  plan.rowStep = work.RowStep();
+  SEdgePatches patches(window, rowWidth(ctx));
+  const auto patchPlan = planOn(patches.step);
+  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+    convolveRow(
+        window, src, y, left, n, colours, has, patches, worker, work,
+        [&](int32_t x, uint32_t& colour) { return edge(src, y, x, colour); },
+        [&](int32_t x, int32_t count, uint32_t* out) { runPlan(plan, work.pixelAt(x, y), count, out); },
+        [&](const uint32_t* centre, int32_t count, uint32_t* out) { runPlan(patchPlan, centre, count, out); });
+  };
+  return filterRowsInBands(ctx, ctx.region, row, write, writeFull);
 }
 
 }  // namespace
@@ -183,23 +281,22 @@ bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH w
   if (!trimKernel(trimmed, tw, weights, window)) return false;
   if (trimmed.empty()) return true;
   const TMTC& work = *ctx->workImage;
-  const TRect src = workSourceRect(*ctx);
-  SConvWeighted plan;
-  plan.taps = convTapsOf(trimmed.data(), tw, work.RowStep());
-  for (const SConvTap& t : plan.taps) plan.weightSum += t.w;
   // The fallback pixel is the target moved into the window (a trimmed
   // window need not hold the target itself).
-  plan.own = static_cast<ptrdiff_t>(std::clamp(0, tw.Y, tw.Y + tw.Height - 1)) * work.RowStep() +
-             std::clamp(0, tw.X, tw.X + tw.Width - 1);
-  plan.offset = offset;
-  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-    convolveRow(
-        tw, src, y, left, n, colours, has,
-        [&](int32_t x, uint32_t& colour) { return convolveAt(colour, work, src, offset, trimmed.data(), tw, y, x); },
-        [&](int32_t x, int32_t count, uint32_t* out) { convolveWeightedRun(plan, work.pixelAt(x, y), count, out); });
+  const auto planOn = [&](ptrdiff_t step) {
+    SConvWeighted plan;
+    plan.taps = convTapsOf(trimmed.data(), tw, step);
+    for (const SConvTap& t : plan.taps) plan.weightSum += t.w;
+    plan.own = static_cast<ptrdiff_t>(std::clamp(0, tw.Y, tw.Y + tw.Height - 1)) * step +
+               std::clamp(0, tw.X, tw.X + tw.Width - 1);
+    plan.offset = offset;
+    return plan;
   };
-  return filterRowsInBands(
-      *ctx, ctx->region, row,
+  return gridRows(
+      *ctx, tw, planOn, &convolveWeightedRun,
+      [&](const TRect& src, int32_t y, int32_t x, uint32_t& colour) {
+        return convolveAt(colour, work, src, offset, trimmed.data(), tw, y, x);
+      },
       [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
       [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
 }
@@ -209,23 +306,21 @@ bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRect
   if (!isValidContext(ctx) || divisor == 0 || weights == nullptr) return false;
   if (window.Width < 0 || window.Height < 0 || int64_t{window.Width} * window.Height > 25) return false;
   const TMTC& work = *ctx->workImage;
-  const TRect src = workSourceRect(*ctx);
-  SConvPlain plan;
-  plan.taps = convTapsOf(weights, window, work.RowStep());
-  plan.divisor = divisor;
-  plan.offset = offset;
-  const auto row = [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-    convolveRow(
-        window, src, y, left, n, colours, has,
-        [&](int32_t x, uint32_t& colour) {
-          return convolveAtPlain(colour, work, src, offset, divisor, window, weights, y, x);
-        },
-        [&](int32_t x, int32_t count, uint32_t* out) { convolvePlainRun(plan, work.pixelAt(x, y), count, out); });
+  const auto planOn = [&](ptrdiff_t step) {
+    SConvPlain plan;
+    plan.taps = convTapsOf(weights, window, step);
+    plan.divisor = divisor;
+    plan.offset = offset;
+    return plan;
   };
   // At full weight the colour blend is the colour with the pixel's own
   // alpha, as a write that keeps alpha makes it.
-  return filterRowsInBands(
-      *ctx, ctx->region, row, [](uint32_t* p, uint32_t colour, uint32_t weight) { lerpPixelRgb(p, colour, weight); },
+  return gridRows(
+      *ctx, window, planOn, &convolvePlainRun,
+      [&](const TRect& src, int32_t y, int32_t x, uint32_t& colour) {
+        return convolveAtPlain(colour, work, src, offset, divisor, window, weights, y, x);
+      },
+      [](uint32_t* p, uint32_t colour, uint32_t weight) { lerpPixelRgb(p, colour, weight); },
       [](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, true); });
 }
 

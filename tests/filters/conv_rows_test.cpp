@@ -30,6 +30,12 @@ const std::vector<SGrid>& grids() {
       {"weights too large for lanes", {40000, 1}, {-1, 0, 2, 1}},
       {"the custom dialog's grid", {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0},
        {-2, -2, 5, 5}},
+      {"blur", {0, 1, 0, 1, 4, 1, 0, 1, 0}, {-1, -1, 3, 3}},
+      {"sharpen", {0, -1, 0, -1, 8, -1, 0, -1, 0}, {-1, -1, 3, 3}},
+      {"sums at the limit of 16-bit lanes", {100, 28}, {0, 0, 2, 1}},
+      {"sums just past the limit of 16-bit lanes", {101, 28}, {0, 0, 2, 1}},
+      {"a negative weight sum in 16-bit lanes", {-100, 27}, {0, 0, 2, 1}},
+      {"more taps than one weight group holds", std::vector<int32_t>(35, 1), {-3, -2, 7, 5}},
   };
   return g;
 }
@@ -97,7 +103,7 @@ TEST(ConvolutionRuns, WeightedLanesMatchThePerPixelLoop) {
 TEST(ConvolutionRuns, PlainLanesMatchThePerPixelLoop) {
   for (const SGrid& g : grids())
     for (const int32_t divisor : {1, -3, 7, 9999})
-      for (const int32_t offset : {0, 9999, -9999, 123}) {
+      for (const int32_t offset : {0, 9999, -9999, 123, 32512, -32513, 40000}) {
         SConvPlain c;
         c.taps = convTapsOf(g.weights.data(), g.window, kW);
         c.divisor = divisor;
@@ -125,6 +131,38 @@ TEST(ConvolutionRuns, QuickQuotientsAreExactUpToTheirLimit) {
             pixels, [&](const uint32_t* centre, int32_t n, uint32_t* out) { convolvePlainRun(c, centre, n, out); },
             "divisor " + std::to_string(c.divisor));
       }
+}
+
+// The 16-bit lanes' quotient (a multiply-high and a shift, or a shift alone)
+// for every sum 127 * p + q of two bytes, over divisors of both signs: small
+// ones, powers of two, ones near the largest sum and beyond it. Every pair
+// of bytes stands at an even pixel of the row.
+TEST(ConvolutionRuns, WordQuotientsAreExactForEverySum) {
+  std::vector<uint32_t> row(2 * 65536 + 16);
+  for (uint32_t k = 0; k < 65536; ++k) {
+    const uint32_t p = k >> 8, q = k & 255;
+    row[2 * k] = p | ((255 - p) << 8) | (q << 16) | (p << 24);
+    row[2 * k + 1] = q | ((255 - q) << 8) | (p << 16) | (q << 24);
+  }
+  const int32_t n = 2 * 65536;
+  const std::vector<int32_t> weights = {127, 1};  // 128 * 255: the largest sum 16-bit lanes take
+  SConvPlain c;
+  c.taps = convTapsOf(weights.data(), {0, 0, 2, 1}, 0);
+  std::vector<uint32_t> reference(size_t{n}), lanes(size_t{n});
+  for (const int32_t divisor : {1, 2, 3, 5, 7, 10, 25, 127, 128, 255, 257, 641, 1000, 4111, 9999, 32639, 32640,
+                                32641, 65537, -1, -3, -8, -255, -9999})
+    for (const int32_t offset : {0, -100, 100}) {
+      c.divisor = divisor;
+      c.offset = offset;
+      {
+        const ScopedLevel level(0);
+        convolvePlainRun(c, row.data(), n, reference.data());
+      }
+      const ScopedLevel level(3);
+      convolvePlainRun(c, row.data(), n, lanes.data());
+      for (int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(lanes[size_t(i)], reference[size_t(i)]) << "divisor " << divisor << " offset " << offset << " pixel " << i;
+    }
 }
 
 TEST(ConvolutionRuns, LanesRefuseSumsThatCouldOverflow) {
