@@ -30,6 +30,13 @@ inline void rowStretches(int32_t top, int32_t bottom, int32_t workers, int32_t m
   starts.push_back(bottom);
 }
 
+// The pixels from x to the end of its tile's row or to right, whichever is
+// nearer: the span a row's walk takes at a time.
+inline int32_t tileSpanLength(int32_t x, int32_t right) {
+  constexpr int32_t kEdge = CBlockVMTC::kEdge;
+  return std::min(kEdge - (x & (kEdge - 1)), right - x);
+}
+
 // n rounded up to whole cache lines: each worker's scratch on lines of its own.
 inline size_t lineRounded(size_t n) {
   constexpr size_t kLine = 64;
@@ -52,7 +59,7 @@ template <typename Row>
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
   constexpr int32_t kMinRows = 4;
   const int32_t left = region.Left, right = region.Right;
-  const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
+  const auto spanLength = [right](int32_t x) { return tileSpanLength(x, right); };
   const size_t stride = lineRounded(static_cast<size_t>(right - left));
   const size_t spans = static_cast<size_t>(((right - 1) / kEdge) - (left / kEdge) + 1);
   const size_t spanStride = lineRounded(spans);
@@ -137,7 +144,7 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
   constexpr int32_t kPrefetchRows = 4;
   const int32_t left = region.Left, right = region.Right;
-  const auto spanLength = [right](int32_t x) { return std::min(kEdge - (x & (kEdge - 1)), right - x); };
+  const auto spanLength = [right](int32_t x) { return tileSpanLength(x, right); };
   const size_t rw = static_cast<size_t>(right - left);
   const size_t stride = lineRounded(rw);
   const size_t workers = static_cast<size_t>(parallelWorkers());
@@ -188,12 +195,11 @@ template <typename ComputeRow, typename Write, typename WriteFull>
 template <typename MakeRow>
 [[nodiscard]] bool forEachSelectedPixelInBands(const SFlt4Context& ctx, TRect rect, MakeRow&& makeRow) {
   CBlockVMTC& image = *ctx.image;
-  constexpr int32_t kEdge = CBlockVMTC::kEdge;
   return walkRowsInBands(ctx, rect, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int) {
     auto f = makeRow(y);
     size_t s = 0;
     for (int32_t x = rect.Left; x < rect.Right; ++s) {
-      const int32_t n = std::min(kEdge - (x & (kEdge - 1)), rect.Right - x);
+      const int32_t n = tileSpanLength(x, rect.Right);
       if (selected[s] != 0) {
         uint32_t* p = image.pixelAddress(x, y, false);  // committed by the walk
         if (p == nullptr) return false;
