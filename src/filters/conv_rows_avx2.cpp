@@ -45,10 +45,10 @@ namespace {
 #undef PG_CHANNEL_HOOKS
 #undef PG_CHANNEL_BYTES
 
-// Eight pixels to a register; the kept lanes and the signs through
+// Eight pixels to a register, two a step; the kept lanes and the signs through
 // all-ones words, as AVX2 has no masks.
 using WV = __m256i;
-constexpr int32_t kBlockPixels = 8;
+constexpr int32_t kRegPixels = 8;
 #define PG_W(op) _mm256_##op
 using WordKeep = __m256i;
 inline WordKeep wordKeep(bool dropAlpha) {
@@ -72,13 +72,16 @@ inline __attribute__((always_inline)) WV negateWhere(WV q, WV n, bool bySign, bo
 inline __attribute__((always_inline)) bool alikeWordBlock(const ptrdiff_t* offsets, size_t taps,
                                                           const uint32_t* centre) {
   const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i first = loadBlock(centre + offsets[0]);
+  const __m256i first0 = loadBlock(centre + offsets[0]), first1 = loadBlock(centre + offsets[0] + 8);
   __m256i differ = _mm256_setzero_si256();
-  for (size_t k = 1; k < taps; ++k)
-    differ = _mm256_or_si256(differ, _mm256_xor_si256(loadBlock(centre + offsets[k]), first));
+  for (size_t k = 1; k < taps; ++k) {
+    differ = _mm256_or_si256(differ, _mm256_xor_si256(loadBlock(centre + offsets[k]), first0));
+    differ = _mm256_or_si256(differ, _mm256_xor_si256(loadBlock(centre + offsets[k] + 8), first1));
+  }
   // No alpha differs, and none of the first is 0.
-  const __m256i firstAlpha = _mm256_and_si256(first, alpha);
-  const __m256i zeroAlpha = _mm256_cmpeq_epi32(firstAlpha, _mm256_setzero_si256());
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i zeroAlpha = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first0, alpha), zero),
+                                            _mm256_cmpeq_epi32(_mm256_and_si256(first1, alpha), zero));
   return _mm256_testz_si256(differ, alpha) && _mm256_testz_si256(zeroAlpha, zeroAlpha);
 }
 #include "filters/conv_rows_words.inc"
@@ -159,7 +162,7 @@ namespace {
 
 // Sixteen pixels to a register; the kept lanes and the signs through masks.
 using WV = __m512i;
-constexpr int32_t kBlockPixels = 16;
+constexpr int32_t kRegPixels = 16;
 #define PG_W(op) _mm512_##op
 using WordKeep = __mmask32;
 inline WordKeep wordKeep(bool dropAlpha) { return dropAlpha ? __mmask32{0x77777777u} : ~__mmask32{0}; }
