@@ -1,7 +1,8 @@
 // The convolution runs built for AVX2 and for AVX-512, each used where the
 // processor has it: the same lane text as the portable form, with the
 // channel lanes (two pixels to an AVX2 register, four to an AVX-512 one)
-// widened and narrowed by the instructions made for it.
+// widened and narrowed by the instructions made for it; and the grouped
+// form of sixteen pixels a step (conv_rows_words.inc) at both widths.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -36,14 +36,17 @@ const std::vector<SGrid>& grids() {
       {"sums just past the limit of 16-bit lanes", {101, 28}, {0, 0, 2, 1}},
       {"a negative weight sum in 16-bit lanes", {-100, 27}, {0, 0, 2, 1}},
       {"more taps than one weight group holds", std::vector<int32_t>(35, 1), {-3, -2, 7, 5}},
+      {"a column", {1, 2, 1}, {0, -1, 1, 3}},
   };
   return g;
 }
 
 // Pixels: 0 random, 1 one random alpha per row (0 and 1 among them), 2 all
 // transparent, 3 all opaque, 4 one alpha but for every eleventh pixel (runs
-// of alike alphas broken here and there).
-constexpr int kPlaneKinds = 5;
+// of alike alphas broken here and there), 5 opaque and transparent columns
+// by turns, eight at a time from the run's start (so that, under a column
+// of taps, one register of a step is alike and the next all transparent).
+constexpr int kPlaneKinds = 6;
 std::vector<uint32_t> plane(int kind, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint32_t> p(size_t{kW} * kH);
@@ -56,6 +59,7 @@ std::vector<uint32_t> plane(int kind, uint32_t seed) {
       if (kind == 2) v &= 0x00FFFFFFu;
       if (kind == 3) v |= 0xFF000000u;
       if (kind == 4) v = (v & 0x00FFFFFFu) | ((x + y * kW) % 11 == 0 ? 200u << 24 : 77u << 24);
+      if (kind == 5) v = (v & 0x00FFFFFFu) | ((x + 3) / 8 % 2 == 1 ? 255u << 24 : 0u);
     }
   }
   return p;
