@@ -335,7 +335,7 @@ class RunQueue {
         runs_.push_back(std::move(run));
         imageOf_.push_back(uint32_t(images_.size()));
       }
-      images_.push_back(SImage{i.image, i.kind, first, runs_.size()});
+      images_.push_back(SImage{i.image, i.kind, i.image->tileCount(), first, runs_.size()});
     }
     ready_.reset(new std::atomic<bool>[runs_.size()]);
     for (size_t k = 0; k < runs_.size(); ++k) ready_[k].store(!runs_[k].packed, std::memory_order_relaxed);
@@ -347,6 +347,8 @@ class RunQueue {
   [[nodiscard]] bool begin(const CBlockImage& image, const STileBlockKind& kind) {
     size_t i = nextImage_;
     while (i < images_.size() && (images_[i].image != &image || images_[i].kind != &kind)) ++i;
+    // The runs were cut over the image's grid as it was announced.
+    if (i < images_.size() && images_[i].tiles != image.tileCount()) return false;
     if (i == images_.size()) return false;
     // No thread runs between two writes: every run taken is made.
     for (size_t g = written_; g < images_[i].first; ++g) runs_[g].block = PackedBytes();
@@ -379,6 +381,7 @@ class RunQueue {
   struct SImage {
     const CBlockImage* image;
     const STileBlockKind* kind;
+    int32_t tiles;      // its grid's tiles when announced
     size_t first, end;  // its runs
   };
   static constexpr size_t kRunsAhead = 256;
