@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/chunk_head.h"
 #include "document/layer_data.h"
@@ -72,6 +73,20 @@ void reportItem(uint32_t wordId, const std::string& name, FileResult code) {
   showWarning(formatRes(kResNativeItemWriteFailed, {resString(wordId), name, int(fileResultNumber(code))}));
 }
 
+// The images whose blocks the save writes, in the order it writes them.
+std::vector<STileBlockImage> tileImagesOf(const TPaper& doc, uint32_t flags) {
+  std::vector<STileBlockImage> images;
+  if (const CLayerMngr* layers = doc.layers(); (flags & kNativeLayers) && layers != nullptr)
+    for (int32_t i = 0; i < layers->count(); ++i)
+      if (const CLayerData& layer = *layers->getLayer(i); layer.hasImage())
+        images.push_back({layer.image.get(), &kLayerTileBlocks});
+  if (const CMaskMngr* masks = doc.masks(); (flags & kNativeMasks) && masks != nullptr)
+    for (int32_t i = 0; i < masks->count(); ++i)
+      if (const CMaskData& mask = *masks->getMask(i); mask.hasImage())
+        images.push_back({mask.image.get(), &kMaskTileBlocks});
+  return images;
+}
+
 std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
@@ -118,7 +133,9 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags) {
         showProgressDlg(total, formatRes(kResNativeSavingTitle, {resString(kResNativeImageWord), baseName(path)}),
                         formatRes(kResNativeSavingText, {resString(kResNativeImageWord)}));
 
-    const CTileBlockBufferScope buffers;  // shared by every layer and mask of the file
+    CTileBlockBufferScope buffers;  // shared by every layer and mask of the file
+    // Without the memory to announce them, the images are written one by one.
+    (void)buffers.announceWrites(tileImagesOf(doc, flags));
     std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(path);
     if (!file) return false;
     uint8_t header[kNativeHeaderBytes];

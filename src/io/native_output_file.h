@@ -37,6 +37,7 @@ class CNativeOutputFile final : public CStream {
 
   // With ok and no failure: makes the file durable and renames it over the
   // target. Otherwise removes it. Answers whether the target was replaced.
+  // The replaced file's storage is given back on a thread of its own.
   [[nodiscard]] bool finish(bool ok);
 
  private:

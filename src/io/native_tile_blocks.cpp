@@ -164,6 +164,7 @@ namespace {
 
 thread_local PackedBuffers* tScopeBuffers = nullptr;
 thread_local PackedBuffers* tScopeWriteBuffers = nullptr;
+thread_local RunQueue* tScopeRuns = nullptr;
 
 // A block's packed bytes: a buffer of the stock, given back when done with,
 // or, for more bytes than a writer makes, a block of its own.
@@ -314,24 +315,61 @@ std::vector<STileRun> tileRuns(const CBlockImage& image) {
   return runs;
 }
 
-// The runs compressed on every core while the writer puts the finished ones
-// into the stream in order (and compresses too whenever the run it waits
-// for is not yet taken). Each run compresses on its own, so the bytes are
-// those of one thread; at most kRunsAhead runs beyond the last one written
-// are taken, so the memory held stays bounded whatever the image's size.
-class RunPipeline {
+}  // namespace
+
+// The runs of the images a save writes one after another, compressed on
+// every core while the writer puts the finished ones into the stream in
+// order (and compresses too whenever the run it waits for is not yet taken).
+// While the writer finishes an image, the other threads go on with the runs
+// of the images announced after it, so that no core idles at each image's end
+// (their blocks wait until that image is written). Each run compresses on its
+// own, so the bytes are those of one thread; at most kRunsAhead runs beyond
+// the last one written are taken, so the memory held stays bounded whatever
+// the images' sizes.
+class RunQueue {
  public:
-  RunPipeline(const CBlockImage& image, std::vector<STileRun>& runs, BlockWriter& writer, PackedBuffers& blocks)
-      : image_(image), runs_(runs), writer_(writer), blocks_(blocks), ready_(new std::atomic<bool>[runs.size()]),
-        scratch_(static_cast<size_t>(parallelWorkers())) {
+  RunQueue(const std::vector<STileBlockImage>& images, PackedBuffers& blocks) : blocks_(blocks) {
+    for (const STileBlockImage& i : images) {
+      const size_t first = runs_.size();
+      for (STileRun& run : tileRuns(*i.image)) {
+        runs_.push_back(std::move(run));
+        imageOf_.push_back(uint32_t(images_.size()));
+      }
+      images_.push_back(SImage{i.image, i.kind, i.image->tileCount(), first, runs_.size()});
+    }
+    ready_.reset(new std::atomic<bool>[runs_.size()]);
     for (size_t k = 0; k < runs_.size(); ++k) ready_[k].store(!runs_[k].packed, std::memory_order_relaxed);
   }
 
-  [[nodiscard]] FileResult run() {
-    if (runs_.empty()) return kRcOk;
-    const bool ran = parallelFor(parallelWorkers(), [&](int64_t role, int worker) {
+  // Makes the image (written with the kind) the next one to write: the blocks
+  // made for announced images passed over are given back. False when it was
+  // not announced after the last one written.
+  [[nodiscard]] bool begin(const CBlockImage& image, const STileBlockKind& kind) {
+    size_t i = nextImage_;
+    while (i < images_.size() && (images_[i].image != &image || images_[i].kind != &kind)) ++i;
+    // The runs were cut over the image's grid as it was announced.
+    if (i < images_.size() && images_[i].tiles != image.tileCount()) return false;
+    if (i == images_.size()) return false;
+    // No thread runs between two writes: every run taken is made.
+    for (size_t g = written_; g < images_[i].first; ++g) runs_[g].block = PackedBytes();
+    written_ = images_[i].first;
+    if (next_.load() < written_) next_.store(written_);
+    current_ = i;
+    nextImage_ = i + 1;
+    return true;
+  }
+
+  // Writes the runs of the image begin() chose.
+  [[nodiscard]] FileResult write(BlockWriter& writer) {
+    const SImage& image = images_[current_];
+    if (image.first == image.end) return kRcOk;
+    stop_ = false;
+    code_ = kRcOk;
+    const int workers = parallelWorkers();
+    if (scratch_.size() < size_t(workers)) scratch_.resize(size_t(workers));
+    const bool ran = parallelFor(workers, [&](int64_t role, int worker) {
       if (role == 0) {
-        writerRole(worker);
+        writerRole(writer, image, worker);
       } else {
         compressorRole(worker);
       }
@@ -340,6 +378,12 @@ class RunPipeline {
   }
 
  private:
+  struct SImage {
+    const CBlockImage* image;
+    const STileBlockKind* kind;
+    int32_t tiles;      // its grid's tiles when announced
+    size_t first, end;  // its runs
+  };
   static constexpr size_t kRunsAhead = 256;
 
   // Whether run j is left to pack and within the window of a writer at run k.
@@ -347,30 +391,30 @@ class RunPipeline {
 
   void compress(size_t j, int worker) {
     STileRun& run = runs_[j];
-    if (run.packed) packRun(image_, writer_.kind(), run, scratch_[size_t(worker)], blocks_);
+    const SImage& image = images_[imageOf_[j]];
+    if (run.packed) packRun(*image.image, *image.kind, run, scratch_[size_t(worker)], blocks_);
     ready_[j].store(true, std::memory_order_release);
     { std::lock_guard<std::mutex> lk(m_); }  // a waiter between its test and its wait sees the store
     cv_.notify_all();
   }
 
   void compressorRole(int worker) {
-    const size_t n = runs_.size();
     for (;;) {
       {
         std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [&] { return stop_ || next_.load() >= n || takeable(next_.load(), written_); });
+        cv_.wait(lk, [&] { return stop_ || takeable(next_.load(), written_) || next_.load() >= runs_.size(); });
         if (stop_) return;
       }
-      const size_t j = next_.fetch_add(1);
-      if (j >= n) return;
-      compress(j, worker);
+      size_t j = next_.load();
+      if (j >= runs_.size()) return;
+      if (next_.compare_exchange_strong(j, j + 1)) compress(j, worker);
     }
   }
 
-  void writerRole(int worker) {
+  void writerRole(BlockWriter& writer, const SImage& image, int worker) {
     FileResult code = kRcOk;
     try {
-      for (size_t k = 0; k < runs_.size() && code == kRcOk; ++k) {
+      for (size_t k = image.first; k < image.end && code == kRcOk; ++k) {
         // While the run to write is not made, the writer packs the next run
         // not yet taken (within the window) rather than wait: a writer that
         // only waited would leave its core idle, and on two cores the save
@@ -384,7 +428,7 @@ class RunPipeline {
           cv_.wait(lk, [&] { return ready_[k].load(std::memory_order_acquire) || takeable(next_.load(), k); });
         }
         STileRun& run = runs_[k];
-        code = run.packed ? writer_.packed(run) : writer_.uniform(image_, run.first, run.n);
+        code = run.packed ? writer.packed(run) : writer.uniform(*image.image, run.first, run.n);
         run.block = PackedBytes();  // back to the stock for the runs still to make
         std::lock_guard<std::mutex> lk(m_);
         written_ = k + 1;
@@ -399,19 +443,23 @@ class RunPipeline {
     cv_.notify_all();
   }
 
-  const CBlockImage& image_;
-  std::vector<STileRun>& runs_;
-  BlockWriter& writer_;
   PackedBuffers& blocks_;
+  std::vector<SImage> images_;
+  std::vector<STileRun> runs_;      // of every image, in the order they are written
+  std::vector<uint32_t> imageOf_;   // each run's image
   std::unique_ptr<std::atomic<bool>[]> ready_;
-  std::vector<WorkBlock> scratch_;
-  std::atomic<size_t> next_{0};  // the next run to take
+  std::vector<WorkBlock> scratch_;  // one gathering buffer a worker, taken on first need
+  std::atomic<size_t> next_{0};     // the next run to take
   std::mutex m_;
   std::condition_variable cv_;
-  size_t written_ = 0;  // runs written (guarded by m_)
-  bool stop_ = false;   // the writer is done (guarded by m_)
+  size_t written_ = 0;    // runs written or passed over (guarded by m_)
+  bool stop_ = false;     // the writer is done with its image (guarded by m_)
   FileResult code_ = kRcOk;
+  size_t current_ = 0;    // the image being written
+  size_t nextImage_ = 0;  // the first image begin() may choose
 };
+
+namespace {
 
 // The grid position where the next block goes on, and its end.
 struct GridCursor {
@@ -661,9 +709,14 @@ FileResult writeTileBlocks(CStream& stream, const CBlockImage& image, const STil
       own = std::make_unique<PackedBuffers>(blockBufferBytes());
       blocks = own.get();
     }
-    std::vector<STileRun> runs = tileRuns(image);
-    RunPipeline pipeline(image, runs, writer, *blocks);
-    return pipeline.run();
+    RunQueue* queue = tScopeRuns;
+    std::unique_ptr<RunQueue> ownQueue;
+    if (queue == nullptr || !queue->begin(image, kind)) {
+      ownQueue = std::make_unique<RunQueue>(std::vector<STileBlockImage>{{&image, &kind}}, *blocks);
+      queue = ownQueue.get();
+      (void)queue->begin(image, kind);  // the one image announced
+    }
+    return queue->write(writer);
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
   }
@@ -703,12 +756,29 @@ bool tileBlocksCanFollow(const CStream& stream, uint64_t skip, uint32_t columns,
   return skip + leastTileBlockBytes(int64_t{columns} * rows) <= uint64_t(left);
 }
 
+bool CTileBlockBufferScope::announceWrites(const std::vector<STileBlockImage>& images) {
+  try {
+    std::vector<STileBlockImage> valid;
+    for (const STileBlockImage& i : images)
+      if (i.image != nullptr && i.image->isValid() && i.image->tileEdge() == i.kind->edge &&
+          i.image->tileBytes() == int32_t(kTileBytes))
+        valid.push_back(i);
+    auto queue = std::make_unique<RunQueue>(valid, *writeBuffers_);
+    delete runs_;
+    runs_ = queue.release();
+    tScopeRuns = runs_;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 uint64_t packBufferBytes() { return PackedBuffers::slabBytes(blockBufferBytes()); }
 
 // A stock takes no memory before its first buffer is asked for.
 CTileBlockBufferScope::CTileBlockBufferScope()
     : buffers_(new PackedBuffers(packedRoom(), PackedBuffers::kFirstReadSlab)), outer_(tScopeBuffers),
-      writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers) {
+      writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers), outerRuns_(tScopeRuns) {
   tScopeBuffers = buffers_;
   tScopeWriteBuffers = writeBuffers_;
 }
@@ -716,6 +786,8 @@ CTileBlockBufferScope::CTileBlockBufferScope()
 CTileBlockBufferScope::~CTileBlockBufferScope() {
   tScopeBuffers = outer_;
   tScopeWriteBuffers = outerWrite_;
+  tScopeRuns = outerRuns_;
+  delete runs_;  // before the buffers its blocks came from
   delete buffers_;
   delete writeBuffers_;
 }

@@ -22,6 +22,7 @@
 // 32-bit value per tile: the colour of a uniform layer tile, or a mask tile's
 // value in the low byte.
 #include <cstdint>
+#include <vector>
 
 #include "core/chunk_head.h"
 #include "core/streams.h"
@@ -80,6 +81,13 @@ extern const STileBlockKind kMaskTileBlocks;   // "KBMK", 64, codes 30..34
 [[nodiscard]] bool tileBlocksCanFollow(const CStream& stream, uint64_t skip, uint32_t columns, uint32_t rows);
 
 class PackedBuffers;
+class RunQueue;
+
+// An image whose blocks a save will write, and their kind.
+struct STileBlockImage {
+  const CBlockImage* image;
+  const STileBlockKind* kind;
+};
 
 // While one lives, the tile-block reads of its thread share the buffers they
 // read packed bytes into, and its writes the buffers they make blocks in: a
@@ -92,11 +100,22 @@ class CTileBlockBufferScope {
   CTileBlockBufferScope(const CTileBlockBufferScope&) = delete;
   CTileBlockBufferScope& operator=(const CTileBlockBufferScope&) = delete;
 
+  // Announces the images whose blocks the scope's thread writes next, in
+  // their order, none of them changed until written: while the writer
+  // finishes one, the other threads pack the runs of those after it. An image
+  // not announced, or written out of order, is written on its own; those
+  // passed over cost only the runs packed ahead for them. Nothing changes in
+  // the bytes written. False when there was no memory for it (the writes
+  // then simply go one image at a time).
+  [[nodiscard]] bool announceWrites(const std::vector<STileBlockImage>& images);
+
  private:
   PackedBuffers* buffers_;
   PackedBuffers* outer_;
   PackedBuffers* writeBuffers_;
   PackedBuffers* outerWrite_;
+  RunQueue* runs_ = nullptr;
+  RunQueue* outerRuns_;
 };
 
 // Reads blocks at the position until every tile of the image is placed; the

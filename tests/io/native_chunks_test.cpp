@@ -263,6 +263,52 @@ TEST(TileBlocks, BytesDoNotDependOnTheNumberOfThreads) {
   EXPECT_EQ(written[0], written[1]);
 }
 
+// Images announced to a scope are packed ahead across their ends; whatever
+// order they are then written in (one passed over, one after its turn, one
+// never announced, one the writer fails on), each gives the bytes it gives
+// alone.
+TEST(TileBlocks, AnnouncedImagesGiveTheBytesTheyGiveAlone) {
+  std::mt19937 rng(5);
+  std::vector<std::unique_ptr<CBlockVMTC>> layers;
+  for (int n = 0; n < 4; ++n) {
+    layers.push_back(std::make_unique<CBlockVMTC>(1000, 700));  // some 400 runs each
+    for (int32_t i = 0; i < layers[n]->tileCount(); ++i)
+      if (rng() % 3 != 0) test::commitVaried(*layers[n], i, rng());
+  }
+  CBlockVCH mask(1000, 700);
+  ASSERT_TRUE(mask.fillRect(SRectXYWH{100, 100, 500, 300}, 255));
+  const auto alone = [](const CBlockImage& image, const STileBlockKind& kind) {
+    CMemoryStream out;
+    EXPECT_EQ(writeTileBlocks(out, image, kind), kRcOk);
+    return out.bytes();
+  };
+  const Bytes want[4] = {alone(*layers[0], kLayerTileBlocks), alone(*layers[1], kLayerTileBlocks),
+                         alone(*layers[2], kLayerTileBlocks), alone(*layers[3], kLayerTileBlocks)};
+  const Bytes wantMask = alone(mask, kMaskTileBlocks);
+  for (int workers : {1, 2, 8}) {
+    const int old = setParallelWorkers(workers);
+    {
+      CTileBlockBufferScope scope;
+      ASSERT_TRUE(scope.announceWrites({{layers[0].get(), &kLayerTileBlocks},
+                                        {layers[1].get(), &kLayerTileBlocks},
+                                        {layers[2].get(), &kLayerTileBlocks},
+                                        {&mask, &kMaskTileBlocks}}));
+      // A stream that takes too few bytes fails the first image partway.
+      uint8_t room[64];
+      CFixedMemStream tooSmall(room, int64_t(sizeof room));
+      EXPECT_EQ(writeTileBlocks(tooSmall, *layers[0], kLayerTileBlocks), kRcShortWrite);
+      // Layer 1 passed over; layer 2 in turn; layer 0 again and layer 3 out
+      // of turn; the mask in turn (its kind told apart from a layer's).
+      const std::pair<int, Bytes> order[] = {{2, want[2]}, {0, want[0]}, {3, want[3]}};
+      for (const auto& [n, bytes] : order) {
+        EXPECT_TRUE(alone(*layers[size_t(n)], kLayerTileBlocks) == bytes) << workers << " threads, layer " << n;
+      }
+      EXPECT_TRUE(alone(mask, kMaskTileBlocks) == wantMask) << workers << " threads";
+    }
+    setParallelWorkers(old);
+  }
+}
+
 // Every tile of got is the one of want: committed with the same bytes, or
 // uniform with the same colour.
 void expectSameTiles(const CBlockVMTC& got, const CBlockVMTC& want) {

@@ -1,6 +1,7 @@
 // The native file as a whole: what the writer puts where, what the reader
 // makes of it, and how each fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -671,6 +672,24 @@ TEST_F(NativeFile, SaveThatCannotCreateTheFileKeepsTheTarget) {
   EXPECT_FALSE(writeNativeFile(folder_.file(""), *source.doc, kNativeLayers));
   // Nothing of a temporary file stays behind.
   EXPECT_EQ(folder_.entries(), 0u);
+}
+
+// The file a save replaces is held open across the rename (its storage is
+// given back on another thread); a reader of the old file keeps its bytes,
+// and a pipe under the target's name neither blocks the save nor survives it.
+TEST_F(NativeFile, SaveReplacesTheOldFileOrAPipe) {
+  NativeDoc source(64, 64);
+  furnish(source);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
+  const Bytes old = fileBytes(path());
+  std::ifstream reader(path(), std::ios::binary);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kAll));
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(reader), {}), old);
+  EXPECT_NE(fileBytes(path()), old);
+
+  ASSERT_EQ(::mkfifo(path("pipe.kci").c_str(), 0600), 0);
+  ASSERT_TRUE(writeNativeFile(path("pipe.kci"), *source.doc, kAll));
+  EXPECT_EQ(fileBytes(path("pipe.kci")), fileBytes(path()));
 }
 
 TEST_F(NativeFile, DocumentWithoutCompositeSavesWithoutThumbnail) {
