@@ -7,42 +7,10 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "platform/file_io.h"
 
 namespace pg {
-
-namespace {
-
-// The file a save is about to replace, held open across the rename; -1 when
-// there is none (or it is not a plain file). Renaming over a file drops its
-// last name, and when no descriptor holds it the rename itself gives back all
-// its pages and disk blocks, which for a large document costs tens of
-// milliseconds on one thread after everything else is done.
-int holdReplaced(const std::string& target) {
-  // Never waits: a pipe under the target's name must not block the save.
-  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
-  ::close(fd);
-  return -1;
-}
-
-// Closes the old file's last descriptor on a thread of its own, so that the
-// save answers while the system frees what the old file held; inline when no
-// thread can be had.
-void releaseReplaced(int fd) {
-  if (fd < 0) return;
-  try {
-    std::thread([fd] { ::close(fd); }).detach();
-  } catch (...) {
-    ::close(fd);
-  }
-}
-
-}  // namespace
 
 CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string temporary)
     : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
@@ -117,11 +85,7 @@ bool CNativeOutputFile::cutBack(int64_t position) {
 bool CNativeOutputFile::finish(bool ok) {
   if (finished_) return false;
   finished_ = true;
-  ok = ok && !failed_;
-  const int replaced = ok ? holdReplaced(target_) : -1;
-  const bool done = finishReplacement(fd_, temporary_, target_, ok);
-  releaseReplaced(replaced);
-  return done;
+  return finishReplacement(fd_, temporary_, target_, ok && !failed_);
 }
 
 }  // namespace pg

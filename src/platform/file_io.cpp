@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,10 +165,45 @@ int openReplacement(const std::string& target, std::string& temporary) {
   return -1;
 }
 
+namespace {
+
+// The file a save is about to replace, held open across the rename; -1 when
+// there is none, it is not a plain file or it is small enough to be let go
+// at once. Renaming over a file drops its
+// last name, and when no descriptor holds it the rename itself gives back all
+// its pages and disk blocks, which for a large document costs tens of
+// milliseconds on one thread after everything else is done.
+int holdReplaced(const std::string& target) {
+  // Never waits: a pipe under the target's name must not block the save.
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  constexpr off_t kWorthAThread = off_t{8} << 20;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size >= kWorthAThread) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Closes the old file's last descriptor on a thread of its own, so that the
+// save answers while the system frees what the old file held; inline when no
+// thread can be had.
+void releaseReplaced(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (...) {
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
 bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) {
   if (ok && ::fsync(fd) != 0) ok = false;
   if (fd >= 0 && ::close(fd) != 0) ok = false;
+  const int replaced = ok ? holdReplaced(target) : -1;
   if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false;
+  releaseReplaced(replaced);
   if (!ok) ::unlink(temporary.c_str());
   std::lock_guard<std::mutex> lock(liveMutex());
   liveTemporaries().erase(temporary);

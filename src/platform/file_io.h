@@ -30,7 +30,9 @@ int openReplacement(const std::string& target, std::string& temporary);
 // Ends a replacement: when ok, flushes fd to the disk, closes it and renames
 // temporary over target; closes fd (when >= 0) in any case. When anything
 // failed (ok already false included) the temporary file is removed and the
-// target stays as it was. Answers whether the target was replaced.
+// target stays as it was. The file replaced is let go on a thread of its own
+// (freeing a large file's blocks would hold the caller up for tens of
+// milliseconds). Answers whether the target was replaced.
 [[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok);
 
 }  // namespace pg
