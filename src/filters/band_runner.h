@@ -50,10 +50,13 @@ inline size_t lineRounded(size_t n) {
 // stretches of rows: row(y, weights, selected, worker) gets the row's
 // weights from region.Left and per span of a tile's width 0 (none
 // selected), 1 (some) or 2 (every pixel at 255), and answers false when a
-// committed pixel could not be found. False when a buffer or a tile could
-// not be had (then nothing has been written), a row answered false or threw.
-template <typename Row>
-[[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row) {
+// committed pixel could not be found. Rows for which wanted(y) is false are
+// passed over, and tiles only they would take are not committed (a filter
+// that leaves rows as they are keeps their uniform tiles). False when a
+// buffer or a tile could not be had (then nothing has been written), a row
+// answered false or threw.
+template <typename Row, typename Wanted>
+[[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row, Wanted&& wanted) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
@@ -79,16 +82,20 @@ template <typename Row>
     return false;
   }
   // The selection is only read here, so every core can look through it;
-  // without one every tile is selected.
-  if (ctx.maskValue == &maskValueAll) std::fill(touched.begin(), touched.end(), uint8_t{1});
-  const int64_t lookRows = ctx.maskValue == &maskValueAll ? 0 : static_cast<int64_t>(tileRows);
-  const bool looked = parallelFor(lookRows, [&](int64_t tr, int worker) {
+  // without one every tile of a wanted row is selected.
+  const bool all = ctx.maskValue == &maskValueAll;
+  const bool looked = parallelFor(static_cast<int64_t>(tileRows), [&](int64_t tr, int worker) {
     uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
     uint8_t* flags = touched.data() + static_cast<size_t>(tr) * spans;
     const int32_t y0 = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
     const int32_t y1 = std::min(region.Bottom, y0 - (y0 & (kEdge - 1)) + kEdge);
     size_t found = 0;
     for (int32_t y = y0; y < y1 && found < spans; ++y) {
+      if (!wanted(y)) continue;
+      if (all) {
+        std::fill(flags, flags + spans, uint8_t{1});
+        break;
+      }
       size_t s = 0;
       for (int32_t x = left; x < right; x += spanLength(x), ++s)
         if (flags[s] == 0 && selectionSpan(ctx, x, y, spanLength(x), w, nullptr)) {
@@ -106,6 +113,7 @@ template <typename Row>
   }
   std::atomic<bool> missing{false};
   const auto doRow = [&](int32_t y, int worker) {
+    if (!wanted(y)) return;
     uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
     uint8_t* sel = selected.data() + static_cast<size_t>(worker) * spanStride;
     const uint8_t* flags = touched.data() + static_cast<size_t>(y / kEdge - tileTop) * spans;
@@ -183,7 +191,7 @@ template <typename ComputeRow, typename Write, typename WriteFull>
           write(p + i, colour[at + size_t(i)], static_cast<uint32_t>(w[at + size_t(i)]));
     }
     return true;
-  });
+  }, [](int32_t) { return true; });
 }
 
 // forEachSelectedPixel with rows on every core: makeRow(y) gives the row's
@@ -191,9 +199,11 @@ template <typename ComputeRow, typename Write, typename WriteFull>
 // f(x, pixel address, weight) runs for every selected pixel of the row in
 // column order. f may read and write its own pixel only and keep no state
 // from one pixel to the next, so that the bytes never depend on the thread
-// count.
-template <typename MakeRow>
-[[nodiscard]] bool forEachSelectedPixelInBands(const SFlt4Context& ctx, TRect rect, MakeRow&& makeRow) {
+// count. Rows where writes(y) is false are left alone (their tiles are not
+// committed for them).
+template <typename MakeRow, typename Writes>
+[[nodiscard]] bool forEachSelectedPixelInBands(const SFlt4Context& ctx, TRect rect, MakeRow&& makeRow,
+                                               Writes&& writes) {
   CBlockVMTC& image = *ctx.image;
   return walkRowsInBands(ctx, rect, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int) {
     auto f = makeRow(y);
@@ -210,7 +220,7 @@ template <typename MakeRow>
       x += n;
     }
     return true;
-  });
+  }, writes);
 }
 
 // filterRowsInBands for results written with writeWeighted.

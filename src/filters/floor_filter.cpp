@@ -221,16 +221,25 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   // bottom row reaches (whole steps of 16.16 integers), and each pixel reads
   // and writes only itself.
   const int64_t U0 = U, V0 = V, W0 = W;
-  const auto makeRow = [&](int32_t y) {
-    const int64_t k = int64_t{B.Bottom} - 1 - y;
-    const int64_t Uy = U0 - k * stepU, Vy = V0 + k * stepV, Wy = W0 + k * stepW;
-    enum class EKind : uint8_t { Horizon, Clear, Skip, Plane };
-    SFloorRow row;
+  enum class EKind : uint8_t { Horizon, Clear, Skip, Plane };
+  const auto rowOf = [&](int32_t y, SFloorRow& row) {
+    const int64_t Wy = W0 + (int64_t{B.Bottom} - 1 - y) * stepW;
     row.plane = Wy > 0 ? &ceiling : &floor;
     row.t = Wy == 0 ? 0.0 : (Wy > 0 ? double(hU) / double(Wy) : double(hD) / double(Wy));
-    const EKind kind = Wy == 0 ? EKind::Horizon
-                       : (!row.plane->on || row.t == 0.0) ? (fog.transparent ? EKind::Clear : EKind::Skip)
-                                                          : EKind::Plane;
+    return Wy == 0                                 ? EKind::Horizon
+           : (!row.plane->on || row.t == 0.0) ? (fog.transparent ? EKind::Clear : EKind::Skip)
+                                              : EKind::Plane;
+  };
+  // A row the floor leaves as it is keeps its tiles as they are.
+  const auto writes = [&](int32_t y) {
+    SFloorRow row;
+    return rowOf(y, row) != EKind::Skip;
+  };
+  const auto makeRow = [&](int32_t y) {
+    const int64_t k = int64_t{B.Bottom} - 1 - y;
+    const int64_t Uy = U0 - k * stepU, Vy = V0 + k * stepV;
+    SFloorRow row;
+    const EKind kind = rowOf(y, row);
     if (kind == EKind::Plane) {
       const SPlane& plane = *row.plane;
       const double t = row.t;
@@ -288,7 +297,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
       writeCovered(pixel, out, c);
     };
   };
-  return forEachSelectedPixelInBands(*ctx, B, makeRow);
+  return forEachSelectedPixelInBands(*ctx, B, makeRow, writes);
 }
 
 std::unique_ptr<TMTC> floorAreaTexture(const TMTC& src, const TRect& rect) {

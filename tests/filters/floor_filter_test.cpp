@@ -86,6 +86,22 @@ TEST(FloorFilter, EachPlaneFillsItsSideOfTheHorizon) {
   }
 }
 
+// Rows a plane that is off leaves alone keep their tiles as they were: a
+// flat tile above the horizon stays flat rather than taking memory.
+TEST(FloorFilter, RowsLeftAloneKeepTheirFlatTiles) {
+  FilterFixture f(64, 96);
+  f.setPixels([](int32_t x, int32_t y) { return y < 32 ? 0xFF336699u : 0xFF000000u | uint32_t(x * 4 + y); });
+  f.layer->compact();
+  ASSERT_FALSE(f.layer->tileAtIndex(0, 0)->committed());
+  SFltFloor floor = floorDesignValues();
+  floor.PlanesShown = 2;  // the floor only: the rows above the horizon stay
+  FloorRun r(f, floor);
+  ASSERT_TRUE(r.run(f));
+  EXPECT_TRUE(rowChanged(f, 80));
+  for (int32_t column = 0; column < 2; ++column) EXPECT_FALSE(f.layer->tileAtIndex(column, 0)->committed()) << column;
+  for (int32_t y = 0; y < 32; ++y) EXPECT_FALSE(rowChanged(f, y)) << y;
+}
+
 // A record with both planes off, possible only from a recording, still
 // clears untextured rows with transparent fog when replacing the layer.
 TEST(FloorFilter, BothPlanesOffClearWithTransparentFog) {
