@@ -114,7 +114,14 @@ SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const Jpeg
       if (doc.masks() != nullptr && (doc.masks()->count() > 1 || doc.masks()->currentMask() != nullptr))
         flags |= kNativeMasks;
       if (doc.events() != nullptr && doc.events()->hasEvents()) flags |= kNativeEvents;
-      if (!writeNativeFile(path, doc, flags)) return failed();
+      // One message for a failed save: the file, and the item that failed
+      // when one did (a save stops at it, so there is only one).
+      std::string item;
+      if (!writeNativeFile(path, doc, flags, &item)) {
+        SSaveOutcome out = failed();
+        if (!item.empty()) out.message += "\r" + item;
+        return out;
+      }
       return {true, formatRes(kResSavedAs, {path})};
     }
     case FileKind::Bmp:

@@ -130,12 +130,36 @@ constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
   return notes.itemsRead == 0 && s.layers->count() == 0 && s.masks->count() == 0;
 }
 
+// A file that holds fewer layers or masks than its header announces lost
+// some (a save cut short, a damaged copy): the document opens with what is
+// there, and the user hears how many are missing. Where the chunks that
+// could not be read account for all of them, their report says enough.
+void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes& notes) {
+  const auto missing = [&](uint32_t flag, uint16_t announced, int32_t read, int32_t failed, uint32_t wordId) {
+    const int32_t lost = int32_t{announced} - read;
+    if ((h.flags & flag) != 0 && lost > failed)
+      notes.lines.push_back(formatRes(kResNativeItemsMissing, {lost, resString(wordId)}));
+  };
+  missing(kNativeLayers, h.layerCount, s.layers->count(), notes.layersFailed, kResNativeLayerWord);
+  missing(kNativeMasks, h.maskCount, s.masks->count(), notes.masksFailed, kResNativeMaskWord);
+}
+
 // What the header says of the lists once every chunk was read: counters, a
 // default layer and an empty mask where none could be read. Answers whether
 // masks were read.
 [[nodiscard]] bool finishStaged(Staged& s, const SNativeHeader& h) {
   if (h.flags & kNativeLayerCounter) s.layers->setNameCounter(h.layerNameCounter);
   if (h.flags & kNativeMaskCounter) s.masks->setNameCounter(h.maskNameCounter);
+  // Link levels as a list can have them: the bottom layer in no group, and
+  // none more than one deeper than the layer under it (a damaged file, or a
+  // layer that could not be read, may leave any levels).
+  int32_t below = -1;
+  for (int32_t i = 0; i < s.layers->count(); ++i) {
+    CLayerData& layer = *s.layers->getLayer(i);
+    layer.setLinkLevel(std::min(layer.linkLevel, below + 1));
+    below = layer.linkLevel;
+  }
+  (void)s.layers->refreshLinkBuffer();  // an empty buffer is refilled by its next reader
   if (s.layers->count() == 0) {
     const int32_t at = s.layers->insertLayer(0, int32_t(h.width), int32_t(h.height), lbmNormal, false, 255, true);
     if (CLayerData* layer = s.layers->getLayer(at)) {
@@ -200,11 +224,17 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
     switch (head.tag) {
       case kTagLayer:
         code = target.layers ? readLayerChunk(stream, *target.layers, head.size, progress) : kRcLayerCreate;
-        if (code != kRcOk) failures.item(kResNativeLayerWord, code);
+        if (code != kRcOk) {
+          failures.item(kResNativeLayerWord, code);
+          ++notes.layersFailed;
+        }
         break;
       case kTagMask:
         code = readMaskChunk(stream, target.masks, head.size, progress);
-        if (code != kRcOk) failures.item(kResNativeMaskWord, code);
+        if (code != kRcOk) {
+          failures.item(kResNativeMaskWord, code);
+          ++notes.masksFailed;
+        }
         break;
       case kTagEventsPacked:
       case kTagEventsRaw:
@@ -258,9 +288,11 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     Staged staged = makeStaged(int32_t(h.width), int32_t(h.height));
     const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
     SNativeReadNotes notes;
-    if (const FileResult code = readNativeChunks(stream, target, *progress, notes); code != kRcOk) {
-      notes.lines.push_back(formatRes(kResNativeReadError, {int(code)}));
-      notes.cause = code;
+    const FileResult loop = readNativeChunks(stream, target, *progress, notes);
+    noteMissingItems(staged, h, notes);
+    if (loop != kRcOk) {
+      notes.lines.push_back(formatRes(kResNativeReadError, {int(loop)}));
+      notes.cause = loop;
     }
     // Whatever went wrong in one file is told in one message that names it
     // and ends with what the failure means.

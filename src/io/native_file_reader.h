@@ -52,6 +52,9 @@ struct SNativeReadNotes {
   FileResult cause = kRcOk;
   // Layer, mask and recording chunks read whole.
   int32_t itemsRead = 0;
+  // Layer and mask chunks that could not be read.
+  int32_t layersFailed = 0;
+  int32_t masksFailed = 0;
 };
 
 // The top-level chunk loop, from the position to the end of the stream:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/chunk_head.h"
@@ -58,19 +59,21 @@ SNativeHeader headerOf(const TPaper& doc, uint32_t flags) {
   return h;
 }
 
-// Runs the writer of one item at the file's end; a failure (an exception
-// included) cuts the file back to where the item began.
-template <typename Write>
-[[nodiscard]] FileResult writeItem(CNativeOutputFile& file, Write write) {
-  const int64_t start = file.position();
-  const FileResult code = guardedCode(write);
-  // A cut that fails marks the file failed, so that the whole save fails.
-  if (code != kRcOk) (void)file.cutBack(start);
-  return code;
-}
+// The first item of a save that failed: the word for its kind, its name and
+// the code, told in the one message of the failed save.
+struct SFailedItem {
+  uint32_t wordId = 0;
+  std::string name;
+  FileResult code = kRcOk;
+};
 
-void reportItem(uint32_t wordId, const std::string& name, FileResult code) {
-  showWarning(formatRes(kResNativeItemWriteFailed, {resString(wordId), name, int(fileResultNumber(code))}));
+// Runs the writer of one item at the file's end (an exception counts as its
+// failure); answers whether it was written, and notes the first that was not.
+template <typename Write>
+[[nodiscard]] bool writeItem(uint32_t wordId, const std::string& name, std::optional<SFailedItem>& failed, Write write) {
+  const FileResult code = guardedCode(write);
+  if (code != kRcOk && !failed) failed = SFailedItem{wordId, name, code};
+  return code == kRcOk;
 }
 
 // The images whose blocks the save writes, in the order it writes them.
@@ -91,40 +94,57 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-int32_t writeLayers(CNativeOutputFile& file, const TPaper& doc, IProgress& progress) {
-  const CLayerMngr* layers = doc.layers();
-  int32_t written = 0;
-  for (int32_t i = 0; layers != nullptr && i < layers->count(); ++i) {
-    const CLayerData& layer = *layers->getLayer(i);
-    progress.setText(formatRes(kResNativeSavingText, {layer.name}));
-    const FileResult code = writeItem(file, [&] { return writeLayerChunks(file, layer); });
-    if (code == kRcOk)
-      ++written;
-    else
-      reportItem(kResNativeLayerWord, layer.name, code);
+namespace {
+
+// Writes the sections after the header, item by item, up to the first item
+// that fails (noted in failed); answers whether all were written.
+[[nodiscard]] bool writeSections(CNativeOutputFile& file, TPaper& doc, uint32_t flags, IProgress& progress,
+                                 std::optional<SFailedItem>& failed) {
+  if (flags & kNativeThumbnail) {
+    progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeThumbnailWord)}));
+    if (!writeItem(kResNativeThumbnailWord, doc.name(), failed,
+                   [&] { return writeThumbnail(file, doc, kThumbnailScrambled); }))
+      return false;
     progress.step(1);
   }
-  return written;
-}
-
-int32_t writeMasks(CNativeOutputFile& file, const TPaper& doc, IProgress& progress) {
-  const CMaskMngr* masks = doc.masks();
-  int32_t written = 0;
-  for (int32_t i = 0; masks != nullptr && i < masks->count(); ++i) {
-    const CMaskData& mask = *masks->getMask(i);
-    progress.setText(formatRes(kResNativeSavingText, {mask.name}));
-    const FileResult code = writeItem(file, [&] { return writeMaskChunks(file, mask, doc.width(), doc.height()); });
-    if (code == kRcOk)
-      ++written;
-    else
-      reportItem(kResNativeMaskWord, mask.name, code);
-    progress.step(1);
+  if (const CLayerMngr* layers = doc.layers(); (flags & kNativeLayers) && layers != nullptr)
+    for (int32_t i = 0; i < layers->count(); ++i) {
+      const CLayerData& layer = *layers->getLayer(i);
+      progress.setText(formatRes(kResNativeSavingText, {layer.name}));
+      if (!writeItem(kResNativeLayerWord, layer.name, failed, [&] { return writeLayerChunks(file, layer); }))
+        return false;
+      progress.step(1);
+    }
+  if (const CMaskMngr* masks = doc.masks(); (flags & kNativeMasks) && masks != nullptr)
+    for (int32_t i = 0; i < masks->count(); ++i) {
+      const CMaskData& mask = *masks->getMask(i);
+      progress.setText(formatRes(kResNativeSavingText, {mask.name}));
+      if (!writeItem(kResNativeMaskWord, mask.name, failed,
+                     [&] { return writeMaskChunks(file, mask, doc.width(), doc.height()); }))
+        return false;
+      progress.step(1);
+    }
+  if (flags & kNativeEvents) {
+    const CEventMngr* store = documentEventStore(doc);
+    if (store != nullptr && store->committedEnd() > 0) {
+      progress.setTotal(store->committedSegments(), 0);
+      progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeEventDataWord)}));
+      const uint32_t w = uint32_t(std::max(doc.width(), 0));
+      const uint32_t h = uint32_t(std::max(doc.height(), 0));
+      if (!writeItem(kResNativeEventDataWord, doc.name(), failed,
+                     [&] { return writeEventsToNative(file, *store, w, h, progress); }))
+        return false;
+    }
   }
-  return written;
+  return true;
 }
 
-bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags) {
+}  // namespace
+
+bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::string* failure) {
   flags &= kNativeSectionBits;
+  std::optional<SFailedItem> failed;
+  bool replaced = false;
   try {
     const int32_t layerCount = (flags & kNativeLayers) && doc.layers() ? doc.layers()->count() : 0;
     const int32_t maskCount = (flags & kNativeMasks) && doc.masks() ? doc.masks()->count() : 0;
@@ -137,36 +157,25 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags) {
     // Without the memory to announce them, the images are written one by one.
     (void)buffers.announceWrites(tileImagesOf(doc, flags));
     std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(path);
-    if (!file) return false;
-    uint8_t header[kNativeHeaderBytes];
-    storeNativeHeader(header, headerOf(doc, flags));
-    if (!file->writeExact(header, kNativeHeaderBytes)) return false;
-
-    bool complete = true;
-    if (flags & kNativeThumbnail) {
-      progress->setText(formatRes(kResNativeSavingText, {resString(kResNativeThumbnailWord)}));
-      complete &= writeItem(*file, [&] { return writeThumbnail(*file, doc, kThumbnailScrambled); }) == kRcOk;
-      progress->step(1);
+    if (file) {
+      uint8_t header[kNativeHeaderBytes];
+      storeNativeHeader(header, headerOf(doc, flags));
+      const bool whole = file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, failed);
+      // Only a file whose every item and write landed takes the target's place.
+      replaced = file->finish(whole);
     }
-    if (flags & kNativeLayers) complete &= writeLayers(*file, doc, *progress) == layerCount;
-    if (flags & kNativeMasks) complete &= writeMasks(*file, doc, *progress) == maskCount;
-    if (flags & kNativeEvents) {
-      const CEventMngr* store = documentEventStore(doc);
-      if (store != nullptr && store->committedEnd() > 0) {
-        progress->setTotal(store->committedSegments(), 0);
-        progress->setText(formatRes(kResNativeSavingText, {resString(kResNativeEventDataWord)}));
-        const uint32_t w = uint32_t(std::max(doc.width(), 0));
-        const uint32_t h = uint32_t(std::max(doc.height(), 0));
-        complete &= writeItem(*file, [&] { return writeEventsToNative(*file, *store, w, h, *progress); }) == kRcOk;
-      }
-    }
-    // A file whose writes did not all land is never put in the target's place.
-    return file->finish(true) && complete;
-  } catch (const std::bad_alloc&) {
-    return false;
   } catch (...) {
-    return false;
+    replaced = false;  // the file, if made, went with its owner: the target is untouched
   }
+  if (failed && failure != nullptr) {
+    try {
+      *failure = formatRes(kResNativeItemWriteFailed,
+                           {resString(failed->wordId), failed->name, int(fileResultNumber(failed->code))});
+    } catch (...) {
+      failure->clear();  // the caller's message names the file all the same
+    }
+  }
+  return replaced;
 }
 
 }  // namespace pg

@@ -87,6 +87,7 @@ inline int32_t clampStoredOffset(int32_t v) {
 }
 
 // ---- Resource texts -------------------------------------------------------------
+inline constexpr uint32_t kResNativeItemsMissing = 65184;     // "%d個の%sが読み込めませんでした！"
 inline constexpr uint32_t kResNativeItemReadFailed = 65193;   // "%sの読み込みに失敗しました! (err=%d)"
 inline constexpr uint32_t kResNativeItemWriteFailed = 65194;  // "%s ("%s") の保存に失敗しました! (err=%d)"
 inline constexpr uint32_t kResNativeReadError = 65195;        // "読み込み中にエラーが検出されました! (err=%d)"

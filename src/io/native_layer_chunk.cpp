@@ -58,15 +58,22 @@ void layerRecordFields(CByteCursor& c, SLayerWire& r) {
   c.field(r.nameBytes).field(r.version).field(r.dissolveAmount).zeros(3).field(r.seed).zeros(8);
 }
 
-}  // namespace
+// The record's own chunk that keeps a linked layer's level.
+struct SLinkWire {
+  uint32_t tag = kTagLayerLink;
+  uint32_t size = 4;
+  uint32_t level = 0;
+};
+constexpr size_t kLinkChunkBytes = 12;
 
-uint64_t layerRecordBytes(const CLayerData& layer) {
-  return uint64_t(kLayerRecordBytes) + paddedTo4(storedNameBytes(layer) + 1);
-}
+void linkChunkFields(CByteCursor& c, SLinkWire& r) { c.field(r.tag).field(r.size).field(r.level); }
 
-FileResult writeLayerRecord(CStream& stream, const CLayerData& layer, uint16_t extraFlags) {
+// The record with its name and, when asked, the chunks of its own the layer
+// needs (none for a layer without links).
+[[nodiscard]] FileResult writeRecordWith(CStream& stream, const CLayerData& layer, uint16_t extraFlags, bool ownChunks) {
   const size_t nameBytes = storedNameBytes(layer);
-  std::vector<uint8_t> record(size_t(layerRecordBytes(layer)), 0);
+  const size_t own = ownChunks && layer.linkLevel > 0 ? kLinkChunkBytes : 0;
+  std::vector<uint8_t> record(size_t(layerRecordBytes(layer)) + own, 0);
   SLayerWire w;
   w.size = uint32_t(record.size() - kChunkHeadBytes);
   w.index = uint32_t(std::max(layer.index, 0));
@@ -91,13 +98,28 @@ FileResult writeLayerRecord(CStream& stream, const CLayerData& layer, uint16_t e
   w.seed = layer.randomState.Seed;
   if (!writeRecord(record.data(), kLayerRecordBytes, w, layerRecordFields)) return kRcShortWrite;
   std::memcpy(record.data() + kLayerRecordBytes, layer.name.data(), nameBytes);
+  if (own > 0) {
+    SLinkWire link;
+    link.level = uint32_t(layer.linkLevel);
+    if (!writeRecord(record.data() + record.size() - own, own, link, linkChunkFields)) return kRcShortWrite;
+  }
   return stream.writeExact(record.data(), int64_t(record.size())) ? kRcOk : kRcShortWrite;
+}
+
+}  // namespace
+
+uint64_t layerRecordBytes(const CLayerData& layer) {
+  return uint64_t(kLayerRecordBytes) + paddedTo4(storedNameBytes(layer) + 1);
+}
+
+FileResult writeLayerRecord(CStream& stream, const CLayerData& layer, uint16_t extraFlags) {
+  return writeRecordWith(stream, layer, extraFlags, false);
 }
 
 FileResult writeLayerChunks(CStream& stream, const CLayerData& layer) {
   if (!layer.hasImage() || layer.image->tileEdge() != int32_t(kLayerEdge)) return kRcTileFormat;
   try {
-    if (const FileResult code = writeLayerRecord(stream, layer); code != kRcOk) return code;
+    if (const FileResult code = writeRecordWith(stream, layer, 0, true); code != kRcOk) return code;
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
   }
@@ -122,6 +144,7 @@ struct LayerRecord {
   int32_t height;
   uint8_t dissolveAmount;
   uint32_t seed;
+  uint16_t nameBytes;  // as the record states it, with the zero
 };
 
 // f holds the record from its head on.
@@ -156,6 +179,33 @@ struct LayerRecord {
   out.height = int32_t(r.height);
   out.dissolveAmount = r.dissolveAmount;
   out.seed = r.seed;
+  out.nameBytes = r.nameBytes;
+  return kRcOk;
+}
+
+// The record's rest after its fixed fields (bytes of them, the name's
+// length as the record states it): the name up to its first zero, then,
+// from the name's padded end, the record's own chunks. A chunk that does not
+// fit the rest ends them; one this reader does not know is passed over.
+[[nodiscard]] FileResult readNameAndOwnChunks(CStream& stream, uint32_t bytes, uint16_t nameBytes, CLayerData& layer) {
+  if (int64_t{bytes} > stream.remaining()) return kRcShortRead;
+  std::vector<uint8_t> rest(size_t{bytes} + 1, 0);  // the zero after the bytes ends a name without one
+  if (!stream.readExact(rest.data(), bytes)) return kRcShortRead;
+  const char* text = reinterpret_cast<const char*>(rest.data());
+  const size_t nameLength = std::strlen(text);
+  layer.name.assign(text, nameLength);
+  // Never inside the text taken as the name, whatever the record says.
+  uint64_t at = std::max(paddedTo4(nameBytes), paddedTo4(nameLength + 1));
+  while (at + kChunkHeadBytes <= bytes) {
+    const SChunkHead head = parseChunkHead(rest.data() + at);
+    if (head.size > bytes - at - kChunkHeadBytes) break;
+    if (head.tag == kTagLayerLink && head.size >= kLinkChunkBytes - kChunkHeadBytes) {
+      SLinkWire link;
+      if (readRecord(rest.data() + at, kLinkChunkBytes, link, linkChunkFields))
+        layer.setLinkLevel(int32_t(std::min<uint32_t>(link.level, uint32_t(kMaxLinkLevel))));
+    }
+    at += kChunkHeadBytes + paddedTo4(head.size);
+  }
   return kRcOk;
 }
 
@@ -171,9 +221,11 @@ struct LayerRecord {
     layer.dissolveAmount = rec.dissolveAmount;
     layer.seedRandom(rec.seed);
   }
+  // Unlinked unless the record's own chunk says otherwise; the list's reader
+  // brings the levels into a shape the list can have once all are read.
   layer.setLinkLevel(0);
-  const uint32_t nameBytes = size - kLayerRecordRest;
-  if (const FileResult code = readCountedString(stream, nameBytes, layer.name, nameBytes); code != kRcOk) return code;
+  if (const FileResult code = readNameAndOwnChunks(stream, size - kLayerRecordRest, rec.nameBytes, layer); code != kRcOk)
+    return code;
   progress.setText(formatRes(kResNativeLoadingText, {layer.name}));
   if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks); code != kRcOk) return code;
   layer.image->compact();

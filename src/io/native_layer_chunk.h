@@ -25,6 +25,18 @@
 //     68      4    the seed of the dissolve random state
 //     72      8    zero
 //     80      n    name, zero-terminated, zero padding to 4
+//   80 + n    ...  chunks of the record's own (below)
+//
+// The record's size counts everything up to the tile blocks, so a reader
+// that reads the name as the size's rest and takes the text up to its zero
+// steps over whatever follows the padded name. Chunks placed there carry
+// what the fields above have no room for, in the chunk head's form (tag,
+// size of the rest); a reader passes over those it does not know:
+//
+//   "KLNK"  4 bytes: the layer's link level (1 up to the deepest level)
+//
+// The link level is written only for a linked layer, so the record of a
+// layer without links is the one every reader knows.
 #include <cstdint>
 
 #include "core/chunk_head.h"
@@ -42,14 +54,18 @@ inline constexpr uint16_t kLayerAlwaysSet = 0x10;
 // The record's flag that marks a clipboard copy.
 inline constexpr uint16_t kLayerClipboardFlag = 0x40;
 
-// The bytes of the layer's record with its name (80 + padded name).
+inline constexpr uint32_t kTagLayerLink = chunkTag("KLNK");
+
+// The bytes of the layer's record with its name (80 + padded name), without
+// chunks of its own: the record the clipboard carries.
 [[nodiscard]] uint64_t layerRecordBytes(const CLayerData& layer);
 
 // The record alone at the position, with extraFlags added to its flags: 0,
 // or 8 for a short write.
 [[nodiscard]] FileResult writeLayerRecord(CStream& stream, const CLayerData& layer, uint16_t extraFlags = 0);
 
-// The record and the tile blocks of the layer's image: 0; 22 for an image
+// The record with the chunks of its own the layer needs, and the tile
+// blocks of the layer's image: 0; 22 for an image
 // that is missing or not made of 32-pixel tiles; 1 (memory) or 8 (short
 // write). On failure the stream holds part of the layer: the caller cuts it
 // back.
@@ -60,7 +76,8 @@ inline constexpr uint16_t kLayerClipboardFlag = 0x40;
 // appends). Codes: 0; 17 (size below 72), 9 (short read), 12 (record version
 // 2 or more), 22 (tile size other than 32), 21 (an image size outside
 // 1..10,000, a full list, or no memory for the layer), 26 (a tile grid that
-// is not the image's), 1, 3, or a tile block code. A layer that fails is
+// is not the image's), 1, 3, or a tile block code. The record's own chunks
+// are read for what they hold; a damaged or unknown one is passed over. A layer that fails is
 // taken out of the list again. One progress step in any case.
 [[nodiscard]] FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress);
 

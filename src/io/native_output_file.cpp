@@ -67,21 +67,6 @@ int64_t CNativeOutputFile::seek(int64_t offset, SeekOrigin origin) {
   return position_;
 }
 
-bool CNativeOutputFile::cutBack(int64_t position) {
-  if (finished_ || position < 0 || position > size_) {
-    failed_ = true;
-    return false;
-  }
-  if (::ftruncate(fd_, static_cast<off_t>(position)) != 0 ||
-      ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
-    failed_ = true;
-    return false;
-  }
-  size_ = position_ = position;
-  writeBackFrom_ = std::min(writeBackFrom_, position_);
-  return true;
-}
-
 bool CNativeOutputFile::finish(bool ok) {
   if (finished_) return false;
   finished_ = true;

@@ -2,9 +2,8 @@
 // The file a native document is written to: a temporary file beside the
 // target, renamed over it only when the writer finishes with the file whole,
 // so that a failed save leaves the old file as it was. Unlike a plain file
-// stream it can be cut back: an item (a layer, a mask, the thumbnail, the
-// events) that fails halfway is removed from the file again, and the items
-// after it follow where it began.
+// stream it starts writing what it was given to the disk while the rest is
+// still being packed.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,11 +27,7 @@ class CNativeOutputFile final : public CStream {
   [[nodiscard]] int64_t position() const override { return position_; }
   [[nodiscard]] int64_t size() const override { return size_; }
 
-  // The file ends at position (which must not lie past the end) and the
-  // position goes there. False when the file could not be shortened; the
-  // file then counts as failed.
-  [[nodiscard]] bool cutBack(int64_t position);
-  // A write, seek or cut failed: the file cannot be trusted any more.
+  // A write or seek failed: the file cannot be trusted any more.
   [[nodiscard]] bool failed() const { return failed_; }
 
   // With ok and no failure: makes the file durable and renames it over the

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -70,8 +71,23 @@ int64_t readFullyAt(int fd, int64_t offset, void* buffer, int64_t count, void* a
   return done;
 }
 
+namespace {
+
+WriteLimitHook& writeLimitHook() {
+  static WriteLimitHook hook;
+  return hook;
+}
+
+}  // namespace
+
+WriteLimitHook setWriteLimitHook(WriteLimitHook hook) { return std::exchange(writeLimitHook(), std::move(hook)); }
+
 int64_t writeFully(int fd, const void* buffer, int64_t count) {
-  return moveFully(fd, static_cast<const uint8_t*>(buffer), count, ::write);
+  int64_t taken = count;
+  if (const WriteLimitHook& hook = writeLimitHook(); hook && count > 0) taken = std::clamp<int64_t>(hook(count), 0, count);
+  const int64_t done = moveFully(fd, static_cast<const uint8_t*>(buffer), taken, ::write);
+  if (done == taken && taken < count) errno = ENOSPC;
+  return done;
 }
 
 namespace {
@@ -89,53 +105,96 @@ std::set<std::string>& liveTemporaries() {
   return names;
 }
 
-// The process id in a temporary's name ("<target>.tmp-<pid>-<anything>"), or 0
-// when the name is none of ours.
-pid_t temporaryOwner(std::string_view name, std::string_view targetBase) {
-  if (name.size() <= targetBase.size() + kTemporaryMark.size() || name.substr(0, targetBase.size()) != targetBase ||
-      name.substr(targetBase.size(), kTemporaryMark.size()) != kTemporaryMark)
-    return 0;
-  std::string_view rest = name.substr(targetBase.size() + kTemporaryMark.size());
-  int64_t pid = 0;
-  size_t i = 0;
-  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i < 10; ++i) pid = pid * 10 + (rest[i] - '0');
-  if (i == 0 || i >= rest.size() || rest[i] != '-' || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
-  return static_cast<pid_t>(pid);
+constexpr size_t kRandomDigits = 16;
+
+bool allDigits(std::string_view s, bool hex) {
+  return std::all_of(s.begin(), s.end(), [hex](char c) {
+    return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f');
+  });
 }
 
-// Removes the temporaries beside target that a save of ours killed half-way
-// left behind: those of processes that have ended, and those with this
-// process's id that this process did not open (an earlier process had the id).
-void removeStaleTemporaries(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  const pid_t self = ::getpid();
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t owner = temporaryOwner(entry->d_name, base);
-    if (owner == 0) continue;
-    const std::string path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + entry->d_name;
-    bool isStale;
-    if (owner == self) {
-      std::lock_guard<std::mutex> lock(liveMutex());
-      isStale = liveTemporaries().count(path) == 0;
-    } else {
-      isStale = ::kill(owner, 0) != 0 && errno == ESRCH;
-    }
-    if (isStale) stale.push_back(path);
+// The process id in the name of a temporary this program made
+// ("<target>.tmp-<pid>-<counter>-<16 hex digits>", as openReplacement names
+// them), or 0 when the name is none of ours.
+pid_t temporaryOwner(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  const size_t dash = rest.find('-');
+  const size_t last = rest.rfind('-');
+  if (dash == std::string_view::npos || last == dash) return 0;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view counter = rest.substr(dash + 1, last - dash - 1);
+  const std::string_view random = rest.substr(last + 1);
+  if (pid.empty() || pid.size() > 10 || !allDigits(pid, false) || counter.empty() || counter.size() > 10 ||
+      !allDigits(counter, false) || random.size() != kRandomDigits || !allDigits(random, true))
+    return 0;
+  int64_t value = 0;
+  for (char c : pid) value = value * 10 + (c - '0');
+  if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return 0;
+  return static_cast<pid_t>(value);
+}
+
+// Whether the temporary's writer may still be at work: its process lives
+// (or, for this process's id, this process has it open), or some process
+// holds the lock every writer keeps on its temporary until it is done (a
+// process whose id means nothing here, in another container, say).
+bool writerMayLive(const std::string& path, pid_t owner, int fd) {
+  if (owner == ::getpid()) {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    if (liveTemporaries().count(path) != 0) return true;
+  } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
+    return true;
   }
-  ::closedir(dir);
-  for (const std::string& path : stale) ::unlink(path.c_str());
+  struct flock query {};
+  query.l_type = F_RDLCK;  // any lock a writer holds conflicts with it
+  query.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &query) != 0 || query.l_type != F_UNLCK;
+}
+
+// The temporary at path when it is a stale one of this program's: a regular
+// file of this user under one of its names whose writer has ended.
+bool isStaleTemporary(const std::string& path, pid_t owner) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  struct stat named {};
+  const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                     !writerMayLive(path, owner, fd) && ::lstat(path.c_str(), &named) == 0 &&
+                     named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+  ::close(fd);
+  return stale;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 }  // namespace
 
+void removeStaleTemporariesBeside(const std::string& path) {
+  try {
+    const std::string folder = folderOf(path);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return;
+    const std::string prefix = path.rfind('/') == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const pid_t owner = temporaryOwner(entry->d_name);
+      if (owner == 0) continue;
+      std::string candidate = prefix + entry->d_name;
+      if (isStaleTemporary(candidate, owner)) stale.push_back(std::move(candidate));
+    }
+    for (const std::string& name : stale) ::unlink(name.c_str());
+  } catch (...) {
+    // Without memory the leftovers wait for the next save or open.
+  }
+}
+
 int openReplacement(const std::string& target, std::string& temporary) {
   try {
-    removeStaleTemporaries(target);
+    removeStaleTemporariesBeside(target);
     static std::atomic<unsigned> counter{0};
     // Exclusive creation under a name no earlier process can have left: the
     // process id (for the stale check), a counter and random bits; a clash
@@ -154,6 +213,13 @@ int openReplacement(const std::string& target, std::string& temporary) {
       }
       liveTemporaries().insert(name);
       lock.unlock();
+      // Held until the file is closed: another process that sweeps the folder
+      // sees the save is under way even where this process's id means
+      // nothing to it. Without the lock the id alone tells.
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      (void)::fcntl(fd, F_OFD_SETLK, &whole);
       // The replacement keeps the permissions of the file it replaces.
       struct stat st {};
       if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);

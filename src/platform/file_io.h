@@ -4,6 +4,7 @@
 // protocol (write a temporary file beside the target, make it durable, then
 // rename it over the target, so that a failure leaves the old file intact).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pg {
@@ -20,13 +21,27 @@ namespace pg {
 // Writes until count bytes went out or an error; answers the bytes written.
 [[nodiscard]] int64_t writeFully(int fd, const void* buffer, int64_t count);
 
+// Test hook: when set, writeFully asks it with the byte count of each write
+// how many of those bytes the disk takes; an answer below the count cuts the
+// write short there, as a full disk does. An empty function removes the
+// hook. Answers the previous hook.
+using WriteLimitHook = std::function<int64_t(int64_t count)>;
+WriteLimitHook setWriteLimitHook(WriteLimitHook hook);
+
 // Creates a new temporary file beside target, exclusively and under a name no
-// other writer of this or another process uses ("<target>.tmp-<pid>-..."),
-// with the permissions of the regular file it is to replace, and opens it for
-// writing. First removes the temporaries of saves killed half-way beside the
-// same target (of processes that have ended, or with this process's id but not
-// opened by it). Answers the descriptor and sets temporary, or answers -1.
+// other writer of this or another process uses ("<target>.tmp-<pid>-<n>-<16
+// hex digits>"), with the permissions of the regular file it is to replace,
+// opens it for writing and locks it until it is closed. First removes the
+// stale temporaries of the folder (removeStaleTemporariesBeside). Answers the
+// descriptor and sets temporary, or answers -1.
 int openReplacement(const std::string& target, std::string& temporary);
+// Removes from the folder of path what saves of this program that were
+// killed half-way left there: regular files of this user named as
+// openReplacement names its temporaries, whose writer has ended (its process
+// is gone, or is this process, which does not have them open) and holds no
+// lock on them any more. Everything else stays: other programs' files, and
+// the saves under way of this or another instance.
+void removeStaleTemporariesBeside(const std::string& path);
 // Ends a replacement: when ok, flushes fd to the disk, closes it and renames
 // temporary over target; closes fd (when >= 0) in any case. When anything
 // failed (ok already false included) the temporary file is removed and the

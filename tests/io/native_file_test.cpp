@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "core/mem_utils.h"
 #include "core/parallel.h"
@@ -21,6 +22,7 @@
 #include "io/native_tile_blocks.h"
 #include "io/thumbnail_chunk.h"
 #include "native_fixture.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "record/packet_walker.h"
@@ -610,23 +612,6 @@ TEST_F(NativeFile, EventsThatCannotBeReadAreDiscarded) {
   }
 }
 
-TEST_F(NativeFile, FailedLayerIsCutOutAndTheSaveFails) {
-  NativeDoc source(64, 64);
-  source.addLayer(1);
-  CLayerData& broken = source.addLayer(2);
-  source.addLayer(3);
-  broken.image.reset();  // nothing to write
-  EXPECT_FALSE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeThumbnail));
-  EXPECT_EQ(shown(), (std::vector<std::string>{"レイヤ (\"layer 2\") の保存に失敗しました! (err=22)"}));
-  // The file was replaced all the same and reads without the failed layer.
-  messages_.clear();
-  NativeDoc target(0, 0);
-  ASSERT_EQ(readNativeFile(path(), *target.doc), kRcOk);
-  EXPECT_TRUE(messages_.shown().empty());
-  ASSERT_EQ(target.doc->layers()->count(), 2);
-  EXPECT_EQ(target.doc->layers()->getLayer(1)->name, "layer 3");
-}
-
 // The packing buffers are taken once for the whole save, not once a layer.
 TEST_F(NativeFile, LayersOfASaveShareTheirPackingBuffers) {
   NativeDoc source(64, 64);
@@ -644,25 +629,236 @@ TEST_F(NativeFile, LayersOfASaveShareTheirPackingBuffers) {
   EXPECT_EQ(slabs, 1);
 }
 
-TEST_F(NativeFile, LayerThatRunsOutOfMemoryIsCutOut) {
+// Where the chunk with the tag begins for the nth time (from 0) in a file.
+int64_t chunkAt(const Bytes& file, uint32_t tag, int nth = 0) {
+  int64_t at = kNativeHeaderBytes;
+  for (const SChunkHead& h : test::chunksOf(file)) {
+    if (h.tag == tag && nth-- == 0) return at;
+    at += kChunkHeadBytes + int64_t{h.size};
+  }
+  ADD_FAILURE() << "no such chunk";
+  return 0;
+}
+
+// Lets the disk take budget bytes more, and counts the writes asked of it
+// once it is full.
+class FullDisk {
+ public:
+  explicit FullDisk(int64_t budget) : budget_(budget) {
+    previous_ = setWriteLimitHook([this](int64_t count) {
+      if (budget_ == 0) ++askedWhenFull_;
+      const int64_t taken = std::min(count, budget_);
+      budget_ -= taken;
+      return taken;
+    });
+  }
+  ~FullDisk() { (void)setWriteLimitHook(previous_); }
+  int askedWhenFull() const { return askedWhenFull_; }
+
+ private:
+  int64_t budget_;
+  int askedWhenFull_ = 0;
+  WriteLimitHook previous_;
+};
+
+// Whatever fails a save (an item that cannot be written, no memory for
+// packing, a disk that fills up anywhere in the file), the old file stays as
+// it was byte for byte and nothing of the save is left beside it. Nothing is
+// shown: the caller gets the line that names the item, for its one message.
+TEST_F(NativeFile, ASaveThatFailsInAnyPartLeavesTheOldFileAsItWas) {
+  NativeDoc old(32, 32);
+  old.addLayer(9);
+  ASSERT_TRUE(writeNativeFile(path(), *old.doc, kNativeLayers));
+  const Bytes before = fileBytes(path());
+
   NativeDoc source(64, 64);
-  ASSERT_TRUE(source.addLayer(1).image->setSize(64, 64));  // uniform tiles only: no packing buffer
-  test::commitVaried(*source.addLayer(2).image, 0, 2);
-  int calls = 0;
-  // The layers of a save share one stock of packing buffers, taken when the
-  // first block is packed: the second layer, the first with pixels, cannot
-  // have it.
-  const int workers = setParallelWorkers(1);
-  setAllocFailHook([&](size_t bytes) { return bytes == packBufferBytes() && ++calls == 1; });
-  const bool saved = writeNativeFile(path(), *source.doc, kNativeLayers);
-  setAllocFailHook({});
-  setParallelWorkers(workers);
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"レイヤ (\"layer 2\") の保存に失敗しました! (err=1)"}));
-  NativeDoc target(0, 0);
-  ASSERT_EQ(readNativeFile(path(), *target.doc), kRcOk);
-  ASSERT_EQ(target.doc->layers()->count(), 1);
-  EXPECT_EQ(target.doc->layers()->getLayer(0)->name, "layer 1");
+  furnish(source);
+  source.doc->setName("work");
+  ASSERT_TRUE(writeNativeFile(path("whole.kci"), *source.doc, kAll));
+  const Bytes whole = fileBytes(path("whole.kci"));
+  std::filesystem::remove(path("whole.kci"));
+  const auto item = [](const char* word, const char* name, int code) {
+    return std::string(word) + " (\"" + name + "\") の保存に失敗しました! (err=" + std::to_string(code) + ")";
+  };
+  struct Case {
+    const char* what;
+    int64_t disk;  // the bytes the disk takes, -1 for all
+    bool noPackingMemory;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the disk fills in the header", 20, false, ""},
+      {"the disk fills in the thumbnail", chunkAt(whole, kTagThumbnail) + 20, false, item("サムネイル", "work", 8)},
+      {"the disk fills in the second layer", chunkAt(whole, kTagLayer, 1) + 100, false, item("レイヤ", "layer 2", 8)},
+      {"the disk fills in a mask", chunkAt(whole, kTagMask, 1) + 10, false, item("マスク", "mask 4", 8)},
+      {"the disk fills in the events", chunkAt(whole, kTagEventsPacked) + 30, false,
+       item("イベントデータ", "work", 8)},
+      {"the disk fills at the last byte", int64_t(whole.size()) - 1, false, item("イベントデータ", "work", 8)},
+      {"no memory to pack tiles", -1, true, item("レイヤ", "layer 1", 1)},
+  };
+  for (const Case& c : cases) {
+    std::string line = "stale";
+    bool saved;
+    {
+      std::optional<FullDisk> disk;
+      if (c.disk >= 0) disk.emplace(c.disk);
+      const int workers = setParallelWorkers(1);
+      if (c.noPackingMemory) setAllocFailHook([](size_t bytes) { return bytes == packBufferBytes(); });
+      saved = writeNativeFile(path(), *source.doc, kAll, &line);
+      setAllocFailHook({});
+      setParallelWorkers(workers);
+      if (disk) {
+        EXPECT_EQ(disk->askedWhenFull(), 0) << c.what << ": the save went on writing";
+      }
+    }
+    EXPECT_FALSE(saved) << c.what;
+    EXPECT_EQ(line, c.line.empty() ? "stale" : c.line) << c.what;
+    EXPECT_TRUE(fileBytes(path()) == before) << c.what;
+    EXPECT_EQ(folder_.entries(), 1u) << c.what;
+    EXPECT_TRUE(messages_.shown().empty()) << c.what;
+  }
+  // An item that cannot be written at all ends the save the same way.
+  source.layers().getLayer(1)->image.reset();
+  std::string line;
+  EXPECT_FALSE(writeNativeFile(path(), *source.doc, kAll, &line));
+  EXPECT_EQ(line, item("レイヤ", "layer 2", 22));
+  EXPECT_TRUE(fileBytes(path()) == before);
+}
+
+// A full disk fails the first write that does not fit: the save ends there,
+// naming that one layer, not every layer after it.
+TEST_F(NativeFile, AFullDiskEndsTheSaveAtTheFirstFailedWrite) {
+  NativeDoc source(64, 64);
+  for (uint32_t i = 1; i <= 40; ++i) test::commitVaried(*source.addLayer(i).image, 0, i);
+  ASSERT_TRUE(writeNativeFile(path("whole.kci"), *source.doc, kNativeLayers));
+  const int64_t third = chunkAt(fileBytes(path("whole.kci")), kTagLayer, 2);
+  std::string line;
+  FullDisk disk(third + 200);
+  EXPECT_FALSE(writeNativeFile(path(), *source.doc, kNativeLayers, &line));
+  EXPECT_EQ(disk.askedWhenFull(), 0);
+  EXPECT_EQ(line, "レイヤ (\"layer 3\") の保存に失敗しました! (err=8)");
+  EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+// A file that holds fewer layers or masks than its header announces lost
+// some (a save of an older version cut them out, a damaged copy): it opens
+// with what it holds, a blank layer when none is left, and the message of
+// the file says how many are missing.
+TEST_F(NativeFile, FewerItemsThanTheHeaderAnnouncesAreReported) {
+  NativeDoc source(64, 64);
+  for (uint32_t i = 1; i <= 3; ++i) source.addLayer(i);
+  source.addMask(4, 64, 64, 0, 0);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeMasks));
+  const Bytes whole = fileBytes(path());
+  ASSERT_EQ(chunkU16(whole.data() + 40), 3);
+  ASSERT_EQ(chunkU16(whole.data() + 44), 2);
+  const Bytes headerOnly(whole.begin(), whole.begin() + kNativeHeaderBytes);
+  struct Case {
+    const char* what;
+    Bytes file;
+    uint16_t layers, masks;
+    int32_t layersRead;
+    std::string message;  // after the file's name; empty for none
+  };
+  const Case cases[] = {
+      {"as announced", whole, 3, 2, 3, ""},
+      {"two layers missing", whole, 5, 2, 3, "2個のレイヤが読み込めませんでした！"},
+      {"a mask missing", whole, 3, 3, 3, "1個のマスクが読み込めませんでした！"},
+      {"no layer left", headerOnly, 2, 0, 1, "2個のレイヤが読み込めませんでした！"},
+  };
+  for (const Case& c : cases) {
+    Bytes file = c.file;
+    putChunkU16(file.data() + 40, c.layers);
+    putChunkU16(file.data() + 44, c.masks);
+    putFile(path("case.kci"), file);
+    messages_.clear();
+    NativeDoc target(0, 0);
+    ASSERT_EQ(readNativeFile(path("case.kci"), *target.doc), kRcOk) << c.what;
+    EXPECT_EQ(target.doc->layers()->count(), c.layersRead) << c.what;
+    if (c.message.empty()) {
+      EXPECT_TRUE(messages_.shown().empty()) << c.what;
+    } else {
+      EXPECT_EQ(shown(), std::vector<std::string>{path("case.kci") + "\r" + c.message}) << c.what;
+    }
+  }
+}
+
+// Link levels travel in a chunk of the layer record's own, after the padded
+// name and counted in the record's size: a linked layer comes back linked,
+// and any reader of the format still reads the file, taking the name as the
+// size's rest up to its zero and meeting no chunk it does not know. The
+// record of a layer without links is the one it always was.
+TEST_F(NativeFile, LinkLevelsComeBackInARecordEveryReaderReads) {
+  NativeDoc source(64, 64);
+  for (uint32_t i = 1; i <= 4; ++i) source.addLayer(i);
+  source.layers().getLayer(1)->setLinkLevel(1);
+  source.layers().getLayer(2)->setLinkLevel(2);
+  auto loaded = roundTrip(source, kNativeLayers);
+  EXPECT_TRUE(messages_.shown().empty());
+  ASSERT_EQ(loaded->layers().count(), 4);
+  for (int32_t i = 0; i < 4; ++i) test::expectSameLayer(*source.layers().getLayer(i), *loaded->layers().getLayer(i));
+
+  const Bytes file = fileBytes(path());
+  for (uint32_t tag : test::tagsOf(file)) EXPECT_TRUE(tag == kTagLayer || tag == kTagLayerTiles);
+  constexpr uint32_t kName = 8;  // "layer N" with its zero
+  EXPECT_EQ(chunkU32(file.data() + chunkAt(file, kTagLayer, 0) + 4), kLayerRecordRest + kName);
+  EXPECT_EQ(chunkU32(file.data() + chunkAt(file, kTagLayer, 3) + 4), kLayerRecordRest + kName);
+  const int64_t linked = chunkAt(file, kTagLayer, 2);
+  EXPECT_EQ(chunkU32(file.data() + linked + 4), kLayerRecordRest + kName + 12);
+  CFixedMemStream rest(file.data() + linked + kLayerRecordBytes, kName + 12);
+  std::string name;
+  ASSERT_EQ(readCountedString(rest, kName + 12, name), kRcOk);
+  EXPECT_EQ(name, "layer 3");
+}
+
+// Link levels from a file are untrusted: a level deeper than the layer
+// under it allows, a link chunk that is cut or passes its record, and chunks
+// of the record this reader does not know give a list of levels a document
+// can have, and every layer is read.
+TEST_F(NativeFile, StoredLinkLevelsAreBroughtIntoShape) {
+  NativeDoc source(64, 64);
+  for (uint32_t i = 1; i <= 3; ++i) source.addLayer(i);
+  source.layers().getLayer(1)->setLinkLevel(1);
+  source.layers().getLayer(2)->setLinkLevel(1);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
+  const Bytes written = fileBytes(path());
+  // The link chunk of the nth record follows its 8 bytes of name.
+  const auto link = [&](int nth) { return size_t(chunkAt(written, kTagLayer, nth) + kLayerRecordBytes + 8); };
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> patch;
+    std::vector<int32_t> levels;
+  };
+  const Case cases[] = {
+      {"as written", [](Bytes&) {}, {0, 1, 1}},
+      {"a level deeper than the layer under it allows", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 9); },
+       {0, 1, 2}},
+      {"a level past the deepest", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 0xFFFFFFFFu); }, {0, 1, 2}},
+      {"a link chunk that passes its record", [&](Bytes& f) { putChunkU32(f.data() + link(1) + 4, 100); },
+       {0, 0, 1}},
+      {"a link chunk too short for its level", [&](Bytes& f) { putChunkU32(f.data() + link(1) + 4, 0); },
+       {0, 0, 1}},
+      {"a chunk of the record this reader does not know first",
+       [&](Bytes& f) {
+         const size_t record = size_t(chunkAt(written, kTagLayer, 1));
+         const uint8_t unknown[12] = {'K', 'X', 'Y', 'Z', 4, 0, 0, 0, 7, 7, 7, 7};
+         f.insert(f.begin() + std::ptrdiff_t(link(1)), std::begin(unknown), std::end(unknown));
+         putChunkU32(f.data() + record + 4, chunkU32(f.data() + record + 4) + 12);
+       },
+       {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Bytes file = written;
+    c.patch(file);
+    putFile(path("case.kci"), file);
+    messages_.clear();
+    NativeDoc target(0, 0);
+    ASSERT_EQ(readNativeFile(path("case.kci"), *target.doc), kRcOk) << c.what;
+    EXPECT_TRUE(messages_.shown().empty()) << c.what;
+    std::vector<int32_t> levels;
+    for (int32_t i = 0; i < target.layers().count(); ++i) levels.push_back(target.layers().getLayer(i)->linkLevel);
+    EXPECT_EQ(levels, c.levels) << c.what;
+  }
 }
 
 TEST_F(NativeFile, SaveThatCannotCreateTheFileKeepsTheTarget) {
@@ -692,13 +888,16 @@ TEST_F(NativeFile, SaveReplacesTheOldFileOrAPipe) {
   EXPECT_EQ(fileBytes(path("pipe.kci")), fileBytes(path()));
 }
 
-TEST_F(NativeFile, DocumentWithoutCompositeSavesWithoutThumbnail) {
+// A thumbnail that cannot be made fails the save like any other item.
+TEST_F(NativeFile, DocumentWithoutCompositeIsNotSaved) {
   NativeDoc source(0, 0);
   source.doc->setSizeValue(32, 32);
   source.layers().setDocumentSize(32, 32);
   source.addLayer(1);
-  EXPECT_FALSE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeThumbnail));
-  EXPECT_EQ(test::tagsOf(fileBytes(path())), (std::vector<uint32_t>{kTagLayer, kTagLayerTiles}));
+  std::string line;
+  EXPECT_FALSE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeThumbnail, &line));
+  EXPECT_EQ(line, "サムネイル (\"\") の保存に失敗しました! (err=" + std::to_string(fileResultNumber(kRcNothing)) + ")");
+  EXPECT_EQ(folder_.entries(), 0u);
 }
 
 TEST_F(NativeFile, ThumbnailOfAFileWithoutOne) {

@@ -148,7 +148,7 @@ inline void expectSameLayer(const CLayerData& a, const CLayerData& b) {
   EXPECT_EQ(a.dissolveAmount, b.dissolveAmount) << what;
   EXPECT_EQ(a.visible, b.visible) << what;
   EXPECT_EQ(a.randomState, b.randomState) << what;
-  EXPECT_EQ(b.linkLevel, 0) << what;
+  EXPECT_EQ(a.linkLevel, b.linkLevel) << what;
   ASSERT_TRUE(a.image && b.image) << what;
   expectSameTiles(*a.image, *b.image, what);
 }

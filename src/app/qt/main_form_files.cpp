@@ -41,6 +41,7 @@
 #include "io/qt/file_dialog.h"
 #include "io/qt/progress_dialog.h"
 #include "platform/clipboard.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/res_ids.h"
@@ -205,6 +206,9 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
     return nullptr;
   }
   if (!openingAllowed()) return nullptr;
+  // What saves killed half-way left in the file's folder goes at the next
+  // open there too, not only when the same file is saved again.
+  removeStaleTemporariesBeside(p);
   // A modified window of the same file is replaced only once the file has
   // been read again: a read that fails keeps the document as it was.
   TDrawWindowWidget* replaced = nullptr;
