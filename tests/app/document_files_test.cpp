@@ -166,7 +166,9 @@ TEST(DocumentFiles, ASaveCutShortByAFullDiskLeavesTheOldFileAndReportsTheFailure
       out = saveDocumentToFile(*doc, path, nullptr);
     }
     EXPECT_FALSE(out.ok) << name;
-    EXPECT_EQ(out.message, formatRes(kResSaveFailed, {path})) << name;
+    // A native save names the item it stopped at: the thumbnail comes first.
+    const std::string item = std::string(name) == "full.kci" ? "\rサムネイル (\"doc\") の保存に失敗しました! (err=8)" : "";
+    EXPECT_EQ(out.message, formatRes(kResSaveFailed, {path}) + item) << name;
     EXPECT_EQ(bytesOf(path), before) << name;
     made.insert(name);
     std::set<std::string> present;

@@ -2,12 +2,16 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_support/temp_folder.h"
 
@@ -35,35 +39,100 @@ bool replaceWith(const std::string& target, const std::string& text) {
   return finishReplacement(fd, temporary, target, ok);
 }
 
-TEST(FileReplacement, StaleTemporariesNeitherBlockTheSaveNorStay) {
+// A temporary's name as a save of this program gives it.
+std::string temporaryOf(const std::string& target, pid_t pid, int n) {
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%d-%016llx", static_cast<long>(pid), n, 0x0123456789abcdefull + unsigned(n));
+  return target + suffix;
+}
+
+// What saves of processes killed half-way left in the folder goes at the next
+// save there, whichever file it saves; what is not provably such a leftover
+// stays.
+TEST(FileReplacement, StaleTemporariesOfTheFolderGoAtTheNextSave) {
   testing::TempFolder dir;
   const std::string target = dir.file("doc.kci");
-  // What saves of earlier processes killed half-way left: this process's id
-  // (an earlier process that had it), and a process that has ended.
-  const std::string own = target + ".tmp-" + std::to_string(::getpid()) + "-";
-  for (int n = 0; n < 1000; ++n) touch(own + std::to_string(n));
-  const std::string dead = target + ".tmp-" + std::to_string(deadProcess()) + "-0";
-  touch(dead);
-  // Left alone: a live process's temporary, another file's, and files that
-  // only look alike.
-  const std::string live = target + ".tmp-1-0";
-  const std::string other = dir.file("other.kci.tmp-" + std::to_string(::getpid()) + "-0");
-  const std::string lookalike = target + ".tmp-notanumber";
-  touch(live);
-  touch(other);
-  touch(lookalike);
+  const pid_t dead = deadProcess();
+  // Stale: of a process that has ended, beside this file and another; and
+  // with this process's id but not opened by it (an earlier process had it).
+  std::vector<std::string> stale = {temporaryOf(target, dead, 0), temporaryOf(dir.file("other.kci"), dead, 3)};
+  for (int n = 0; n < 300; ++n) stale.push_back(temporaryOf(dir.file("settings"), ::getpid(), n));
+  for (const std::string& name : stale) touch(name);
+  // Left alone: a live process's temporary, files that only look alike, a
+  // folder and a link under a temporary's name.
+  const std::vector<std::string> kept = {temporaryOf(target, 1, 0), target + ".tmp-notanumber",
+                                         target + ".tmp-" + std::to_string(dead) + "-0",
+                                         temporaryOf(target, dead, 1) + "0", dir.file(".tmp-1-2-0123456789abcdef"),
+                                         dir.file("picture.png")};
+  for (const std::string& name : kept) touch(name);
+  ASSERT_TRUE(fs::create_directory(temporaryOf(target, dead, 2)));
+  fs::create_symlink(dir.file("picture.png"), temporaryOf(target, dead, 4));
 
-  ASSERT_TRUE(replaceWith(target, "saved"));
-  std::ifstream in(target);
-  std::string text;
-  in >> text;
-  EXPECT_EQ(text, "saved");
-  EXPECT_FALSE(fs::exists(own + "0"));
-  EXPECT_FALSE(fs::exists(own + "999"));
-  EXPECT_FALSE(fs::exists(dead));
-  EXPECT_TRUE(fs::exists(live));
-  EXPECT_TRUE(fs::exists(other));
-  EXPECT_TRUE(fs::exists(lookalike));
+  ASSERT_TRUE(replaceWith(dir.file("new.kci"), "saved"));
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_TRUE(fs::is_directory(temporaryOf(target, dead, 2)));
+  EXPECT_TRUE(fs::is_symlink(temporaryOf(target, dead, 4)));
+  EXPECT_TRUE(fs::exists(dir.file("new.kci")));
+}
+
+// A save of another process: its temporary stays while the process lives,
+// even when its id means nothing here (the lock it holds on the temporary
+// tells), and goes with the next save or sweep once the process was killed.
+TEST(FileReplacement, AKilledSaveLeavesNothingOnceItsWriterIsGone) {
+  testing::TempFolder dir;
+  struct Case {
+    const char* what;
+    bool foreignId;  // the writer's id is not one this process can see
+  };
+  for (const Case c : {Case{"a save of another instance", false}, Case{"a save in another container", true}}) {
+    int report[2], hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const std::string target = dir.file(c.foreignId ? "b.kci" : "a.kci");
+    const std::string foreign = temporaryOf(target, deadProcess(), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      std::string temporary = foreign;
+      int fd = -1;
+      if (c.foreignId) {
+        fd = ::open(foreign.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) ::_exit(1);
+      } else {
+        fd = openReplacement(target, temporary);
+      }
+      if (fd < 0 || writeFully(fd, "half", 4) != 4) ::_exit(1);
+      const char done = 1;
+      if (::write(report[1], &done, 1) != 1) ::_exit(1);
+      char never;
+      (void)!::read(hold[0], &never, 1);  // until killed
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(hold[0]);
+    char done = 0;
+    ASSERT_EQ(::read(report[0], &done, 1), 1) << c.what;
+    const auto temporaries = [&] {
+      size_t n = 0;
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        n += e.path().filename().string().rfind(fs::path(target).filename().string() + ".tmp-", 0) == 0 ? 1 : 0;
+      return n;
+    };
+    ASSERT_EQ(temporaries(), 1u) << c.what;
+    ASSERT_TRUE(replaceWith(dir.file("mine.kci"), "mine")) << c.what;
+    EXPECT_EQ(temporaries(), 1u) << c.what << ": a save under way was removed";
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    removeStaleTemporariesBeside(dir.file("anything"));
+    EXPECT_EQ(temporaries(), 0u) << c.what;
+    EXPECT_FALSE(fs::exists(target)) << c.what;
+    ::close(report[0]);
+    ::close(hold[1]);
+  }
 }
 
 TEST(FileReplacement, TemporariesOpenAtOnceHaveTheirOwnNamesAndSurvive) {

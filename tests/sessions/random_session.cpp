@@ -589,7 +589,7 @@ std::string CRandomSession::layerCommand(bool& applied) {
   const int32_t layer = p.currentLayerIndex();
   const int32_t count = p.layerCount();
   std::ostringstream o;
-  switch (rng_.range(0, 9)) {
+  switch (rng_.range(0, 10)) {
     case 0: {
       const int32_t kind = rng_.range(0, 3);
       applied = p.newLayerCmd(&f, kind, true);
@@ -651,6 +651,13 @@ std::string CRandomSession::layerCommand(bool& applied) {
       (void)p.setCurrentLayer(&f, to);
       applied = eventsNow() != before;
       o << "current layer " << to;
+      break;
+    }
+    case 9: {
+      // Layer > Link and Unlink: the layer with its group one level in or out.
+      const bool in = rng_.chance(0.7f);
+      applied = (in ? p.layers()->canIndent(layer) : p.layers()->canOutdent(layer)) && p.linkLayer(&f, layer, in, true);
+      o << (in ? "link layer " : "unlink layer ") << layer;
       break;
     }
     default: {

@@ -1,7 +1,8 @@
 // Seeded random editing sessions replay to the same document every way a
 // recording is replayed: the live recording, the recording saved with the
 // document as a ".kci" and read back, the replay in a document window, and
-// the batch render. A failure names the seed and the first operation after
+// the batch render; and the ".kci" read back as a document is the one the
+// session showed last. A failure names the seed and the first operation after
 // which the replayed document differs from what the session showed.
 //
 // A few sessions run in every test run; PIGMORA_REPLAY_SESSIONS=N runs N
@@ -19,6 +20,7 @@
 #include "core/streams.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "io/native_file_reader.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
@@ -111,6 +113,18 @@ std::string checkNativeFileReplay(CRandomSession& s, const std::string& path) {
   return replayStepwise(s, replay, *y.doc.doc);
 }
 
+// The .kci read back as a document (no replay): everything the session
+// showed last, link levels included.
+std::string checkNativeFileDocument(CRandomSession& s, const std::string& path) {
+  RecordedDoc read(nullptr);
+  if (const FileResult code = readNativeFile(path, *read.doc); code != kRcOk)
+    return "the .kci does not open (" + std::to_string(fileResultNumber(code)) + ")";
+  const std::string picture = sessionFingerprint(*read.doc);
+  if (picture != s.steps().back().pictureAfter)
+    return "the document read back differs:\n  " + firstDifference(s.steps().back().pictureAfter, picture);
+  return {};
+}
+
 std::string checkWindowReplay(CRandomSession& s, const std::string& path) {
   CCanvasShared shared;
   FakeHost host;
@@ -178,6 +192,7 @@ std::string runSession(uint64_t seed, int32_t operations) {
   };
   note("live recording", checkLiveReplay(s));
   note(".kci", checkNativeFileReplay(s, kci));
+  note(".kci read back", checkNativeFileDocument(s, kci));
   note("window", checkWindowReplay(s, kci));
   note("batch render", checkBatchRender(s, kci, dir.path().string()));
   // PIGMORA_REPLAY_LOG=1 lists the operations of a failed session.
@@ -197,7 +212,8 @@ int32_t operationsFor(uint64_t seed) {
 TEST(RandomSessions, ReplayToTheSamePicturesEveryWay) {
   // Seed 2106 ends a pen stroke whose turned image nib painted past the
   // rectangle merged into the layer; a gradient later read those pixels.
-  for (uint64_t seed : {1u, 2u, 3u, 2106u}) {
+  // Seed 11 ends with linked layers, which the file must keep.
+  for (uint64_t seed : {1u, 2u, 3u, 11u, 2106u}) {
     const std::string failure = runSession(seed, operationsFor(seed));
     EXPECT_TRUE(failure.empty()) << failure;
   }

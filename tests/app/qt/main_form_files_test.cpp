@@ -46,7 +46,9 @@
 #include "document/mask_mngr.h"
 #include "record/legacy_stream_fixture.h"
 #include "replay/replay_compare.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
+#include "platform/res_ids.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
 #include "test_support/plane_pixels.h"
@@ -300,6 +302,114 @@ TEST_F(MainFormFiles, SaveThenReopenGivesTheSamePixels) {
   ASSERT_TRUE(layer);
   EXPECT_TRUE(samePlanes(*layer, picture_));
   EXPECT_FALSE(again->isModified());
+}
+
+// Layer > Link keeps its group through a save and a reopen: the top layer
+// comes back linked to the one below, and Merge visible then gives the
+// pixels it gave before the save.
+TEST_F(MainFormFiles, LinkedLayersStayLinkedAfterSaveAndReopen) {
+  TMainForm form;
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("linked"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  TPaper& doc = w->window().paper();
+  TFlowImage& flow = w->window().flow();
+  ASSERT_TRUE(doc.newLayer(&flow, 1, true, "base", 0xFF3366CCu, 128, 3, 48, 64, true));
+  ASSERT_TRUE(doc.newLayer(&flow, 2, true, "top", 0xFFCC6633u, 200, 3, 48, 64, true));
+  ASSERT_TRUE(doc.setCurrentLayer(&flow, 2));
+  trigger(form, "ActLyrGroupI");
+  ASSERT_EQ(doc.getLayer(2)->linkLevel, 1);
+  const std::string kci = dir_.file("linked.kci");
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    r.fileName = kci;
+    return true;
+  });
+  trigger(form, "ActFileSaveAs");
+  ASSERT_FALSE(w->isModified());
+
+  std::filesystem::copy_file(kci, dir_.file("again.kci"));
+  TDrawWindowWidget* again = form.openFile(QString::fromStdString(dir_.file("again.kci")));
+  ASSERT_NE(again, nullptr);
+  const TPaper& back = again->window().paper();
+  ASSERT_EQ(back.layerCount(), 3);
+  EXPECT_EQ(back.getLayer(1)->linkLevel, 0);
+  EXPECT_EQ(back.getLayer(2)->linkLevel, 1);
+
+  std::vector<std::unique_ptr<TMTC>> merged;
+  for (TDrawWindowWidget* window : {again, w}) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    ASSERT_EQ(form.activeDrawWindow(), window);
+    trigger(form, "ActLyrMergeV");
+    ASSERT_EQ(window->window().paper().layerCount(), 1);
+    merged.push_back(layerPixels(*window, 0));
+    ASSERT_TRUE(merged.back());
+  }
+  EXPECT_TRUE(samePlanes(*merged[0], *merged[1]));
+}
+
+// A save that fails (here the disk fills up half-way) is told once, in one
+// message that names the file and the layer; the file stays as it was and
+// the document unsaved.
+TEST_F(MainFormFiles, AFailedSaveIsToldOnceAndKeepsTheFile) {
+  TMainForm form;
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("full"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  TPaper& doc = w->window().paper();
+  for (int32_t i = 1; i <= 12; ++i) {
+    ASSERT_TRUE(doc.newLayer(&w->window().flow(), i, true, "layer " + std::to_string(i), 0xFF000000u | uint32_t(i * 20),
+                             255, 3, 48, 64, true));
+    test::commitVaried(*doc.getLayer(i)->image, 0, uint32_t(i));
+  }
+  const std::string kci = dir_.file("full.kci");
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    r.fileName = kci;
+    return true;
+  });
+  trigger(form, "ActFileSaveAs");
+  ASSERT_FALSE(w->isModified());
+  std::ifstream saved(kci, std::ios::binary);
+  const std::vector<char> before((std::istreambuf_iterator<char>(saved)), {});
+  ASSERT_GT(before.size(), 8000u);
+
+  ASSERT_TRUE(doc.invertLayer(w->window().flow(), 3, true));
+  w->window().setModified(true);
+  messages_.clear();
+  int64_t room = int64_t(before.size()) / 2;
+  const WriteLimitHook previous = setWriteLimitHook([&](int64_t count) {
+    const int64_t taken = std::min(count, room);
+    room -= taken;
+    return taken;
+  });
+  trigger(form, "ActFileSave");
+  (void)setWriteLimitHook(previous);
+
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  const std::string text = messages_.shown().front().text;
+  EXPECT_EQ(text.rfind(formatRes(kResSaveFailed, {kci}) + "\rレイヤ (\"layer ", 0), 0u) << text;
+  EXPECT_NE(text.find("(err=8)"), std::string::npos) << text;
+  std::ifstream after(kci, std::ios::binary);
+  EXPECT_TRUE(std::vector<char>((std::istreambuf_iterator<char>(after)), {}) == before);
+  EXPECT_TRUE(w->isModified());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);  // the picture and the file
+}
+
+// What a save killed half-way left beside the files goes when a file of
+// that folder is opened; the temporaries of saves under way stay.
+TEST_F(MainFormFiles, OpeningAFileClearsWhatKilledSavesLeftInItsFolder) {
+  const std::string killed = dir_.file("old.kci.tmp-999999999-0-0123456789abcdef");
+  const std::string running = dir_.file("old.kci.tmp-1-0-0123456789abcdef");  // the id of a live process
+  for (const std::string& name : {killed, running}) std::ofstream(name) << "half a save";
+  TMainForm form;
+  form.show();
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    r.fileName = png_;
+    return true;
+  });
+  trigger(form, "ActFileOpen");
+  EXPECT_EQ(form.drawWindows().size(), 1);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(running));
 }
 
 // Save As to a flat picture from a document kept in the native format is an
