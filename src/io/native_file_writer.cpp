@@ -70,7 +70,8 @@ struct SFailedItem {
 // Runs the writer of one item at the file's end (an exception counts as its
 // failure); answers whether it was written, and notes the first that was not.
 template <typename Write>
-[[nodiscard]] bool writeItem(uint32_t wordId, const std::string& name, std::optional<SFailedItem>& failed, Write write) {
+[[nodiscard]] bool writeItem(uint32_t wordId, const std::string& name, std::optional<SFailedItem>& failed,
+                             Write write) {
   const FileResult code = guardedCode(write);
   if (code != kRcOk && !failed) failed = SFailedItem{wordId, name, code};
   return code == kRcOk;
@@ -160,7 +161,8 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
     if (file) {
       uint8_t header[kNativeHeaderBytes];
       storeNativeHeader(header, headerOf(doc, flags));
-      const bool whole = file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, failed);
+      const bool whole =
+          file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, failed);
       // Only a file whose every item and write landed takes the target's place.
       replaced = file->finish(whole);
     }

@@ -70,7 +70,8 @@ void linkChunkFields(CByteCursor& c, SLinkWire& r) { c.field(r.tag).field(r.size
 
 // The record with its name and, when asked, the chunks of its own the layer
 // needs (none for a layer without links).
-[[nodiscard]] FileResult writeRecordWith(CStream& stream, const CLayerData& layer, uint16_t extraFlags, bool ownChunks) {
+[[nodiscard]] FileResult writeRecordWith(CStream& stream, const CLayerData& layer, uint16_t extraFlags,
+                                         bool ownChunks) {
   const size_t nameBytes = storedNameBytes(layer);
   const size_t own = ownChunks && layer.linkLevel > 0 ? kLinkChunkBytes : 0;
   std::vector<uint8_t> record(size_t(layerRecordBytes(layer)) + own, 0);
@@ -224,8 +225,8 @@ struct LayerRecord {
   // Unlinked unless the record's own chunk says otherwise; the list's reader
   // brings the levels into a shape the list can have once all are read.
   layer.setLinkLevel(0);
-  if (const FileResult code = readNameAndOwnChunks(stream, size - kLayerRecordRest, rec.nameBytes, layer); code != kRcOk)
-    return code;
+  const FileResult named = readNameAndOwnChunks(stream, size - kLayerRecordRest, rec.nameBytes, layer);
+  if (named != kRcOk) return named;
   progress.setText(formatRes(kResNativeLoadingText, {layer.name}));
   if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks); code != kRcOk) return code;
   layer.image->compact();

@@ -84,7 +84,8 @@ WriteLimitHook setWriteLimitHook(WriteLimitHook hook) { return std::exchange(wri
 
 int64_t writeFully(int fd, const void* buffer, int64_t count) {
   int64_t taken = count;
-  if (const WriteLimitHook& hook = writeLimitHook(); hook && count > 0) taken = std::clamp<int64_t>(hook(count), 0, count);
+  if (const WriteLimitHook& hook = writeLimitHook(); hook && count > 0)
+    taken = std::clamp<int64_t>(hook(count), 0, count);
   const int64_t done = moveFully(fd, static_cast<const uint8_t*>(buffer), taken, ::write);
   if (done == taken && taken < count) errno = ENOSPC;
   return done;
@@ -178,7 +179,8 @@ void removeStaleTemporariesBeside(const std::string& path) {
     const std::string folder = folderOf(path);
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return;
-    const std::string prefix = path.rfind('/') == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
+    const std::string prefix =
+        path.rfind('/') == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir.get())) {
       const pid_t owner = temporaryOwner(entry->d_name);
@@ -194,6 +196,9 @@ void removeStaleTemporariesBeside(const std::string& path) {
 
 int openReplacement(const std::string& target, std::string& temporary) {
   try {
+    // A file its user may not write is not replaced either: the rename
+    // would need only the folder's permission.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return -1;
     removeStaleTemporariesBeside(target);
     static std::atomic<unsigned> counter{0};
     // Exclusive creation under a name no earlier process can have left: the

@@ -33,7 +33,8 @@ WriteLimitHook setWriteLimitHook(WriteLimitHook hook);
 // hex digits>"), with the permissions of the regular file it is to replace,
 // opens it for writing and locks it until it is closed. First removes the
 // stale temporaries of the folder (removeStaleTemporariesBeside). Answers the
-// descriptor and sets temporary, or answers -1.
+// descriptor and sets temporary, or answers -1 (also for a target its user
+// may not write).
 int openReplacement(const std::string& target, std::string& temporary);
 // Removes from the folder of path what saves of this program that were
 // killed half-way left there: regular files of this user named as

@@ -42,7 +42,8 @@ bool replaceWith(const std::string& target, const std::string& text) {
 // A temporary's name as a save of this program gives it.
 std::string temporaryOf(const std::string& target, pid_t pid, int n) {
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%d-%016llx", static_cast<long>(pid), n, 0x0123456789abcdefull + unsigned(n));
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%d-%016llx", static_cast<long>(pid), n,
+                0x0123456789abcdefull + unsigned(n));
   return target + suffix;
 }
 
@@ -133,6 +134,22 @@ TEST(FileReplacement, AKilledSaveLeavesNothingOnceItsWriterIsGone) {
     ::close(report[0]);
     ::close(hold[1]);
   }
+}
+
+// A file its user may not write stays as it is, though the folder would let
+// a rename replace it.
+TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+  testing::TempFolder dir;
+  const std::string target = dir.file("kept.kci");
+  touch(target);
+  fs::permissions(target, fs::perms::owner_read);
+  EXPECT_FALSE(replaceWith(target, "saved"));
+  std::ifstream in(target);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "stale");
+  EXPECT_EQ(dir.entries(), 1u);
 }
 
 TEST(FileReplacement, TemporariesOpenAtOnceHaveTheirOwnNamesAndSurvive) {
