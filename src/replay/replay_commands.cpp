@@ -32,13 +32,6 @@ constexpr uint8_t kRefreshEdit = kRefreshLayout | kRefreshNavigator;            
 TPointF pointOf(const SPointFBody& p) { return TPointF{p.x, p.y}; }
 bool finite(const SPointFBody& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// A new layer is made at the size of the document it goes into; a larger one
-// no tool recorded.
-bool layerSizeRecordable(const TPaper& doc, uint32_t width, uint32_t height) {
-  return width >= 1 && height >= 1 && width <= uint32_t(std::max(doc.width(), 1)) &&
-         height <= uint32_t(std::max(doc.height(), 1));
-}
-
 using O = PacketOp;
 using E = CReplayEngine;
 using Row = const SPacketRow&;
@@ -214,7 +207,6 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     set(O::NewLayerEx, [](E& e, Row r) {
       SNewLayerBody b;
       if (!e.readBody(r, b)) return false;
-      if (!layerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayerEx(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, b.opacity, b.blendMode,
                              int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);
@@ -228,7 +220,6 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       SNamedLayerBody b;
       std::string name;
       if (!e.readBody(r, b) || !e.readName(b.nameLength, name)) return false;
-      if (!layerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayer(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, name, b.colour, b.opacity, b.blendMode,
                            int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);

@@ -66,10 +66,10 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
   ASSERT_TRUE(writeNativeFile(r.dir.file("plain.kci"), *r.f.x.doc, kNativeLayers));
   std::ofstream(r.dir.file("broken.ke4")) << "not an event file";
   // Named pipes are refused, never waited on.
-  for (const char* pipe : {"pipe.ke4", "pipe.kci", "pipe.lge", "pipe.png"})
+  for (const char* pipe : {"events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"})
     ASSERT_EQ(::mkfifo(r.dir.file(pipe).c_str(), 0600), 0);
   for (const char* name :
-       {"missing.ke4", "plain.kci", "broken.ke4", "pipe.ke4", "pipe.kci", "pipe.lge", "pipe.png"}) {
+       {"missing.ke4", "plain.kci", "broken.ke4", "events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"}) {
     const std::string marker = r.out(replaceExtension(name, ".bad"));
     EXPECT_EQ(runBatchReplay(r.dir.file(name), r.render()).code, BatchCode::OpenFailed) << name;
     EXPECT_TRUE(fs::exists(marker)) << name;
