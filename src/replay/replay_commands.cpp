@@ -32,6 +32,13 @@ constexpr uint8_t kRefreshEdit = kRefreshLayout | kRefreshNavigator;            
 TPointF pointOf(const SPointFBody& p) { return TPointF{p.x, p.y}; }
 bool finite(const SPointFBody& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The tools make a new layer at the size of its document; one more than
+// twice as wide or high as the document no tool recorded, and each such layer
+// costs the replay its whole grid of tiles.
+bool newLayerSizeRecordable(const TPaper& doc, uint32_t width, uint32_t height) {
+  return width <= 2 * uint32_t(std::max(doc.width(), 1)) && height <= 2 * uint32_t(std::max(doc.height(), 1));
+}
+
 using O = PacketOp;
 using E = CReplayEngine;
 using Row = const SPacketRow&;
@@ -207,6 +214,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     set(O::NewLayerEx, [](E& e, Row r) {
       SNewLayerBody b;
       if (!e.readBody(r, b)) return false;
+      if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayerEx(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, b.opacity, b.blendMode,
                              int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);
@@ -220,6 +228,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       SNamedLayerBody b;
       std::string name;
       if (!e.readBody(r, b) || !e.readName(b.nameLength, name)) return false;
+      if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayer(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, name, b.colour, b.opacity, b.blendMode,
                            int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);

@@ -72,12 +72,12 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
     // largest image; pressure is 0..1.
     points_[size_t(i)] = {std::clamp(x, -kPointReach, kPointReach), std::clamp(y, -kPointReach, kPointReach),
                           std::clamp(pressure, 0.0f, 1.0f)};
-    const auto& p = points_[size_t(i)];
+    const auto& point = points_[size_t(i)];
     if (hasLastPoint_) {
-      const double dx = double(p[0]) - lastPoint_[0], dy = double(p[1]) - lastPoint_[1];
+      const double dx = double(point[0]) - lastPoint_[0], dy = double(point[1]) - lastPoint_[1];
       strokePath_ += std::sqrt(dx * dx + dy * dy);  // correctly rounded: the same bound on every machine
     }
-    lastPoint_ = {p[0], p[1]};
+    lastPoint_ = {point[0], point[1]};
     hasLastPoint_ = true;
   }
   if (strokePath_ > kMostStrokePath) return fail(ReplayError::BadField);

@@ -173,7 +173,7 @@ TEST(ReplayDriver, FailuresStopWithTheirReason) {
   }
   cases.push_back({"filter on a missing layer", StreamBuilder().imageCreate().packet(kPktFilter0, 81, {7, 0, 0, 0}),
                    ReplayError::OperationFailed});
-  // What the canvas-size dialog and the fill tools never ask:
+  // What the canvas-size dialog, the new layer and the fill tools never ask:
   // each would cost the replay far more than the tools could.
   auto resize = [](uint8_t anchor, int32_t w, int32_t h) {
     std::vector<uint8_t> b(10, 0);
@@ -185,6 +185,15 @@ TEST(ReplayDriver, FailuresStopWithTheirReason) {
   cases.push_back({"canvas past the largest image", resize(0, 10001, 10), ReplayError::BadField});
   cases.push_back({"canvas of no width", resize(0, 0, 10), ReplayError::BadField});
   cases.push_back({"canvas at a tenth anchor", resize(9, 40, 40), ReplayError::BadField});
+  {
+    std::vector<uint8_t> layer(14, 0);
+    writeLE16(layer.data(), 1);
+    writeLE32(layer.data() + 2, 10000);
+    writeLE32(layer.data() + 6, 10000);
+    layer[10] = 255;
+    cases.push_back({"new layer far larger than the document", StreamBuilder().imageCreate().packet(kPktLayer, 0, layer),
+                     ReplayError::BadField});
+  }
   {
     // A fill whose region is 10,000 pixels wide in a 32-pixel document.
     const std::vector<uint8_t> region(10000, 1);
