@@ -16,6 +16,7 @@
 #include "document/paper.h"
 #include "io/file_kinds.h"
 #include "platform/debug_output.h"
+#include "platform/memory_budget.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "record/legacy_event_packet.h"
@@ -27,6 +28,9 @@ namespace pg {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often a batch replay asks the system how much memory it holds.
+constexpr int64_t kMemoryCheckMs = 20;
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -117,7 +121,11 @@ struct CBatchReplay::SParts {
 };
 
 CBatchReplay::CBatchReplay(const std::string& source, const StartupState& state)
-    : source_(source), startup_(state), folder_(batchOutputFolder(state, source)), parts_(std::make_unique<SParts>()) {
+    : source_(source),
+      startup_(state),
+      folder_(batchOutputFolder(state, source)),
+      parts_(std::make_unique<SParts>()),
+      memoryBudget_(memoryForProcess() / 4 * 3) {
   DocServices services;
   services.makeRecorder = eventStoreRecorderFactory();
   parts_->doc = std::make_unique<TPaper>(&parts_->window, services);
@@ -171,6 +179,18 @@ bool CBatchReplay::open() {
   return true;
 }
 
+bool CBatchReplay::overMemoryBudget(bool now) {
+  if (memoryBudget_ == 0) return false;
+  const auto t = std::chrono::steady_clock::now();
+  if (!now && t - memoryChecked_ < std::chrono::milliseconds(kMemoryCheckMs)) return false;
+  memoryChecked_ = t;
+  if (residentBytes() <= memoryBudget_) return false;
+  overBudget_ = true;
+  debugOutput("batch: the replay of " + source_ + " needs more memory than the " +
+              std::to_string(memoryBudget_ >> 20) + " MB a batch replay may hold; it was stopped");
+  return true;
+}
+
 bool CBatchReplay::step(uint32_t budgetMs) {
   if (state_ != State::Running) return false;
   const auto start = std::chrono::steady_clock::now();
@@ -184,8 +204,14 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       const bool inStroke = packet.insideStroke();
       uint16_t code = 0;
       bool refresh = false;
-      if (!doc.playPenPacket(*parts_->flow, packet, code, refresh, *parts_->legacyStroke)) {
-        const bool end = code == kLegacyEndCode && packet.atEnd();
+      const bool played = doc.playPenPacket(*parts_->flow, packet, code, refresh, *parts_->legacyStroke);
+      const bool end = !played && code == kLegacyEndCode && packet.atEnd();
+      if (overMemoryBudget(!played)) {
+        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        state_ = State::Broken;
+        return false;
+      }
+      if (!played) {
         (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
         state_ = end ? State::Ended : State::Broken;
         if (!end) debugOutput("batch: the replay of " + source_ + " stopped on an error");
@@ -197,23 +223,29 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   }
   CReplaySession& session = *parts_->session;
   ReplayStep last = ReplayStep::EventDone;
+  // Event by event, so that a replay that passes the memory budget stops
+  // within a few milliseconds of it (and at its end at the latest).
+  bool over = false;
   do {
-    last = session.step(budgetMs == 0 ? std::numeric_limits<uint32_t>::max() : 64, budgetMs);
-  } while (last == ReplayStep::EventDone && !spent());
-  if (last == ReplayStep::EventDone) return true;
+    last = session.step(1, budgetMs);
+    over = overMemoryBudget(last != ReplayStep::EventDone);
+  } while (last == ReplayStep::EventDone && !over && !spent());
+  if (last == ReplayStep::EventDone && !over) return true;
   events_ = session.stepsDone();
   session.stop();
   parts_->window.replaying = false;
   // A recording that breaks off does not give its picture: reporting one
   // would pass a part of the work off as the whole.
-  state_ = last == ReplayStep::End ? State::Ended : State::Broken;
+  state_ = last == ReplayStep::End && !over ? State::Ended : State::Broken;
   if (state_ == State::Broken) debugOutput("batch: the replay of " + source_ + " stopped on an error");
   return false;
 }
 
 SBatchOutcome CBatchReplay::failedOpen() {
   if (!writeBatchMarker(folder_, source_)) debugOutput("batch: the marker of " + source_ + " cannot be written");
-  return SBatchOutcome{};
+  SBatchOutcome out;
+  out.overMemoryBudget = overBudget_;
+  return out;
 }
 
 SBatchOutcome CBatchReplay::finish() {

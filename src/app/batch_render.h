@@ -4,6 +4,7 @@
 // no window and no question. The render mode writes the replayed picture as
 // a BMP and the recording beside it into the output folder; both modes end
 // with a result code that goes out as the process's exit status.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ struct SBatchOutcome {
   std::string imagePath;   // render: the BMP written
   std::string eventsPath;  // render: the recording written (empty when it is the source itself)
   uint32_t events = 0;     // events replayed
+  // The replay was stopped because it passed the memory budget (OpenFailed).
+  bool overMemoryBudget = false;
 };
 
 // A batch replay run in steps, so that the viewer can show the picture as
@@ -66,6 +69,12 @@ class CBatchReplay {
   bool step(uint32_t budgetMs);
   // Whether the replay ran to its end without an error.
   bool ended() const { return state_ == State::Ended; }
+  // The most memory the process may hold while the recording replays: a
+  // recording whose replay passes it is stopped as broken and says so. At
+  // first three quarters of the memory the process may use (none when that
+  // cannot be read).
+  void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
+  uint64_t memoryBudget() const { return memoryBudget_; }
   // The document as replayed so far, with its composite current.
   TPaper& document();
   void composeDocument();
@@ -81,8 +90,14 @@ class CBatchReplay {
   std::string folder_;
   struct SParts;
   std::unique_ptr<SParts> parts_;
+  // Whether the process holds more than the budget; the system is asked at
+  // most every few milliseconds, and always when `now` is set.
+  [[nodiscard]] bool overMemoryBudget(bool now);
   State state_ = State::Closed;
   uint32_t events_ = 0;
+  uint64_t memoryBudget_ = 0;
+  bool overBudget_ = false;
+  std::chrono::steady_clock::time_point memoryChecked_{};
 };
 
 // Replays the source to its end. In render mode the picture and the

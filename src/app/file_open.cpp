@@ -7,6 +7,7 @@
 #include "io/image_codecs.h"
 #include "io/legacy_document.h"
 #include "io/native_file_reader.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -43,6 +44,10 @@ OpenRoute openRouteOf(FileKind kind) {
 
 std::string openFailure(const std::string& path, FileResult code) {
   return formatRes(kResOpenFailed, {path, int64_t(fileResultNumber(code))}) + "\r" + fileResultReason(code);
+}
+
+std::string notRegularFileRefusal(const std::string& path) {
+  return regularFileState(path) == ReadOpen::NotRegular ? openFailure(path, kRcCannotOpen) : std::string();
 }
 
 SPictureLoad loadPictureForOpen(const std::string& path) {

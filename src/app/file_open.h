@@ -29,6 +29,10 @@ OpenRoute openRouteOf(FileKind kind);
 
 // A reader's failure: the file, the code and what the code means.
 std::string openFailure(const std::string& path, FileResult code);
+// The refusal of a name that is there but no regular file (a folder, named
+// pipe, device or socket), which no reader can take and reading which could
+// wait for ever; empty for a regular file and for a missing one.
+[[nodiscard]] std::string notRegularFileRefusal(const std::string& path);
 
 // A picture read for a new window: the picture and its resolution (72 when
 // the file names none), or no picture and the message saying why.

@@ -50,10 +50,12 @@ CFileStream::CFileStream(int fd, Mode mode, std::string target, std::string temp
 std::unique_ptr<CFileStream> CFileStream::open(const std::string& name, Mode mode) {
   if (name.empty()) return nullptr;
   if (mode == Mode::Read) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: a pipe or device under the name would block here.
+    ReadOpen why = ReadOpen::Opened;
+    int fd = openRegularForRead(name, why);
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
       closeFd(fd);
       return nullptr;
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "core/byte_cursor.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "core/streams.h"
 #include "core/planes.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -232,9 +232,10 @@ SLegacyImportResult importLegacyBytes(const uint8_t* data, size_t size, const st
 }
 
 SLegacyImportResult importLegacyDocument(const std::string& path, TPaper& doc, TEventPacket& packet) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  // Only a regular file: a pipe under the name would block the open.
+  std::unique_ptr<CFileStream> in = CFileStream::open(path, CFileStream::Mode::Read);
   if (!in) return outcome(LegacyImport::Unreadable);
-  const std::streamoff length = in.tellg();
+  const int64_t length = in->size();
   if (length < 0 || uint64_t(length) > kLegacyDocumentMax) return outcome(LegacyImport::Unreadable);
   std::vector<uint8_t> bytes;
   try {
@@ -242,8 +243,7 @@ SLegacyImportResult importLegacyDocument(const std::string& path, TPaper& doc, T
   } catch (const std::bad_alloc&) {
     return outcome(LegacyImport::Unreadable);
   }
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return outcome(LegacyImport::Unreadable);
+  if (!in->readExact(bytes.data(), length)) return outcome(LegacyImport::Unreadable);
   std::string name = path;
   if (const size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
   return importLegacyBytes(bytes.data(), bytes.size(), name, doc, packet);

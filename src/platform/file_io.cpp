@@ -23,6 +23,37 @@
 
 namespace pg {
 
+int openRegularForRead(const std::string& path, ReadOpen& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    why = errno == ENOENT || errno == ENOTDIR ? ReadOpen::Missing
+          : errno == ENXIO                     ? ReadOpen::NotRegular  // a socket, or a device without a driver
+                                               : ReadOpen::CannotOpen;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = ReadOpen::NotRegular;
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    why = ReadOpen::CannotOpen;
+    ::close(fd);
+    return -1;
+  }
+  why = ReadOpen::Opened;
+  return fd;
+}
+
+ReadOpen regularFileState(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? ReadOpen::Missing : ReadOpen::CannotOpen;
+  return S_ISREG(st.st_mode) ? ReadOpen::Opened : ReadOpen::NotRegular;
+}
+
 namespace {
 
 constexpr int64_t kMaxIo = int64_t{1} << 30;  // one system call moves at most this much

@@ -9,6 +9,22 @@
 
 namespace pg {
 
+// Opens an existing file for reading. Only a regular file is opened: a named
+// pipe, a device or a socket would block the program in the open or hand it
+// bytes without end, so the open never waits (it is made non-blocking and the
+// kind checked on the descriptor before anything is read). Answers the
+// descriptor (blocking again, close-on-exec), or -1 with why.
+enum class ReadOpen : uint8_t {
+  Opened,
+  Missing,      // there is nothing under the name
+  NotRegular,   // a folder, pipe, device or socket
+  CannotOpen,   // there, but it cannot be opened (permission, a loop of links)
+};
+[[nodiscard]] int openRegularForRead(const std::string& path, ReadOpen& why);
+// The kind of what is under the name, without opening it (for the checks
+// that come before an open); Opened for a regular file.
+[[nodiscard]] ReadOpen regularFileState(const std::string& path);
+
 // Reads until count bytes arrived, the end of the file or an error (an
 // interrupted call is repeated); answers the bytes read.
 [[nodiscard]] int64_t readFully(int fd, void* buffer, int64_t count);

@@ -13,6 +13,7 @@
 #include "platform/string_table.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_screen.h"
 #include "record/packet_walker.h"
 
 namespace pg {
@@ -148,12 +149,15 @@ std::string baseName(const std::string& fileName) { return std::filesystem::path
   return true;
 }
 
-// The staged stream must walk whole before it replaces the recorder's.
+// The staged stream must walk whole, and pass the screen, before it replaces
+// the recorder's.
 [[nodiscard]] FileResult adoptStaged(CEventMngr& store, Segments& segments, uint32_t length, uint32_t count, uint8_t version,
                     uint16_t reserved) {
   if (segments.empty() && !stageSegment(segments, store.segmentSize(), nullptr, 0)) return kRcOutOfMemory;
   StagedSource source(segments, store.segmentSize(), length);
-  if (!walkPackets(source, 0, length).wellFormed()) return kRcBadEventBlock;
+  CPacketScreen screen;
+  if (!walkPackets(source, 0, length, [&screen](const SPacketInfo& packet) { return screen.admit(packet); }).wellFormed())
+    return kRcBadEventBlock;
   return store.loadStream(segments, length, count, version, reserved) ? kRcOk : kRcNoRecorder;
 }
 
@@ -192,25 +196,34 @@ uint64_t segmentsFor(uint64_t length, uint32_t segmentSize) { return (length + s
 // A packet that runs on past the staged bytes waits for the next block; false
 // when the stream cannot be walked, so that a bad stream stops at the first
 // block that breaks it instead of being expanded to its declared end.
-[[nodiscard]] bool walkStaged(const Segments& segments, uint32_t segmentSize, uint64_t staged, uint64_t length, uint64_t& walked) {
+// Every packet walked whole passes the screen; a packet that runs on is
+// judged by its declared length as soon as that is staged, so that a body no
+// recorder writes is refused before the blocks it claims are unpacked.
+[[nodiscard]] bool walkStaged(const Segments& segments, uint32_t segmentSize, uint64_t staged, uint64_t length, uint64_t& walked,
+                              CPacketScreen& screen) {
   StagedSource source(segments, segmentSize, staged);
-  const SWalkResult walk = walkPackets(source, walked, staged);
+  const SWalkResult walk =
+      walkPackets(source, walked, staged, [&screen](const SPacketInfo& packet) { return screen.admit(packet); });
   if (walk.wellFormed()) {
     walked = staged;
     return true;
   }
-  if (staged == length) return false;
-  if (walk.status == WalkStatus::Truncated) {
-    walked = walk.offset;
-    return true;
-  }
-  // An unknown packet, or a known one whose length field lies past the staged bytes.
+  if (staged == length || walk.status == WalkStatus::Stopped) return false;
   uint8_t header[2];
-  if (walk.status != WalkStatus::UnknownPacket || !source.read(walk.offset, header, 2) ||
-      !packetSizeRule(header[0], header[1]).known())
-    return false;
+  if (!source.read(walk.offset, header, 2)) {
+    // Not even the header is staged yet.
+    walked = walk.offset;
+    return walk.status == WalkStatus::Truncated;
+  }
+  const SPacketSizeRule rule = packetSizeRule(header[0], header[1]);
+  if (!rule.known()) return false;
+  // A known packet that runs on past the staged bytes, or whose length field does.
   walked = walk.offset;
-  return true;
+  uint8_t field[4] = {};
+  const uint32_t n = rule.fieldBytes();
+  if (n > 0 && !source.read(walk.offset + 2 + rule.fieldOffset, field, n)) return true;  // judged with the next block
+  const uint64_t body = packetBodyLength(rule, header[1], n == 4 ? readLE32(field) : readLE16(field));
+  return CPacketScreen::plausibleLength(header[0], header[1], body);
 }
 
 // The packed form: the header (its first 40 bytes already read), then blocks.
@@ -247,6 +260,7 @@ uint64_t segmentsFor(uint64_t length, uint32_t segmentSize) { return (length + s
   Segments segments;
   uint64_t done = 0;
   uint64_t walked = 0;
+  CPacketScreen screen;
   while (done < length) {
     const int64_t blockStart = source.position();
     const FileResult code = readBlock(source, segments, segmentSize, done, length, unpacked.get());
@@ -255,7 +269,7 @@ uint64_t segmentsFor(uint64_t length, uint32_t segmentSize) { return (length + s
       return code;
     }
     done += std::min<uint64_t>(segmentSize, length - done);
-    if (!walkStaged(segments, segmentSize, done, length, walked)) {
+    if (!walkStaged(segments, segmentSize, done, length, walked, screen)) {
       (void)source.seek(blockStart, SeekOrigin::Begin);  // as above
       return kRcBadEventBlock;
     }

@@ -39,7 +39,9 @@ inline constexpr FileResult kRcUnpackedLength = FileResult::UnpackedLength;  // 
 // 39 (kRcBadEventBlock) is every block or stream that does not hold together:
 // block fields that disagree with the header or with each other, a block
 // count other than the one the stream length needs, a stream longer than
-// kMaxEventBlocks segments, or a stream that does not walk whole.
+// kMaxEventBlocks segments, a stream that does not walk whole, or one that
+// holds what no recorder writes (packet_screen.h), refused at the first block
+// that shows it.
 
 // ---- Layout ---------------------------------------------------------------------
 inline constexpr uint32_t kEventHeaderBytes = 56;

@@ -128,7 +128,8 @@ bool TEventPacket::adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& in
 
 bool TEventPacket::loadFromFile(const std::string& path, SLegacyStreamInfo& info) {
   info = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ReadOpen why = ReadOpen::Opened;
+  const int fd = openRegularForRead(path, why);  // a pipe under the name must not block
   if (fd < 0) return false;
   std::vector<uint8_t> data;
   bool ok = true;

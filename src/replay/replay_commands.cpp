@@ -3,6 +3,7 @@
 // mask and selection commands (type 10), each through the document operation
 // that recorded it, with the record flag cleared; and the table that gives
 // every operation of the packet table its executor.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "brush/stroke_settings.h"
 #include "core/blend_modes.h"
+#include "core/limits.h"
 #include "core/planes.h"
 #include "document/flow_image.h"
 #include "document/mask_mngr.h"
@@ -29,6 +31,13 @@ constexpr uint8_t kRefreshEdit = kRefreshLayout | kRefreshNavigator;            
 
 TPointF pointOf(const SPointFBody& p) { return TPointF{p.x, p.y}; }
 bool finite(const SPointFBody& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The tools make a new layer at the size of its document; one more than
+// twice as wide or high as the document no tool recorded, and each such layer
+// costs the replay its whole grid of tiles.
+bool newLayerSizeRecordable(const TPaper& doc, uint32_t width, uint32_t height) {
+  return width <= 2 * uint32_t(std::max(doc.width(), 1)) && height <= 2 * uint32_t(std::max(doc.height(), 1));
+}
 
 using O = PacketOp;
 using E = CReplayEngine;
@@ -127,8 +136,12 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::CanvasResize, [](E& e, Row r) {
       SResizeBody b;
-      return e.readBody(r, b) &&
-             e.done(e.doc_.resizeCanvas(e.flow_, b.width, b.height, b.anchorLow, false), kRefreshSize);
+      if (!e.readBody(r, b)) return false;
+      // The canvas-size dialog gives a size within the largest image and one
+      // of the nine anchors; anything else no tool recorded.
+      if (b.width < 1 || b.height < 1 || b.width > kMaxImageWidth || b.height > kMaxImageHeight || b.anchorLow > 8)
+        return e.fail(ReplayError::BadField);
+      return e.done(e.doc_.resizeCanvas(e.flow_, b.width, b.height, b.anchorLow, false), kRefreshSize);
     });
     set(O::LayersZoom, [](E& e, Row r) {
       SScaleBody b;
@@ -201,6 +214,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     set(O::NewLayerEx, [](E& e, Row r) {
       SNewLayerBody b;
       if (!e.readBody(r, b)) return false;
+      if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayerEx(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, b.opacity, b.blendMode,
                              int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);
@@ -214,6 +228,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       SNamedLayerBody b;
       std::string name;
       if (!e.readBody(r, b) || !e.readName(b.nameLength, name)) return false;
+      if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
       if (!e.doc_.newLayer(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, name, b.colour, b.opacity, b.blendMode,
                            int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);

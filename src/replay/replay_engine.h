@@ -242,6 +242,10 @@ private:
   int32_t pointsInChunk_ = 0;
   int32_t pointsDone_ = 0;
   bool strokeStarted_ = false;
+  // The length of the open stroke's path so far, and its last point.
+  double strokePath_ = 0.0;
+  std::array<float, 2> lastPoint_{};
+  bool hasLastPoint_ = false;
 };
 
 }  // namespace pg

@@ -2,6 +2,7 @@
 // packed byte grid) goes into the flow image's coverage, then the fill or
 // selection ending of the operation runs on it, so that replay never has to
 // find the region again.
+#include <algorithm>
 #include <vector>
 
 #include "brush/plot_callbacks.h"
@@ -73,9 +74,6 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
   if (subcode == kColorRange) return replayColorRange(b.target, b.argument);
-  SByteGrid grid;
-  if (!byteGridSetSize(grid, b.width, b.height) || !expandExact(data.data(), b.packed, grid.Data.get(), b.unpacked))
-    return fail(ReplayError::BadField);
 
   const bool text = subcode == 16 || subcode == 17;
   const int32_t layer = text ? doc_.currentLayerIndex() : int32_t(b.target);
@@ -90,6 +88,14 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     return fail(ReplayError::OperationFailed);
   doc_.loadFlowImage(flow_, layer, true);
   if (!flow_.coverage.IsAllocated()) return fail(ReplayError::OperationFailed);
+  // A fill's region was found in a plane of the layer or the document: one
+  // larger than both no tool recorded, and it is refused before its grid is
+  // unpacked.
+  if (b.width > std::max(flow_.coverage.Width, doc_.width()) || b.height > std::max(flow_.coverage.Height, doc_.height()))
+    return fail(ReplayError::BadField);
+  SByteGrid grid;
+  if (!byteGridSetSize(grid, b.width, b.height) || !expandExact(data.data(), b.packed, grid.Data.get(), b.unpacked))
+    return fail(ReplayError::BadField);
   fill(flow_.coverage, 0);
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
   if (!byteGridToChannel(grid, flow_.coverage, TPoint{b.x, b.y})) return fail(ReplayError::BadField);

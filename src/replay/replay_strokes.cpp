@@ -19,6 +19,11 @@ namespace {
 constexpr uint8_t kInternalBegin = 16;  // the begin the driver runs for points without one
 constexpr uint8_t kEngineMode = 4;      // drawing mode of the pen-method engine
 constexpr float kPointReach = 3.0f * float(kMaxImageWidth);
+// The longest path one recorded stroke may take: a hand crossing the largest
+// canvas a thousand times without lifting the pen. Every pixel of a path
+// costs the brush a step, also off the canvas, so a stroke that goes back
+// and forth across the whole reach costs far more than any drawn one.
+constexpr double kMostStrokePath = 1000.0 * (double(kMaxImageWidth) + double(kMaxImageHeight));
 }  // namespace
 
 void CReplayEngine::switchSmoothingOff() {
@@ -32,6 +37,8 @@ bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
   pointsInChunk_ = 0;
   pointsDone_ = 0;
   strokeStarted_ = false;
+  strokePath_ = 0.0;
+  hasLastPoint_ = false;
   stroke_->drawMode = drawMode;
   if (subcode == 0) {
     // The body holds the pen kind and the current mask as the recorder wrote
@@ -65,7 +72,15 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
     // largest image; pressure is 0..1.
     points_[size_t(i)] = {std::clamp(x, -kPointReach, kPointReach), std::clamp(y, -kPointReach, kPointReach),
                           std::clamp(pressure, 0.0f, 1.0f)};
+    const auto& point = points_[size_t(i)];
+    if (hasLastPoint_) {
+      const double dx = double(point[0]) - lastPoint_[0], dy = double(point[1]) - lastPoint_[1];
+      strokePath_ += std::sqrt(dx * dx + dy * dy);  // correctly rounded: the same bound on every machine
+    }
+    lastPoint_ = {point[0], point[1]};
+    hasLastPoint_ = true;
   }
+  if (strokePath_ > kMostStrokePath) return fail(ReplayError::BadField);
   pointsInChunk_ = count;
   pointsDone_ = 0;
   if ((store_.replayFlags() & kRfStopAtPoints) != 0) {

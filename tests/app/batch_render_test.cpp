@@ -3,6 +3,7 @@
 #include "app/batch_render.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include "document/flow_image.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "platform/memory_budget.h"
 #include "record/legacy_stream_fixture.h"
+#include "test_support/plane_pixels.h"
 
 namespace pg::test {
 namespace {
@@ -62,7 +65,11 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
   Recorded r;
   ASSERT_TRUE(writeNativeFile(r.dir.file("plain.kci"), *r.f.x.doc, kNativeLayers));
   std::ofstream(r.dir.file("broken.ke4")) << "not an event file";
-  for (const char* name : {"missing.ke4", "plain.kci", "broken.ke4"}) {
+  // Named pipes are refused, never waited on.
+  for (const char* pipe : {"events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"})
+    ASSERT_EQ(::mkfifo(r.dir.file(pipe).c_str(), 0600), 0);
+  for (const char* name :
+       {"missing.ke4", "plain.kci", "broken.ke4", "events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"}) {
     const std::string marker = r.out(replaceExtension(name, ".bad"));
     EXPECT_EQ(runBatchReplay(r.dir.file(name), r.render()).code, BatchCode::OpenFailed) << name;
     EXPECT_TRUE(fs::exists(marker)) << name;
@@ -76,6 +83,38 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
   s.batchOutputFolder.clear();
   EXPECT_EQ(runBatchReplay(r.dir.file("gone.kci"), s).code, BatchCode::OpenFailed);
   EXPECT_TRUE(fs::exists(r.dir.file("gone.bad")));
+}
+
+// A replay that holds more memory than the batch may is stopped and reported
+// like any recording that breaks off; within the budget it renders.
+TEST(BatchRender, AReplayPastTheMemoryBudgetIsStoppedAndSaysSo) {
+  Recorded r;
+  TPaper& doc = *r.f.x.doc;
+  // Pictures that do not pack: each holds its tiles' memory when replayed.
+  TMTC picture;
+  ASSERT_TRUE(picture.Resize(1024, 768));
+  for (int i = 0; i < 12; ++i) {
+    pg::testing::fillRandom(picture, uint32_t(i + 1));
+    ASSERT_TRUE(doc.pasteLayerImage(r.f.x.flow.get(), picture, "noise", nullptr, true));
+  }
+  CPaperEventDocument events(doc);
+  ASSERT_TRUE(saveEventFile(r.dir.file("noise.ke4"), events, false).saved());
+
+  CBatchReplay over(r.dir.file("noise.ke4"), r.render());
+  EXPECT_GT(over.memoryBudget(), 0u);
+  ASSERT_TRUE(over.open());
+  // The twelve pictures take 36 MB of tiles beyond what the open took.
+  over.setMemoryBudget(residentBytes() + (12u << 20));
+  EXPECT_FALSE(over.step(0));
+  const SBatchOutcome stopped = over.finish();
+  EXPECT_EQ(stopped.code, BatchCode::OpenFailed);
+  EXPECT_TRUE(stopped.overMemoryBudget);
+  EXPECT_TRUE(fs::exists(r.out("noise.bad")));
+
+  fs::remove(r.out("noise.bad"));
+  const SBatchOutcome rendered = runBatchReplay(r.dir.file("noise.ke4"), r.render());
+  EXPECT_EQ(rendered.code, BatchCode::Written);
+  EXPECT_FALSE(rendered.overMemoryBudget);
 }
 
 TEST(BatchRender, WriteFailuresAndTheSourceAsItsOwnOutput) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,40 @@ TEST(FileReplacement, TemporariesOpenAtOnceHaveTheirOwnNamesAndSurvive) {
   EXPECT_TRUE(finishReplacement(a, first, target, true));
   EXPECT_TRUE(finishReplacement(b, second, target, true));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+// Only a regular file opens for reading: a named pipe, a folder or a device
+// is refused at once, never waited on, and says what it is.
+TEST(FileReading, OnlyARegularFileOpensAndNothingWaits) {
+  testing::TempFolder dir;
+  const std::string file = dir.file("pic.png");
+  std::ofstream(file) << "bytes";
+  const std::string pipe = dir.file("pipe.png");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    ReadOpen why;
+  } cases[] = {
+      {file, ReadOpen::Opened},
+      {pipe, ReadOpen::NotRegular},
+      {dir.file(""), ReadOpen::NotRegular},
+      {"/dev/zero", ReadOpen::NotRegular},
+      {dir.file("missing.png"), ReadOpen::Missing},
+      {dir.file("pic.png/inside"), ReadOpen::Missing},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(regularFileState(c.path), c.why) << c.path;
+    ReadOpen why = ReadOpen::Opened;
+    const int fd = openRegularForRead(c.path, why);
+    EXPECT_EQ(why, c.why) << c.path;
+    EXPECT_EQ(fd >= 0, c.why == ReadOpen::Opened) << c.path;
+    if (fd < 0) continue;
+    // The descriptor reads as a blocking one.
+    char text[8] = {};
+    EXPECT_EQ(readFully(fd, text, 8), 5);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+  }
 }
 
 }  // namespace

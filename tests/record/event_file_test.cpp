@@ -16,6 +16,7 @@
 #include "platform/message_service.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_screen.h"
 
 namespace pg {
 namespace {
@@ -37,18 +38,21 @@ struct Recorder {
   CEventMngr store{nullptr};
   Recorder() { EXPECT_TRUE(store.startRecording(nullptr, nullptr, 40, 40)); }
 
-  // One event: a data packet of n bytes, then a committing layer command.
+  // One event: n bytes of image payload (a layer image packet: its 22-byte
+  // head, then the bytes), then a committing layer command.
   void addEvent(uint32_t n, uint32_t seed = 1) {
     const Bytes data = randomBytes(n, seed);
+    uint8_t head[22] = {};
+    writeLE32(head + 12, n);
     const uint8_t body[4] = {uint8_t(seed), 0, 0, 0};
-    ASSERT_TRUE(store.writeDataPacket(5, n, n ? data.data() : nullptr));
+    ASSERT_TRUE(store.writePacketOpen(kPktLayerImage, 0, n, n ? data.data() : nullptr, 22, head));
     ASSERT_TRUE(store.writePacket(kPktLayer, 1, 0, nullptr, 4, body));
   }
 };
 
-// An event's bytes on top of the version item: 6 + n + 6.
+// An event's bytes on top of the version item: 24 + n + 6.
 constexpr uint32_t kVersionItem = 14;
-constexpr uint32_t eventBytes(uint32_t n) { return 6 + n + 6; }
+constexpr uint32_t eventBytes(uint32_t n) { return 24 + n + 6; }
 
 Bytes committed(const CEventMngr& store) {
   Bytes b(store.committedEnd());
@@ -143,7 +147,7 @@ Bytes concat(Bytes a, const Bytes& b) {
 
 TEST(EventFile, RoundTripAcrossSegmentBoundaries) {
   Recorder source;
-  // Packets straddle the 64 KB boundaries, data packets larger than a segment included.
+  // Packets straddle the 64 KB boundaries, image packets larger than a segment included.
   for (uint32_t i = 0; i < 20; ++i) source.addEvent(9000 + i * 7, i + 1);
   source.addEvent(70000, 99);
   source.addEvent(0, 100);
@@ -546,14 +550,95 @@ TEST(EventFileReader, ABombIsRefusedBeforeItsBlocksAreExpanded) {
   }
 }
 
+// A segment filled with one packet of n bytes over and over (the rest zeros).
+Bytes repeatedPacket(const Bytes& packet, size_t bytes = 65536) {
+  Bytes b;
+  while (b.size() + packet.size() <= bytes) b.insert(b.end(), packet.begin(), packet.end());
+  b.resize(bytes, 0);
+  return b;
+}
+
+// Streams the size rule walks but no recorder writes: each is refused at the
+// first block that shows it, before the rest of the file is unpacked.
+TEST(EventFileReader, WhatNoRecorderWritesIsRefusedWhereItIsMet) {
+  constexpr uint32_t kBlocks = 200;
+  const Bytes zeros(65536, 0);
+  // A packet whose declared body runs to the end of the declared stream.
+  auto longPacket = [&](Bytes head) {
+    std::vector<Bytes> segments(kBlocks, zeros);
+    std::copy(head.begin(), head.end(), segments[0].begin());
+    return segments;
+  };
+  Bytes data = {kPktData, 5, 0, 0, 0, 0};
+  writeLE32(data.data() + 2, kBlocks * 65536u - 6);
+  Bytes image(24, 0);
+  image[0] = kPktLayerImage;
+  writeLE32(image.data() + 2 + 12, 0xFFFFFF00u);
+  Bytes bigNib(2 + 40, 0);
+  bigNib[0] = kPktState;
+  bigNib[1] = kStateNib;
+  writeLE32(bigNib.data() + 2 + 36, 0xFFFFFF00u);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> segments;
+  };
+  const Case cases[] = {
+      {"a data packet as long as the stream", longPacket(data)},
+      {"an image larger than the largest image", longPacket(image)},
+      {"a nib larger than the largest tile", longPacket(bigNib)},
+      {"point chunks of no points", std::vector<Bytes>(kBlocks, repeatedPacket({kPktStrokePoints, 0}))},
+      {"last chunks of no points", std::vector<Bytes>(kBlocks, repeatedPacket({kPktStrokeLast, 0}))},
+      {"point chunks of 17 points", std::vector<Bytes>(kBlocks, repeatedPacket(Bytes(2 + 17 * 12, 17)))},
+      {"reset points without end", std::vector<Bytes>(kBlocks, repeatedPacket({kPktDocument, kDocReset}))},
+      {"state without a command", std::vector<Bytes>(kBlocks, repeatedPacket({kPktState, 12, 1, 0}))},
+  };
+  for (const Case& c : cases) {
+    Recorder target;
+    const StoreState before(target.store);
+    const Bytes file = packedFileOf(kBlocks * 65536u, c.segments);
+    WorkBlockCounter blocks;
+    CFixedMemStream in(file.data(), int64_t(file.size()));
+    EXPECT_EQ(readEventsFromNative(in, &target.store, nullProgress()), kRcBadEventBlock) << c.name;
+    // The unpacking buffer and the first block, or the second where a
+    // packet's length field lies past the first.
+    EXPECT_LE(blocks.count, 3) << c.name;
+    EXPECT_TRUE(StoreState(target.store) == before) << c.name;
+  }
+
+  // The unpacked container is screened the same way.
+  Bytes container(40, 0);
+  const Bytes idle = repeatedPacket({kPktStrokePoints, 0}, 4000);
+  putChunkU32(container.data(), kTagEventsRaw);
+  putChunkU32(container.data() + 4, 32 + uint32_t(idle.size()));
+  container[16] = 43;
+  putChunkU32(container.data() + 28, uint32_t(idle.size()));
+  Recorder target;
+  EXPECT_EQ(readBytes(concat(container, idle), &target.store), kRcBadEventBlock);
+}
+
+// Up to the limit, reset points and state packets are what a recording holds
+// where a file was opened and saved again and again without a stroke.
+TEST(EventFileReader, IdlePacketsUpToTheLimitAreRead) {
+  Bytes stream;
+  for (uint32_t i = 0; i < kMostIdlePackets; ++i)
+    stream.insert(stream.end(), {kPktDocument, kDocReset});
+  stream.insert(stream.end(), {kPktLayer, 1, 0, 0, 0, 0});
+  Recorder target;
+  EXPECT_EQ(readBytes(packedFileOf(uint32_t(stream.size()), {stream}), &target.store), kRcOk);
+  stream.insert(stream.begin(), {kPktDocument, kDocReset});
+  EXPECT_EQ(readBytes(packedFileOf(uint32_t(stream.size()), {stream}), &target.store), kRcBadEventBlock);
+}
+
 TEST(EventFileReader, AFlatPicturePacksFarAndStillReads) {
   // A recording that holds a picture of one colour (a document opened from a
   // flat image) packs each segment to a few bytes, over a thousand times: it
   // is what the recorder wrote and must open again.
   Recorder source;
   const Bytes flat(200u * 65536u, 0x7F);
+  uint8_t head[22] = {};
+  writeLE32(head + 12, uint32_t(flat.size()));
   const uint8_t body[4] = {};
-  ASSERT_TRUE(source.store.writeDataPacket(5, uint32_t(flat.size()), flat.data()));
+  ASSERT_TRUE(source.store.writePacketOpen(kPktLayerImage, 0, uint32_t(flat.size()), flat.data(), 22, head));
   ASSERT_TRUE(source.store.writePacket(kPktLayer, 1, 0, nullptr, 4, body));
   const Bytes file = packedFile(source.store);
   ASSERT_LT(file.size() * 1000, flat.size());
@@ -563,7 +648,7 @@ TEST(EventFileReader, AFlatPicturePacksFarAndStillReads) {
 }
 
 TEST(EventFileReader, AStreamWhosePacketsCrossBlocksIsReadWhole) {
-  // One data packet longer than two segments: the walk of each block must
+  // One image packet longer than two segments: the walk of each block must
   // wait for the packet's end in a later block.
   Recorder source;
   source.addEvent(140000, 5);

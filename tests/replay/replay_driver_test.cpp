@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/block_compress.h"
 #include "document/undo_mngr_ex.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
@@ -172,6 +173,59 @@ TEST(ReplayDriver, FailuresStopWithTheirReason) {
   }
   cases.push_back({"filter on a missing layer", StreamBuilder().imageCreate().packet(kPktFilter0, 81, {7, 0, 0, 0}),
                    ReplayError::OperationFailed});
+  // What the canvas-size dialog, the new layer and the fill tools never ask:
+  // each would cost the replay far more than the tools could.
+  auto resize = [](uint8_t anchor, int32_t w, int32_t h) {
+    std::vector<uint8_t> b(10, 0);
+    b[0] = anchor;
+    writeLE32(b.data() + 2, uint32_t(w));
+    writeLE32(b.data() + 6, uint32_t(h));
+    return StreamBuilder().imageCreate().packet(kPktDocument, kDocCanvasResize, b);
+  };
+  cases.push_back({"canvas past the largest image", resize(0, 10001, 10), ReplayError::BadField});
+  cases.push_back({"canvas of no width", resize(0, 0, 10), ReplayError::BadField});
+  cases.push_back({"canvas at a tenth anchor", resize(9, 40, 40), ReplayError::BadField});
+  {
+    std::vector<uint8_t> layer(14, 0);
+    writeLE16(layer.data(), 1);
+    writeLE32(layer.data() + 2, 10000);
+    writeLE32(layer.data() + 6, 10000);
+    layer[10] = 255;
+    cases.push_back({"new layer far larger than the document", StreamBuilder().imageCreate().packet(kPktLayer, 0, layer),
+                     ReplayError::BadField});
+  }
+  {
+    // A fill whose region is 10,000 pixels wide in a 32-pixel document.
+    const std::vector<uint8_t> region(10000, 1);
+    std::vector<uint8_t> packed;
+    const uint64_t p = compressToMemory(region.data(), region.size(), packed);
+    packed.resize(size_t(p + (p & 1)), 0);
+    std::vector<uint8_t> fill(54, 0);
+    writeLE32(fill.data() + 34, 10000);
+    writeLE32(fill.data() + 38, 1);
+    writeLE32(fill.data() + 42, uint32_t(packed.size()));
+    writeLE32(fill.data() + 46, uint32_t(region.size()));
+    writeLE32(fill.data() + 50, uint32_t(p));
+    fill.insert(fill.end(), packed.begin(), packed.end());
+    cases.push_back({"fill region wider than the document", StreamBuilder().imageCreate().packet(kPktRegionFill, 0, fill),
+                     ReplayError::BadField});
+  }
+  {
+    // A stroke that goes back and forth across the whole reach of the
+    // pointer: twenty chunks cross it 320 times, a longer path than a hand
+    // draws in one stroke.
+    StreamBuilder zigzag = StreamBuilder().imageCreate().packet(kPktStrokeBeginSimple, 0, {0, 0, 0, 0});
+    std::vector<uint8_t> chunk(16 * 12);
+    for (int i = 0; i < 16; ++i) {
+      const float at = i % 2 ? -30000.0f : 30000.0f;
+      writeF32(chunk.data() + i * 12, at);
+      writeF32(chunk.data() + i * 12 + 4, at);
+      writeF32(chunk.data() + i * 12 + 8, 1.0f);
+    }
+    for (int i = 0; i < 20; ++i) zigzag.packet(kPktStrokePoints, 16, chunk);
+    cases.push_back({"stroke longer than a hand draws", zigzag.packet(kPktStrokeLast, 1, std::vector<uint8_t>(12, 0)),
+                     ReplayError::BadField});
+  }
   expectStops(cases);
 }
 

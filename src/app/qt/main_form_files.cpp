@@ -177,6 +177,10 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
         showWarning(formatRes(66540, {p}));
         return nullptr;
       }
+      if (const std::string refusal = notRegularFileRefusal(p); !refusal.empty()) {
+        showWarning(refusal);
+        return nullptr;
+      }
       if (!openingAllowed()) return nullptr;
       window = openEventsForReplay(path);  // a recording that does not start was reported by its window
       if (window == nullptr) return nullptr;
@@ -203,6 +207,10 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   const std::string p = std8(path);
   if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
     showWarning(formatRes(66540, {p}));
+    return nullptr;
+  }
+  if (const std::string refusal = notRegularFileRefusal(p); !refusal.empty()) {
+    showWarning(refusal);
     return nullptr;
   }
   if (!openingAllowed()) return nullptr;

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +277,53 @@ TEST_F(MainFormFiles, FilesThatDoNotOpenAreNamedAndExplained) {
     TDrawWindowWidget* w = form.drawWindows().first();
     EXPECT_EQ(w->window().paper().width(), 64);
     EXPECT_GE(w->viewport()->width(), 64);
+  }
+}
+
+// A named pipe under a picture's, a document's or a recording's name is
+// refused at once by every road a file comes in by, with a message naming
+// it: an open of it would wait for a writer for ever.
+TEST_F(MainFormFiles, NamedPipesAreRefusedOnEveryRoadAndNamed) {
+  TMainForm form;
+  form.show();
+  std::string chosen;
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    r.fileName = chosen;
+    return true;
+  });
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> roads = {
+      {"File > Open",
+       [&](const std::string& p) {
+         chosen = p;
+         trigger(form, "ActFileOpen");
+       }},
+      {"Event > Open",
+       [&](const std::string& p) {
+         chosen = p;
+         trigger(form, "ActEventOpen");
+       }},
+      {"a drop",
+       [&](const std::string& p) {
+         QMimeData mime;
+         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(p))});
+         dropOn(form, &mime);
+       }},
+      {"the command line or another instance", [&](const std::string& p) { form.handOverFile(QString::fromStdString(p)); }},
+  };
+  for (const char* name : {"pipe.png", "pipe.kci", "pipe.ke4"}) {
+    const std::string pipe = dir_.file(name);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const auto& [road, open] : roads) {
+      if (std::string(road) == "Event > Open" && std::string(name) == "pipe.png") continue;  // no recording
+      messages_.clear();
+      open(pipe);
+      QApplication::processEvents();
+      EXPECT_EQ(form.drawWindows().size(), 0) << name << " by " << road;
+      ASSERT_FALSE(messages_.shown().empty()) << name << " by " << road;
+      const std::string& text = messages_.shown().front().text;
+      EXPECT_NE(text.find(pipe), std::string::npos) << road << ": " << text;
+      EXPECT_NE(text.find(resString(kResReasonCannotOpen)), std::string::npos) << road << ": " << text;
+    }
   }
 }
 
