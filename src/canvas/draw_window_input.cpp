@@ -444,6 +444,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
       engine->setParam(shared_.penTools()->strokeParam());
     // A stroke that cannot begin stays closed, and the next point tries again.
     (void)strokeSession_.begin(*paper_, *flow_, stroke, true, shared_.penEngineLevel, at.X, at.Y, pressure);
+    strokeBeginPressure_ = pressure;
     shared_.lastStrokeTime = timeGetTime();
     return -1;
   }
@@ -482,7 +483,16 @@ void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) 
   TPointF end = at;
   if (paper_->strokeState().pointCount() == 0) {
     const SStrokePoint first = strokeSession_.lastPoint(*paper_, stroke);
-    if (first.x == at.X && first.y == at.Y) end.X = at.X + kClickEndOffset;
+    if (first.x == at.X && first.y == at.Y) {
+      end.X = at.X + kClickEndOffset;
+      // The dab walker begins every stroke at no pressure, and its end
+      // point has none either: the click's own pressure comes as a point
+      // of its own, on which the dab falls.
+      if (!strokeSession_.engine()) {
+        (void)strokeSession_.point(*paper_, *flow_, stroke, true, true, end.X, end.Y, strokeBeginPressure_);
+        end.X += kClickEndOffset;
+      }
+    }
   }
   SRectXYWH r{};
   (void)strokeSession_.point(*paper_, *flow_, stroke, true, true, end.X, end.Y, 0.0f);  // as above

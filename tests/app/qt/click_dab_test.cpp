@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <memory>
+
 #include <string>
 
 #include "app/app_profile.h"
@@ -55,7 +57,13 @@ class ClickDab : public ::testing::Test {
   RecordingMessageService messages;
   ScopedMessageService scope{messages};
   testing::TempFolder dir;
-  TMainForm form;
+  // The application exists before the window.
+  static TMainForm* makeForm() {
+    testing::ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
 };
 
 TEST_F(ClickDab, AClickPaintsOneDabAndReplaysIt) {

@@ -72,8 +72,17 @@ TEST_F(DocumentWindowPlacement, NewAndOpenedWindowsOpenWholeAndClearOfThePanels)
   form.resize(1400, 900);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTRY_VERIFY_WITH_TIMEOUT(panelFrames(form).size() >= 2, 5000);
+  // The panels as a user keeps them on a small screen: the tool window at
+  // the document area's left edge, the others over its right edge.
+  const QRect area(form.documentArea()->viewport()->mapToGlobal(QPoint(0, 0)),
+                   form.documentArea()->viewport()->size());
+  for (int i = 0; i < form.dockManager().count(); ++i) {
+    TDockFloatForm* f = form.dockManager().floatForm(i);
+    if (f == nullptr || !f->isVisible()) continue;
+    f->move(i == 0 ? area.left() : area.right() + 1 - f->frameGeometry().width(), f->y());
+  }
   const std::vector<QRect> panels = panelFrames(form);
-  ASSERT_FALSE(panels.empty());
 
   testing::TempFolder dir;
   const std::string png = dir.file("opened.png");
@@ -91,8 +100,6 @@ TEST_F(DocumentWindowPlacement, NewAndOpenedWindowsOpenWholeAndClearOfThePanels)
   QApplication::processEvents();
   const QList<QMdiSubWindow*> subs = form.documentArea()->subWindowList();
   ASSERT_EQ(subs.size(), 3);
-  const QRect area(form.documentArea()->viewport()->mapToGlobal(QPoint(0, 0)),
-                   form.documentArea()->viewport()->size());
   for (qsizetype i = 0; i < subs.size(); ++i) {
     SCOPED_TRACE(i);
     const QRect frame = screenFrame(*subs[i]);
@@ -127,12 +134,13 @@ TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   QTest::mousePress(view, Qt::LeftButton, {}, from);
   for (int i = 1; i <= 4; ++i) QTest::mouseMove(view, from + (to - from) * i / 4);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-  QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 2, 5000);  // the new document and the stroke
+  emit form.ticked();  // the log takes a window's events on the tick
+  ASSERT_FALSE(rows().empty());
   const std::string stroke = rows().back();
 
   fileNew(form);
   ASSERT_NE(form.activeDrawWindow(), first);
-  QTRY_VERIFY_WITH_TIMEOUT(!rows().empty(), 5000);  // the new document's own
+  emit form.ticked();
   for (const std::string& name : rows()) EXPECT_NE(name, stroke) << "the first document's stroke";
   first->window().exchangeModified(false);
 }

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <memory>
+
 #include <functional>
 #include <string>
 
@@ -82,7 +84,13 @@ class NibOrientation : public ::testing::Test {
   RecordingMessageService messages;
   ScopedMessageService scope{messages};
   testing::TempFolder dir;
-  TMainForm form;
+  // The application exists before the window.
+  static TMainForm* makeForm() {
+    testing::ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
 };
 
 TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
@@ -92,7 +100,7 @@ TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
   TToolOptionsPanel& options = *form.toolWindow()->optionsPanel();
   options.sizeEdit()->setValue(30.0);
   TAspectRotation& editor = *options.aspectEditor();
-  ASSERT_TRUE(editor.isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(editor.isVisible(), 5000);
   QWidget* view = w->viewport();
   TPaper& doc = w->window().paper();
   const struct {

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <memory>
+
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "app/qt/panel_shortcut_keys.h"
@@ -16,6 +18,7 @@
 #include "test_support/qt_app.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/qt/tool_options_panel.h"
+#include "ui/qt/dock_float_manager.h"
 
 namespace pg {
 namespace panel_shortcut_keys_test {
@@ -38,7 +41,13 @@ class PanelShortcutKeys : public ::testing::Test {
     for (int i = 1; i <= 4; ++i) QTest::mouseMove(view, from + (to - from) * i / 4);
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
   }
-  TMainForm form;
+  // The application exists before the window.
+  static TMainForm* makeForm() {
+    testing::ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
 };
 
 TEST_F(PanelShortcutKeys, UndoAndRedoReachTheDocumentFromAnOptionsField) {
@@ -51,7 +60,8 @@ TEST_F(PanelShortcutKeys, UndoAndRedoReachTheDocumentFromAnOptionsField) {
   // keeps the focus.
   QDoubleSpinBox* size = form.toolWindow()->optionsPanel()->sizeEdit();
   ASSERT_NE(size, nullptr);
-  ASSERT_NE(size->window(), &form);
+  // The panels take their places in their floating windows once shown.
+  QTRY_VERIFY_WITH_TIMEOUT(size->isVisible() && form.dockManager().ownsWindow(size->window()), 5000);
   size->window()->activateWindow();
   QApplication::setActiveWindow(size->window());
   QTest::mouseClick(size, Qt::LeftButton, {}, size->rect().center());
