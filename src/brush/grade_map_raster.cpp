@@ -166,7 +166,8 @@ SShapeEq ellipseEq(const SEllipseShape& e, bool columns) {
   const double c = dmath::cos(th), s = dmath::sin(th);
   const double ia = 1.0 / (a * a), ib = 1.0 / (b * b);
   const double xx = c * c * ia + s * s * ib;  // coefficient of x^2
-  const double xy = 2.0 * c * s * (ia - ib);  // of x y
+  // The major axis along (cos, -sin): the same turn as the dab grid's.
+  const double xy = 2.0 * c * s * (ib - ia);  // of x y
   const double yy = s * s * ia + c * c * ib;  // of y^2
   SShapeEq eq;
   eq.ellipse = true;

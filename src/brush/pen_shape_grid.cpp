@@ -59,8 +59,11 @@ void cellValues(const SShapeGridSpec& s, int32_t i, int32_t j, int32_t& distance
     dt = std::sqrt(px * px + py * py);
     rEdge = s.radius;
   } else {
-    const double u = px * s.cosA + py * s.sinA;
-    const double v = (py * s.cosA - px * s.sinA) * s.stretch;
+    // The cell turned by the angle into the shape's frame: the renderer
+    // hands in the nib's angle negated, so the nib turns clockwise on the
+    // picture (rows run downwards) as its editor and previews show it.
+    const double u = px * s.cosA - py * s.sinA;
+    const double v = (px * s.sinA + py * s.cosA) * s.stretch;
     dt = std::sqrt(u * u + v * v);
     rEdge = dt > 0.0 ? std::sqrt(px * px + py * py) * s.radius / dt : s.radius;
   }

@@ -420,6 +420,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   std::unique_ptr<TStroke> stroke_;
   // The family that paints the open stroke, chosen at its begin.
   CStrokeSession strokeSession_;
+  // The pressure the open stroke began with (a click paints its dab at it).
+  float strokeBeginPressure_ = 1.0f;
   const SToolHandlers* handlers_;
   SToolState toolState_;
   std::string fileName_;

@@ -29,6 +29,9 @@ constexpr int32_t kWheelNotch = 120;
 constexpr int32_t kMaxWheelNotches = 17;
 // Key data bit of an auto-repeated key.
 constexpr uint32_t kRepeatBit = 1u << 30;
+// How far right of its point a click's stroke ends (image pixels): short of
+// any second dab, and exact in the 32-bit floats a recording stores.
+constexpr float kClickEndOffset = 1.0f / 64.0f;
 
 uint16_t heldBitOf(PointerButton b) {
   switch (b) {
@@ -441,6 +444,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
       engine->setParam(shared_.penTools()->strokeParam());
     // A stroke that cannot begin stays closed, and the next point tries again.
     (void)strokeSession_.begin(*paper_, *flow_, stroke, true, shared_.penEngineLevel, at.X, at.Y, pressure);
+    strokeBeginPressure_ = pressure;
     shared_.lastStrokeTime = timeGetTime();
     return -1;
   }
@@ -472,8 +476,26 @@ void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) 
                            saturateToInt32(std::round(static_cast<double>(at.Y)))};
   toolState_.mousePointSuppression = 0;
   if (!paper_->strokeState().isOpen()) return;
+  // A click: the stroke ends where it began, and a segment of no length
+  // paints nothing. Its end is taken a hair to the right instead, so that
+  // the one segment paints its first dab on the stroke's point; the
+  // recording carries that end, and a replay paints the same dab.
+  TPointF end = at;
+  if (paper_->strokeState().pointCount() == 0) {
+    const SStrokePoint first = strokeSession_.lastPoint(*paper_, stroke);
+    if (first.x == at.X && first.y == at.Y) {
+      end.X = at.X + kClickEndOffset;
+      // The dab walker begins every stroke at no pressure, and its end
+      // point has none either: the click's own pressure comes as a point
+      // of its own, on which the dab falls.
+      if (!strokeSession_.engine()) {
+        (void)strokeSession_.point(*paper_, *flow_, stroke, true, true, end.X, end.Y, strokeBeginPressure_);
+        end.X += kClickEndOffset;
+      }
+    }
+  }
   SRectXYWH r{};
-  (void)strokeSession_.point(*paper_, *flow_, stroke, true, true, at.X, at.Y, 0.0f);  // as above
+  (void)strokeSession_.point(*paper_, *flow_, stroke, true, true, end.X, end.Y, 0.0f);  // as above
   (void)strokeSession_.end(*paper_, *flow_, stroke, true, r);  // the stroke closes either way
   // The layer now holds the stroke: the picture is composed from it.
   const TRect rect = xywhToRect(r);

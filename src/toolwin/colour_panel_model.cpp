@@ -37,7 +37,7 @@ SChannelFields channelFieldsOf(uint32_t pixel, uint8_t space) {
 
 int32_t wrapHueDegrees(int32_t degrees) { return ((degrees % 360) + 360) % 360; }
 
-uint32_t pixelOfChannelFields(uint8_t space, double c1, double c2, double c3) {
+SColorRec colourOfChannelFields(uint8_t space, double c1, double c2, double c3) {
   TColorManager m;
   auto unit = [](double v, double scale) { return static_cast<float>(std::clamp(v / scale, 0.0, 1.0)); };
   if (space <= 2) {
@@ -49,7 +49,13 @@ uint32_t pixelOfChannelFields(uint8_t space, double c1, double c2, double c3) {
     else
       m.setHSL(hue, unit(c2, 100.0), unit(c3, 100.0));
   }
-  return colorRecToRgba(m.rec(), 255);
+  SColorRec r = m.rec();
+  r.Space = space;
+  return r;
+}
+
+uint32_t pixelOfChannelFields(uint8_t space, double c1, double c2, double c3) {
+  return colorRecToRgba(colourOfChannelFields(space, c1, c2, c3), 255);
 }
 
 uint16_t samplerSpaces(uint8_t kind) {

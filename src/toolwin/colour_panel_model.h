@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/colour_model.h"
+
 namespace pg {
 
 struct SChannelFields {
@@ -22,6 +24,9 @@ struct SChannelFields {
 SChannelFields channelFieldsOf(uint32_t pixel, uint8_t space);
 // A hue in degrees brought into 0..359 (370 gives 10, -10 gives 350).
 [[nodiscard]] int32_t wrapHueDegrees(int32_t degrees);
+// The colour of the three field values in the space, every model of it
+// (a grey typed in HSV keeps the hue it was given).
+SColorRec colourOfChannelFields(uint8_t space, double c1, double c2, double c3);
 // The pixel (alpha 255) of the three field values in the space.
 [[nodiscard]] uint32_t pixelOfChannelFields(uint8_t space, double c1, double c2, double c3);
 

@@ -279,10 +279,15 @@ TEST(PenShape, EllipseBoxAndArea) {
     EXPECT_GE(s.boxWidth(), 2.0 * (hx + 2.0));
     EXPECT_LE(s.boxWidth(), 2.0 * (hx + 2.0) + 2.0);
     EXPECT_NEAR(edgeArea(s), kPi * 16.0 * 6.4, 2.0);
-    // Along the major axis the dab reaches 15 pixels, across it 6.
-    const int32_t cx = fx(15.0 * std::cos(th)), cy = fx(15.0 * std::sin(th));
+    // Along the major axis the dab reaches 15 pixels, across it 6. The
+    // shape turns by the angle counter-clockwise with rows running down (the
+    // renderer negates the nib's angle, so a nib turns clockwise).
+    const int32_t cx = fx(15.0 * std::cos(th)), cy = fx(-15.0 * std::sin(th));
     EXPECT_GT(s.dabAt(cx, cy), 0);
-    EXPECT_EQ(s.dabAt(fx(-8.0 * std::sin(th)), fx(8.0 * std::cos(th))), 0);
+    EXPECT_EQ(s.dabAt(fx(8.0 * std::sin(th)), fx(8.0 * std::cos(th))), 0);
+    if (angle % 90 != 0) {
+      EXPECT_EQ(s.dabAt(cx, -cy), 0) << "the mirror image";
+    }
   }
   // An aspect of 0 (a flat record) is taken as 1 percent, not divided by.
   ASSERT_TRUE(s.prepareShape(fx(16.0), 0, 0));

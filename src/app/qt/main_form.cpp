@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 #include <cmath>
+#include <vector>
 
 #include "app/action_table.h"
 #include "app/app_profile.h"
@@ -31,6 +32,7 @@
 #include "canvas/draw_window.h"
 #include "app/qt/mru_menu.h"
 #include "app/qt/new_document_dialog.h"
+#include "app/qt/panel_shortcut_keys.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/qt/tool_options_panel.h"
 #include "platform/settings_store.h"
@@ -39,6 +41,7 @@
 #include "app/qt/tool_target_adapter.h"
 #include "brush/pen_render.h"
 #include "app/qt/widget_dock_view.h"
+#include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
 #include "ui/qt/res_text.h"
 #include "canvas/canvas_shared.h"
@@ -86,6 +89,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   bindDocumentCommandsMore();
   bindMenuCommands();
   createToolWindowAndPanels();
+  panelKeys_ = std::make_unique<TPanelShortcutKeys>(*this);
 
   buildStatusPopups();
   applyPreferences();
@@ -548,6 +552,11 @@ TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int 
   }();
   sub->setWindowIcon(noIcon);
   sub->show();
+  // In the cascade of the free area, clear of the floating panels.
+  const QRect free = freeDocumentRect();
+  const TPoint at = cascade_.next(static_cast<int32_t>(mdi_->subWindowList().size()),
+                                  TRect{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
+  sub->move(at.X, at.Y);
   fitDrawWindow(*w, width, height);
   if (childWinMax_ && mdi_->subWindowList().size() == 1) sub->showMaximized();
   documentActivated();
@@ -568,11 +577,31 @@ void TMainForm::fitDrawWindow(TDrawWindowWidget& w, int width, int height) {
   const double zoom = w.window().paper().zoomValue();
   const QSize shown(int(std::lround(width * zoom)) + kViewMargin, int(std::lround(height * zoom)) + kViewMargin);
   const QSize frame = sub->size() - w.viewport()->size();
-  const QSize room = mdi_->viewport()->size() - QSize(sub->x(), sub->y());
+  // As far as the free area reaches; a window the user moved over a panel
+  // may still use the whole area.
+  const QRect free = freeDocumentRect();
+  QSize room(free.right() + 1 - sub->x(), mdi_->viewport()->height() - sub->y());
+  if (sub->x() >= free.right()) room.setWidth(mdi_->viewport()->width() - sub->x());
   sub->resize(shown.grownBy(QMargins(0, 0, frame.width(), frame.height())).boundedTo(room));
   if (!replay || !w.window().autoFitEnabled()) return;
   if (QLayout* layout = sub->layout()) layout->activate();  // the view takes its new size now
   w.window().zoomToFit(w.window().autoFitMayEnlarge());
+}
+
+QRect TMainForm::freeDocumentRect() const {
+  QWidget* area = mdi_->viewport();
+  std::vector<TRect> panels;
+  if (dock_) {
+    for (int i = 0; i < dock_->count(); ++i) {
+      const QWidget* f = dock_->floatForm(i);
+      if (f == nullptr || !f->isVisible()) continue;
+      const QRect g = f->frameGeometry();
+      const QPoint tl = area->mapFromGlobal(g.topLeft());
+      panels.push_back(TRect{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()});
+    }
+  }
+  const TRect r = freeDocumentArea(TRect{0, 0, area->width(), area->height()}, panels);
+  return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
 void TMainForm::documentActivated() {

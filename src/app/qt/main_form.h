@@ -9,6 +9,7 @@
 
 #include "app/pen_tool_switch.h"
 #include "app/status_bar_model.h"
+#include "app/window_cascade.h"
 #include "toolwin/tool_button_clicks.h"
 #include "toolwin/tool_target.h"
 #include "ui/qt/app_event_router.h"
@@ -29,6 +30,7 @@ class CProfileTextSettings;
 class CProfilePresetPrefs;
 class CProfileDocPrefs;
 class TDockFloatManager;
+class TPanelShortcutKeys;
 class TToolForm;
 class TToolTargetAdapter;
 class TWidgetDockView;
@@ -101,6 +103,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   // The window's frame around a picture of width x height at the view's zoom
   // and a margin, as far as the area allows.
   void fitDrawWindow(TDrawWindowWidget& w, int width, int height);
+  // The part of the document area (its viewport's coordinates) that the
+  // shown floating panels leave free.
+  QRect freeDocumentRect() const;
   // File > New: the new-document dialog, then a window with its document.
   void newDocumentCommand();
   // Batch runs close without asking.
@@ -259,6 +264,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   std::unique_ptr<TMRUFileList> fileMru_;
   TMRUMenu* fileMruMenu_ = nullptr;
   std::unique_ptr<TDockFloatManager> dock_;
+  // The main window's keys from the floating panels; goes before them.
+  std::unique_ptr<TPanelShortcutKeys> panelKeys_;
   std::shared_ptr<QPrinter> printer_;
   bool printToFile_ = false;  // no printer: each print names its PDF file
   TToolForm* toolForm_ = nullptr;
@@ -273,6 +280,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   std::unique_ptr<IViewCommands> viewCommands_;
   TDrawWindowWidget* viewCommandsWindow_ = nullptr;
   bool childWinMax_ = false;
+  // The place of the next new document window.
+  CWindowCascade cascade_;
   bool batchMode_ = false;
 
   std::unique_ptr<TQtTabletService> tabletService_;

@@ -66,12 +66,19 @@ void reportClip(const SClipOutcome& outcome) {
   if (!outcome.warning.empty()) showWarning(outcome.warning);
 }
 
-void reportSave(const SSaveOutcome& outcome) {
+// The status panel that says what a save did when no box may.
+constexpr int kSaveStatusPanel = 3;
+
+// A failure is always shown in a box; a success only while the preferences
+// ask to confirm saves, else it is said in the status bar.
+void reportSave(TMainForm& form, const SSaveOutcome& outcome) {
   if (outcome.message.empty()) return;
-  if (outcome.ok)
-    showInfo(outcome.message);
-  else
+  if (!outcome.ok)
     showWarning(outcome.message);
+  else if (appProfile().silentFileIO)
+    form.setStatusText(kSaveStatusPanel, QString::fromStdString(outcome.message));
+  else
+    showInfo(outcome.message);
 }
 
 bool runSaveDialog(int32_t kind, const std::string& proposed, const std::string& folder, std::string& chosen) {
@@ -313,7 +320,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   const SSaveOutcome outcome = saveDocumentToFile(w.paper(), p, [this](SJpegSaveOptions& options) {
     return execJpegOptionDialog(*this, options);
   });
-  reportSave(outcome);
+  reportSave(*this, outcome);
   if (!outcome.ok) return false;
   const bool native = fileKindFromExt(p) == FileKind::Native;
   if (native) w.exchangeModified(false);
@@ -417,7 +424,7 @@ void TMainForm::bindFileCommands() {
   a.bind("ActFileSave", window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }),
          when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName(); }));
   a.bind("ActFileSaveAs", window([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }), when(canSave));
-  a.bind("ActLyrSaveAs", window([g1](TDrawWindowWidget& w) {
+  a.bind("ActLyrSaveAs", window([this, g1](TDrawWindowWidget& w) {
            if (!g1(w)) return;
            TPaper& doc = w.window().paper();
            const CLayerData* layer = doc.currentLayer();
@@ -429,7 +436,7 @@ void TMainForm::bindFileCommands() {
                               chosen))
              return;
            CBusyCursor wait;
-           reportSave(saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
+           reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
          }),
          when(g1));
   a.bind("ActFileSaveAuto", window([this](TDrawWindowWidget& w) {
@@ -443,7 +450,7 @@ void TMainForm::bindFileCommands() {
            CBusyCursor wait;
            // A BMP save like any other: the same writer and the same messages.
            const SSaveOutcome outcome = saveDocumentToFile(w.window().paper(), name, {});
-           reportSave(outcome);
+           reportSave(*this, outcome);
            if (!outcome.ok) return;
            recentFiles().addItem(0, name);
            fileMruMenu_->rebuild();

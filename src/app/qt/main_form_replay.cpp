@@ -71,6 +71,13 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
   void follow() {
     TDrawWindow* w = active();
     if (!view_) return;
+    // The log tells the events of the document in front: another document
+    // starts it afresh, so that it never lists one document's events beside
+    // another.
+    if (TDrawWindowWidget* shown = form_.activeDrawWindow(); shown != nullptr && shown != logged_) {
+      view_->MenuClearLogClick();
+      logged_ = shown;
+    }
     view_->setReplaying(w != nullptr && w->isReplaying(), w != nullptr && w->isNewEventFormat());
     tick();
   }
@@ -169,6 +176,8 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
   std::vector<uint8_t> names_;
   QPointer<TEventView> view_;
   QPointer<TWidgetDockView> panel_;
+  // The window whose events the log shows.
+  QPointer<TDrawWindowWidget> logged_;
 };
 
 TDrawWindow* TMainForm::replayingWindow() const {

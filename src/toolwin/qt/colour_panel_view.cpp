@@ -130,6 +130,13 @@ void TColourPanelView::refresh() {
   cell_->setActiveSide(side);
   if (colorRecToRgba(picker_->getColorRec(), 255) != (active | 0xFF000000u)) picker_->setColorRec(rgbaToColorRec(active));
   SChannelFields f = channelFieldsOf(active, sampler_.space());
+  // What the user typed stays while it still gives the active colour in a
+  // space of the same model: going back from the pixel would turn a hue at
+  // low value, or any hue of a grey, into another one.
+  if (held_ && heldPixel_ == (active | 0xFF000000u) && heldSpace_ / 3 == sampler_.space() / 3)
+    f.values = heldValues_;
+  else
+    held_ = false;
   for (size_t i = 0; i < 3; ++i) {
     labels_[i]->setText(QString(QChar(f.labels[i])));
     fields_[i]->setWrapping(i == 0 && f.hueWraps);
@@ -143,8 +150,20 @@ void TColourPanelView::refresh() {
 
 void TColourPanelView::fieldsChanged() {
   if (showing_) return;
-  model_.setActiveColor(
-      pixelOfChannelFields(sampler_.space(), fields_[0]->value(), fields_[1]->value(), fields_[2]->value()));
+  const uint8_t space = sampler_.space();
+  heldValues_ = {fields_[0]->value(), fields_[1]->value(), fields_[2]->value()};
+  const SColorRec typed = colourOfChannelFields(space, heldValues_[0], heldValues_[1], heldValues_[2]);
+  heldPixel_ = colorRecToRgba(typed, 255);
+  heldSpace_ = space;
+  held_ = true;
+  // The sampler shows the typed channels too, not the ones read back from
+  // the pixel.
+  showing_ = true;
+  SColorRec shown = typed;
+  shown.Space = picker_->getColorRec().Space;
+  picker_->setColorRec(shown);
+  showing_ = false;
+  model_.setActiveColor(heldPixel_);
 }
 
 void TColourPanelView::addSpaceItems(QMenu& menu, bool accelerators) {

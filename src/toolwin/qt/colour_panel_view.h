@@ -62,6 +62,11 @@ class TColourPanelView : public QWidget {
   std::array<QLabel*, 3> labels_{};
   std::array<QSpinBox*, 3> fields_{};
   bool showing_ = false;
+  // The channels as last typed, their space and the pixel they gave.
+  bool held_ = false;
+  std::array<int32_t, 3> heldValues_{};
+  uint8_t heldSpace_ = 0;
+  uint32_t heldPixel_ = 0;
 };
 
 }  // namespace pg

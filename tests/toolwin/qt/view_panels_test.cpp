@@ -5,10 +5,15 @@
 #include <QMenu>
 #include <QTest>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <array>
+#include <vector>
 
 #include "test_support/qt_app.h"
 #include "toolwin/doc_target.h"
 #include "toolwin/doc_window_fixture.h"
+#include "toolwin/colour_panel_model.h"
 #include "toolwin/qt/colour_panel_view.h"
 #include "toolwin/qt/navigator_panel_view.h"
 #include "toolwin/qt/tool_button.h"
@@ -282,6 +287,50 @@ TEST_F(ViewPanelsTest, TheSamplerPreferencesRoundTripAndTheMenusShowThem) {
   EXPECT_EQ(areaCaptions, (QStringList{"H/SV(&U)", "S/HV(&S)", "V/HS(&V)", "H/SL(&E)", "S/HL(&T)", "L/HS(&L)",
                                        "R/GB(&R)", "G/RB(&G)", "B/RG(&B)"}));
   EXPECT_EQ(panel->colorSamplerPreference(), 3u);
+}
+
+// The channel fields keep what was typed: the colour is worked out from
+// hue, saturation and value, never the fields from the colour again (which
+// turned a typed hue at low value, or any hue of a grey, into another).
+TEST_F(ViewPanelsTest, TypedHsvChannelsStayAsTyped) {
+  TColourPanelView* panel = form->colourPanel();
+  ASSERT_EQ(panel->sampler().space(), cpHSV);
+  auto type = [panel](int field, const char* text) {
+    QSpinBox* f = panel->channel(field);
+    QTest::mouseClick(f, Qt::LeftButton, {}, f->rect().center());
+    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(f, QString::fromLatin1(text));
+    QTest::keyClick(f, Qt::Key_Tab);
+  };
+  auto shown = [panel] {
+    return std::array<int, 3>{panel->channel(0)->value(), panel->channel(1)->value(), panel->channel(2)->value()};
+  };
+  struct Typed {
+    int field;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    uint32_t start;
+    std::vector<Typed> typed;
+    std::array<int, 3> expected;
+  };
+  const Case cases[] = {
+      {"value and saturation first, then the hue", 0xFFFF0000u, {{2, "25"}, {1, "50"}, {0, "140"}}, {140, 50, 25}},
+      {"a hue typed for a grey", 0xFF808080u, {{0, "200"}}, {200, 0, 50}},
+      {"a low value keeps the saturation", pixelOfChannelFields(cpHSV, 30, 55, 60), {{2, "28"}}, {30, 55, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->model().setActiveColor(c.start);
+    for (const Typed& t : c.typed) type(t.field, t.text);
+    EXPECT_EQ(shown(), c.expected);
+    const uint32_t colour = form->model().activeColor() | 0xFF000000u;
+    EXPECT_EQ(colour, pixelOfChannelFields(cpHSV, c.expected[0], c.expected[1], c.expected[2]));
+  }
+  // A colour from elsewhere shows again in the fields.
+  form->model().setActiveColor(0xFF0000FFu);
+  EXPECT_EQ(shown(), (channelFieldsOf(0xFF0000FFu, cpHSV).values));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// Where a new document window opens: seven places 24 pixels apart, down and
+// to the right from the top-left of the part of the document area that the
+// floating panels leave free, so that a new window is neither hidden under a
+// panel nor pushed to the area's bottom edge.
+#include <cstdint>
+#include <vector>
+
+#include "core/rect.h"
+
+namespace pg {
+
+// The document area less the columns the floating panels cover along its
+// left and right sides (a panel over the area's left half takes from the
+// left, one over its right half from the right). When too little would be
+// left, the whole area.
+TRect freeDocumentArea(const TRect& area, const std::vector<TRect>& panels);
+
+class CWindowCascade {
+ public:
+  static constexpr int32_t kStep = 24;
+  static constexpr int32_t kPlaces = 7;
+  // The top-left of a new window; `windows` counts the document windows with
+  // the new one. Every sixth window starts the cascade again at its first
+  // place.
+  TPoint next(int32_t windows, const TRect& free);
+  int32_t counter() const { return counter_; }
+
+ private:
+  int32_t counter_ = 0;
+};
+
+}  // namespace pg
