@@ -37,6 +37,7 @@
 #include "app/qt/scan_options_dialog.h"
 #include "app/qt/print_dialog.h"
 #include "app/qt/select_extent_dialog.h"
+#include "app/qt/help_window.h"
 #include "app/qt/shell_open.h"
 #include "app/scanner.h"
 #include "canvas/canvas_shared.h"
@@ -524,10 +525,10 @@ void TMainForm::bindMenuCommands() {
 
   // ---- help
   a.bind("actAboutBox", [this] { (void)showAbout(*this); });  // the box only informs
-  a.bind("actOpenHtmlHelp", [] {
-    // The help pages open in the desktop's browser.
+  a.bind("actOpenHtmlHelp", [this] {
+    // The help pages open in the desktop's browser, or in a window of ours where there is none.
     const QString path = QString::fromStdString(helpFilePath(appProfile().programFolder));
-    if (!QFileInfo::exists(path) || !shellOpen(path))
+    if (!QFileInfo::exists(path) || (!shellOpen(path) && !showHelpWindow(path, this)))
       showWarning(formatRes(kResHelpFailed, {QDir::toNativeSeparators(path).toStdString()}));
   });
 }
