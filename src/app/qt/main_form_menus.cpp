@@ -25,6 +25,7 @@
 #include "app/help_file.h"
 #include "app/new_layer_model.h"
 #include "app/print_file_name.h"
+#include "app/print_placement.h"
 #include "app/qt/command_gate_inputs.h"
 #include "app/qt/about_dialog.h"
 #include "app/qt/color_mask_dialog.h"
@@ -69,13 +70,27 @@ QImage printableComposite(TPaper& p) {
   return out;
 }
 
+// A window's print settings before its first print: centred at 100 %.
+constexpr SPrintRecord kWindowPrintDefaults{1, 1, false, true, 0, 0, 1};
+
 // Each window keeps where its image went on the page the last time.
 SPrintRecord windowPrintRecord(const QObject& w) {
   QVariantList v = w.property("pigmoraPrintRecord").toList();
-  if (v.size() != 7) return SPrintRecord{1, 1, false, true, 0, 0, 1};
+  if (v.size() != 7) return kWindowPrintDefaults;
   return SPrintRecord{v[0].toInt(), v[1].toInt(), v[2].toBool(), v[3].toBool(), v[4].toFloat(), v[5].toFloat(),
                       v[6].toFloat()};
 }
+
+// A window that has not printed yet starts centred at its own size, and
+// fitted to the page when at that size it would reach beyond the printable area.
+SPrintRecord firstPrintRecord(QPrinter& printer, const SPrintImage& image) {
+  SPrintRecord r = kWindowPrintDefaults;
+  const CPrintPlacement m(readPrinterInfo(printer), image, r);
+  if (image.valid() && m.printer().usable() && !m.withinPrintableArea()) r.fit = true;
+  return r;
+}
+
+bool hasPrintRecord(const QObject& w) { return w.property("pigmoraPrintRecord").isValid(); }
 
 void keepPrintRecord(QObject& w, const SPrintRecord& r) {
   w.setProperty("pigmoraPrintRecord",
@@ -440,13 +455,15 @@ void TMainForm::bindMenuCommands() {
     int32_t resolution = 72;
     SPrintRecord record;
   };
-  auto printJob = [](TDrawWindowWidget& w) {
+  auto printJob = [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const bool grid = p.view().showGrid();
     if (grid) p.setGridSize(false, p.view().gridX(), p.view().gridY(), true);
     SPrintJob job{printableComposite(p), std::clamp(p.resolution() > 0 ? p.resolution() : 72, 72, 600),
                   windowPrintRecord(w)};
     if (grid) p.setGridSize(true, p.view().gridX(), p.view().gridY(), true);
+    if (!hasPrintRecord(w))
+      job.record = firstPrintRecord(printer(), {job.picture.width(), job.picture.height(), job.resolution});
     return job;
   };
   auto print = [this, printJob](TDrawWindowWidget& w) {

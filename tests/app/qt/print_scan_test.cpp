@@ -135,6 +135,59 @@ TEST(PrintCommand, PdfPageShowsTheDocumentWhereItWasPlaced) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// 800 x 600 pixels at 72 pixels per inch is wider than A4: the first print
+// of the window opens fitted to the printable area, and the whole picture
+// reaches the page.
+TEST(PrintCommand, APictureLargerThanThePageStartsFitted) {
+  testing::ensureQtApp();
+  testing::TempFolder dir;
+  TMainForm form;
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow("large", 800, 600, 72);
+  ASSERT_NE(w, nullptr);
+  paintQuarters(w->window().paper());
+  QPrinter& printer = form.printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = QString::fromStdString(dir.path().string() + "/large.pdf");
+  printer.setOutputFileName(pdf);
+  form.choosePrintFile = [pdf](const QString&) { return pdf; };
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TFormPrint*>(QApplication::activeModalWidget());
+    if (d == nullptr) {
+      ADD_FAILURE() << "no print dialog";
+      return;
+    }
+    auto* fit = d->findChild<QCheckBox*>(QStringLiteral("ChkAutoSize"));
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isChecked());
+    EXPECT_TRUE(d->placement().withinPrintableArea());
+    EXPECT_LT(d->field(4)->value(), 100.0);
+    d->accept();
+  });
+  trigger(form, "ActFilePrint");
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QString png = QString::fromStdString(dir.path().string() + "/large");
+  ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"),
+                                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                                          png}),
+            0);
+  QImage page(png + QStringLiteral(".png"));
+  ASSERT_FALSE(page.isNull());
+  // At 50 dots per inch: 190 mm of printable width are 374 dots from x = 20,
+  // the picture 374 x 280 centred on the 413 x 585 page.
+  struct Probe {
+    QPoint at;
+    uint32_t colour;
+  };
+  const Probe probes[] = {{{25, 160}, kQuarters[0]},  {{388, 160}, kQuarters[1]}, {{25, 425}, kQuarters[2]},
+                          {{388, 425}, kQuarters[3]}, {{12, 290}, 0xFFFFFFFFu},   {{401, 290}, 0xFFFFFFFFu}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(near(page.pixel(p.at), p.colour, 6))
+        << p.at.x() << "," << p.at.y() << " " << std::hex << page.pixel(p.at);
+}
+
 // Without a printer every print goes to a file of its own: the proposal is a
 // name no file has, and an existing file is replaced only on Yes.
 TEST(PrintCommand, PrintingToAFileNamesEachPageAnewAndAsksBeforeReplacing) {
