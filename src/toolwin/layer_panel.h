@@ -15,6 +15,7 @@
 namespace pg {
 
 class CItemList;
+class CLayerData;
 class CLayerList;
 class CMaskList;
 class TDrawWindow;
