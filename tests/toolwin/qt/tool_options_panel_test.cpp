@@ -553,7 +553,7 @@ TEST_F(PenMethodOptionsPanelTest, EachDabControlOfAPenMethodBrushRedrawsTheNibPr
 }
 
 // The airbrush pen with no flat top: unticking the anti-alias box gives a
-// dab with a hard edge that is as wide as the soft one, not half as wide.
+// stroke with a hard edge that is as wide as the soft one, not half as wide.
 TEST_F(PenMethodOptionsPanelTest, AHardEdgedAirbrushDabIsAsWideAsTheSoftOne) {
   form->model().setToolMode(ToolMode::Airbrush);
   const TPaintParam& work = form->toolOptions().paintParam();
@@ -564,14 +564,12 @@ TEST_F(PenMethodOptionsPanelTest, AHardEdgedAirbrushDabIsAsWideAsTheSoftOne) {
   auto* antiAlias = qobject_cast<QCheckBox*>(panel->fieldControl(kFieldHardEdge));
   ASSERT_NE(antiAlias, nullptr);
   ASSERT_TRUE(antiAlias->isChecked());
-  // One dab at the middle: the painted pixels of its row.
-  const TPoint middle = client(32, 24);
+  // A stroke across the middle: the painted pixels of the column in its middle.
   auto dabWidth = [&] {
-    f.window->selectToolHandlers(false);
-    f.window->mouseDown(PointerButton::Left, kLeftBit, middle, false);
-    f.window->mouseUp(PointerButton::Left, 0, middle);
+    (void)strokePixels(f, client(12, 24), client(52, 24));
     int32_t n = 0;
-    for (int32_t x = 0; x < f.doc().width(); ++x) n += (f.doc().getLayer(0)->image->getPixelClamped(x, 24) & 0xFFFFFF) != 0xFFFFFF;
+    for (int32_t y = 0; y < f.doc().height(); ++y)
+      n += (f.doc().getLayer(0)->image->getPixelClamped(32, y) & 0xFFFFFF) != 0xFFFFFF;
     EXPECT_TRUE(f.window->undo());
     return n;
   };
