@@ -153,7 +153,8 @@ TEST(PrintCommand, APictureLargerThanThePageStartsFitted) {
   form.choosePrintFile = [pdf](const QString&) { return pdf; };
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
 
-  QTimer::singleShot(0, [] {
+  QRectF placed;  // the picture on the page, in inches
+  QTimer::singleShot(0, [&placed] {
     auto* d = qobject_cast<TFormPrint*>(QApplication::activeModalWidget());
     if (d == nullptr) {
       ADD_FAILURE() << "no print dialog";
@@ -164,6 +165,11 @@ TEST(PrintCommand, APictureLargerThanThePageStartsFitted) {
     EXPECT_TRUE(fit->isChecked());
     EXPECT_TRUE(d->placement().withinPrintableArea());
     EXPECT_LT(d->field(4)->value(), 100.0);
+    const CPrintPlacement& m = d->placement();
+    const double dpi = m.printer().dpiX;
+    // Fitted: as wide as the printable area, which the picture's aspect leaves narrower than tall.
+    EXPECT_NEAR(m.w, m.printer().printableW, 1.0);
+    placed = QRectF(m.x / dpi, m.y / dpi, m.w / dpi, m.h / dpi);
     d->accept();
   });
   trigger(form, "ActFilePrint");
@@ -175,14 +181,20 @@ TEST(PrintCommand, APictureLargerThanThePageStartsFitted) {
             0);
   QImage page(png + QStringLiteral(".png"));
   ASSERT_FALSE(page.isNull());
-  // At 50 dots per inch: 190 mm of printable width are 374 dots from x = 20,
-  // the picture 374 x 280 centred on the 413 x 585 page.
+  // At 50 dots per inch: each quarter 6 dots inside the picture's corners,
+  // and the paper white 3 dots beyond its left and right edges.
+  const QRect r(qRound(placed.x() * 50), qRound(placed.y() * 50), qRound(placed.width() * 50),
+                qRound(placed.height() * 50));
+  ASSERT_GT(r.left(), 3);
+  ASSERT_LT(r.right(), page.width() - 4);
   struct Probe {
     QPoint at;
     uint32_t colour;
   };
-  const Probe probes[] = {{{25, 160}, kQuarters[0]},  {{388, 160}, kQuarters[1]}, {{25, 425}, kQuarters[2]},
-                          {{388, 425}, kQuarters[3]}, {{12, 290}, 0xFFFFFFFFu},   {{401, 290}, 0xFFFFFFFFu}};
+  const int midY = r.center().y();
+  const Probe probes[] = {{{r.left() + 6, r.top() + 6}, kQuarters[0]},     {{r.right() - 6, r.top() + 6}, kQuarters[1]},
+                          {{r.left() + 6, r.bottom() - 6}, kQuarters[2]},  {{r.right() - 6, r.bottom() - 6}, kQuarters[3]},
+                          {{r.left() - 3, midY}, 0xFFFFFFFFu},             {{r.right() + 3, midY}, 0xFFFFFFFFu}};
   for (const Probe& p : probes)
     EXPECT_TRUE(near(page.pixel(p.at), p.colour, 6))
         << p.at.x() << "," << p.at.y() << " " << std::hex << page.pixel(p.at);
