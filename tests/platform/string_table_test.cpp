@@ -135,7 +135,9 @@ TEST(StringTable, EnglishModuleCoversTheBuiltInTable) {
     EXPECT_EQ(hasAccelerator(en), hasAccelerator(ja));
     // English marks the accelerator inside the words ("Zoom &Out"), never with the Japanese
     // suffix ("(&M)"); the one exception numbers its rows with a second argument.
-    if (id != kEffectCaptionId) EXPECT_EQ(en.find("(&"), std::string::npos);
+    if (id != kEffectCaptionId) {
+      EXPECT_EQ(en.find("(&"), std::string::npos);
+    }
   }
   resetResStrings();
 }

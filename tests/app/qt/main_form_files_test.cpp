@@ -357,8 +357,12 @@ TEST_F(MainFormFiles, AFileThatFailsToOpenLeavesNothingBehind) {
     // A file that opened with what could be read is a document like any
     // other; one that did not leaves nothing.
     const bool opened = !form.drawWindows().isEmpty();
-    if (c.bytes == 0) EXPECT_FALSE(opened);
-    if (!opened) EXPECT_EQ(form.recentFiles().items(), recent);
+    if (c.bytes == 0) {
+      EXPECT_FALSE(opened);
+    }
+    if (!opened) {
+      EXPECT_EQ(form.recentFiles().items(), recent);
+    }
     for (TDrawWindowWidget* w : form.drawWindows()) closeQuietly(*w);
   }
 }
