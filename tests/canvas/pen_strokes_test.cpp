@@ -198,8 +198,8 @@ TEST(PenStrokes, EveryNibControlReachesThePaintedPixels) {
   }
 }
 
-// One dab of the airbrush pen, radius 40 with no flat top: a hard edge keeps
-// it as wide as the soft dab. A stroke recorded with the older switch value
+// A stroke of the airbrush pen, radius 40 with no flat top: a hard edge keeps
+// it as wide as the soft one. A stroke recorded with the older switch value
 // (full weight only from half the dab's weight on) replays as it always did,
 // narrower; both replay as painted.
 TEST(PenStrokes, AHardEdgeKeepsTheDabsSizeAndOlderRecordingsReplayAsBefore) {
@@ -223,14 +223,16 @@ TEST(PenStrokes, AHardEdgeKeepsTheDabsSizeAndOlderRecordingsReplayAsBefore) {
     });
     ASSERT_EQ(c.render.getEdgeParam().hard, k.hard ? kEdgeHard : kEdgeSoft) << k.name;
     c.render.setEdgeParam(SEdgeParam{k.recordedSwitch});
-    c.stroke(60, 50, 60, 50, 0);
+    // Across the middle: the painted pixels of the column in its middle.
+    c.stroke(30, 50, 90, 50, 12);
     const CBlockVMTC& img = *c.doc().getLayer(0)->image;
     const uint32_t paper = img.getPixelClamped(0, 0);
     int32_t& width = widths[k.name];
-    for (int32_t x = 0; x < c.doc().width(); ++x) width += img.getPixelClamped(x, 50) != paper;
+    for (int32_t y = 0; y < c.doc().height(); ++y) width += img.getPixelClamped(60, y) != paper;
     expectReplaysAlike(c, k.name);
   }
   EXPECT_GE(widths["soft"], 78);
+  EXPECT_LE(widths["soft"], 82);
   EXPECT_EQ(widths["hard"], widths["soft"]);
   EXPECT_LT(widths["older hard"], widths["hard"] * 3 / 4);
 }
