@@ -69,6 +69,14 @@ void CPrintPlacement::centreNow() {
   y = (printer_.paperH - repeatY_ * h) / 2;
 }
 
+bool CPrintPlacement::withinPrintableArea() const {
+  // Half a device pixel of slack: a fitted image may round past the edge.
+  constexpr float kSlack = 0.5f;
+  const float right = printer_.printableX + printer_.printableW, bottom = printer_.printableY + printer_.printableH;
+  return x >= printer_.printableX - kSlack && y >= printer_.printableY - kSlack &&
+         x + repeatX_ * w <= right + kSlack && y + repeatY_ * h <= bottom + kSlack;
+}
+
 void CPrintPlacement::apply() {
   if (fit_) fitNow();
   if (fit_ || centre_) centreNow();

@@ -77,6 +77,9 @@ class CPrintPlacement {
   bool sizeEditable() const { return !fit_; }
   bool repeatEditable() const { return repeat_; }
 
+  // True when every repeated image lies inside the printable area.
+  bool withinPrintableArea() const;
+
   SPrintRecord record() const;
   // Fits and centres again where the switches ask for it.
   void apply();

@@ -233,6 +233,8 @@ void CPenRender::coverageRow(int32_t py) {
   cov_.resize(static_cast<size_t>(n));
   const CPenShape& s = *shape_;
   const bool hard = edgeParam_.isHard();
+  const int32_t threshold =
+      edgeParam_.hard == kEdgeHardHalfWeight ? kHardEdgeHalfWeightThreshold : kHardEdgeThreshold;
   const int64_t op = dab_.opacity;
   const int32_t oy = static_cast<int32_t>(static_cast<int64_t>(py) * 65536 + 0x8000 - dab_.cy);
   for (int32_t i = 0; i < n; ++i) {
@@ -243,7 +245,7 @@ void CPenRender::coverageRow(int32_t py) {
     } else {
       v = s.dabAt(static_cast<int32_t>(static_cast<int64_t>(px) * 65536 + 0x8000 - dab_.cx), oy);
     }
-    if (hard) v = v >= kHardEdgeThreshold ? 0xFF0000 : 0;
+    if (hard) v = v >= threshold ? 0xFF0000 : 0;
     const int64_t c = (static_cast<int64_t>(std::max(v, 0)) * op) >> 32;
     cov_[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min<int64_t>(c, 255));
   }

@@ -70,8 +70,12 @@ struct SPenDab {
 // kPenCoordLimit draw nothing (16.16 holds them exactly).
 inline constexpr float kMaxPenSize = 512.0f;  // the dab shape's largest radius
 inline constexpr float kPenCoordLimit = 32000.0f;
-// The hard edge's threshold on a dab value (half of full weight).
-inline constexpr int32_t kHardEdgeThreshold = 0x7F8000;
+// The hard edge's threshold on a dab value: the weight that gives one step of
+// coverage at full opacity, so that the hard dab covers what the soft one
+// touches. Strokes recorded with the older switch value use half of full
+// weight (kEdgeHardHalfWeight).
+inline constexpr int32_t kHardEdgeThreshold = 0x10000;
+inline constexpr int32_t kHardEdgeHalfWeightThreshold = 0x7F8000;
 
 // The mask bits of setRenderValues: which of the three values are stored.
 inline constexpr uint32_t kRenderValueEffect = 1;

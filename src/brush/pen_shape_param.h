@@ -40,17 +40,25 @@ struct SPenShapeParam {
   float setAngle(float degrees);
 };
 
-struct SEdgeParam {
-  int32_t hard = 0;  // 0 soft edge (coverage kept), 1 hard edge
+// The edge switch: any value but 0 is a hard edge. A hard dab is as large as
+// the soft one would be. Recordings made before it was hold 1, whose hard
+// dab took full weight only where the soft one had half of it (a dab of half
+// the size for a falloff that fades linearly): their strokes replay so.
+inline constexpr int32_t kEdgeSoft = 0;
+inline constexpr int32_t kEdgeHardHalfWeight = 1;
+inline constexpr int32_t kEdgeHard = 2;
 
-  void clear() { hard = 0; }
+struct SEdgeParam {
+  int32_t hard = kEdgeSoft;
+
+  void clear() { hard = kEdgeSoft; }
   bool equals(const SEdgeParam& o) const { return hard == o.hard; }
   friend bool operator==(const SEdgeParam& a, const SEdgeParam& b) { return a.equals(b); }
-  bool isHard() const { return hard != 0; }
-  // Stores 1 or 0; answers the previous state.
+  bool isHard() const { return hard != kEdgeSoft; }
+  // Stores kEdgeHard or kEdgeSoft; answers the previous state.
   bool setHard(bool on) {
     const bool old = isHard();
-    hard = on ? 1 : 0;
+    hard = on ? kEdgeHard : kEdgeSoft;
     return old;
   }
 };

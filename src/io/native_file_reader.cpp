@@ -294,6 +294,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
       notes.lines.push_back(formatRes(kResNativeReadError, {int(loop)}));
       notes.cause = loop;
     }
+    progress.reset();  // the loading window closes before any message about the file
     // Whatever went wrong in one file is told in one message that names it
     // and ends with what the failure means.
     if (!notes.lines.empty()) {

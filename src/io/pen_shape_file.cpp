@@ -85,7 +85,7 @@ FileResult readPenShapeChunk(CStream& stream, const SChunkHead& head, CPenShapeO
   r.shape.minSize = w.minSize;
   r.shape.aspect = w.aspect;
   r.shape.angle = w.angle;
-  r.edge.hard = int32_t(w.edgeHard);
+  (void)r.edge.setHard(w.edgeHard != 0);  // answers the previous state, unused
   const int32_t scale = w.scale;
 
   switch (w.kind) {
@@ -123,7 +123,9 @@ FileResult writePenShapeChunk(CStream& stream, const CPenShapeObj& shape) {
   w.minSize = field16(r.shape.minSize);
   w.aspect = field16(r.shape.aspect);
   w.angle = field16(r.shape.angle);
-  w.edgeHard = uint32_t(r.edge.hard);
+  // Nib files hold the switch as 0 or 1; the renderer's full-size hard edge
+  // is what any hard nib read back gets.
+  w.edgeHard = r.edge.isHard() ? 1u : 0u;
   if (image) {
     w.scale = field16(shape.scale());
     w.scaleMin = field16(shape.scaleMin());

@@ -45,7 +45,12 @@ void CLayerPanel::shown() {
 }
 
 void CLayerPanel::updateLayerPanel() {
-  if (editOpen_) return;
+  if (editOpen_) {
+    const TPaper* p = window() != nullptr ? &window()->paper() : nullptr;
+    if (p != nullptr && p->currentLayerIndex() == editLayer_ && p->currentLayer() == editLayerData_) return;
+    opacityEnd();  // shows the panel again, for the layer now current
+    return;
+  }
   SLayerPanelState s;
   s.blendMode = lbmNormal;
   s.attached = window() != nullptr;
@@ -81,6 +86,8 @@ void CLayerPanel::opacityStart() {
   const CLayerData* l = window()->paper().currentLayer();
   if (!l) return;
   editOpen_ = true;
+  editLayer_ = window()->paper().currentLayerIndex();
+  editLayerData_ = l;
   startOpacity_ = l->opacity;
   percent_ = opacityByteToPercent(l->opacity);
 }
@@ -97,22 +104,33 @@ void CLayerPanel::opacityTimer() {
   if (replay_ || !editable() || !editOpen_) return setTimer(false);
   // Unsigned difference: the millisecond clock wraps.
   if (timeGetTime() - stamp_ < kOpacityCommitDelay) return;
+  if (editTarget() == nullptr) return setTimer(false);
   TPaper& p = window()->paper();
   // A preview, not recorded: an unchanged value answers false.
-  (void)p.setLayerOpacity(p.currentLayerIndex(), opacityPercentToByte(percent_), false);
+  (void)p.setLayerOpacity(editLayer_, opacityPercentToByte(percent_), false);
   window()->invalidateView();
   layers_.redraw();
   setTimer(false);
 }
 
+CLayerData* CLayerPanel::editTarget() const {
+  if (window() == nullptr || editLayerData_ == nullptr) return nullptr;
+  CLayerData* l = window()->paper().getLayer(editLayer_);
+  return l == editLayerData_ ? l : nullptr;
+}
+
 void CLayerPanel::opacityEnd() {
-  if (!editable() || !editOpen_) {
+  if (!editable() || !editOpen_ || editTarget() == nullptr) {
+    // Nothing to commit: no edit, or its layer has gone.
+    const bool wasOpen = editOpen_;
     editOpen_ = false;
+    setTimer(false);
+    if (wasOpen) updateLayerPanel();
     return;
   }
   setTimer(false);
   TPaper& p = window()->paper();
-  int32_t index = p.currentLayerIndex();
+  const int32_t index = editLayer_;
   int32_t final = opacityPercentToByte(percent_);
   if (final != startOpacity_) {
     // Whatever the previews showed, the record holds one change from the

@@ -15,6 +15,7 @@
 namespace pg {
 
 class CItemList;
+class CLayerData;
 class CLayerList;
 class CMaskList;
 class TDrawWindow;
@@ -58,7 +59,8 @@ class CLayerPanel {
   bool replayDisplay() const { return replay_; }
 
   // Reads the state again from the active document (nothing while an
-  // opacity edit is open, so that the previews do not pull it back).
+  // opacity edit is open, so that the previews do not pull it back; another
+  // current layer ends the edit first, on the layer it began on).
   void updateLayerPanel();
   void updateMaskPanel();
   const SLayerPanelState& state() const { return state_; }
@@ -95,6 +97,8 @@ class CLayerPanel {
   bool editable() const;
   void setTimer(bool on);
   void shown();
+  // The layer of the open opacity edit while it is still in the document.
+  CLayerData* editTarget() const;
   // After a new or delete button: the window shows the change, the list and
   // the panel follow; answers done.
   bool listEdited(bool done, bool masks);
@@ -107,6 +111,10 @@ class CLayerPanel {
   bool editOpen_ = false;
   bool timerOn_ = false;
   bool blendLock_ = false;
+  // The layer an open opacity edit belongs to: its index and the layer
+  // itself, so that a change of the current layer ends the edit on it.
+  int32_t editLayer_ = -1;
+  const CLayerData* editLayerData_ = nullptr;
   int32_t startOpacity_ = 255;
   double percent_ = 100.0;
   uint32_t stamp_ = 0;

@@ -67,7 +67,7 @@ TEST(PenShapeParam, Setters) {
   SEdgeParam e;
   EXPECT_FALSE(e.isHard());
   EXPECT_FALSE(e.setHard(true));
-  EXPECT_EQ(e.hard, 1);
+  EXPECT_EQ(e.hard, kEdgeHard);  // the full-size hard edge; 1 is what older recordings hold
   EXPECT_TRUE(e.setHard(false));
   e.hard = 5;  // any non-zero value from a file is hard
   EXPECT_TRUE(e.isHard());

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "brush/paint_param.h"
 #include "brush/paint_param_kinds.h"
 #include "brush/pen_render.h"
 #include "brush/pen_shape_obj.h"
+#include "brush/pen_shape_param.h"
+#include "core/block_image.h"
 #include "canvas/pen_tools.h"
 #include "canvas_fixture.h"
 #include "core/random.h"
@@ -30,11 +34,11 @@ using ParamEdit = std::function<void(TPaintParam&)>;
 // A window over shared state that has the main window's renderer, so that
 // its documents get their pen engine.
 struct PenCanvas {
-  PenCanvas() {
+  explicit PenCanvas(int32_t width = 64, int32_t height = 48) {
     shared.usePenRender(render);
     window = std::make_unique<TDrawWindow>(shared, &host);
     window->resize({300, 240});
-    EXPECT_TRUE(window->newDocument("pen", 64, 48, 72));
+    EXPECT_TRUE(window->newDocument("pen", width, height, 72));
     window->paintPending();
   }
   TPaper& doc() { return window->paper(); }
@@ -192,6 +196,45 @@ TEST(PenStrokes, EveryNibControlReachesThePaintedPixels) {
       expectReplaysAlike(changed, std::string(c.name) + " kind " + std::to_string(kind));
     }
   }
+}
+
+// A stroke of the airbrush pen, radius 40 with no flat top: a hard edge keeps
+// it as wide as the soft one. A stroke recorded with the older switch value
+// (full weight only from half the dab's weight on) replays as it always did,
+// narrower; both replay as painted.
+TEST(PenStrokes, AHardEdgeKeepsTheDabsSizeAndOlderRecordingsReplayAsBefore) {
+  constexpr uint8_t kAirbrushPen = 10;
+  struct Case {
+    const char* name;
+    bool hard;
+    int32_t recordedSwitch;  // the edge switch the renderer paints and records with
+  };
+  const Case cases[] = {{"soft", false, kEdgeSoft}, {"hard", true, kEdgeHard}, {"older hard", true, kEdgeHardHalfWeight}};
+  std::map<std::string, int32_t> widths;
+  for (const Case& k : cases) {
+    PenCanvas c(120, 100);
+    c.useBrush(kAirbrushPen, [&](TPaintParam& p) {
+      p.setSize(40.0f);
+      p.setFalloffValue1(0.0f);
+      p.setPressureSize(false);
+      p.setPressureOpacity(false);
+      p.setOpacity(1.0f);
+      p.setHardEdge(k.hard);
+    });
+    ASSERT_EQ(c.render.getEdgeParam().hard, k.hard ? kEdgeHard : kEdgeSoft) << k.name;
+    c.render.setEdgeParam(SEdgeParam{k.recordedSwitch});
+    // Across the middle: the painted pixels of the column in its middle.
+    c.stroke(30, 50, 90, 50, 12);
+    const CBlockVMTC& img = *c.doc().getLayer(0)->image;
+    const uint32_t paper = img.getPixelClamped(0, 0);
+    int32_t& width = widths[k.name];
+    for (int32_t y = 0; y < c.doc().height(); ++y) width += img.getPixelClamped(60, y) != paper;
+    expectReplaysAlike(c, k.name);
+  }
+  EXPECT_GE(widths["soft"], 78);
+  EXPECT_LE(widths["soft"], 82);
+  EXPECT_EQ(widths["hard"], widths["soft"]);
+  EXPECT_LT(widths["older hard"], widths["hard"] * 3 / 4);
 }
 
 // The nib object keeps its id while the brush's nib stays the same, so that

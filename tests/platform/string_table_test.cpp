@@ -58,6 +58,9 @@ std::vector<uint32_t> idsOfFile(const std::string& text) {
   return ids;
 }
 
+// "Effect %d (&%d)": both languages take the row number twice.
+constexpr uint32_t kEffectCaptionId = 68021;
+
 size_t count(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
 
 // An "&" that marks an accelerator (not "&&", an escaped ampersand).
@@ -130,6 +133,11 @@ TEST(StringTable, EnglishModuleCoversTheBuiltInTable) {
     EXPECT_EQ(count(en, '\n'), count(ja, '\n'));
     EXPECT_EQ(count(en, '|'), count(ja, '|'));
     EXPECT_EQ(hasAccelerator(en), hasAccelerator(ja));
+    // English marks the accelerator inside the words ("Zoom &Out"), never with the Japanese
+    // suffix ("(&M)"); the one exception numbers its rows with a second argument.
+    if (id != kEffectCaptionId) {
+      EXPECT_EQ(en.find("(&"), std::string::npos);
+    }
   }
   resetResStrings();
 }

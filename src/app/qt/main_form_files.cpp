@@ -261,12 +261,21 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
         showWarning(resString(66542));
         return nullptr;
       }
+      // The window stays out of sight while the file is read: one that fails
+      // leaves nothing behind, not even while its messages are up.
+      auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+      if (sub != nullptr) sub->hide();
       const SOpenOutcome outcome = fillWindowFromFile(window->window(), p, route, picture.picture.get());
-      for (const std::string& warning : outcome.warnings) showWarning(warning);
       if (!outcome.ok) {
         discardNewWindow(*window);
+        for (const std::string& warning : outcome.warnings) showWarning(warning);
         return nullptr;
       }
+      if (sub != nullptr) {
+        sub->show();
+        mdi_->setActiveSubWindow(sub);
+      }
+      for (const std::string& warning : outcome.warnings) showWarning(warning);
       break;
     }
     case OpenRoute::Recording:

@@ -25,6 +25,7 @@
 #include "app/help_file.h"
 #include "app/new_layer_model.h"
 #include "app/print_file_name.h"
+#include "app/print_placement.h"
 #include "app/qt/command_gate_inputs.h"
 #include "app/qt/about_dialog.h"
 #include "app/qt/color_mask_dialog.h"
@@ -37,6 +38,7 @@
 #include "app/qt/scan_options_dialog.h"
 #include "app/qt/print_dialog.h"
 #include "app/qt/select_extent_dialog.h"
+#include "app/qt/help_window.h"
 #include "app/qt/shell_open.h"
 #include "app/scanner.h"
 #include "canvas/canvas_shared.h"
@@ -68,13 +70,27 @@ QImage printableComposite(TPaper& p) {
   return out;
 }
 
+// A window's print settings before its first print: centred at 100 %.
+constexpr SPrintRecord kWindowPrintDefaults{1, 1, false, true, 0, 0, 1};
+
 // Each window keeps where its image went on the page the last time.
 SPrintRecord windowPrintRecord(const QObject& w) {
   QVariantList v = w.property("pigmoraPrintRecord").toList();
-  if (v.size() != 7) return SPrintRecord{1, 1, false, true, 0, 0, 1};
+  if (v.size() != 7) return kWindowPrintDefaults;
   return SPrintRecord{v[0].toInt(), v[1].toInt(), v[2].toBool(), v[3].toBool(), v[4].toFloat(), v[5].toFloat(),
                       v[6].toFloat()};
 }
+
+// A window that has not printed yet starts centred at its own size, and
+// fitted to the page when at that size it would reach beyond the printable area.
+SPrintRecord firstPrintRecord(QPrinter& printer, const SPrintImage& image) {
+  SPrintRecord r = kWindowPrintDefaults;
+  const CPrintPlacement m(readPrinterInfo(printer), image, r);
+  if (image.valid() && m.printer().usable() && !m.withinPrintableArea()) r.fit = true;
+  return r;
+}
+
+bool hasPrintRecord(const QObject& w) { return w.property("pigmoraPrintRecord").isValid(); }
 
 void keepPrintRecord(QObject& w, const SPrintRecord& r) {
   w.setProperty("pigmoraPrintRecord",
@@ -439,13 +455,15 @@ void TMainForm::bindMenuCommands() {
     int32_t resolution = 72;
     SPrintRecord record;
   };
-  auto printJob = [](TDrawWindowWidget& w) {
+  auto printJob = [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const bool grid = p.view().showGrid();
     if (grid) p.setGridSize(false, p.view().gridX(), p.view().gridY(), true);
     SPrintJob job{printableComposite(p), std::clamp(p.resolution() > 0 ? p.resolution() : 72, 72, 600),
                   windowPrintRecord(w)};
     if (grid) p.setGridSize(true, p.view().gridX(), p.view().gridY(), true);
+    if (!hasPrintRecord(w))
+      job.record = firstPrintRecord(printer(), {job.picture.width(), job.picture.height(), job.resolution});
     return job;
   };
   auto print = [this, printJob](TDrawWindowWidget& w) {
@@ -524,10 +542,10 @@ void TMainForm::bindMenuCommands() {
 
   // ---- help
   a.bind("actAboutBox", [this] { (void)showAbout(*this); });  // the box only informs
-  a.bind("actOpenHtmlHelp", [] {
-    // The help pages open in the desktop's browser.
+  a.bind("actOpenHtmlHelp", [this] {
+    // The help pages open in the desktop's browser, or in a window of ours where there is none.
     const QString path = QString::fromStdString(helpFilePath(appProfile().programFolder));
-    if (!QFileInfo::exists(path) || !shellOpen(path))
+    if (!QFileInfo::exists(path) || (!shellOpen(path) && !showHelpWindow(path, this)))
       showWarning(formatRes(kResHelpFailed, {QDir::toNativeSeparators(path).toStdString()}));
   });
 }

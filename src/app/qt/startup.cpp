@@ -12,6 +12,7 @@
 
 #include "app/app_profile.h"
 #include "app/command_line.h"
+#include "app/command_usage.h"
 #include "app/qt/batch_run.h"
 #include "app/qt/main_form.h"
 #include "app/qt/quit_signals.h"
@@ -107,6 +108,11 @@ void bringToFront(QWidget* window) {
 }  // namespace
 
 int runPigmora(int argc, char** argv) {
+  // Before the application object: the usage needs no window system.
+  if (asksForUsage(argc, argv)) {
+    std::fputs(commandLineUsage(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   QApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -98,7 +99,9 @@ TTextToolWindow::TTextToolWindow(TDrawWindow& window, ITextToolSettingsStore& st
   if (s.left > 0 && s.top > 0) move(s.left, s.top);
 
   keptCharSet_ = s.charSet;
-  fillFaces(QString::fromStdString(s.faceName));
+  // A first opening (no face kept) starts with the face of the window's own font, the desktop's
+  // default, rather than with whichever face sorts first.
+  fillFaces(s.faceName.empty() ? QFontInfo(font()).family() : QString::fromStdString(s.faceName));
 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -232,7 +232,9 @@ void TLayerPanelView::show(const SLayerPanelState& s) {
   // Without a document no mode is shown at all.
   blend_->setCurrentIndex(s.attached ? s.blendMode : -1);
   if (!opacitySlider_->isSliderDown()) opacitySlider_->setValue(s.opacity);
-  if (!opacityEdit_->hasFocus()) opacityEdit_->setValue(s.opacity);
+  // Only an edit in progress keeps its own value: a field that merely kept
+  // the focus shows the layer now current.
+  if (!panel_->opacityEditOpen()) opacityEdit_->setValue(s.opacity);
   protect_->setChecked(s.protectAlpha);
   deleteLayer_->setEnabled(s.canDelete);
   showing_ = false;

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +325,96 @@ TEST_F(MainFormFiles, NamedPipesAreRefusedOnEveryRoadAndNamed) {
       EXPECT_NE(text.find(pipe), std::string::npos) << road << ": " << text;
       EXPECT_NE(text.find(resString(kResReasonCannotOpen)), std::string::npos) << road << ": " << text;
     }
+  }
+}
+
+// What was on the screen when each warning came up: the loading window and
+// the document windows in sight.
+class ScreenAtWarning final : public MessageService {
+ public:
+  explicit ScreenAtWarning(QMdiArea& area) : area_(area) {}
+  struct Seen {
+    std::string text;
+    int loadingWindows = 0;
+    int documentWindows = 0;
+  };
+  void warning(const std::string& text) override {
+    Seen s{text};
+    for (QWidget* w : QApplication::topLevelWidgets())
+      s.loadingWindows += w->objectName() == QStringLiteral("ProgressDlg") && w->isVisible();
+    for (QMdiSubWindow* sub : area_.subWindowList()) s.documentWindows += sub->isVisible();
+    seen.push_back(s);
+  }
+  void information(const std::string& text) override { warning(text); }
+  int question(const std::string&, MessageButtons buttons) override { return refusingAnswer(buttons); }
+  std::vector<Seen> seen;
+
+ private:
+  QMdiArea& area_;
+};
+
+// File > Open of a native file that does not open leaves no window and does
+// not join the recent files; while its message is up neither the loading
+// window nor an empty document window is in sight. A file cut short shows
+// its message alone too.
+TEST_F(MainFormFiles, AFileThatFailsToOpenLeavesNothingBehind) {
+  TMainForm form;
+  form.show();
+  QMdiArea* area = form.findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  ScreenAtWarning screen(*area);
+  ScopedMessageService scoped(screen);
+
+  const std::string kci = dir_.file("whole.kci");
+  {
+    TDrawWindowWidget* made = form.newDrawWindow(QStringLiteral("whole"), 300, 200, 72);
+    ASSERT_NE(made, nullptr);
+    TPaper& doc = made->window().paper();
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(doc.newLayer(&made->window().flow(), i + 1, true, "ink", 0xFF336699u + uint32_t(i), 200, 3, 300, 200, true));
+    ASSERT_TRUE(writeNativeFile(kci, doc, kNativeLayers));
+    closeQuietly(*made);
+  }
+  const std::vector<std::string> recent = form.recentFiles().items();
+  const auto size = std::filesystem::file_size(kci);
+  struct Case {
+    const char* name;
+    std::uintmax_t bytes;  // of the whole file; 0: the header spoilt instead
+  };
+  const Case cases[] = {{"spoilt.kci", 0}, {"hundred.kci", 100}, {"half.kci", size / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.file(c.name);
+    std::filesystem::copy_file(kci, file, std::filesystem::copy_options::overwrite_existing);
+    if (c.bytes > 0) {
+      std::filesystem::resize_file(file, c.bytes);
+    } else {
+      std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+      out.write("XXXX", 4);
+    }
+    (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+      r.fileName = file;
+      return true;
+    });
+    screen.seen.clear();
+    trigger(form, "ActFileOpen");
+    QApplication::processEvents();
+    ASSERT_FALSE(screen.seen.empty());
+    for (const ScreenAtWarning::Seen& s : screen.seen) {
+      EXPECT_NE(s.text.find(file), std::string::npos) << s.text;
+      EXPECT_EQ(s.loadingWindows, 0) << s.text;
+      EXPECT_EQ(s.documentWindows, 0) << s.text;
+    }
+    // A file that opened with what could be read is a document like any
+    // other; one that did not leaves nothing.
+    const bool opened = !form.drawWindows().isEmpty();
+    if (c.bytes == 0) {
+      EXPECT_FALSE(opened);
+    }
+    if (!opened) {
+      EXPECT_EQ(form.recentFiles().items(), recent);
+    }
+    for (TDrawWindowWidget* w : form.drawWindows()) closeQuietly(*w);
   }
 }
 

@@ -135,6 +135,71 @@ TEST(PrintCommand, PdfPageShowsTheDocumentWhereItWasPlaced) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// 800 x 600 pixels at 72 pixels per inch is wider than A4: the first print
+// of the window opens fitted to the printable area, and the whole picture
+// reaches the page.
+TEST(PrintCommand, APictureLargerThanThePageStartsFitted) {
+  testing::ensureQtApp();
+  testing::TempFolder dir;
+  TMainForm form;
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow("large", 800, 600, 72);
+  ASSERT_NE(w, nullptr);
+  paintQuarters(w->window().paper());
+  QPrinter& printer = form.printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = QString::fromStdString(dir.path().string() + "/large.pdf");
+  printer.setOutputFileName(pdf);
+  form.choosePrintFile = [pdf](const QString&) { return pdf; };
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+
+  QRectF placed;  // the picture on the page, in inches
+  QTimer::singleShot(0, [&placed] {
+    auto* d = qobject_cast<TFormPrint*>(QApplication::activeModalWidget());
+    if (d == nullptr) {
+      ADD_FAILURE() << "no print dialog";
+      return;
+    }
+    auto* fit = d->findChild<QCheckBox*>(QStringLiteral("ChkAutoSize"));
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isChecked());
+    EXPECT_TRUE(d->placement().withinPrintableArea());
+    EXPECT_LT(d->field(4)->value(), 100.0);
+    const CPrintPlacement& m = d->placement();
+    const double dpi = m.printer().dpiX;
+    // Fitted: as wide as the printable area, which the picture's aspect leaves narrower than tall.
+    EXPECT_NEAR(m.w, m.printer().printableW, 1.0);
+    placed = QRectF(m.x / dpi, m.y / dpi, m.w / dpi, m.h / dpi);
+    d->accept();
+  });
+  trigger(form, "ActFilePrint");
+  ASSERT_TRUE(QFile::exists(pdf));
+  const QString png = QString::fromStdString(dir.path().string() + "/large");
+  ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"),
+                                                          QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                                                          png}),
+            0);
+  QImage page(png + QStringLiteral(".png"));
+  ASSERT_FALSE(page.isNull());
+  // At 50 dots per inch: each quarter 6 dots inside the picture's corners,
+  // and the paper white 3 dots beyond its left and right edges.
+  const QRect r(qRound(placed.x() * 50), qRound(placed.y() * 50), qRound(placed.width() * 50),
+                qRound(placed.height() * 50));
+  ASSERT_GT(r.left(), 3);
+  ASSERT_LT(r.right(), page.width() - 4);
+  struct Probe {
+    QPoint at;
+    uint32_t colour;
+  };
+  const int midY = r.center().y();
+  const Probe probes[] = {{{r.left() + 6, r.top() + 6}, kQuarters[0]},     {{r.right() - 6, r.top() + 6}, kQuarters[1]},
+                          {{r.left() + 6, r.bottom() - 6}, kQuarters[2]},  {{r.right() - 6, r.bottom() - 6}, kQuarters[3]},
+                          {{r.left() - 3, midY}, 0xFFFFFFFFu},             {{r.right() + 3, midY}, 0xFFFFFFFFu}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(near(page.pixel(p.at), p.colour, 6))
+        << p.at.x() << "," << p.at.y() << " " << std::hex << page.pixel(p.at);
+}
+
 // Without a printer every print goes to a file of its own: the proposal is a
 // name no file has, and an existing file is replaced only on Yes.
 TEST(PrintCommand, PrintingToAFileNamesEachPageAnewAndAsksBeforeReplacing) {

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QTextBrowser>
+#include <QtTest/QTest>
 #include <QUrl>
 
 #include "app/app_profile.h"
 #include "app/help_file.h"
+#include "app/qt/help_window.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "platform/message_service.h"
@@ -85,6 +88,44 @@ TEST_F(ShellOpenTest, HelpPageIsBuiltBesideTheProgramAndF1OpensIt) {
   EXPECT_TRUE(messages.shown().empty());
   ASSERT_EQ(catcher.urls.size(), 1);
   EXPECT_EQ(catcher.urls[0].toLocalFile(), page);
+  resetAppProfile();
+}
+
+// With no browser on the desktop (the offscreen platform opens nothing), F1
+// shows the shipped page in a window of the program, once however often it is
+// pressed; a page that is not there is still a warning naming it.
+TEST_F(ShellOpenTest, WithoutABrowserF1ShowsTheHelpInAWindowOfItsOwn) {
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  const QString programFolder = QFileInfo(QStringLiteral(PIGMORA_PROGRAM)).absolutePath();
+  resetAppProfile();
+  appProfile().programFolder = programFolder.toStdString();
+  RecordingMessageService messages;
+  ScopedMessageService scoped(messages);
+  {
+    TMainForm form;
+    form.actions().updateAll();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_TRUE(messages.shown().empty());
+    const QList<QTextBrowser*> windows = form.findChildren<QTextBrowser*>(QString::fromLatin1(kHelpWindowName));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->isWindow());
+    EXPECT_TRUE(windows[0]->isVisible());
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Pigmora Help"));
+    EXPECT_FALSE(windows[0]->toPlainText().isEmpty());
+  }
+  appProfile().programFolder = QDir::tempPath().toStdString() + "/no-such-program-folder";
+  {
+    TMainForm form;
+    form.actions().updateAll();
+    form.actions().action("actOpenHtmlHelp")->trigger();
+    EXPECT_TRUE(form.findChildren<QTextBrowser*>(QString::fromLatin1(kHelpWindowName)).isEmpty());
+  }
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_NE(messages.shown()[0].text.find("no-such-program-folder"), std::string::npos);
   resetAppProfile();
 }
 

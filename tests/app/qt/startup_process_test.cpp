@@ -168,6 +168,24 @@ TEST_F(StartupProcessTest, ALockLeftByAKilledProcessDoesNotStopTheNextStart) {
   EXPECT_EQ(terminate(next), 0);
 }
 
+// "--help" needs no window system: with none at all (no platform, no
+// display) it prints the switches and the batch modes and ends with 0.
+TEST_F(StartupProcessTest, HelpPrintsTheUsageAndEndsWithoutAWindowSystem) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(PIGMORA_PROGRAM), {QStringLiteral("a.kci"), QStringLiteral("--help")});
+  ASSERT_EQ(finish(p), 0);
+  const std::string out = p.readAllStandardOutput().toStdString();
+  for (const char* text : {"Usage: pigmora", "-render", "-viewer", "-o<folder>", "-t<seconds>", "-w<number>", "--help"})
+    EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+  EXPECT_FALSE(fs::exists(settingsFile()));
+  EXPECT_TRUE(fs::is_empty(runtime));
+}
+
 TEST_F(StartupProcessTest, AnUnknownSwitchInBatchModeGoesToStderrAndStartUpGoesOn) {
   QProcess& p = start({"-zz", "-render"});
   ASSERT_TRUE(saysOnStderr(p, "pigmora: ready")) << errors(p);

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
@@ -58,6 +59,16 @@ TEST(TextToolWindow, OkPutsTheTextIntoTheLayerAndEscapeLeavesItAlone) {
   EXPECT_GT(dark, 100);
   ASSERT_TRUE(f.widget->undo());
   EXPECT_EQ(f.layerPixels(), blank);
+}
+
+// Nothing kept yet: the face is the desktop's default one, not the first of the list.
+TEST(TextToolWindow, AFirstOpeningStartsWithTheDefaultFace) {
+  WidgetFixture f;
+  CMemoryTextSettings store;
+  TTextToolWindow dialog(f.widget->window(), store, {60, 120}, false);
+  const QString desktop = QFontInfo(dialog.font()).family();
+  ASSERT_GE(dialog.faceBox()->findText(desktop), 0) << desktop.toStdString();
+  EXPECT_EQ(dialog.faceBox()->currentText(), desktop);
 }
 
 TEST(TextToolWindow, VerticalWritingFollowsTheFace) {

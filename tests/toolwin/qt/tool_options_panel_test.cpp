@@ -552,6 +552,35 @@ TEST_F(PenMethodOptionsPanelTest, EachDabControlOfAPenMethodBrushRedrawsTheNibPr
   }
 }
 
+// The airbrush pen with no flat top: unticking the anti-alias box gives a
+// stroke with a hard edge that is as wide as the soft one, not half as wide.
+TEST_F(PenMethodOptionsPanelTest, AHardEdgedAirbrushDabIsAsWideAsTheSoftOne) {
+  form->model().setToolMode(ToolMode::Airbrush);
+  const TPaintParam& work = form->toolOptions().paintParam();
+  ASSERT_GE(work.kind, 9);
+  panel->sizeEdit()->setValue(15.0);
+  auto* flatness = qobject_cast<QDoubleSpinBox*>(panel->fieldControl(kFieldFalloffA));
+  if (flatness != nullptr && !flatness->isHidden()) flatness->setValue(0.0);
+  auto* antiAlias = qobject_cast<QCheckBox*>(panel->fieldControl(kFieldHardEdge));
+  ASSERT_NE(antiAlias, nullptr);
+  ASSERT_TRUE(antiAlias->isChecked());
+  // A stroke across the middle: the painted pixels of the column in its middle.
+  auto dabWidth = [&] {
+    (void)strokePixels(f, client(12, 24), client(52, 24));
+    int32_t n = 0;
+    for (int32_t y = 0; y < f.doc().height(); ++y)
+      n += (f.doc().getLayer(0)->image->getPixelClamped(32, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_TRUE(f.window->undo());
+    return n;
+  };
+  const int32_t soft = dabWidth();
+  EXPECT_GE(soft, 26);
+  QTest::mouseClick(antiAlias, Qt::LeftButton, {}, QPoint(6, antiAlias->height() / 2));
+  ASSERT_FALSE(antiAlias->isChecked());
+  ASSERT_TRUE(work.hardEdge);
+  EXPECT_EQ(dabWidth(), soft);
+}
+
 // A replay shows the replayed pen-method brush in the panel (its size, its
 // falloff, its dab in the preview), and its end gives the user's own brush
 // back, to the panel and to the next stroke.

@@ -291,6 +291,52 @@ TEST_F(ToolWindowLists, TheLayerOpacityLabelRecordsOneChangePerDrag) {
   EXPECT_EQ(events(), before + 2);
 }
 
+// The opacity field shows the layer picked in the list even when it kept the
+// focus; a value typed and not yet confirmed goes to the layer it was typed
+// for, not to the one picked afterwards.
+TEST_F(ToolWindowLists, TheOpacityFieldFollowsTheLayerPickedInTheList) {
+  fixture.addLayers(3);
+  ASSERT_TRUE(fixture.doc().setLayerOpacity(2, 102, true));  // 40 %
+  TLayerPanelView* panel = form->layerPanel();
+  panel->setGeometry(0, 0, 210, 320);
+  static_cast<QWidget*>(panel)->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+  panel->refresh();
+  CLayerList& layers = panel->layers();
+  TItemListView* view = panel->layerListView();
+  QSpinBox* field = panel->opacityEdit();
+  auto pick = [&](int32_t i) {
+    layers.makeVisible(i);
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(layers, i));
+    ASSERT_EQ(fixture.doc().currentLayerIndex(), i);
+  };
+  auto type = [&](const char* text) {
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  };
+
+  pick(2);
+  EXPECT_EQ(field->value(), 40);
+  type("70");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(fixture.doc().getLayer(2)->opacity, 179);
+  ASSERT_TRUE(field->hasFocus());
+  pick(0);
+  EXPECT_EQ(field->value(), 100);
+
+  type("30");
+  pick(1);
+  EXPECT_EQ(field->value(), 100);
+  EXPECT_EQ(fixture.doc().getLayer(0)->opacity, 77);
+  EXPECT_EQ(fixture.doc().getLayer(1)->opacity, 255);
+  pick(2);
+  EXPECT_EQ(field->value(), 70);
+}
+
 TEST_F(ToolWindowLists, LayersAndMasksDroppedOnTheButtonsAreCopiedOrDeletedAsRecordedSteps) {
   fixture.addLayers(3);
   TLayerPanelView* panel = form->layerPanel();
