@@ -40,6 +40,8 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   QMdiSubWindow* addToArea(QMdiArea& area);
 
   TDrawWindow& window() { return *window_; }
+  // Ticks while a drag past the edge scrolls the view (tests fire it).
+  QTimer& autoScrollTimer() { return autoScroll_; }
   const TDrawWindow& window() const { return *window_; }
 
   // ---- commands of the main window (each asks the edit gate) ----
