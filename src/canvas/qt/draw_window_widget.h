@@ -119,7 +119,7 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   void showZoomAndAngle(float zoomPercent, float degrees) override;
   void setWaitCursor(bool on) override;
 
-  void tabletEvent(QTabletEvent* event);
+  void tabletEvent(QTabletEvent* event) override;
   // The rubber band of the drag and shape tools over the view.
   void paintRubberBand(QPainter& painter) const;
   // The marching ants over the view.
