@@ -31,14 +31,14 @@ inline void silenceMessages() {
   (void)installed;
 }
 
-// While one lives, the process has the memory of a small machine: a single
-// block (a plane, a composite, a working image) of more than 1 MiB is
-// refused, and so is every tile past 16,384 (64 MiB) taken while it lives.
-// A document past 512 x 512 pixels then takes the program's own
-// out-of-memory paths when it is set up (after its file was read) instead
-// of tens of milliseconds of every run in setting up and drawing it; the
-// readers' own buffers stay within the block (one thread reading a native
-// file holds one buffer of packed tiles at a time).
+// While one lives, the process has the memory of a modest machine: a single
+// block (a plane, a composite, a working image) larger than a 2048 x 2048
+// plane of 32-bit pixels is refused, and so is every tile past 32,768
+// (128 MiB, eight such layers) taken while it lives. Documents up to
+// 2048 x 2048 pixels are set up and drawn, so the fuzzer reaches what a
+// file's declared sizes make the program do; larger ones take the program's
+// own out-of-memory paths instead of seconds of every run. Small inputs
+// cost what they always did.
 //
 // It also sets the process up for one input after another rather than for a
 // person at a screen, none of which changes what a reader accepts or makes:
@@ -49,8 +49,9 @@ inline void silenceMessages() {
 // and mask a file holds is not averaged into 48 x 48 pixels of its own.
 class MemoryBudget {
  public:
-  static constexpr size_t kLargestBlock = size_t{1} << 20;
-  static constexpr int64_t kTiles = 16384;
+  static constexpr size_t kLargestSide = 2048;
+  static constexpr size_t kLargestBlock = kLargestSide * kLargestSide * 4;
+  static constexpr int64_t kTiles = 32768;
   MemoryBudget() : workers_(setParallelWorkers(1)), link_(setToolWindowLink(&smallThumbnails())) {
     (void)setAllocFailHook([](size_t bytes) { return bytes > kLargestBlock; });
     tilePool().setFailAfter(kTiles);

@@ -479,10 +479,10 @@ bool TPaintParam::storeToPenMethod(IPenMethod* method) const {
   // The records first: they change nothing when the kind has no pen method.
   if (!toPenRenderParam(params.render) || !toStrokeParam(params.stroke)) return false;
   if (!storeToPenShape(method->penShape())) return false;
+  if (!method->setIcon(hasIcon != 0 ? icon.get() : nullptr)) return false;
   params.useGradation = useGradation;
   params.useTone = useTone;
   method->setParams(params);
-  method->setIcon(hasIcon != 0 ? icon.get() : nullptr);
   method->setName(name);
   return true;
 }

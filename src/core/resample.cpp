@@ -206,7 +206,9 @@ bool downsampleRect4x4(const TMTC& src, TMTC& dst, int32_t x, int32_t y, int32_t
   // Sums stay below 255 * n; below 2^32 the division is a multiplication.
   const bool fastDivide = n < (uint64_t(1) << 24);
   const SDivider divider(n);
-  auto divide = [&](uint64_t v) { return fastDivide ? divider.divide(v) : v / n; };
+  // The count is captured by value: a lambda may not name a structured binding
+  // in every compiler this builds with.
+  auto divide = [&, count = n](uint64_t v) { return fastDivide ? divider.divide(v) : v / count; };
 
   const int64_t lastCol = src.Width - 1, lastRow = src.Height - 1;
   for (int32_t py = r.Y; py < r.Y + r.Height; ++py) {

@@ -213,7 +213,7 @@ bool CLayerData::assignFrom(const CLayerData& src) {
   offsetY = src.offsetY;
   width = src.width;
   height = src.height;
-  if (ownUndo && src.ownUndo) ownUndo->assign(*src.ownUndo);
+  if (ownUndo && src.ownUndo && !ownUndo->assign(*src.ownUndo)) return false;
   return true;
 }
 

@@ -69,7 +69,7 @@ TPaper::TPaper(IDocWindow* owner, DocServices services) : owner_(owner), service
   }
   try {
     events_ = services_.makeRecorder ? services_.makeRecorder(*this) : std::make_unique<SilentRecorder>();
-    if (events_) events_->startRecording(eventStreamSize());
+    if (events_ && !events_->startRecording(eventStreamSize())) debugOutput("failed to start recording!\n");
   } catch (const std::exception&) {
     events_.reset();
   }

@@ -15,6 +15,7 @@
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/tool_window_link.h"
+#include "platform/debug_output.h"
 
 namespace pg {
 
@@ -60,10 +61,9 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
   setGradientPoints(TPoint{0, 0}, TPoint{width_, 0});
 
   // Every new image is recorded, whatever the caller's record flag.
-  if (events_) {
-    events_->recordImageCreate(width_, height_, transparent, canvasColourOff, resolution_, lh, lw);
-    events_->recordResetPoint();
-  }
+  if (events_ && (!events_->recordImageCreate(width_, height_, transparent, canvasColourOff, resolution_, lh, lw) ||
+                  !events_->recordResetPoint()))
+    debugOutput("failed to record the new image!\n");
 
   markReady();
   invalidate();

@@ -453,7 +453,7 @@ bool applyStructure(CUndoData& rec, IUndoDocument& doc, CLayerMngr& layers, TRec
       break;
     case kUndoScaleImage:
       if (!kept.layerList || !doc.undoExchangeLayerList(kept.layerList)) return false;
-      if (kept.maskList) doc.undoExchangeMaskList(kept.maskList);
+      if (kept.maskList && !doc.undoExchangeMaskList(kept.maskList)) return false;
       index = doc.undoLayers()->current();
       break;
     default:

@@ -115,10 +115,11 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
   }
   rect = top->rect;
   from.dropNewest();
+  // A list with no room (a limit of 0) keeps nothing: the swap itself is done.
   if (toRedo)
-    pushRedo(fresh);
+    (void)pushRedo(fresh);
   else
-    pushUndo(fresh);
+    (void)pushUndo(fresh);
   return true;
 }
 

@@ -94,7 +94,9 @@ class ChunkFailures {
   if (code == kRcOk) return code;
   if (doc != nullptr && doc->events() != nullptr) {
     doc->events()->clear();
-    doc->events()->startRecording(doc->eventStreamSize());
+    // The read's own failure is what the caller reports; a store that cannot
+    // start again only means the document goes on unrecorded.
+    (void)doc->events()->startRecording(doc->eventStreamSize());
   }
   return code;
 }

@@ -601,7 +601,9 @@ bool CSettingsKey::openKey(std::string_view path, bool canCreate) {
 }
 
 void CSettingsKey::closeKey() {
-  if (wrote_) store_.flush();
+  // A failed write leaves the store modified, so the next flush (the one at
+  // exit reports its failure) writes these values again.
+  if (wrote_) (void)store_.flush();
   wrote_ = false;
   open_ = false;
   path_.clear();

@@ -325,7 +325,7 @@ TEST(PenShape, DirectPathDiscIsTheRasterisedDisc) {
     EXPECT_EQ(s.centreX(), (box.originX << 16) + 0x8000);
     std::vector<int32_t> cov(static_cast<size_t>(box.cols) * box.rows, 0);
     const SCellView v{cov.data(), box.cols, box.rows};
-    columns ? discColumnsCoverage(v, box, cx, cy, r) : discRowsCoverage(v, box, cx, cy, r);
+    ASSERT_TRUE(columns ? discColumnsCoverage(v, box, cx, cy, r) : discRowsCoverage(v, box, cx, cy, r));
     for (int32_t j = 0; j < box.rows; ++j)
       for (int32_t i = 0; i < box.cols; ++i)
         ASSERT_EQ(s.edgeCell(i, j), cov[static_cast<size_t>(j) * box.cols + i]) << i << "," << j;

@@ -161,20 +161,22 @@ class FakeParser final : public PresetChunkParser {
     switch (b[0]) {
       case 1:
         return kRcVersion;
+      // Where the fake leaves the stream is what the case tests, not whether
+      // the seek succeeded.
       case 2:
-        stream.seek(chunkStart + 4, SeekOrigin::Begin);
+        (void)stream.seek(chunkStart + 4, SeekOrigin::Begin);
         return kRcOk;
       case 3: {
-        stream.seek(chunkStart + head.size, SeekOrigin::Begin);
+        (void)stream.seek(chunkStart + head.size, SeekOrigin::Begin);
         SChunkHead picture;
         if (readChunkHead(stream, picture) != kRcOk) return kRcShortRead;
-        stream.seek(picture.size, SeekOrigin::Current);
+        (void)stream.seek(picture.size, SeekOrigin::Current);
         return kRcOk;
       }
       case 4:
         throw std::runtime_error("parse");
       default:
-        stream.seek(chunkStart + head.size, SeekOrigin::Begin);
+        (void)stream.seek(chunkStart + head.size, SeekOrigin::Begin);
         return kRcOk;
     }
   }

@@ -124,7 +124,7 @@ struct StrokeFixture {
   }
   std::unique_ptr<TMTC> layerPlane() const {
     auto p = std::make_unique<TMTC>();
-    p->Resize(layer()->imageWidth(), layer()->imageHeight());
+    EXPECT_TRUE(p->Resize(layer()->imageWidth(), layer()->imageHeight()));
     layer()->image->copyToPlane(*p, 0, 0, false, 255);
     return p;
   }

@@ -81,27 +81,27 @@ TEST_F(LayerChunk, EveryBadFieldGivesItsCode) {
       {"image width 10,001", [](Bytes& b) { putChunkU32(b.data() + 32, 10001); }, kRcLayerCreate},
       {"columns not the image's", [](Bytes& b) { putChunkU32(b.data() + 24, 3); }, kRcTileOutside},
       {"rows not the image's", [](Bytes& b) { putChunkU32(b.data() + 28, 1); }, kRcTileOutside},
-      {"block tag", [p](Bytes& b) { putChunkU32(b.data() + p, kTagMaskTiles); }, kRcWrongTag},
-      {"block tile width 64", [p](Bytes& b) { putChunkU32(b.data() + p + 8, 64); }, kRcTileFormat},
-      {"block tile height 16", [p](Bytes& b) { putChunkU32(b.data() + p + 12, 16); }, kRcTileFormat},
-      {"no tiles", [p](Bytes& b) { putChunkU32(b.data() + p + 20, 0); }, kRcNoTiles},
-      {"encoding 3", [p](Bytes& b) { putChunkU32(b.data() + p + 16, 3); }, kRcTileEncoding},
-      {"raw count", [p](Bytes& b) { putChunkU32(b.data() + p + 28, 4095); }, kRcTileSizes},
-      {"packed count 0", [p](Bytes& b) { putChunkU32(b.data() + p + 24, 0); }, kRcTileSizes},
+      {"block tag", [](Bytes& b) { putChunkU32(b.data() + p, kTagMaskTiles); }, kRcWrongTag},
+      {"block tile width 64", [](Bytes& b) { putChunkU32(b.data() + p + 8, 64); }, kRcTileFormat},
+      {"block tile height 16", [](Bytes& b) { putChunkU32(b.data() + p + 12, 16); }, kRcTileFormat},
+      {"no tiles", [](Bytes& b) { putChunkU32(b.data() + p + 20, 0); }, kRcNoTiles},
+      {"encoding 3", [](Bytes& b) { putChunkU32(b.data() + p + 16, 3); }, kRcTileEncoding},
+      {"raw count", [](Bytes& b) { putChunkU32(b.data() + p + 28, 4095); }, kRcTileSizes},
+      {"packed count 0", [](Bytes& b) { putChunkU32(b.data() + p + 24, 0); }, kRcTileSizes},
       {"packed count past the block",
-       [p](Bytes& b) { putChunkU32(b.data() + p + 24, chunkU32(b.data() + p + 4) - 31); },
+       [](Bytes& b) { putChunkU32(b.data() + p + 24, chunkU32(b.data() + p + 4) - 31); },
        kRcTileSizes},
-      {"block size below 32", [p](Bytes& b) { putChunkU32(b.data() + p + 4, 31); }, kRcTileSizes},
-      {"packed data damaged", [p](Bytes& b) { b[size_t(p + 40 + chunkU32(b.data() + p + 24) / 2)] ^= 0x55; },
+      {"block size below 32", [](Bytes& b) { putChunkU32(b.data() + p + 4, 31); }, kRcTileSizes},
+      {"packed data damaged", [](Bytes& b) { b[size_t(p + 40 + chunkU32(b.data() + p + 24) / 2)] ^= 0x55; },
        kRcTileSizes},
       {"more tiles than the grid",
-       [p](Bytes& b) {
+       [](Bytes& b) {
          putChunkU32(b.data() + p + 20, 5);
          putChunkU32(b.data() + p + 28, 5 * 4096);
        },
        kRcTileOutside},
       {"seventeen packed tiles",
-       [p](Bytes& b) {
+       [](Bytes& b) {
          putChunkU32(b.data() + p + 20, 17);
          putChunkU32(b.data() + p + 28, 17 * 4096);
        },
@@ -527,15 +527,15 @@ TEST_F(MaskChunk, EveryBadFieldGivesItsCode) {
       {"image height 10,001", [](Bytes& b) { putChunkU32(b.data() + 36, 10001); }, kRcMaskCreate},
       {"tile width 32", [](Bytes& b) { putChunkU32(b.data() + 16, 32); }, kRcMaskTileFormat},
       {"columns not the image's", [](Bytes& b) { putChunkU32(b.data() + 24, 1); }, kRcMaskTileOutside},
-      {"block tag", [p](Bytes& b) { putChunkU32(b.data() + p, kTagLayerTiles); }, kRcWrongTag},
-      {"block tile width 32", [p](Bytes& b) { putChunkU32(b.data() + p + 8, 32); }, kRcMaskTileFormat},
-      {"no tiles", [p](Bytes& b) { putChunkU32(b.data() + p + 20, 0); }, kRcMaskNoTiles},
-      {"encoding 7", [p](Bytes& b) { putChunkU32(b.data() + p + 16, 7); }, kRcMaskTileEncoding},
-      {"raw count", [p](Bytes& b) { putChunkU32(b.data() + p + 28, 1); }, kRcMaskTileSizes},
-      {"packed data damaged", [p](Bytes& b) { b[size_t(p + 40 + 2)] ^= 0xFF; }, kRcMaskTileSizes},
+      {"block tag", [](Bytes& b) { putChunkU32(b.data() + p, kTagLayerTiles); }, kRcWrongTag},
+      {"block tile width 32", [](Bytes& b) { putChunkU32(b.data() + p + 8, 32); }, kRcMaskTileFormat},
+      {"no tiles", [](Bytes& b) { putChunkU32(b.data() + p + 20, 0); }, kRcMaskNoTiles},
+      {"encoding 7", [](Bytes& b) { putChunkU32(b.data() + p + 16, 7); }, kRcMaskTileEncoding},
+      {"raw count", [](Bytes& b) { putChunkU32(b.data() + p + 28, 1); }, kRcMaskTileSizes},
+      {"packed data damaged", [](Bytes& b) { b[size_t(p + 40 + 2)] ^= 0xFF; }, kRcMaskTileSizes},
       {"uniform values past the block", [u](Bytes& b) { putChunkU32(b.data() + u + 20, 9); }, kRcMaskTileSizes},
       {"more tiles than the grid",
-       [p](Bytes& b) {
+       [](Bytes& b) {
          putChunkU32(b.data() + p + 20, 9);
          putChunkU32(b.data() + p + 28, 9 * 4096);
        },

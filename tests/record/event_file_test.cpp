@@ -702,7 +702,7 @@ class FakeDocument final : public EventDocument {
   }
   FileResult writeThumbnailChunk(CStream& stream) override {
     if (thumbnailCode != kRcOk) {
-      stream.write("KTNL", 4);  // a partial chunk that must not reach the file
+      (void)stream.write("KTNL", 4);  // a partial chunk that must not reach the file
       return thumbnailCode;
     }
     const Bytes t = fakeThumbnail();

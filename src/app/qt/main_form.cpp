@@ -663,7 +663,7 @@ void TMainForm::bindDocumentCommands() {
   const std::pair<const char*, float> rotations[] = {
       {"ActViewRot0", 0.0f}, {"ActViewRot90", -90.0f}, {"ActViewRot180", -180.0f}, {"ActViewRot270", -270.0f}};
   for (auto [name, angle] : rotations)
-    a.bind(name, withWindow([angle](TDrawWindowWidget& w) { w.window().setViewRotation(false, angle); }),
+    a.bind(name, withWindow([angle = angle](TDrawWindowWidget& w) { w.window().setViewRotation(false, angle); }),
            when([](TDrawWindowWidget&) { return true; }));
 }
 

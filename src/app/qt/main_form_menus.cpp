@@ -236,7 +236,7 @@ void TMainForm::bindMenuCommands() {
   for (const auto& [name, mode] : kNewLayerKinds)
     a.bind(
         name,
-        [this, newLayerState, mode] {
+        [this, newLayerState, mode = mode] {
           TDrawWindowWidget* w = activeDrawWindow();
           if (w == nullptr || !newLayerState().enabled) return;
           if (!w->window().paper().newLayerCmd(&w->window().flow(), mode, true)) return;
@@ -530,7 +530,7 @@ void TMainForm::bindMenuCommands() {
   for (const auto& [name, run] : printCommands)
     a.bind(
         name,
-        [this, run, open] {
+        [this, run = run, open] {
           TDrawWindowWidget* w = activeDrawWindow();
           if (w != nullptr && open(ECommandGate::G0, *w)) run(*w);
         },

@@ -40,6 +40,8 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   QMdiSubWindow* addToArea(QMdiArea& area);
 
   TDrawWindow& window() { return *window_; }
+  // Ticks while a drag past the edge scrolls the view (tests fire it).
+  QTimer& autoScrollTimer() { return autoScroll_; }
   const TDrawWindow& window() const { return *window_; }
 
   // ---- commands of the main window (each asks the edit gate) ----
@@ -117,7 +119,7 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   void showZoomAndAngle(float zoomPercent, float degrees) override;
   void setWaitCursor(bool on) override;
 
-  void tabletEvent(QTabletEvent* event);
+  void tabletEvent(QTabletEvent* event) override;
   // The rubber band of the drag and shape tools over the view.
   void paintRubberBand(QPainter& painter) const;
   // The marching ants over the view.

@@ -109,7 +109,7 @@ void TFormFilter::setHooks(SFilterDialogHooks hooks) {
       TimerUpdate.stop();
   };
   auto write = std::move(hooks.writeControls);
-  hooks.writeControls = [this, write] {
+  hooks.writeControls = [write] {
     if (write) write();
   };
   protocol_ = std::make_unique<CFilterDialogProtocol>(std::move(hooks), &steadyMilliseconds);

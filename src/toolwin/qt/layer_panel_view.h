@@ -44,6 +44,8 @@ class TLayerPanelView : public QWidget {
   QComboBox* blendMode() const { return blend_; }
   QSlider* opacitySlider() const { return opacitySlider_; }
   QSpinBox* opacityEdit() const { return opacityEdit_; }
+  // Ticks while the opacity is dragged, previewing once the value rests.
+  QTimer* opacityTimer() const { return timer_; }
   // The opacity's value label (the tool window binds it: a drag previews
   // and commits once, like the slider).
   TPgGlyphLabel* opacityLabel() const { return opacityLabel_; }

@@ -77,7 +77,7 @@ TPresetPopupForm::TPresetPopupForm(QWidget* owner, PresetPopupKind kind, std::un
   PresetPopupMenu->addSeparator();
   if (auto* brushes = dynamic_cast<CPenMethodList*>(list_.get())) {
     showAll_ = PresetPopupMenu->addAction(resText(kResShowAllItems), this,
-                                          [this, brushes] { brushes->setShowAll(!brushes->showAll()); });
+                                          [brushes] { brushes->setShowAll(!brushes->showAll()); });
     showAll_->setObjectName(QStringLiteral("MenuDispAll"));
     showAll_->setCheckable(true);
   }

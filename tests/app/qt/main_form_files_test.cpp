@@ -56,6 +56,7 @@
 #include "platform/string_table.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
 
 namespace pg {
@@ -720,8 +721,7 @@ TEST_F(MainFormFiles, AVersionOneRecordingOpensAndReplays) {
   TDrawWindowWidget* w = form.openFile(QString::fromStdString(lge));
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->window().isReplaying());
-  for (int i = 0; i < 500 && w->window().isReplaying(); ++i) QTest::qWait(20);
-  ASSERT_FALSE(w->window().isReplaying());
+  ASSERT_TRUE(testing::eventually([&] { return !w->window().isReplaying(); }));
   EXPECT_EQ(w->window().paper().width(), 50);
   EXPECT_EQ(w->window().paper().layerCount(), 2);
   EXPECT_FALSE(w->window().hasFileName());

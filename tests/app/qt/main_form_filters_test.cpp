@@ -40,6 +40,7 @@
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "toolwin/qt/gradient_pick_list.h"
 #include "toolwin/qt/item_list_view.h"
 #include "toolwin/qt/tool_form.h"
@@ -66,11 +67,6 @@ void onFilterDialog(std::function<bool(Dialog&)> inside, int* shown = nullptr) {
   });
 }
 
-// Lets the event loop run until pred holds or the time is up.
-bool waitFor(const std::function<bool()>& pred, int ms) {
-  for (int t = 0; t < ms && !pred(); t += 10) QTest::qWait(10);
-  return pred();
-}
 
 class MainFormFilters : public ::testing::Test {
  protected:
@@ -180,11 +176,11 @@ TEST_P(MainFormFilterDialog, FromItsMenuItem) {
       [&](TFormFilter& d) {
         // A dialog whose preview starts unchecked previews once checked.
         if (!d.CheckBoxPreview->isChecked()) d.CheckBoxPreview->click();
-        (void)waitFor([&] { return !d.TimerUpdate.isActive(); }, 3000);
-        QTest::qWait(20);
+        EXPECT_TRUE(testing::eventually([&] { return !d.TimerUpdate.isActive(); }));
+        testing::deliverPosted();
         opened = layerHash();
         EXPECT_TRUE(changeSomething(d));
-        (void)waitFor([&] { return layerHash() != opened; }, 3000);
+        EXPECT_TRUE(testing::eventually([&] { return layerHash() != opened; }));
         followed = layerHash();
         return false;
       },
@@ -213,7 +209,7 @@ TEST_P(MainFormFilterDialog, FromItsMenuItem) {
     }
   });
   run("ActFilterRepeat");
-  QTest::qWait(0);
+  testing::deliverPosted();
   EXPECT_EQ(shown, 2) << "Repeat asks nothing";
   EXPECT_EQ(store().committedCount(), events + 2);
   QTest::keyPress(&form, Qt::Key_Alt, Qt::AltModifier);
@@ -250,7 +246,7 @@ TEST_F(MainFormFilters, EveryFilterWithoutADialogFromTheMenu) {
       }
     });
     run(e.action);
-    QTest::qWait(0);
+    testing::deliverPosted();
     const uint64_t applied = layerHash();
     EXPECT_NE(applied, original);
     EXPECT_EQ(store().committedCount(), events + 1);

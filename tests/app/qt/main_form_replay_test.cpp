@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QTest>
 
@@ -23,6 +22,7 @@
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "app/qt/event_report_dialog.h"
 #include "record/event_vocabulary.h"
 #include "replay/replay_report.h"
@@ -51,10 +51,7 @@ class MainFormReplay : public ::testing::Test {
   void trigger(TMainForm& form, const char* name) { testing::runCommand(form, name); }
   // Lets the 50 ms timer tick until the window's replay ends.
   static bool replayEnds(TDrawWindow& w) {
-    QElapsedTimer t;
-    t.start();
-    while (w.isReplaying() && t.elapsed() < 60000) QTest::qWait(20);
-    return !w.isReplaying();
+    return testing::eventually([&] { return !w.isReplaying(); });
   }
   static bool samePixels(TPaper& a, TPaper& b) {
     a.composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
@@ -164,15 +161,13 @@ TEST_F(MainFormReplay, TheEventViewFollowsTheReplayAndTheReportClosesIt) {
   EXPECT_FALSE(form.toolWindow()->model().replayDisplay());
   EXPECT_FALSE(view->model().replaying());
   // The report comes once the step has returned.
-  QTest::qWait(50);
+  ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() != nullptr; }));
   auto* report = findWidget<TFormEventReport>();
-  ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->LblState->text().toStdString(), reportStateText(0));
   EXPECT_EQ(report->LblStep->text().toStdString(), reportStepText(w->window().replayedEvents()));
   EXPECT_EQ(report->LblFileName->text().toStdString(), "strokes.ke4");
   report->close();
-  QTest::qWait(10);
-  EXPECT_EQ(findWidget<TFormEventReport>(), nullptr);
+  EXPECT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() == nullptr; }));
 }
 
 TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
@@ -239,7 +234,7 @@ TEST_F(MainFormReplay, OpenEventsReplaysTheRecordingOfANativeFileOrAnEventFileAn
     EXPECT_GE(view.width(), window.paper().width());
     EXPECT_GE(view.height(), window.paper().height());
     if (c.paused) {
-      QTest::qWait(150);  // ticks come and go
+      for (int tick = 0; tick < 3; ++tick) emit form.ticked();  // ticks come and go
       EXPECT_TRUE(window.isReplayPaused());
       EXPECT_EQ(window.replayedEvents(), 0u);
       form.actions().updateAll();

@@ -20,6 +20,7 @@
 #include "platform/message_service.h"
 #include "platform/qt/qt_desktop.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/tool_tables.h"
@@ -136,7 +137,10 @@ TEST_F(MainFormDocumentTest, AStrokePastTheEdgeMovesTheViewOnlyWhenScrollingAuto
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(view, from + (to - from) * i / 10);
     QTest::mouseMove(view, QPoint(420, -30));
-    QTest::qWait(250);  // the auto-scroll timer's ticks, when it runs
+    // The auto-scroll timer runs only when scrolling automatically; its ticks
+    // move the view.
+    EXPECT_EQ(w->autoScrollTimer().isActive(), autoScroll);
+    for (int tick = 0; tick < 5 && w->autoScrollTimer().isActive(); ++tick) EXPECT_TRUE(testing::fireTimer(w->autoScrollTimer()));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(420, -30));
     const TPointF after = w->window().clientToImage({0.0f, 0.0f});
     if (autoScroll) {

@@ -30,6 +30,7 @@
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "modal_dialog.h"
 
 namespace pg {
@@ -204,7 +205,7 @@ TEST_F(SelectionDialogs, TheColourRangeDialogPreviewsPicksAndWaitsForTheRange) {
   EXPECT_EQ(d.rangeSlider()->value(), 0);
   EXPECT_TRUE(d.timer().isActive());
   EXPECT_EQ(d.entries().back().range, 0);
-  QTest::qWait(600);
+  EXPECT_TRUE(testing::fireTimer(d.timer()));
   EXPECT_FALSE(d.timer().isActive());
   EXPECT_FALSE(d.model().timerDue());
   // The mode word follows the radio buttons.

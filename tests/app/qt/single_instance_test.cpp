@@ -20,6 +20,10 @@
 namespace pg {
 namespace {
 
+// A bound that only keeps a broken test from hanging: a loaded machine under
+// the sanitizers may take seconds to answer a local socket.
+constexpr int kSocketWaitMs = 60000;
+
 // Runs the blocking client on a thread while this thread serves, until the
 // client is done (the client waits for each reply).
 template <class T>
@@ -32,7 +36,7 @@ T whileServing(const std::function<T()>& client) {
   });
   QElapsedTimer timer;
   timer.start();
-  while (!done && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done && timer.elapsed() < kSocketWaitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   thread.join();
   return result;
 }
@@ -104,12 +108,12 @@ TEST_F(SingleInstanceTest, HostileRequestsAreRefusedWithoutReachingTheWindow) {
     Outcome o;
     QLocalSocket s;
     s.connectToServer(name);
-    if (!s.waitForConnected(5000)) return o;
+    if (!s.waitForConnected(kSocketWaitMs)) return o;
     auto ask = [&](const std::string& bytes, uint32_t& reply) {
       s.write(bytes.data(), qint64(bytes.size()));
-      s.waitForBytesWritten(5000);
+      s.waitForBytesWritten(kSocketWaitMs);
       QByteArray answer;
-      while (answer.size() < 4 && (s.bytesAvailable() > 0 || s.waitForReadyRead(5000))) answer += s.read(4 - answer.size());
+      while (answer.size() < 4 && (s.bytesAvailable() > 0 || s.waitForReadyRead(kSocketWaitMs))) answer += s.read(4 - answer.size());
       reply = readU32(std::string_view(answer.constData(), size_t(answer.size())));
     };
     std::string req(1, kRequestFile);
@@ -121,8 +125,8 @@ TEST_F(SingleInstanceTest, HostileRequestsAreRefusedWithoutReachingTheWindow) {
     req.resize(1);
     appendU32(req, 0x7FFFFFFF);
     s.write(req.data(), qint64(req.size()));
-    s.waitForBytesWritten(5000);
-    o.closedOnHugeLength = s.waitForDisconnected(5000) || s.state() == QLocalSocket::UnconnectedState;
+    s.waitForBytesWritten(kSocketWaitMs);
+    o.closedOnHugeLength = s.waitForDisconnected(kSocketWaitMs) || s.state() == QLocalSocket::UnconnectedState;
     return o;
   });
   EXPECT_EQ(out.relative, 0u);

@@ -26,6 +26,7 @@
 #include "platform/message_service.h"
 #include "replay/replay_fixture.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "ui/qt/num_fields.h"
 
 namespace pg::test {
@@ -91,11 +92,6 @@ struct BlackToWhite final : CDocGradientLink {
   const CGradObj* activeGradient() const override { return gradient.get(); }
 };
 
-// Lets the event loop run until pred holds or the time is up.
-bool waitFor(const std::function<bool()>& pred, int ms) {
-  for (int t = 0; t < ms && !pred(); t += 10) QTest::qWait(10);
-  return pred();
-}
 
 // The layer a direct run of the record gives, on a twin of the fixture.
 uint64_t directResult(const char* name, const std::vector<uint8_t>& record) {
@@ -119,7 +115,7 @@ TEST(FilterDialogs, ADraggedValuePreviewsAfterTheDelayAndCancelRestoresEveryPixe
     d.model().num(0).setValue(4.0f);
     afterChange = f.layerHash();
     EXPECT_TRUE(d.TimerUpdate.isActive());
-    EXPECT_TRUE(waitFor([&] { return f.layerHash() != afterChange; }, 5000));
+    EXPECT_TRUE(testing::eventually([&] { return f.layerHash() != afterChange; }));
     afterDelay = f.layerHash();
     return false;
   });
@@ -177,7 +173,7 @@ TEST(FilterDialogs, TheBoxUncheckedShowsNoCanvasPreviewUntilChecked) {
   (void)f.command("filterMotionBlur", [&](TFormFilterValues& d) {
     d.model().num(1).setValue(20.0f);
     d.protocol().timerTick();
-    QTest::qWait(50);
+    testing::deliverPosted();
     whileUnchecked = f.layerHash();
     d.CheckBoxPreview->click();
     checked = f.layerHash();
@@ -202,7 +198,7 @@ TEST(FilterDialogs, TheVisiblePartIsPreviewedFirstAndTheRestFollows) {
     DialogFixture plain(false);
     inside = img.getPixel(10, 10) != plain.layer().image->getPixel(10, 10);
     outside = img.getPixel(40, 40) != plain.layer().image->getPixel(40, 40);
-    EXPECT_TRUE(waitFor([&] { return img.getPixel(40, 40) != plain.layer().image->getPixel(40, 40); }, 2000));
+    EXPECT_TRUE(testing::eventually([&] { return img.getPixel(40, 40) != plain.layer().image->getPixel(40, 40); }));
     completed = f.layerHash();
     (void)d;
     return false;

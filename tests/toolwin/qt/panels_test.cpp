@@ -18,6 +18,7 @@
 #include "record/record_test_util.h"
 #include "record/state_packets.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "toolwin/doc_target.h"
 #include "toolwin/doc_window_fixture.h"
 #include "toolwin/qt/colour_panel_view.h"
@@ -101,7 +102,7 @@ TEST_F(PanelsTest, DraggingTheOpacitySliderCommitsOneUndoableChange) {
   for (int v : {90, 75, 60, 40}) {
     slider->setValue(v);
     clock.advance(600);
-    QTest::qWait(130);  // the preview timer looks
+    EXPECT_TRUE(testing::fireTimer(*form->layerPanel()->opacityTimer()));  // the preview timer looks
   }
   EXPECT_EQ(a.doc().currentLayer()->opacity, 102);  // previewed already
   EXPECT_EQ(a.undoCount(), undo);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/clock.h"
 #include "test_support/qt_app.h"
 #include "ui/qt/app_event_router.h"
 #include "ui/qt/num_fields.h"
@@ -112,12 +113,24 @@ TEST_F(TrackbarTest, PopupClickOutsideAcceptsEscRestores) {
   }
 }
 
+// Installs a clock for the life of the scope.
+struct ClockInstalled {
+  explicit ClockInstalled(Clock* clock) : previous(setClock(clock)) {}
+  ~ClockInstalled() { setClock(previous); }
+  ClockInstalled(const ClockInstalled&) = delete;
+  ClockInstalled& operator=(const ClockInstalled&) = delete;
+  Clock* previous;
+};
+
 TEST_F(TrackbarTest, PressDragReleaseIsOneGesture) {
   auto* field = new TNumLabelEditPopup(form.get());
   field->setGeometry(10, 10, 60, 20);
   field->show();
   field->Orientation = gtHorizontal;
   field->HoldThresholdMs = 0;  // the press counts as held at once
+  // The pop-up tells a late release by the clock, which the test moves on.
+  ManualClock clock(1000);
+  const ClockInstalled installed(&clock);
   field->setAssociate(&model);
   QTest::mousePress(field, Qt::LeftButton, {}, QPoint(50, 10));
   ASSERT_TRUE(field->isOpen());
@@ -125,7 +138,7 @@ TEST_F(TrackbarTest, PressDragReleaseIsOneGesture) {
   const QPoint mid = field->mapFromGlobal(bar.mapToGlobal(QPoint(53, 5)));
   QTest::mouseMove(field, mid);
   EXPECT_NEAR(model.value(), 127.5f, 0.01f);
-  QTest::qWait(5);
+  clock.advance(5);
   QTest::mouseRelease(field, Qt::LeftButton, {}, mid);
   EXPECT_FALSE(field->isOpen()) << "a late release closes with acceptance";
   EXPECT_NEAR(model.value(), 127.5f, 0.01f);
