@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -91,6 +92,10 @@ TEST_F(MainFormKeys, CtrlF4AndCtrlWCloseTheActiveDocument) {
     ASSERT_NE(w, nullptr);
     QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub);
+    // Under X11 Qt matches the sub-window's own menu too: a key there would
+    // make both ambiguous and run neither.
+    for (const QAction* item : sub->systemMenu()->actions())
+      EXPECT_TRUE(item->shortcuts().isEmpty()) << item->text().toStdString();
     QTest::keySequence(w->viewport(), key);
     EXPECT_TRUE(sub.isNull() || !sub->isVisible()) << "the document is still open";
     QTRY_VERIFY_WITH_TIMEOUT(form.drawWindows().isEmpty(), 5000);
