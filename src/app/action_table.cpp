@@ -194,10 +194,12 @@ constexpr SActionDef kActions[] = {
     {"actAboutBox", ActionCategory::None, 66183, "", false},
     {"actLangJapanese", ActionCategory::None, 66184, "", true},
     {"actLangEnglish", ActionCategory::None, 66185, "", true},
-    {"actLyrNewStd", ActionCategory::Obsolete, 66186, "", true},
-    {"actLyrNewMul", ActionCategory::Obsolete, 66187, "", true},
-    {"actLyrNewAdd", ActionCategory::Obsolete, 66188, "", true},
-    {"actLyrNewSub", ActionCategory::Obsolete, 66189, "", true},
+    // In no menu, but not hidden: a hidden action is never enabled, and these
+    // run from the document window's Ctrl+Shift+Alt+N.
+    {"actLyrNewStd", ActionCategory::Obsolete, 66186, "", false},
+    {"actLyrNewMul", ActionCategory::Obsolete, 66187, "", false},
+    {"actLyrNewAdd", ActionCategory::Obsolete, 66188, "", false},
+    {"actLyrNewSub", ActionCategory::Obsolete, 66189, "", false},
     {"actLayerPaste", ActionCategory::Obsolete, 66190, "", true},
     {"actLayerBindLower", ActionCategory::Obsolete, 66191, "", true},
     {"actEventPlayResume", ActionCategory::Obsolete, 66192, "", true},

@@ -16,7 +16,7 @@ struct SActionDef {
   ActionCategory category;
   uint32_t captionId;       // resource text of the caption
   std::string_view shortcut;  // portable key text ("Shift+Ctrl+S"), empty for none
-  bool hidden;              // never shown in a menu
+  bool hidden;              // never shown, and so never enabled: only for commands that never run
 };
 
 // Caption ids are kResActionCaptionBase + the action's index in the table.

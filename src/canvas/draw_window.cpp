@@ -18,6 +18,7 @@
 #include "document/layer_mngr.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
+#include "document/view_state.h"
 #include "platform/debug_output.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -344,7 +345,11 @@ void TDrawWindow::repaintImageRect(const TRect& docRect) {
 }
 
 void TDrawWindow::documentLayoutChanged(bool relayout) {
-  if (relayout && imageReady_) {
+  // A picture of a new size (new, opened, resized, turned) is fitted to the
+  // window when the preference asks, else centred at its zoom.
+  if (relayout && imageReady_ && autoFitEnabled()) {
+    zoomToFit(autoFitMayEnlarge());
+  } else if (relayout && imageReady_) {
     relayoutAt({paper_->width() / 2.0f, paper_->height() / 2.0f});
   } else {
     updateScrollLayout();
@@ -474,6 +479,14 @@ bool TDrawWindow::autoFitAfterResize() {
   if (!autoFitEnabled()) return false;
   zoomToFit(autoFitMayEnlarge());
   return true;
+}
+
+bool TDrawWindow::canFitWindow() const {
+  if (!isIdle()) return false;
+  const SRatio r = fitRatio(SSize{paper_->width(), paper_->height()}, client_, paper_->view().sinA(), paper_->view().cosA(), true);
+  // The document keeps a ratio within its zoom range: compare what it would keep.
+  const float fitted = std::clamp(ratioToFloat(r), CViewState::kMinZoom, CViewState::kMaxZoom);
+  return fitted != paper_->zoomValue();
 }
 
 void TDrawWindow::zoomToFit(bool allowEnlarge) {

@@ -332,6 +332,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void zoomAtClientCentre(bool in);
   // Fits the (rotated) image into the client less 80 pixels.
   void zoomToFit(bool allowEnlarge);
+  // Idle, and fitting (enlarging allowed) would change the zoom.
+  bool canFitWindow() const;
   // The preference AutoSizeAdjust: fitting after a change of the picture's
   // size is on (bit 1), with bit 2 only while replaying; bit 4 keeps a
   // small picture at 100 %.

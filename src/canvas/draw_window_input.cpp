@@ -356,6 +356,11 @@ bool TDrawWindow::windowShortcutKey(int32_t key, bool atFocusedWindow) {
       if (!keys_.ctrl || !keys_.shift || !keys_.alt) return false;
       if (shared_.runAction) (void)shared_.runAction("actLyrNewStd");  // a refused command just does nothing
       return true;
+    case 'F':
+      // The last filter again, its dialog open (Alt is held).
+      if (!keys_.ctrl || !keys_.alt) return false;
+      if (shared_.runAction) (void)shared_.runAction("ActFilterRepeat");  // a refused command just does nothing
+      return true;
     case keys::kInsert: {
       // The current layer filled with the main colour, with Shift the second
       // (within the selection); plain Insert usually reaches the Edit menu's fill.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/streams.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
 #include "io/gradient_file.h"
@@ -250,6 +251,8 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   // A choice left by an earlier dialog never reaches this run.
   if (gradientForm) (void)takeChosenGradient();
   if (!doc.canEdit(EditGateFlags{true, false, true})) return FilterResult::Refused;
+  const CLayerData* target = doc.getLayer(layerIndex);
+  if (target != nullptr && !filterCanChangeLayer(entry, target->protectAlpha)) return FilterResult::Refused;
   CFlt4Core core(doc, view, true, entry.kernel, layerIndex);
   if (!core.isValid()) return FilterResult::Refused;
   RepeatState& state = repeatState();
@@ -301,6 +304,10 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
 
 bool filterCanRunNow(const SFilterEntry& entry) {
   return !(entry.bytes == 50 && entry.op == kGradientMapOp) || docGradientLink().activeGradient() != nullptr;
+}
+
+bool filterCanChangeLayer(const SFilterEntry& entry, bool layerProtectsAlpha) {
+  return !(layerProtectsAlpha && entry.kernel == &lumaToAlpha4Kernel);
 }
 
 bool hasLastFilter() { return repeatState().last != nullptr; }

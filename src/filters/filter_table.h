@@ -62,6 +62,10 @@ using FilterDialog = std::function<bool(const SFilterEntry& entry, CFlt4Core& co
 // Whether the filter has what it needs now (the gradient map: the tool
 // window's active gradient).
 [[nodiscard]] bool filterCanRunNow(const SFilterEntry& entry);
+// Whether the filter can change a layer: luminance to transparency writes
+// alpha alone, so on a layer that protects its alpha it would only leave an
+// empty undo step and event.
+[[nodiscard]] bool filterCanChangeLayer(const SFilterEntry& entry, bool layerProtectsAlpha);
 
 // Repeat-last.
 [[nodiscard]] bool hasLastFilter();

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QMdiArea>
 #include <QLayout>
@@ -497,17 +498,30 @@ void TMainForm::setBatchMode(bool on) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (!batchMode_) {
-    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+    // Every question comes before anything closes: each modified document
+    // (saved on Yes), then the modified preset sets, in order. Cancel at any
+    // of them keeps the program and every document open.
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    for (QMdiSubWindow* sub : subs) {
+      auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget());
+      if (w == nullptr) continue;
       mdi_->setActiveSubWindow(sub);
-      if (!sub->close()) {
+      if (!w->window().closeQuery()) {
         event->ignore();
         return;
       }
     }
-    // Then the modified preset sets, in order; Cancel keeps the program open.
     if (toolForm_ && !toolForm_->querySavePresets(appProfile().PresetSaveAsQuit)) {
       event->ignore();
       return;
+    }
+    for (QMdiSubWindow* sub : subs) {
+      // Answered already: a No gives the changes up, so the window does not ask again.
+      if (auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget())) w->window().setModified(false);
+      if (!sub->close()) {
+        event->ignore();
+        return;
+      }
     }
   }
   timer_.stop();
@@ -543,6 +557,11 @@ TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int 
     showAngleStatus(degrees);
   };
   QMdiSubWindow* sub = w->addToArea(*mdi_);
+  // File > Close takes Ctrl+F4 and Ctrl+W: the sub-window's own menu keeps
+  // its items but no keys, or Qt would find each key claimed twice and run
+  // neither.
+  if (QMenu* own = sub->systemMenu())
+    for (QAction* item : own->actions()) item->setShortcuts({});
   connect(sub, &QObject::destroyed, this, [this, w] { forgetToolTarget(w); });
   // The window opens around its picture at 100 %, as far as the area allows.
   static const QIcon noIcon = [] {
@@ -583,7 +602,8 @@ void TMainForm::fitDrawWindow(TDrawWindowWidget& w, int width, int height) {
   QSize room(free.right() + 1 - sub->x(), mdi_->viewport()->height() - sub->y());
   if (sub->x() >= free.right()) room.setWidth(mdi_->viewport()->width() - sub->x());
   sub->resize(shown.grownBy(QMargins(0, 0, frame.width(), frame.height())).boundedTo(room));
-  if (!replay || !w.window().autoFitEnabled()) return;
+  // The preference fits every new or opened picture to its window.
+  if (!w.window().autoFitEnabled()) return;
   if (QLayout* layout = sub->layout()) layout->activate();  // the view takes its new size now
   w.window().zoomToFit(w.window().autoFitMayEnlarge());
 }
@@ -650,6 +670,8 @@ void TMainForm::bindDocumentCommands() {
   a.bind("ActFileClose", [this] {
     if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->close();
   }, idle);
+  if (QAction* close = a.action("ActFileClose"))
+    close->setShortcuts({close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W)});
   a.bind("ActViewZoomI", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(true); }), idle);
   a.bind("ActViewZoomO", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(false); }), idle);
   a.bind("ActViewZoomCancel", withWindow([](TDrawWindowWidget& w) {
@@ -659,7 +681,7 @@ void TMainForm::bindDocumentCommands() {
   a.bind("ActViewAtcualPixel", withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle()) w.window().zoomToFit(true);
          }),
-         idle);
+         when([](TDrawWindowWidget& w) { return w.window().canFitWindow(); }));
   const std::pair<const char*, float> rotations[] = {
       {"ActViewRot0", 0.0f}, {"ActViewRot90", -90.0f}, {"ActViewRot180", -180.0f}, {"ActViewRot270", -270.0f}};
   for (auto [name, angle] : rotations)

@@ -42,11 +42,9 @@ struct SDocumentCommand {
   // A further condition besides the gate; none when empty.
   std::function<bool(TPaper&)> extra;
   std::function<bool(TPaper&, TFlowImage&)> run;
-  // The command may change the document's size: the view is laid out anew.
+  // The command may change the document's size: the view is laid out anew
+  // (and fitted to the window when the preference asks).
   bool relayout = false;
-  // The command changes the picture's size as the crop tool does: the
-  // picture is fitted to the window when the preference asks.
-  bool fits = false;
 };
 
 int32_t currentLayer(TPaper& p) { return p.currentLayerIndex(); }
@@ -68,7 +66,7 @@ void TMainForm::bindDocumentCommandsMore() {
        [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); }, true},
       {"ActImgRot270", ECommandGate::G0, {},
        [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); }, true},
-      {"ActImgTrim", ECommandGate::S0, {}, cropToSelection, true, true},
+      {"ActImgTrim", ECommandGate::S0, {}, cropToSelection, true},
       {"actLyrFlipLR", ECommandGate::G1, {},
        [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
       {"actLyrFlipTB", ECommandGate::G1, {},
@@ -169,7 +167,7 @@ void TMainForm::bindDocumentCommandsMore() {
     };
     a.bind(
         c.name,
-        [this, open, run = c.run, relayout = c.relayout, fits = c.fits] {
+        [this, open, run = c.run, relayout = c.relayout] {
           TDrawWindowWidget* widget = activeDrawWindow();
           if (!widget) return;
           TDrawWindow& w = widget->window();
@@ -177,7 +175,7 @@ void TMainForm::bindDocumentCommandsMore() {
           if (!open(w)) return;
           if (!run(w.paper(), w.flow())) return;
           w.setModified(true);
-          if (!fits || !w.autoFitAfterResize()) w.documentLayoutChanged(relayout);
+          w.documentLayoutChanged(relayout);
           widget->update();
         },
         [this, open] {

@@ -70,7 +70,13 @@ void TMainForm::bindFilterCommands() {
           finish(widget, r);
           actions_->updateAll();
         },
-        [this, open, &e] { return SActionState{open(activeDrawWindow()) && filterCanRunNow(e)}; });
+        [this, open, &e] {
+          TDrawWindowWidget* widget = activeDrawWindow();
+          if (!open(widget) || !filterCanRunNow(e)) return SActionState{false};
+          const TPaper& p = widget->window().paper();
+          const CLayerData* layer = p.getLayer(p.currentLayerIndex());
+          return SActionState{layer != nullptr && filterCanChangeLayer(e, layer->protectAlpha)};
+        });
   }
   a.bind(
       "ActFilterRepeat",

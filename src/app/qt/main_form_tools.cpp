@@ -274,8 +274,9 @@ bool TMainForm::routeKey(QObject* watched, QKeyEvent& key) {
   TDrawWindowWidget* doc = activeDrawWindow();
   if (doc && doc->window().isStrokeOpen()) return false;
   QWidget* focus = QApplication::focusWidget();
-  if (!key.isAutoRepeat() && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-                              qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)))
+  // A key held down in a field repeats into the field as well.
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+      qobject_cast<QAbstractSpinBox*>(focus))
     return false;
   // Each key reaches the filter once per widget it passes; take it at the
   // widget it was sent to.

@@ -153,7 +153,9 @@ void TToolForm::wireShortcutLists() {
     const int32_t active = list.getActiveIndex();
     switch (key) {
       case CToolWindowModel::LayerKey::MoveUp:
-        (void)list.moveItemTo(active + list.groupSize(active), active, true);  // the top layer stays where it is
+        // Past the layer's own link group: the target is the index above
+        // the group's top, counted before the layer leaves its place.
+        (void)list.moveItemTo(active + 1 + list.groupSize(active), active, true);  // the top layer stays where it is
         break;
       case CToolWindowModel::LayerKey::MoveDown:
         (void)list.moveItemTo(std::max(active - 1, 0), active, true);  // the bottom layer stays where it is

@@ -1,18 +1,27 @@
 // The main window's commands against the action table: a name the table
 // lacks is refused loudly, the main window binds no such name, and every
 // action left without a handler is one the program keeps hidden or inert on
-// purpose.
+// purpose. With a document open every command is enabled unless its own
+// condition says no, none that runs is hidden, and every key runs its command.
 #include "app/qt/main_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QTest>
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/action_table.h"
 #include "app/qt/main_form.h"
+#include "app/qt/main_form_fixture.h"
+#include "app/qt/menu_command.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "test_support/qt_app.h"
 
 namespace pg {
@@ -96,6 +105,126 @@ TEST_F(MainActionsTest, EveryActionWithoutAHandlerIsOneKeptInertOnPurpose) {
     EXPECT_TRUE(inertActions().count(name)) << name << " has no handler and no reason to stay inert";
   for (const auto& [name, why] : inertActions())
     EXPECT_TRUE(unbound.count(name)) << name << " now has a handler: take it off the inert list";
+}
+
+// With a document open and nothing else done, every bound command is
+// enabled unless its own condition says no: those are here, each with that
+// condition.
+const std::map<std::string, const char*>& shutWithAFreshDocument() {
+  static const std::map<std::string, const char*> list = {
+      {"ActFileNewFromCB", "the clipboard holds no picture"},
+      {"ActFileRevert", "the document has no file and no changes"},
+      {"ActFileSave", "the document has no file name yet"},
+      {"ActEditUndo", "nothing to undo"},
+      {"ActEditRedo", "nothing to redo"},
+      {"ActEditUndoClear", "no undo or redo step to free"},
+      {"ActEditCut", "no selection"},
+      {"ActEditPasteNew", "the clipboard holds no picture"},
+      {"ActImgTrim", "no selection"},
+      {"ActLyrDel", "the only layer"},
+      {"ActLyrSelDup", "no selection"},
+      {"ActLyrSelNew", "no selection"},
+      {"ActLyrMergeD", "no layer below"},
+      {"ActLyrMergeV", "fewer than two visible layers"},
+      {"ActLyrMergeV2", "fewer than two visible layers"},
+      {"ActLyrTrimOut", "the layer does not reach past the document"},
+      {"ActLyrGroupI", "no layer below to link to"},
+      {"ActLyrGroupO", "the layer is not linked"},
+      {"ActLyrMergeG", "no link group"},
+      {"ActLyrGroupDel", "no link group"},
+      {"ActSelCancel", "no selection"},
+      {"ActSelInvert", "no selection"},
+      {"ActSelEnable", "no selection"},
+      {"ActSelExp", "no selection"},
+      {"ActSelExp1", "no selection"},
+      {"ActSelCol1", "no selection"},
+      {"ActSelCol2", "no selection"},
+      {"ActMaskDup", "no selection"},
+      {"ActMaskDel", "the only mask"},
+      {"ActMaskTrimOut", "the mask does not reach past the document"},
+      {"ActFilterRepeat", "no filter has run yet"},
+      {"ActViewZoomCancel", "the view is at 100 % already"},
+      {"ActViewAtcualPixel", "the view fits the window already"},
+      {"ActViewBGPat", "the canvas colour is shown"},
+      {"ActViewSel", "no selection"},
+      {"ActViewCurLyr", "the only layer, and visible"},
+      {"ActViewAllLyr", "every layer is visible"},
+      {"WindowCascade1", "a single document window"},
+      {"WindowTileHorizontal1", "a single document window"},
+      {"WindowTileVertical1", "a single document window"},
+      {"WindowArrange1", "a single document window"},
+      {"ActEventPause", "no replay"},
+      {"ActEventStep", "no replay"},
+      {"ActEventStop", "no replay"},
+  };
+  return list;
+}
+
+// The keys the document window takes itself and hands to a command.
+struct SWindowKey {
+  const char* action;
+  QKeySequence key;
+};
+const SWindowKey kWindowKeys[] = {
+    {"actLyrNewStd", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_N)},
+    {"ActFilterRepeat", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+};
+
+class MainActionsDocumentTest : public testing::MainFormFixture {
+ protected:
+  void SetUp() override {
+    MainFormFixture::SetUp();
+    window = form.newDrawWindow("a", 64, 48, 72);
+    ASSERT_NE(window, nullptr);
+  }
+
+  TDrawWindowWidget* window = nullptr;
+};
+
+// Qt keeps a hidden action disabled, whatever its handler: a command that
+// runs must not be hidden.
+TEST_F(MainActionsDocumentTest, NoCommandWithAHandlerIsHidden) {
+  for (const SActionDef& def : actionTable()) {
+    if (form.actions().isBound(def.name)) {
+      EXPECT_FALSE(def.hidden) << def.name << " has a handler but can never run";
+    }
+  }
+}
+
+TEST_F(MainActionsDocumentTest, EveryCommandIsEnabledWithADocumentOpenUnlessItsConditionSaysNo) {
+  form.actions().updateAll();
+  for (const SActionDef& def : actionTable()) {
+    if (!form.actions().isBound(def.name)) continue;
+    const std::string name(def.name);
+    const bool enabled = form.actions().action(def.name)->isEnabled();
+    if (shutWithAFreshDocument().count(name))
+      EXPECT_FALSE(enabled) << name << " is enabled now: take it off the list";
+    else
+      EXPECT_TRUE(enabled) << name << " is disabled with a document open";
+  }
+}
+
+// Each key, pressed in the document window, runs its own command and no
+// other (a key that two commands claim runs neither). The handlers are
+// replaced by markers so that no dialog opens and nothing closes.
+TEST_F(MainActionsDocumentTest, EveryKeyRunsItsCommandFromTheDocumentWindow) {
+  std::vector<std::pair<std::string, QKeySequence>> keys;
+  for (const SActionDef& def : actionTable()) {
+    if (!form.actions().isBound(def.name)) continue;
+    for (const QKeySequence& k : form.actions().action(def.name)->shortcuts()) keys.emplace_back(def.name, k);
+  }
+  for (const SWindowKey& k : kWindowKeys) keys.emplace_back(k.action, k.key);
+  ASSERT_GT(keys.size(), 40u);
+  std::vector<std::string> ran;
+  for (const auto& [name, key] : keys)
+    form.actions().bind(name, [&ran, name = name] { ran.push_back(name); }, [] { return SActionState{true}; });
+  ASSERT_TRUE(testing::activateAndWait(form));
+  for (const auto& [name, key] : keys) {
+    window->viewport()->setFocus();
+    ran.clear();
+    QTest::keySequence(QApplication::focusWidget(), key);
+    EXPECT_EQ(ran, std::vector<std::string>{name}) << key.toString().toStdString() << " for " << name;
+  }
 }
 
 }  // namespace

@@ -226,6 +226,50 @@ TEST_P(MainFormFilterDialog, FromItsMenuItem) {
   EXPECT_EQ(layerHash(), original);
 }
 
+// Ctrl+Alt+F in the document: the last filter again, its dialog open first.
+TEST_F(MainFormFilters, CtrlAltFInTheDocumentRepeatsTheLastFilterWithItsDialog) {
+  const SFilterEntry* entry = filterByCommand(filtersWithADialog().front());
+  ASSERT_NE(entry, nullptr);
+  int shown = 0;
+  onFilterDialog<TFormFilter>([](TFormFilter& d) { return changeSomething(d); }, &shown);
+  run(entry->action);
+  ASSERT_EQ(shown, 1);
+  const uint32_t events = store().committedCount();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  window->viewport()->setFocus();
+  onFilterDialog<TFormFilter>([](TFormFilter&) { return true; }, &shown);
+  QTest::keyClick(window->viewport(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(shown, 2) << "the dialog opens again";
+  EXPECT_EQ(store().committedCount(), events + 1);
+}
+
+// Luminance to transparency writes alpha alone: on a layer that protects its
+// alpha its item is shut, and the command run anyway (an item shown before
+// the layer was protected) leaves no undo step and no event.
+TEST_F(MainFormFilters, LuminanceToTransparencyIsShutOnAnAlphaProtectedLayer) {
+  ASSERT_TRUE(enabled("ActEditDens2A"));
+  const uint32_t first = store().committedCount();
+  run("ActEditDens2A");  // no dialog: it takes the drawing colour
+  ASSERT_EQ(store().committedCount(), first + 1);
+  run("ActLyrProtectA");
+  ASSERT_TRUE(layer().protectAlpha);
+  EXPECT_FALSE(enabled("ActEditDens2A"));
+  const uint64_t before = layerHash();
+  const uint32_t events = store().committedCount();
+  const int32_t undos = undoCount();
+  form.actions().action("ActEditDens2A")->trigger();
+  const SFilterEntry* luma = filterByCommand("filterLumaToAlpha");
+  ASSERT_NE(luma, nullptr);
+  EXPECT_EQ(filterCommand(paper(), window->window().flow(), paper().currentLayerIndex(), *luma, false, {}),
+            FilterResult::Refused);
+  EXPECT_EQ(layerHash(), before);
+  EXPECT_EQ(store().committedCount(), events);
+  EXPECT_EQ(undoCount(), undos);
+  run("ActLyrProtectA");
+  EXPECT_TRUE(enabled("ActEditDens2A"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFilter, MainFormFilterDialog, ::testing::ValuesIn(filtersWithADialog()),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

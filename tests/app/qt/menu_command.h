@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -21,6 +24,18 @@ inline bool commandEnabled(TMainForm& form, const char* name) {
 inline void runCommand(TMainForm& form, const char* name) {
   ASSERT_TRUE(commandEnabled(form, name)) << name;
   form.actions().action(name)->trigger();
+}
+
+// Makes the window the active one, as a click on it would, and waits until
+// it is: the floating panels take the activation when they first show.
+inline bool activateAndWait(QWidget& window) {
+  return QTest::qWaitFor(
+      [&window] {
+        if (QApplication::activeWindow() == &window) return true;
+        window.activateWindow();
+        return false;
+      },
+      5000);
 }
 
 }  // namespace pg::testing

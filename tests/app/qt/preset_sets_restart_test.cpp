@@ -13,6 +13,8 @@
 #include "app/app_profile.h"
 #include "app/qt/main_form.h"
 #include "brush/gradient_mngr.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "brush/paint_param.h"
 #include "io/preset_common.h"
 #include "io/preset_pen_methods.h"
@@ -178,6 +180,32 @@ TEST_F(PresetSetsRestart, TheExitQuestionAsksModifiedSetsInOrderAndStopsAtCancel
   messages.queueAnswer(kMrNo);
   EXPECT_TRUE(form->close());
   EXPECT_EQ(asked(), (std::vector<std::string>{resString(kResPenShapeSetWord), resString(kResGradientSetWord)}));
+  exitProgram(form);
+}
+
+// Every question comes before anything closes: a Cancel at the preset
+// question leaves the documents open, even one whose question was answered No.
+TEST_F(PresetSetsRestart, CancelAtThePresetQuestionLeavesEveryDocumentOpen) {
+  auto* form = new TMainForm;
+  form->show();
+  TDrawWindowWidget* w = form->newDrawWindow("doc", 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  w->window().setModified(true);
+  int asked = 0;
+  w->saveQuestion = [&asked](const std::string&) {
+    ++asked;
+    return kAnswerNo;
+  };
+  form->toolWindow()->gradients().setModified(true);
+  messages.queueAnswer(kMrCancel);
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(form->drawWindows().size(), 1);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->isModified()) << "the No before the Cancel gave nothing up";
+  messages.queueAnswer(kMrNo);
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(asked, 2) << "each close asks once";
   exitProgram(form);
 }
 

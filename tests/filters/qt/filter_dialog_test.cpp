@@ -14,6 +14,7 @@
 #include "document/undo_mngr_ex.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"
+#include "filters/filter_table.h"
 #include "filters/floor_command.h"
 #include "filters/rotate_scale_filter.h"
 #include "io/image_codecs.h"
@@ -211,7 +212,7 @@ TEST(FilterDialogs, TheVisiblePartIsPreviewedFirstAndTheRestFollows) {
 
 // Every filter of the menu with its dialog's default record, through the
 // command: unselected pixels stay, half-selected ones move part way, and
-// protected alpha is kept.
+// protected alpha is kept (a filter that could change alpha alone refuses).
 TEST(FilterDialogs, EveryFilterKeepsToTheFeatheredSelectionAndProtectedAlpha) {
   // The gradient map needs the tool window's active gradient.
   BlackToWhite link;
@@ -240,7 +241,8 @@ TEST(FilterDialogs, EveryFilterKeepsToTheFeatheredSelectionAndProtectedAlpha) {
     };
     const FilterResult r =
         filterCommand(*f.x.doc, *f.x.flow, f.x.doc->currentLayerIndex(), entry, false, makeFilterDialog(host));
-    ASSERT_EQ(r, FilterResult::Done) << def.command;
+    // Luminance to transparency writes alpha alone: refused, it changes nothing.
+    ASSERT_EQ(r, filterCanChangeLayer(entry, true) ? FilterResult::Done : FilterResult::Refused) << def.command;
     const CBlockVMTC& img = *f.layer().image;
     const CBlockVMTC& was = *plain.layer().image;
     for (int32_t y = 0; y < 48; ++y)
