@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "toolwin/qt/spin_num_model.h"
@@ -20,6 +21,8 @@ TFieldSliderPopup::TFieldSliderPopup(QAbstractSpinBox& field) : TNumPopupButton(
   OnPopupOpen = [this] { sync_->pull(); };
   setAssociate(&sync_->model);
   field.setButtonSymbols(QAbstractSpinBox::NoButtons);
+  // The value's text stays clear of the button.
+  if (auto* edit = field.findChild<QLineEdit*>()) edit->setTextMargins(0, 0, kButtonWidth, 0);
   field.installEventFilter(this);
   place();
   show();
