@@ -10,7 +10,7 @@
 namespace pg {
 
 namespace {
-constexpr int kButtonWidth = 14;
+constexpr int kButtonWidth = 10;
 const char* const kPopupName = "FieldSliderPopup";
 }  // namespace
 
@@ -21,8 +21,6 @@ TFieldSliderPopup::TFieldSliderPopup(QAbstractSpinBox& field) : TNumPopupButton(
   OnPopupOpen = [this] { sync_->pull(); };
   setAssociate(&sync_->model);
   field.setButtonSymbols(QAbstractSpinBox::NoButtons);
-  // The value's text stays clear of the button.
-  if (auto* edit = field.findChild<QLineEdit*>()) edit->setTextMargins(0, 0, kButtonWidth, 0);
   field.installEventFilter(this);
   place();
   show();
@@ -48,6 +46,9 @@ void TFieldSliderPopup::setFilters(std::function<double(double)> in, std::functi
 
 void TFieldSliderPopup::place() {
   setGeometry(field_.width() - kButtonWidth - 1, 1, kButtonWidth, std::max(1, field_.height() - 2));
+  // The value's text stays clear of the button, which covers the field's
+  // frame as well.
+  if (auto* edit = field_.findChild<QLineEdit*>()) edit->setTextMargins(0, 0, kButtonWidth - 3, 0);
 }
 
 bool TFieldSliderPopup::eventFilter(QObject* watched, QEvent* event) {
