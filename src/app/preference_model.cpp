@@ -124,7 +124,7 @@ std::vector<SPreferenceRow> makeRows() {
   r.push_back(check("ChkExColor", kPageTool, kResPrefPalette, kResPrefExColor, false, PG_BOOL(CellExchange), tools));
   r.push_back(check("ChkAutoFreeHand", kPageTool, kResPrefPalette, kResPrefFreeHand, false, PG_BOOL(AutoFreeHand), tools));
   r.push_back(check("ChkVerticalPopup", kPageTool, kResPrefPalette, kResPrefVertPopup, true, PG_BOOL(UseVertSlider),
-                    kEffectOnUse));
+                    tools));
   // ---- page 2: cursors and grid
   r.push_back(radio("RadDrawCursorS", "RadDrawCursorP", kPageCursorGrid, kResPrefDrawCursor, kResPrefCursorStd,
                     kResPrefCursorFine,

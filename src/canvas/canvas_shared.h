@@ -85,12 +85,15 @@ struct SCanvasPrefs {
   int32_t viewMargin = 400;
 };
 
-// The active brush's size (pixels) and the range its own limits allow; the
-// brush-size drag reads it at its start.
+// The active brush's size (pixels, or per cent of a nib image's own size)
+// and the range its own limits allow; the brush-size drag reads it at its
+// start. A drag of `span` pixels moves the size by 100; a span of 0 means
+// largest - smallest.
 struct SBrushSizeRange {
   float size = 0.0f;
   float smallest = 0.1f;
   float largest = 200.0f;
+  float span = 0.0f;
 };
 
 // The fill a seed tool asks for at an image point: kSeedBucketFill,

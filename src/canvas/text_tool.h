@@ -72,6 +72,9 @@ class CTextToolSession {
   CTextToolSession& operator=(const CTextToolSession&) = delete;
 
   TPoint point() const { return point_; }
+  // The text goes to another document point; the caller renders the preview
+  // there.
+  void moveTo(TPoint docPoint) { point_ = docPoint; }
   bool selectMode() const { return selectMode_; }
 
   // Renders the text into the coverage channel; answers the glyphs drawn

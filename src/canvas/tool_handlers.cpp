@@ -76,7 +76,9 @@ void handDown(TDrawWindow& w, uint32_t, TPoint p) {
       SBrushSizeRange r{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
       if (w.shared().brushSizeRange && !w.shared().brushSizeRange(r))
         r = SBrushSizeRange{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
-      if (!(r.largest > r.smallest)) r.largest = r.smallest + 1.0f;
+      if (!(r.largest >= r.smallest)) r.largest = r.smallest;
+      if (!(r.span > 0.0f)) r.span = r.largest - r.smallest;
+      if (!(r.span > 0.0f)) r.span = 1.0f;  // a range of one size: the drag keeps it
       w.toolState().sizeRange = r;
       w.toolState().startSize = r.size;
       break;
@@ -119,8 +121,8 @@ void handDrag(TDrawWindow& w, uint32_t shift, TPoint p) {
     case 2: {
       if (p.X == w.toolState().startPoint.X) break;
       const SBrushSizeRange& r = w.toolState().sizeRange;
-      const double size = w.toolState().startSize + (static_cast<double>(p.X) - w.toolState().startPoint.X) * 100.0 /
-                                            (static_cast<double>(r.largest) - r.smallest);
+      const double size = w.toolState().startSize +
+                          (static_cast<double>(p.X) - w.toolState().startPoint.X) * 100.0 / static_cast<double>(r.span);
       const auto sized = static_cast<float>(std::clamp<double>(size, r.smallest, r.largest));
       // The tool window takes the size, shows it and hands it to the next
       // stroke; without one the stroke settings take it directly.

@@ -178,7 +178,11 @@ void panelMenuClick(PanelMenu menu, const SPanelMenuItem& item, const SPanelMenu
     case R::Style: l->setDisplayStyle(item.style); break;
     case R::Separator: return;
   }
-  if (l) l->reselectActive();
+  // The option and brush-set lists reselect, so that their working brush
+  // follows the list again; the swatch list does not: reselecting its
+  // active swatch would make it the drawing colour again after every
+  // command, a change of display style included.
+  if (l && menu != PanelMenu::Swatch) l->reselectActive();
 }
 
 }  // namespace pg

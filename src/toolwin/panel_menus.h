@@ -82,7 +82,8 @@ struct SPanelMenuItemState {
 };
 
 SPanelMenuItemState panelMenuItemState(PanelMenu menu, const SPanelMenuItem& item, const SPanelMenuContext& c);
-// Runs an item; afterwards the list reselects its active item.
+// Runs an item; afterwards the option and brush-set lists reselect their
+// active item (the swatch list keeps the drawing colour).
 void panelMenuClick(PanelMenu menu, const SPanelMenuItem& item, const SPanelMenuContext& c);
 
 // The question before the active item is deleted, with the item word.

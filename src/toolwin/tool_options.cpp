@@ -198,6 +198,31 @@ bool CToolOptions::paramChange(EParamField field, double value) {
   return true;
 }
 
+bool CToolOptions::sizeDragRange(SBrushSizeRange& r) const {
+  if (!hasBrush()) return false;
+  const TPaintParam& p = paintParam();
+  const float span = p.maxSizeLimit() - p.minSizeLimit();
+  if (p.hasNib != 0)
+    r = SBrushSizeRange{static_cast<float>(controlValue(kFieldNibScale)), p.minNibScale() * 100.0f,
+                        p.maxNibScale() * 100.0f, span};
+  else
+    r = SBrushSizeRange{static_cast<float>(controlValue(kFieldSize)), p.minSizeLimit(), p.maxSizeLimit(), span};
+  return true;
+}
+
+void CToolOptions::setDragSize(float size) {
+  if (!hasBrush()) return;
+  if (paintParam().hasNib != 0) {
+    // The pen engine draws a nib image at its scale, in whole per cent: the
+    // radius would be ignored.
+    (void)paramChange(kFieldNibScale, std::round(size));  // false when the scale is unchanged or not the brush's to change
+    return;
+  }
+  if (paramChange(kFieldSize, size)) return;
+  model_.setToolSize(size);  // a brush whose size field is not editable
+  model_.pushStrokeParams();
+}
+
 bool CToolOptions::falloffChange(uint8_t kind, float valueA, float valueB) {
   if (model_.replayDisplay() || locks_.test(kLockParam) || locks_.test(kLockLoad) || !hasBrush()) return false;
   LockBit hold(locks_, kLockParam);

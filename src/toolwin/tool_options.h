@@ -82,6 +82,13 @@ class CToolOptions {
   double controlValue(EParamField field) const;
   // A control's value; true when the brush changed.
   bool paramChange(EParamField field, double controlValue);
+  // The brush-size drag of a document window: the active brush's working
+  // size (with a nib image the image's scale in per cent, else its size in
+  // pixels), the range that size may take, and as the drag's span the
+  // brush's largest less its smallest size in pixels. False without a brush.
+  bool sizeDragRange(SBrushSizeRange& r) const;
+  // A size the drag reached: the nib image's scale, else the size.
+  void setDragSize(float size);
   // The falloff picker: its type and values (per cent) into the working
   // brush by the kind's falloff style; true when the brush changed.
   bool falloffChange(uint8_t kind, float valueA, float valueB);

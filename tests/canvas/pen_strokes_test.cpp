@@ -271,6 +271,23 @@ TEST(PenStrokes, TheBrushSizeDragUsesTheActiveBrushsLimits) {
   f.drag({{200, 200}, {200, 230}, {300, 200}, {190, 200}});
   EXPECT_EQ(sizes, (std::vector<float>{60.0f, 10.0f}));
   EXPECT_EQ(f.shared.toolStroke().WIDTH, width);  // the tool window applies it, not the drag
+  // A nib image's scale (per cent) moves by 100 over the brush's span of
+  // sizes in pixels, not over its own range; a range of one scale stays.
+  struct SSpanCase {
+    SBrushSizeRange range;
+    int dx;
+    float size;
+  };
+  const SSpanCase spans[] = {{{100.0f, 40.0f, 500.0f, 50.0f}, 25, 150.0f}, {{40.0f, 40.0f, 40.0f, 0.0f}, 30, 40.0f}};
+  for (const SSpanCase& c : spans) {
+    f.shared.brushSizeRange = [&](SBrushSizeRange& r) {
+      r = c.range;
+      return true;
+    };
+    sizes.clear();
+    f.drag({{200, 200}, {200 + c.dx, 200}});
+    EXPECT_EQ(sizes, std::vector<float>{c.size}) << c.range.span;
+  }
   // Without a tool window the drag sets the stroke width within 0.1..200.
   f.shared.brushSizeRange = nullptr;
   f.shared.setBrushSize = nullptr;

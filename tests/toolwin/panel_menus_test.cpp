@@ -129,7 +129,7 @@ TEST(PanelMenus, ClicksRunTheirCommandsAndDeleteOnlyOnYes) {
   panelMenuClick(PanelMenu::Swatch, item(PanelMenu::Swatch, "MenuSwatchAppend"), c);
   panelMenuClick(PanelMenu::Swatch, item(PanelMenu::Swatch, "MenuOPLSaveAs"), c);
   panelMenuClick(PanelMenu::Brush, item(PanelMenu::Brush, "MenuPMTRevert"), c);  // no path: nothing
-  EXPECT_EQ(list.log, "style reselect add reselect reselect ");
+  EXPECT_EQ(list.log, "style reselect add ") << "the swatch list does not reselect";
   EXPECT_EQ(set.log, "save ");
   panelMenuClick(PanelMenu::Option, item(PanelMenu::Option, "MenuOptDblClick"), c);
   EXPECT_TRUE(dblClick);

@@ -27,6 +27,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "filters/qt/preview_filter.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "ui/qt/res_text.h"
@@ -59,7 +60,7 @@ class TColorPickView final : public QWidget {
 
 namespace {
 
-// The previews' largest side.
+// The result preview's largest side.
 constexpr int32_t kPreviewSide = 256;
 
 // The dialog's texts: its caption, the source choice besides the layer, the
@@ -100,9 +101,11 @@ TFormColorMask::TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetCo
   const CLayerData* layer = doc.getLayer(layerIndex);
   source_->addItem(layer != nullptr ? QString::fromStdString(layer->name) : QString());
   source_->addItem(resText(kResVisibleImage));
-  sourceView_ = new TColorPickView(this);
+  sourceFrame_ = new TPreviewFilter(this);
+  sourceFrame_->setObjectName(QStringLiteral("PreviewLayer1"));
   left->addWidget(source_);
-  left->addWidget(sourceView_);
+  left->addWidget(sourceFrame_);
+  left->addStretch(1);
   auto* right = new QVBoxLayout;
   display_ = new QComboBox(this);
   for (uint32_t id : kResDisplays) display_->addItem(resText(id));
@@ -164,8 +167,17 @@ TFormColorMask::TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetCo
     rebuildSource();
   });
   connect(display_, &QComboBox::currentIndexChanged, this, [this](int) { showResult(); });
-  sourceView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
-  resultView_->onClick = sourceView_->onClick;
+  // In the source's view a click picks the picture's own colour; in the pan
+  // mode the press is the frame's, to move the view.
+  sourceFrame_->OnPress = [this](QPoint at, Qt::KeyboardModifiers keys) {
+    const ColorMaskMode mode =
+        model_.effectiveMode((keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
+    if (mode == ColorMaskMode::Pan) return false;
+    TPoint pixel{};
+    if (sourceFrame_->sourcePointAt(at, pixel)) pickColour(sourcePixel(pixel.X, pixel.Y), keys);
+    return true;
+  };
+  resultView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
 
   syncing_ = true;
   const SRemembered& r = remembered();
@@ -217,23 +229,45 @@ void TFormColorMask::rebuildSource() {
     for (int32_t x = 0; x < pw; ++x) {
       const int32_t dx = static_cast<int32_t>(int64_t{x} * w / pw);
       const int32_t dy = static_cast<int32_t>(int64_t{y} * h / ph);
-      uint32_t v = 0;
-      if (composed) {
-        if (doc_.composite().IsAllocated() && dx < doc_.composite().Width && dy < doc_.composite().Height)
-          v = doc_.composite().getPixel(dx, dy) | 0xFF000000u;
-      } else if (layer != nullptr && layer->image) {
-        v = layer->image->getPixelOrBackground(dx + layer->offsetX, dy + layer->offsetY);
-      }
-      *work_.pixelAt(x, y) = v;
+      *work_.pixelAt(x, y) = sourcePixel(dx, dy);
       if (limit_) {
         const int32_t m = mask->valueAtPaper(dx, dy);
         if (m > 0 && !limit_->setPixel(x, y, static_cast<uint8_t>(m))) limit_.reset();
       }
     }
   sourceImage_ = imageOf(work_);
-  sourceView_->setImage(sourceImage_);
+  // The view starts at 100 % on the part of the picture that takes part.
+  TRect centre{0, 0, w, h};
+  if (!composed && layer != nullptr) {
+    TRect lr = layer->imageRect();
+    if (intersectRect(lr, centre)) centre = lr;
+  }
+  TRect selected{};
+  if (mask != nullptr && CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, centre))
+    centre = selected;
+  sourceFrame_->bindSource(w, h, centre, [this](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
+    return sourcePixels(r, out);
+  });
   model_.requestFullRecompute();
   recompute();
+}
+
+uint32_t TFormColorMask::sourcePixel(int32_t x, int32_t y) const {
+  if (source_->currentIndex() == 1) {
+    const TMTC& c = doc_.composite();
+    if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y) | 0xFF000000u;
+    return 0;
+  }
+  const CLayerData* layer = doc_.getLayer(layerIndex_);
+  if (layer == nullptr || !layer->image) return 0;
+  return layer->image->getPixelOrBackground(x + layer->offsetX, y + layer->offsetY);
+}
+
+bool TFormColorMask::sourcePixels(const TRect& r, TMTC& out) const {
+  if (r.Right <= r.Left || r.Bottom <= r.Top || !out.Resize(r.Right - r.Left, r.Bottom - r.Top)) return false;
+  for (int32_t y = 0; y < out.Height; ++y)
+    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = sourcePixel(r.Left + x, r.Top + y);
+  return true;
 }
 
 void TFormColorMask::recompute() {
@@ -264,9 +298,13 @@ void TFormColorMask::showResult() {
 
 void TFormColorMask::pickAt(QPoint p, Qt::KeyboardModifiers keys) {
   if (!work_.IsAllocated() || p.x() < 0 || p.y() < 0 || p.x() >= work_.Width || p.y() >= work_.Height) return;
+  pickColour(work_.getPixel(p.x(), p.y()), keys);
+}
+
+void TFormColorMask::pickColour(uint32_t pixel, Qt::KeyboardModifiers keys) {
   const ColorMaskMode mode =
       model_.effectiveMode((keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
-  const ColorPick result = model_.pick(work_.getPixel(p.x(), p.y()), mode);
+  const ColorPick result = model_.pick(pixel, mode);
   if (result == ColorPick::TableFull) {
     showWarning(formatRes(kResCannotAddMore, {resString(kResColourWord)}));
     return;
@@ -283,7 +321,7 @@ void TFormColorMask::showMode(Qt::KeyboardModifiers keys) {
   // One pointer shape per mode over the previews.
   static constexpr Qt::CursorShape kShapes[] = {Qt::CrossCursor, Qt::PointingHandCursor, Qt::ForbiddenCursor,
                                                 Qt::OpenHandCursor};
-  sourceView_->setCursor(kShapes[m]);
+  sourceFrame_->setCursor(kShapes[m]);
   resultView_->setCursor(kShapes[m]);
 }
 

@@ -25,6 +25,7 @@ namespace pg {
 class TDrawWindow;
 class TPaper;
 class TColorPickView;
+class TPreviewFilter;
 
 class TFormColorMask : public QDialog {
   Q_OBJECT
@@ -38,8 +39,12 @@ class TFormColorMask : public QDialog {
   SColorRangeSettings settings() const;
   CColorMaskModel& model() { return model_; }
 
-  // A click at a point of either preview (preview pixels) with the keys held.
+  // A click at a point of the result preview (preview pixels) with the keys
+  // held.
   void pickAt(QPoint previewPoint, Qt::KeyboardModifiers keys);
+  // The source's zoomable view: a click picks the exact colour of the
+  // picture under it; in the pan mode a drag moves the view.
+  TPreviewFilter* sourceFrame() const { return sourceFrame_; }
   // The size of the previews' pictures.
   QSize previewSize() const { return QSize(work_.Width, work_.Height); }
   const QImage& resultImage() const { return resultImage_; }
@@ -62,6 +67,11 @@ class TFormColorMask : public QDialog {
   // the preview keeping its shape, and the current selection at the same
   // scale; everything recomputed.
   void rebuildSource();
+  // A pixel of the chosen source at a document point (alpha 255 for the
+  // composed picture); the source's pixels of a rectangle for its view.
+  uint32_t sourcePixel(int32_t x, int32_t y) const;
+  [[nodiscard]] bool sourcePixels(const TRect& r, TMTC& out) const;
+  void pickColour(uint32_t pixel, Qt::KeyboardModifiers keys);
   void recompute();
   void showResult();
   void showMode(Qt::KeyboardModifiers keys);
@@ -82,7 +92,7 @@ class TFormColorMask : public QDialog {
   QTimer timer_;
   bool syncing_ = false;
 
-  TColorPickView* sourceView_ = nullptr;
+  TPreviewFilter* sourceFrame_ = nullptr;
   TColorPickView* resultView_ = nullptr;
   QComboBox* source_ = nullptr;
   QComboBox* display_ = nullptr;

@@ -79,7 +79,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setTitle(QString::fromUtf8(kProductName.data(), qsizetype(kProductName.size())));
   bindWindowCommands();
 
-  tabletService_ = std::make_unique<TQtTabletService>();
+  tabletService_ = std::make_unique<TQtTabletService>(tabletDevices());
   tablet_ = std::make_unique<TWinTab32>(tabletService_.get(), true, true);
   tabletFilter_ = new TTabletEventFilter(*tablet_, [this](bool isPacket) { tabletReport(isPacket); }, this);
   qApp->installEventFilter(tabletFilter_);
@@ -257,9 +257,16 @@ void TMainForm::storePreferences() {
   prefs.wandAntiAlias = c.wandSeed.antiAlias;
   if (!toolForm_->penSettings().writePenSettings(appSettingsStore(), kProfileRoot))
     debugOutput("the pen settings could not all be stored");
-  toolForm_->storePresetFiles();
+  // The start-up files chosen in the preferences stay unless the files in
+  // use at exit are to become them.
+  if (prefs.UseLastFile) toolForm_->storePresetFiles();
   QByteArray layout = panelLayout();
   prefs.DockLayout = layout.size() <= qsizetype(kMaxProfileText) ? layout.toStdString() : std::string();
+}
+
+std::function<QList<const QInputDevice*>()>& TMainForm::tabletDevices() {
+  static std::function<QList<const QInputDevice*>()> devices;
+  return devices;
 }
 
 void TMainForm::reopenTablet() {
@@ -691,7 +698,11 @@ void TMainForm::bindDocumentCommands() {
 
 void TMainForm::onStatusPanelClicked(int panel, QPoint at) {
   if (panel == 4) {
+    // The tablet starts afresh: the tool window takes the active document
+    // again and hands it the stroke parameters anew.
     reopenTablet();
+    bindToolTarget(activeDrawWindow());
+    if (toolForm_) toolForm_->model().pushStrokeParams();
     return;
   }
   // The zoom, rotation and size pop-ups need a document window.

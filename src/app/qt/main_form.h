@@ -3,6 +3,7 @@
 // built from the action table, the status bar, the 50 ms timer that paces
 // replay and panel refreshes, and the modal-dialog routine every dialog goes
 // through.
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <memory>
 
 class QDialog;
+class QInputDevice;
 class QPrinter;
 class QMdiArea;
 class QMenu;
@@ -154,6 +156,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   // The tablet wrapper (never null; unloaded when the tablet is ignored or
   // absent).
   TWinTab32& tablet() const { return *tablet_; }
+  // The input devices a main window made from now on looks for a tablet
+  // among: Qt's own list unless set (tests put a pen there).
+  static std::function<QList<const QInputDevice*>()>& tabletDevices();
   // Closes and reopens the tablet context (unless the tablet is disabled).
   void reopenTablet();
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/app_profile.h"
 #include "app/dialog_texts.h"
@@ -112,8 +113,10 @@ QPrinter& TMainForm::printer() {
 }
 
 bool TMainForm::acquireFromScanner() {
-  // The tablet rests while the scanner has the user's attention.
+  // The tablet rests while the scanner has the user's attention; a tablet
+  // the preferences ignore stays off afterwards.
   tablet_->close();
+  const bool tabletWasDisabled = tabletDisabled_;
   tabletDisabled_ = true;
   std::unique_ptr<IScanSource> source = makeSaneScanSource();
   auto chooseDevice = [this](const std::vector<IScanSource::SDevice>& list) {
@@ -136,7 +139,7 @@ bool TMainForm::acquireFromScanner() {
   }
   SScanResult scan = scanToImage(*source, chooseDevice, settings);
   source.reset();
-  tabletDisabled_ = false;
+  tabletDisabled_ = tabletWasDisabled;
   reopenTablet();
   if (!scan.image) {
     if (!scan.message.empty()) showWarning(scan.message);
@@ -467,13 +470,16 @@ void TMainForm::bindMenuCommands() {
     return job;
   };
   auto print = [this, printJob](TDrawWindowWidget& w) {
-    TPaper& p = w.window().paper();
     QPrinter& out = printer();
     SPrintJob job = printJob(w);
-    const TMTC& composite = p.composite();
+    // The preview draws the picture that prints: without the grid, on white.
+    TMTC picture(job.picture.width(), job.picture.height());
+    if (isPlaneReady(&picture))
+      for (int32_t y = 0; y < picture.Height; ++y)
+        std::memcpy(picture.PixelAddress(0, y), job.picture.constScanLine(y), static_cast<size_t>(picture.Width) * 4);
     int result = printWithDialog(*this, out, job.record, {job.picture.width(), job.picture.height(), job.resolution},
-                                 [&composite](TMTC& target, const TRect& rect, int32_t n) {
-                                   sampleImageInto(composite, target, rect, n);
+                                 [&picture](TMTC& target, const TRect& rect, int32_t n) {
+                                   if (isPlaneReady(&picture)) sampleImageInto(picture, target, rect, n);
                                  });
     // Printing to a file: each print asks for its file, proposing a name no
     // file has yet, and an existing file is replaced only when the user says so.

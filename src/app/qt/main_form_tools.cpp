@@ -20,15 +20,14 @@
 #include "app/qt/widget_dock_view.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
 #include "canvas/tablet_input.h"
 #include "platform/string_table.h"
 #include "toolwin/qt/draw_window_view_commands.h"
 #include "toolwin/qt/layer_panel_view.h"
 #include "toolwin/qt/navigator_panel_view.h"
 #include "toolwin/qt/tool_form.h"
-#include "toolwin/option_fields.h"
 #include "toolwin/tool_options.h"
-#include "brush/paint_param.h"
 #include "ui/qt/dock_float_manager.h"
 
 namespace pg {
@@ -37,6 +36,9 @@ void TMainForm::createToolWindowAndPanels() {
   dock_ = std::make_unique<TDockFloatManager>(this);
   toolForm_ = createToolWindow(this);
   toolForm_->setHost(this);
+  // The text tool's window is there before the buttons ask which tools are:
+  // the first document window would bring it only after they asked.
+  if (!canvas_->runTextTool) installTextToolWindow(*canvas_);
   toolForm_->model().setModeFilter([this](ToolMode mode) { return canvas_->modeAvailable(mode); });
   // Colours picked in a document window (the eyedropper) show in the tool window.
   canvas_->onColorsChanged = [this] {
@@ -55,18 +57,9 @@ void TMainForm::createToolWindowAndPanels() {
 
   // The brush-size drag of a document window works on the active brush:
   // within its own limits, and the options panel shows the new size.
-  canvas_->brushSizeRange = [this](SBrushSizeRange& r) {
-    CToolOptions& options = toolForm_->toolOptions();
-    if (!options.hasBrush()) return false;
-    const TPaintParam& p = options.paintParam();
-    r = SBrushSizeRange{p.size, p.minSizeLimit(), p.maxSizeLimit()};
-    return true;
-  };
-  canvas_->setBrushSize = [this](float size) {
-    if (toolForm_->toolOptions().paramChange(kFieldSize, size)) return;
-    toolForm_->model().setToolSize(size);  // a brush whose size field is not editable
-    toolForm_->model().pushStrokeParams();
-  };
+  // A brush with a nib image is sized by the image's scale.
+  canvas_->brushSizeRange = [this](SBrushSizeRange& r) { return toolForm_->toolOptions().sizeDragRange(r); };
+  canvas_->setBrushSize = [this](float size) { toolForm_->toolOptions().setDragSize(size); };
 
   toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption("actShowToolBox")), toolForm_);
   optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption("actShowCtrlWindow")),
@@ -190,6 +183,7 @@ void TMainForm::applyToolPreferences() {
   tools.autoFreeHand = p.AutoFreeHand;
   toolForm_->model().setPreferences(tools);
   toolForm_->toolOptions().setAutoSave(p.DrawToolAutoSave);
+  toolForm_->applySliderStyle(p.UseVertSlider);
   if (toolForm_->optionsPanel()) toolForm_->optionsPanel()->refresh();
 }
 

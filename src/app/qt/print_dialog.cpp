@@ -36,6 +36,21 @@ namespace {
 enum { kX, kY, kW, kH, kScale };
 constexpr int kPreviewW = 260, kPreviewH = 300;
 
+// A size of the information panels in a unit: whole dots or pixels, two
+// decimals for inch, cm and mm.
+QString infoSize(float pixels, int unit, int32_t resolution) {
+  const float v = convertUnit(kUnitPixel, unit, static_cast<float>(resolution), pixels);
+  return QString::number(v, 'f', unit == kUnitPixel ? 0 : 2);
+}
+
+QComboBox* unitChoice(QWidget* parent, const char* name, const QString& firstUnit, int unit) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->addItems({firstUnit, QStringLiteral("inch"), QStringLiteral("cm"), QStringLiteral("mm")});
+  c->setCurrentIndex(unit);
+  return c;
+}
+
 }  // namespace
 
 QImage planeImage(const TMTC& plane) {
@@ -199,21 +214,54 @@ TFormPrint::TFormPrint(QPrinter& printer, const SPrintImage& image, const SPrint
   auto* imageCheck = new QCheckBox(resText(kResPrintImageInfo), this);
   imageCheck->setObjectName(QStringLiteral("ChkImage"));
   imageCheck->setChecked(true);
+  // Each panel shows its sizes in the unit chosen in its list.
+  auto valueLabel = [](QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+  };
   imageInfo_ = new QGroupBox(this);
-  auto* il = new QVBoxLayout(imageInfo_);
-  il->addWidget(new QLabel(QStringLiteral("%1 %2 %3 pixel, %4 pixels/inch")
-                               .arg(image.width)
-                               .arg(QString::fromUtf8("×"))
-                               .arg(image.height)
-                               .arg(image.resolution),
-                           imageInfo_));
+  auto* il = new QGridLayout(imageInfo_);
+  imageW_ = valueLabel(imageInfo_, "LblImageW");
+  imageH_ = valueLabel(imageInfo_, "LblImageH");
+  imageRes_ = valueLabel(imageInfo_, "LblImageRes");
+  imageUnit_ = unitChoice(imageInfo_, "CmbImageUnit", QStringLiteral("pixel"), kUnitPixel);
+  il->addWidget(new QLabel(resText(kResPrintWidth), imageInfo_), 0, 0);
+  il->addWidget(imageW_, 0, 1);
+  il->addWidget(imageUnit_, 0, 2);
+  il->addWidget(new QLabel(resText(kResPrintHeight), imageInfo_), 1, 0);
+  il->addWidget(imageH_, 1, 1);
+  il->addWidget(new QLabel(resText(kResPrintResolution), imageInfo_), 2, 0);
+  il->addWidget(imageRes_, 2, 1);
+  il->addWidget(new QLabel(QStringLiteral("pixel/inch"), imageInfo_), 2, 2);
   auto* printerCheck = new QCheckBox(resText(kResPrintPrinterInfo), this);
   printerCheck->setObjectName(QStringLiteral("ChkPrinter"));
   printerCheck->setChecked(true);
   printerInfo_ = new QGroupBox(this);
-  auto* pl = new QVBoxLayout(printerInfo_);
-  printerText_ = new QLabel(printerInfo_);
-  pl->addWidget(printerText_);
+  auto* pl = new QGridLayout(printerInfo_);
+  printerName_ = valueLabel(printerInfo_, "LblPrinter");
+  formName_ = valueLabel(printerInfo_, "LblForm");
+  paperW_ = valueLabel(printerInfo_, "LblPaperW");
+  paperH_ = valueLabel(printerInfo_, "LblPaperH");
+  printerRes_ = valueLabel(printerInfo_, "LblPrinterRes");
+  printerMode_ = valueLabel(printerInfo_, "LblPrinterMode");
+  paperUnit_ = unitChoice(printerInfo_, "CmbPaperUnit", QStringLiteral("dot"), kUnitMm);
+  pl->addWidget(new QLabel(resText(kResPrintPrinter), printerInfo_), 0, 0);
+  pl->addWidget(printerName_, 0, 1, 1, 2);
+  pl->addWidget(new QLabel(resText(kResPrintForm), printerInfo_), 1, 0);
+  pl->addWidget(formName_, 1, 1, 1, 2);
+  pl->addWidget(new QLabel(resText(kResPrintWidth), printerInfo_), 2, 0);
+  pl->addWidget(paperW_, 2, 1);
+  pl->addWidget(paperUnit_, 2, 2);
+  pl->addWidget(new QLabel(resText(kResPrintHeight), printerInfo_), 3, 0);
+  pl->addWidget(paperH_, 3, 1);
+  pl->addWidget(new QLabel(resText(kResPrintResolution), printerInfo_), 4, 0);
+  pl->addWidget(printerRes_, 4, 1);
+  pl->addWidget(new QLabel(QStringLiteral("dpi"), printerInfo_), 4, 2);
+  pl->addWidget(printerMode_, 5, 0, 1, 3);
+  connect(imageUnit_, &QComboBox::currentIndexChanged, this, [this] { showInformation(); });
+  connect(paperUnit_, &QComboBox::currentIndexChanged, this, [this] { showInformation(); });
   right->addWidget(imageCheck);
   right->addWidget(imageInfo_);
   right->addWidget(printerCheck);
@@ -312,17 +360,35 @@ void TFormPrint::refresh() {
   for (int i : {kX, kY}) fields_[i]->setEnabled(m.positionEditable());
   for (int i : {kW, kH, kScale}) fields_[i]->setEnabled(m.sizeEditable());
   for (QSpinBox* r : repeats_) r->setEnabled(m.repeatEditable());
-  const SPrinterInfo& p = m.printer();
-  printerText_->setText(QStringLiteral("%1\n%2  %3 %4 %5 mm\n%6 dpi  %7  %8")
-                            .arg(QString::fromStdString(p.deviceName), QString::fromStdString(p.formName))
-                            .arg(convertUnit(kUnitPixel, kUnitMm, float(p.dpiX), p.paperW), 0, 'f', 2)
-                            .arg(QString::fromUtf8("×"))
-                            .arg(convertUnit(kUnitPixel, kUnitMm, float(p.dpiY), p.paperH), 0, 'f', 2)
-                            .arg(p.dpiX)
-                            .arg(resText(p.colourMode == 1 ? kResPrintGrey : kResPrintColour))
-                            .arg(resText(p.orientation == 1 ? kResPrintLandscape : kResPrintPortrait)));
+  showInformation();
   guard_ = false;
   preview_->update();
+}
+
+void TFormPrint::showInformation() {
+  const SPrintImage& image = placement_.image();
+  const int imageUnit = imageUnit_->currentIndex();
+  imageW_->setText(infoSize(static_cast<float>(image.width), imageUnit, image.resolution));
+  imageH_->setText(infoSize(static_cast<float>(image.height), imageUnit, image.resolution));
+  imageRes_->setText(QString::number(image.resolution));
+  const SPrinterInfo& p = placement_.printer();
+  const int paperUnit = paperUnit_->currentIndex();
+  printerName_->setText(QString::fromStdString(p.deviceName));
+  formName_->setText(QString::fromStdString(p.formName));
+  paperW_->setText(infoSize(p.paperW, paperUnit, p.dpiX));
+  paperH_->setText(infoSize(p.paperH, paperUnit, p.dpiY));
+  printerRes_->setText(p.dpiX == p.dpiY ? QString::number(p.dpiX)
+                                        : QStringLiteral("%1 %2 %3").arg(p.dpiX).arg(QString::fromUtf8("×")).arg(p.dpiY));
+  printerMode_->setText(QStringLiteral("%1  %2").arg(resText(p.colourMode == 1 ? kResPrintGrey : kResPrintColour),
+                                                     resText(p.orientation == 1 ? kResPrintLandscape : kResPrintPortrait)));
+}
+
+QString TFormPrint::imageSizeText() const {
+  return QStringLiteral("%1 %2 %3").arg(imageW_->text(), QString::fromUtf8("×"), imageH_->text());
+}
+
+QString TFormPrint::paperSizeText() const {
+  return QStringLiteral("%1 %2 %3").arg(paperW_->text(), QString::fromUtf8("×"), paperH_->text());
 }
 
 void TFormPrint::setupPrinter() {

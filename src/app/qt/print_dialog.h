@@ -49,9 +49,16 @@ class TFormPrint : public QDialog {
   QDoubleSpinBox* field(int which) const { return fields_[which]; }  // x, y, w, h, scale
   QComboBox* unitList(int which) const { return units_[which]; }      // x, y, w, h, scale
   QWidget* previewBox() const;
+  // The information panels' unit lists (image: pixel, inch, cm, mm; paper:
+  // dot, inch, cm, mm) and the sizes they show.
+  QComboBox* imageUnitList() const { return imageUnit_; }
+  QComboBox* paperUnitList() const { return paperUnit_; }
+  QString imageSizeText() const;
+  QString paperSizeText() const;
 
  private:
   void setupPrinter();
+  void showInformation();
   float toDevice(int which, double value) const;
   double fromDevice(int which, float value) const;
 
@@ -64,7 +71,10 @@ class TFormPrint : public QDialog {
   QSpinBox* repeats_[2] = {};
   QCheckBox *fit_ = nullptr, *centre_ = nullptr, *repeat_ = nullptr;
   QGroupBox *imageInfo_ = nullptr, *printerInfo_ = nullptr;
-  QLabel* printerText_ = nullptr;
+  QComboBox *imageUnit_ = nullptr, *paperUnit_ = nullptr;
+  QLabel *imageW_ = nullptr, *imageH_ = nullptr, *imageRes_ = nullptr;
+  QLabel *printerName_ = nullptr, *formName_ = nullptr, *paperW_ = nullptr, *paperH_ = nullptr;
+  QLabel *printerRes_ = nullptr, *printerMode_ = nullptr;
   bool guard_ = false;
 
   friend class TPrintPreviewBox;

@@ -1,13 +1,16 @@
-// The text tool's modal window.
+// The text tool's window and its loop.
 #include "canvas/qt/text_tool_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "brush/text_charsets.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "platform/string_table.h"
 
 namespace pg {
@@ -54,7 +58,7 @@ bool verticalFormExists(const std::string& face, uint8_t charSet) {
 
 TTextToolWindow::TTextToolWindow(TDrawWindow& window, ITextToolSettingsStore& store, TPoint docPoint,
                                  bool selectMode, QWidget* parent)
-    : QDialog(parent), session_(window, docPoint, selectMode), store_(store) {
+    : QDialog(parent), window_(window), session_(window, docPoint, selectMode), store_(store) {
   setWindowTitle(resText(kResTitle));
   const STextToolSettings s = store_.load();
   face_ = new QComboBox;
@@ -231,11 +235,102 @@ void TTextToolWindow::done(int result) {
   QDialog::done(result);
 }
 
+void TTextToolWindow::setCanvasPoint(TPoint docPoint) {
+  session_.removePreview();
+  session_.moveTo(docPoint);
+  refresh();
+}
+
+namespace {
+
+// The loop's filter over the whole application: input to the text window
+// (and its pop-ups) goes through; a left press on the picture of its
+// document window moves the text there; every other input is swallowed, so
+// that no command, tool or panel acts while the text is being written.
+class TTextLoopFilter : public QObject {
+ public:
+  TTextLoopFilter(TTextToolWindow& text, TDrawWindow& window) : text_(text), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!isInput(event->type())) return false;
+    for (QObject* o = watched; o != nullptr; o = o->parent())
+      if (o == &text_) return false;
+    // The windows of the window system pass their input on to the widgets,
+    // which are judged there.
+    if (watched->isWindowType()) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* view = dynamic_cast<TDrawWindowWidget*>(watched->parent());
+      const auto* press = static_cast<QMouseEvent*>(event);
+      if (view != nullptr && watched == view->viewport() && &view->window() == &window_ &&
+          press->button() == Qt::LeftButton) {
+        const QPoint at = press->position().toPoint();
+        text_.setCanvasPoint(window_.clientToImageRounded({at.x(), at.y()}));
+        text_.raise();
+        text_.activateWindow();
+      }
+    }
+    return true;
+  }
+
+ private:
+  static bool isInput(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::DragEnter:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  TTextToolWindow& text_;
+  TDrawWindow& window_;
+};
+
+}  // namespace
+
+int TTextToolWindow::runLoop() {
+  setWindowModality(Qt::NonModal);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  bool closed = false;
+  QEventLoop loop;
+  const QMetaObject::Connection finishedLink = connect(this, &QDialog::finished, &loop, [&closed, &loop] {
+    closed = true;
+    loop.quit();
+  });
+  // The program quitting cancels the window.
+  const QMetaObject::Connection quitLink = connect(qApp, &QCoreApplication::aboutToQuit, this, &QDialog::reject);
+  TTextLoopFilter filter(*this, window_);
+  qApp->installEventFilter(&filter);
+  show();
+  raise();
+  activateWindow();
+  if (!closed) (void)loop.exec(QEventLoop::DialogExec);  // ends when the window closes
+  qApp->removeEventFilter(&filter);
+  disconnect(finishedLink);
+  disconnect(quitLink);
+  hide();
+  return result();
+}
+
 void installTextToolWindow(CCanvasShared& shared) {
   shared.runTextTool = [&shared](TDrawWindow& window, TPoint at, bool selectMode) {
     if (shared.textSettings == nullptr) return;
-    TTextToolWindow dialog(window, *shared.textSettings, at, selectMode);
-    (void)dialog.exec();  // accept() and reject() do the work
+    TTextToolWindow text(window, *shared.textSettings, at, selectMode);
+    (void)text.runLoop();  // accept() and reject() do the work
   };
 }
 

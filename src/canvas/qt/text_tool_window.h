@@ -1,9 +1,11 @@
 #pragma once
-// The text tool's modal window "文字入力": the text, its face, character
-// set, size, spacings, italic, bold and vertical writing; with preview on
-// every change shows the text over the canvas at the clicked point. OK
-// places the text (or, for the text-select tool, selects its shape); every
-// way out saves the settings.
+// The text tool's window "文字入力": the text, its face, character set,
+// size, spacings, italic, bold and vertical writing; with preview on every
+// change shows the text over the canvas at the clicked point. OK places the
+// text (or, for the text-select tool, selects its shape); every way out
+// saves the settings. It runs in a loop of its own: while it is open the
+// rest of the program takes no input, except that a click on the picture
+// moves the text to the point clicked.
 #include <QDialog>
 #include <memory>
 
@@ -37,12 +39,21 @@ class TTextToolWindow : public QDialog {
   void accept() override;
   void done(int result) override;
 
+  // The text moves to another document point; with preview on it shows there.
+  void setCanvasPoint(TPoint docPoint);
+  TPoint canvasPoint() const { return session_.point(); }
+  // Shows the window on top and runs its loop until it closes (OK,
+  // Cancel, Escape, its close box, or the program quitting); answers the
+  // result. The picture of `window` takes clicks meanwhile.
+  int runLoop();
+
  private:
   void fillFaces(const QString& keep);
   void fillCharSets();
   void updateVerticalAllowed();
   void refresh();
 
+  TDrawWindow& window_;
   CTextToolSession session_;
   ITextToolSettingsStore& store_;
   QComboBox* face_ = nullptr;
@@ -61,7 +72,7 @@ class TTextToolWindow : public QDialog {
   bool saved_ = false;
 };
 
-// Sets the canvas's text-tool hook: the window runs modally over the
+// Sets the canvas's text-tool hook: the window runs its loop over the
 // document window's widget.
 void installTextToolWindow(CCanvasShared& shared);
 

@@ -50,14 +50,34 @@ bool TPreviewFilter::bindCore(CFlt4Core* core, std::function<std::vector<uint8_t
   record_ = std::move(record);
   if (core_ == nullptr) return false;
   const SSize size = core_->imageSize();
-  model_.bind(size.W, size.H, core_->bounds());
+  bindPicture(size.W, size.H, core_->bounds());
+  return true;
+}
+
+void TPreviewFilter::bindSource(int32_t width, int32_t height, const TRect& centreOn, Renderer source) {
+  core_ = nullptr;
+  source_ = std::move(source);
+  bindPicture(width, height, centreOn);
+}
+
+void TPreviewFilter::bindPicture(int32_t width, int32_t height, const TRect& centreOn) {
+  model_.bind(width, height, centreOn);
   inChange_ = true;
   track_->setPosition(model_.trackPosition());
   track_->setCenterLine(model_.zoom() == 100.0f);
   inChange_ = false;
   showZoom();
   drawView();
-  return true;
+}
+
+bool TPreviewFilter::sourcePointAt(QPoint at, TPoint& pixel) const {
+  const CPreviewFrameModel& m = model_;
+  const int32_t x = at.x() - m.viewOriginX(), y = at.y() - m.viewOriginY();
+  if (!m.bound() || x < 0 || y < 0 || x >= m.viewWidth() || y >= m.viewHeight()) return false;
+  // As the picture is stretched: nearest samples of the visible pixels.
+  pixel = TPoint{m.scrollX() + static_cast<int32_t>(int64_t{x} * m.visibleWidth() / m.viewWidth()),
+                 m.scrollY() + static_cast<int32_t>(int64_t{y} * m.visibleHeight() / m.viewHeight())};
+  return pixel.X < m.imageWidth() && pixel.Y < m.imageHeight();
 }
 
 void TPreviewFilter::showZoom() { zoomLabel_->setText(QString::asprintf("%1.1f %%", double(model_.zoom()))); }
@@ -69,7 +89,9 @@ void TPreviewFilter::zoomChanged() {
 
 void TPreviewFilter::drawView() {
   const TMTC* shown = nullptr;
-  if (core_ != nullptr) {
+  if (core_ == nullptr && source_ && model_.bound()) {
+    if (source_({}, model_.visibleRect(), visible_)) shown = &visible_;
+  } else if (core_ != nullptr) {
     const TRect r = model_.visibleRect();
     if (model_.dragging() || track_->dragging()) {
       if (core_->sourceRegion(r, visible_)) shown = &visible_;
@@ -112,6 +134,7 @@ void TPreviewFilter::resizeEvent(QResizeEvent*) {
 
 void TPreviewFilter::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
+  if (OnPress && OnPress(e->position().toPoint(), e->modifiers())) return;
   model_.beginDrag(int32_t(e->position().x()), int32_t(e->position().y()));
   dragTimer_.start();
 }

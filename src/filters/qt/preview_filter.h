@@ -3,7 +3,9 @@
 // chosen zoom over a checkerboard, a zoom slider whose middle is 100 % with
 // the zoom shown beside it, and drag-to-pan. Bound to a filter core and the
 // dialog's record, each repaint filters just the pixels shown, on a scratch
-// copy, so a canvas preview in the layer stays as it is.
+// copy, so a canvas preview in the layer stays as it is. Bound to a plain
+// source instead, it shows that source's pixels (the colour range dialog
+// picks colours in it).
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +34,13 @@ class TPreviewFilter : public QWidget {
   // the shown part (by default the core renders the bytes).
   using Renderer = std::function<bool(const std::vector<uint8_t>& record, const TRect& rect, TMTC& out)>;
   void setRenderer(Renderer r) { renderer_ = std::move(r); }
+  // Without a filter: a picture of the given size whose pixels of a
+  // rectangle the source renders, centred on centreOn.
+  void bindSource(int32_t width, int32_t height, const TRect& centreOn, Renderer source);
+  // A left press that is not to pan: true when the hook took it.
+  std::function<bool(QPoint at, Qt::KeyboardModifiers keys)> OnPress;
+  // The picture's pixel under a point of the frame; false off the picture.
+  [[nodiscard]] bool sourcePointAt(QPoint at, TPoint& pixel) const;
   // Repaints: filtered, or unfiltered while the user drags or zooms.
   void drawView();
 
@@ -50,6 +59,8 @@ class TPreviewFilter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // A picture of the size, at 100 % on centreOn; redrawn.
+  void bindPicture(int32_t width, int32_t height, const TRect& centreOn);
   void zoomChanged();
   void showZoom();
 
@@ -57,6 +68,7 @@ class TPreviewFilter : public QWidget {
   CFlt4Core* core_ = nullptr;
   std::function<std::vector<uint8_t>()> record_;
   Renderer renderer_;
+  Renderer source_;
   TGraphicTrackbar* track_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
   QTimer dragTimer_;

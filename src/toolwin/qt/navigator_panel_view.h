@@ -44,6 +44,9 @@ class TNavigatorPanelView : public QWidget {
   // Preferences: Shift's meaning on the sliders turned round; the preview's
   // turning drags reversed.
   void setForceDispParam(bool on) { forceDispParam_ = on; }
+  // Whether the zoom and rotation snap to their steps now (Shift held, or
+  // not held with the preference on); the value labels ask it as well.
+  bool snaps() const;
   bool counterRotation() const { return counterRotation_; }
   void setCounterRotation(bool on);
 
@@ -65,7 +68,6 @@ class TNavigatorPanelView : public QWidget {
 
  private:
   void show();
-  bool snaps() const;
 
   CNavigatorModel model_;
   TPreviewControl* preview_ = nullptr;

@@ -201,6 +201,9 @@ class TToolForm : public QWidget, private IToolWindowView, private CToolWindowLi
   QMenu* optionListMenu() const { return optionMenu_; }
   // A double click in the option list opens the editor (the preference).
   void setOptionListDoubleClick(bool on);
+  // The preference UseVertSlider: the panels' number fields open vertical
+  // slider pop-ups, else horizontal ones (the rotation field a dial).
+  void applySliderStyle(bool vertical);
   // The panels look at the document again: the navigator's picture and
   // frame, the loupe, the pointer's position and colour.
   void refreshPanels();

@@ -1,14 +1,17 @@
 // The tool window's list panels beyond the tool buttons: the brush-set
 // panel, the menus of the brush-set, swatch and gradient lists, the swatch
-// colour picker, the lists' stored display styles and the value labels of
-// every panel.
+// colour picker, the lists' stored display styles, and the value labels and
+// slider pop-ups of every panel's number fields.
+#include <QAbstractSpinBox>
 #include <QMenu>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "platform/message_service.h"
 #include "toolwin/navigator_model.h"
 #include "toolwin/nib_radius_mapping.h"
+#include "toolwin/qt/field_slider_popup.h"
 #include "toolwin/qt/item_list_view.h"
 #include "toolwin/qt/layer_panel_view.h"
 #include "toolwin/qt/navigator_panel_view.h"
@@ -108,11 +111,17 @@ void TToolForm::bindValueLabels() {
     }
   }
   if (navigatorPanel_) {
+    // The labels go through the sliders' filters: zoom to the preset steps
+    // and rotation to 1/24 turns when the sliders snap. The labels are the
+    // panel's children, so the panel outlives their drags.
+    TNavigatorPanelView* nav = navigatorPanel_;
     SValueLabelBinding scale;
     scale.inFilter = [](double r) { return dispScaleInFilter(r); };
-    scale.outFilter = [](double p) { return dispScaleOutFilter(p, false); };
-    bindSpinValueLabel(*navigatorPanel_->scaleLabel(), *navigatorPanel_->scaleEdit(), valueLabels_, 100.0f, scale);
-    bindSpinValueLabel(*navigatorPanel_->rotationLabel(), *navigatorPanel_->rotationEdit(), valueLabels_, 0.0f);
+    scale.outFilter = [nav](double p) { return dispScaleOutFilter(p, nav->snaps()); };
+    bindSpinValueLabel(*nav->scaleLabel(), *nav->scaleEdit(), valueLabels_, 100.0f, scale);
+    SValueLabelBinding rotation;
+    rotation.outFilter = [nav](double p) { return nav->snaps() ? snapRotationSlider(p) : p; };
+    bindSpinValueLabel(*nav->rotationLabel(), *nav->rotationEdit(), valueLabels_, 0.0f, rotation);
   }
   if (layerPanel_) {
     // A drag on the opacity label is one edit: previewed while it lasts,
@@ -130,6 +139,36 @@ void TToolForm::bindValueLabels() {
       panel->opacityEnd();
     };
   }
+}
+
+void TToolForm::applySliderStyle(bool vertical) {
+  const uint8_t orientation = vertical ? gtVertical : gtHorizontal;
+  auto style = [](QAbstractSpinBox* field, uint8_t o, std::function<double(double)> in = {},
+                  std::function<double(double)> out = {}) {
+    if (field == nullptr) return;
+    TFieldSliderPopup& popup = TFieldSliderPopup::of(*field);
+    popup.Orientation = o;
+    popup.setFilters(std::move(in), std::move(out));
+  };
+  style(opacityEdit_, orientation);
+  if (optionsPanel_) {
+    for (const TToolOptionsPanel::SValueLabelSlot& s : optionsPanel_->valueLabelSlots()) {
+      if (s.nibRadius)
+        style(s.field, orientation, nibRadiusInFilter, nibRadiusOutFilter);
+      else
+        style(s.field, orientation);
+    }
+    style(optionsPanel_->seedRangeEdit(), orientation);
+  }
+  if (navigatorPanel_) {
+    // The zoom and the rotation snap as their sliders do.
+    TNavigatorPanelView* nav = navigatorPanel_;
+    style(nav->scaleEdit(), orientation, [](double r) { return dispScaleInFilter(r); },
+          [nav](double p) { return dispScaleOutFilter(p, nav->snaps()); });
+    style(nav->rotationEdit(), vertical ? gtVertical : gtCounterClockWise, {},
+          [nav](double p) { return nav->snaps() ? snapRotationSlider(p) : p; });
+  }
+  if (layerPanel_) style(layerPanel_->opacityEdit(), orientation);
 }
 
 void TToolForm::setListStyles(const SListStyles& styles) {

@@ -1,12 +1,10 @@
 #include "toolwin/qt/value_label_binding.h"
 
-#include <QDoubleSpinBox>
+#include <QAbstractSpinBox>
 #include <QEvent>
 #include <QPointer>
-#include <QSpinBox>
-#include <algorithm>
-#include <cmath>
 
+#include "toolwin/qt/spin_num_model.h"
 #include "ui/qt/glyph_label.h"
 
 namespace pg {
@@ -23,48 +21,16 @@ void bindValueLabel(TPgGlyphLabel& label, const CValueLabels& rules, SValueLabel
 namespace {
 
 // The label's value model over a number field; a child of the label.
-class TFieldValueModel : public QObject {
+class TFieldValueModel : public TSpinNumModel {
  public:
   TFieldValueModel(TPgGlyphLabel& label, QAbstractSpinBox& field, float defaultValue)
-      : QObject(&label), label_(&label), field_(&field), default_(defaultValue) {
+      : TSpinNumModel(&label, field, defaultValue), label_(&label) {
     // The label shows and hides with its field, and works while the field does.
     field.installEventFilter(this);
     label.setHidden(field.isHidden());
     label.setEnabled(field.isEnabled());
     setObjectName(QStringLiteral("FieldValueModel"));
-    model.onChange = [this](TNumMngr& m) {
-      if (syncing_ || !field_) return;
-      syncing_ = true;
-      if (auto* d = qobject_cast<QDoubleSpinBox*>(field_.data()))
-        d->setValue(m.value());
-      else if (auto* i = qobject_cast<QSpinBox*>(field_.data()))
-        i->setValue(static_cast<int>(std::lround(m.value())));
-      syncing_ = false;
-    };
-    if (auto* d = qobject_cast<QDoubleSpinBox*>(&field))
-      connect(d, &QDoubleSpinBox::valueChanged, this, [this] { pull(); });
-    else if (auto* i = qobject_cast<QSpinBox*>(&field))
-      connect(i, &QSpinBox::valueChanged, this, [this] { pull(); });
-    pull();
   }
-
-  // The field's range and value (a field may change its range with the brush).
-  void pull() {
-    if (syncing_ || !field_) return;
-    double value = 0, lo = 0, hi = 0;
-    if (auto* d = qobject_cast<QDoubleSpinBox*>(field_.data())) {
-      value = d->value(), lo = d->minimum(), hi = d->maximum();
-    } else if (auto* i = qobject_cast<QSpinBox*>(field_.data())) {
-      value = i->value(), lo = i->minimum(), hi = i->maximum();
-    }
-    syncing_ = true;
-    // The field's own limits come in order.
-    (void)model.setRange(static_cast<float>(value), static_cast<float>(lo), static_cast<float>(hi));
-    model.setValueDefault(std::clamp(default_, static_cast<float>(lo), static_cast<float>(hi)));
-    syncing_ = false;
-  }
-
-  TNumMngr model;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -84,9 +50,6 @@ class TFieldValueModel : public QObject {
 
  private:
   QPointer<TPgGlyphLabel> label_;
-  QPointer<QAbstractSpinBox> field_;
-  float default_;
-  bool syncing_ = false;
 };
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The brushes as a new user meets them, through the tool window's buttons
 // and the options panel: each brush tool starts at the size its stroke tool
 // starts at; the size field is a radius, as in the brush editor, and a
-// stroke at radius r is 2r wide; what is kept when the tool changes; and the
-// strokes drawn so replay to the same pixels.
+// stroke at radius r is 2r wide; what is kept when the tool changes; the
+// size drag of a brush with a nib image scales the image; and the strokes
+// drawn so replay to the same pixels.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -15,10 +19,13 @@
 
 #include "app/app_profile.h"
 #include "app/qt/main_form.h"
+#include "brush/paint_param.h"
+#include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "core/planes.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -64,6 +71,20 @@ class BrushToolState : public ::testing::Test {
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(view, from + (to - from) * i / 10);
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  }
+  // Ctrl+Alt held, a drag across the picture by dx pixels: the brush-size drag.
+  void sizeDrag(int dx) {
+    QWidget* view = window->viewport();
+    const QPoint from = view->rect().center();
+    const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::AltModifier;
+    QTest::mousePress(view, Qt::LeftButton, keys, from);
+    for (int k = 1; k <= 4; ++k) {
+      const QPoint at = from + QPoint(dx * k / 4, 3);
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                       keys);
+      QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, keys, from + QPoint(dx, 3));
   }
   // How many rows of the picture's column x the strokes changed.
   int paintedRows(int32_t x) {
@@ -172,6 +193,44 @@ TEST_F(BrushToolState, ABrushChangeOutlivesAToolChangeWhenSavedOrSavedAutomatica
     size += 3.0;
   }
   EXPECT_NE(startSpacing, spacing->value());
+}
+
+// The brush-size drag sizes a brush with a nib image by the image's scale,
+// which the next stroke paints at; the radius stays. The strokes replay alike.
+TEST_F(BrushToolState, TheSizeDragScalesANibImageAndTheNextStrokePaintsAtIt) {
+  ASSERT_NE(window, nullptr);
+  clickButton(0);
+  TChannel image;
+  ASSERT_TRUE(image.Resize(16, 10));
+  for (int32_t y = 0; y < image.Height; ++y)
+    for (int32_t x = 0; x < image.Width; ++x) *image.pixelAt(x, y) = uint8_t(200 - 3 * x - 2 * y);
+  CPenShapeObj nib;
+  ASSERT_TRUE(nib.setImage(image, true));
+  tools().toolOptions().brushList().setNib(&nib);
+  const TPaintParam& brush = tools().toolOptions().paintParam();
+  ASSERT_NE(brush.hasNib, 0);
+  ASSERT_TRUE(tools().toolOptions().shows(kFieldNibScale));
+  auto* scaleField = qobject_cast<QDoubleSpinBox*>(panel().fieldControl(kFieldNibScale));
+  ASSERT_NE(scaleField, nullptr);
+  const float scale = brush.nibScale, radius = tools().model().toolSize();
+  const int before = paintedRows(100);
+  strokeAt(25.0f);
+  const int narrow = paintedRows(100) - before;
+
+  // 40 pixels to the right: 40 x 100 / (largest - smallest size) per cent more.
+  const float span = brush.maxSizeLimit() - brush.minSizeLimit();
+  sizeDrag(40);
+  const float scaled = brush.nibScale;
+  EXPECT_FLOAT_EQ(scaled * 100.0f, std::round(scale * 100.0f + 4000.0f / span));
+  EXPECT_DOUBLE_EQ(scaleField->value(), std::round(scaled * 100.0f)) << "the panel shows the new scale";
+  EXPECT_FLOAT_EQ(tools().model().toolSize(), radius) << "the radius is not the image's size";
+  const int mid = paintedRows(100);
+  strokeAt(80.0f);
+  EXPECT_GT(paintedRows(100) - mid, narrow + narrow / 2) << "the next stroke paints at the new scale";
+  // Back to the left beyond the smallest: held at the image's smallest scale.
+  sizeDrag(-400);
+  EXPECT_FLOAT_EQ(brush.nibScale, std::round(brush.minNibScale() * 100.0f) / 100.0f);
+  test::expectReplaysAlike(window->window().paper(), "strokes with a nib image scaled by the size drag");
 }
 
 }  // namespace

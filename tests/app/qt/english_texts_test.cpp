@@ -273,9 +273,18 @@ TEST_F(EnglishTexts, TheTextToolWindowAndTheBrushShapeMenu) {
   TDrawWindow& win = window->window();
   form.canvas().selectMode(ToolMode::TextDraw);
   const TPointF at = win.imageToClient({50, 50});
-  EXPECT_EQ(walkModal([&] { QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y))); },
-                      [](QWidget* w) { EXPECT_NE(dynamic_cast<TTextToolWindow*>(w), nullptr); }),
-            1);
+  // The text window runs a loop of its own, not as a modal dialog.
+  int textWindows = 0;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* t = dynamic_cast<TTextToolWindow*>(top); t != nullptr && t->isVisible()) {
+        ++textWindows;
+        finder.widget(t);
+        t->reject();
+      }
+  });
+  QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+  EXPECT_EQ(textWindows, 1);
 
   // The brush shapes show in the tool options while a brush is the tool.
   form.actions().updateAll();

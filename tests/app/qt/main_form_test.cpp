@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -13,9 +18,13 @@
 #include "app/action_table.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/status_panels.h"
+#include "app/status_bar_model.h"
+#include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
+#include "canvas/tablet_input.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/qt/qt_desktop.h"
@@ -76,6 +85,108 @@ TEST_F(MainFormTest, AClickOnTheStatusBarNamesThePanelUnderIt) {
   QTest::mouseClick(&form.statusPanels(), Qt::LeftButton, {}, QPoint(70, 5));
   ASSERT_EQ(spy.size(), 1);
   EXPECT_EQ(spy[0][0].toInt(), 1);
+}
+
+// A pen among the input devices while it lives: the main windows made
+// meanwhile find a tablet.
+class PenPresent {
+ public:
+  PenPresent()
+      : pen_(std::make_unique<QPointingDevice>("test pen", 4242, QInputDevice::DeviceType::Stylus,
+                                               QPointingDevice::PointerType::Pen,
+                                               QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
+                                               1, 3)) {
+    TMainForm::tabletDevices() = [pen = pen_.get()] { return QList<const QInputDevice*>{pen}; };
+  }
+  ~PenPresent() { TMainForm::tabletDevices() = nullptr; }
+  PenPresent(const PenPresent&) = delete;
+  PenPresent& operator=(const PenPresent&) = delete;
+
+ private:
+  std::unique_ptr<QPointingDevice> pen_;
+};
+
+// A click on the tablet's panel starts the tablet afresh: its context opens
+// again, the tool window takes the active document again and hands it the
+// stroke parameters anew.
+TEST_F(MainFormTest, AClickOnTheTabletPanelReopensTheTabletAndRebindsTheToolWindow) {
+  PenPresent pen;
+  TMainForm form;
+  form.resize(900, 600);
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow("tablet", 120, 80, 72);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(form.tablet().isLoaded());
+  ASSERT_TRUE(form.tablet().isOpen());
+  TToolForm& tools = *form.toolWindow();
+  // Lost on the way: the tablet's context, the tool window's document and
+  // the stroke settings the tool window gave.
+  form.tablet().close();
+  tools.setDocWindow(nullptr);
+  TStroke& stroke = w->window().shared().toolStroke();
+  const float width = stroke.WIDTH;
+  stroke.setWidth(width + 17.0f);
+  TStatusPanels& bar = form.statusPanels();
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(statusPanelCentre(4, bar.width()), bar.height() / 2));
+  EXPECT_TRUE(form.tablet().isOpen());
+  EXPECT_NE(tools.model().docWindow(), nullptr);
+  EXPECT_FLOAT_EQ(stroke.WIDTH, width);
+}
+
+// While the text window is open the program takes no other input, except
+// that a click on the picture moves the text there; OK places it where the
+// last click put it.
+TEST_F(MainFormTest, AClickOnThePictureMovesTheTextWhileTheTextWindowIsOpen) {
+  TMainForm form;
+  form.resize(1000, 800);
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow("text", 300, 200, 72);
+  ASSERT_NE(w, nullptr);
+  TToolForm& tools = *form.toolWindow();
+  ASSERT_TRUE(tools.toolButton(11)->isEnabled());
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(6, 6));
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+  TDrawWindow& win = w->window();
+  auto clientOf = [&win](float x, float y) {
+    const TPointF c = win.imageToClient({x, y});
+    return QPoint(int(std::lround(c.X)), int(std::lround(c.Y)));
+  };
+  auto near = [](TPoint a, TPoint b) { return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1; };
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    TTextToolWindow* text = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* t = dynamic_cast<TTextToolWindow*>(top); t != nullptr && t->isVisible()) text = t;
+    ASSERT_NE(text, nullptr);
+    ran = true;
+    EXPECT_TRUE(near(text->canvasPoint(), {20, 40})) << text->canvasPoint().X << "," << text->canvasPoint().Y;
+    text->textEdit()->setPlainText(QStringLiteral("Move"));
+    ASSERT_TRUE(win.toolState().textPreview.shown());
+    const SRectXYWH first = win.toolState().textPreview.rect;
+    // A tool button takes no click meanwhile.
+    QTest::mouseClick(tools.toolButton(0), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+    // A click on the picture moves the text and its preview there.
+    QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, clientOf(160, 130));
+    EXPECT_TRUE(near(text->canvasPoint(), {160, 130})) << text->canvasPoint().X << "," << text->canvasPoint().Y;
+    ASSERT_TRUE(win.toolState().textPreview.shown());
+    EXPECT_NEAR(win.toolState().textPreview.rect.X - first.X, 140, 2);
+    EXPECT_NEAR(win.toolState().textPreview.rect.Y - first.Y, 90, 2);
+    EXPECT_TRUE(text->isVisible()) << "the window stays open";
+    text->accept();
+  });
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, clientOf(20, 40));
+  ASSERT_TRUE(ran);
+  TPaper& doc = win.paper();
+  doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  auto inked = [&doc](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int n = 0;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = left; x < right; ++x) n += (doc.composite().getPixel(x, y) & 0xFFu) < 128;
+    return n;
+  };
+  EXPECT_GT(inked(150, 80, 300, 200), 20) << "the text is where the second click put it";
+  EXPECT_EQ(inked(0, 0, 150, 80), 0) << "and not at the first";
 }
 
 TEST_F(MainFormTest, MinimisingIsAnnouncedSoFloatingPanelsCanFollow) {

@@ -2,6 +2,7 @@
 // keeping the values across a restart) and the about box.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,10 +34,13 @@
 #include "io/preset_pen_methods.h"
 #include "io/preset_pen_shapes.h"
 #include "platform/settings_store.h"
+#include "toolwin/qt/field_slider_popup.h"
+#include "toolwin/qt/navigator_panel_view.h"
 #include "toolwin/qt/tool_cursor_art.h"
 #include "toolwin/qt/tool_form.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
+#include "ui/qt/trackbar.h"
 
 namespace pg {
 namespace {
@@ -130,6 +134,35 @@ TEST_F(PreferenceDialog, ChangedValuesAreKeptAcrossARestart) {
         EXPECT_EQ(child<QLineEdit>(d, "EdtPSH")->text(), QString::fromStdString(nibSet));
       },
       false);
+}
+
+// The vertical-slider box turns the slider pop-ups of the panels' number
+// fields: vertical when checked, else horizontal with the rotation a dial;
+// a press on a field's arrow opens its slider that way.
+TEST_F(PreferenceDialog, TheVerticalSliderBoxTurnsThePanelsSliderPopUps) {
+  TMainForm form;
+  form.show();
+  TToolForm& tools = *form.toolWindow();
+  QAbstractSpinBox* opacity = tools.opacityEdit();
+  QAbstractSpinBox* rotation = tools.navigatorPanel()->rotationEdit();
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    editPreferences(
+        form, [vertical](TFormPreference& d) { child<QCheckBox>(d, "ChkVerticalPopup")->setChecked(vertical); }, true);
+    EXPECT_EQ(appProfile().UseVertSlider, vertical);
+    TFieldSliderPopup* popup = TFieldSliderPopup::find(*opacity);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Orientation, vertical ? gtVertical : gtHorizontal);
+    ASSERT_NE(TFieldSliderPopup::find(*rotation), nullptr);
+    EXPECT_EQ(TFieldSliderPopup::find(*rotation)->Orientation, vertical ? gtVertical : gtCounterClockWise);
+    opacity->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opacity->window()));
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->rect().center());
+    ASSERT_NE(popup->popupForm(), nullptr);
+    EXPECT_EQ(popup->popupForm()->trackbar().orientation(), vertical ? gtVertical : gtHorizontal);
+    popup->popupForm()->closePopup();
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, popup->rect().center());
+  }
 }
 
 TEST_F(PreferenceDialog, CancelAfterInitializeChangesNothing) {

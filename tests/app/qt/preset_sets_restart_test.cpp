@@ -209,5 +209,37 @@ TEST_F(PresetSetsRestart, CancelAtThePresetQuestionLeavesEveryDocumentOpen) {
   exitProgram(form);
 }
 
+// The brush set saved under a new name during the session becomes the
+// start-up file only when "use the files in use at exit" is on; otherwise
+// the file chosen in the preferences stays and comes back next time.
+TEST_F(PresetSetsRestart, TheFilesInUseAtExitReplaceTheStartFilesOnlyWhenAsked) {
+  const std::string chosen = folder.file("chosen.pmt");
+  {
+    CPenMethodMngr brushes;
+    ASSERT_GT(brushes.addMissingKinds(), 0);
+    ASSERT_TRUE(brushes.saveToFile(chosen));
+  }
+  for (const bool useLast : {false, true}) {
+    SCOPED_TRACE(useLast);
+    appProfile().UseLastFile = useLast;
+    appProfile().brushFile = chosen;
+    auto* form = new TMainForm;
+    TToolForm& tools = *form->toolWindow();
+    ASSERT_EQ(tools.brushes().fileName(), chosen);
+    QMenu* menu = tools.optionListMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction* saveAs = menu->findChild<QAction*>(QStringLiteral("MenuOptSetSaveAs"));
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+    ASSERT_EQ(tools.brushes().fileName(), folder.file("mine.pmt"));
+    EXPECT_TRUE(form->close());
+    exitProgram(form);
+    EXPECT_EQ(appProfile().brushFile, useLast ? folder.file("mine.pmt") : chosen);
+    TMainForm again;
+    EXPECT_EQ(again.toolWindow()->brushes().fileName(), useLast ? folder.file("mine.pmt") : chosen);
+  }
+}
+
 }  // namespace
 }  // namespace pg

@@ -12,16 +12,19 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPageLayout>
+#include <QPointingDevice>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <cstdlib>
 #include <functional>
 
+#include "app/app_profile.h"
 #include "app/dialog_texts.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -30,6 +33,7 @@
 #include "app/qt/scan_options_dialog.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/tablet_input.h"
 #include "core/block_image.h"
 #include "core/units.h"
 #include "document/layer_data.h"
@@ -258,6 +262,71 @@ TEST(PrintCommand, PrintingToAFileNamesEachPageAnewAndAsksBeforeReplacing) {
   EXPECT_EQ(printer.outputFileName(), QString());  // nothing is kept for the next print
 }
 
+// The information panels show their sizes in the unit chosen in their
+// lists, and the dialog's preview shows the picture as it prints: without
+// the grid the window shows.
+TEST(PrintCommand, TheInformationUnitsAndAPreviewWithoutTheGrid) {
+  testing::ensureQtApp();
+  TMainForm form;
+  form.show();
+  // 200 x 100 white pixels at 100 pixels per inch, the grid shown.
+  TDrawWindowWidget* w = form.newDrawWindow("grid", 200, 100, 100);
+  ASSERT_NE(w, nullptr);
+  TPaper& paper = w->window().paper();
+  trigger(form, "ActViewGrid");
+  ASSERT_TRUE(paper.view().showGrid());
+  int gridPixels = 0;
+  for (int32_t x = 0; x < paper.width(); ++x) gridPixels += (paper.composite().getPixel(x, 50) & 0xFFFFFFu) != 0xFFFFFFu;
+  ASSERT_GT(gridPixels, 0) << "the window shows the grid";
+  QPrinter& printer = form.printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
+
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] {
+    auto* d = qobject_cast<TFormPrint*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    ran = true;
+    const QString times = QString::fromUtf8(" × ");
+    struct SImageCase {
+      int unit;
+      const char* text;
+    };
+    const SImageCase images[] = {{kUnitPixel, "200 × 100"}, {kUnitInch, "2.00 × 1.00"}, {kUnitCm, "5.08 × 2.54"},
+                                 {kUnitMm, "50.80 × 25.40"}};
+    for (const SImageCase& c : images) {
+      d->imageUnitList()->setCurrentIndex(c.unit);
+      EXPECT_EQ(d->imageSizeText(), QString::fromUtf8(c.text)) << c.unit;
+    }
+    const SPrinterInfo& p = d->placement().printer();
+    d->paperUnitList()->setCurrentIndex(kUnitPixel);
+    EXPECT_EQ(d->paperSizeText(), QString::number(p.paperW, 'f', 0) + times + QString::number(p.paperH, 'f', 0));
+    d->paperUnitList()->setCurrentIndex(kUnitInch);
+    EXPECT_EQ(d->paperSizeText(),
+              QString::number(p.paperW / p.dpiX, 'f', 2) + times + QString::number(p.paperH / p.dpiY, 'f', 2));
+    EXPECT_EQ(d->imageSizeText(), QString::fromUtf8("50.80 × 25.40")) << "each panel keeps its own unit";
+
+    // Fitted to the page, the picture is nearly as large in the preview as in
+    // the document: every grid line would show. It is white throughout.
+    auto* fit = d->findChild<QCheckBox*>(QStringLiteral("ChkAutoSize"));
+    ASSERT_NE(fit, nullptr);
+    QTest::mouseClick(fit, Qt::LeftButton, {}, QPoint(4, fit->height() / 2));
+    ASSERT_TRUE(d->placement().fit());
+    QWidget* box = d->previewBox();
+    const QImage shot = box->grab().toImage();
+    const CPrintPlacement::SPreview at = d->placement().preview(box->width(), box->height());
+    ASSERT_GT(at.image.Right - at.image.Left, 150.0f);
+    int marked = 0;
+    for (int y = int(at.image.Top) + 2; y < int(at.image.Bottom) - 2; ++y)
+      for (int x = int(at.image.Left) + 2; x < int(at.image.Right) - 2; ++x) marked += qGray(shot.pixel(x, y)) < 250;
+    EXPECT_EQ(marked, 0) << "grid lines in the preview";
+    d->reject();
+  });
+  trigger(form, "ActFilePrint");
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(paper.view().showGrid()) << "the window keeps its grid";
+}
+
 // Print preview shows the page in a preview window; it prints nothing and
 // is not the print dialog.
 TEST(PrintCommand, PreviewShowsThePageWithoutPrinting) {
@@ -332,6 +401,30 @@ TEST(ScanCommand, AScanOpensANewDocumentOfTheScannedSize) {
     const TPaper& p = form.drawWindows().front()->window().paper();
     // The new document takes the scan's size and resolution.
     std::_Exit(p.width() == 199 && p.height() == 99 && p.resolution() == 100 ? 0 : 4);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+}
+
+// The tablet rests while a scan runs; one the preferences ignore stays off
+// afterwards. In a child, as above.
+TEST(ScanCommand, AScanLeavesAnIgnoredTabletOff) {
+  testing::ensureQtApp();
+  auto scan = [] {
+    SaneConfig config("test");
+    RecordingMessageService messages;
+    ScopedMessageService scope(messages);
+    QPointingDevice pen("test pen", 4243, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+    TMainForm::tabletDevices() = [&pen] { return QList<const QInputDevice*>{&pen}; };
+    appProfile().ignoreTablet = true;
+    TMainForm form;
+    form.show();
+    if (!form.tablet().isLoaded() || form.tablet().isOpen()) std::_Exit(2);
+    form.chooseScanSettings = [](SScanOptions&) { return true; };
+    form.actions().action("ActFileNewFromTwain32")->trigger();
+    if (form.drawWindows().size() != 1) std::_Exit(3);
+    std::_Exit(form.tablet().isOpen() ? 4 : 0);
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");

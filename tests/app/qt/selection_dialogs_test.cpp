@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -18,9 +19,12 @@
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "app/qt/select_extent_dialog.h"
+#include "filters/preview_frame_model.h"
+#include "filters/qt/preview_filter.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -31,6 +35,7 @@
 #include "replay/replay_session.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
+#include "ui/qt/trackbar.h"
 #include "modal_dialog.h"
 
 namespace pg {
@@ -211,6 +216,62 @@ TEST_F(SelectionDialogs, TheColourRangeDialogPreviewsPicksAndWaitsForTheRange) {
   // The mode word follows the radio buttons.
   d.modeButton(ColorMaskMode::Remove)->setChecked(true);
   EXPECT_EQ(d.modeLabel()->text(), QString::fromUtf8("削除"));
+}
+
+// On a large picture the source's view shows the picture's own pixels,
+// at 100 % to start with: the pan mode moves the view, a click picks the
+// exact colour of a speck far smaller than the scaled result preview's
+// pixels, and the zoom bar shows the whole picture.
+TEST_F(SelectionDialogs, TheColourRangeSourceViewPansZoomsAndPicksThePicturesOwnColour) {
+  TDrawWindowWidget* large = form.newDrawWindow("large", 2000, 1000, 72);
+  ASSERT_NE(large, nullptr);
+  TPaper& doc = large->window().paper();
+  CLayerData& layer = *doc.getLayer(doc.currentLayerIndex());
+  for (int32_t y = 520; y < 523; ++y)
+    for (int32_t x = 1150; x < 1153; ++x) ASSERT_TRUE(layer.image->setPixel(x + layer.offsetX, y + layer.offsetY, 0xFF123456u));
+  doc.redraw(false);
+  bool ran = false;
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    ran = true;
+    TPreviewFilter* frame = d.sourceFrame();
+    ASSERT_NE(frame, nullptr);
+    const CPreviewFrameModel& m = frame->model();
+    EXPECT_FLOAT_EQ(m.zoom(), 100.0f);
+    ASSERT_EQ(m.visibleWidth(), m.viewWidth()) << "one picture pixel to a screen pixel";
+    // At 100 % a picture point shows at its offset from the view's corner.
+    auto pointOf = [&m](int32_t x, int32_t y) {
+      return QPoint(m.viewOriginX() + x - m.scrollX(), m.viewOriginY() + y - m.scrollY());
+    };
+    ASSERT_GT(1150, m.scrollX() + m.visibleWidth()) << "the speck starts out of view";
+    // The pan mode: a drag 100 pixels to the left moves the view 100 right
+    // and picks nothing.
+    QTest::mouseClick(d.modeButton(ColorMaskMode::Pan), Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_TRUE(d.modeButton(ColorMaskMode::Pan)->isChecked());
+    const int32_t scroll = m.scrollX();
+    const std::vector<SColorRangeEntry> entries = d.entries();
+    const QPoint from(m.viewOriginX() + 150, m.viewOriginY() + 100);
+    QTest::mousePress(frame, Qt::LeftButton, {}, from);
+    for (int k = 1; k <= 4; ++k) {
+      const QPointF at(from - QPoint(25 * k, 0));
+      QMouseEvent move(QEvent::MouseMove, at, frame->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(frame, &move);
+    }
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, from - QPoint(100, 0));
+    EXPECT_EQ(m.scrollX(), scroll + 100);
+    EXPECT_EQ(d.entries().size(), entries.size());
+    // Mode new: a click on the speck takes its very colour.
+    QTest::mouseClick(d.modeButton(ColorMaskMode::New), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseClick(frame, Qt::LeftButton, {}, pointOf(1151, 521));
+    ASSERT_EQ(d.entries().size(), 1u);
+    EXPECT_EQ(d.entries()[0].color, 0x123456u);
+    // The zoom bar's left end: the whole picture in the view.
+    TGraphicTrackbar* zoom = frame->zoomTrack();
+    QTest::mouseClick(zoom, Qt::LeftButton, {}, QPoint(0, zoom->height() / 2));
+    EXPECT_LT(m.zoom(), 100.0f);
+    EXPECT_NEAR(m.visibleWidth(), 2000, 2);
+  }, false);
+  run("ActSelColorRange");
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {

@@ -63,17 +63,18 @@ void dragItemTo(TItemListView* view, QPoint start, QPoint globalEnd) {
   QTest::mouseRelease(view, Qt::LeftButton, {}, end);
 }
 
-// A sideways drag on a value label by dx pixels (left lowers the value).
-void dragLabel(TPgGlyphLabel* label, int dx) {
+// A sideways drag on a value label by dx pixels (left lowers the value),
+// with the keys held.
+void dragLabel(TPgGlyphLabel* label, int dx, Qt::KeyboardModifiers keys = {}) {
   const QPoint c = label->rect().center();
-  QTest::mousePress(label, Qt::LeftButton, {}, c);
+  QTest::mousePress(label, Qt::LeftButton, keys, c);
   for (int k = 1; k <= 4; ++k) {
     const QPoint p = c + QPoint(dx * k / 4, 0);
     QMouseEvent move(QEvent::MouseMove, QPointF(p), label->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+                     keys);
     QApplication::sendEvent(label, &move);
   }
-  QTest::mouseRelease(label, Qt::LeftButton, {}, c + QPoint(dx, 0));
+  QTest::mouseRelease(label, Qt::LeftButton, keys, c + QPoint(dx, 0));
 }
 
 class ToolWindowLists : public ::testing::Test {
@@ -222,6 +223,31 @@ TEST_F(ToolWindowLists, NewColourAndADoubleClickGoThroughTheColourPicker) {
   EXPECT_EQ(swatches.getCount(), count + 1);
 }
 
+TEST_F(ToolWindowLists, SwatchMenuCommandsLeaveTheDrawingColour) {
+  QWidget* panel = form->swatchPanel();
+  panel->resize(210, 200);
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  CSwatchList& swatches = form->swatches();
+  swatches.setColorAt(0, 0x123456u);
+  swatches.makeVisible(0);
+  QTest::mouseClick(form->swatchListView(), Qt::LeftButton, {}, centreOf(swatches, 0));
+  ASSERT_EQ(form->model().fgColor() & 0xFFFFFFu, 0x123456u);
+  // A colour chosen elsewhere after the click stays through every command
+  // of the menu that opens no dialog.
+  form->model().setFgColor(0xFF00FF00u);
+  QMenu* menu = form->swatchMenu();
+  for (const char* name : {"MenuSwatchDispText", "MenuSwatchDispListS", "MenuSwatchDispIconM"}) {
+    emit menu->aboutToShow();
+    QAction* item = menu->findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_TRUE(item->isEnabled()) << name;
+    item->trigger();
+    EXPECT_EQ(form->model().fgColor() & 0xFFFFFFu, 0x00FF00u) << name;
+  }
+  EXPECT_EQ(swatches.displayStyle(), kListIcons);
+}
+
 TEST_F(ToolWindowLists, ASwatchDroppedOnAnotherSwatchListIsCopiedThere) {
   QWidget* panel = form->swatchPanel();
   panel->setGeometry(0, 0, 210, 200);
@@ -269,6 +295,40 @@ TEST_F(ToolWindowLists, ValueLabelsDragAndResetTheirFields) {
   form->model().setToolMode(modeOfPenSlot(PenSlot{kBrushKind}));
   for (const TToolOptionsPanel::SValueLabelSlot& s : form->optionsPanel()->valueLabelSlots())
     EXPECT_EQ(s.label->isHidden(), s.field->isHidden()) << s.label->GlyphType();
+}
+
+// The navigator's labels snap as its sliders do: with Shift (turned round
+// by the preference) the zoom goes to the nearer preset step and the
+// rotation to a multiple of 1/24 turn.
+TEST_F(ToolWindowLists, NavigatorLabelsSnapAsTheSlidersDo) {
+  TNavigatorPanelView* nav = form->navigatorPanel();
+  nav->resize(210, 200);
+  static_cast<QWidget*>(nav)->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(nav));
+  struct SCase {
+    bool rotation;
+    Qt::KeyboardModifiers keys;
+    bool force;
+    double value, tolerance;
+  };
+  // Rotation: 23 of the 100 pixels of the range from the middle, 82.8
+  // degrees, snaps to 90. Zoom: 7 pixels from 100 %, 128.2 %, snaps to 150 %.
+  const SCase cases[] = {
+      {true, {}, false, 82.8, 1.0},   {true, Qt::ShiftModifier, false, 90.0, 1e-6},
+      {true, {}, true, 90.0, 1e-6},   {true, Qt::ShiftModifier, true, 82.8, 1.0},
+      {false, {}, false, 128.2, 0.5}, {false, Qt::ShiftModifier, false, 150.0, 1e-6},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.rotation ? "rotation" : "zoom") << " shift " << (c.keys != Qt::NoModifier)
+                                      << " force " << c.force);
+    nav->setForceDispParam(c.force);
+    TPgGlyphLabel* label = c.rotation ? nav->rotationLabel() : nav->scaleLabel();
+    QDoubleSpinBox* field = c.rotation ? nav->rotationEdit() : nav->scaleEdit();
+    QTest::mouseDClick(label, Qt::LeftButton, {}, label->rect().center());
+    ASSERT_DOUBLE_EQ(field->value(), c.rotation ? 0.0 : 100.0);
+    dragLabel(label, c.rotation ? 23 : 7, c.keys);
+    EXPECT_NEAR(field->value(), c.value, c.tolerance);
+  }
 }
 
 TEST_F(ToolWindowLists, TheLayerOpacityLabelRecordsOneChangePerDrag) {
