@@ -24,15 +24,25 @@
 namespace pg {
 namespace {
 
-// Copies the plane into the layer image at (0, 0) and brings the window's
-// flow image and the picture up to date.
-[[nodiscard]] bool placeInLayer(TPaper& doc, int32_t index, const TMTC& picture) {
+// Rows of the picture that go into the layer at a time: one row of tiles.
+constexpr int32_t kPlaceBand = 32;
+
+// Copies the plane into the layer image at (0, 0) a row of tiles at a time;
+// each band's flat tiles turn uniform at once, so the layer never holds more
+// than the picture's real content. A picture given up (usedUp) hands the
+// memory of each band back as soon as the layer holds it: the two never
+// both hold the whole picture.
+[[nodiscard]] bool placeInLayer(TPaper& doc, int32_t index, const TMTC& picture, TMTC* usedUp) {
   CLayerData* layer = doc.getLayer(index);
   if (layer == nullptr || !layer->hasImage()) return false;
-  const SRectXYWH rect{0, 0, std::min(picture.Width, layer->imageWidth()),
-                       std::min(picture.Height, layer->imageHeight())};
-  if (!doc.mergeFlowImage(index, picture, 255, rect, TPoint{0, 0})) return false;
-  layer->image->compact();
+  const int32_t w = std::min(picture.Width, layer->imageWidth());
+  const int32_t h = std::min(picture.Height, layer->imageHeight());
+  for (int32_t y = 0; y < h; y += kPlaceBand) {
+    const int32_t rows = std::min(kPlaceBand, h - y);
+    if (!doc.mergeFlowImage(index, picture, 255, SRectXYWH{0, y, w, rows}, TPoint{0, y})) return false;
+    (void)layer->image->compactTileRows(y / kPlaceBand, 1);  // the count of tiles made uniform
+    if (usedUp != nullptr) usedUp->releaseRows(y, rows);
+  }
   return true;
 }
 
@@ -52,15 +62,28 @@ std::string fileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool loadPictureIntoDocument(TPaper& doc, const TMTC& picture) {
+namespace {
+
+[[nodiscard]] bool placePicture(TPaper& doc, const TMTC& picture, TMTC* usedUp) {
   if (!isPlaneReady(&picture) || doc.layerCount() < 1) return false;
-  if (!placeInLayer(doc, 0, picture)) return false;
   // A recording without the picture would replay onto an empty layer: a
-  // picture that cannot be recorded fails the load.
+  // picture that cannot be recorded fails the load. It is recorded first,
+  // while the picture is whole; a load that fails after it drops the window.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
   if (events != nullptr && !events->recordLayerImage(0, picture, 0, doc.name(), nullptr)) return false;
+  if (!placeInLayer(doc, 0, picture, usedUp)) return false;
   refreshAfterImageChange(doc, 0);
   return true;
+}
+
+}  // namespace
+
+bool loadPictureIntoDocument(TPaper& doc, const TMTC& picture) { return placePicture(doc, picture, nullptr); }
+
+bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
+  const bool ok = placePicture(doc, picture, &picture);
+  picture.FreeData();
+  return ok;
 }
 
 std::unique_ptr<TMTC> exportComposite(TPaper& doc) {

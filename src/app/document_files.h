@@ -22,6 +22,10 @@ class TPaper;
 // when the picture cannot be placed or recorded (the caller discards the
 // new document).
 [[nodiscard]] bool loadPictureIntoDocument(TPaper& doc, const TMTC& picture);
+// The same for a picture that is not needed afterwards: its memory goes back
+// band by band as the layer takes its rows, so a large picture is never held
+// twice, and it is empty on return whatever the answer.
+[[nodiscard]] bool takePictureIntoDocument(TPaper& doc, TMTC& picture);
 
 // The composite as another program should see it: flattened onto white
 // when the document hides its canvas colour (the document's own display

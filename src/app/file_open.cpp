@@ -63,7 +63,7 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
   return load;
 }
 
-SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, const TMTC* picture) {
+SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture) {
   SOpenOutcome out;
   switch (route) {
     case OpenRoute::Document: {
@@ -75,7 +75,7 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
       break;
     }
     case OpenRoute::Picture:
-      out.ok = picture != nullptr && loadPictureIntoDocument(window.paper(), *picture);
+      out.ok = picture != nullptr && takePictureIntoDocument(window.paper(), *picture);
       if (!out.ok) out.warnings.push_back(openFailure(path, kRcOutOfMemory));
       break;
     case OpenRoute::LegacyDocument: {

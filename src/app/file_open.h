@@ -51,8 +51,9 @@ struct SOpenOutcome {
 };
 // Fills a window just made for the file: the native document read and
 // adopted, the version 1.1 document imported, or the picture (already read,
-// required for that route) put into the first layer. Other routes fail.
+// required for that route) put into the first layer, using it up. Other
+// routes fail.
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
-                                              const TMTC* picture);
+                                              TMTC* picture);
 
 }  // namespace pg

@@ -1,5 +1,6 @@
 #include "core/block_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -248,9 +249,14 @@ bool CBlockImage::assignTilesRect(const CBlockImage& src, SRectXYWH srcRect, TPo
   return true;
 }
 
-int32_t CBlockImage::compact() {
+int32_t CBlockImage::compact() { return compactTileRows(0, rows_); }
+
+int32_t CBlockImage::compactTileRows(int32_t first, int32_t count) {
+  const int64_t from = std::clamp<int64_t>(first, 0, rows_);
+  const int64_t to = std::clamp<int64_t>(int64_t{first} + std::max(count, 0), from, rows_);
   int32_t n = 0;
-  for (STileRec& t : tiles_) {
+  for (size_t i = size_t(from * columns_); i < size_t(to * columns_); ++i) {
+    STileRec& t = tiles_[i];
     if (!t.block) continue;
     const auto* p = reinterpret_cast<const uint32_t*>(tileMemory(t));
     if (!tileWordsEqual(p)) continue;

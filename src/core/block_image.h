@@ -197,6 +197,10 @@ class CBlockImage {
 
   // The number of committed tiles whose every byte is equal, made uniform.
   int32_t compact();
+  // The same over the tile rows first .. first + count - 1 alone (clipped to
+  // the grid): an image filled band by band keeps its flat tiles uniform as
+  // it goes.
+  int32_t compactTileRows(int32_t first, int32_t count);
 
  protected:
   CBlockImage(int32_t w, int32_t h, int32_t bytesPerPixel, int32_t shift, uint32_t background);

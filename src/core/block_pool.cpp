@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -137,6 +138,7 @@ uint32_t CTilePool::allocBlock() {
   c.freeSlots.pop_back();
   if (c.freeSlots.empty()) removePartial(index);
   ++blocksInUse_;
+  highWater_ = std::max(highWater_, blocksInUse_);
   if (failAfter_ > 0) --failAfter_;
   const uint32_t handle = (index << kChunkShift) + slot + 1;
   PG_UNPOISON(address(handle), kBlockBytes);

@@ -40,6 +40,10 @@ class CTilePool {
   }
 
   uint64_t blocksInUse() const { return blocksInUse_; }
+  // The most blocks in use at once since the last reset (what an operation
+  // needed at its peak).
+  uint64_t highWater() const { return highWater_; }
+  void resetHighWater() { highWater_ = blocksInUse_; }
   uint64_t bytesMapped() const { return static_cast<uint64_t>(chunksMapped_) * kBlocksPerChunk * kBlockBytes; }
 
   // Whether a newly mapped chunk is made present at once (the default: its
@@ -74,6 +78,7 @@ class CTilePool {
   std::vector<uint32_t> vacant_;        // chunk slots without a mapping
   uint32_t spare_ = kNone;              // the one empty chunk kept mapped
   uint64_t blocksInUse_ = 0;
+  uint64_t highWater_ = 0;
   uint32_t chunksMapped_ = 0;
   int64_t failAfter_ = -1;
   bool populateOnMap_ = true;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -70,6 +71,20 @@ void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept {
 }
 
 void freeBlock(void* p) noexcept { std::free(p); }
+
+void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) noexcept {
+  // Only pages wholly inside the range, which lies inside the block: the
+  // allocator's own records around the block are never touched.
+  if (block == nullptr || blockBytes < kPopulateBytes || offset >= blockBytes) return;
+  count = std::min(count, blockBytes - offset);
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(block) + offset;
+  const uintptr_t start = (from + page - 1) & ~(page - 1);
+  const uintptr_t end = (from + count) & ~(page - 1);
+  if (end <= start) return;
+  // A hint: refused, the memory stays until the block is freed.
+  (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
 
 AllocFailHook setAllocFailHook(AllocFailHook hook) { return std::exchange(failHook(), std::move(hook)); }
 

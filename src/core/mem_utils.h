@@ -23,6 +23,12 @@ void* allocBlock(size_t bytes) noexcept;
 void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept;
 // Frees a block from allocBlock or reallocBlock; nullptr is allowed.
 void freeBlock(void* p) noexcept;
+// Gives the memory of the whole pages inside bytes [offset, offset + count)
+// of a block from allocBlock (of blockBytes) back to the system while the
+// block stays allocated: those bytes may read as zero afterwards. For data
+// used up piece by piece; in a block below the size allocBlock populates
+// nothing is given back.
+void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) noexcept;
 
 // Test hook: when set, it is asked before every allocation with the byte
 // count, and an answer of true makes that allocation fail. An empty function

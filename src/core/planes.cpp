@@ -1,5 +1,6 @@
 #include "core/planes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/limits.h"
@@ -130,6 +131,34 @@ std::unique_ptr<TMTC> TMTC::CreateCopy(const TMTC& src) {
   auto copy = std::make_unique<TMTC>();
   if (copy->Resize(src.Width, src.Height)) (void)copy->copyPixelsFrom(src);  // same size: cannot fail
   return copy;
+}
+
+bool TMTC::growRows(int32_t h) {
+  if (!IsAllocated() || h < Height || !planeSizeAllowed(Width, h)) return false;
+  if (h == Height) return true;
+  int32_t* rows = makeRowOffsets(h, 4 * static_cast<int64_t>(Width), /*bottomUp=*/false);
+  if (rows == nullptr) return false;
+  const size_t rowBytes = 4 * static_cast<size_t>(Width);
+  auto* bits = static_cast<uint8_t*>(reallocBlock(Bits, rowBytes * static_cast<size_t>(Height),
+                                                   rowBytes * static_cast<size_t>(h)));
+  if (bits == nullptr) {
+    freeBlock(rows);
+    return false;
+  }
+  Bits = bits;
+  freeBlock(RowOffsets);
+  RowOffsets = rows;
+  Height = h;
+  return true;
+}
+
+void TMTC::releaseRows(int32_t y, int32_t count) {
+  // Rows of a bottom-up plane do not lie where their numbers say.
+  if (!IsAllocated() || RowStep() <= 0 || y < 0 || count <= 0 || y >= Height) return;
+  const size_t rowBytes = 4 * static_cast<size_t>(Width);
+  const int32_t rows = std::min(count, Height - y);
+  releasePages(Bits, rowBytes * static_cast<size_t>(Height), rowBytes * static_cast<size_t>(y),
+               rowBytes * static_cast<size_t>(rows));
 }
 
 bool TMTC::copyPixelsFrom(const TMTC& src) {

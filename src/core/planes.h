@@ -180,6 +180,15 @@ class TMTC : public CDibCore {
   // Copies the source's pixels, row by row (either row order). Refuses (False)
   // a source of another size or a plane without pixels.
   [[nodiscard]] bool copyPixelsFrom(const TMTC& src);
+  // Makes a plane with pixels h rows high, keeping its rows and adding rows
+  // of zero below them (readers grow a picture as its rows arrive). False
+  // for a plane without pixels, a smaller h or a refused size, or when the
+  // memory cannot be had; the plane is then as it was.
+  [[nodiscard]] bool growRows(int32_t h);
+  // Gives the memory of rows y .. y + count - 1 back to the system (whole
+  // pages of a large plane only); their pixels may read as zero afterwards.
+  // For a picture used up band by band as it moves elsewhere.
+  void releaseRows(int32_t y, int32_t count);
 };
 
 // A 32-bit plane for the screen: rows bottom-up, like a bottom-up device

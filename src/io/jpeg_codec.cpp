@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -21,37 +22,65 @@ struct SJpegError {
   jmp_buf jump;
   bool truncated;
   jpeg_progress_mgr progress;
+  // The blocks the scans read so far may visit, the scan last counted, and
+  // what the picture allows.
+  uint64_t scanBlocks;
+  int countedScan;
+  uint64_t scanBlockBudget;
 };
 
 // Real progressive files have ten or so scans; each scan costs a pass over
 // the whole image, so thousands of them would take minutes to decode.
 constexpr int kMaxJpegScans = 500;
+// Each scan visits every block of the components it holds, however few
+// bytes it spends on them, so the work of decoding is scans x blocks. Real
+// files visit each block a dozen times or so; a file past this many visits
+// of every block of the picture is refused.
+constexpr uint64_t kScanVisitsPerBlock = 32;
 
-// Called by the library as it works: a file past the scan limit ends there.
+// Blocks of 8 x 8 samples of every component of the picture.
+uint64_t pictureBlocks(const jpeg_decompress_struct& d) {
+  uint64_t blocks = 0;
+  for (int i = 0; i < d.num_components; ++i)
+    blocks += uint64_t{d.comp_info[i].width_in_blocks} * d.comp_info[i].height_in_blocks;
+  return blocks;
+}
+
+[[noreturn]] void refuseScans(j_common_ptr info) {
+  info->err->msg_code = JERR_NOTIMPL;
+  info->err->error_exit(info);
+  std::abort();  // error_exit jumps and never comes back
+}
+
+// Called by the library as it works, at least once in each scan before its
+// data is read: a file past the scan limit, or whose scans would visit more
+// blocks than the picture allows, ends there.
 void limitScans(j_common_ptr info) {
   if (info->is_decompressor == 0) return;
   const auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  if (d->input_scan_number > kMaxJpegScans) {
-    info->err->msg_code = JERR_NOTIMPL;
-    info->err->error_exit(info);
+  if (d->input_scan_number > kMaxJpegScans) refuseScans(info);
+  auto* err = reinterpret_cast<SJpegError*>(info->err);
+  if (d->input_scan_number == err->countedScan) return;
+  err->countedScan = d->input_scan_number;
+  for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+    const jpeg_component_info* c = d->cur_comp_info[i];
+    if (c != nullptr) err->scanBlocks += uint64_t{c->width_in_blocks} * c->height_in_blocks;
   }
+  if (err->scanBlocks > err->scanBlockBudget) refuseScans(info);
 }
 
-// Huffman coding gives every 8 x 8 block of a component at least one bit; a
-// file whose bytes cannot hold the blocks of its largest component claims a
-// size it does not have, and is refused before the picture is made. The
+// Huffman coding gives every 8 x 8 block of every component at least one
+// bit; a file whose bytes cannot hold the blocks of all its components claims
+// a size it does not have, and is refused before the picture is made. The
 // library may keep the coefficients of every block of every component
 // (progressive files): 64 of two bytes for each, so its memory is held to
 // what the bytes can describe.
 [[nodiscard]] bool bytesHoldTheBlocks(const jpeg_decompress_struct& d, size_t size) {
   if (d.arith_code) return true;  // arithmetic coding may spend less than a bit
-  uint64_t blocks = 0;
-  for (int i = 0; i < d.num_components; ++i)
-    blocks = std::max(blocks, uint64_t{d.comp_info[i].width_in_blocks} * d.comp_info[i].height_in_blocks);
-  return blocks <= uint64_t{size} * 8;
+  return pictureBlocks(d) <= uint64_t{size} * 8;
 }
 long memoryForFile(size_t size) {
-  const uint64_t coefficients = uint64_t{size} * 8 * 4 * 128;  // blocks x four components x 128 bytes
+  const uint64_t coefficients = uint64_t{size} * 8 * 128;  // blocks of all components x 128 bytes
   return static_cast<long>(std::min<uint64_t>(coefficients + (32u << 20), uint64_t{1} << 40));
 }
 
@@ -74,7 +103,10 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 [[nodiscard]] FileResult readHeader(jpeg_decompress_struct& d, SJpegError& err, const uint8_t* data, size_t size, int32_t& dpi) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_create_decompress(&d);
-  // Set after the create, which clears the struct.
+  // Set after the create, which clears the struct. Until the header is read
+  // no scan is counted against the picture.
+  err.countedScan = 0;
+  err.scanBlockBudget = UINT64_MAX;
   err.progress.progress_monitor = limitScans;
   d.progress = &err.progress;
   jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
@@ -83,6 +115,7 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
   if (d.image_width < 1 || d.image_height < 1 || d.image_width > kMaxImageWidth || d.image_height > kMaxImageHeight)
     return kRcTooLarge;
   if (!bytesHoldTheBlocks(d, size)) return kRcShortRead;
+  err.scanBlockBudget = pictureBlocks(d) * kScanVisitsPerBlock;
   d.mem->max_memory_to_use = memoryForFile(size);
   const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
   d.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;

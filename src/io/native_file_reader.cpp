@@ -122,14 +122,17 @@ Staged makeStaged(int32_t w, int32_t h) {
 // A document's composite follows its declared size, whatever its layers
 // hold: 400 MB for 10,000 x 10,000 pixels. Layers may all be smaller than the
 // document, so a layer cannot be asked to span it; but every file this
-// program writes carries at least one layer. A large size with nothing read
-// behind it (no layer, no mask, no recording: a bare header) is refused
-// before the document takes it; a damaged file that still gave anything opens.
+// program writes carries every layer its header announces, at least one, each
+// with all its tiles. A large size whose announced layers were not all read
+// whole (a bare header, a header with masks or a recording alone, a file cut
+// short) is refused before the document takes it; a small damaged file that
+// still gave anything opens.
 constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
 
-[[nodiscard]] bool nothingBacksSize(const Staged& s, const SNativeHeader& h, const SNativeReadNotes& notes) {
+[[nodiscard]] bool nothingBacksSize(const Staged& s, const SNativeHeader& h) {
   if (int64_t{h.width} * h.height <= kBareHeaderArea) return false;
-  return notes.itemsRead == 0 && s.layers->count() == 0 && s.masks->count() == 0;
+  const int64_t announced = (h.flags & kNativeLayers) ? int64_t{h.layerCount} : 0;
+  return s.layers->count() == 0 || s.layers->count() < announced;
 }
 
 // A file that holds fewer layers or masks than its header announces lost
@@ -305,7 +308,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
       if (notes.cause != kRcOk) text += "\r" + fileResultReason(notes.cause);
       showWarning(text);
     }
-    if (nothingBacksSize(staged, h, notes)) return kRcTooLarge;
+    if (nothingBacksSize(staged, h)) return kRcTooLarge;
     const bool masksRead = finishStaged(staged, h);
     if (!install(doc, staged, h, name, masksRead)) return kRcOutOfMemory;
     return kRcOk;

@@ -108,7 +108,11 @@ void parseTextLine(std::string_view line, SPaletteData& out) {
     if (!taken)
       while (pos < line.size() && !isBlank(line[pos])) ++pos;
   }
-  if (anyComponent) out.colours.push_back(paletteColor(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])));
+  if (!anyComponent) return;
+  if (int64_t(out.colours.size()) >= kMaxPaletteColours)
+    ++out.overCap;
+  else
+    out.colours.push_back(paletteColor(uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])));
 }
 
 [[nodiscard]] bool writeLine(CStream& out, const std::string& line) { return writeStringToStream(out, line); }
@@ -162,7 +166,9 @@ bool parseKplPalette(const uint8_t* data, size_t size, SPaletteData& out) {
   out.announced = head.count;
   // The count is held against the bytes the file really has.
   const uint64_t present = (size - kKplHeadBytes) / 4;
-  const uint64_t n = std::min<uint64_t>(uint64_t(out.announced), present);
+  const uint64_t held = std::min<uint64_t>(uint64_t(out.announced), present);
+  const uint64_t n = std::min<uint64_t>(held, uint64_t(kMaxPaletteColours));
+  out.overCap = int64_t(held - n);
   out.colours.reserve(n);
   for (uint64_t i = 0; i < n; ++i) out.colours.push_back(chunkU32(data + kKplHeadBytes + 4 * i));
   return true;
@@ -324,7 +330,9 @@ int64_t readPaletteFile(const std::string& path, PaletteKind kind, SPaletteData&
     return 0;
   }
   const int64_t read = int64_t(out.colours.size());
-  if (out.announced > read) showPresetMissing(out.announced - read, kResPaletteWord);
+  // Text announces no count: what it held past the cap is what went missing.
+  const int64_t missing = out.announced >= 0 ? out.announced - read : out.overCap;
+  if (missing > 0) showPresetMissing(missing, kResPaletteWord);
   if (out.cmykCount > 0 &&
       askConfirm(formatRes(kResPaletteDropCmyk, {read, out.cmykCount}), MessageButtons::YesNo) == kMrYes) {
     std::erase_if(out.colours, [](uint32_t c) { return paletteSpace(c) == kSwatchCmyk; });

@@ -44,6 +44,7 @@ constexpr uint8_t paletteSpace(uint32_t c) { return uint8_t(c >> 24); }
 struct SPaletteData {
   std::vector<uint32_t> colours;
   int64_t announced = -1;   // the count the file announced; -1 when it has none
+  int64_t overCap = 0;      // colours the file holds past kMaxPaletteColours, not taken
   int64_t cmykCount = 0;    // ".aco" colours converted from CMYK
   bool badVersion = false;  // an ".aco" of a version other than 1
   uint32_t cellWidth = 0;
@@ -52,11 +53,17 @@ struct SPaletteData {
   uint32_t rows = 0;
 };
 
+// The most colours a palette holds: what every palette format of this
+// program can save (".aco" counts in 16 bits). A file holding more gives the
+// first ones, and the rest are reported as not read.
+inline constexpr int64_t kMaxPaletteColours = 65535;
+
 // Parsers of a whole file's bytes. The ".kpl" and ".aco" ones answer false
 // when the bytes are not a palette of the kind at all; an ".aco" of another
 // version answers true with badVersion set and no colours. Counts from the
 // file never reach past the bytes: a file that ends early gives the colours it
-// holds, with the announced count kept.
+// holds, with the announced count kept. No parser takes more than
+// kMaxPaletteColours colours; those beyond are counted in overCap.
 [[nodiscard]] bool parseKplPalette(const uint8_t* data, size_t size, SPaletteData& out);
 [[nodiscard]] bool parseAcoPalette(const uint8_t* data, size_t size, SPaletteData& out);
 void parseTextPalette(std::string_view text, SPaletteData& out);

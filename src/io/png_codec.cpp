@@ -3,6 +3,7 @@
 // caller owns every buffer.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -39,6 +40,7 @@ void quietWarning(png_structp, png_const_charp) {}
 struct SPngHeader {
   png_uint_32 width = 0, height = 0;
   int32_t dpi = 0;
+  int passes = 1;
 };
 
 // Reads the header and sets the transforms to 8-bit B, G, R, A. Answers a code.
@@ -60,7 +62,7 @@ struct SPngHeader {
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_bgr(png);
-  (void)png_set_interlace_handling(png);  // the pass count: png_read_image runs them all
+  head.passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(head.width) * 4) return kRcVersion;
   return kRcOk;
@@ -83,11 +85,42 @@ uint64_t decodedRows(png_uint_32 width, png_uint_32 height, bool interlaced) {
   return rows;
 }
 
-[[nodiscard]] FileResult readRows(png_structp png, png_bytepp rows) {
+// The rows a picture starts with; it grows as its rows arrive.
+constexpr int32_t kFirstRows = 64;
+
+// The plane made at least `rows` rows high, doubling its height on the way
+// so that growing costs little; never past `height`.
+[[nodiscard]] bool planeHolds(TMTC& out, int32_t rows, int32_t height) {
+  if (rows <= out.Height) return true;
+  return out.growRows(std::min(height, std::max(rows, 2 * out.Height)));
+}
+
+// One row from libpng into the row's pixels: 0 read, 1 the data ended
+// after the last row (libpng's clean-up only), 2 the data failed.
+[[nodiscard]] int readOneRow(png_structp png, png_bytep row) {
   const auto* src = static_cast<const SPngSource*>(png_get_io_ptr(png));
   // A read refused after the last row ends libpng's clean-up, not the image.
-  if (setjmp(png_jmpbuf(png))) return src->rowsLeft == 0 ? kRcOk : kRcShortRead;
-  png_read_image(png, rows);
+  if (setjmp(png_jmpbuf(png))) return src->rowsLeft == 0 ? 1 : 2;
+  png_read_row(png, row, nullptr);
+  return 0;
+}
+
+// Reads the rows pass by pass into the plane, which is made as the first
+// pass's rows arrive: the header alone never buys the whole picture, only
+// rows the data really decodes do.
+[[nodiscard]] FileResult readRows(png_structp png, TMTC& out, png_uint_32 width, png_uint_32 height, int passes) {
+  const auto h = static_cast<int32_t>(height);
+  if (!out.Resize(static_cast<int32_t>(width), std::min(h, kFirstRows)) || !isPlaneReady(&out)) return kRcOutOfMemory;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int32_t y = 0; y < h; ++y) {
+      if (!planeHolds(out, y + 1, h)) return kRcOutOfMemory;
+      switch (readOneRow(png, out.PixelAddress(0, y))) {
+        case 0: break;
+        case 1: return out.Height == h ? kRcOk : kRcShortRead;
+        default: return kRcShortRead;
+      }
+    }
+  }
   return kRcOk;
 }
 
@@ -151,13 +184,9 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) 
   if (rc == kRcOk) {
     dpi = head.dpi;
     src.rowsLeft = decodedRows(head.width, head.height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
-    if (!out.Resize(static_cast<int32_t>(head.width), static_cast<int32_t>(head.height)) || !isPlaneReady(&out)) {
-      rc = kRcOutOfMemory;
-    } else {
-      std::vector<png_bytep> rows(head.height);
-      for (png_uint_32 y = 0; y < head.height; ++y) rows[y] = out.PixelAddress(0, static_cast<int32_t>(y));
-      rc = readRows(png, rows.data());
-    }
+    rc = readRows(png, out, head.width, head.height, head.passes);
+    // What was read of a picture that failed is not kept.
+    if (rc != kRcOk) out.FreeData();
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return rc;

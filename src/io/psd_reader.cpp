@@ -141,6 +141,15 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) 
     }
     (void)r.skip(rows * 2);  // has(rows * 2) checked above
     if (total > r.remaining()) return kRcShortRead;
+    // Every row must unpack to the width before the plane is made: counts
+    // alone would buy the largest plane with rows that do not decode.
+    std::vector<uint8_t> scratch(w);
+    const uint8_t* p = r.here();
+    for (size_t i = 0; i < rows; ++i) {
+      const size_t n = (size_t{counts[2 * i]} << 8) | counts[2 * i + 1];
+      if (!unpackRow(p, n, scratch.data(), w)) return kRcShortRead;
+      p += n;
+    }
   }
   if (!out.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height)) || !isPlaneReady(&out))
     return kRcOutOfMemory;

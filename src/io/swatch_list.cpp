@@ -10,6 +10,7 @@
 namespace pg {
 
 int32_t TSwatchMngr::insertItem(int32_t index, const TSwatchItem& item) {
+  if (full()) return -1;
   std::unique_ptr<TSwatchItem> copy;
   try {
     copy = std::make_unique<TSwatchItem>(item);
@@ -39,6 +40,7 @@ void TSwatchMngr::clear() {
 }
 
 bool TSwatchMngr::appendQuiet(uint32_t colour) {
+  if (full()) return false;
   try {
     Items.push_back(std::make_unique<TSwatchItem>(TSwatchItem{colour, std::string(kUndefinedSwatchName)}));
   } catch (const std::bad_alloc&) {
@@ -100,6 +102,13 @@ FileResult loadSwatchFile(const std::string& path, TSwatchMngr& list, bool appen
     } else {
       list.setCellSize(pick(data.cellWidth, list.cellWidth()), pick(data.cellHeight, list.cellHeight()));
       list.setGrid(pick(data.columns, list.columns()), pick(data.rows, list.rows()));
+    }
+    // Appended colours fill the list up to what a palette file can hold;
+    // the rest are told as not read.
+    const size_t room = size_t(std::max<int64_t>(kMaxPaletteColours - list.count(), 0));
+    if (data.colours.size() > room) {
+      showPresetMissing(int64_t(data.colours.size() - room), kResPaletteWord);
+      data.colours.resize(room);
     }
     FileResult code = kRcOk;
     for (uint32_t c : data.colours) {

@@ -44,8 +44,11 @@ class TSwatchMngr : public CPresetListState<TSwatchMngr> {
   // nullptr for an invalid index.
   [[nodiscard]] const TSwatchItem* getItem(int32_t i) const { return isValidIndex(i) ? Items[size_t(i)].get() : nullptr; }
 
+  // Holds kMaxPaletteColours items: no palette file could save more.
+  [[nodiscard]] bool full() const { return Items.size() >= size_t(kMaxPaletteColours); }
   // A new item "Undefined" of the colour, inserted at index (-1 or past the
-  // end appends); answers its index, -1 when it could not be had.
+  // end appends); answers its index, -1 when it could not be had or the list
+  // is full.
   [[nodiscard]] int32_t addColor(int32_t index, uint32_t colour);
   // Inserts a copy of the item the same way; sets modified.
   [[nodiscard]] int32_t insertItem(int32_t index, const TSwatchItem& item);
@@ -77,7 +80,8 @@ class TSwatchMngr : public CPresetListState<TSwatchMngr> {
   // name are cleared.
   [[nodiscard]] bool loadDefault(bool useDefaults, IPresetPrefs& prefs);
 
-  // Appends without notifying (the loader); false when memory ran out.
+  // Appends without notifying (the loader); false when memory ran out or the
+  // list is full.
   [[nodiscard]] bool appendQuiet(uint32_t colour);
 
  private:

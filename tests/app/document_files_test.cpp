@@ -18,6 +18,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "core/block_image.h"
+#include "core/block_pool.h"
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "io/native_file_reader.h"
@@ -174,6 +175,30 @@ TEST(DocumentFiles, ASaveCutShortByAFullDiskLeavesTheOldFileAndReportsTheFailure
     std::set<std::string> present;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) present.insert(e.path().filename().string());
     EXPECT_EQ(present, made) << "a temporary file was left behind after " << name;
+  }
+}
+
+// A picture goes into its layer a row of tiles at a time, each band's flat
+// tiles turning uniform at once: a flat picture never holds more committed
+// tiles than one band, and the layer ends with the tiles its content needs.
+// A picture taken into the document is used up.
+TEST(DocumentFiles, APictureCommitsOnlyTheTilesItsContentNeeds) {
+  constexpr int32_t kSide = 640;  // 20 x 20 tiles
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "taken" : "loaded");
+    std::unique_ptr<TPaper> doc = makeDoc(kSide, kSide);
+    TMTC picture(kSide, kSide);
+    testing::fillWith(picture, [](int32_t x, int32_t y) { return x == 100 && y == 100 ? 0xFF000000u : 0xFF336699u; });
+    CTilePool& pool = tilePool();
+    const uint64_t before = pool.blocksInUse();
+    pool.resetHighWater();
+    ASSERT_TRUE(take ? takePictureIntoDocument(*doc, picture) : loadPictureIntoDocument(*doc, picture));
+    EXPECT_LE(pool.highWater() - before, uint64_t{kSide / 32 + 1});
+    const CLayerData& layer = *doc->getLayer(0);
+    EXPECT_EQ(layer.image->committedTiles(), 1);
+    EXPECT_EQ(layer.image->getPixel(100, 100), 0xFF000000u);
+    EXPECT_EQ(layer.image->getPixel(kSide - 1, kSide - 1), 0xFF336699u);
+    EXPECT_EQ(picture.IsAllocated(), !take);
   }
 }
 

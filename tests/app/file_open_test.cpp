@@ -61,7 +61,7 @@ TEST(FileOpen, AWindowHoldsTheFileOrGivesTheWarningsToShow) {
   struct Case {
     const char* file;
     OpenRoute route;
-    const TMTC* picture;
+    TMTC* picture;
     bool ok;
     int32_t width;  // of the document held, when ok
   } cases[] = {
@@ -84,11 +84,14 @@ TEST(FileOpen, AWindowHoldsTheFileOrGivesTheWarningsToShow) {
       EXPECT_FALSE(o.warnings.empty()) << c.file;
     }
   }
-  // The picture is in the first layer.
+  // The picture is in the first layer, and the route used it up.
+  ASSERT_TRUE(picture.Resize(9, 5));
+  pg::testing::fillWith(picture, [](int32_t, int32_t) { return 0xFF102030u; });
   CanvasFixture f(9, 5);
   ASSERT_TRUE(fillWindowFromFile(*f.window, dir.file("p.bmp"), OpenRoute::Picture, &picture).ok);
   const CLayerData& layer = *f.doc().getLayer(0);
   EXPECT_EQ(layer.image->getPixel(4 + layer.offsetX, 2 + layer.offsetY), 0xFF102030u);
+  EXPECT_FALSE(picture.IsAllocated());
 }
 
 }  // namespace

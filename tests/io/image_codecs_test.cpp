@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/chunk_head.h"
+#include "core/mem_utils.h"
 #include "io/image_codecs.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/temp_folder.h"
@@ -343,6 +344,52 @@ TEST(ImageCodecs, PngReadingStopsAtTheLastRow) {
   }
 }
 
+// A progressive CMYK picture of w x h (multiples of 8) whose one scan holds
+// the DC of the first component alone, a bit a block: enough bytes for one
+// component's blocks, not for all four.
+std::vector<uint8_t> jpegOneComponentDc(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = {0xFF, 0xD8};
+  b.insert(b.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});  // DQT: table 0, all ones
+  b.insert(b.end(), 64, 1);
+  b.insert(b.end(), {0xFF, 0xC2, 0x00, 0x14, 0x08, uint8_t(h >> 8), uint8_t(h), uint8_t(w >> 8), uint8_t(w), 0x04});
+  for (uint8_t id = 1; id <= 4; ++id) b.insert(b.end(), {id, 0x11, 0x00});
+  // DHT: DC table 0 with one code of one bit for the difference 0.
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});
+  b.insert(b.end(), 15, 0);
+  b.push_back(0x00);
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+  b.insert(b.end(), size_t(w / 8) * (h / 8) / 8 + 1, 0x00);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+TEST(ImageCodecs, PngPlaneGrowsOnlyWithTheRowsThatArrive) {
+  // 10,000 x 10,000 claimed by a header and a few bytes of data: the
+  // whole picture (400 MB) is never asked for, and the refusal keeps nothing.
+  const std::vector<uint8_t> full = pngRunningOn(13, 11, false);
+  std::vector<uint8_t> claimed(full.begin(), full.begin() + 33 + 8 + 20);
+  const uint8_t size[8] = {0, 0, 0x27, 0x10, 0, 0, 0x27, 0x10};
+  std::memcpy(claimed.data() + 16, size, 8);
+  uint32_t c = 0xFFFFFFFFu;  // the header's check value, over type and data
+  for (size_t i = 12; i < 29; ++i) {
+    c ^= claimed[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  c = ~c;
+  for (int k = 0; k < 4; ++k) claimed[29 + size_t(k)] = uint8_t(c >> (24 - 8 * k));
+  size_t largest = 0;
+  const AllocFailHook before = setAllocFailHook([&largest](size_t bytes) {
+    largest = std::max(largest, bytes);
+    return false;
+  });
+  TMTC out;
+  int32_t dpi = 0;
+  EXPECT_EQ(decodePng(claimed.data(), claimed.size(), out, dpi), kRcShortRead);
+  (void)setAllocFailHook(before);
+  EXPECT_LT(largest, size_t{10000} * 10000 * 4 / 16);
+  EXPECT_FALSE(out.IsAllocated());
+}
+
 TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
   TMTC src(16, 16);
   fillSmooth(src);
@@ -380,6 +427,10 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
       {"size beyond the bytes", claimed, kRcShortRead},
       {"a few scans more", repeatLastScan(20), kRcOk},
       {"scans past the limit", repeatLastScan(600), kRcShortRead},
+      // Well under the scan limit, but each scan visits the picture's blocks
+      // again: far more visits than any real file makes.
+      {"scans visiting every block too often", repeatLastScan(60), kRcShortRead},
+      {"one component's blocks of four", jpegOneComponentDc(512, 512), kRcShortRead},
       // Arithmetic coding may spend far less than a bit a block, so no size
       // is refused from the header alone; the scans of a progressive one are
       // read before the picture is made, into memory the bytes can describe.
@@ -394,19 +445,33 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
     EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), out, dpi), c.code) << c.what;
     EXPECT_LE(int64_t{out.Width} * out.Height, 16 * 16) << c.what;
   }
-}
-
-TEST(ImageCodecs, PsdRowsTooShortForTheWidthAreRefusedBeforeThePlane) {
-  // 2000 x 500 grey whose PackBits rows are two bytes each: one run of 128.
-  constexpr uint32_t w = 2000, h = 500;
-  std::vector<uint8_t> psd = makePsd(w, h, 1, 1, false, {});
-  psd.back() = 1;  // PackBits
-  for (uint32_t y = 0; y < h; ++y) psd.insert(psd.end(), {0, 2});
-  for (uint32_t y = 0; y < h; ++y) psd.insert(psd.end(), {0x81, 0x40});
+  // The same picture with every component's blocks present is read.
+  const std::vector<uint8_t> small = jpegOneComponentDc(16, 16);
   TMTC out;
   int32_t dpi = 0;
-  EXPECT_EQ(decodePsd(psd.data(), psd.size(), out, dpi), kRcShortRead);
-  EXPECT_EQ(int64_t{out.Width} * out.Height, 0);
+  EXPECT_EQ(decodeJpeg(small.data(), small.size(), out, dpi), kRcOk);
+}
+
+TEST(ImageCodecs, PsdRowsThatCannotFillTheWidthAreRefusedBeforeThePlane) {
+  // 2000 x 500 grey in PackBits rows: rows of two bytes (one run of 128) are
+  // too short by their counts alone; rows of 32 bytes that open with a
+  // literal run longer than the row only fail as they unpack.
+  constexpr uint32_t w = 2000, h = 500;
+  const auto rows = [&](const std::vector<uint8_t>& row) {
+    std::vector<uint8_t> psd = makePsd(w, h, 1, 1, false, {});
+    psd.back() = 1;  // PackBits
+    for (uint32_t y = 0; y < h; ++y) psd.insert(psd.end(), {0, uint8_t(row.size())});
+    for (uint32_t y = 0; y < h; ++y) psd.insert(psd.end(), row.begin(), row.end());
+    return psd;
+  };
+  std::vector<uint8_t> overlong(32, 0x40);
+  overlong[0] = 0x7F;
+  for (const std::vector<uint8_t>& psd : {rows({0x81, 0x40}), rows(overlong)}) {
+    TMTC out;
+    int32_t dpi = 0;
+    EXPECT_EQ(decodePsd(psd.data(), psd.size(), out, dpi), kRcShortRead);
+    EXPECT_EQ(int64_t{out.Width} * out.Height, 0);
+  }
 }
 
 TEST(ImageCodecs, LoadImageFileChoosesByExtensionAndReportsFiles) {

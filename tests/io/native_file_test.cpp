@@ -460,8 +460,24 @@ TEST_F(NativeFile, ALargeDocumentOpensWithAnyLayerButNotFromABareHeader) {
   putChunkU32(smallLayer.data() + 8, uint32_t(kSide));
   putChunkU32(smallLayer.data() + 12, uint32_t(kSide));
 
-  // A bare header holds nothing this program writes: past 2048 x 2048 it is
-  // refused before the document takes its size.
+  // The same file announcing one layer more than it holds.
+  Bytes layerMissing = smallLayer;
+  layerMissing[40] = uint8_t(layerMissing[40] + 1);
+  // A document of masks alone.
+  Bytes masksOnly = headerBytes(kSide, kSide, kNativeMasks);
+  masksOnly[44] = 1;
+  {
+    NativeDoc masked(64, 48);
+    masked.addMask(4, 64, 48, 0, 0);
+    ASSERT_TRUE(writeNativeFile(path("masked.kci"), *masked.doc, kNativeMasks));
+    const Bytes written = fileBytes(path("masked.kci"));
+    ASSERT_GT(written.size(), 56u + 80u);
+    masksOnly.insert(masksOnly.end(), written.begin() + 56, written.end());
+  }
+
+  // A bare header holds nothing this program writes, nor does a header whose
+  // announced layers are not all there: past 2048 x 2048 it is refused
+  // before the document takes its size.
   const struct {
     const char* what;
     Bytes file;
@@ -470,6 +486,8 @@ TEST_F(NativeFile, ALargeDocumentOpensWithAnyLayerButNotFromABareHeader) {
       {"bare header, 10,000 a side", headerBytes(10000, 10000, kNativeLayers), kRcTooLarge},
       {"bare header just past the area", headerBytes(kSide, kSide, 0), kRcTooLarge},
       {"bare header, small", headerBytes(2000, 2000, kNativeLayers), kRcOk},
+      {"a layer fewer than announced", layerMissing, kRcTooLarge},
+      {"masks alone", masksOnly, kRcTooLarge},
   };
   for (const auto& c : bare) expectReadOrUntouched(c.file, c.code, c.what);
 

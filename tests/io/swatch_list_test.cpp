@@ -202,6 +202,46 @@ TEST_F(SwatchListTest, CountsBeyondTheDataAndBrokenFiles) {
   }
 }
 
+TEST_F(SwatchListTest, NoPaletteHoldsMoreThanAFileCanSave) {
+  // Two colours past the cap, in the binary form and as text (which
+  // announces no count).
+  const uint32_t held = uint32_t(kMaxPaletteColours) + 2;
+  ByteWriter kpl;
+  kpl.tag("KPAL").u32(12 + 4 * held).u8(8).u8(8).u8(1).u8(1).u32(held).u32(0);
+  for (uint32_t i = 0; i < held; ++i) kpl.u32(i);
+  std::string text;
+  for (uint32_t i = 0; i < held; ++i) text += "R:" + std::to_string(i % 256) + "\n";
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } files[] = {
+      {"many.kpl", kpl.bytes},
+      {"many.txt", Bytes(text.begin(), text.end())},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    messages.clear();
+    TSwatchMngr list;
+    ASSERT_EQ(loadSwatchFile(put(f.name, f.bytes), list, false), kRcOk);
+    EXPECT_EQ(list.count(), kMaxPaletteColours);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"2個のパレットが読み込めませんでした！"}));
+  }
+
+  // Appending fills the list up to the cap and tells the rest; a full list
+  // takes no more colours.
+  TSwatchMngr list;
+  for (int64_t i = 0; i < kMaxPaletteColours - 1; ++i) ASSERT_TRUE(list.appendQuiet(0));
+  const std::string three = put("three.txt", std::string("R:1\nR:2\nR:3\n"));
+  messages.clear();
+  ASSERT_EQ(loadSwatchFile(three, list, true), kRcOk);
+  EXPECT_EQ(list.count(), kMaxPaletteColours);
+  EXPECT_EQ(rgbOf(list).back(), (Rgb{1, 0, 0}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"2個のパレットが読み込めませんでした！"}));
+  EXPECT_TRUE(list.full());
+  EXPECT_EQ(list.addColor(-1, 0), -1);
+  EXPECT_EQ(list.count(), kMaxPaletteColours);
+}
+
 TEST_F(SwatchListTest, KindsAndEmptyLists) {
   TSwatchMngr list;
   EXPECT_EQ(loadSwatchFile(dir.file("none.kpl"), list, false), kRcFileMissing);

@@ -505,7 +505,7 @@ void TMainForm::bindFileCommands() {
       showWarning(resString(66542));
       return;
     }
-    if (!loadPictureIntoDocument(w->window().paper(), *picture)) {
+    if (!takePictureIntoDocument(w->window().paper(), *picture)) {
       showWarning(resString(kResNoMemory));
       discardNewWindow(*w);
       return;

@@ -151,7 +151,7 @@ bool TMainForm::acquireFromScanner() {
     showWarning(resString(66542));
     return false;
   }
-  if (!loadPictureIntoDocument(w->window().paper(), *scan.image)) {
+  if (!takePictureIntoDocument(w->window().paper(), *scan.image)) {
     showWarning(resString(kResNoMemory));
     discardNewWindow(*w);
     return false;
