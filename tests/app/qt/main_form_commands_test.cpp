@@ -212,6 +212,47 @@ TEST_F(MainFormCommandsTest, LayerVisibilityCommandsFollowTheCounts) {
   EXPECT_EQ(paper().layerCount(), 2);
 }
 
+// Layer > Merge visible over a link group whose base is half transparent:
+// the canvas shows the linked layer with its own opacity, and the merged
+// layer holds exactly the picture that was shown, where the linked layer
+// covers the base and where it does not; undo brings the group back.
+TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
+  TPaper& p = paper();
+  TFlowImage& flow = window->window().flow();
+  p.getLayer(0)->image->fill(0xFFFF0000u);
+  ASSERT_TRUE(p.setLayerOpacity(0, 128, true));
+  run("ActLyrNew");
+  ASSERT_EQ(p.layerCount(), 2);
+  CBlockVMTC& upper = *p.getLayer(1)->image;
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 32; ++x) ASSERT_TRUE(upper.setPixel(x, y, 0xFF0000FFu));
+  ASSERT_TRUE(p.linkLayer(&flow, 1, true, true));
+  ASSERT_GT(p.getLayer(1)->linkLevel, p.getLayer(0)->linkLevel);
+  p.redraw(false);
+  auto picture = [&p] {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < p.height(); ++y)
+      for (int32_t x = 0; x < p.width(); ++x) out.push_back(p.composite().getPixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> shown = picture();
+  EXPECT_EQ(shown[size_t(5 * 64 + 5)], 0xFF0000FFu) << "the linked layer shows at its own opacity";
+  ASSERT_TRUE(enabled("ActLyrMergeV"));
+  run("ActLyrMergeV");
+  ASSERT_EQ(p.layerCount(), 1);
+  const CLayerData& merged = *p.getLayer(0);
+  std::vector<uint32_t> inLayer;
+  for (int32_t y = 0; y < p.height(); ++y)
+    for (int32_t x = 0; x < p.width(); ++x) inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY));
+  EXPECT_EQ(inLayer, shown);
+  EXPECT_EQ(picture(), shown);
+  run("ActEditUndo");
+  ASSERT_EQ(p.layerCount(), 2);
+  EXPECT_EQ(p.getLayer(0)->opacity, 128);
+  EXPECT_GT(p.getLayer(1)->linkLevel, 0);
+  EXPECT_EQ(picture(), shown);
+}
+
 TEST_F(MainFormCommandsTest, ViewSwitchesAreCheckedAndGated) {
   struct Switch {
     const char* name;
