@@ -252,8 +252,8 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   CFlt4Core core(doc, view, true, entry.kernel, layerIndex);
   if (!core.isValid()) return FilterResult::Refused;
   RepeatState& state = repeatState();
-  // The canvas showed the dialog's preview: a run that then refuses shows
-  // the layer as it was again.
+  // The canvas may have shown the dialog's preview: a run that then refuses
+  // shows the layer as it was again.
   bool previewShown = false;
   std::vector<uint8_t> params(recordForm && !gradientForm ? 0 : entry.bytes, 0);
   if (gradientForm) params.assign(kGradientMapCommandBytes, 0);
@@ -283,7 +283,8 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
         core.endPreviewAndRedraw(true);
         return FilterResult::Cancelled;
       }
-      previewShown = core.endPreview(nullptr);
+      core.endPreview(nullptr);
+      previewShown = true;
     }
     const size_t expected = floorForm ? SFltFloor::kSize : (gradientForm ? kGradientMapCommandBytes : entry.bytes);
     if ((!recordForm || gradientForm) && params.size() != expected) return FilterResult::Refused;

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -212,16 +214,17 @@ TEST_F(MainFormCommandsTest, LayerVisibilityCommandsFollowTheCounts) {
   EXPECT_EQ(paper().layerCount(), 2);
 }
 
-// Layer > Merge visible over a link group whose base is half transparent:
-// the canvas shows the linked layer with its own opacity, and the merged
-// layer holds exactly the picture that was shown, where the linked layer
-// covers the base and where it does not; undo brings the group back.
+// Layer > Merge visible, transparent and opaque, over a link group whose
+// base is half transparent: the canvas shows the linked layer with its own
+// opacity, and after the merge it shows exactly the picture it showed
+// before, where the linked layer covers the base and where it does not; the
+// opaque merge's layer is that picture. Undo brings the group back.
 TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
   TPaper& p = paper();
   TFlowImage& flow = window->window().flow();
   p.getLayer(0)->image->fill(0xFFFF0000u);
   ASSERT_TRUE(p.setLayerOpacity(0, 128, true));
-  run("ActLyrNew");
+  ASSERT_TRUE(p.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
   ASSERT_EQ(p.layerCount(), 2);
   CBlockVMTC& upper = *p.getLayer(1)->image;
   for (int32_t y = 0; y < 48; ++y)
@@ -237,20 +240,28 @@ TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
   };
   const std::vector<uint32_t> shown = picture();
   EXPECT_EQ(shown[size_t(5 * 64 + 5)], 0xFF0000FFu) << "the linked layer shows at its own opacity";
-  ASSERT_TRUE(enabled("ActLyrMergeV"));
-  run("ActLyrMergeV");
-  ASSERT_EQ(p.layerCount(), 1);
-  const CLayerData& merged = *p.getLayer(0);
-  std::vector<uint32_t> inLayer;
-  for (int32_t y = 0; y < p.height(); ++y)
-    for (int32_t x = 0; x < p.width(); ++x) inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY));
-  EXPECT_EQ(inLayer, shown);
-  EXPECT_EQ(picture(), shown);
-  run("ActEditUndo");
-  ASSERT_EQ(p.layerCount(), 2);
-  EXPECT_EQ(p.getLayer(0)->opacity, 128);
-  EXPECT_GT(p.getLayer(1)->linkLevel, 0);
-  EXPECT_EQ(picture(), shown);
+  // The transparent merge keeps the layers' transparency, the opaque one
+  // (over the canvas) is the picture itself.
+  for (const char* command : {"ActLyrMergeV", "ActLyrMergeV2"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(enabled(command));
+    run(command);
+    ASSERT_EQ(p.layerCount(), 1);
+    EXPECT_EQ(picture(), shown);
+    if (std::string_view(command) == "ActLyrMergeV2") {
+      const CLayerData& merged = *p.getLayer(0);
+      std::vector<uint32_t> inLayer;
+      for (int32_t y = 0; y < p.height(); ++y)
+        for (int32_t x = 0; x < p.width(); ++x)
+          inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY));
+      EXPECT_EQ(inLayer, shown);
+    }
+    run("ActEditUndo");
+    ASSERT_EQ(p.layerCount(), 2);
+    EXPECT_EQ(p.getLayer(0)->opacity, 128);
+    EXPECT_GT(p.getLayer(1)->linkLevel, 0);
+    EXPECT_EQ(picture(), shown);
+  }
 }
 
 TEST_F(MainFormCommandsTest, ViewSwitchesAreCheckedAndGated) {
