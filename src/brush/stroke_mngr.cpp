@@ -155,21 +155,29 @@ bool CStrokeMngr::addPoint(const SStrokePoint& point) {
   return interpolate_.addPoint(p);
 }
 
+namespace {
+void growBox(SDirtyBox& d, const SDirtyBox& b) {
+  d.left = std::min(d.left, b.left);
+  d.top = std::min(d.top, b.top);
+  d.right = std::max(d.right, b.right);
+  d.bottom = std::max(d.bottom, b.bottom);
+}
+// A dab's plane rectangle less the plane's shift: document coordinates.
+SDirtyBox dabBox(const TRect& plane, float sx, float sy) {
+  const int32_t dx = static_cast<int32_t>(sx), dy = static_cast<int32_t>(sy);
+  return SDirtyBox{plane.Left - dx, plane.Top - dy, plane.Right - dx, plane.Bottom - dy};
+}
+}  // namespace
+
 void CStrokeMngr::addDirty(int32_t x, int32_t y, bool reset, int32_t ry, int32_t rx) {
   const SDirtyBox box{x - (rx + 2), y - (ry + 2), x + rx + 2, y + ry + 2};
-  auto grow = [](SDirtyBox& d, const SDirtyBox& b) {
-    d.left = std::min(d.left, b.left);
-    d.top = std::min(d.top, b.top);
-    d.right = std::max(d.right, b.right);
-    d.bottom = std::max(d.bottom, b.bottom);
-  };
   if (dabCount_ == 0) {
     dirtyWhole_ = dirtySinceLast_ = box;
     return;
   }
   if (reset) dirtySinceLast_ = box;
-  else grow(dirtySinceLast_, box);
-  grow(dirtyWhole_, box);
+  else growBox(dirtySinceLast_, box);
+  growBox(dirtyWhole_, box);
 }
 
 namespace {
@@ -182,16 +190,19 @@ SRectXYWH evenRect(const SDirtyBox& d) {
 
 void CStrokeMngr::notePainted(const TRect& plane, float sx, float sy) {
   if (plane.Right <= plane.Left || plane.Bottom <= plane.Top) return;
-  const int32_t dx = static_cast<int32_t>(sx), dy = static_cast<int32_t>(sy);
-  const SDirtyBox box{plane.Left - dx, plane.Top - dy, plane.Right - dx, plane.Bottom - dy};
+  const SDirtyBox box = dabBox(plane, sx, sy);
   if (paintedWhole_.right <= paintedWhole_.left) {
     paintedWhole_ = box;
     return;
   }
-  paintedWhole_.left = std::min(paintedWhole_.left, box.left);
-  paintedWhole_.top = std::min(paintedWhole_.top, box.top);
-  paintedWhole_.right = std::max(paintedWhole_.right, box.right);
-  paintedWhole_.bottom = std::max(paintedWhole_.bottom, box.bottom);
+  growBox(paintedWhole_, box);
+}
+
+void CStrokeMngr::addPaintedToDirty(const TRect& plane, float sx, float sy) {
+  if (plane.Right <= plane.Left || plane.Bottom <= plane.Top) return;
+  const SDirtyBox box = dabBox(plane, sx, sy);
+  growBox(dirtySinceLast_, box);
+  growBox(dirtyWhole_, box);
 }
 
 SRectXYWH CStrokeMngr::getStrokeRect() const { return evenRect(dirtySinceLast_); }
@@ -306,11 +317,16 @@ int32_t CStrokeMngr::drawSegment() {
     const float size = param_.pressureSize ? (s - m) * p + m : s;
     if (stepCount_ % N == 0) {
       // A dab that falls off the layer draws nothing; the stroke goes on.
-      if (drawDab(factor, size, x, y)) notePainted(renderer_->lastDabRect(), sx, sy);
+      const bool painted = drawDab(factor, size, x, y);
+      if (painted) notePainted(renderer_->lastDabRect(), sx, sy);
       int32_t ex = 0, ey = 0;
       renderer_->getDabExtent(size, ex, ey);
       addDirty(static_cast<int32_t>(std::lround(x - sx)), static_cast<int32_t>(std::lround(y - sy)), drawn == 0, ey,
                ex);
+      // A turned or stretched nib reaches past the extent of its upright
+      // image: the dirty box takes the rectangle the dab painted too, so
+      // that the stroke's end merges every pixel of it, in a replay alike.
+      if (painted) addPaintedToDirty(renderer_->lastDabRect(), sx, sy);
       ++dabCount_;
       ++drawn;
     }

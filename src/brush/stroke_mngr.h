@@ -111,6 +111,8 @@ class CStrokeMngr {
   void startPen();
   // Grows the painted box by a dab's plane rectangle less the plane's shift.
   void notePainted(const TRect& plane, float sx, float sy);
+  // Grows both dirty boxes by a dab's plane rectangle less the plane's shift.
+  void addPaintedToDirty(const TRect& plane, float sx, float sy);
   TPoint layerOffset() const;
 
   IPenDocument* document_ = nullptr;

@@ -114,6 +114,8 @@ class IDrawWindowHost {
 
 // How a replay in a window ended, and what it did.
 enum class ReplayEndKind : uint8_t { Normal = 0, ByUser = 1, OnError = 3 };
+// The tool window hears of a replay's progress at most this often.
+inline constexpr uint32_t kReplayProgressIntervalMs = 1000;
 inline constexpr int kReplayThumbSlots = 10;
 inline constexpr int32_t kReplayThumbEdge = 96;
 inline constexpr int kEventNameCount = 134;
@@ -265,6 +267,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // is not a whole stream or its first record cannot set the image up.
   [[nodiscard]] bool openLegacyEvents(const std::string& path, uint32_t nowMs);
   bool isLegacyReplay() const { return legacy_ != nullptr; }
+  // The recording a version 1.1 document (".lgb") carries, replayed as
+  // openLegacyEvents replays a recording file; false when the document
+  // cannot be read or carries no recording that passes.
+  [[nodiscard]] bool openLegacyDocumentEvents(const std::string& path, uint32_t nowMs);
   // A version 1.1 document (".lgb") into this window: its layers become the
   // window's document. Its recording is checked as it is read, but cannot be
   // continued in the current format: it is dropped (eventsIgnored tells the
@@ -450,6 +456,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // replayed paint parameters and colours.
   void reportReplayStep(int32_t result, uint8_t refresh, uint32_t nowMs);
   void takeReplayThumbnail(int32_t slot);
+  // The replayed colours to the tool window when they differ from those it shows.
+  void showReplayColors(IReplayDisplay& display, const TStroke& stroke);
   // Events of the recording replayed so far, past the image set-up.
   uint32_t replayProgressDone() const;
   IReplayDisplay* replayDisplay() const;
@@ -475,7 +483,12 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   uint32_t logMark_ = 0;
   bool logMarkSet_ = false;
   // the version 1.1 replay: its stream and stroke settings
+  [[nodiscard]] bool startLegacyReplay(std::unique_ptr<TEventPacket> packet, const std::string& path,
+                                       uint32_t nowMs);
   ReplayTick legacyReplayStep(uint32_t nowMs);
+  // A record played (not a further point of a stroke): counters, the
+  // thumbnail of its tenth, and what the tool window shows of it.
+  void reportLegacyEvent(uint16_t code, uint32_t nowMs);
   ReplayTick endLegacyReplay(ReplayEndKind kind, uint32_t nowMs);
   std::unique_ptr<TEventPacket> legacy_;
   std::unique_ptr<TStroke> legacyStroke_;

@@ -8,6 +8,7 @@
 
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
+#include "canvas/replay_display.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "io/legacy_document.h"
@@ -16,6 +17,7 @@
 #include "record/event_store.h"
 #include "record/event_vocabulary.h"
 #include "record/legacy_event_packet.h"
+#include "replay/replay_session.h"
 #include "replay/replay_types.h"
 
 namespace pg {
@@ -54,6 +56,25 @@ bool TDrawWindow::openLegacyEvents(const std::string& path, uint32_t nowMs) {
   auto packet = std::make_unique<TEventPacket>();
   SLegacyStreamInfo info;
   if (!packet->loadFromFile(path, info)) return false;
+  return startLegacyReplay(std::move(packet), path, nowMs);
+}
+
+bool TDrawWindow::openLegacyDocumentEvents(const std::string& path, uint32_t nowMs) {
+  if (replaying_ || isStrokeOpen()) return false;
+  // The document is read only for its recording; the replay draws the
+  // picture again from the recording's first record.
+  TPaper scratch(nullptr, services_);
+  TEventPacket embedded;
+  const SLegacyImportResult read = importLegacyDocument(path, scratch, embedded);
+  if (read.status != LegacyImport::Layers && read.status != LegacyImport::NoLayers) return false;
+  auto packet = std::make_unique<TEventPacket>();
+  SLegacyStreamInfo info;
+  if (embedded.size() == 0 || !packet->adopt(embedded.bytes().data(), embedded.size(), info)) return false;
+  return startLegacyReplay(std::move(packet), path, nowMs);
+}
+
+bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const std::string& path,
+                                    uint32_t nowMs) {
   cancelPointer();
   if (!adoptDocument(std::make_unique<TPaper>(this, services_))) return false;
   if (CEventMngr* store = documentEventStore(*paper_)) store->setMode(EventMode::Idle);
@@ -66,6 +87,7 @@ bool TDrawWindow::openLegacyEvents(const std::string& path, uint32_t nowMs) {
     handlers_ = &nullToolHandlers();
     return false;
   }
+  replay_.reset();
   legacy_ = std::move(packet);
   legacyStroke_ = std::move(stroke);
   legacyPaused_ = false;
@@ -76,12 +98,22 @@ bool TDrawWindow::openLegacyEvents(const std::string& path, uint32_t nowMs) {
   replayedEvents_ = 1;
   replayCounters_.fill(0);
   ++replayCounters_[legacyCodeKind(code)];
+  thumbs_.fill(nullptr);
+  colorsShown_ = false;
+  // The steps of the replay: every record but the image set-up, which is
+  // played here, and the end code (a stroke's points are its record's).
+  const int32_t records = legacy_->recordCount();
+  replayTotal_ = records > 2 ? uint32_t(records - 2) : 0;
   replayStartMs_ = nowMs;
   lastStepMs_ = nowMs;
+  lastProgressMs_ = nowMs;
   paper_->setName(std::filesystem::path(path).filename().string());
   modified_ = false;
   imageReady_ = true;
   applyReplayRefresh(uint8_t(kRefreshLayout | kRefreshCanvasSize | kRefreshTitle));
+  // The tool window shows the replay as it does any other: tools locked,
+  // the replayed brush, the log, the progress and the stop button.
+  if (IReplayDisplay* d = replayDisplay()) d->replayDisplay(*this, true);
   return true;
 }
 
@@ -106,10 +138,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
     (void)endLegacyReplay(ReplayEndKind::OnError, nowMs);  // the tick this answers is decided here
     return endOnError_ ? kReplayEnd : kReplayError;
   }
-  if (!inStroke) {
-    ++replayedEvents_;
-    ++replayCounters_[legacyCodeKind(code)];
-  }
+  if (!inStroke) reportLegacyEvent(code, nowMs);
   applyReplayRefresh(refresh ? uint8_t(kRefreshLayout | kRefreshCanvasSize) : uint8_t(0));
   if (!refresh) invalidateView();
   if (endPending_ && !legacy_->insideStroke()) {
@@ -122,12 +151,37 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   return kReplayEventDone;
 }
 
+void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs) {
+  ++replayedEvents_;
+  const uint8_t name = legacyCodeKind(code);
+  ++replayCounters_[name];
+  // replayedEvents_ counts the image set-up and this record.
+  const int32_t slot = replayThumbSlot(replayedEvents_ - 2, replayTotal_);
+  if (slot >= 0 && !thumbs_[size_t(slot)]) takeReplayThumbnail(slot);
+  IReplayDisplay* d = replayDisplay();
+  if (d == nullptr) return;
+  d->eventReplayed(*this, name);
+  if (nowMs - lastProgressMs_ >= kReplayProgressIntervalMs) {
+    lastProgressMs_ = nowMs;
+    d->replayProgress(*this, replayProgressDone(), replayTotal_);
+  }
+  // A stroke that begins shows its settings and colours in the tool window.
+  if (legacy_->insideStroke()) {
+    d->replayStrokeChanged(*this, *legacyStroke_);
+    showReplayColors(*d, *legacyStroke_);
+  }
+}
+
 ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
+  IReplayDisplay* d = replayDisplay();
+  if (d) d->replayProgress(*this, replayProgressDone(), replayTotal_);
   SReplaySummary summary;
   summary.kind = kind;
   summary.documentName = paper_->name();
   summary.elapsedMs = nowMs - replayStartMs_;
   summary.events = replayedEvents_;
+  summary.counters = replayCounters_;
+  summary.thumbnails = thumbs_;
   replaying_ = false;
   endPending_ = false;
   legacyPaused_ = false;
@@ -135,6 +189,7 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   paper_->updateThumbnails(false, -1);
   selectToolHandlers(false);
   applyReplayRefresh(uint8_t(kRefreshLayout | kRefreshCanvasSize | kRefreshTitle));
+  if (d) d->replayDisplay(*this, false);
   if (host_) host_->replayEnded(summary);
   return kReplayEnd;
 }

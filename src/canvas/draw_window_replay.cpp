@@ -24,6 +24,7 @@
 #include "record/packet_walker.h"
 #include "record/event_store.h"
 #include "record/event_vocabulary.h"
+#include "record/legacy_event_packet.h"
 #include "replay/replay_session.h"
 
 namespace pg {
@@ -37,8 +38,6 @@ constexpr uint32_t kResStopRecordingQuestion = 65176;
 constexpr uint32_t kResSaveEventsQuestion = 65177;
 // "%s\rの保存に失敗しました!" (failed to save %s)
 constexpr uint32_t kResSaveFailed = 65209;
-// The tool window hears of the progress at most this often.
-constexpr uint32_t kProgressIntervalMs = 1000;
 
 // Whether the last command of the stream is the seal of a saved recording
 // (the start has walked the whole stream already: it walks whole).
@@ -74,6 +73,8 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   cancelPointer();
   // A fresh document: the recording sets its image up itself.
   if (!adoptDocument(std::make_unique<TPaper>(this, services_))) return false;
+  legacy_.reset();
+  legacyStroke_.reset();
   replay_ = std::make_unique<CReplaySession>(*paper_, *flow_);
   // The tool window the main window installed shows the replayed brush.
   replay_->engine().setToolWindow(shared_.replayToolWindow);
@@ -179,7 +180,7 @@ void TDrawWindow::reportReplayStep(int32_t result, uint8_t refresh, uint32_t now
   IReplayDisplay* d = replayDisplay();
   if (d) d->eventReplayed(*this, name);
   if (result == int32_t(ReplayStep::EventDone)) {
-    if (d && nowMs - lastProgressMs_ >= kProgressIntervalMs) {
+    if (d && nowMs - lastProgressMs_ >= kReplayProgressIntervalMs) {
       lastProgressMs_ = nowMs;
       d->replayProgress(*this, replayProgressDone(), replayTotal_);
     }
@@ -197,17 +198,20 @@ void TDrawWindow::reportReplayStep(int32_t result, uint8_t refresh, uint32_t now
     d->replayPenState(*this, state);
   }
   if (engine.takeReplayStrokeChanged(false)) d->replayStrokeChanged(*this, engine.replayStroke());
-  const TStroke& s = engine.replayStroke();
-  if (!colorsShown_ || s.color != shownFg_ || s.subColor != shownBg_) {
-    colorsShown_ = true;
-    shownFg_ = s.color;
-    shownBg_ = s.subColor;
-    d->replayColors(*this, s.color, s.subColor);
-  }
+  showReplayColors(*d, engine.replayStroke());
+}
+
+void TDrawWindow::showReplayColors(IReplayDisplay& display, const TStroke& s) {
+  if (colorsShown_ && s.color == shownFg_ && s.subColor == shownBg_) return;
+  colorsShown_ = true;
+  shownFg_ = s.color;
+  shownBg_ = s.subColor;
+  display.replayColors(*this, s.color, s.subColor);
 }
 
 uint32_t TDrawWindow::replayProgressDone() const {
-  const uint32_t completed = replay_ ? replay_->engine().completedEvents() : 0;
+  // Both kinds count the image set-up among the events done.
+  const uint32_t completed = legacy_ ? replayedEvents_ : replay_ ? replay_->engine().completedEvents() : 0;
   return std::min(completed > 0 ? completed - 1 : 0, replayTotal_);
 }
 

@@ -97,6 +97,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   CMaskMngr* masks() const { return masks_.get(); }
   CUndoMngrEx* undoMngr() const { return undoMngr_.get(); }
   IDocRecorder* events() const { return events_.get(); }
+  // The version byte of the document's event stream: the version of a
+  // recording while it replays (it may come from an older writer), ours
+  // otherwise.
+  uint8_t eventStreamVersion() const;
   // Every owned object was made.
   bool isComplete() const { return layers_ && masks_ && undoMngr_ && events_; }
 

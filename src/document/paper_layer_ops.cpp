@@ -25,6 +25,11 @@
 
 namespace pg {
 
+namespace {
+// The first event stream version whose writer shows all layers while one is hidden.
+constexpr uint8_t kShowAllEveryLayerVersion = 37;
+}  // namespace
+
 bool TPaper::selectLayer(TFlowImage* flow, int32_t index) {
   if (!isValidLayer(index)) return false;
   layers_->setCurrent(index);
@@ -492,11 +497,12 @@ bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool 
   if (!edit.gate(canMergeVisible(transparent, option))) return false;
   CWaitCursor wait(owner_);
   const CLayerData& bottom = *layers_->getLayer(0);
-  // Each layer with its opacity inside its link group, as the picture shows it.
-  LinkOpacityTable table{};
+  // Each layer with its own opacity, as the picture composes it: a link
+  // group's base does not dim the layers linked to it on the canvas, so it
+  // may not dim them in the merged layer either.
   std::unique_ptr<CLayerData> merged =
       composedLayer(0, layers_->count(), bottom, transparent ? int32_t{lbmNormal} : int32_t{bottom.blendMode},
-                    !transparent, [&table](CLayerData& l) { return linkedOpacityOf(l, table); });
+                    !transparent, [](CLayerData& l) { return l.visible ? uint32_t{l.opacity} : 0u; });
   if (!merged) return false;
   const uint32_t flags = (transparent ? 1u : 0u) | (option ? 1u : 0u) << 8;
   if (!edit.event([&](IDocRecorder& r) {
@@ -877,10 +883,18 @@ bool TPaper::showOnlyLayer(int32_t index, bool record) {
   return changeVisibility(index, kUndoShowOnly, kDocShowOnlyLayer, 0, record, [&] { return layers_->showOnly(index); });
 }
 
+uint8_t TPaper::eventStreamVersion() const {
+  const auto* recorder = dynamic_cast<const CDocEventRecorder*>(events());
+  return recorder != nullptr ? recorder->store().streamVersion() : CEventMngr::kStreamVersion;
+}
+
 bool TPaper::showAllLayers(int32_t index, bool show, bool record) {
   if (!layers_) return false;
   const int32_t visible = layers_->visibleCount();
-  if (show ? visible >= layers_->count() : visible < 1) return false;
+  // Writers before stream version 37 showed all layers only while two or
+  // more were hidden: their recordings replay by that rule.
+  const int32_t limit = layers_->count() - (eventStreamVersion() < kShowAllEveryLayerVersion ? 1 : 0);
+  if (show ? visible >= limit : visible < 1) return false;
   return changeVisibility(index, kUndoShowAll, kDocShowAllLayers, show ? 1 : 0, record,
                           [&] { return layers_->setAllVisible(show); });
 }

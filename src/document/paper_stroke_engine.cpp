@@ -36,7 +36,7 @@ class CPaperPenDocument final : public IPenDocument {
   // flow plane, which holds the layer as it was where no dab fell yet.
   const TMTC* layerImage(int32_t) const override { return nullptr; }
   bool isReplaying() const override { return doc_.isReplaying(); }
-  uint32_t replayVersion() const override { return 0; }
+  uint32_t replayVersion() const override { return doc_.eventStreamVersion(); }
   CPenShapeObj* activePenShape() const override { return doc_.replayPenShape(); }
 
  private:

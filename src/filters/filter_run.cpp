@@ -161,11 +161,23 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, const vo
   return true;
 }
 
-bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words) {
-  if (!run(param, size)) return false;
+bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
+                          const void* eventParam) {
   previewed_ = false;
-  redrawAfterFilter(doc_, view_, layerIndex_);
-  return commit(op, eventKind, words, param);
+  if (run(param, size) && commit(op, eventKind, words, eventParam != nullptr ? eventParam : param)) {
+    redrawAfterFilter(doc_, view_, layerIndex_);
+    return true;
+  }
+  // A kernel that refused half way, or an event that could not be written:
+  // nothing may stay filtered without its event and undo step. The layer
+  // takes back the copy made when the core was bound (the tiles the kernel
+  // changed are committed already, so this needs no new memory).
+  if (isValid()) {
+    (void)layer_->image->assignFrom(*undoCopy_);
+    (void)doc_.resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
+    doc_.redraw(true);
+  }
+  return false;
 }
 
 bool CFlt4Core::apply(uint8_t op) { return applyWith(nullptr, 0, op, kEvent0, nullptr); }
@@ -189,8 +201,8 @@ bool CFlt4Core::apply87(uint8_t op, const SFltFloorW& record) {
   return applyWith(&record, 87, op, kEventFloor, nullptr);
 }
 
-bool CFlt4Core::writeRecordEvent(uint8_t op, const SFltRecord& record) {
-  return commit(op, kEventRecord, nullptr, &record);
+bool CFlt4Core::applyRecordEvent(const void* param, int32_t size, uint8_t op, const SFltRecord& record) {
+  return applyWith(param, size, op, kEventRecord, nullptr, &record);
 }
 
 bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {

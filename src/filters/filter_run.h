@@ -58,10 +58,12 @@ class CFlt4Core {
   // The floor: its 63 bytes as the event's data, each texture taken from a
   // file as an image packet before it.
   [[nodiscard]] bool apply87(uint8_t op, const SFltFloorW& record);
-  // The event of a record filter: header with the layer, the current mask
-  // index, the record's count and size, its 32 parameter bytes, then its
-  // extra data.
-  [[nodiscard]] bool writeRecordEvent(uint8_t op, const SFltRecord& record);
+  // A record filter whose kernel takes other parameters than its event
+  // carries (the gradient map: the kernel takes the stops, the event a
+  // gradient chunk): runs with param, then writes the event of record
+  // (header with the layer, the current mask index, the record's count and
+  // size, its 32 parameter bytes, then its extra data) and the undo record.
+  [[nodiscard]] bool applyRecordEvent(const void* param, int32_t size, uint8_t op, const SFltRecord& record);
 
   // The dialog's preview: every preview starts from the unfiltered pixels.
   // With clip (layer-image coordinates) only that part is filtered, so the
@@ -88,7 +90,9 @@ class CFlt4Core {
   // and the undo record.
   // The context over image with region = bounds limited to clip.
   [[nodiscard]] bool runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip);
-  [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words);
+  // eventParam is what the event is written from when it is not the kernel's param.
+  [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
+                               const void* eventParam = nullptr);
   [[nodiscard]] bool commit(uint8_t op, int eventKind, const uint8_t* words, const void* param);
 
   TPaper& doc_;

@@ -187,17 +187,15 @@ RepeatState& repeatState() {
   return ok ? FilterResult::Done : FilterResult::Refused;
 }
 
-// The gradient map: run with the active gradient's stops, redraw, then the
-// event carries the stops as a gradient chunk (the record refers to them
-// only), and the undo record.
+// The gradient map: everything that can refuse comes first (the stops, the
+// gradient chunk the event carries them in, the record), then the run, the
+// redraw, the event and the undo record; a refusal leaves the layer as it was.
 [[nodiscard]] FilterResult applyGradientMap(CFlt4Core& core, uint8_t op, const std::vector<uint8_t>& params,
                               const std::optional<CColorSlotGroup>& chosen) {
   CColorSlotGroup stops(16);
   SFltGradientMap rec;
   if (!gradientMapRecord(params, core.layerProtectsAlpha() ? 1 : 0, stops, rec, chosen ? &*chosen : nullptr))
     return FilterResult::Refused;
-  if (!core.run(&rec, int32_t(SFltGradientMap::kSize))) return FilterResult::Refused;
-  redrawAfterFilter(core.document(), core.view(), core.layerIndex());
   CMemoryStream chunk;
   if (writeGradientChunk(chunk, stops, rec.Repeat) != kRcOk || chunk.size() > 0xFFFF) return FilterResult::Refused;
   SFltRecord record;
@@ -208,7 +206,8 @@ RepeatState& repeatState() {
   writeLE32(record.Params.data(), uint32_t(stops.lastIndex() + 2));
   record.Params[4] = rec.Reverse;
   record.Params[5] = rec.KeepAlpha;
-  return core.writeRecordEvent(op, record) ? FilterResult::Done : FilterResult::Refused;
+  return core.applyRecordEvent(&rec, int32_t(SFltGradientMap::kSize), op, record) ? FilterResult::Done
+                                                                                    : FilterResult::Refused;
 }
 
 }  // namespace
@@ -256,6 +255,9 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   CFlt4Core core(doc, view, true, entry.kernel, layerIndex);
   if (!core.isValid()) return FilterResult::Refused;
   RepeatState& state = repeatState();
+  // The canvas may have shown the dialog's preview: a run that then refuses
+  // shows the layer as it was again.
+  bool previewShown = false;
   std::vector<uint8_t> params(recordForm && !gradientForm ? 0 : entry.bytes, 0);
   if (gradientForm) params.assign(kGradientMapCommandBytes, 0);
   if (floorForm) {
@@ -285,6 +287,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
         return FilterResult::Cancelled;
       }
       core.endPreview(nullptr);
+      previewShown = true;
     }
     const size_t expected = floorForm ? SFltFloor::kSize : (gradientForm ? kGradientMapCommandBytes : entry.bytes);
     if ((!recordForm || gradientForm) && params.size() != expected) return FilterResult::Refused;
@@ -292,14 +295,18 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   }
   // Luminance to transparency and greyscale are not repeated.
   if (entry.op != 63 && entry.op != kGrayscaleOp) state.last = &entry;
-  if (floorForm) return applyFloor(core, SFltFloor::read(params.data()), floorRememberedTextures());
-  if (gradientForm) return applyGradientMap(core, entry.op, params, takeChosenGradient());
-  if (recordForm) {
-    SFltRecord record;
-    if (!fltRecordFromBytes(params, record)) return FilterResult::Refused;
-    return applyEntry(core, entry, nullptr, 0, &record);
-  }
-  return applyEntry(core, entry, params.data(), uint32_t(params.size()), nullptr);
+  const FilterResult r = [&] {
+    if (floorForm) return applyFloor(core, SFltFloor::read(params.data()), floorRememberedTextures());
+    if (gradientForm) return applyGradientMap(core, entry.op, params, takeChosenGradient());
+    if (recordForm) {
+      SFltRecord record;
+      if (!fltRecordFromBytes(params, record)) return FilterResult::Refused;
+      return applyEntry(core, entry, nullptr, 0, &record);
+    }
+    return applyEntry(core, entry, params.data(), uint32_t(params.size()), nullptr);
+  }();
+  if (r != FilterResult::Done && previewShown) doc.redraw(true);
+  return r;
 }
 
 bool filterCanRunNow(const SFilterEntry& entry) {

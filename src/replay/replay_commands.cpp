@@ -463,9 +463,13 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         return d.mergeMask(f, b.layer, b.argument, int32_t(b.value), int32_t(b.option), false);
       });
     });
+    // Grow or shrink by one pixel (value): the second value says whether the
+    // mask's image grows with the selection (the menu commands) or keeps its
+    // size, which a recording of another writer may ask for.
     set(O::InflateMask, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return d.inflateMask(b.layer, b.value != 0, b.argument, false);
+        return b.option != 0 ? d.inflateMask(b.layer, b.value != 0, b.argument, false)
+                             : d.inflateMaskInPlace(b.layer, b.value != 0, b.argument, false);
       });
     });
     // The two selection switches carry the pair before (value) and after

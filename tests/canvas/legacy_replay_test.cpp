@@ -4,7 +4,13 @@
 // 1.1 document (".lgb") opened in a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "brush/stroke_settings.h"
+#include "canvas/replay_display.h"
+#include "record/event_vocabulary.h"
 #include "canvas_fixture.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
@@ -107,6 +113,58 @@ TEST(LegacyReplay, AWindowReplaysTheRecordingToTheEnd) {
   EXPECT_EQ(t.w.window->replayedEvents(), 9u);
   EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), t.playedDirectly());
   EXPECT_TRUE(t.w.window->canEdit(true, false, false));
+}
+
+// What the tool window hears of a version 1.1 replay.
+struct LegacyReplayDisplay final : IReplayDisplay {
+  void replayDisplay(TDrawWindow&, bool on) override { switches.push_back(on); }
+  void eventReplayed(TDrawWindow&, uint8_t index) override { events.push_back(index); }
+  void replayProgress(TDrawWindow&, uint32_t done, uint32_t total) override { progress.push_back({done, total}); }
+  void replayStrokeChanged(TDrawWindow&, const TStroke&) override { ++strokes; }
+  void replayColors(TDrawWindow&, uint32_t fg, uint32_t) override { colors.push_back(fg); }
+  void replayPenState(TDrawWindow&, const SReplayPenState&) override {}
+  std::vector<bool> switches;
+  std::vector<uint8_t> events;
+  std::vector<std::pair<uint32_t, uint32_t>> progress;
+  int strokes = 0;
+  std::vector<uint32_t> colors;
+};
+
+// The replay display comes on as the replay opens and goes as it ends; every
+// record is logged and counted, the strokes show their brush and colours,
+// the progress ends complete, and the summary carries the counters and a
+// thumbnail of every tenth that a step fell in.
+TEST(LegacyReplay, TheToolWindowFollowsTheReplayAndTheSummaryCarriesCountersAndThumbnails) {
+  LegacyReplay t;
+  LegacyReplayDisplay display;
+  t.w.shared.replayDisplay = &display;
+  ASSERT_TRUE(t.w.window->openLegacyEvents(t.path, t.now));
+  EXPECT_EQ(display.switches, std::vector<bool>{true});
+  EXPECT_FALSE(t.w.window->isNewEventFormat());
+  EXPECT_EQ(t.runToEnd(), kReplayEnd);
+  EXPECT_EQ(display.switches, (std::vector<bool>{true, false}));
+  const uint32_t steps = t.w.window->replayedEvents() - 1;  // past the image set-up
+  ASSERT_EQ(display.events.size(), size_t(steps));
+  EXPECT_EQ(std::count(display.events.begin(), display.events.end(), legacyCodeKind(0)), 2);  // code 0: a stroke
+  EXPECT_EQ(display.strokes, 2);
+  // The second stroke's colour differs from the first's: shown once each.
+  EXPECT_EQ(display.colors.size(), 2u);
+  ASSERT_FALSE(display.progress.empty());
+  EXPECT_EQ(display.progress.back(), std::make_pair(steps, steps));
+  ASSERT_EQ(t.w.host.summaries.size(), 1u);
+  const SReplaySummary& summary = t.w.host.summaries[0];
+  uint32_t counted = 0;
+  for (uint32_t c : summary.counters) counted += c;
+  EXPECT_EQ(counted, t.w.window->replayedEvents());
+  std::vector<int32_t> slots;
+  for (uint32_t i = 0; i < steps; ++i) slots.push_back(replayThumbSlot(i, steps));
+  for (int32_t slot = 0; slot < kReplayThumbSlots; ++slot) {
+    const bool taken = std::find(slots.begin(), slots.end(), slot) != slots.end();
+    ASSERT_EQ(summary.thumbnails[size_t(slot)] != nullptr, taken) << "slot " << slot;
+    if (taken) {
+      EXPECT_EQ(summary.thumbnails[size_t(slot)]->size(), replayThumbSize(90, 70));
+    }
+  }
 }
 
 TEST(LegacyReplay, AStopRequestEndsTheReplayWhereItIs) {
@@ -222,6 +280,25 @@ TEST(LegacyDocumentWindow, OpensTheLayersItsRecordingDrewAndDropsTheRecording) {
   const TPaper* before = &w.doc();
   EXPECT_EQ(w.window->openLegacyDocument(dir.file("none.lgb")).status, LegacyImport::Unreadable);
   EXPECT_EQ(&w.doc(), before);
+
+  // The recording the document carries is watched in a window of its own:
+  // it replays from its first record to the layers the file holds, and the
+  // document is worked on afterwards. One without a recording does not open.
+  CanvasFixture watch;
+  uint32_t now = 1000;
+  ASSERT_TRUE(watch.window->openLegacyDocumentEvents(path, now));
+  EXPECT_TRUE(watch.window->isLegacyReplay());
+  EXPECT_EQ(watch.doc().name(), "work.lgb");
+  for (int guard = 0; guard < 10000 && watch.window->isReplaying(); ++guard) (void)watch.window->replayStep(now += 8);
+  EXPECT_FALSE(watch.window->isReplaying());
+  ASSERT_EQ(watch.host.summaries.size(), 1u);
+  EXPECT_EQ(watch.host.summaries[0].kind, ReplayEndKind::Normal);
+  EXPECT_EQ(LegacyReplay::pixels(watch.doc()), expected);
+  EXPECT_TRUE(watch.window->canEdit(true, false, false));
+  CanvasFixture nothing;
+  EXPECT_FALSE(nothing.window->openLegacyDocumentEvents(plainPath, now));
+  EXPECT_FALSE(nothing.window->openLegacyDocumentEvents(dir.file("none.lgb"), now));
+  EXPECT_FALSE(nothing.window->isReplaying());
 }
 
 }  // namespace

@@ -120,21 +120,26 @@ TEST(ReplayDivergence, ASmudgingPenStrokeOverEmptyPixelsReplays) {
   }
 }
 
-// A pen stroke with a turned, stretched image nib leaves the flow image as
-// its layer: whatever its dabs painted beyond the rectangle merged into the
-// layer is given the layer's pixels again as the stroke ends, so that the
-// next operation on the flow image (a gradient, a figure) starts from the
-// layer alike in the work and in a replay. The stroke replays alike.
-TEST(ReplayDivergence, APenStrokeLeavesTheFlowImageAsItsLayer) {
-  TChannel nib;
-  ASSERT_TRUE(nib.Resize(3, 14));
-  for (int32_t y = 0; y < nib.Height; ++y)
-    for (int32_t x = 0; x < nib.Width; ++x) *nib.pixelAt(x, y) = uint8_t(80 + 11 * x + 9 * y);
+// A pen stroke with a turned, stretched image nib keeps every pixel its dabs
+// painted: the layer holds, as the stroke ends, what the canvas showed while
+// it was drawn (the rectangle merged into the layer is sized from the turned
+// nib, so no corner of a dab is thrown away). The flow image is left as its
+// layer, so that the next operation on it (a gradient, a figure) starts from
+// the layer alike in the work and in a replay. The stroke replays alike.
+TEST(ReplayDivergence, APenStrokeWithATurnedNibKeepsEveryPixelItPainted) {
+  // A short nib, and a long thin one whose turned dab reaches far past the
+  // extent of its upright image across the stroke.
+  for (const SSize nibSize : {SSize{3, 14}, SSize{2, 24}})
   for (const uint8_t kind : {uint8_t(9), uint8_t(15)})  // pencil, spread
     for (const float aspect : {0.3f, 1.0f})
       for (int32_t angle = 0; angle < 180; angle += 30) {
-        const std::string what =
-            "kind " + std::to_string(kind) + " aspect " + std::to_string(aspect) + " angle " + std::to_string(angle);
+        TChannel nib;
+        ASSERT_TRUE(nib.Resize(nibSize.W, nibSize.H));
+        for (int32_t y = 0; y < nib.Height; ++y)
+          for (int32_t x = 0; x < nib.Width; ++x) *nib.pixelAt(x, y) = uint8_t(80 + 11 * x + 9 * y);
+        const std::string what = "nib " + std::to_string(nibSize.W) + "x" + std::to_string(nibSize.H) + " kind " +
+                                 std::to_string(kind) + " aspect " + std::to_string(aspect) + " angle " +
+                                 std::to_string(angle);
         ReplayFixture f;
         TPaper& d = *f.x.doc;
         TFlowImage& flow = *f.x.flow;
@@ -163,12 +168,32 @@ TEST(ReplayDivergence, APenStrokeLeavesTheFlowImageAsItsLayer) {
         f.penTool.setNib(&nibObject, false, false, false);
         f.penSource.nib = &nibObject;
         f.tool.color = 0xFF000000u | 0x00C04020u;
-        f.paintEngine(ReplayFixture::line(30, 6, 36, 40, 14));
+        const std::vector<SStrokePoint> pts = ReplayFixture::line(30, 6, 36, 40, 14);
+        ASSERT_TRUE(d.selectPenEngine(2));
+        f.tool.layerIndex = d.currentLayerIndex();
+        ASSERT_TRUE(d.beginEngineStroke(flow, f.tool, true, pts[0].x, pts[0].y, pts[0].pressure));
+        for (size_t i = 1; i < pts.size(); ++i)
+          ASSERT_TRUE(d.continueEngineStroke(flow, f.tool, true, true, pts[i].x, pts[i].y, pts[i].pressure));
+        // The box the stroke's end merges holds every pixel its dabs painted.
+        const SDirtyBox painted = d.penEngine()->paintedWhole(), merged = d.penEngine()->dirtyWhole();
+        EXPECT_TRUE(painted.left >= merged.left && painted.top >= merged.top && painted.right <= merged.right &&
+                    painted.bottom <= merged.bottom)
+            << what << ": painted " << painted.left << "," << painted.top << "-" << painted.right << ","
+            << painted.bottom << " merged " << merged.left << "," << merged.top << "-" << merged.right << ","
+            << merged.bottom;
+        // What the canvas shows of the layer while the stroke is open.
+        const std::unique_ptr<TMTC> drawn = TMTC::CreateCopy(flow.pixels);
+        ASSERT_TRUE(drawn && isPlaneReady(drawn.get()));
+        SRectXYWH r{};
+        ASSERT_TRUE(d.endEngineStroke(flow, f.tool, true, r, true));
         const CLayerData& layer = *d.getLayer(d.currentLayerIndex());
-        int32_t stale = 0;
+        int32_t lost = 0, stale = 0;
         for (int32_t y = 0; y < layer.imageHeight(); ++y)
-          for (int32_t x = 0; x < layer.imageWidth(); ++x)
+          for (int32_t x = 0; x < layer.imageWidth(); ++x) {
+            lost += drawn->getPixel(x, y) != layer.image->getPixel(x, y) ? 1 : 0;
             stale += flow.pixels.getPixel(x, y) != layer.image->getPixel(x, y) ? 1 : 0;
+          }
+        EXPECT_EQ(lost, 0) << what << ": painted pixels the layer did not keep";
         EXPECT_EQ(stale, 0) << what << ": flow pixels the layer does not hold";
         expectReplaysAlike(d, what);
       }

@@ -79,16 +79,36 @@ TEST(ReplayLayerGroups, EachCommandUndoesExactlyAndReplays) {
   }
 }
 
-TEST(ReplayLayerGroups, MergingTheVisibleLayersDimsALinkedLayerByItsBase) {
-  GroupFixture g;
-  TPaper& d = *g.x.doc;
-  // The picture as shown, then merged: the merged layer is the picture.
-  d.redraw(false);
-  const uint32_t shown = d.composite().getPixel(40, 20);
-  ASSERT_TRUE(d.mergeVisible(&g.flow(), false, false, true));
-  ASSERT_EQ(d.layerCount(), 1);
-  const CLayerData& merged = *d.getLayer(0);
-  EXPECT_EQ(merged.image->getPixel(40 + merged.offsetX, 20 + merged.offsetY), shown | 0xFF000000u);
+// The canvas composes a linked layer with its own opacity, whatever its
+// base's: merging what is visible gives every pixel that was shown, where
+// the linked layer covers the base and where it does not, opaque and
+// transparent.
+TEST(ReplayLayerGroups, MergingTheVisibleLayersKeepsEveryPixelOverALinkGroup) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    GroupFixture g;
+    TPaper& d = *g.x.doc;
+    d.setBackgroundFlags(!transparent, d.showBgPattern());
+    d.redraw(false);
+    std::vector<uint32_t> shown;
+    for (int32_t y = 0; y < d.height(); ++y)
+      for (int32_t x = 0; x < d.width(); ++x) shown.push_back(d.composite().getPixel(x, y));
+    ASSERT_TRUE(d.mergeVisible(&g.flow(), transparent, false, true));
+    ASSERT_EQ(d.layerCount(), 1);
+    const CLayerData& merged = *d.getLayer(0);
+    std::vector<uint32_t> inLayer, after;
+    d.redraw(false);
+    for (int32_t y = 0; y < d.height(); ++y)
+      for (int32_t x = 0; x < d.width(); ++x) {
+        inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY) |
+                          (transparent ? 0u : 0xFF000000u));
+        after.push_back(d.composite().getPixel(x, y));
+      }
+    if (!transparent) {
+      EXPECT_EQ(inLayer, shown);
+    }
+    EXPECT_EQ(after, shown);
+  }
 }
 
 TEST(ReplayLayerGroups, ShrinkingTheCanvasAndGrowingItBackKeepsEveryPixel) {

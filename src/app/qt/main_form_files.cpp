@@ -193,6 +193,15 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
       if (window == nullptr) return nullptr;
       fitDrawWindow(*window, window->window().paper().width(), window->window().paper().height());
       break;
+    case FileKind::LegacyDocument:
+      // The recording a version 1.1 document carries, watched from its start.
+      if (!openingAllowed()) return nullptr;
+      window = openEventsForReplay(path);
+      if (window == nullptr) {
+        showWarning(resString(66545));
+        return nullptr;
+      }
+      break;
     case FileKind::EventsV1:
     case FileKind::EventsV3:
     case FileKind::EventsV4:

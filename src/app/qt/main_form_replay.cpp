@@ -325,8 +325,12 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
   if (!w) return nullptr;
   const std::string p = path.toStdString();
   const FileKind kind = fileKindFromExt(p);
-  const bool legacy = kind == FileKind::LegacyRecording;
-  if (legacy ? w->window().openLegacyEvents(p, replayClockMs()) : w->window().openEventFile(p, replayClockMs())) {
+  const bool legacy = kind == FileKind::LegacyRecording || kind == FileKind::LegacyDocument;
+  const uint32_t now = replayClockMs();
+  const bool opened = kind == FileKind::LegacyRecording  ? w->window().openLegacyEvents(p, now)
+                      : kind == FileKind::LegacyDocument ? w->window().openLegacyDocumentEvents(p, now)
+                                                         : w->window().openEventFile(p, now);
+  if (opened) {
     // A native file keeps its name off the replaying window: no save goes
     // over the file that is being replayed.
     if (!legacy && kind != FileKind::Native) w->window().setFileName(p);

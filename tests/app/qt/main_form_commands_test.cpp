@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -210,6 +212,56 @@ TEST_F(MainFormCommandsTest, LayerVisibilityCommandsFollowTheCounts) {
   EXPECT_EQ(paper().layerCount(), 1);
   run("ActEditUndo");
   EXPECT_EQ(paper().layerCount(), 2);
+}
+
+// Layer > Merge visible, transparent and opaque, over a link group whose
+// base is half transparent: the canvas shows the linked layer with its own
+// opacity, and after the merge it shows exactly the picture it showed
+// before, where the linked layer covers the base and where it does not; the
+// opaque merge's layer is that picture. Undo brings the group back.
+TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
+  TPaper& p = paper();
+  TFlowImage& flow = window->window().flow();
+  p.getLayer(0)->image->fill(0xFFFF0000u);
+  ASSERT_TRUE(p.setLayerOpacity(0, 128, true));
+  ASSERT_TRUE(p.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
+  ASSERT_EQ(p.layerCount(), 2);
+  CBlockVMTC& upper = *p.getLayer(1)->image;
+  for (int32_t y = 0; y < 48; ++y)
+    for (int32_t x = 0; x < 32; ++x) ASSERT_TRUE(upper.setPixel(x, y, 0xFF0000FFu));
+  ASSERT_TRUE(p.linkLayer(&flow, 1, true, true));
+  ASSERT_GT(p.getLayer(1)->linkLevel, p.getLayer(0)->linkLevel);
+  p.redraw(false);
+  auto picture = [&p] {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < p.height(); ++y)
+      for (int32_t x = 0; x < p.width(); ++x) out.push_back(p.composite().getPixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> shown = picture();
+  EXPECT_EQ(shown[size_t(5 * 64 + 5)], 0xFF0000FFu) << "the linked layer shows at its own opacity";
+  // The transparent merge keeps the layers' transparency, the opaque one
+  // (over the canvas) is the picture itself.
+  for (const char* command : {"ActLyrMergeV", "ActLyrMergeV2"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(enabled(command));
+    run(command);
+    ASSERT_EQ(p.layerCount(), 1);
+    EXPECT_EQ(picture(), shown);
+    if (std::string_view(command) == "ActLyrMergeV2") {
+      const CLayerData& merged = *p.getLayer(0);
+      std::vector<uint32_t> inLayer;
+      for (int32_t y = 0; y < p.height(); ++y)
+        for (int32_t x = 0; x < p.width(); ++x)
+          inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY));
+      EXPECT_EQ(inLayer, shown);
+    }
+    run("ActEditUndo");
+    ASSERT_EQ(p.layerCount(), 2);
+    EXPECT_EQ(p.getLayer(0)->opacity, 128);
+    EXPECT_GT(p.getLayer(1)->linkLevel, 0);
+    EXPECT_EQ(picture(), shown);
+  }
 }
 
 TEST_F(MainFormCommandsTest, ViewSwitchesAreCheckedAndGated) {

@@ -307,6 +307,48 @@ TEST_F(MainFormFilters, EveryFilterWithoutADialogFromTheMenu) {
   }
 }
 
+// Leaves the recording no room for another event: one filler event takes
+// the store up to a few bytes short of its last segment, and no segment is
+// added after it.
+void leaveNoRoomForEvents(CEventMngr& store) {
+  const size_t segments = store.segmentCount();
+  const uint32_t room = uint32_t(segments) * store.segmentSize() - store.writePosition();
+  constexpr uint32_t kSlack = 24;
+  ASSERT_GT(room, 2 * kSlack);
+  const std::vector<uint8_t> filler(room - kSlack, 0);
+  ASSERT_TRUE(store.writeDataPacket(0, uint32_t(filler.size()), filler.data()));
+  ASSERT_TRUE(store.commit());
+  // The packet's own header took part of the slack: too little is left for a filter's event.
+  ASSERT_LT(uint32_t(segments) * store.segmentSize() - store.writePosition(), kSlack);
+  store.setSegmentAllocHook([segments](size_t index) { return index < segments; });
+}
+
+// A filter whose event cannot be written leaves the layer as it was, with
+// no event and no undo step; once there is room again it applies.
+TEST_F(MainFormFilters, AFilterWhoseEventCannotBeWrittenLeavesTheLayerAsItWas) {
+  const uint64_t original = layerHash();
+  const std::string shown = test::picture(paper());
+  ASSERT_NO_FATAL_FAILURE(leaveNoRoomForEvents(store()));
+  const uint32_t events = store().committedCount();
+  const uint32_t end = store().committedEnd();
+  const int32_t undos = undoCount();
+  for (const char* action : {"actFilterNega", "actFilterMono"}) {
+    SCOPED_TRACE(action);
+    ASSERT_TRUE(enabled(action));
+    run(action);
+    EXPECT_EQ(layerHash(), original);
+    EXPECT_EQ(test::picture(paper()), shown);
+    EXPECT_EQ(store().committedCount(), events);
+    EXPECT_EQ(store().committedEnd(), end);
+    EXPECT_EQ(undoCount(), undos);
+  }
+  store().setSegmentAllocHook({});
+  run("actFilterNega");
+  EXPECT_NE(layerHash(), original);
+  EXPECT_EQ(store().committedCount(), events + 1);
+  EXPECT_EQ(undoCount(), undos + 1);
+}
+
 // A ramp of opaque greys across the layer.
 void greys(CBlockVMTC& img) {
   for (int32_t y = 0; y < img.height(); ++y)
@@ -402,6 +444,48 @@ TEST_F(MainFormFilters, TheGradientMapMapsByTheGradientPickedFromTheToolWindowsS
 
   run("ActEditUndo");
   EXPECT_EQ(layerHash(), original);
+}
+
+// A gradient whose stops the map cannot carry in its event (a single stop)
+// refuses before it paints: the layer keeps its pixels, on an opaque layer
+// and on a transparent one, with no event and no undo step, and the canvas
+// no longer shows the preview.
+TEST_F(MainFormFilters, TheGradientMapRefusesBeforeItPaints) {
+  CGradMngr& gradients = form.toolWindow()->gradients();
+  gradients.clearAll();
+  gradients.clearWork();
+  auto single = std::make_unique<CGradObj>();
+  ASSERT_TRUE(single->Stops.putColor(0, 0x0000FF, 255, 0x10000));
+  (void)single->normalize();  // one stop of full weight is normal already
+  gradients.select(gradients.add(std::move(single)));
+  ASSERT_TRUE(enabled("actFilterGradateMap"));
+  CBlockVMTC& img = *layer().image;
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "a transparent layer" : "an opaque layer");
+    if (transparent)
+      for (int32_t y = 0; y < img.height(); ++y)
+        for (int32_t x = 0; x < img.width(); ++x) ASSERT_TRUE(img.setPixel(x, y, img.getPixel(x, y) & 0x00FFFFFFu));
+    else
+      greys(img);
+    paper().redraw(true);
+    const uint64_t original = layerHash();
+    const uint32_t shown = paper().composite().getPixel(20, 5);
+    const uint32_t events = store().committedCount();
+    const int32_t undos = undoCount();
+    uint32_t previewed = 0;
+    onFilterDialog<TFormFilterValues>([&](TFormFilterValues&) {
+      previewed = img.getPixel(20, 5);
+      return true;
+    });
+    run("actFilterGradateMap");
+    if (!transparent) {
+      EXPECT_NE(previewed, 0xFF000000u | (20u * 4) * 0x010101u) << "the dialog previewed the map";
+    }
+    EXPECT_EQ(layerHash(), original);
+    EXPECT_EQ(paper().composite().getPixel(20, 5), shown);
+    EXPECT_EQ(store().committedCount(), events);
+    EXPECT_EQ(undoCount(), undos);
+  }
 }
 
 // The documents ask the tool window's set while it lives and nothing once it

@@ -25,6 +25,10 @@
 #include "test_support/qt_wait.h"
 #include "app/qt/event_report_dialog.h"
 #include "record/event_vocabulary.h"
+#include "record/legacy_event_packet.h"
+#include "record/legacy_stream_fixture.h"
+#include "io/legacy_document.h"
+#include "io/legacy_document_fixture.h"
 #include "replay/replay_report.h"
 #include "toolwin/qt/event_view.h"
 #include "toolwin/qt/tool_form.h"
@@ -168,6 +172,72 @@ TEST_F(MainFormReplay, TheEventViewFollowsTheReplayAndTheReportClosesIt) {
   EXPECT_EQ(report->LblFileName->text().toStdString(), "strokes.ke4");
   report->close();
   EXPECT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() == nullptr; }));
+}
+
+// A version 1.1 recording opened like any file replays as a recording of
+// ours does: the tool window switches to its replay display (tools locked,
+// the replayed brush), the event view shows the replay with its stop button
+// (pause and step belong to the current format), the steps run back to back
+// in idle time without the 50 ms tick, every record is logged, and the
+// report comes at the end.
+TEST_F(MainFormReplay, AVersion11RecordingReplaysInTheReplayDisplay) {
+  LegacyStream s(80, 60);
+  for (int16_t i = 0; i < 100; ++i)
+    s.stroke(0, 0, 0x102030u * uint32_t(1 + i % 5), 2 * 256, {{int16_t(i % 70), 5, 1024}, {int16_t(i % 70 + 5), 50, 800}});
+  s.end();
+  ASSERT_TRUE(s.ok());
+  TEventPacket packet;
+  SLegacyStreamInfo info;
+  ASSERT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
+  const std::string path = r.dir.file("work.lge");
+  ASSERT_TRUE(packet.saveToFile(path));
+
+  TMainForm form;
+  form.show();
+  form.timer().stop();  // no tick: only idle time steps the replay
+  auto* view = findWidget<TEventView>("EventView");
+  ASSERT_NE(view, nullptr);
+  view->setLogCapacity(200);
+  TDrawWindowWidget* w = form.openFile(QString::fromStdString(path));
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  ASSERT_TRUE(window.isLegacyReplay());
+  EXPECT_TRUE(form.toolWindow()->model().replayDisplay());
+  EXPECT_TRUE(view->model().replaying());
+  EXPECT_TRUE(view->stopButton()->isEnabled());
+  EXPECT_FALSE(view->pauseButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isReplaying(); }, 60000));
+  EXPECT_EQ(window.replayedEvents(), 101u);
+  // A run of the same event is one row of the log.
+  ASSERT_GE(view->logList().getCount(), 1);
+  EXPECT_EQ(view->logList().getItemName(0).rfind(eventDisplayName(legacyCodeKind(0)), 0), 0u);
+  EXPECT_FALSE(form.toolWindow()->model().replayDisplay());
+  EXPECT_FALSE(view->model().replaying());
+  ASSERT_TRUE(QTest::qWaitFor([] { return findWidget<TFormEventReport>() != nullptr; }, 10000));
+  auto* report = findWidget<TFormEventReport>();
+  EXPECT_EQ(report->LblStep->text().toStdString(), reportStepText(window.replayedEvents()));
+  report->close();
+  ASSERT_TRUE(QTest::qWaitFor([] { return findWidget<TFormEventReport>() == nullptr; }, 10000));
+
+  // The same recording carried by a version 1.1 document: Event > Open
+  // replays it from its start in the replay display.
+  LegacyDocLayerData layer;
+  layer.pixels.assign(80 * 60, 0xFFFFFFu);
+  const std::vector<uint8_t> file = writeLegacyDocument(legacyHeader(80, 60), {layer}, s.bytes());
+  const std::string docPath = r.dir.file("work.lgb");
+  FILE* f = std::fopen(docPath.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+  std::fclose(f);
+  TDrawWindowWidget* watched = form.openRecording(QString::fromStdString(docPath), false);
+  ASSERT_NE(watched, nullptr);
+  ASSERT_TRUE(watched->window().isLegacyReplay());
+  EXPECT_TRUE(form.toolWindow()->model().replayDisplay());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watched->window().isReplaying(); }, 60000));
+  EXPECT_EQ(watched->window().replayedEvents(), 101u);
+  EXPECT_EQ(watched->window().paper().width(), 80);
+  ASSERT_TRUE(QTest::qWaitFor([] { return findWidget<TFormEventReport>() != nullptr; }, 10000));
+  findWidget<TFormEventReport>()->close();
 }
 
 TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
