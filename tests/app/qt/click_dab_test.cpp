@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/qt/tool_options_panel.h"
@@ -96,10 +96,7 @@ TEST_F(ClickDab, AClickPaintsOneDabAndReplaysIt) {
   testing::runCommand(form, "ActEventSaveAs");
   TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(saved));
   ASSERT_NE(replay, nullptr);
-  QElapsedTimer t;
-  t.start();
-  while (replay->window().isReplaying() && t.elapsed() < 60000) QTest::qWait(20);
-  ASSERT_FALSE(replay->window().isReplaying());
+  ASSERT_TRUE(testing::eventually([&] { return !replay->window().isReplaying(); }));
   EXPECT_TRUE(samePixels(w->window().paper(), replay->window().paper()));
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +21,7 @@
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/qt/tool_options_panel.h"
@@ -140,10 +140,7 @@ TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
   testing::runCommand(form, "ActEventSaveAs");
   TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(saved));
   ASSERT_NE(replay, nullptr);
-  QElapsedTimer t;
-  t.start();
-  while (replay->window().isReplaying() && t.elapsed() < 60000) QTest::qWait(20);
-  ASSERT_FALSE(replay->window().isReplaying());
+  ASSERT_TRUE(testing::eventually([&] { return !replay->window().isReplaying(); }));
   TPaper& again = replay->window().paper();
   again.composeRect(SRectXYWH{0, 0, again.width(), again.height()}, false);
   ASSERT_EQ(again.composite().size(), doc.composite().size());
