@@ -19,6 +19,7 @@
 #include "core/fixed_point.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/transform_codes.h"
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
 #include "document/paper_color.h"
@@ -515,13 +516,14 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
                         int32_t maskIndex, bool record);
 
   // ---- transforms (paper_transform.cpp) ----
-  // In-place commands by code: 7 mirror, 8 flip, 9 invert colours, 10 half
-  // turn on one layer; 12..15 the same on every (or every visible) layer.
+  // In-place commands by transform code (core/transform_codes.h): mirror,
+  // flip, invert colours, half turn on one layer; the ...All codes the same
+  // on every (or every visible) layer.
   [[nodiscard]] bool layerCommand(TFlowImage& flow, int32_t index, bool record, int code);
-  [[nodiscard]] bool mirrorLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, 7); }
-  [[nodiscard]] bool flipLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, 8); }
-  [[nodiscard]] bool invertLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, 9); }
-  [[nodiscard]] bool halfTurnLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, 10); }
+  [[nodiscard]] bool mirrorLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformMirror); }
+  [[nodiscard]] bool flipLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformFlip); }
+  [[nodiscard]] bool invertLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformInvert); }
+  [[nodiscard]] bool halfTurnLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformRotate180); }
   // The command inside the selection's bounds, merged back through the
   // mask (the alpha too with blendAlpha); without an enabled selection the
   // whole layer.

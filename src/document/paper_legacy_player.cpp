@@ -10,6 +10,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/plane_ops.h"
+#include "core/transform_codes.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
@@ -27,11 +28,11 @@ constexpr std::array<int32_t, 9> kAnchorOrder = {0, 3, 6, 1, 4, 7, 2, 5, 8};
 
 // The in-place transforms of 288..291 and 528..531, by code.
 int layerTransformOf(uint16_t code) {
-  constexpr int kCodes[] = {8, 7, 10, 9};
+  constexpr int kCodes[] = {kTransformFlip, kTransformMirror, kTransformRotate180, kTransformInvert};
   return kCodes[code - 288];
 }
 int imageTransformOf(uint16_t code) {
-  constexpr int kCodes[] = {13, 12, 15, 14};
+  constexpr int kCodes[] = {kTransformFlipAll, kTransformMirrorAll, kTransformRotate180All, kTransformInvertAll};
   return kCodes[code - 528];
 }
 

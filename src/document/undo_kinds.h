@@ -4,6 +4,8 @@
 // the record counts against the undo limit.
 #include <cstdint>
 
+#include "core/transform_codes.h"
+
 namespace pg {
 
 // What an undo record holds and how it is applied.
@@ -44,15 +46,15 @@ enum UndoKind : uint8_t {
   kUndoRegion4 = 4,
   kUndoPaste = 5,
   kUndoOlderFilter = 6,
-  kUndoMirror = 7,
-  kUndoFlip = 8,
-  kUndoInvert = 9,
-  kUndoRotate180 = 10,
-  kUndoInvertAlpha = 11,
-  kUndoMirrorAll = 12,
-  kUndoFlipAll = 13,
-  kUndoInvertAll = 14,
-  kUndoRotate180All = 15,
+  kUndoMirror = kTransformMirror,
+  kUndoFlip = kTransformFlip,
+  kUndoInvert = kTransformInvert,
+  kUndoRotate180 = kTransformRotate180,
+  kUndoInvertAlpha = kTransformInvertAlpha,
+  kUndoMirrorAll = kTransformMirrorAll,
+  kUndoFlipAll = kTransformFlipAll,
+  kUndoInvertAll = kTransformInvertAll,
+  kUndoRotate180All = kTransformRotate180All,
   kUndoAlphaReplaced = 16,
   kUndoPaperColor = 17,
   kUndoOpacity = 18,

@@ -6,8 +6,8 @@
 
 #include "core/colour.h"
 #include "core/det_math.h"
+#include "core/zoom_steps.h"
 #include "document/paper_view.h"
-#include "document/zoom_steps.h"
 
 namespace pg {
 

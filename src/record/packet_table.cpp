@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/transform_codes.h"
 #include "record/event_vocabulary.h"
 
 namespace pg {
@@ -101,14 +102,14 @@ constexpr SRowSpec kRows[] = {
     // the crop names no event of its own
     {2, 11, 0, F::Crop, kDoc, false, R::Crop, O::Crop},
     // the visible layers, then every layer: mirror, flip, half turn, invert
-    {2, 16, 18, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, 12},
-    {2, 17, 19, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, 13},
-    {2, 18, 17, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, 15},
-    {2, 19, 16, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, 14},
-    {2, 32, 13, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, 12},
-    {2, 33, 14, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, 13},
-    {2, 34, 11, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, 15},
-    {2, 35, 15, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, 14},
+    {2, 16, 18, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, kTransformMirrorAll},
+    {2, 17, 19, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, kTransformFlipAll},
+    {2, 18, 17, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, kTransformRotate180All},
+    {2, 19, 16, F::None, kDoc, false, R::DocumentEvent, O::TransformVisible, kTransformInvertAll},
+    {2, 32, 13, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, kTransformMirrorAll},
+    {2, 33, 14, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, kTransformFlipAll},
+    {2, 34, 11, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, kTransformRotate180All},
+    {2, 35, 15, F::None, kDoc, false, R::DocumentEvent, O::TransformAll, kTransformInvertAll},
     {2, 24, 130, F::Target, kDoc, true, R::DocumentValue, O::ShowAllLayers},
     {2, 25, 131, F::Target, kDoc, true, R::DocumentValue, O::ShowOnlyLayer},
     {2, 26, 132, F::Target, kDoc, true, R::DocumentValue, O::FlipVisibility},
@@ -129,19 +130,19 @@ constexpr SRowSpec kRows[] = {
     {4, 24, 104, F::Target, kDoc, false, R::LayerCommand, O::FillAlpha},
     {4, 25, 105, F::Target, kDoc, false, R::LayerCommand, O::InvertAlpha},
     // in place: mirror, flip, half turn, invert; then the quarter turns
-    {4, 32, 50, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, 7},
-    {4, 33, 53, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, 8},
-    {4, 34, 46, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, 10},
-    {4, 35, 75, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, 9},
+    {4, 32, 50, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, kTransformMirror},
+    {4, 33, 53, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, kTransformFlip},
+    {4, 34, 46, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, kTransformRotate180},
+    {4, 35, 75, F::Target, kDoc, false, R::LayerCommand, O::LayerInPlace, kTransformInvert},
     {4, 36, 44, F::Target, kDoc, false, R::LayerCommand, O::RotateLayer90, 1},
     {4, 37, 48, F::Target, kDoc, false, R::LayerCommand, O::RotateLayer90, 0},
     {4, 10, 26, F::Values, kDoc, true, R::LayerCommandEx, O::MergeLinked},
     {4, 38, 42, F::Values, kDoc, false, R::LayerCommandEx, O::RotateLayer},
     {4, 39, 40, F::Values, kDoc, false, R::LayerCommandEx, O::ScaleLayer},
-    {4, 48, 49, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, 7},
-    {4, 49, 52, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, 8},
-    {4, 50, 45, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, 10},
-    {4, 51, 76, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, 9},
+    {4, 48, 49, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, kTransformMirror},
+    {4, 49, 52, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, kTransformFlip},
+    {4, 50, 45, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, kTransformRotate180},
+    {4, 51, 76, F::Values, kDoc, false, R::LayerCommandEx, O::LayerFilterCommand, kTransformInvert},
     {4, kLayerAttrBlendMode, 35, F::Attribute, kDoc, false, R::LayerAttribute, O::LayerAttribute},
     {4, kLayerAttrOpacity, 36, F::Attribute, kDoc, false, R::LayerAttribute, O::LayerAttribute},
     {4, kLayerAttrVisible, 33, F::Attribute, kDoc, true, R::LayerAttribute, O::LayerAttribute},

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "canvas/draw_window.h"
+#include "core/zoom_steps.h"
 #include "document/paper.h"
-#include "document/zoom_steps.h"
 #include "ui/grabber_logic.h"
 
 namespace pg {

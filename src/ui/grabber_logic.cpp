@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/zoom_steps.h"
+#include "core/zoom_steps.h"
 
 namespace pg {
 

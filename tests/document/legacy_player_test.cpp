@@ -12,6 +12,7 @@
 #include "document/flow_image.h"
 #include "core/blend_modes.h"
 #include "core/block_pool.h"
+#include "core/transform_codes.h"
 #include "document/layer_data.h"
 #include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
@@ -109,10 +110,10 @@ TEST(LegacyPlayer, ARecordingGivesThePixelsOfTheSameWorkDoneDirectly) {
   ASSERT_TRUE(d.setCurrentLayer(&flow, 1));
   directStroke(direct, stroke, 0, 1, 0xC04000, 6.0f, {{50, 4, 512}, {52, 40, 900}});
   ASSERT_TRUE(d.setLayerOpacity(1, 128, false));
-  ASSERT_TRUE(d.layerCommand(flow, 1, false, 8));
+  ASSERT_TRUE(d.layerCommand(flow, 1, false, kTransformFlip));
   ASSERT_TRUE(d.duplicateLayer(&flow, 1, false));
   ASSERT_TRUE(d.setLayerVisible(2, false, false));
-  ASSERT_TRUE(d.transformVisibleInPlace(flow, 13, false));
+  ASSERT_TRUE(d.transformVisibleInPlace(flow, kTransformFlipAll, false));
   ASSERT_TRUE(d.resizeCanvas(flow, 70, 50, 4, false));
 
   // The work left marks: the fill and the first stroke over it on the

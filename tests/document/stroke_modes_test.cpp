@@ -6,6 +6,7 @@
 #include "brush/pen_render.h"
 #include "brush/stroke_mngr.h"
 #include "core/plane_ops.h"
+#include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
 
@@ -22,7 +23,7 @@ TEST(StrokeModes, TheOlderFormatModeHasNoDocumentUndo) {
   EXPECT_FALSE(f.doc->isStandardMode());
   // Edits still work; their snapshots go to the layers' own undo.
   EXPECT_TRUE(f.doc->setLayerName(0, "old", true));
-  EXPECT_TRUE(f.doc->transformAllInPlace(*f.flow, 12, true));
+  EXPECT_TRUE(f.doc->transformAllInPlace(*f.flow, kTransformMirrorAll, true));
   // What the older format painted is opaque once the mode is left.
   EXPECT_TRUE(f.layer(0)->image->setPixel(3, 4, 0x00123456u));
   f.flow->fitDocument(false);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/block_pool.h"
+#include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -41,11 +42,11 @@ TEST(Transforms, EachRecordsUndoesAndRedoes) {
       {"invert", kLayer | 35, [](TransformFixture& f, bool r) { return f.doc->invertLayer(*f.flow, 0, r); }},
       {"half turn", kLayer | 34, [](TransformFixture& f, bool r) { return f.doc->halfTurnLayer(*f.flow, 1, r); }},
       {"mirror in selection", kLayer | 48,
-       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, true, 7, -1); }},
+       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, true, kTransformMirror, -1); }},
       {"invert in selection", kLayer | 51,
-       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, false, 9, -1); }},
-      {"flip visible", kDoc | 17, [](TransformFixture& f, bool r) { return f.doc->transformVisibleInPlace(*f.flow, 13, r); }},
-      {"half turn all", kDoc | 34, [](TransformFixture& f, bool r) { return f.doc->transformAllInPlace(*f.flow, 15, r); }},
+       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, false, kTransformInvert, -1); }},
+      {"flip visible", kDoc | 17, [](TransformFixture& f, bool r) { return f.doc->transformVisibleInPlace(*f.flow, kTransformFlipAll, r); }},
+      {"half turn all", kDoc | 34, [](TransformFixture& f, bool r) { return f.doc->transformAllInPlace(*f.flow, kTransformRotate180All, r); }},
       {"layer quarter turn", kLayer | 36, [](TransformFixture& f, bool r) { return f.doc->rotateLayer90(*f.flow, 1, r, true); }},
       {"layer free turn", kLayer | 38, [](TransformFixture& f, bool r) { return f.doc->rotateLayer(*f.flow, 0, r, 30.0f); }},
       {"layer scale", kLayer | 39, [](TransformFixture& f, bool r) { return f.doc->scaleLayer(*f.flow, 1, r, 40, 30); }},
@@ -85,11 +86,11 @@ TEST(Transforms, AQuarterTurnOfADocumentSizedLayerStillCoversTheOblongDocument) 
 }
 
 TEST(Transforms, InPlaceCommandsAreTheirOwnInverse) {
-  for (int code = 7; code <= 10; ++code) {
+  for (int code = kTransformMirror; code <= kTransformRotate180; ++code) {
     TransformFixture f;
     const std::string before = snapshot(*f.doc);
     ASSERT_TRUE(f.doc->layerCommand(*f.flow, 1, false, code));
-    if (code == 9) {
+    if (code == kTransformInvert) {
       EXPECT_EQ(f.layer(1)->image->getPixel(0, 0) >> 24, 0x40u);  // alpha kept
     }
     EXPECT_NE(snapshot(*f.doc), before);
@@ -108,7 +109,7 @@ TEST(Transforms, FourQuarterTurnsAndTwoFlipsReturnTheOriginal) {
   EXPECT_EQ(f.doc->height(), 64);
   ASSERT_TRUE(f.doc->rotateImage90(*f.flow, false, false));
   EXPECT_EQ(snapshot(*f.doc), before);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(f.doc->transformAllInPlace(*f.flow, 13, false));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(f.doc->transformAllInPlace(*f.flow, kTransformFlipAll, false));
   EXPECT_EQ(snapshot(*f.doc), before);
 }
 

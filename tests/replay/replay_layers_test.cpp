@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/planes.h"
+#include "core/transform_codes.h"
 #include "document/color_range.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
@@ -68,7 +69,7 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   step("move", d.moveLayer(&flow, 3, 0, true));
   step("show only", d.showOnlyLayer(1, true));
   step("show all", d.showAllLayers(1, true, true));
-  step("mirror layer", d.layerCommand(flow, 1, true, 7));
+  step("mirror layer", d.layerCommand(flow, 1, true, kTransformMirror));
   step("rectangle selection", d.maskFigureRect(flow, 1, TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
   step("invert selection", d.maskInvert(flow, 1, true));
   step("fill colour", d.fillLayerColor(flow, 1, 0x00336699u, f.tool, true, true));

@@ -1,4 +1,4 @@
-#include "document/zoom_steps.h"
+#include "core/zoom_steps.h"
 
 #include <gtest/gtest.h>
 
