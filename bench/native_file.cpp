@@ -277,20 +277,21 @@ void BM_OpenRawBytesFirstTouch(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRawBytesFirstTouch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The largest document with nothing painted: a header of 10,000 x 10,000 and
-// no chunks, so that the reader adds one empty layer. Every tile is uniform,
-// so opening costs little beyond the composite plane.
+// The largest document with nothing painted: 10,000 x 10,000 pixels, one
+// layer of one colour, written by the writer (the reader refuses a bare
+// header of that size). Every tile is uniform, so opening costs little
+// beyond the composite plane.
 void BM_OpenLargeEmptyDocument(benchmark::State& state) {
-  SNativeHeader header;
-  header.width = 10000;
-  header.height = 10000;
-  header.flags = kNativeLayers;
-  uint8_t bytes[kNativeHeaderBytes];
-  storeNativeHeader(bytes, header);
+  constexpr int32_t kSide = 10000;
   const std::string path = benchPath();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
+  {
+    auto doc = newPaper();
+    if (!doc->setSize(nullptr, kSide, kSide)) return state.SkipWithError("no memory for the document");
+    CLayerMngr& layers = *doc->layers();
+    const int32_t index = layers.addLayer(kSide, kSide, 0, false, 255, true);
+    if (index < 0) return state.SkipWithError("layer not made");
+    layers.getLayer(index)->image->fill(0xFF336699u);
+    if (!writeNativeFile(path, *doc, kNativeLayers)) return state.SkipWithError("save failed");
   }
   for (auto _ : state) {
     auto doc = newPaper();

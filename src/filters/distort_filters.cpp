@@ -1,6 +1,7 @@
 #include "filters/distort_filters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -68,7 +69,13 @@ constexpr double kPi = std::numbers::pi;
 
 int32_t toFix(double v) { return floatToFix(static_cast<float>(v)); }
 
+// Whether polar coordinates and twirl share the trigonometry of mirrored
+// columns (off: every pixel computes its own, the reference).
+std::atomic<bool> gMirrorReuse{true};
+
 }  // namespace
+
+bool setDistortMirrorReuse(bool on) { return gMirrorReuse.exchange(on); }
 
 // ---- polar coordinates ---------------------------------------------------------
 
@@ -96,12 +103,45 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     // Rectangular to polar: the angle about the centre (0 pointing down)
     // becomes x, the distance y.
     const float cx = static_cast<float>(b.Left) + hw - 0.5f, cy = static_cast<float>(b.Top) + hh - 0.5f;
-    return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
-      const float nx = (static_cast<float>(x) - cx) / hw, ny = (static_cast<float>(y) - cy) / hh;
-      const int32_t sx = toFix(dmath::atan2(double{nx}, double{ny}) * hw / kPi) + midX;
-      const int32_t sy = toFix(h * std::sqrt(double{nx} * nx + double{ny} * ny)) + (b.Top << 16);
+    const auto sampleAt = [&](uint32_t& colour, double angle, double distance) {
+      const int32_t sx = toFix(angle * hw / kPi) + midX;
+      const int32_t sy = toFix(h * distance) + (b.Top << 16);
       return sample(colour, sx, sy);
-    });
+    };
+    const auto nxAt = [&](int32_t x) { return (static_cast<float>(x) - cx) / hw; };
+    const auto nyAt = [&](int32_t y) { return (static_cast<float>(y) - cy) / hh; };
+    if (!gMirrorReuse.load(std::memory_order_relaxed)) {
+      return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
+        const float nx = nxAt(x), ny = nyAt(y);
+        return sampleAt(colour, dmath::atan2(double{nx}, double{ny}), std::sqrt(double{nx} * nx + double{ny} * ny));
+      });
+    }
+    // Column x and its mirror 2 cx - x have exactly opposite nx (cx, a
+    // multiple of 1/2 below 2^22, and x - cx are exact in float, and so is a
+    // negated quotient), so they share the distance, and their angles are
+    // exact negatives of each other: atan2 is odd in its first argument
+    // (its quadrant choices negate exactly, and atan itself is odd). A row
+    // computes the pair once.
+    const int32_t mirrorSum = 2 * b.Left + (b.Right - b.Left) - 1;
+    return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
+                              [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                                std::vector<double> angles(static_cast<size_t>(n)), distances(angles.size());
+                                const float ny = nyAt(y);
+                                for (int32_t i = 0; i < n; ++i) {
+                                  const int32_t x = left + i, m = mirrorSum - x;
+                                  double& angle = angles[static_cast<size_t>(i)];
+                                  double& distance = distances[static_cast<size_t>(i)];
+                                  if (m >= left && m < x) {
+                                    angle = -angles[static_cast<size_t>(m - left)];
+                                    distance = distances[static_cast<size_t>(m - left)];
+                                  } else {
+                                    const float nx = nxAt(x);
+                                    angle = dmath::atan2(double{nx}, double{ny});
+                                    distance = std::sqrt(double{nx} * nx + double{ny} * ny);
+                                  }
+                                  has[i] = sampleAt(colours[i], angle, distance) ? 1 : 0;
+                                }
+                              });
   }
   // Polar to rectangular: x is the angle, the distance from the top edge's
   // centre the radius.
@@ -220,19 +260,58 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const TMTC& work = *ctx->workImage;
   const bool keepAlpha = ctx->protectAlpha != 0;
 
-  return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
-    const int32_t dy = (y << 16) - cy, dx = (x << 16) - cx;
+  // The turn of the offset (dx, dy): false outside the ellipse.
+  const auto turnAt = [&](int32_t dx, int32_t dy, double& c, double& s) {
     if (std::abs(dy) >= ry || std::abs(dx) >= rx) return false;
     const double ux = static_cast<double>(dx) / rx, uy = static_cast<double>(dy) / ry;
     const double r = std::sqrt(ux * ux + uy * uy);
     if (r <= 0.0 || r >= 1.0) return false;
     const double phi = (1.0 - r) * (1.0 - r) * phi0;
-    const double c = dmath::cos(phi), s = dmath::sin(phi);
+    c = dmath::cos(phi);
+    s = dmath::sin(phi);
+    return true;
+  };
+  const auto sampleAt = [&](int32_t dx, int32_t dy, double c, double s) {
     const int32_t sx = std::clamp(roundF(static_cast<float>(dx * c - fixMul(dy, kx) * s)) + cx, 0, maxX);
     const int32_t sy = std::clamp(roundF(static_cast<float>(fixMul(dx, ky) * s + dy * c)) + cy, 0, maxY);
-    colour = sample(work, sx, sy);
-    return true;
-  });
+    return sample(work, sx, sy);
+  };
+  // Column m lies at exactly -dx from the centre where x does at dx when
+  // (m << 16) = 2 cx - (x << 16): the ellipse test, the radius (ux squared
+  // is the same, a negated quotient being exact) and so the turn are the
+  // same for both, so a row computes the pair's turn once.
+  const int64_t twoCx = 2 * int64_t{cx};
+  const bool mirrored = gMirrorReuse.load(std::memory_order_relaxed) && (twoCx & 0xFFFF) == 0;
+  if (!mirrored) {
+    return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
+      const int32_t dy = (y << 16) - cy, dx = (x << 16) - cx;
+      double c = 0, s = 0;
+      if (!turnAt(dx, dy, c, s)) return false;
+      colour = sampleAt(dx, dy, c, s);
+      return true;
+    });
+  }
+  const int64_t mirrorSum = twoCx >> 16;
+  struct STurn {
+    double c = 0, s = 0;
+  };
+  return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                              std::vector<STurn> turns(static_cast<size_t>(n));
+                              const int32_t dy = (y << 16) - cy;
+                              for (int32_t i = 0; i < n; ++i) {
+                                const int32_t x = left + i, dx = (x << 16) - cx;
+                                const int64_t m = mirrorSum - x;
+                                STurn& t = turns[static_cast<size_t>(i)];
+                                if (m >= left && m < x) {
+                                  has[i] = has[m - left];
+                                  t = turns[static_cast<size_t>(m - left)];
+                                } else {
+                                  has[i] = turnAt(dx, dy, t.c, t.s) ? 1 : 0;
+                                }
+                                if (has[i] != 0) colours[i] = sampleAt(dx, dy, t.c, t.s);
+                              }
+                            });
 }
 
 }  // namespace pg

@@ -63,4 +63,10 @@ struct SFltTwirl {
 // the clamp flag is set). Size 8.
 [[nodiscard]] bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size);
 
+// Polar coordinates (to polar) and twirl compute the trigonometry of a
+// column and its mirror about the centre once, with the same bytes as every
+// pixel on its own (off, the reference the tests compare with). Answers the
+// previous setting.
+bool setDistortMirrorReuse(bool on);
+
 }  // namespace pg

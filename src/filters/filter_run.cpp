@@ -206,12 +206,27 @@ bool CFlt4Core::applyRecordEvent(const void* param, int32_t size, uint8_t op, co
 }
 
 bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
-  endPreview(nullptr);
-  if (!isValid()) return false;
+  TRect region = bounds_;
+  if (!isValid() || (clip != nullptr && !intersectRect(region, *clip))) {
+    endPreview(nullptr);
+    return false;
+  }
+  // The kernel writes the region only, and reads the layer only where it
+  // writes: the unfiltered pixels are needed there alone. Putting back the
+  // whole layer before each preview cost more than filtering the visible part.
+  if (previewed_) {
+    TRect stale = previewDirty_;
+    // The preview committed the tiles it changed: no new tile memory is needed.
+    if (intersectRect(stale, region))
+      (void)layer_->image->assignRect(*undoCopy_, TPoint{stale.Left, stale.Top}, rectToXYWH(stale));
+    unionRect(previewDirty_, region);
+  } else {
+    previewDirty_ = region;
+  }
   // From here the layer may hold filtered pixels: a kernel that refuses
   // half way still leaves something for endPreview to undo.
   previewed_ = true;
-  if (!run(param, size, clip)) {
+  if (!run(param, size, &region)) {
     endPreview(nullptr);
     return false;
   }
@@ -263,6 +278,7 @@ bool CFlt4Core::endPreview(TRect* rect) {
   (void)layer_->image->assignFrom(*undoCopy_);
   if (rect != nullptr) *rect = TRect{0, 0, layer_->imageWidth(), layer_->imageHeight()};
   previewed_ = false;
+  previewDirty_ = TRect{};
   return true;
 }
 

@@ -68,7 +68,10 @@ class CFlt4Core {
   // The dialog's preview: every preview starts from the unfiltered pixels.
   // With clip (layer-image coordinates) only that part is filtered, so the
   // part of the layer the user sees can follow a change at once; a later
-  // preview without clip completes it.
+  // preview without clip completes it. Only the part about to be filtered is
+  // put back first: outside it the layer keeps what the last preview left
+  // there (the screen shows that too) until the completing preview or
+  // endPreview puts it back.
   [[nodiscard]] bool preview(const void* param, int32_t size, const TRect* clip = nullptr);
   // The filtered pixels of rect (layer-image coordinates) into out (resized
   // to rect), computed on a scratch copy: the layer itself, and a canvas
@@ -106,6 +109,9 @@ class CFlt4Core {
   bool previewed_ = false;
   bool protectOverride_ = false;
   bool sourceLoaded_ = false;
+  // While previewed_: the part of the layer image that may hold filtered
+  // pixels (everything else equals the unfiltered copy).
+  TRect previewDirty_{};
   FilterKernel kernel_ = nullptr;
 };
 

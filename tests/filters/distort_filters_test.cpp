@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
+
+#include "core/parallel.h"
 
 #include "filters/filter_fixture.h"
 #include "filters/fixture_fills.h"
@@ -179,6 +184,80 @@ TEST(Twirl, QuarterTurnAtHalfRadius) {
   const uint32_t p = f.pixel(30, 20);
   EXPECT_NEAR(redOf(p) / 6.0, sx, 0.2);
   EXPECT_NEAR(((p >> 8) & 0xFF) / 6.0, sy, 0.2);
+}
+
+// ---- mirrored columns sharing their trigonometry -----------------------------------
+
+struct MirrorReuseScope {
+  explicit MirrorReuseScope(bool on) : old(setDistortMirrorReuse(on)) {}
+  ~MirrorReuseScope() { setDistortMirrorReuse(old); }
+  bool old;
+};
+struct WorkersScope {
+  explicit WorkersScope(int n) : old(setParallelWorkers(n)) {}
+  ~WorkersScope() { setParallelWorkers(old); }
+  int old;
+};
+
+// Polar coordinates and twirl with mirrored columns sharing their angle and
+// turn give the bytes of every pixel on its own: bounds of odd and even
+// sizes and centres, regions around the centre, off it and on one side, a
+// partial selection, one thread and four.
+TEST(MirrorReuse, PolarAndTwirlGiveTheBytesOfThePerPixelReference) {
+  struct Case {
+    TRect bounds, region;
+  };
+  const Case cases[] = {
+      {{0, 0, 61, 47}, {0, 0, 61, 47}},   {{0, 0, 60, 46}, {0, 0, 60, 46}},  {{3, 2, 50, 41}, {3, 2, 50, 41}},
+      {{4, 5, 58, 44}, {10, 8, 40, 30}},  {{1, 0, 61, 47}, {33, 4, 61, 40}}, {{0, 3, 45, 47}, {2, 3, 21, 47}},
+      {{7, 1, 8, 46}, {7, 1, 8, 46}},
+  };
+  std::vector<std::pair<const char*, std::function<bool(const SFlt4Context&)>>> filters;
+  for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+    SFltPolar r;
+    r.Mode = mode;
+    filters.emplace_back(mode == 0 ? "to polar" : "to rectangular", [r](const SFlt4Context& c) {
+      uint8_t bytes[SFltPolar::kSize];
+      r.write(bytes);
+      return polar4Kernel(&c, bytes, int32_t(SFltPolar::kSize));
+    });
+  }
+  for (int16_t angle : {int16_t{90}, int16_t{-300}, int16_t{999}})
+    for (uint8_t clamp : {uint8_t{0}, uint8_t{1}}) {
+      SFltTwirl r;
+      r.Angle = angle;
+      r.Clamp = clamp;
+      filters.emplace_back("twirl", [r](const SFlt4Context& c) {
+        uint8_t bytes[SFltTwirl::kSize];
+        r.write(bytes);
+        return twirl4Kernel(&c, bytes, int32_t(SFltTwirl::kSize));
+      });
+    }
+  int round = 0;
+  for (const Case& k : cases)
+    for (const auto& [name, runFilter] : filters) {
+      ++round;
+      const WorkersScope workers(round % 2 == 0 ? 1 : 4);
+      FilterFixture fast(61, 47), ref(61, 47);
+      fast.fillRandom(uint32_t(round));
+      ref.fillRandom(uint32_t(round));
+      if (round % 3 == 0) {
+        fast.randomSelection(uint32_t(round + 50));
+        ref.randomSelection(uint32_t(round + 50));
+      }
+      SFlt4Context cf = fast.context(k.region), cr = ref.context(k.region);
+      cf.bounds = cr.bounds = k.bounds;
+      {
+        const MirrorReuseScope reuse(true);
+        ASSERT_TRUE(runFilter(cf)) << name;
+      }
+      {
+        const MirrorReuseScope reuse(false);
+        ASSERT_TRUE(runFilter(cr)) << name;
+      }
+      EXPECT_FALSE(ref.unchanged()) << name << " round " << round;
+      EXPECT_TRUE(fast.sameLayer(ref)) << name << " round " << round;
+    }
 }
 
 }  // namespace
