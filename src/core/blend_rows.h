@@ -29,8 +29,8 @@ struct SRowKernels {
 // The row kernels of op; for an unknown operator Row and Fill are nullptr.
 SRowKernels rowKernels(PixelOp32 op);
 
-// Which kernels rowKernels hands out: 0 the baseline ones, 1 up to AVX2, 2 up
-// to AVX-512, each capped at the best the processor runs (the start value).
+// Which kernels rowKernels hands out: 0 the baseline ones, 1 up to AVX2 (with
+// FMA), 2 up to AVX-512, each capped at the best the processor runs (the start value).
 // Answers the previous level (tests compare every build with the reference).
 int setRowKernelLevel(int level);
 // The highest level setRowKernelLevel takes.

@@ -575,10 +575,58 @@ struct NormalNum {
     return fadd(fmul(s, fmul(sa, kf(255.0f))), fmul(d, fmul(fsub(kf(255.0f), sa), dA)));
   }
 };
+#if PG_VEC_WIDTH == 256
+// The AVX2 build (compiled with FMA, which the level requires): the per-pixel
+// weight m = 255*sa / den carried as two floats, mHi = 255*sa * r (r the float
+// nearest 1/den) and mLo = (255*sa - mHi*den) * r, the remainder exact through
+// one fused step, so that one fused x*mHi + x*mLo per channel lies within 2^-30
+// of m*x and its floor is floor(m*x) exactly (the AVX-512 Normal source-over
+// makes the same argument); each channel is then d + floor(m*(s - d)), its
+// low byte added bytewise to the destination. The result alpha is
+// trunc((den + 254.5) / 255) = ceil(den / 255). Where both alphas are 0 the
+// weight and every step are 0 and the alpha 0, so the pixel stays as it was.
+template <bool Full>
+PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
+  V sa = srli32(S, 24);
+  if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
+  const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
+  const VF ws = fmul(fsa, kf(255.0f));
+  const VF den0 = _mm256_fnmadd_ps(fsa, fdA, _mm256_fmadd_ps(fdA, kf(255.0f), ws));  // ws + (255-sa)*dA
+  const VF den = fmax(den0, kf(1.0f));
+  const VF r = fdiv(kf(1.0f), den);
+  const VF mHi = fmul(ws, r);
+  const VF mLo = fmul(_mm256_fnmadd_ps(mHi, den, ws), r);
+  // The channel differences s - d in 16-bit halves: blue and red from the
+  // even bytes, green from the odd ones, each then sign-extended to its lane.
+  const V evenMask = k32(0x00FF00FFu);
+  const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+  const V ga = sub16(srli16(S, 8), srli16(D, 8));
+  const auto step = [&](V xi) PG_LAMBDA_INLINE {
+    const VF x = toF(xi);
+    const VF f = _mm256_fmadd_ps(x, mHi, fmul(x, mLo));
+    return truncI(_mm256_round_ps(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  };
+  const V fb = step(_mm256_srai_epi32(_mm256_slli_epi32(br, 16), 16));
+  const V fg = step(_mm256_srai_epi32(_mm256_slli_epi32(ga, 16), 16));
+  const V fr = step(_mm256_srai_epi32(br, 16));
+  const V outA = truncI(_mm256_fmadd_ps(den0, kf(1.0f / 255.0f), kf(254.5f / 255.0f)));
+  // The low byte of each step and the alpha, packed and put back in pixel
+  // order (per 128-bit half: b0..b3 g0..g3 r0..r3 a0..a3 before the shuffle).
+  const V lowBytes = k32(0x00FF00FFu);
+  const V bg = vAnd(_mm256_packs_epi32(fb, fg), lowBytes);
+  const V ra = vAnd(_mm256_packs_epi32(fr, outA), lowBytes);
+  const V planar = _mm256_packus_epi16(bg, ra);
+  const V order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                   0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const V steps = _mm256_shuffle_epi8(planar, order);
+  return _mm256_add_epi8(vAnd(D, k32(0x00FFFFFFu)), steps);
+}
+#else
 template <bool Full>
 PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
   return overPerPixel<Full>(D, S, p, NormalNum{});
 }
+#endif
 
 // Difference, darken and lighten against the destination premultiplied over
 // black (or white for darken): M(d*dA, 255*s)*sa + (255-sa)*d*dA.
