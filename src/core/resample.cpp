@@ -405,7 +405,7 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
     // A turned row reads a new source row at almost every sample, in no
     // order the processor foresees: the sample kPrefetchAhead further on is
     // asked for early (only while it still lies inside the run).
-    constexpr int64_t kPrefetchAhead = 16;
+    constexpr int64_t kPrefetchAhead = 128;
     const int64_t prefetchEnd = std::max(lo, hi - kPrefetchAhead);
     int64_t px = sx + kPrefetchAhead * g.stepX, py = sy + kPrefetchAhead * g.stepY;
     int64_t i = lo;
