@@ -315,10 +315,6 @@ bool stretchCopyRect(TMTC& dst, const TMTC& src, SRectXYWH dstRect, SRectXYWH sr
 
 namespace {
 
-// Below this many pixels a turned rectangle is drawn on the calling thread:
-// handing bands to other threads costs more than it saves.
-constexpr int64_t kParallelPixels = int64_t{1} << 16;
-
 // The geometry shared by both forms: the clipped rectangle, the per-pixel
 // 16.16 steps and each row's starting source position.
 struct SRotateSetup {
@@ -425,20 +421,8 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
     std::fill(d + hi, d + n, kRotateBackground);
   };
   // Rows are independent: bands of them go to the cores (the same pixels at
-  // any number of threads). A small rectangle stays on this thread.
-  constexpr int32_t kBandRows = 16;
-  const int32_t rows = g.rect.Bottom - g.rect.Top;
-  if (n * rows < kParallelPixels) {
-    for (int32_t y = g.rect.Top; y < g.rect.Bottom; ++y) row(y);
-    return true;
-  }
-  const int64_t bands = (int64_t{rows} + kBandRows - 1) / kBandRows;
-  // A band needs no scratch of its own, so the worker number goes unused.
-  return parallelFor(bands, [&](int64_t b, int /*worker*/) {
-    const int32_t top = g.rect.Top + static_cast<int32_t>(b) * kBandRows;
-    const int32_t bottom = std::min(g.rect.Bottom, top + kBandRows);
-    for (int32_t y = top; y < bottom; ++y) row(y);
-  });
+  // any number of threads).
+  return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
 }
 
 bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle) {
