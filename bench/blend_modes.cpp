@@ -13,8 +13,10 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "core/blend_modes.h"
+#include "core/blend_rows.h"
 #include "core/composite_core.h"
 #include "painted_layer.h"
 
@@ -71,7 +73,7 @@ void runMerge(benchmark::State& state, uint32_t mode, bool opaqueDest) {
 
 // A painted layer merged down onto another (the peer's BM_PeerOverLayers
 // composites the same two layers).
-void BM_MergeLayers_Normal(benchmark::State& state) {
+void runMergeLayers(benchmark::State& state) {
   static TMTC* planes = nullptr;  // source, destination start
   if (planes == nullptr) {
     planes = new TMTC[2];
@@ -94,7 +96,25 @@ void BM_MergeLayers_Normal(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kSize} * kSize);
 }
+void BM_MergeLayers_Normal(benchmark::State& state) { runMergeLayers(state); }
 BENCHMARK(BM_MergeLayers_Normal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Normal merges at one row-kernel level (0 baseline, 1 AVX2, 2 AVX-512;
+// capped at what the processor runs, the level taken shown as the label), so
+// that one run on one machine measures every level beside the peer.
+template <void (*Run)(benchmark::State&)>
+void atKernelLevel(benchmark::State& state) {
+  const int old = setRowKernelLevel(static_cast<int>(state.range(0)));
+  const int taken = setRowKernelLevel(static_cast<int>(state.range(0)));
+  state.SetLabel("level " + std::to_string(taken));
+  Run(state);
+  setRowKernelLevel(old);
+}
+void mergeNormal(benchmark::State& state) { runMerge(state, lbmNormal, false); }
+void BM_MergeAtLevel_Normal(benchmark::State& state) { atKernelLevel<&mergeNormal>(state); }
+void BM_MergeLayersAtLevel_Normal(benchmark::State& state) { atKernelLevel<&runMergeLayers>(state); }
+BENCHMARK(BM_MergeAtLevel_Normal)->DenseRange(0, kRowKernelTopLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeLayersAtLevel_Normal)->DenseRange(0, kRowKernelTopLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define PG_MODE_BENCH(Name, Mode)                                                                   \
   void BM_Display_##Name(benchmark::State& s) { runDisplay(s, Mode, false); }                       \

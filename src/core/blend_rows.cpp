@@ -113,7 +113,7 @@ int processorLevel() {
       __builtin_cpu_supports("fma") &&
       __builtin_cpu_supports("avx2"))
     return 2;
-  if (__builtin_cpu_supports("avx2")) return 1;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return 1;
 #endif
   return 0;
 }

@@ -29,8 +29,8 @@ struct SRowKernels {
 // The row kernels of op; for an unknown operator Row and Fill are nullptr.
 SRowKernels rowKernels(PixelOp32 op);
 
-// Which kernels rowKernels hands out: 0 the baseline ones, 1 up to AVX2, 2 up
-// to AVX-512, each capped at the best the processor runs (the start value).
+// Which kernels rowKernels hands out: 0 the baseline ones, 1 up to AVX2 (with
+// FMA), 2 up to AVX-512, each capped at the best the processor runs (the start value).
 // Answers the previous level (tests compare every build with the reference).
 int setRowKernelLevel(int level);
 // The highest level setRowKernelLevel takes.
@@ -72,8 +72,9 @@ SRowKernels opsRowKernels(const SPixelBlendOps& ops, bool exactMix);
 // q[i] = floor(n[i] / den[i]) by the quotient step of the kernels at the
 // current level, for n[i] < 2^24, 1 <= den[i] <= 65025 and a quotient of at
 // most 256 (the alpha-over kernels' divisions; lets a test run the step over
-// every denominator they meet). The AVX-512 Normal source-over needs no such
-// step; level 2 answers with the AVX2 one, which its other kernels use.
+// every denominator they meet). The Normal source-over needs no such step at
+// levels 1 and 2; level 2 answers with the AVX2 one, which its other kernels
+// use.
 void blendQuotientRow(const uint32_t* n, const uint32_t* den, uint32_t* q, size_t count);
 
 // dst alpha := P[dst alpha][k] for n pixels (the alpha map of layer merges).

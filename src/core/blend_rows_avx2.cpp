@@ -1,5 +1,7 @@
 // The vector row kernels built for AVX2 (eight pixels a step), used where the
-// processor has it. Everything compiled for AVX2 lives below the target
+// processor has it together with FMA (every AVX2 processor made has both; the
+// Normal source-over's exact weights need the fused steps, and the build
+// contracts nothing by itself: -ffp-contract=off). Everything compiled for AVX2 lives below the target
 // switch and in an unnamed namespace, so no shared inline function is ever
 // built for AVX2.
 #include <cstddef>
@@ -15,10 +17,10 @@
 #include <immintrin.h>
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 namespace pg {

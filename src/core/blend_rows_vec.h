@@ -55,7 +55,11 @@ inline V hiBytes(V a) { return _mm256_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
 inline V spreadAlpha(V x) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF); }
 inline bool allEq32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+// Whether a & mask is 0 everywhere; whether a has every bit of mask (one test each).
+inline bool noneUnder(V a, V mask) { return _mm256_testz_si256(a, mask) != 0; }
+inline bool allUnder(V a, V mask) { return _mm256_testc_si256(a, mask) != 0; }
 inline V srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
+inline V srai32(V a, int n) { return _mm256_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
 inline VF toF(V a) { return _mm256_cvtepi32_ps(a); }
 inline V truncI(VF a) { return _mm256_cvttps_epi32(a); }
@@ -110,7 +114,10 @@ inline V hiBytes(V a) { return _mm_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
 inline V spreadAlpha(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF); }
 inline bool allEq32(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
+inline bool noneUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), _mm_setzero_si128()); }
+inline bool allUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), mask); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
+inline V srai32(V a, int n) { return _mm_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
 inline VF toF(V a) { return _mm_cvtepi32_ps(a); }
 inline V truncI(VF a) { return _mm_cvttps_epi32(a); }
@@ -575,10 +582,58 @@ struct NormalNum {
     return fadd(fmul(s, fmul(sa, kf(255.0f))), fmul(d, fmul(fsub(kf(255.0f), sa), dA)));
   }
 };
+#if PG_VEC_WIDTH == 256
+// The AVX2 build (compiled with FMA, which the level requires): the per-pixel
+// weight m = 255*sa / den carried as two floats, mHi = 255*sa * r (r the float
+// nearest 1/den) and mLo = (255*sa - mHi*den) * r, the remainder exact through
+// one fused step, so that one fused x*mHi + x*mLo per channel lies within 2^-30
+// of m*x and its floor is floor(m*x) exactly (the AVX-512 Normal source-over
+// makes the same argument); each channel is then d + floor(m*(s - d)), its
+// low byte added bytewise to the destination. The result alpha is
+// trunc((den + 254.5) / 255) = ceil(den / 255). Where both alphas are 0 the
+// weight and every step are 0 and the alpha 0, so the pixel stays as it was.
+// Its shuffles and additions work within 128-bit halves and 32-bit lanes.
+template <bool Full>
+PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
+  V sa = srli32(S, 24);
+  if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
+  const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
+  const VF ws = fmul(fsa, kf(255.0f));
+  const VF den0 = _mm256_fnmadd_ps(fsa, fdA, _mm256_fmadd_ps(fdA, kf(255.0f), ws));  // ws + (255-sa)*dA
+  const VF den = fmax(den0, kf(1.0f));
+  const VF r = fdiv(kf(1.0f), den);
+  const VF mHi = fmul(ws, r);
+  const VF mLo = fmul(_mm256_fnmadd_ps(mHi, den, ws), r);
+  // The channel differences s - d: blue and red as 16-bit halves from the
+  // even bytes, each then sign-extended to its lane; green from its bytes
+  // moved into lanes of their own.
+  const V evenMask = k32(0x00FF00FFu);
+  const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+  constexpr char z = -128;
+  const V greenAt = _mm256_setr_epi8(1, z, z, z, 5, z, z, z, 9, z, z, z, 13, z, z, z,  //
+                                     1, z, z, z, 5, z, z, z, 9, z, z, z, 13, z, z, z);
+  const V xg = _mm256_sub_epi32(_mm256_shuffle_epi8(S, greenAt), _mm256_shuffle_epi8(D, greenAt));
+  // floor(m*x), still in float lanes.
+  const auto step = [&](V xi) PG_LAMBDA_INLINE {
+    const VF x = toF(xi);
+    return _mm256_round_ps(_mm256_fmadd_ps(x, mHi, fmul(x, mLo)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  };
+  const VF fb = step(_mm256_srai_epi32(_mm256_slli_epi32(br, 16), 16));
+  const VF fg = step(xg);
+  const VF fr = step(_mm256_srai_epi32(br, 16));
+  // The three steps as one integer fb + 256*fg + 65536*fr (exact in float:
+  // below 2^24 in size). Added to the destination's colour it gives each
+  // channel d + step, from 0 to 255, so no carry or borrow crosses channels.
+  const V steps = truncI(_mm256_fmadd_ps(fr, kf(65536.0f), _mm256_fmadd_ps(fg, kf(256.0f), fb)));
+  const V outA = truncI(_mm256_fmadd_ps(den0, kf(1.0f / 255.0f), kf(254.5f / 255.0f)));
+  return vOr(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(outA, 24));
+}
+#else
 template <bool Full>
 PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
   return overPerPixel<Full>(D, S, p, NormalNum{});
 }
+#endif
 
 // Difference, darken and lighten against the destination premultiplied over
 // black (or white for darken): M(d*dA, 255*s)*sa + (255-sa)*d*dA.
@@ -644,14 +699,23 @@ PG_VEC_INLINE void multiplyMergeGroup(uint32_t* dst, V D, V S, V p) {
 template <class K, bool Mixed, PixelOp32 Op, bool Full>
 PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src, uint32_t opacity) {
   const V amask = k32(0xFF000000u);
-  const V dA = vAnd(D, amask);
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
-  } else if (allEq32(dA, amask)) {
+  } else if (allUnder(D, amask)) {
     vStore(dst, stepGroup<K, true>(D, S, p));
-  } else if (allEq32(dA, vZero())) {
+  } else if (noneUnder(D, amask)) {
     vStore(dst, overTransparent(D, S, p));
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
+    if constexpr (Full) {
+      // Every source alpha 0 or 255 (a stroke's inside and the empty space
+      // beside it): an opaque source replaces the pixel, a transparent one
+      // leaves it. Such alphas shift down (with their sign) to 0 or -1.
+      const V a = srai32(S, 24);
+      if (allEq32(a, srai32(a, 31))) {
+        vStore(dst, select(a, S, D));
+        return;
+      }
+    }
     vStore(dst, overMixedNormal<Full>(D, S, p));
   } else if constexpr (Mixed) {
     vStore(dst, overMixed<K>(D, S, p));
@@ -672,8 +736,10 @@ void vecOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opacity
   const V p = k16(static_cast<int>(opacity));
   const V amask = k32(0xFF000000u);
   for (; i + kGroup <= n; i += kGroup) {
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
     const V S = vLoad(src + i);
-    if (allEq32(vAnd(S, amask), vZero())) continue;
+    if (noneUnder(S, amask)) continue;
     overGroup<K, Mixed, Op, Full>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity);
   }
   for (; i < n; ++i) Op(dst + i, src[i], opacity);

@@ -140,4 +140,21 @@ bool parallelFor(int64_t count, const std::function<void(int64_t, int)>& item) {
   return ok.load();
 }
 
+bool parallelRows(int32_t top, int32_t bottom, int64_t width, const std::function<void(int32_t)>& row) {
+  constexpr int32_t kBandRows = 16;
+  constexpr int64_t kParallelPixels = int64_t{1} << 16;
+  if (bottom <= top) return true;
+  const int64_t rows = int64_t{bottom} - top;
+  if (width * rows < kParallelPixels) {
+    for (int32_t y = top; y < bottom; ++y) row(y);
+    return true;
+  }
+  // A band needs no scratch of its own, so the worker number goes unused.
+  return parallelFor((rows + kBandRows - 1) / kBandRows, [&](int64_t b, int /*worker*/) {
+    const int64_t first = top + b * kBandRows;
+    const int64_t last = std::min<int64_t>(bottom, first + kBandRows);
+    for (int64_t y = first; y < last; ++y) row(static_cast<int32_t>(y));
+  });
+}
+
 }  // namespace pg

@@ -22,4 +22,10 @@ int setParallelWorkers(int workers);
 // the items that ran have run.
 [[nodiscard]] bool parallelFor(int64_t count, const std::function<void(int64_t, int)>& item);
 
+// Calls row(y) once for every top <= y < bottom, each row writing only its
+// own output: in bands of rows over the cores when the rows hold many pixels
+// (width each), on the calling thread when they are few (handing out bands
+// would cost more than it saves). False when a row threw.
+[[nodiscard]] bool parallelRows(int32_t top, int32_t bottom, int64_t width, const std::function<void(int32_t)>& row);
+
 }  // namespace pg

@@ -8,6 +8,7 @@
 
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "core/parallel.h"
 
 namespace pg {
 
@@ -382,7 +383,7 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
   const int64_t w16 = srcReady ? int64_t(src.Width) << 16 : 0;
   const int64_t h16 = srcReady ? int64_t(src.Height) << 16 : 0;
   const int64_t n = int64_t(g.rect.Right) - g.rect.Left;
-  for (int32_t y = g.rect.Top; y < g.rect.Bottom; ++y) {
+  const auto row = [&](int32_t y) {
     int64_t sx, sy;
     g.rowStart(y, sx, sy);
     uint32_t* d = dst.pixelAt(g.rect.Left, y);
@@ -399,14 +400,31 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
     std::fill(d, d + lo, kRotateBackground);
     sx += lo * g.stepX;
     sy += lo * g.stepY;
-    for (int64_t i = lo; i < hi; ++i) {
+    // A turned row reads a new source row at almost every sample, in no
+    // order the processor foresees: the sample kPrefetchAhead further on is
+    // asked for early (only while it still lies inside the run).
+    constexpr int64_t kPrefetchAhead = 128;
+    const int64_t prefetchEnd = std::max(lo, hi - kPrefetchAhead);
+    int64_t px = sx + kPrefetchAhead * g.stepX, py = sy + kPrefetchAhead * g.stepY;
+    int64_t i = lo;
+    for (; i < prefetchEnd; ++i) {
+      __builtin_prefetch(reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[py >> 16]) + (px >> 16));
+      d[i] = reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[sy >> 16])[sx >> 16];
+      sx += g.stepX;
+      sy += g.stepY;
+      px += g.stepX;
+      py += g.stepY;
+    }
+    for (; i < hi; ++i) {
       d[i] = reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[sy >> 16])[sx >> 16];
       sx += g.stepX;
       sy += g.stepY;
     }
     std::fill(d + hi, d + n, kRotateBackground);
-  }
-  return true;
+  };
+  // Rows are independent: bands of them go to the cores (the same pixels at
+  // any number of threads).
+  return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
 }
 
 bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle) {

@@ -254,14 +254,21 @@ bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRota
   const bool ready = isPlaneReady(&source);
   const int64_t w16 = ready ? int64_t{source.Width} << 16 : 0;
   const int64_t h16 = ready ? int64_t{source.Height} << 16 : 0;
-  for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+  // Negative positions fail too: the window's test compares unsigned.
+  const auto inside = [&](int64_t x16, int64_t y16) { return x16 >= 0 && y16 >= 0 && x16 < w16 && y16 < h16; };
+  const auto row = [&](int32_t y) {
     const float fy = static_cast<float>(y - cy) * inv;
     int64_t sx = floatToFix(v.cosA * fx - v.sinA * fy + baseX);
     int64_t sy = floatToFix(v.sinA * fx + v.cosA * fy + baseY);
+    // Along a turned row nearly every sample lies on another source row, a
+    // pattern no hardware prefetch follows: the position kPrefetchAhead
+    // samples on is loaded early.
+    constexpr int64_t kPrefetchAhead = 128;
+    int64_t ax = sx + kPrefetchAhead * stepX, ay = sy + kPrefetchAhead * stepY;
     uint32_t* out = target.pixelAt(0, y);
     for (int32_t x = rect.Left; x < rect.Right; ++x) {
-      // Negative positions fail too: the window's test compares unsigned.
-      if (sx >= 0 && sy >= 0 && sx < w16 && sy < h16) {
+      if (inside(ax, ay)) __builtin_prefetch(source.pixelAt(static_cast<int32_t>(ax >> 16), static_cast<int32_t>(ay >> 16)));
+      if (inside(sx, sy)) {
         const int32_t px = static_cast<int32_t>(sx >> 16), py = static_cast<int32_t>(sy >> 16);
         out[x] = flattenPixel(source.getPixel(px, py), v.checker ? checkColorAt(px, py) : 0xFFFFFFu);
       } else {
@@ -269,9 +276,13 @@ bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRota
       }
       sx += stepX;
       sy += stepY;
+      ax += stepX;
+      ay += stepY;
     }
-  }
-  return true;
+  };
+  // Rows are independent: bands of them go to the cores (the same pixels at
+  // any number of threads).
+  return parallelRows(rect.Top, rect.Bottom, int64_t{rect.Right} - rect.Left, row);
 }
 
 // ---- thumbnails and links ----------------------------------------------------------------------

@@ -130,7 +130,7 @@ TEST(BlendRows, EveryOperatorHasRowKernels) {
       seen.push_back(row);
     }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
       EXPECT_GE(best, 1);
     }
 #endif

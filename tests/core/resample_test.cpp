@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/parallel.h"
 #include "test_support/plane_pixels.h"
 
 namespace pg {
@@ -215,6 +216,40 @@ TEST(Resample, FastFormsMatchTheReference) {
     ASSERT_EQ(rotateScaleInto(src, fast, centre, scale, angle, rr),
               reference::rotateScaleInto(src, ref, centre, scale, angle, rr));
     ASSERT_EQ(pixels(fast), pixels(ref)) << "rotateScaleInto round " << round;
+  }
+}
+
+// A turned view large enough to be drawn in bands on several threads: the
+// same pixels as the reference at every thread count (one thread, two, an
+// odd count, more threads than bands need), at turns, zooms and a
+// rectangle that cuts into the destination.
+TEST(Resample, TurnedViewInBandsMatchesTheReferenceAtEveryThreadCount) {
+  std::mt19937 rng(777);
+  TMTC src(500, 380);
+  fillRandom(src, rng);
+  struct Case {
+    float scale, angle;
+    TRect rect;
+  };
+  const Case cases[] = {{3.0f, -0.5236f, {0, 0, 420, 310}},
+                        {0.37f, 2.1f, {-20, 13, 400, 290}},
+                        {1.0f, 0.0f, {5, 0, 417, 310}},
+                        {0.5f, 3.14159f, {0, 1, 420, 309}}};
+  for (const Case& c : cases) {
+    TMTC ref(420, 310);
+    fillRandom(ref, rng);
+    TMTC start(420, 310);
+    ASSERT_TRUE(start.copyPixelsFrom(ref));
+    ASSERT_TRUE(reference::rotateScaleInto(src, ref, {250, 190}, c.scale, c.angle, c.rect));
+    for (const int workers : {1, 2, 3, 8}) {
+      TMTC fast(420, 310);
+      ASSERT_TRUE(fast.copyPixelsFrom(start));
+      const int old = setParallelWorkers(workers);
+      const bool ok = rotateScaleInto(src, fast, {250, 190}, c.scale, c.angle, c.rect);
+      setParallelWorkers(old);
+      ASSERT_TRUE(ok);
+      ASSERT_EQ(pixels(fast), pixels(ref)) << "scale " << c.scale << " angle " << c.angle << " workers " << workers;
+    }
   }
 }
 

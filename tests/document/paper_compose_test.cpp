@@ -280,6 +280,44 @@ TEST(PaperKernels, TheRotatedViewFlattensOntoCellsOfTheSource) {
   EXPECT_EQ(checkColorAt(-1, 0), kCheckOddColor);
 }
 
+// A turned view large enough to be drawn in bands on several threads gives
+// the same pixels at every thread count, flattened onto white or onto the
+// check pattern, zoomed out and in, with a rectangle cut short on each side.
+TEST(PaperKernels, TheTurnedViewIsTheSameAtEveryThreadCount) {
+  std::mt19937 rng(4711);
+  TMTC src(500, 380);
+  for (int32_t y = 0; y < src.Height; ++y)
+    for (int32_t x = 0; x < src.Width; ++x) *src.pixelAt(x, y) = static_cast<uint32_t>(rng());
+  struct Case {
+    float zoom, sinA, cosA;
+    bool checker;
+    TRect rect;
+  };
+  const Case cases[] = {{0.37f, -0.5f, 0.8660254f, true, {0, 0, 420, 310}},
+                        {3.0f, 0.8660254f, -0.5f, false, {-20, 13, 400, 290}},
+                        {1.0f, 0.2f, 0.98f, true, {5, 1, 417, 309}}};
+  for (const Case& c : cases) {
+    SRotatedView v;
+    v.zoom = c.zoom;
+    v.sinA = c.sinA;
+    v.cosA = c.cosA;
+    v.origin = {250, 190};
+    v.checker = c.checker;
+    std::vector<uint32_t> planes[4];
+    const int workers[4] = {1, 2, 3, 8};
+    for (int k = 0; k < 4; ++k) {
+      TMTC dst(420, 310);
+      fill(dst, 0x12345678u);
+      const int old = setParallelWorkers(workers[k]);
+      const bool ok = renderRotatedInto(dst, src, c.rect, v);
+      setParallelWorkers(old);
+      ASSERT_TRUE(ok);
+      for (int32_t y = 0; y < dst.Height; ++y) planes[k].insert(planes[k].end(), dst.pixelAt(0, y), dst.pixelAt(0, y) + 420);
+    }
+    for (int k = 1; k < 4; ++k) EXPECT_TRUE(planes[k] == planes[0]) << "zoom " << c.zoom << " workers " << workers[k];
+  }
+}
+
 TEST(PaperKernels, ExtremeZoomsStayInsideTheTarget) {
   TMTC src(10, 10);
   fill(src, 0xFF00FF00u);
