@@ -198,6 +198,11 @@ TLayerPanelView::TLayerPanelView(QWidget* parent) : QWidget(parent) {
 }
 
 TLayerPanelView::~TLayerPanelView() {
+  // The focus leaves the opacity field while the widgets below are torn
+  // down, and the field then reports its edit finished: to a view that is no
+  // longer there.
+  opacityEdit_->disconnect(this);
+  opacitySlider_->disconnect(this);
   panel_->OnTimer = nullptr;
   panel_->OnUpdate = nullptr;
   delete maskPanel_.data();

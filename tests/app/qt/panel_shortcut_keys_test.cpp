@@ -84,6 +84,8 @@ TEST_F(PanelShortcutKeys, UndoAndRedoReachTheDocumentFromAnOptionsField) {
 // The field keeps plain keys and its own Ctrl keys; every other key with
 // Ctrl or Alt is a command's.
 TEST(PanelShortcutKeyTable, TheFieldKeepsItsEditingKeys) {
+  // A key event takes the application's keyboard device.
+  testing::ensureQtApp();
   const struct {
     Qt::Key key;
     Qt::KeyboardModifiers mods;
