@@ -19,6 +19,7 @@
 #include "canvas/tool_numbering.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
+#include "app/qt/main_form_fixture.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
@@ -44,15 +45,7 @@ class ClickDab : public ::testing::Test {
     doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     return doc.composite().getPixel(static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)) & 0xFFFFFFu;
   }
-  static bool samePixels(TPaper& a, TPaper& b) {
-    a.composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
-    b.composeRect(SRectXYWH{0, 0, b.width(), b.height()}, false);
-    if (a.composite().size() != b.composite().size()) return false;
-    for (int32_t y = 0; y < a.composite().Height; ++y)
-      for (int32_t x = 0; x < a.composite().Width; ++x)
-        if (a.composite().getPixel(x, y) != b.composite().getPixel(x, y)) return false;
-    return true;
-  }
+  static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
 
   RecordingMessageService messages;
   ScopedMessageService scope{messages};

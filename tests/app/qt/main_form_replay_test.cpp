@@ -21,6 +21,7 @@
 #include "ui/qt/res_text.h"
 #include "platform/string_table.h"
 #include "platform/message_service.h"
+#include "app/qt/main_form_fixture.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "app/qt/event_report_dialog.h"
@@ -57,15 +58,7 @@ class MainFormReplay : public ::testing::Test {
   static bool replayEnds(TDrawWindow& w) {
     return testing::eventually([&] { return !w.isReplaying(); });
   }
-  static bool samePixels(TPaper& a, TPaper& b) {
-    a.composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
-    b.composeRect(SRectXYWH{0, 0, b.width(), b.height()}, false);
-    if (a.composite().size() != b.composite().size()) return false;
-    for (int32_t y = 0; y < a.composite().Height; ++y)
-      for (int32_t x = 0; x < a.composite().Width; ++x)
-        if (a.composite().getPixel(x, y) != b.composite().getPixel(x, y)) return false;
-    return true;
-  }
+  static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
 
   // The recording's own fixture installs a message service of its own;
   // this one comes after it.
