@@ -44,7 +44,8 @@ endfunction()
 option(PIGMORA_UNITY_TESTS "Compile each test program's files in batches" ON)
 set(PIGMORA_TEST_BATCH 8 CACHE STRING "Test files per batch of a test program")
 
-# One GoogleTest executable per test folder, every .cpp in it, registered with ctest.
+# One GoogleTest executable per test folder, every .cpp in it, registered with ctest
+# suite by suite.
 #   pg_test_folder(<folder> DEPS <targets...>)
 function(pg_test_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -68,6 +69,22 @@ function(pg_test_folder folder)
   else()
     target_precompile_headers(${name} REUSE_FROM pg_test_support)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  pg_test_suites(${name} ${folder})
+endfunction()
+
+# Registers one ctest test per GoogleTest suite of a test program, named
+# <folder>/<suite> (two programs may have a suite of the same name). Per suite,
+# not per test: a test program built with the sanitizers takes a quarter to half
+# a second of CPU just to start, which over some three thousand tests cost more
+# than the tests themselves. The suites are listed when ctest starts, so a new
+# test needs no reconfigure. One test alone: run the program with
+# --gtest_filter=Suite.Test.
+function(pg_test_suites target folder)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT
+"set(exe \"$<TARGET_FILE:${target}>\")
+set(prefix \"${folder}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
