@@ -155,15 +155,11 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
 [[nodiscard]] bool finishStaged(Staged& s, const SNativeHeader& h) {
   if (h.flags & kNativeLayerCounter) s.layers->setNameCounter(h.layerNameCounter);
   if (h.flags & kNativeMaskCounter) s.masks->setNameCounter(h.maskNameCounter);
-  // Link levels as a list can have them: the bottom layer in no group, and
-  // none more than one deeper than the layer under it (a damaged file, or a
-  // layer that could not be read, may leave any levels).
-  int32_t below = -1;
-  for (int32_t i = 0; i < s.layers->count(); ++i) {
-    CLayerData& layer = *s.layers->getLayer(i);
-    layer.setLinkLevel(std::min(layer.linkLevel, below + 1));
-    below = layer.linkLevel;
-  }
+  // Link levels stay as written (each within 0..kMaxLinkLevel, which the
+  // layer record's reader already holds): the layer list can hold a linked
+  // layer at the bottom, or one two levels deeper than the layer under it,
+  // after a single layer was dragged out of its group, and a file must give
+  // back the document it saved. Group walks take any levels.
   (void)s.layers->refreshLinkBuffer();  // an empty buffer is refilled by its next reader
   if (s.layers->count() == 0) {
     const int32_t at = s.layers->insertLayer(0, int32_t(h.width), int32_t(h.height), lbmNormal, false, 255, true);

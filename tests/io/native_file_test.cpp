@@ -816,6 +816,18 @@ TEST_F(NativeFile, LinkLevelsComeBackInARecordEveryReaderReads) {
   ASSERT_EQ(loaded->layers().count(), 4);
   for (int32_t i = 0; i < 4; ++i) test::expectSameLayer(*source.layers().getLayer(i), *loaded->layers().getLayer(i));
 
+  // Dragging one layer of a group elsewhere keeps its level: the list can
+  // hold a linked layer at the bottom, or a level two deeper than the one
+  // below it, and the file gives that list back.
+  NativeDoc dragged(64, 64);
+  for (uint32_t i = 1; i <= 3; ++i) dragged.addLayer(i);
+  dragged.layers().getLayer(0)->setLinkLevel(1);
+  dragged.layers().getLayer(1)->setLinkLevel(0);
+  dragged.layers().getLayer(2)->setLinkLevel(2);
+  auto back = roundTrip(dragged, kNativeLayers);
+  ASSERT_EQ(back->layers().count(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(back->layers().getLayer(i)->linkLevel, dragged.layers().getLayer(i)->linkLevel);
+
   const Bytes file = fileBytes(path());
   for (uint32_t tag : test::tagsOf(file)) EXPECT_TRUE(tag == kTagLayer || tag == kTagLayerTiles);
   constexpr uint32_t kName = 8;  // "layer N" with its zero
@@ -829,11 +841,10 @@ TEST_F(NativeFile, LinkLevelsComeBackInARecordEveryReaderReads) {
   EXPECT_EQ(name, "layer 3");
 }
 
-// Link levels from a file are untrusted: a level deeper than the layer
-// under it allows, a link chunk that is cut or passes its record, and chunks
-// of the record this reader does not know give a list of levels a document
-// can have, and every layer is read.
-TEST_F(NativeFile, StoredLinkLevelsAreBroughtIntoShape) {
+// Link levels from a file are untrusted: a level past the deepest, a link
+// chunk that is cut or passes its record, and chunks of the record this
+// reader does not know give levels within range, and every layer is read.
+TEST_F(NativeFile, StoredLinkLevelsStayWithinRange) {
   NativeDoc source(64, 64);
   for (uint32_t i = 1; i <= 3; ++i) source.addLayer(i);
   source.layers().getLayer(1)->setLinkLevel(1);
@@ -849,9 +860,10 @@ TEST_F(NativeFile, StoredLinkLevelsAreBroughtIntoShape) {
   };
   const Case cases[] = {
       {"as written", [](Bytes&) {}, {0, 1, 1}},
-      {"a level deeper than the layer under it allows", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 9); },
-       {0, 1, 2}},
-      {"a level past the deepest", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 0xFFFFFFFFu); }, {0, 1, 2}},
+      {"a level deeper than the layer under it", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 9); },
+       {0, 1, 9}},
+      {"a level past the deepest", [&](Bytes& f) { putChunkU32(f.data() + link(2) + 8, 0xFFFFFFFFu); },
+       {0, 1, kMaxLinkLevel}},
       {"a link chunk that passes its record", [&](Bytes& f) { putChunkU32(f.data() + link(1) + 4, 100); },
        {0, 0, 1}},
       {"a link chunk too short for its level", [&](Bytes& f) { putChunkU32(f.data() + link(1) + 4, 0); },
