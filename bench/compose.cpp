@@ -10,6 +10,7 @@
 #include "core/plane_ops.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "document/paper_view.h"
 
 namespace pg {
 namespace {

@@ -23,14 +23,8 @@
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
 #include "document/paper_color.h"
-#include "document/paper_compose.h"
-#include "document/paper_gradient.h"
-#include "document/paper_ops.h"
-#include "document/paper_view.h"
-#include "document/seed_fill.h"
-#include "document/select_mngr.h"
 #include "document/stroke_state.h"
-#include "document/undo_mngr_ex.h"
+#include "document/undo_document.h"
 #include "document/view_state.h"
 
 namespace pg {
@@ -53,6 +47,17 @@ struct SColorRangeSettings;
 class CFillMngr;
 struct SPlotState;
 class IDocEventRecorder;
+// Held by pointer or named in declarations only: their headers stay out of
+// this one, which most of the program reads.
+class CUndoData;
+class CUndoMngrEx;
+class CPaperAntsView;
+class IViewSurface;
+class TSelectMng;
+struct SAntsClip;
+struct SComposeSettings;
+struct SModifierKeys;
+struct SRegionFillSettings;
 
 class TPaper final : public IUndoDocument, public IPlotDocument {
  public:
@@ -280,7 +285,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
 
   // ---- the window surface ----
   void setViewSurface(IViewSurface* surface) { surface_ = surface; }
-  const CPaperAntsView& antsView() const { return antsView_; }
+  const CPaperAntsView& antsView() const { return *antsView_; }
 
   // ---- composition (paper_compose.cpp) ----
   SComposeSettings composeSettings() const;
@@ -290,8 +295,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.
   void redrawFull();
-  // Effective opacity of a layer in its link group (see linkedOpacityOf).
-  uint32_t linkedOpacity(int32_t layerIndex, LinkOpacityTable& table) const;
   // Invalidates the window.
   void invalidate();
 
@@ -342,7 +345,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
 
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }
-  bool undoAvailable() const { return undoMngr_ && undoMngr_->undoEnabled(); }
+  bool undoAvailable() const;
   bool canUndo(int32_t layerIndex) const;
   bool canRedo(int32_t layerIndex) const;
   [[nodiscard]] bool storeUndo(int32_t layerIndex, int kind);
@@ -362,10 +365,8 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
 
   // ---- undo and redo ----
   // Shorthands of the store entry points.
-  [[nodiscard]] bool storeUndoKind1(int32_t layerIndex) { return storeUndo(layerIndex, kUndoPixels); }
-  [[nodiscard]] bool storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
-    return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kUndoPixels);
-  }
+  [[nodiscard]] bool storeUndoKind1(int32_t layerIndex);
+  [[nodiscard]] bool storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
   [[nodiscard]] bool storeRectUndoFrom(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h, int kind) {
     return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kind);
   }
@@ -854,7 +855,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   IViewSurface* surface_ = nullptr;
   CViewState view_;
   CDocGradient gradient_;
-  CPaperAntsView antsView_{*this};
+  std::unique_ptr<CPaperAntsView> antsView_;
   std::string name_;
   int32_t resolution_ = 0;
   int32_t width_ = 0;
@@ -875,7 +876,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   std::unique_ptr<TSelectMng> selectMng_;
   TStrokeSink strokeSink_ = TStrokeSink::DabTable;
   CStrokeState strokeState_;
-  int32_t seedFillCapacity_ = kSeedFillCapacity;
+  int32_t seedFillCapacity_;  // kSeedFillCapacity (seed_fill.h) until a test sets it
   // Shared pointers so that this header needs neither type whole.
   std::shared_ptr<CStrokeMngr> penEngine_;
   std::shared_ptr<IPenDocument> penDocument_;

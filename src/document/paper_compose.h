@@ -15,6 +15,7 @@
 namespace pg {
 
 class CLayerMngr;
+class TPaper;
 
 // ---- composition ---------------------------------------------------------------
 
@@ -132,5 +133,7 @@ using LinkOpacityTable = std::array<SLinkOpacity, kMaxLinkLevel + 1>;
 // by the opacities stored for every lower level. Layers are passed bottom
 // up, so the lower levels hold the layer's parents.
 uint32_t linkedOpacityOf(const CLayerData& layer, LinkOpacityTable& table);
+// The same for the document's layer at layerIndex; 0 for no such layer.
+uint32_t linkedOpacity(const TPaper& doc, int32_t layerIndex, LinkOpacityTable& table);
 
 }  // namespace pg

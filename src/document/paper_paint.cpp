@@ -11,6 +11,8 @@
 #include "core/saturate.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
+#include "document/paper_view.h"
 
 namespace pg {
 

@@ -8,6 +8,7 @@
 
 #include "core/fixed_point.h"
 #include "document/paper_compose.h"
+#include "document/paper_view.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {
