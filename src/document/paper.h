@@ -283,8 +283,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
     showBgPattern_ = bgPattern;
   }
 
-  // ---- the window surface ----
+  // ---- the window surface (painted by CViewPainter, view_painter.h) ----
   void setViewSurface(IViewSurface* surface) { surface_ = surface; }
+  IViewSurface* viewSurface() const { return surface_; }
   const CPaperAntsView& antsView() const { return *antsView_; }
 
   // ---- composition (paper_compose.cpp) ----
@@ -317,31 +318,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x, int32_t y);
   [[nodiscard]] bool syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect);
   [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
-
-  // ---- view painting (paper_paint.cpp) ----
-  // The whole zoom ratio k with k x the larger side below 32768: the view is
-  // the composite magnified, without a view buffer.
-  bool viewFitsScale() const;
-  // Paints a rectangle of the document (clamped to it) into the window's
-  // back buffer and presents it; only for the attached window.
-  [[nodiscard]] bool paintWindowRect(const IViewSurface* window, const TRect& rect);
-  // Rotated or scaled view of a rectangle through the view buffer into the
-  // target; answers the window rectangle painted.
-  [[nodiscard]] bool paintView(TMTC& target, const SRectXYWH& rect, TRect& painted);
-  // Whole zoom straight from the source into the target.
-  [[nodiscard]] bool paintViewScaled(TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted);
-  // Before a full paint: the pattern view buffer or the view buffer.
-  void buildViewBuffer();
-  void refreshWindow(bool rebuild);
-  void refreshView() { refreshWindow(true); }
-  // The window's paint: the whole view into the target (the back buffer).
-  void paintWindow(TMTC& target);
-  [[nodiscard]] bool preparePatternBuffer();
-  [[nodiscard]] bool fillViewBackground(TMTC& target, const TRect& rect, const TRect& canvasRect) const;
-  // The source rectangle magnified into the target (with the background of
-  // the transparent display), then copied to dc when given.
-  [[nodiscard]] bool stretchViewRect(TMTC* dc, TMTC& target, const SRectXYWH& srcRect, const TMTC& source, TRect* painted = nullptr);
-  [[nodiscard]] bool renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin) const;
 
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }

@@ -2,8 +2,9 @@
 // The pixel work of the document's picture: the layers composed into the
 // composite, the grid drawn over it, the transparent parts flattened onto
 // white or the check pattern, and the composite magnified or turned into the
-// window. The document (paper_compose.cpp, paper_paint.cpp) decides when;
-// these routines only know planes, layers and numbers.
+// window. The document (paper_compose.cpp) and the view painter
+// (view_painter.cpp) decide when; these routines only know planes, layers
+// and numbers.
 #include <array>
 #include <cstdint>
 
