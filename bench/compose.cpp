@@ -10,6 +10,8 @@
 #include "core/plane_ops.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "document/paper_view.h"
+#include "document/view_painter.h"
 
 namespace pg {
 namespace {
@@ -80,12 +82,12 @@ void BM_RepaintView(benchmark::State& state) {
   const SRectXYWH part = degrees != 0.0f ? SRectXYWH{0, 0, kDocW, kDocH} : d.visible();
   for (auto _ : state) {
     d.doc.composeRect(part, false);
-    d.doc.buildViewBuffer();
-    d.doc.paintWindow(d.surface.buffer);
+    CViewPainter{}.buildViewBuffer(d.doc);
+    CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
     benchmark::DoNotOptimize(d.surface.buffer.Bits);
   }
   state.SetLabel(std::to_string(num) + "/" + std::to_string(den) + (degrees != 0.0f ? " turned" : "") +
-                 (d.doc.viewFitsScale() && degrees == 0.0f ? ", magnified" : ", view buffer") +
+                 (CViewPainter{}.viewFitsScale(d.doc) && degrees == 0.0f ? ", magnified" : ", view buffer") +
                  (d.doc.showCanvasColor() ? "" : ", checked"));
   d.doc.setBackgroundFlags(true, false);
   state.counters["Mpx composed"] = double(part.Width) * part.Height / 1e6;
@@ -107,8 +109,8 @@ void BM_PaintViewOnly(benchmark::State& state) {
   d.doc.setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
   d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   for (auto _ : state) {
-    d.doc.buildViewBuffer();
-    d.doc.paintWindow(d.surface.buffer);
+    CViewPainter{}.buildViewBuffer(d.doc);
+    CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
     benchmark::DoNotOptimize(d.surface.buffer.Bits);
   }
 }
@@ -124,7 +126,7 @@ void BM_RecomposeDirtyRect(benchmark::State& state) {
   const TRect dirty{1900, 1500, 1900 + 256, 1500 + 256};
   for (auto _ : state) {
     d.doc.composeRect(rectToXYWH(dirty), false);
-    benchmark::DoNotOptimize(d.doc.paintWindowRect(&d.surface, dirty));
+    benchmark::DoNotOptimize(CViewPainter{}.paintWindowRect(d.doc, &d.surface, dirty));
   }
 }
 BENCHMARK(BM_RecomposeDirtyRect)->Unit(benchmark::kMicrosecond);

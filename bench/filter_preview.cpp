@@ -19,6 +19,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "document/paper_view.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"

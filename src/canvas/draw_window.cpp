@@ -292,8 +292,8 @@ void TDrawWindow::paintAll() {
     fillPlane(backBuffer_, workspace);
     return;
   }
-  paper_->buildViewBuffer();
-  paper_->paintWindow(backBuffer_);
+  viewPainter_.buildViewBuffer(*paper_);
+  viewPainter_.paintWindow(*paper_, backBuffer_);
   fillMargins(TRect{0, 0, client_.W, client_.H});
 }
 
@@ -341,7 +341,7 @@ void TDrawWindow::repaintImageRect(const TRect& docRect) {
   if (paper_->strokeState().isOpen()) composeWithFlow(*paper_, *flow_, docRect);
   // A full paint is due anyway: it shows the rectangle too.
   if (fullPaintDue_) return;
-  (void)paper_->paintWindowRect(this, docRect);
+  (void)viewPainter_.paintWindowRect(*paper_, this, docRect);
 }
 
 void TDrawWindow::documentLayoutChanged(bool relayout) {

@@ -25,6 +25,7 @@
 #include "document/doc_services.h"
 #include "document/paper_stroke_session.h"
 #include "document/paper_view.h"
+#include "document/view_painter.h"
 
 namespace pg {
 
@@ -428,6 +429,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   std::unique_ptr<TStroke> stroke_;
   // The family that paints the open stroke, chosen at its begin.
   CStrokeSession strokeSession_;
+  // Paints the document's view into the back buffer.
+  CViewPainter viewPainter_;
   // The pressure the open stroke began with (a click paints its dab at it).
   float strokeBeginPressure_ = 1.0f;
   const SToolHandlers* handlers_;

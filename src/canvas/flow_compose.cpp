@@ -12,6 +12,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
 
 namespace pg {
 

@@ -9,6 +9,12 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper_edit.h"
+#include "document/paper_gradient.h"
+#include "document/paper_view.h"
+#include "document/seed_fill.h"
+#include "document/select_mngr.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 #include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
@@ -48,7 +54,11 @@ TRect imageRectOf(const CLayerData& layer) {
 
 }  // namespace
 
-TPaper::TPaper(IDocWindow* owner, DocServices services) : owner_(owner), services_(std::move(services)) {
+TPaper::TPaper(IDocWindow* owner, DocServices services)
+    : owner_(owner),
+      antsView_(std::make_unique<CPaperAntsView>(*this)),
+      services_(std::move(services)),
+      seedFillCapacity_(kSeedFillCapacity) {
   installLayerOwnUndo();
   // The document gradient starts from the tool window's active gradient.
   takeGradientStops(docGradientLink().activeGradient());
@@ -56,7 +66,7 @@ TPaper::TPaper(IDocWindow* owner, DocServices services) : owner_(owner), service
   layers_ = std::make_unique<CLayerMngr>(24);
   try {
     masks_ = std::make_unique<CMaskMngr>(16);
-    masks_->setAntsView(&antsView_);
+    masks_->setAntsView(antsView_.get());
   } catch (const std::exception&) {
     debugOutput("failed to create maskMngr!\n");
   }
@@ -226,6 +236,14 @@ void TPaper::undoSetPaperColor(PaperColor color) {
 }
 
 // ---- undo store entry points -----------------------------------------------------
+
+bool TPaper::undoAvailable() const { return undoMngr_ && undoMngr_->undoEnabled(); }
+
+bool TPaper::storeUndoKind1(int32_t layerIndex) { return storeUndo(layerIndex, kUndoPixels); }
+
+bool TPaper::storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kUndoPixels);
+}
 
 bool TPaper::canUndo(int32_t layerIndex) const {
   if (undoMngr_) return undoMngr_->canUndo();
@@ -420,7 +438,7 @@ bool TPaper::undoExchangeLayerList(std::unique_ptr<CLayerMngr>& list) {
 bool TPaper::undoExchangeMaskList(std::unique_ptr<CMaskMngr>& list) {
   if (!list) return false;
   std::swap(masks_, list);
-  masks_->setAntsView(&antsView_);
+  masks_->setAntsView(antsView_.get());
   // The list comes back from before a change of size, which was set on it
   // while it was still in place: it takes the document's size now.
   masks_->setDocumentSize(width_, height_);

@@ -23,14 +23,8 @@
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
 #include "document/paper_color.h"
-#include "document/paper_compose.h"
-#include "document/paper_gradient.h"
-#include "document/paper_ops.h"
-#include "document/paper_view.h"
-#include "document/seed_fill.h"
-#include "document/select_mngr.h"
 #include "document/stroke_state.h"
-#include "document/undo_mngr_ex.h"
+#include "document/undo_document.h"
 #include "document/view_state.h"
 
 namespace pg {
@@ -53,6 +47,17 @@ struct SColorRangeSettings;
 class CFillMngr;
 struct SPlotState;
 class IDocEventRecorder;
+// Held by pointer or named in declarations only: their headers stay out of
+// this one, which most of the program reads.
+class CUndoData;
+class CUndoMngrEx;
+class CPaperAntsView;
+class IViewSurface;
+class TSelectMng;
+struct SAntsClip;
+struct SComposeSettings;
+struct SModifierKeys;
+struct SRegionFillSettings;
 
 class TPaper final : public IUndoDocument, public IPlotDocument {
  public:
@@ -278,9 +283,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
     showBgPattern_ = bgPattern;
   }
 
-  // ---- the window surface ----
+  // ---- the window surface (painted by CViewPainter, view_painter.h) ----
   void setViewSurface(IViewSurface* surface) { surface_ = surface; }
-  const CPaperAntsView& antsView() const { return antsView_; }
+  IViewSurface* viewSurface() const { return surface_; }
+  const CPaperAntsView& antsView() const { return *antsView_; }
 
   // ---- composition (paper_compose.cpp) ----
   SComposeSettings composeSettings() const;
@@ -290,8 +296,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.
   void redrawFull();
-  // Effective opacity of a layer in its link group (see linkedOpacityOf).
-  uint32_t linkedOpacity(int32_t layerIndex, LinkOpacityTable& table) const;
   // Invalidates the window.
   void invalidate();
 
@@ -315,34 +319,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect);
   [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
 
-  // ---- view painting (paper_paint.cpp) ----
-  // The whole zoom ratio k with k x the larger side below 32768: the view is
-  // the composite magnified, without a view buffer.
-  bool viewFitsScale() const;
-  // Paints a rectangle of the document (clamped to it) into the window's
-  // back buffer and presents it; only for the attached window.
-  [[nodiscard]] bool paintWindowRect(const IViewSurface* window, const TRect& rect);
-  // Rotated or scaled view of a rectangle through the view buffer into the
-  // target; answers the window rectangle painted.
-  [[nodiscard]] bool paintView(TMTC& target, const SRectXYWH& rect, TRect& painted);
-  // Whole zoom straight from the source into the target.
-  [[nodiscard]] bool paintViewScaled(TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted);
-  // Before a full paint: the pattern view buffer or the view buffer.
-  void buildViewBuffer();
-  void refreshWindow(bool rebuild);
-  void refreshView() { refreshWindow(true); }
-  // The window's paint: the whole view into the target (the back buffer).
-  void paintWindow(TMTC& target);
-  [[nodiscard]] bool preparePatternBuffer();
-  [[nodiscard]] bool fillViewBackground(TMTC& target, const TRect& rect, const TRect& canvasRect) const;
-  // The source rectangle magnified into the target (with the background of
-  // the transparent display), then copied to dc when given.
-  [[nodiscard]] bool stretchViewRect(TMTC* dc, TMTC& target, const SRectXYWH& srcRect, const TMTC& source, TRect* painted = nullptr);
-  [[nodiscard]] bool renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin) const;
-
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }
-  bool undoAvailable() const { return undoMngr_ && undoMngr_->undoEnabled(); }
+  bool undoAvailable() const;
   bool canUndo(int32_t layerIndex) const;
   bool canRedo(int32_t layerIndex) const;
   [[nodiscard]] bool storeUndo(int32_t layerIndex, int kind);
@@ -362,10 +341,8 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
 
   // ---- undo and redo ----
   // Shorthands of the store entry points.
-  [[nodiscard]] bool storeUndoKind1(int32_t layerIndex) { return storeUndo(layerIndex, kUndoPixels); }
-  [[nodiscard]] bool storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
-    return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kUndoPixels);
-  }
+  [[nodiscard]] bool storeUndoKind1(int32_t layerIndex);
+  [[nodiscard]] bool storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
   [[nodiscard]] bool storeRectUndoFrom(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h, int kind) {
     return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kind);
   }
@@ -854,7 +831,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   IViewSurface* surface_ = nullptr;
   CViewState view_;
   CDocGradient gradient_;
-  CPaperAntsView antsView_{*this};
+  std::unique_ptr<CPaperAntsView> antsView_;
   std::string name_;
   int32_t resolution_ = 0;
   int32_t width_ = 0;
@@ -875,7 +852,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   std::unique_ptr<TSelectMng> selectMng_;
   TStrokeSink strokeSink_ = TStrokeSink::DabTable;
   CStrokeState strokeState_;
-  int32_t seedFillCapacity_ = kSeedFillCapacity;
+  int32_t seedFillCapacity_;  // kSeedFillCapacity (seed_fill.h) until a test sets it
   // Shared pointers so that this header needs neither type whole.
   std::shared_ptr<CStrokeMngr> penEngine_;
   std::shared_ptr<IPenDocument> penDocument_;

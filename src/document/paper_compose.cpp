@@ -22,6 +22,7 @@
 #include "document/layer_render.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
+#include "document/paper_view.h"
 #include "document/tool_window_link.h"
 
 namespace pg {
@@ -340,8 +341,8 @@ void TPaper::redrawFull() {
 
 
 
-uint32_t TPaper::linkedOpacity(int32_t layerIndex, LinkOpacityTable& table) const {
-  const CLayerData* layer = getLayer(layerIndex);
+uint32_t linkedOpacity(const TPaper& doc, int32_t layerIndex, LinkOpacityTable& table) {
+  const CLayerData* layer = doc.getLayer(layerIndex);
   return layer != nullptr ? linkedOpacityOf(*layer, table) : 0;
 }
 

@@ -2,8 +2,9 @@
 // The pixel work of the document's picture: the layers composed into the
 // composite, the grid drawn over it, the transparent parts flattened onto
 // white or the check pattern, and the composite magnified or turned into the
-// window. The document (paper_compose.cpp, paper_paint.cpp) decides when;
-// these routines only know planes, layers and numbers.
+// window. The document (paper_compose.cpp) and the view painter
+// (view_painter.cpp) decide when; these routines only know planes, layers
+// and numbers.
 #include <array>
 #include <cstdint>
 
@@ -15,6 +16,7 @@
 namespace pg {
 
 class CLayerMngr;
+class TPaper;
 
 // ---- composition ---------------------------------------------------------------
 
@@ -132,5 +134,7 @@ using LinkOpacityTable = std::array<SLinkOpacity, kMaxLinkLevel + 1>;
 // by the opacities stored for every lower level. Layers are passed bottom
 // up, so the lower levels hold the layer's parents.
 uint32_t linkedOpacityOf(const CLayerData& layer, LinkOpacityTable& table);
+// The same for the document's layer at layerIndex; 0 for no such layer.
+uint32_t linkedOpacity(const TPaper& doc, int32_t layerIndex, LinkOpacityTable& table);
 
 }  // namespace pg

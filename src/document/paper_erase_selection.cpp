@@ -12,6 +12,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "document/paper_ops.h"
 
 namespace pg {
 

@@ -18,6 +18,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/paper_edit.h"
+#include "document/paper_ops.h"
 #include "document/tool_window_link.h"
 #include "document/undo_apply.h"
 

@@ -18,8 +18,11 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
 #include "document/paper_edit.h"
+#include "document/paper_ops.h"
 #include "document/tool_window_link.h"
+#include "document/undo_mngr_ex.h"
 #include "platform/string_table.h"
 #include "record/packet_table.h"
 

@@ -15,7 +15,9 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/layer_mngr.h"
+#include "document/select_mngr.h"
 #include "document/tool_window_link.h"
+#include "document/undo_kinds.h"
 #include "record/legacy_event_packet.h"
 
 namespace pg {

@@ -16,7 +16,9 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
 #include "document/paper_edit.h"
+#include "document/paper_ops.h"
 #include "document/tool_window_link.h"
 
 namespace pg {

@@ -8,6 +8,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/undo_data.h"
 
 namespace pg {
 

@@ -9,12 +9,13 @@
 
 #include "core/rect.h"
 #include "document/doc_services.h"
-#include "document/undo_data.h"
 
 namespace pg {
 
 class TPaper;
+class CLayerData;
 class CMaskData;
+class CUndoData;
 // The recording calls are declared with the recorder; the document's users
 // that do not record need not read the whole recording layer.
 class IDocEventRecorder;

@@ -21,6 +21,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
 #include "document/paper_edit.h"
 #include "document/paper_ops.h"
 #include "document/seed_fill.h"

@@ -9,6 +9,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/paper_edit.h"
+#include "document/paper_ops.h"
 #include "document/selection_morph.h"
 
 namespace pg {

@@ -14,6 +14,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/paper_view.h"
 #include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 

@@ -8,6 +8,8 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "document/select_mngr.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg {
 

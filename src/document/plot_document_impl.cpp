@@ -6,6 +6,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg {
 

@@ -9,6 +9,7 @@
 
 #include "document/layer_mngr.h"
 #include "document/paper_color.h"
+#include "document/undo_document.h"
 #include "document/undo_mngr.h"
 
 namespace pg {
@@ -19,27 +20,6 @@ class CMaskMngr;
 struct UndoExtra {
   explicit constexpr UndoExtra(int32_t v) : value(v) {}
   int32_t value;
-};
-
-// What applying a record needs of the document besides its lists. The
-// document implements it; the calls record nothing.
-class IUndoDocument {
- public:
-  virtual ~IUndoDocument() = default;
-  virtual CLayerMngr* undoLayers() = 0;
-  virtual CMaskMngr* undoMasks() = 0;
-  virtual PaperColor undoPaperColor() const = 0;
-  virtual void undoSetPaperColor(PaperColor color) = 0;
-  // Turns the whole image by 90 degrees (kind 49).
-  [[nodiscard]] virtual bool undoRotateImage90(bool clockwise) = 0;
-  // Exchanges the document's layer list with `list`; the document takes the
-  // size of the list it receives (kinds 50 to 52).
-  [[nodiscard]] virtual bool undoExchangeLayerList(std::unique_ptr<CLayerMngr>& list) = 0;
-  // Exchanges the document's mask list with `list` (kind 51).
-  [[nodiscard]] virtual bool undoExchangeMaskList(std::unique_ptr<CMaskMngr>& list) = 0;
-  virtual bool undoSelectionEnabled() const = 0;
-  virtual bool undoShowAnts() const = 0;
-  virtual void undoSetSelectionFlags(bool enabled, bool showAnts) = 0;
 };
 
 class CUndoMngrEx final : public CUndoMngr {

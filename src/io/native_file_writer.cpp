@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/block_image.h"
 #include "core/chunk_head.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"

@@ -14,6 +14,7 @@
 #include "core/limits.h"
 #include "core/planes.h"
 #include "document/flow_image.h"
+#include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "platform/text_codec.h"

@@ -9,6 +9,7 @@
 
 #include "app/command_fixture.h"
 #include "app/dialog_texts.h"
+#include "document/layer_data.h"
 #include "io/clipboard_image.h"
 #include "platform/clipboard.h"
 #include "platform/res_ids.h"

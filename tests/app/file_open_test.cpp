@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "canvas/canvas_fixture.h"
+#include "core/block_image.h"
 #include "core/bmp_file.h"
 #include "document/layer_data.h"
 #include "io/native_file_writer.h"

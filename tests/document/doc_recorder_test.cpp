@@ -6,6 +6,8 @@
 #include "doc_fixture.h"
 #include "document/doc_recorder.h"
 #include "document/paper_edit.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/state_packets.h"

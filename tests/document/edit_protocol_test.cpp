@@ -6,6 +6,9 @@
 
 #include "doc_fixture.h"
 #include "document/paper_edit.h"
+#include "document/undo_data.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace {

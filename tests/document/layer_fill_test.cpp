@@ -8,6 +8,7 @@
 #include "core/block_pool.h"
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace layer_fill_test {

@@ -14,6 +14,7 @@
 #include "core/block_pool.h"
 #include "core/transform_codes.h"
 #include "document/layer_data.h"
+#include "document/select_mngr.h"
 #include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
 

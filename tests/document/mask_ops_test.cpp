@@ -7,6 +7,8 @@
 
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace mask_ops_test {

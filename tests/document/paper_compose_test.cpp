@@ -10,6 +10,7 @@
 #include "core/resample.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper_compose.h"
+#include "document/paper_view.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {
@@ -417,11 +418,11 @@ TEST(PaperLinks, LinkedOpacityMultipliesTheLowerLevels) {
   f.layer(2)->visible = false;
   LinkOpacityTable table{};
   std::vector<uint32_t> got;
-  for (int32_t i = 0; i < 4; ++i) got.push_back(f.doc->linkedOpacity(i, table));
+  for (int32_t i = 0; i < 4; ++i) got.push_back(linkedOpacity(*f.doc, i, table));
   // 128; 200*128/255 = 100; hidden; 100*128/255 = 50.
   EXPECT_EQ(got, (std::vector<uint32_t>{128, 100, 0, 50}));
   EXPECT_EQ(table[1].layerIndex, 3);
-  EXPECT_EQ(f.doc->linkedOpacity(99, table), 0u);
+  EXPECT_EQ(linkedOpacity(*f.doc, 99, table), 0u);
 }
 
 // ---- flow transfers ----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include "core/fixed_point.h"
 #include "document/paper_compose.h"
+#include "document/paper_view.h"
+#include "document/view_painter.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {
@@ -50,8 +52,8 @@ struct PaintFixture : ViewFixture {
   }
 
   void paintAll(TMTC& target) {
-    doc->buildViewBuffer();
-    doc->paintWindow(target);
+    CViewPainter{}.buildViewBuffer(*doc);
+    CViewPainter{}.paintWindow(*doc, target);
   }
 
   // What window pixel (X, Y) shows, worked out from the view mapping and the
@@ -61,7 +63,7 @@ struct PaintFixture : ViewFixture {
   uint32_t expected(int32_t X, int32_t Y, uint32_t before, TPointF slack = {}) const {
     const TPaper& d = *doc;
     auto flatten = [&](uint32_t p, uint32_t cell) { return flattenPixel(p, d.showBgPattern() ? cell : 0xFFFFFFu); };
-    if (d.viewFitsScale() && d.view().angleRad() == 0.0f) {
+    if (CViewPainter{}.viewFitsScale(d) && d.view().angleRad() == 0.0f) {
       const int64_t k = d.view().zoom().Num / d.view().zoom().Den;
       const int64_t ox = d.view().scrollOrigin().X - int64_t{d.view().scrollOffset().X} * k;
       const int64_t oy = d.view().scrollOrigin().Y - int64_t{d.view().scrollOffset().Y} * k;
@@ -148,7 +150,7 @@ TEST_P(PaintTable, ARepaintedRectangleMatchesAWholeRepaint) {
     for (int32_t x = dirty.Left; x < dirty.Right; ++x) EXPECT_TRUE(f.layer(0)->image->setPixel(x, y, 0x80FF00FFu ^ uint32_t(x * y)));
   f.doc->repaintRect(0, dirty);
   ASSERT_EQ(f.window.repainted.back(), dirty);
-  ASSERT_TRUE(f.doc->paintWindowRect(&f.surface, dirty));
+  ASSERT_TRUE(CViewPainter{}.paintWindowRect(*f.doc, &f.surface, dirty));
   ASSERT_FALSE(f.surface.presented.empty());
   if (GetParam().exact) {
     TMTC whole(64, 48);
@@ -194,35 +196,35 @@ TEST(PaperPaint, TheViewFitsTheScaleAtWholeRatiosBelowTheCoordinateLimit) {
   DocFixture f;
   f.doc->setSizeValue(2048, 10);
   (void)f.doc->setZoom(16, 1);
-  EXPECT_FALSE(f.doc->viewFitsScale());
+  EXPECT_FALSE(CViewPainter{}.viewFitsScale(*f.doc));
   f.doc->setSizeValue(10, 2048);
-  EXPECT_FALSE(f.doc->viewFitsScale());
+  EXPECT_FALSE(CViewPainter{}.viewFitsScale(*f.doc));
   f.doc->setSizeValue(10, 2047);
-  EXPECT_TRUE(f.doc->viewFitsScale());
+  EXPECT_TRUE(CViewPainter{}.viewFitsScale(*f.doc));
 }
 
 TEST(PaperPaint, OnlyTheAttachedWindowIsPainted) {
   PaintFixture f(PaintCase{"", {1, 1}, 0, true, false, {}, {}, {}, true});
   FakeSurface other(64, 48);
-  EXPECT_FALSE(f.doc->paintWindowRect(&other, TRect{0, 0, 10, 10}));
-  EXPECT_FALSE(f.doc->paintWindowRect(nullptr, TRect{0, 0, 10, 10}));
+  EXPECT_FALSE(CViewPainter{}.paintWindowRect(*f.doc, &other, TRect{0, 0, 10, 10}));
+  EXPECT_FALSE(CViewPainter{}.paintWindowRect(*f.doc, nullptr, TRect{0, 0, 10, 10}));
   EXPECT_TRUE(other.presented.empty());
   EXPECT_EQ(other.buffer.getPixel(0, 0), kUnpainted);
   // A rectangle outside the document paints nothing either.
-  EXPECT_FALSE(f.doc->paintWindowRect(&f.surface, TRect{40, 0, 50, 10}));
+  EXPECT_FALSE(CViewPainter{}.paintWindowRect(*f.doc, &f.surface, TRect{40, 0, 50, 10}));
   EXPECT_TRUE(f.surface.presented.empty());
 }
 
 TEST(PaperPaint, TheScaledPaintDoesNothingAtOtherRatios) {
   PaintFixture f(PaintCase{"", {3, 2}, 0, true, false, {}, {}, {}, true});
   TRect painted{};
-  EXPECT_FALSE(f.doc->paintViewScaled(f.surface.buffer, f.doc->composite(), SRectXYWH{0, 0, 40, 30}, painted));
+  EXPECT_FALSE(CViewPainter{}.paintViewScaled(*f.doc, f.surface.buffer, f.doc->composite(), SRectXYWH{0, 0, 40, 30}, painted));
   EXPECT_EQ(f.surface.buffer.getPixel(0, 0), kUnpainted);
   // 3/2 takes the view buffer, 2/1 the composite itself.
-  ASSERT_TRUE(f.doc->paintWindowRect(&f.surface, TRect{0, 0, 40, 30}));
+  ASSERT_TRUE(CViewPainter{}.paintWindowRect(*f.doc, &f.surface, TRect{0, 0, 40, 30}));
   EXPECT_EQ(f.doc->view().viewBuffer().size(), (SSize{64, 48}));
   PaintFixture g(PaintCase{"", {2, 1}, 0, true, false, {}, {}, {}, true});
-  ASSERT_TRUE(g.doc->paintWindowRect(&g.surface, TRect{0, 0, 40, 30}));
+  ASSERT_TRUE(CViewPainter{}.paintWindowRect(*g.doc, &g.surface, TRect{0, 0, 40, 30}));
   EXPECT_FALSE(g.doc->view().viewBuffer().IsAllocated());
 }
 
@@ -238,7 +240,7 @@ TEST(PaperPaint, TheStretchKeepsLargeDocumentsInPlaceAtSixteenToOne) {
   f.doc->setScrollOffset(5000, 0);
   TMTC target(64, 32);
   TRect painted{};
-  ASSERT_TRUE(f.doc->stretchViewRect(nullptr, target, SRectXYWH{5000, 0, 4, 2}, f.doc->composite(), &painted));
+  ASSERT_TRUE(CViewPainter{}.stretchViewRect(*f.doc, nullptr, target, SRectXYWH{5000, 0, 4, 2}, f.doc->composite(), &painted));
   EXPECT_EQ(painted, (TRect{0, 0, 64, 32}));
   EXPECT_EQ(target.getPixel(0, 0), 0xFF0000FFu);
   EXPECT_EQ(target.getPixel(15, 15), 0xFF0000FFu);
@@ -249,11 +251,11 @@ TEST(PaperPaint, TheStretchKeepsLargeDocumentsInPlaceAtSixteenToOne) {
 TEST(PaperPaint, DuringReplayTheWindowIsUpdatedAtOnce) {
   PaintFixture f(PaintCase{"", {1, 1}, 0, true, false, {}, {}, {}, true});
   f.window.replaying = true;
-  f.doc->refreshView();
+  CViewPainter{}.refreshView(*f.doc);
   EXPECT_EQ(f.surface.updates, 1);
   f.window.replaying = false;
   const int32_t before = f.window.invalidations;
-  f.doc->refreshWindow(false);
+  CViewPainter{}.refreshWindow(*f.doc, false);
   EXPECT_EQ(f.window.invalidations, before + 1);
   EXPECT_EQ(f.surface.updates, 1);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/blend_modes.h"
+#include "document/paper_gradient.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {

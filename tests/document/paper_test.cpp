@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "doc_fixture.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 #include "platform/debug_output.h"
 
 namespace pg::test {

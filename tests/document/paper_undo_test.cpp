@@ -4,6 +4,9 @@
 
 #include "document/layer_own_undo.h"
 #include "document/mask_mngr.h"
+#include "document/undo_data.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {

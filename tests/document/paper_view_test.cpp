@@ -6,7 +6,9 @@
 #include <limits>
 #include <numbers>
 
+#include "document/ant_points.h"
 #include "document/mask_mngr.h"
+#include "document/paper_view.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {

@@ -9,6 +9,7 @@
 #include "doc_ops_fixture.h"
 #include "document/doc_recorder.h"
 #include "document/paper_ops.h"
+#include "document/undo_mngr_ex.h"
 #include "platform/string_table.h"
 
 namespace pg::test {

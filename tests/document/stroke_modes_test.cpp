@@ -9,6 +9,7 @@
 #include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace {

@@ -11,6 +11,7 @@
 #include "doc_ops_fixture.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace transform_test {

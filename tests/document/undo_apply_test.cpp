@@ -13,6 +13,9 @@
 #include "doc_fixture.h"
 #include "core/blend_modes.h"
 #include "document/undo_apply.h"
+#include "document/undo_data.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "doc_fixture.h"
+#include "document/undo_data.h"
+#include "document/undo_kinds.h"
+#include "document/undo_mngr_ex.h"
 
 namespace pg::test {
 namespace {

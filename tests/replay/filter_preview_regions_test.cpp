@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brush/gradient.h"
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/block_image.h"
 #include "core/byte_cursor.h"
 #include "filters/filter_params.h"
 #include "filters/filter_table.h"

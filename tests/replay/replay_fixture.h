@@ -14,6 +14,8 @@
 #include "document/doc_fixture.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
 #include "record/event_store.h"

@@ -21,6 +21,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/paper_gradient.h"
 #include "document/undo_kinds.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"

@@ -9,6 +9,7 @@
 #include "canvas/canvas_shared.h"
 #include "core/blend_modes.h"
 #include "canvas/draw_window.h"
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"

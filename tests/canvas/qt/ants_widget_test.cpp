@@ -2,6 +2,8 @@
 // drawn over the view at its zoom and rotation, and moves with each tick.
 #include "document/doc_recorder.h"
 // (the recorder comes before Qt, whose keyword macros it uses as names)
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
 #include "widget_fixture.h"
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // selection, a filled ellipse and a layer move by drag and by the cursor
 // keys, and every other drag tool, each one recorded step that undoes
 // exactly; the rubber band shows while a shape is dragged.
+#include "core/block_image.h"
+#include "document/layer_data.h"
 #include "widget_fixture.h"
 // (the fixture stays first: it orders the recorder's headers before Qt's)
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"

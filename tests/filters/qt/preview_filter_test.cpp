@@ -1,6 +1,7 @@
 // The preview frame over a real document and filter core.
 #include <gtest/gtest.h>
 
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "filters/filter_run.h"
 #include "filters/qt/preview_filter.h"
