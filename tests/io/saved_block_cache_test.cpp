@@ -1,0 +1,145 @@
+// Saves that take the packed blocks the last save kept: after every kind of
+// edit the file is byte for byte what a save that packs every run writes,
+// and unchanged runs are really taken from the cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../document/doc_ops_fixture.h"
+#include "io/native_file_writer.h"
+#include "io/native_header.h"
+#include "io/saved_block_cache.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace saved_block_cache_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// The thumbnail is made anew by every save, and this document has no picture
+// to make it from.
+constexpr uint32_t kAll = kNativeLayers | kNativeMasks | kNativeEvents;
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class SavedBlocks : public ::testing::Test {
+ protected:
+  SavedBlocks() : f_(200, 150) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) f_.addLayer(f_.doc->layerCount(), seed);
+    // A transparent stretch of the top layer, so that moves and merges meet
+    // uniform tiles too.
+    CBlockVMTC& top = *f_.layer(f_.doc->layerCount() - 1)->image;
+    for (int32_t i = 0; i < top.tileCount(); i += 3) top.decommitTile(top.tileRef(i));
+    f_.doc->masks()->insertMask(1, CMaskData::createSized(1, f_.doc->width(), f_.doc->height()));
+    CMaskData& mask = *f_.doc->masks()->getMask(1);
+    EXPECT_TRUE(mask.image->fillRect(SRectXYWH{20, 10, 100, 90}, 200));
+    EXPECT_TRUE(mask.image->fillRect(SRectXYWH{40, 30, 7, 5}, 17));
+  }
+
+  CSavedBlockCache& cache() { return *static_cast<CSavedBlockCache*>(f_.doc->savedBlocks().get()); }
+
+  // Saves through the document's cache, then with the cache set aside (every
+  // run packed), and compares the two files.
+  void expectSameAsFullSave() {
+    std::string failure;
+    ASSERT_TRUE(writeNativeFile(folder_.file("kept.kci"), *f_.doc, kAll, &failure)) << failure;
+    std::shared_ptr<void> cache = std::move(f_.doc->savedBlocks());
+    ASSERT_TRUE(writeNativeFile(folder_.file("full.kci"), *f_.doc, kAll));
+    f_.doc->savedBlocks() = std::move(cache);
+    const Bytes kept = readBytes(folder_.file("kept.kci")), full = readBytes(folder_.file("full.kci"));
+    const auto at = std::mismatch(kept.begin(), kept.end(), full.begin(), full.end());
+    EXPECT_TRUE(kept == full) << "sizes " << kept.size() << " and " << full.size() << ", first difference at "
+                              << (at.first - kept.begin());
+  }
+
+  test::OpsFixture f_;
+  testing::TempFolder folder_;
+};
+
+TEST_F(SavedBlocks, EveryEditSavesTheBytesOfAFullSave) {
+  struct Step {
+    const char* what;
+    std::function<bool(test::OpsFixture&)> edit;
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [](test::OpsFixture&) { return true; }},
+      {"pixels written",
+       [](test::OpsFixture& f) {
+         bool ok = true;
+         for (int32_t x = 40; x < 70; ++x) ok = f.layer(1)->image->setPixel(x, 33, 0xFF123456u) && ok;
+         return ok;
+       }},
+      {"a pixel written back as it was",
+       [](test::OpsFixture& f) {
+         const uint32_t was = f.layer(0)->image->getPixel(5, 5);
+         return f.layer(0)->image->setPixel(5, 5, ~was) && f.layer(0)->image->setPixel(5, 5, was);
+       }},
+      {"inverted", [](test::OpsFixture& f) { return f.doc->invertLayer(*f.flow, 0, true); }},
+      {"undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"redone", [](test::OpsFixture& f) { return f.redo(); }},
+      {"mirrored", [](test::OpsFixture& f) { return f.doc->mirrorLayer(*f.flow, 2, true); }},
+      {"moved in the list", [](test::OpsFixture& f) { return f.doc->moveLayer(f.flow.get(), 0, 2, true); }},
+      {"offset by part of a tile", [](test::OpsFixture& f) { return f.doc->offsetLayer(f.flow.get(), 1, {5, 3}, true); }},
+      {"offset undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"merged down", [](test::OpsFixture& f) { return f.doc->mergeDown(f.flow.get(), 2, true); }},
+      {"deleted", [](test::OpsFixture& f) { return f.doc->deleteLayer(f.flow.get(), 0, true); }},
+      {"delete undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"deleted again", [](test::OpsFixture& f) { return f.redo(); }},
+      {"a new layer in the freed memory", [](test::OpsFixture& f) {
+         f.addLayer(0, 9);
+         return true;
+       }},
+      {"mask changed", [](test::OpsFixture& f) {
+         return f.doc->masks()->getMask(1)->image->fillRect(SRectXYWH{60, 60, 3, 3}, 99);
+       }},
+  };
+  expectSameAsFullSave();  // the first save packs every run
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.edit(f_));
+    expectSameAsFullSave();
+    // Every save after an edit still finds the runs the edit left alone.
+    EXPECT_GT(cache().blocksFound(), 0u);
+    expectSameAsFullSave();  // saved twice
+  }
+}
+
+TEST_F(SavedBlocks, MemoryStaysWithinTheLimitAndTheBytesStayTheSame) {
+  ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
+  const uint64_t whole = cache().bytes();
+  ASSERT_GT(whole, 0u);
+  for (const uint64_t limit : {uint64_t{0}, whole / 3, whole}) {
+    SCOPED_TRACE(limit);
+    f_.doc->savedBlocks() = std::make_shared<CSavedBlockCache>(limit);
+    expectSameAsFullSave();
+    EXPECT_LE(cache().bytes(), limit);
+    expectSameAsFullSave();
+    EXPECT_LE(cache().bytes(), limit);
+    if (limit == whole) {
+      EXPECT_EQ(cache().bytes(), whole);
+    }
+  }
+}
+
+TEST_F(SavedBlocks, AFailedSaveKeepsTheBlocksOfTheLastOne) {
+  ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
+  const uint64_t kept = cache().bytes();
+  ASSERT_TRUE(f_.layer(1)->image->setPixel(0, 0, 0xFF010203u));
+  // A folder that does not exist: nothing is written.
+  EXPECT_FALSE(writeNativeFile(folder_.file("none/a.kci"), *f_.doc, kAll));
+  EXPECT_EQ(cache().bytes(), kept);
+  expectSameAsFullSave();
+}
+
+}  // namespace saved_block_cache_test
+}  // namespace pg
