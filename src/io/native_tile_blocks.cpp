@@ -225,11 +225,24 @@ struct STileRun {
   bool failed = false;      // packed runs: compression failed
 };
 
-// The key of a packed run's block in the cache: what its tiles hold.
-SSavedBlockKey savedBlockKey(const CBlockImage& image, const STileBlockKind& kind, const STileRun& run) {
+// The key of a packed run's block in the cache: the head's fields, the
+// compressor's settings and the hash of the bytes handed to it.
+SSavedBlockKey savedBlockKey(const STileBlockKind& kind, const STileRun& run, const uint8_t* source, uint64_t rawBytes) {
   CContentHasher hasher;
-  for (int32_t k = 0; k < run.n; ++k) hasher.add(image.tileMemory(image.tileRef(run.first + k)), kTileBytes);
-  return SSavedBlockKey{kind.tag, uint32_t(run.n), hasher.finish()};
+  hasher.add(source, size_t(rawBytes));
+  return SSavedBlockKey{kind.tag, uint32_t(kind.edge), uint32_t(run.n), rawBytes, packingSettings(), hasher.finish()};
+}
+
+// Whether a kept block's head is the one a block of the key has: a second
+// guard beside the key, read from the bytes that would be written.
+bool savedBlockFits(const SSavedBlock& block, const SSavedBlockKey& key) {
+  STileBlockHead h;
+  if (!block.bytes || block.size < kTileBlockHeadBytes ||
+      !readRecord(block.bytes.get(), kTileBlockHeadBytes, h, tileBlockHeadFields))
+    return false;
+  return h.tag == key.tag && uint64_t{h.size} + uint64_t(kChunkHeadBytes) == block.size && h.tileWidth == key.edge &&
+         h.tileHeight == key.edge && h.encoding == kTileEncodingPacked && h.tiles == key.tiles && h.raw == key.rawBytes &&
+         uint64_t{h.packed} + kTileBlockHeadBytes <= block.size;
 }
 
 // Moves a block just made into the cache when it has room, so that the next
@@ -249,29 +262,12 @@ void keepMadeBlock(CSavedBlockCache& cache, const SSavedBlockKey& key, STileRun&
 // bytes' room): the tiles are packed where they lie when their memory is one
 // piece, else gathered first into gather, the caller's buffer for this
 // thread (kMaxPackedRun tiles, taken on first use). With a cache, a block
-// the last save made of the same bytes is taken instead, and a block made
-// here is kept for the next save.
+// the last save made of the same bytes (hashed as the compressor takes them)
+// is taken instead, and a block made here is kept for the next save.
 void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run, WorkBlock& gather,
              PackedBuffers& blocks, CSavedBlockCache* cache) {
   try {
-    SSavedBlockKey key;
-    if (cache != nullptr) {
-      key = savedBlockKey(image, kind, run);
-      if (std::shared_ptr<const SSavedBlock> found = cache->find(key)) {
-        (void)cache->keep(key, found);  // not kept past the limit: the next save packs it again
-        run.saved = std::move(found);
-        return;
-      }
-    }
-    run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
-    uint8_t* const block = run.block.get();
-    if (block == nullptr) {
-      run.failed = true;
-      return;
-    }
     const uint64_t rawBytes = uint64_t(run.n) * kTileBytes;
-    const uint64_t room = packedRoom();
-    uint8_t* const out = block + kTileBlockHeadBytes;
     const uint8_t* source = contiguousTiles(image, run.first, run.n);
     if (source == nullptr) {
       if (!gather) gather = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);
@@ -283,6 +279,24 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
         std::memcpy(gather.get() + size_t(k) * kTileBytes, image.tileMemory(image.tileRef(run.first + k)), kTileBytes);
       source = gather.get();
     }
+    SSavedBlockKey key;
+    if (cache != nullptr) {
+      key = savedBlockKey(kind, run, source, rawBytes);
+      std::shared_ptr<const SSavedBlock> found = cache->find(key);
+      if (found && savedBlockFits(*found, key)) {
+        (void)cache->keep(key, found);  // not kept past the limit: the next save packs it again
+        run.saved = std::move(found);
+        return;
+      }
+    }
+    run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
+    uint8_t* const block = run.block.get();
+    if (block == nullptr) {
+      run.failed = true;
+      return;
+    }
+    const uint64_t room = packedRoom();
+    uint8_t* const out = block + kTileBlockHeadBytes;
     const uint64_t p = compressToMemory(source, rawBytes, out, room);
     if (p == 0) {
       run.failed = true;

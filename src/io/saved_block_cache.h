@@ -2,9 +2,10 @@
 // The packed tile blocks a document's last native save wrote, kept for the
 // next save: most saves follow small edits, and a run of tiles whose bytes
 // are what they were then needs no packing again. A block is found by what
-// it holds (the block's tag, its tile count and the content hash of its
-// tiles' bytes), never by where it was: nothing that changes a tile has to
-// tell the cache, and a tile painted, undone, filtered, moved with its layer
+// it is made from (the block's tag, tile edge and tile count, the
+// compressor's settings and the content hash of the bytes packed), never by
+// where it was: nothing that changes a tile has to tell the cache, and a
+// tile painted, undone, filtered, moved with its layer
 // or given back to the pool and taken again is simply looked up by its new
 // bytes. The block kept is the one packing those bytes makes, so the file is
 // byte for byte what a save that packs every run writes.
@@ -28,9 +29,16 @@ namespace pg {
 
 class TPaper;
 
+// Everything a packed block's bytes are made from: its head's fields (the
+// kind's tag and tile edge, the tile count, the unpacked length), the
+// compressor's settings, and the hash of exactly the bytes handed to the
+// compressor. Equal keys make equal blocks.
 struct SSavedBlockKey {
   uint32_t tag = 0;
+  uint32_t edge = 0;
   uint32_t tiles = 0;
+  uint64_t rawBytes = 0;
+  uint64_t packing = 0;  // packingSettings()
   SContentHash hash;
   friend bool operator==(const SSavedBlockKey&, const SSavedBlockKey&) = default;
 };

@@ -9,8 +9,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "core/parallel.h"
 
 #include "../document/doc_ops_fixture.h"
 #include "io/native_file_writer.h"
@@ -111,6 +114,102 @@ TEST_F(SavedBlocks, EveryEditSavesTheBytesOfAFullSave) {
     // Every save after an edit still finds the runs the edit left alone.
     EXPECT_GT(cache().blocksFound(), 0u);
     expectSameAsFullSave();  // saved twice
+  }
+}
+
+// Random edits of every kind the fixed steps name and more (flat tiles made
+// uniform, tiles given back, the same pattern in many runs, mask fills,
+// inversions and offsets), each followed by a save compared with a full save,
+// at one thread and at several. Seeded; with --gtest_shuffle every repetition
+// also runs the seed gtest picked for it.
+TEST_F(SavedBlocks, RandomEditsSaveTheBytesOfAFullSave) {
+  std::vector<uint32_t> seeds = {11, 12};
+  if (const int extra = ::testing::UnitTest::GetInstance()->random_seed(); extra != 0) seeds.push_back(uint32_t(extra));
+  struct Workers {
+    const int before = setParallelWorkers(0);
+    ~Workers() { setParallelWorkers(before); }
+  } workers;
+  for (const int threads : {1, 3}) {
+    for (const uint32_t seed : seeds) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", threads " << threads);
+      setParallelWorkers(threads);
+      std::mt19937 rng(seed);
+      const auto pick = [&](int32_t n) { return int32_t(rng() % uint32_t(std::max(n, 1))); };
+      const auto anyRect = [&](int32_t w, int32_t h) {
+        const int32_t x = pick(w), y = pick(h);
+        return SRectXYWH{x, y, 1 + pick(w - x), 1 + pick(h - y)};
+      };
+      for (int step = 0; step < 16; ++step) {
+        const int32_t layers = f_.doc->layerCount();
+        const int32_t li = pick(layers);
+        CMaskData& mask = *f_.doc->masks()->getMask(1);
+        const int what = pick(12);
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << what);
+        bool ok = true;
+        switch (what) {
+          case 0: {  // a band of pixels
+            CBlockVMTC& image = *f_.layer(li)->image;
+            const SRectXYWH r = anyRect(image.width(), image.height());
+            const uint32_t v = rng() | 0xFF000000u;
+            for (int32_t x = r.X; x < r.X + r.Width; ++x) ok = image.setPixel(x, r.Y, v) && ok;
+            break;
+          }
+          case 1: {  // flat tiles, then made uniform
+            CBlockVMTC& image = *f_.layer(li)->image;
+            ok = image.fillRGBRect(anyRect(image.width(), image.height()), rng() & 0xFFFFFFu);
+            image.compact();
+            break;
+          }
+          case 2: {  // tiles given back and others taken
+            CBlockVMTC& image = *f_.layer(li)->image;
+            for (int32_t k = pick(4); k >= 0; --k) image.decommitTile(image.tileRef(pick(image.tileCount())));
+            break;
+          }
+          case 3: {  // the same pattern in every tile: many runs of one content
+            CBlockVMTC& image = *f_.layer(li)->image;
+            const uint32_t base = rng();
+            for (int32_t y = 0; y < image.height(); ++y)
+              for (int32_t x = 0; x < image.width(); ++x)
+                ok = image.setPixel(x, y, (base + uint32_t((x & 31) * 3 + (y & 31))) | 0xFF000000u) && ok;
+            break;
+          }
+          case 4:
+            ok = mask.image->fillRect(anyRect(mask.image->width(), mask.image->height()), uint8_t(rng()));
+            break;
+          case 5: {
+            CBlockVCH& image = *mask.image;
+            image.decommitTile(image.tileRef(pick(image.tileCount())));
+            image.compact();
+            break;
+          }
+          case 6:
+            ok = f_.doc->invertLayer(*f_.flow, li, true);
+            break;
+          case 7:
+            ok = f_.doc->offsetLayer(f_.flow.get(), li, {pick(70) - 35, pick(70) - 35}, true);
+            break;
+          case 8:
+            if (layers > 1) ok = f_.doc->moveLayer(f_.flow.get(), li, (li + 1 + pick(layers - 1)) % layers, true);
+            break;
+          case 9:
+            (void)f_.undo();  // nothing to undo is no fault here
+            break;
+          case 10:
+            (void)f_.redo();
+            break;
+          default:
+            if (layers < 6) {
+              f_.addLayer(pick(layers + 1), rng() % 4);  // patterns that other layers may hold too
+            } else {
+              ok = f_.doc->deleteLayer(f_.flow.get(), li, true);
+            }
+            break;
+        }
+        ASSERT_TRUE(ok);
+        expectSameAsFullSave();
+        if (HasFailure()) return;
+      }
+    }
   }
 }
 
