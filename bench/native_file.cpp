@@ -1,6 +1,4 @@
-// Saving and opening a native file: a 4000 x 3000 document of 20 layers,
-// each with painted areas (committed tiles of soft gradients with some
-// noise) and untouched ones (uniform tiles), plus a mask and a recording.
+// Saving and opening a native file: the document of native_document.h.
 // A save packs every run of tiles (the cache of blocks kept from the last
 // save dropped first), none (nothing changed since the last save) or those
 // one stroke changed.
@@ -36,60 +34,17 @@
 #include "io/native_header.h"
 #include "io/saved_block_cache.h"
 #include "io/thumbnail_document.h"
-#include "record/event_store.h"
-#include "record/packet_catalogue.h"
+#include "native_document.h"
 
 namespace {
 
 using namespace pg;
 
-constexpr int32_t kWidth = 4000;
-constexpr int32_t kHeight = 3000;
-constexpr int kLayers = 20;
-constexpr uint32_t kFlags = kNativeLayers | kNativeMasks | kNativeThumbnail | kNativeEvents;
+using bench::kNativeDocFlags;
+constexpr uint32_t kFlags = kNativeDocFlags;
 
-std::unique_ptr<TPaper> newPaper() {
-  DocServices services;
-  services.makeRecorder = eventStoreRecorderFactory();
-  return std::make_unique<TPaper>(nullptr, services);
-}
-
-// Each layer paints about half of its tiles: a band that moves with the
-// layer's index.
-std::unique_ptr<TPaper> makeDocument() {
-  auto doc = newPaper();
-  (void)doc->setSize(nullptr, kWidth, kHeight);  // a small document: fails only without memory
-  std::mt19937 rng(7);
-  for (int n = 0; n < kLayers; ++n) {
-    CLayerMngr& layers = *doc->layers();
-    CLayerData& l = *layers.getLayer(layers.addLayer(kWidth, kHeight, 3, false, 255, true));
-    l.name = "layer " + std::to_string(n);
-    CBlockVMTC& img = *l.image;
-    for (int32_t i = 0; i < img.tileCount(); ++i) {
-      STileRec& t = img.tileRef(i);
-      const int32_t column = i % img.columns();
-      if ((column + n * 7) % img.columns() > img.columns() / 2) continue;
-      benchmark::DoNotOptimize(img.commitTile(t));
-      uint32_t* p = img.tilePixels(t);
-      for (int32_t k = 0; k < 1024; ++k)
-        p[k] = 0xFF000000u | uint32_t((k >> 5) * 4 + n) << 16 | uint32_t((k & 31) * 8) << 8 | (rng() & 0x0F);
-    }
-  }
-  auto mask = CMaskData::createSized(1, kWidth, kHeight);
-  benchmark::DoNotOptimize(mask->image->fillRect(SRectXYWH{500, 400, 2000, 1500}, 255));
-  doc->masks()->insertMask(1, std::move(mask));
-  // A recording of about 1 MB: layer commands, each with its data.
-  CEventMngr& store = *documentEventStore(*doc);
-  const std::vector<uint8_t> data(4000, 0x5A);
-  for (int i = 0; i < 250; ++i) {
-    const uint8_t body[4] = {uint8_t(i), 0, 0, 0};
-    if (!store.writeDataPacket(5, uint32_t(data.size()), data.data()) ||
-        !store.writePacket(kPktLayer, 1, 0, nullptr, 4, body))
-      std::abort();
-  }
-  doc->redraw(false);
-  return doc;
-}
+std::unique_ptr<TPaper> newPaper() { return bench::newNativeDocPaper(); }
+std::unique_ptr<TPaper> makeDocument() { return bench::makeNativeDocument(); }
 
 // Built once for every benchmark of the program.
 TPaper& document() {
