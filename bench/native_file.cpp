@@ -1,6 +1,7 @@
-// Saving and opening a native file: a 4000 x 3000 document of 20 layers,
-// each with painted areas (committed tiles of soft gradients with some
-// noise) and untouched ones (uniform tiles), plus a mask and a recording.
+// Saving and opening a native file: the document of native_document.h.
+// A save packs every run of tiles (the cache of blocks kept from the last
+// save dropped first), none (nothing changed since the last save) or those
+// one stroke changed.
 // The raw benchmarks write and read the same number of bytes as one plain
 // file, the floor that the native file's figures are compared with; the
 // first-touch one adds the first write to as much fresh memory as the opened
@@ -31,61 +32,19 @@
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "io/saved_block_cache.h"
 #include "io/thumbnail_document.h"
-#include "record/event_store.h"
-#include "record/packet_catalogue.h"
+#include "native_document.h"
 
 namespace {
 
 using namespace pg;
 
-constexpr int32_t kWidth = 4000;
-constexpr int32_t kHeight = 3000;
-constexpr int kLayers = 20;
-constexpr uint32_t kFlags = kNativeLayers | kNativeMasks | kNativeThumbnail | kNativeEvents;
+using bench::kNativeDocFlags;
+constexpr uint32_t kFlags = kNativeDocFlags;
 
-std::unique_ptr<TPaper> newPaper() {
-  DocServices services;
-  services.makeRecorder = eventStoreRecorderFactory();
-  return std::make_unique<TPaper>(nullptr, services);
-}
-
-// Each layer paints about half of its tiles: a band that moves with the
-// layer's index.
-std::unique_ptr<TPaper> makeDocument() {
-  auto doc = newPaper();
-  (void)doc->setSize(nullptr, kWidth, kHeight);  // a small document: fails only without memory
-  std::mt19937 rng(7);
-  for (int n = 0; n < kLayers; ++n) {
-    CLayerMngr& layers = *doc->layers();
-    CLayerData& l = *layers.getLayer(layers.addLayer(kWidth, kHeight, 3, false, 255, true));
-    l.name = "layer " + std::to_string(n);
-    CBlockVMTC& img = *l.image;
-    for (int32_t i = 0; i < img.tileCount(); ++i) {
-      STileRec& t = img.tileRef(i);
-      const int32_t column = i % img.columns();
-      if ((column + n * 7) % img.columns() > img.columns() / 2) continue;
-      benchmark::DoNotOptimize(img.commitTile(t));
-      uint32_t* p = img.tilePixels(t);
-      for (int32_t k = 0; k < 1024; ++k)
-        p[k] = 0xFF000000u | uint32_t((k >> 5) * 4 + n) << 16 | uint32_t((k & 31) * 8) << 8 | (rng() & 0x0F);
-    }
-  }
-  auto mask = CMaskData::createSized(1, kWidth, kHeight);
-  benchmark::DoNotOptimize(mask->image->fillRect(SRectXYWH{500, 400, 2000, 1500}, 255));
-  doc->masks()->insertMask(1, std::move(mask));
-  // A recording of about 1 MB: layer commands, each with its data.
-  CEventMngr& store = *documentEventStore(*doc);
-  const std::vector<uint8_t> data(4000, 0x5A);
-  for (int i = 0; i < 250; ++i) {
-    const uint8_t body[4] = {uint8_t(i), 0, 0, 0};
-    if (!store.writeDataPacket(5, uint32_t(data.size()), data.data()) ||
-        !store.writePacket(kPktLayer, 1, 0, nullptr, 4, body))
-      std::abort();
-  }
-  doc->redraw(false);
-  return doc;
-}
+std::unique_ptr<TPaper> newPaper() { return bench::newNativeDocPaper(); }
+std::unique_ptr<TPaper> makeDocument() { return bench::makeNativeDocument(); }
 
 // Built once for every benchmark of the program.
 TPaper& document() {
@@ -107,22 +66,55 @@ double processCpuSeconds() {
 // process may use, under taskset too) and the processor time a save costs on
 // all of them ("cpu_s"): a figure that grows with the threads is work lost
 // to their sharing, not compression.
-void BM_SaveNativeFile(benchmark::State& state) {
+// What comes before each save (its time not counted).
+enum class BeforeSave { DropCache, Nothing, Stroke };
+
+// One stroke on layer 10, each time in other colours: a diagonal band 24
+// pixels wide across 1200 pixels of the painted and the untouched area.
+void paintStroke(TPaper& doc, uint32_t round) {
+  CBlockVMTC& img = *doc.layers()->getLayer(10)->image;
+  for (int32_t s = 0; s < 1200; ++s)
+    for (int32_t w = 0; w < 24; ++w)
+      if (!img.setPixel(1400 + s, 900 + s / 2 + w, 0xFF000000u | (round * 0x10101u + uint32_t(s)))) std::abort();
+}
+
+void saveNativeFile(benchmark::State& state, BeforeSave before) {
   TPaper& doc = document();
   const std::string path = benchPath();
-  const double cpuBefore = processCpuSeconds();
+  // The blocks a save before this benchmark kept.
+  if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");
+  double cpu = 0;
+  uint32_t round = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (before == BeforeSave::DropCache) doc.savedBlocks().reset();
+    if (before == BeforeSave::Stroke) paintStroke(doc, ++round);
+    const double cpuBefore = processCpuSeconds();
+    state.ResumeTiming();
     if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");
+    cpu += processCpuSeconds() - cpuBefore;
   }
-  const double cpu = processCpuSeconds() - cpuBefore;
   const auto size = std::filesystem::file_size(path);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
   state.counters["MB"] = double(size) / 1e6;
   state.counters["workers"] = parallelWorkers();
   state.counters["cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0;
+  // The memory the document keeps for its next save.
+  state.counters["kept_MB"] = double(savedBlockBytes(doc)) / 1e6;
   std::filesystem::remove(path);
 }
+
+// Every run packed: the first save of a document.
+void BM_SaveNativeFile(benchmark::State& state) { saveNativeFile(state, BeforeSave::DropCache); }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Nothing changed since the last save: every block is the one kept.
+void BM_SaveNativeFileUnchanged(benchmark::State& state) { saveNativeFile(state, BeforeSave::Nothing); }
+BENCHMARK(BM_SaveNativeFileUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One stroke since the last save: the runs it touched are packed again.
+void BM_SaveNativeFileAfterStroke(benchmark::State& state) { saveNativeFile(state, BeforeSave::Stroke); }
+BENCHMARK(BM_SaveNativeFileAfterStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenNativeFile(benchmark::State& state) {
   const std::string path = benchPath();
@@ -145,6 +137,13 @@ void BM_SaveNativeFileOneThread(benchmark::State& state) {
   setParallelWorkers(workers);
 }
 BENCHMARK(BM_SaveNativeFileOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveNativeFileAfterStrokeOneThread(benchmark::State& state) {
+  const int workers = setParallelWorkers(1);
+  BM_SaveNativeFileAfterStroke(state);
+  setParallelWorkers(workers);
+}
+BENCHMARK(BM_SaveNativeFileAfterStrokeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenNativeFileOneThread(benchmark::State& state) {
   const int workers = setParallelWorkers(1);

@@ -68,7 +68,8 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
   switch (route) {
     case OpenRoute::Document: {
       auto doc = std::make_unique<TPaper>(nullptr, window.paper().services());
-      const FileResult rc = readNativeFile(path, *doc);
+      // The window makes the picture as it takes the document.
+      const FileResult rc = readNativeFile(path, *doc, NativeCompose::Later);
       // A document read whole that the window cannot take ran out of memory.
       out.ok = rc == kRcOk && window.adoptDocument(std::move(doc));
       if (!out.ok) out.warnings.push_back(openFailure(path, rc == kRcOk ? kRcOutOfMemory : rc));

@@ -11,6 +11,9 @@ namespace {
 
 // Fast enough for tile and event traffic, and still a good ratio on paintings.
 constexpr int kLevel = 1;
+// The frame carries a checksum and the unpacked length.
+constexpr int kChecksum = 1;
+constexpr int kContentSize = 1;
 
 struct CCtxFree {
   void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
@@ -36,8 +39,8 @@ ZSTD_CCtx* startFrame(uint64_t length) {
   if (!cctx) return nullptr;
   ZSTD_CCtx_reset(cctx, ZSTD_reset_session_and_parameters);
   if (ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, kLevel)) ||
-      ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1)) ||
-      ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 1)) ||
+      ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, kChecksum)) ||
+      ZSTD_isError(ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, kContentSize)) ||
       ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx, length)))
     return nullptr;
   return cctx;
@@ -88,6 +91,11 @@ uint64_t compressToMemory(const void* source, uint64_t length, void* buffer, uin
   if (!cctx) return 0;
   size_t produced = ZSTD_compress2(cctx, buffer, size_t(capacity), source, size_t(length));
   return ZSTD_isError(produced) ? 0 : produced;
+}
+
+uint64_t packingSettings() {
+  return uint64_t{ZSTD_versionNumber()} << 32 | uint64_t(uint8_t(kLevel)) << 16 | uint64_t(kChecksum) << 8 |
+         uint64_t(kContentSize);
 }
 
 uint64_t packedBound(uint64_t length) { return ZSTD_compressBound(size_t(length)); }

@@ -43,6 +43,12 @@ inline constexpr size_t kCompressWorkBytes = 16384;
 // count, 0 on failure, also when the block does not fit.
 [[nodiscard]] uint64_t compressToMemory(const void* source, uint64_t length, void* buffer, uint64_t capacity);
 
+// Everything besides the bytes themselves that decides what compressToMemory
+// makes of them: the compressor's version, its level and the frame's flags.
+// Packed bytes kept for reuse are kept under it, so that none made with other
+// settings is ever taken for bytes packed now.
+[[nodiscard]] uint64_t packingSettings();
+
 // The most bytes a packed block of length bytes can take (the capacity that
 // compressToMemory into a fixed buffer never lacks).
 [[nodiscard]] uint64_t packedBound(uint64_t length);

@@ -107,6 +107,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // recording while it replays (it may come from an older writer), ours
   // otherwise.
   uint8_t eventStreamVersion() const;
+  // What the native writer keeps from one save for the next: a type of its
+  // own, which it alone makes and reads, held here so that it lives and
+  // goes with the document.
+  std::shared_ptr<void>& savedBlocks() { return savedBlocks_; }
+  const std::shared_ptr<void>& savedBlocks() const { return savedBlocks_; }
   // Every owned object was made.
   bool isComplete() const { return layers_ && masks_ && undoMngr_ && events_; }
 
@@ -867,6 +872,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   std::unique_ptr<CMaskMngr> masks_;
   std::unique_ptr<CUndoMngrEx> undoMngr_;
   std::unique_ptr<IDocRecorder> events_;
+  std::shared_ptr<void> savedBlocks_;
   std::function<void(TPaper&, bool)> onChange_;
 };
 

@@ -182,7 +182,8 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
 // The read lists take the document's place, and the document is set up as
 // the header describes it. False when the document could not take the size
 // (memory): its lists are then left as they were.
-[[nodiscard]] bool install(TPaper& doc, Staged& s, const SNativeHeader& h, const std::string& name, bool masksRead) {
+[[nodiscard]] bool install(TPaper& doc, Staged& s, const SNativeHeader& h, const std::string& name, bool masksRead,
+                           NativeCompose compose) {
   doc.setName(name);
   doc.setResolution(h.resolution);
   doc.setBackgroundFlags((h.flags & kNativeCanvasColorOff) == 0, (h.flags & kNativeBgPattern) != 0);
@@ -203,7 +204,7 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
   // store; the opened document is whole either way.
   if (IDocRecorder* recorder = doc.events()) (void)recorder->recordResetPoint();
   doc.markReady();
-  doc.redraw(true);
+  if (compose == NativeCompose::Now) doc.redraw(true);
   return true;
 }
 
@@ -273,7 +274,7 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
   return last;
 }
 
-FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name) {
+FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name, NativeCompose compose) {
   try {
     uint8_t bytes[kNativeHeaderBytes];
     if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
@@ -306,7 +307,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     }
     if (nothingBacksSize(staged, h)) return kRcTooLarge;
     const bool masksRead = finishStaged(staged, h);
-    if (!install(doc, staged, h, name, masksRead)) return kRcOutOfMemory;
+    if (!install(doc, staged, h, name, masksRead, compose)) return kRcOutOfMemory;
     return kRcOk;
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
@@ -315,11 +316,11 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
   }
 }
 
-FileResult readNativeFile(const std::string& path, TPaper& doc) {
+FileResult readNativeFile(const std::string& path, TPaper& doc, NativeCompose compose) {
   if (!fileExists(path)) return kRcFileMissing;
   std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Read);
   if (!file) return kRcCannotOpen;
-  return readNativeStream(*file, doc, path);
+  return readNativeStream(*file, doc, path, compose);
 }
 
 FileResult readNativeRecording(const std::string& path, CEventMngr& store) {

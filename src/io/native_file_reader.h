@@ -34,9 +34,16 @@ class TPaper;
 // was read (no layer, mask or recording); 1 or 3 when memory failed
 // or an exception was caught outside any one item (the document's lists are
 // then untouched).
-[[nodiscard]] FileResult readNativeFile(const std::string& path, TPaper& doc);
+// The read document's picture (its composite) is made before the answer
+// (Now), or left to the caller that hands the document to a window, which
+// makes it as it takes the document (Later): one composition of every layer
+// instead of two.
+enum class NativeCompose : uint8_t { Now, Later };
+[[nodiscard]] FileResult readNativeFile(const std::string& path, TPaper& doc,
+                                        NativeCompose compose = NativeCompose::Now);
 // The same from a stream at its start; name becomes the document's name.
-[[nodiscard]] FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name);
+[[nodiscard]] FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name,
+                                          NativeCompose compose = NativeCompose::Now);
 
 // What the top-level chunk loop reads into.
 struct SNativeReadTarget {

@@ -19,6 +19,7 @@
 #include "io/native_mask_chunk.h"
 #include "io/native_output_file.h"
 #include "io/native_tile_blocks.h"
+#include "io/saved_block_cache.h"
 #include "io/thumbnail_chunk.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
@@ -147,6 +148,7 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
   flags &= kNativeSectionBits;
   std::optional<SFailedItem> failed;
   bool replaced = false;
+  CSavedBlockCache* cache = nullptr;
   try {
     const int32_t layerCount = (flags & kNativeLayers) && doc.layers() ? doc.layers()->count() : 0;
     const int32_t maskCount = (flags & kNativeMasks) && doc.masks() ? doc.masks()->count() : 0;
@@ -156,6 +158,10 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
                         formatRes(kResNativeSavingText, {resString(kResNativeImageWord)}));
 
     CTileBlockBufferScope buffers;  // shared by every layer and mask of the file
+    // Runs of tiles whose bytes the last save packed take its blocks.
+    cache = savedBlockCacheOf(doc);
+    if (cache != nullptr) cache->beginSave();
+    buffers.useSavedBlocks(cache);
     // Without the memory to announce them, the images are written one by one.
     (void)buffers.announceWrites(tileImagesOf(doc, flags));
     std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(path);
@@ -170,6 +176,7 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
   } catch (...) {
     replaced = false;  // the file, if made, went with its owner: the target is untouched
   }
+  if (cache != nullptr) cache->endSave(replaced);
   if (failed && failure != nullptr) {
     try {
       *failure = formatRes(kResNativeItemWriteFailed,

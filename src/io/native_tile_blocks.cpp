@@ -16,8 +16,10 @@
 #include "core/block_pool.h"
 #include "core/byte_cursor.h"
 #include "core/chunk_head.h"
+#include "core/content_hash.h"
 #include "core/mem_utils.h"
 #include "core/parallel.h"
+#include "io/saved_block_cache.h"
 
 namespace pg {
 
@@ -165,6 +167,7 @@ namespace {
 thread_local PackedBuffers* tScopeBuffers = nullptr;
 thread_local PackedBuffers* tScopeWriteBuffers = nullptr;
 thread_local RunQueue* tScopeRuns = nullptr;
+thread_local CSavedBlockCache* tScopeSaved = nullptr;
 
 // A block's packed bytes: a buffer of the stock, given back when done with,
 // or, for more bytes than a writer makes, a block of its own.
@@ -218,25 +221,53 @@ struct STileRun {
   bool packed = false;
   PackedBytes block;        // packed runs: the whole block, head, packed tiles and padding
   uint64_t blockBytes = 0;  // of which this many are made
+  std::shared_ptr<const SSavedBlock> saved;  // or the block as the cache keeps it
   bool failed = false;      // packed runs: compression failed
 };
+
+// The key of a packed run's block in the cache: the head's fields, the
+// compressor's settings and the hash of the bytes handed to it.
+SSavedBlockKey savedBlockKey(const STileBlockKind& kind, const STileRun& run, const uint8_t* source, uint64_t rawBytes) {
+  CContentHasher hasher;
+  hasher.add(source, size_t(rawBytes));
+  return SSavedBlockKey{kind.tag, uint32_t(kind.edge), uint32_t(run.n), rawBytes, packingSettings(), hasher.finish()};
+}
+
+// Whether a kept block's head is the one a block of the key has: a second
+// guard beside the key, read from the bytes that would be written.
+bool savedBlockFits(const SSavedBlock& block, const SSavedBlockKey& key) {
+  STileBlockHead h;
+  if (!block.bytes || block.size < kTileBlockHeadBytes ||
+      !readRecord(block.bytes.get(), kTileBlockHeadBytes, h, tileBlockHeadFields))
+    return false;
+  return h.tag == key.tag && uint64_t{h.size} + uint64_t(kChunkHeadBytes) == block.size && h.tileWidth == key.edge &&
+         h.tileHeight == key.edge && h.encoding == kTileEncodingPacked && h.tiles == key.tiles && h.raw == key.rawBytes &&
+         uint64_t{h.packed} + kTileBlockHeadBytes <= block.size;
+}
+
+// Moves a block just made into the cache when it has room, so that the next
+// save finds it (the buffer goes back to the stock at once).
+void keepMadeBlock(CSavedBlockCache& cache, const SSavedBlockKey& key, STileRun& run) {
+  auto saved = std::make_shared<SSavedBlock>();
+  saved->bytes.reset(new (std::nothrow) uint8_t[size_t(run.blockBytes)]);
+  if (!saved->bytes) return;
+  std::memcpy(saved->bytes.get(), run.block.get(), size_t(run.blockBytes));
+  saved->size = run.blockBytes;
+  if (!cache.keep(key, saved)) return;
+  run.saved = std::move(saved);
+  run.block = PackedBytes();
+}
 
 // Makes a packed run's block in a buffer of blocks (a head, the packed
 // bytes' room): the tiles are packed where they lie when their memory is one
 // piece, else gathered first into gather, the caller's buffer for this
-// thread (kMaxPackedRun tiles, taken on first use).
+// thread (kMaxPackedRun tiles, taken on first use). With a cache, a block
+// the last save made of the same bytes (hashed as the compressor takes them)
+// is taken instead, and a block made here is kept for the next save.
 void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run, WorkBlock& gather,
-             PackedBuffers& blocks) {
+             PackedBuffers& blocks, CSavedBlockCache* cache) {
   try {
-    run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
-    uint8_t* const block = run.block.get();
-    if (block == nullptr) {
-      run.failed = true;
-      return;
-    }
     const uint64_t rawBytes = uint64_t(run.n) * kTileBytes;
-    const uint64_t room = packedRoom();
-    uint8_t* const out = block + kTileBlockHeadBytes;
     const uint8_t* source = contiguousTiles(image, run.first, run.n);
     if (source == nullptr) {
       if (!gather) gather = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);
@@ -248,6 +279,24 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
         std::memcpy(gather.get() + size_t(k) * kTileBytes, image.tileMemory(image.tileRef(run.first + k)), kTileBytes);
       source = gather.get();
     }
+    SSavedBlockKey key;
+    if (cache != nullptr) {
+      key = savedBlockKey(kind, run, source, rawBytes);
+      std::shared_ptr<const SSavedBlock> found = cache->find(key);
+      if (found && savedBlockFits(*found, key)) {
+        (void)cache->keep(key, found);  // not kept past the limit: the next save packs it again
+        run.saved = std::move(found);
+        return;
+      }
+    }
+    run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
+    uint8_t* const block = run.block.get();
+    if (block == nullptr) {
+      run.failed = true;
+      return;
+    }
+    const uint64_t room = packedRoom();
+    uint8_t* const out = block + kTileBlockHeadBytes;
     const uint64_t p = compressToMemory(source, rawBytes, out, room);
     if (p == 0) {
       run.failed = true;
@@ -258,6 +307,7 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
     storeBlockHead(block, kind, uint32_t(kTileBlockRest + body), kTileEncodingPacked, uint32_t(run.n), uint32_t(p),
                    uint32_t(rawBytes));
     run.blockBytes = kTileBlockHeadBytes + body;
+    if (cache != nullptr) keepMadeBlock(*cache, key, run);
   } catch (const std::bad_alloc&) {
     run.failed = true;
   }
@@ -271,6 +321,7 @@ class BlockWriter {
   // A packed run, its block made, as encoding 1.
   [[nodiscard]] FileResult packed(const STileRun& run) {
     if (run.failed) return kRcOutOfMemory;
+    if (run.saved) return stream_.writeExact(run.saved->bytes.get(), int64_t(run.saved->size)) ? kRcOk : kRcShortWrite;
     return stream_.writeExact(run.block.get(), int64_t(run.blockBytes)) ? kRcOk : kRcShortWrite;
   }
 
@@ -328,7 +379,8 @@ std::vector<STileRun> tileRuns(const CBlockImage& image) {
 // the images' sizes.
 class RunQueue {
  public:
-  RunQueue(const std::vector<STileBlockImage>& images, PackedBuffers& blocks) : blocks_(blocks) {
+  RunQueue(const std::vector<STileBlockImage>& images, PackedBuffers& blocks, CSavedBlockCache* cache)
+      : blocks_(blocks), cache_(cache) {
     for (const STileBlockImage& i : images) {
       const size_t first = runs_.size();
       for (STileRun& run : tileRuns(*i.image)) {
@@ -351,7 +403,10 @@ class RunQueue {
     if (i < images_.size() && images_[i].tiles != image.tileCount()) return false;
     if (i == images_.size()) return false;
     // No thread runs between two writes: every run taken is made.
-    for (size_t g = written_; g < images_[i].first; ++g) runs_[g].block = PackedBytes();
+    for (size_t g = written_; g < images_[i].first; ++g) {
+      runs_[g].block = PackedBytes();
+      runs_[g].saved.reset();
+    }
     written_ = images_[i].first;
     if (next_.load() < written_) next_.store(written_);
     current_ = i;
@@ -392,7 +447,7 @@ class RunQueue {
   void compress(size_t j, int worker) {
     STileRun& run = runs_[j];
     const SImage& image = images_[imageOf_[j]];
-    if (run.packed) packRun(*image.image, *image.kind, run, scratch_[size_t(worker)], blocks_);
+    if (run.packed) packRun(*image.image, *image.kind, run, scratch_[size_t(worker)], blocks_, cache_);
     ready_[j].store(true, std::memory_order_release);
     { std::lock_guard<std::mutex> lk(m_); }  // a waiter between its test and its wait sees the store
     cv_.notify_all();
@@ -430,6 +485,7 @@ class RunQueue {
         STileRun& run = runs_[k];
         code = run.packed ? writer.packed(run) : writer.uniform(*image.image, run.first, run.n);
         run.block = PackedBytes();  // back to the stock for the runs still to make
+        run.saved.reset();          // the cache holds it for the next save
         std::lock_guard<std::mutex> lk(m_);
         written_ = k + 1;
         cv_.notify_all();
@@ -444,6 +500,7 @@ class RunQueue {
   }
 
   PackedBuffers& blocks_;
+  CSavedBlockCache* const cache_;  // or none
   std::vector<SImage> images_;
   std::vector<STileRun> runs_;      // of every image, in the order they are written
   std::vector<uint32_t> imageOf_;   // each run's image
@@ -712,7 +769,7 @@ FileResult writeTileBlocks(CStream& stream, const CBlockImage& image, const STil
     RunQueue* queue = tScopeRuns;
     std::unique_ptr<RunQueue> ownQueue;
     if (queue == nullptr || !queue->begin(image, kind)) {
-      ownQueue = std::make_unique<RunQueue>(std::vector<STileBlockImage>{{&image, &kind}}, *blocks);
+      ownQueue = std::make_unique<RunQueue>(std::vector<STileBlockImage>{{&image, &kind}}, *blocks, tScopeSaved);
       queue = ownQueue.get();
       (void)queue->begin(image, kind);  // the one image announced
     }
@@ -763,7 +820,7 @@ bool CTileBlockBufferScope::announceWrites(const std::vector<STileBlockImage>& i
       if (i.image != nullptr && i.image->isValid() && i.image->tileEdge() == i.kind->edge &&
           i.image->tileBytes() == int32_t(kTileBytes))
         valid.push_back(i);
-    auto queue = std::make_unique<RunQueue>(valid, *writeBuffers_);
+    auto queue = std::make_unique<RunQueue>(valid, *writeBuffers_, tScopeSaved);
     delete runs_;
     runs_ = queue.release();
     tScopeRuns = runs_;
@@ -773,12 +830,15 @@ bool CTileBlockBufferScope::announceWrites(const std::vector<STileBlockImage>& i
   }
 }
 
+void CTileBlockBufferScope::useSavedBlocks(CSavedBlockCache* cache) { tScopeSaved = cache; }
+
 uint64_t packBufferBytes() { return PackedBuffers::slabBytes(blockBufferBytes()); }
 
 // A stock takes no memory before its first buffer is asked for.
 CTileBlockBufferScope::CTileBlockBufferScope()
     : buffers_(new PackedBuffers(packedRoom(), PackedBuffers::kFirstReadSlab)), outer_(tScopeBuffers),
-      writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers), outerRuns_(tScopeRuns) {
+      writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers), outerRuns_(tScopeRuns),
+      outerSaved_(tScopeSaved) {
   tScopeBuffers = buffers_;
   tScopeWriteBuffers = writeBuffers_;
 }
@@ -787,6 +847,7 @@ CTileBlockBufferScope::~CTileBlockBufferScope() {
   tScopeBuffers = outer_;
   tScopeWriteBuffers = outerWrite_;
   tScopeRuns = outerRuns_;
+  tScopeSaved = outerSaved_;
   delete runs_;  // before the buffers its blocks came from
   delete buffers_;
   delete writeBuffers_;

@@ -80,6 +80,7 @@ extern const STileBlockKind kMaskTileBlocks;   // "KBMK", 64, codes 30..34
 // of columns x rows tiles (leastTileBlockBytes).
 [[nodiscard]] bool tileBlocksCanFollow(const CStream& stream, uint64_t skip, uint32_t columns, uint32_t rows);
 
+class CSavedBlockCache;
 class PackedBuffers;
 class RunQueue;
 
@@ -108,6 +109,11 @@ class CTileBlockBufferScope {
   // the bytes written. False when there was no memory for it (the writes
   // then simply go one image at a time).
   [[nodiscard]] bool announceWrites(const std::vector<STileBlockImage>& images);
+  // The cache whose blocks the writes of the scope's thread take where their
+  // tiles hold the same bytes, and keep theirs in (none: every run is
+  // packed). Set before announceWrites; the caller brackets the save with
+  // the cache's beginSave and endSave.
+  void useSavedBlocks(CSavedBlockCache* cache);
 
  private:
   PackedBuffers* buffers_;
@@ -116,6 +122,7 @@ class CTileBlockBufferScope {
   PackedBuffers* outerWrite_;
   RunQueue* runs_ = nullptr;
   RunQueue* outerRuns_;
+  CSavedBlockCache* outerSaved_;
 };
 
 // Reads blocks at the position until every tile of the image is placed; the

@@ -10,7 +10,9 @@
 #include "canvas/canvas_fixture.h"
 #include "core/block_image.h"
 #include "core/bmp_file.h"
+#include "core/blend_modes.h"
 #include "document/layer_data.h"
+#include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "test_support/plane_pixels.h"
@@ -93,6 +95,34 @@ TEST(FileOpen, AWindowHoldsTheFileOrGivesTheWarningsToShow) {
   const CLayerData& layer = *f.doc().getLayer(0);
   EXPECT_EQ(layer.image->getPixel(4 + layer.offsetX, 2 + layer.offsetY), 0xFF102030u);
   EXPECT_FALSE(picture.IsAllocated());
+}
+
+// The window makes the picture of a document it opens itself (the reader
+// leaves it to it): what it shows is the picture the read document composes
+// by itself, pixel for pixel, through layers of several modes and opacities.
+TEST(FileOpen, AnOpenedDocumentShowsThePictureItsLayersCompose) {
+  pg::testing::TempFolder dir;
+  {
+    CanvasFixture source(70, 45);
+    TPaper& doc = source.doc();
+    const uint8_t modes[] = {lbmNormal, lbmMultiply, lbmScreen};
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t at = doc.insertLayer(i + 1, 70, 45, true, uint8_t(120 + 60 * i), modes[i]);
+      ASSERT_GE(at, 0);
+      CBlockVMTC& image = *doc.getLayer(at)->image;
+      for (int32_t y = 0; y < 45; ++y)
+        for (int32_t x = (i * 17) % 70; x < 70; x += 2)
+          ASSERT_TRUE(image.setPixel(x, y, uint32_t(0x40 + 50 * i) << 24 | uint32_t(x * 2654435761u + uint32_t(y * 97)) >> 8));
+    }
+    ASSERT_TRUE(writeNativeFile(dir.file("layers.kci"), doc, kNativeLayers));
+  }
+  CanvasFixture reference(1, 1);
+  TPaper read(nullptr, reference.doc().services());
+  ASSERT_EQ(readNativeFile(dir.file("layers.kci"), read), kRcOk);
+  CanvasFixture f(1, 1);
+  ASSERT_TRUE(fillWindowFromFile(*f.window, dir.file("layers.kci"), OpenRoute::Document, nullptr).ok);
+  ASSERT_EQ(f.doc().layerCount(), 4);
+  EXPECT_TRUE(pg::testing::samePlanes(f.doc().composite(), read.composite()));
 }
 
 }  // namespace

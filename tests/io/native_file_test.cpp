@@ -721,7 +721,10 @@ TEST_F(NativeFile, ASaveThatFailsInAnyPartLeavesTheOldFileAsItWas) {
       std::optional<FullDisk> disk;
       if (c.disk >= 0) disk.emplace(c.disk);
       const int workers = setParallelWorkers(1);
-      if (c.noPackingMemory) setAllocFailHook([](size_t bytes) { return bytes == packBufferBytes(); });
+      if (c.noPackingMemory) {
+        source.doc->savedBlocks().reset();  // no block of an earlier save to take: every run is packed
+        setAllocFailHook([](size_t bytes) { return bytes == packBufferBytes(); });
+      }
       saved = writeNativeFile(path(), *source.doc, kAll, &line);
       setAllocFailHook({});
       setParallelWorkers(workers);

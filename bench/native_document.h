@@ -1,0 +1,80 @@
+#pragma once
+// The document the native-file benchmarks save and open: 4000 x 3000, 20
+// layers, each with painted areas (committed tiles of soft gradients with
+// some noise) and untouched ones (uniform tiles), plus a mask and a
+// recording of about 1 MB. The same every time it is made.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/block_image.h"
+#include "document/doc_recorder.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "io/native_header.h"
+#include "io/thumbnail_document.h"
+#include "record/event_store.h"
+#include "record/packet_catalogue.h"
+
+namespace pg::bench {
+
+inline constexpr int32_t kNativeDocWidth = 4000;
+inline constexpr int32_t kNativeDocHeight = 3000;
+inline constexpr int kNativeDocLayers = 20;
+inline constexpr uint32_t kNativeDocFlags = kNativeLayers | kNativeMasks | kNativeThumbnail | kNativeEvents;
+
+inline DocServices nativeDocServices() {
+  DocServices services;
+  services.makeRecorder = eventStoreRecorderFactory();
+  return services;
+}
+
+inline std::unique_ptr<TPaper> newNativeDocPaper() { return std::make_unique<TPaper>(nullptr, nativeDocServices()); }
+
+// Each layer paints about half of its tiles: a band that moves with the
+// layer's index.
+inline std::unique_ptr<TPaper> makeNativeDocument() {
+  constexpr int32_t kWidth = kNativeDocWidth, kHeight = kNativeDocHeight;
+  auto doc = newNativeDocPaper();
+  (void)doc->setSize(nullptr, kWidth, kHeight);  // a small document: fails only without memory
+  std::mt19937 rng(7);
+  for (int n = 0; n < kNativeDocLayers; ++n) {
+    CLayerMngr& layers = *doc->layers();
+    CLayerData& l = *layers.getLayer(layers.addLayer(kWidth, kHeight, 3, false, 255, true));
+    l.name = "layer " + std::to_string(n);
+    CBlockVMTC& img = *l.image;
+    for (int32_t i = 0; i < img.tileCount(); ++i) {
+      STileRec& t = img.tileRef(i);
+      const int32_t column = i % img.columns();
+      if ((column + n * 7) % img.columns() > img.columns() / 2) continue;
+      benchmark::DoNotOptimize(img.commitTile(t));
+      uint32_t* p = img.tilePixels(t);
+      for (int32_t k = 0; k < 1024; ++k)
+        p[k] = 0xFF000000u | uint32_t((k >> 5) * 4 + n) << 16 | uint32_t((k & 31) * 8) << 8 | (rng() & 0x0F);
+    }
+  }
+  auto mask = CMaskData::createSized(1, kWidth, kHeight);
+  benchmark::DoNotOptimize(mask->image->fillRect(SRectXYWH{500, 400, 2000, 1500}, 255));
+  doc->masks()->insertMask(1, std::move(mask));
+  // A recording of about 1 MB: layer commands, each with its data.
+  CEventMngr& store = *documentEventStore(*doc);
+  const std::vector<uint8_t> data(4000, 0x5A);
+  for (int i = 0; i < 250; ++i) {
+    const uint8_t body[4] = {uint8_t(i), 0, 0, 0};
+    if (!store.writeDataPacket(5, uint32_t(data.size()), data.data()) ||
+        !store.writePacket(kPktLayer, 1, 0, nullptr, 4, body))
+      std::abort();
+  }
+  doc->redraw(false);
+  return doc;
+}
+
+}  // namespace pg::bench

@@ -1,0 +1,244 @@
+// Saves that take the packed blocks the last save kept: after every kind of
+// edit the file is byte for byte what a save that packs every run writes,
+// and unchanged runs are really taken from the cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/parallel.h"
+
+#include "../document/doc_ops_fixture.h"
+#include "io/native_file_writer.h"
+#include "io/native_header.h"
+#include "io/saved_block_cache.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace saved_block_cache_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// The thumbnail is made anew by every save, and this document has no picture
+// to make it from.
+constexpr uint32_t kAll = kNativeLayers | kNativeMasks | kNativeEvents;
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class SavedBlocks : public ::testing::Test {
+ protected:
+  SavedBlocks() : f_(200, 150) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) f_.addLayer(f_.doc->layerCount(), seed);
+    // A transparent stretch of the top layer, so that moves and merges meet
+    // uniform tiles too.
+    CBlockVMTC& top = *f_.layer(f_.doc->layerCount() - 1)->image;
+    for (int32_t i = 0; i < top.tileCount(); i += 3) top.decommitTile(top.tileRef(i));
+    f_.doc->masks()->insertMask(1, CMaskData::createSized(1, f_.doc->width(), f_.doc->height()));
+    CMaskData& mask = *f_.doc->masks()->getMask(1);
+    EXPECT_TRUE(mask.image->fillRect(SRectXYWH{20, 10, 100, 90}, 200));
+    EXPECT_TRUE(mask.image->fillRect(SRectXYWH{40, 30, 7, 5}, 17));
+  }
+
+  CSavedBlockCache& cache() { return *static_cast<CSavedBlockCache*>(f_.doc->savedBlocks().get()); }
+
+  // Saves through the document's cache, then with the cache set aside (every
+  // run packed), and compares the two files.
+  void expectSameAsFullSave() {
+    std::string failure;
+    ASSERT_TRUE(writeNativeFile(folder_.file("kept.kci"), *f_.doc, kAll, &failure)) << failure;
+    std::shared_ptr<void> cache = std::move(f_.doc->savedBlocks());
+    ASSERT_TRUE(writeNativeFile(folder_.file("full.kci"), *f_.doc, kAll));
+    f_.doc->savedBlocks() = std::move(cache);
+    const Bytes kept = readBytes(folder_.file("kept.kci")), full = readBytes(folder_.file("full.kci"));
+    const auto at = std::mismatch(kept.begin(), kept.end(), full.begin(), full.end());
+    EXPECT_TRUE(kept == full) << "sizes " << kept.size() << " and " << full.size() << ", first difference at "
+                              << (at.first - kept.begin());
+  }
+
+  test::OpsFixture f_;
+  testing::TempFolder folder_;
+};
+
+TEST_F(SavedBlocks, EveryEditSavesTheBytesOfAFullSave) {
+  struct Step {
+    const char* what;
+    std::function<bool(test::OpsFixture&)> edit;
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [](test::OpsFixture&) { return true; }},
+      {"pixels written",
+       [](test::OpsFixture& f) {
+         bool ok = true;
+         for (int32_t x = 40; x < 70; ++x) ok = f.layer(1)->image->setPixel(x, 33, 0xFF123456u) && ok;
+         return ok;
+       }},
+      {"a pixel written back as it was",
+       [](test::OpsFixture& f) {
+         const uint32_t was = f.layer(0)->image->getPixel(5, 5);
+         return f.layer(0)->image->setPixel(5, 5, ~was) && f.layer(0)->image->setPixel(5, 5, was);
+       }},
+      {"inverted", [](test::OpsFixture& f) { return f.doc->invertLayer(*f.flow, 0, true); }},
+      {"undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"redone", [](test::OpsFixture& f) { return f.redo(); }},
+      {"mirrored", [](test::OpsFixture& f) { return f.doc->mirrorLayer(*f.flow, 2, true); }},
+      {"moved in the list", [](test::OpsFixture& f) { return f.doc->moveLayer(f.flow.get(), 0, 2, true); }},
+      {"offset by part of a tile", [](test::OpsFixture& f) { return f.doc->offsetLayer(f.flow.get(), 1, {5, 3}, true); }},
+      {"offset undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"merged down", [](test::OpsFixture& f) { return f.doc->mergeDown(f.flow.get(), 2, true); }},
+      {"deleted", [](test::OpsFixture& f) { return f.doc->deleteLayer(f.flow.get(), 0, true); }},
+      {"delete undone", [](test::OpsFixture& f) { return f.undo(); }},
+      {"deleted again", [](test::OpsFixture& f) { return f.redo(); }},
+      {"a new layer in the freed memory", [](test::OpsFixture& f) {
+         f.addLayer(0, 9);
+         return true;
+       }},
+      {"mask changed", [](test::OpsFixture& f) {
+         return f.doc->masks()->getMask(1)->image->fillRect(SRectXYWH{60, 60, 3, 3}, 99);
+       }},
+  };
+  expectSameAsFullSave();  // the first save packs every run
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ASSERT_TRUE(s.edit(f_));
+    expectSameAsFullSave();
+    // Every save after an edit still finds the runs the edit left alone.
+    EXPECT_GT(cache().blocksFound(), 0u);
+    expectSameAsFullSave();  // saved twice
+  }
+}
+
+// Random edits of every kind the fixed steps name and more (flat tiles made
+// uniform, tiles given back, the same pattern in many runs, mask fills,
+// inversions and offsets), each followed by a save compared with a full save,
+// at one thread and at several. Seeded; with --gtest_shuffle every repetition
+// also runs the seed gtest picked for it.
+TEST_F(SavedBlocks, RandomEditsSaveTheBytesOfAFullSave) {
+  std::vector<uint32_t> seeds = {11, 12};
+  if (const int extra = ::testing::UnitTest::GetInstance()->random_seed(); extra != 0) seeds.push_back(uint32_t(extra));
+  struct Workers {
+    const int before = setParallelWorkers(0);
+    ~Workers() { setParallelWorkers(before); }
+  } workers;
+  for (const int threads : {1, 3}) {
+    for (const uint32_t seed : seeds) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", threads " << threads);
+      setParallelWorkers(threads);
+      std::mt19937 rng(seed);
+      const auto pick = [&](int32_t n) { return int32_t(rng() % uint32_t(std::max(n, 1))); };
+      const auto anyRect = [&](int32_t w, int32_t h) {
+        const int32_t x = pick(w), y = pick(h);
+        return SRectXYWH{x, y, 1 + pick(w - x), 1 + pick(h - y)};
+      };
+      for (int step = 0; step < 16; ++step) {
+        const int32_t layers = f_.doc->layerCount();
+        const int32_t li = pick(layers);
+        CMaskData& mask = *f_.doc->masks()->getMask(1);
+        const int what = pick(12);
+        SCOPED_TRACE(::testing::Message() << "step " << step << ", edit " << what);
+        bool ok = true;
+        switch (what) {
+          case 0: {  // a band of pixels
+            CBlockVMTC& image = *f_.layer(li)->image;
+            const SRectXYWH r = anyRect(image.width(), image.height());
+            const uint32_t v = rng() | 0xFF000000u;
+            for (int32_t x = r.X; x < r.X + r.Width; ++x) ok = image.setPixel(x, r.Y, v) && ok;
+            break;
+          }
+          case 1: {  // flat tiles, then made uniform
+            CBlockVMTC& image = *f_.layer(li)->image;
+            ok = image.fillRGBRect(anyRect(image.width(), image.height()), rng() & 0xFFFFFFu);
+            image.compact();
+            break;
+          }
+          case 2: {  // tiles given back and others taken
+            CBlockVMTC& image = *f_.layer(li)->image;
+            for (int32_t k = pick(4); k >= 0; --k) image.decommitTile(image.tileRef(pick(image.tileCount())));
+            break;
+          }
+          case 3: {  // the same pattern in every tile: many runs of one content
+            CBlockVMTC& image = *f_.layer(li)->image;
+            const uint32_t base = rng();
+            for (int32_t y = 0; y < image.height(); ++y)
+              for (int32_t x = 0; x < image.width(); ++x)
+                ok = image.setPixel(x, y, (base + uint32_t((x & 31) * 3 + (y & 31))) | 0xFF000000u) && ok;
+            break;
+          }
+          case 4:
+            ok = mask.image->fillRect(anyRect(mask.image->width(), mask.image->height()), uint8_t(rng()));
+            break;
+          case 5: {
+            CBlockVCH& image = *mask.image;
+            image.decommitTile(image.tileRef(pick(image.tileCount())));
+            image.compact();
+            break;
+          }
+          case 6:
+            ok = f_.doc->invertLayer(*f_.flow, li, true);
+            break;
+          case 7:
+            ok = f_.doc->offsetLayer(f_.flow.get(), li, {pick(70) - 35, pick(70) - 35}, true);
+            break;
+          case 8:
+            if (layers > 1) ok = f_.doc->moveLayer(f_.flow.get(), li, (li + 1 + pick(layers - 1)) % layers, true);
+            break;
+          case 9:
+            (void)f_.undo();  // nothing to undo is no fault here
+            break;
+          case 10:
+            (void)f_.redo();
+            break;
+          default:
+            if (layers < 6) {
+              f_.addLayer(pick(layers + 1), rng() % 4);  // patterns that other layers may hold too
+            } else {
+              ok = f_.doc->deleteLayer(f_.flow.get(), li, true);
+            }
+            break;
+        }
+        ASSERT_TRUE(ok);
+        expectSameAsFullSave();
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_F(SavedBlocks, MemoryStaysWithinTheLimitAndTheBytesStayTheSame) {
+  ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
+  const uint64_t whole = cache().bytes();
+  ASSERT_GT(whole, 0u);
+  for (const uint64_t limit : {uint64_t{0}, whole / 3, whole}) {
+    SCOPED_TRACE(limit);
+    f_.doc->savedBlocks() = std::make_shared<CSavedBlockCache>(limit);
+    expectSameAsFullSave();
+    EXPECT_LE(cache().bytes(), limit);
+    expectSameAsFullSave();
+    EXPECT_LE(cache().bytes(), limit);
+    if (limit == whole) {
+      EXPECT_EQ(cache().bytes(), whole);
+    }
+  }
+}
+
+TEST_F(SavedBlocks, AFailedSaveKeepsTheBlocksOfTheLastOne) {
+  ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
+  const uint64_t kept = cache().bytes();
+  ASSERT_TRUE(f_.layer(1)->image->setPixel(0, 0, 0xFF010203u));
+  // A folder that does not exist: nothing is written.
+  EXPECT_FALSE(writeNativeFile(folder_.file("none/a.kci"), *f_.doc, kAll));
+  EXPECT_EQ(cache().bytes(), kept);
+  expectSameAsFullSave();
+}
+
+}  // namespace saved_block_cache_test
+}  // namespace pg
