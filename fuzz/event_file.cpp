@@ -11,6 +11,7 @@
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_screen.h"
 #include "record/packet_walker.h"
 
 namespace {
@@ -86,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The bytes as the raw stream of a container: loaded exactly when they walk.
+  // The bytes as the raw stream of a container: loaded exactly when they walk
+  // and every packet passes the screen (long runs of idle packets, bodies
+  // longer than any recorder writes are refused).
   {
     Bytes file(kEventContainerBytes, 0);
     putChunkU32(file.data(), kTagEventsRaw);
@@ -99,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepare(store);
     CFixedMemStream in(file.data(), int64_t(file.size()));
     const FileResult code = readEvents(in, &store, nullProgress());
-    const bool walks = walkPackets(data, size).wellFormed();
+    CPacketScreen screen;
+    const bool walks =
+        walkPackets(data, size, [&screen](const SPacketInfo& packet) { return screen.admit(packet); }).wellFormed();
     check(code == (walks ? kRcOk : kRcBadEventBlock));
     if (walks) {
       check(streamOf(store) == Bytes(data, data + size));
