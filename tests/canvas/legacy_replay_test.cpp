@@ -322,12 +322,8 @@ TEST(LegacyDocumentWindow, ItsRecordingGoesOnFromWhatWasPlayed) {
   ASSERT_TRUE(s.ok());
   LegacyDocLayerData layer;
   layer.pixels.assign(50 * 40, 0xFFFFFFu);
-  const std::vector<uint8_t> file = writeLegacyDocument(legacyHeader(50, 40), {layer}, s.bytes());
   const std::string path = dir.file("work.lgb");
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
-  std::fclose(f);
+  ASSERT_TRUE(saveLegacyDocument(path, writeLegacyDocument(legacyHeader(50, 40), {layer}, s.bytes())));
 
   struct SCase {
     const char* what;
