@@ -270,12 +270,16 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool isLegacyReplay() const { return legacy_ != nullptr; }
   // The recording a version 1.1 document (".lgb") carries, replayed as
   // openLegacyEvents replays a recording file; false when the document
-  // cannot be read or carries no recording that passes.
+  // cannot be read or carries no recording that passes. Unlike a recording
+  // file's, the document's recording goes on: once its replay has ended (or
+  // was stopped), the window records again, the records played first (one
+  // event that a replay plays whole), then the new work.
   [[nodiscard]] bool openLegacyDocumentEvents(const std::string& path, uint32_t nowMs);
   // A version 1.1 document (".lgb") into this window: its layers become the
-  // window's document. Its recording is checked as it is read, but cannot be
-  // continued in the current format: it is dropped (eventsIgnored tells the
-  // caller to say so), and the window records nothing from here on.
+  // window's document. Its recording is checked as it is read, but is not
+  // what the layers were made from here, so the work cannot go on from it:
+  // it is dropped (eventsIgnored tells the caller to say so), and the window
+  // records nothing from here on.
   SLegacyImportResult openLegacyDocument(const std::string& path);
 
   // ---- pointer, tablet, wheel and keys (window coordinates) ----
@@ -493,7 +497,12 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // thumbnail of its tenth, and what the tool window shows of it.
   void reportLegacyEvent(uint16_t code, uint32_t nowMs);
   ReplayTick endLegacyReplay(ReplayEndKind kind, uint32_t nowMs);
+  // The records played so far start the window's recording again; false
+  // (the window records nothing) when they cannot be recorded.
+  [[nodiscard]] bool recordAfterLegacyReplay();
   std::unique_ptr<TEventPacket> legacy_;
+  // The replayed stream came with a document: the work goes on from it.
+  bool legacyGoesOn_ = false;
   std::unique_ptr<TStroke> legacyStroke_;
   bool legacyPaused_ = false;
 };

@@ -1,10 +1,15 @@
 // The document window's replay of version 1.1 recordings: the stream is
 // loaded and checked whole, its first record sets the image up, and every
 // tick plays one record (or one point of an open stroke) through the
-// document's player. The document does not record meanwhile: a version 1.1
-// stream cannot be continued in the current format. Version 1.1 documents
+// document's player. The document does not record meanwhile. The recording
+// of a version 1.1 document goes on after its replay: the played records
+// become the first event of the window's recording, which a replay plays
+// whole, and the new work is recorded after them. Version 1.1 documents
 // open here too.
+#include <cstddef>
 #include <filesystem>
+#include <new>
+#include <vector>
 
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
@@ -13,6 +18,7 @@
 #include "document/paper.h"
 #include "io/legacy_document.h"
 #include "io/thumbnail_document.h"
+#include "platform/debug_output.h"
 #include "platform/string_table.h"
 #include "record/event_store.h"
 #include "record/event_vocabulary.h"
@@ -70,7 +76,9 @@ bool TDrawWindow::openLegacyDocumentEvents(const std::string& path, uint32_t now
   auto packet = std::make_unique<TEventPacket>();
   SLegacyStreamInfo info;
   if (embedded.size() == 0 || !packet->adopt(embedded.bytes().data(), embedded.size(), info)) return false;
-  return startLegacyReplay(std::move(packet), path, nowMs);
+  if (!startLegacyReplay(std::move(packet), path, nowMs)) return false;
+  legacyGoesOn_ = true;
+  return true;
 }
 
 bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const std::string& path,
@@ -89,6 +97,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   }
   replay_.reset();
   legacy_ = std::move(packet);
+  legacyGoesOn_ = false;
   legacyStroke_ = std::move(stroke);
   legacyPaused_ = false;
   replaySource_ = path;
@@ -132,6 +141,9 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   bool refresh = false;
   if (!paper_->playPenPacket(*flow_, *legacy_, code, refresh, *legacyStroke_)) {
     if (code == kLegacyEndCode && legacy_->atEnd()) {
+      // The read position goes back before the end code: what lies before
+      // it is what was played, and the stream can go on from there.
+      (void)legacy_->unreadCode();  // the end code was just read
       legacy_->dropLastCode();
       return endLegacyReplay(ReplayEndKind::Normal, nowMs);
     }
@@ -187,11 +199,36 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   legacyPaused_ = false;
   (void)paper_->leaveOlderFormatMode();  // short of memory the document stays without undo
   paper_->updateThumbnails(false, -1);
+  // A replay that broke off is no start to go on from: its document is not
+  // what the recording gives.
+  if (legacyGoesOn_ && kind != ReplayEndKind::OnError && !recordAfterLegacyReplay())
+    debugOutput("the recording of the version 1.1 document cannot go on!\n");
   selectToolHandlers(false);
   applyReplayRefresh(uint8_t(kRefreshLayout | kRefreshCanvasSize | kRefreshTitle));
   if (d) d->replayDisplay(*this, false);
   if (host_) host_->replayEnded(summary);
   return kReplayEnd;
+}
+
+bool TDrawWindow::recordAfterLegacyReplay() {
+  IDocRecorder* events = paper_->events();
+  if (events == nullptr) return false;
+  // What was played, closed by the end code; a replay of it plays it whole.
+  std::vector<uint8_t> played;
+  try {
+    played.assign(legacy_->bytes().begin(), legacy_->bytes().begin() + std::ptrdiff_t(legacy_->readPosition()));
+    played.push_back(uint8_t(kLegacyEndCode & 0xFF));
+    played.push_back(uint8_t(kLegacyEndCode >> 8));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  events->clear();
+  if (events->startRecording(paper_->eventStreamSize()) &&
+      events->recordLegacyStream(played.data(), uint32_t(played.size())) && events->recordResetPoint())
+    return true;
+  // Half a start would replay to something else: nothing is recorded.
+  events->clear();
+  return false;
 }
 
 }  // namespace pg

@@ -161,6 +161,9 @@ class CDocEventRecorder final : public IDocEventRecorder,
   // ---- IDocEventRecorder ----
   // The document set, the start time, then the reset point (2, 254).
   [[nodiscard]] bool recordResetPoint() override { return commands_.recordReset(); }
+  [[nodiscard]] bool recordLegacyStream(const uint8_t* bytes, uint32_t size) override {
+    return commands_.recordLegacyStream(bytes, size);
+  }
   [[nodiscard]] bool recordImageCreate(int32_t width, int32_t height, bool transparent, bool canvasColourOff, int32_t resolution,
                          int32_t layerHeight, int32_t layerWidth) override {
     return commands_.recordImageCreate(width, height, transparent, canvasColourOff, resolution, layerHeight,

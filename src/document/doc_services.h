@@ -103,6 +103,9 @@ class IDocRecorder {
   }
   // The reset point a replay starts from.
   [[nodiscard]] virtual bool recordResetPoint() { return true; }
+  // A version 1.1 recording, whole, that the work goes on from; a recorder
+  // that cannot carry one answers false.
+  [[nodiscard]] virtual bool recordLegacyStream(const uint8_t* /*bytes*/, uint32_t /*size*/) { return false; }
 };
 
 // The recorder a new document makes for itself (the application hands in

@@ -81,10 +81,9 @@ bool CLayerMngr::mergeLayers(int32_t dst, int32_t src, bool keepOld, uint32_t fl
     merged->opacity = lower->opacity;
   }
 
-  // 3. A linked upper layer is seen through its base's opacity. The upper
-  // layer's own opacity is never touched.
-  uint32_t srcOpacity = upper->opacity;
-  if (merged->linkLevel < upper->linkLevel) srcOpacity = mulDiv255(srcOpacity, merged->opacity);
+  // 3. The upper layer at its own opacity, linked or not, as the canvas
+  // composes it: a base does not dim the layers linked to it there.
+  const uint32_t srcOpacity = upper->opacity;
 
   // 4. The blend.
   if (!blendInto(*merged, *lower, *upper, kind, (flags & kMergeSkipTransparent) != 0, srcOpacity)) {

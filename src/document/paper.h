@@ -187,6 +187,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // setupDocument with the layer the size of the document.
   [[nodiscard]] bool newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                    int32_t dpi, int32_t docHeight, int32_t docWidth);
+  // The document a version 1.1 recording sets up: the 32 selection slots of
+  // its polygon fills for the size, then newDocument (opaque, canvas colour
+  // shown).
+  [[nodiscard]] bool newPacketDocument(const std::string& docName, TFlowImage* flow, int32_t dpi, int32_t docHeight,
+                                       int32_t docWidth);
   // The document size (clamped to 1 .. 10,000): layer and mask lists, the
   // flow image (the given one, else the window's), the composite, the
   // window's layout.
@@ -694,7 +699,8 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // leaving it makes a new one and installs the dab-table walker.
   void enterOlderFormatMode();
   [[nodiscard]] bool leaveOlderFormatMode();
-  // The selection slots of the older-format mode; nullptr outside it.
+  // The selection slots of a document set up by newPacketDocument; nullptr
+  // once the older-format mode is left.
   TSelectMng* selectionSlots() const { return selectMng_.get(); }
   // Plays the next record of a version 1.1 event stream (paper_legacy_player.cpp);
   // code is the record's code, refresh whether the view must be laid out
@@ -702,6 +708,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // 0xFFFF), the record is one this player cannot perform, or it could not
   // be carried out (memory: what it would have written is as it was).
   [[nodiscard]] bool playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke);
+  // Plays a whole version 1.1 stream from its read position in the
+  // older-format mode, as a replay of it does record by record, and leaves
+  // that mode at its end. False when a record stops the replay before the
+  // end code (the document keeps what was played).
+  [[nodiscard]] bool playLegacyStream(TFlowImage& flow, TEventPacket& packet);
   // One straight segment of the open stroke from (x0, y0) to (x1, y1), both
   // ends at full pressure, through the stroke sink (paper_stroke.cpp).
   [[nodiscard]] bool drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1);

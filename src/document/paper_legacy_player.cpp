@@ -294,7 +294,7 @@ bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& cod
     case 512:
     case 520:
       if (!payload(4)) return false;
-      return newDocument(name_, &flow, false, false, resolution_ > 0 ? resolution_ : 72, u16(2), u16(0));
+      return newPacketDocument(name_, &flow, resolution_ > 0 ? resolution_ : 72, u16(2), u16(0));
     case 513:
       if (!payload(3)) return false;
       return setPaperColor(PaperColor::fromRgb(b[0], b[1], b[2]), false);
@@ -316,6 +316,20 @@ bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& cod
       // The end of the stream, and the records this player does not perform.
       return false;
   }
+}
+
+bool TPaper::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
+  enterOlderFormatMode();
+  TStroke stroke;
+  uint16_t code = 0;
+  bool refresh = false;
+  while (playPenPacket(flow, packet, code, refresh, stroke)) {
+  }
+  const bool whole = code == kLegacyEndCode && packet.atEnd();
+  // Left whatever happened: the document goes on in the standard mode.
+  const bool left = leaveOlderFormatMode();
+  updateThumbnails(false, -1);
+  return whole && left;
 }
 
 }  // namespace pg

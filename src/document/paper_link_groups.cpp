@@ -49,17 +49,12 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
   CWaitCursor wait(owner_);
   const CLayerData& baseLayer = *layers_->getLayer(base);
   // The group is composed as the transparent picture composes layers, each
-  // with its opacity inside the group: the levels up to the base's own count
-  // as fully opaque, so what lies below the group does not dim it twice.
-  LinkOpacityTable table{};
-  for (auto& e : table) e.opacity = 255;
-  const int32_t baseLevel = std::clamp(baseLayer.linkLevel, 0, kMaxLinkLevel);
+  // with its own opacity, as the canvas shows them: neither the base nor a
+  // layer a deeper level is linked to dims the layers above it there, so
+  // they may not dim them in the merged layer either.
   std::unique_ptr<CLayerData> merged =
-      composedLayer(base, count, baseLayer, baseLayer.blendMode, false, [&](CLayerData& l) {
-        const uint32_t effective = linkedOpacityOf(l, table);
-        if (&l == &baseLayer) table[static_cast<size_t>(baseLevel)].opacity = 255;
-        return effective;
-      });
+      composedLayer(base, count, baseLayer, baseLayer.blendMode, false,
+                    [](CLayerData& l) { return l.visible ? uint32_t{l.opacity} : 0u; });
   if (!merged) return false;
   if (!layers_->reserveLayers(1)) {
     showOutOfMemoryMessage();

@@ -2,6 +2,7 @@
 // document size; small queries about layers.
 
 #include <algorithm>
+#include <new>
 
 #include "core/blend_modes.h"
 #include "core/block_image.h"
@@ -74,6 +75,17 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
 bool TPaper::newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                          int32_t dpi, int32_t docHeight, int32_t docWidth) {
   return setupDocument(docName, flow, transparent, canvasColourOff, dpi, docHeight, docWidth, docHeight, docWidth);
+}
+
+bool TPaper::newPacketDocument(const std::string& docName, TFlowImage* flow, int32_t dpi, int32_t docHeight,
+                               int32_t docWidth) {
+  try {
+    selectMng_ = std::make_unique<TSelectMng>(clampSide(docWidth, kMaxImageWidth), clampSide(docHeight, kMaxImageHeight));
+  } catch (const std::bad_alloc&) {
+    showOutOfMemoryMessage();
+    return false;
+  }
+  return newDocument(docName, flow, false, false, dpi, docHeight, docWidth);
 }
 
 bool TPaper::setSize(TFlowImage* flow, int32_t w, int32_t h) {

@@ -50,8 +50,8 @@ void TPaper::activate(bool active) {
 }
 
 void TPaper::enterOlderFormatMode() {
+  // The selection slots come with the recording's document (newPacketDocument).
   setStrokeProc(TStrokeSink::Segment);
-  selectMng_ = std::make_unique<TSelectMng>(width_, height_);
 }
 
 bool TPaper::leaveOlderFormatMode() {

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "core/aa_draw.h"
 #include "core/blend_arith.h"
 #include "core/byte_cursor.h"
+#include "core/limits.h"
+#include "core/planes.h"
 #include "filters/filter_random.h"
 #include "filters/legacy_kernels.h"
 #include "filters/legacy_plane.h"
@@ -225,9 +228,38 @@ bool legacyCloudsRocks4Kernel(const SFlt4Context* ctx, const void* param, int32_
   });
 }
 
+namespace {
+
+// The older floor's scaled copy of a texture image; nullptr when the image
+// is used as it is.
+std::unique_ptr<TMTC> legacyFloorScaledTexture(const TMTC& image, uint16_t nominalWidth, uint16_t nominalHeight) {
+  if (!isPlaneReady(&image) || nominalWidth == 0 || nominalHeight == 0 || nominalWidth > kMaxImageWidth ||
+      nominalHeight > kMaxImageHeight || (nominalWidth == image.Width && nominalHeight == image.Height))
+    return nullptr;
+  auto out = std::make_unique<TMTC>(nominalWidth, nominalHeight);
+  if (!isPlaneReady(out.get())) return nullptr;
+  for (int32_t y = 0; y < nominalHeight; ++y) {
+    const int32_t sy = int32_t(int64_t(y) * image.Height / nominalHeight);
+    for (int32_t x = 0; x < nominalWidth; ++x)
+      *out->pixelAt(x, y) = image.getPixel(int32_t(int64_t(x) * image.Width / nominalWidth), sy);
+  }
+  return out;
+}
+
+}  // namespace
+
 bool legacyFloorRender(const SFlt4Context* ctx, const SFltFloor& f, const TMTC* ceilingImage, const TMTC* floorImage) {
   if (!isValidContext(ctx)) return false;
   if (ceilingImage == nullptr || floorImage == nullptr) return true;  // nothing to lay: the layer stays
+  // The scale switch: the images are reduced copies of what they stand for,
+  // laid at the size they stand for.
+  std::unique_ptr<TMTC> scaledCeiling, scaledFloor;
+  if (f.Sampler != 0) {
+    scaledCeiling = legacyFloorScaledTexture(*ceilingImage, f.CeilingTexWidth, f.CeilingTexHeight);
+    scaledFloor = legacyFloorScaledTexture(*floorImage, f.FloorTexWidth, f.FloorTexHeight);
+    if (scaledCeiling) ceilingImage = scaledCeiling.get();
+    if (scaledFloor) floorImage = scaledFloor.get();
+  }
   const TRect& b = ctx->bounds;
   const int32_t w = b.Right - b.Left, h = b.Bottom - b.Top;
   int32_t k = 4;

@@ -19,7 +19,11 @@
 // A texture width or height below 1 draws nothing.
 //
 // Floor: the floor record (filter_params.h) with the ceiling and the floor
-// image. Without both images nothing is drawn. With s the longer side of the
+// image. Without both images nothing is drawn. Byte 45 is the older floor's
+// scale switch: when it is set the images are reduced copies (what the
+// replay makes of a missing texture is one too) and are first scaled, nearest
+// neighbour, to the nominal sizes of bytes 47..54 (a nominal size of 0, or
+// beyond the picture limits, keeps that image). With s the longer side of the
 // area: eye x, eye height, eye z, ceiling height and projection distance are
 // record values x s / 100, the fog opacity percent becomes 0..255, heading,
 // pitch and the sixth camera value are taken as they are; the planes are

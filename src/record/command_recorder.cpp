@@ -263,6 +263,15 @@ bool CCommandRecorder::recordReset() {
   });
 }
 
+bool CCommandRecorder::recordLegacyStream(const uint8_t* bytes, uint32_t size) {
+  if (bytes == nullptr || size == 0) return false;
+  return record(C::LegacyStream, kPktDocument, kDocLegacyStream, [&](CCommandBody& b) {
+    b.data = bytes;
+    b.dataSize = size;
+    return b.put(SLegacyStreamBody{size});
+  });
+}
+
 bool CCommandRecorder::recordImageCreate(int32_t width, int32_t height, bool transparent, bool canvasColourOff,
                                          int32_t resolution, int32_t layerHeight, int32_t layerWidth) {
   return record(C::ImageCreate, kPktDocument, kDocImageCreate, [&](CCommandBody& b) {

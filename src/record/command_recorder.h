@@ -85,6 +85,8 @@ class CCommandRecorder {
   // The document set, the start time (1, 17), then the reset point (2, 254).
   [[nodiscard]] bool recordReset();
   // Item 0 only, then (2, 8).
+  // A version 1.1 recording the work goes on from (2, 12): the whole stream.
+  [[nodiscard]] bool recordLegacyStream(const uint8_t* bytes, uint32_t size);
   [[nodiscard]] bool recordImageCreate(int32_t width, int32_t height, bool transparent, bool canvasColourOff,
                          int32_t resolution, int32_t layerHeight, int32_t layerWidth);
   [[nodiscard]] bool recordPaperColor(uint32_t pixel);

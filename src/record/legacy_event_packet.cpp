@@ -199,6 +199,12 @@ void TEventPacket::dropLastCode() {
   pos_ = std::min(pos_, bytes_.size());
 }
 
+bool TEventPacket::unreadCode() {
+  if (pos_ < 2 || pos_ > bytes_.size()) return false;
+  pos_ -= 2;
+  return true;
+}
+
 bool TEventPacket::skipBytes(size_t n) {
   if (n > remaining()) return false;
   pos_ += n;

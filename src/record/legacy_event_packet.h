@@ -73,6 +73,10 @@ class TEventPacket {
   void appendEnd();
   // Removes the last two bytes (the end code, so that records can follow).
   void dropLastCode();
+  // Steps the read position back over the code just read (the end code, so
+  // that the position marks where the played records end); false, nothing
+  // moved, when fewer than two bytes lie before it.
+  [[nodiscard]] bool unreadCode();
   // Cuts the stream at the read position (a replay stopped by the user).
   void truncateAtReadPosition() { bytes_.resize(pos_); }
 

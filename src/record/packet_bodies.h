@@ -47,6 +47,7 @@ enum class BodyForm : uint8_t {
   Filter4,
   Filter6,
   EventRecord,     // the 50-byte event record (its data follows)
+  LegacyStream,    // u32 length (a version 1.1 event stream follows)
 };
 
 // Every body says its form, so that a body can only be written into and read
@@ -364,6 +365,13 @@ struct SEventRecordBody {
   static constexpr BodyForm kForm = BodyForm::EventRecord;
   std::array<uint8_t, 50> bytes{};
   static void fields(CByteCursor& c, SEventRecordBody& r) { c.bytes(r.bytes.data(), r.bytes.size()); }
+};
+
+// The head of a version 1.1 recording carried whole: its length in bytes.
+struct SLegacyStreamBody {
+  static constexpr BodyForm kForm = BodyForm::LegacyStream;
+  uint32_t length = 0;
+  static void fields(CByteCursor& c, SLegacyStreamBody& r) { c.field(r.length); }
 };
 
 // The data block (0, 136) a colour-range selection carries before its fill:

@@ -67,6 +67,9 @@ inline constexpr uint8_t kDocImageCreate = 8;
 inline constexpr uint8_t kDocImageScale = 9;
 inline constexpr uint8_t kDocMergeVisible = 10;
 inline constexpr uint8_t kDocCrop = 11;
+// A version 1.1 recording the work began with (u32 length, then the stream):
+// a replay plays it whole, and the image it leaves is the image set-up.
+inline constexpr uint8_t kDocLegacyStream = 12;
 // u16 layer, u16 value. 24 shows or hides all layers and 25 shows one layer
 // only: so the document's operations record them, replay executes them and
 // the event names (visibility.layer.all, .only) call them.

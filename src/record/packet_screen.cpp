@@ -1,6 +1,7 @@
 #include "record/packet_screen.h"
 
 #include "core/limits.h"
+#include "record/legacy_event_packet.h"
 #include "record/packet_catalogue.h"
 
 namespace pg {
@@ -42,6 +43,7 @@ uint64_t mostPacketBody(uint8_t type, uint8_t subcode) {
         default: return rule.base;
       }
     case kPktData: return rule.base + 0xFFFF;
+    case kPktDocument: return subcode == kDocLegacyStream ? rule.base + kLegacyStreamMax : rule.base;
     case kPktLayerList: return rule.base + 2 * uint64_t(kMaxLayers);
     case kPktLayerImage: return kMostImageBody;
     case kPktRegionFill: return rule.base + kRegionPackedMax;

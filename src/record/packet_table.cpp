@@ -30,7 +30,7 @@ uint32_t measure() {
 constexpr uint16_t formSize(BodyForm form) {
   switch (form) {
     case F::None: return 0;
-    case F::Colour: case F::Target: case F::Named: case F::Polygon: return 4;
+    case F::Colour: case F::Target: case F::Named: case F::Polygon: case F::LegacyStream: return 4;
     case F::Attribute: return 6;
     case F::MaskPolygon: return 8;
     case F::Resize: case F::Scale: return 10;
@@ -80,6 +80,7 @@ SPacketSizeRule sizeRuleOf(BodyForm form) {
     case F::Region54: return variableRule(form, BodyRule::PlusU32, uint8_t(kRegion54PackedEven));
     case F::Region72: return variableRule(form, BodyRule::PlusU32, uint8_t(kRegion72PackedEven));
     case F::EventRecord: return variableRule(form, BodyRule::PlusU16, 4);
+    case F::LegacyStream: return variableRule(form, BodyRule::PlusU32, 0);
     default: break;
   }
   return fixedRule(form);
@@ -113,6 +114,8 @@ constexpr SRowSpec kRows[] = {
     {2, 24, 130, F::Target, kDoc, true, R::DocumentValue, O::ShowAllLayers},
     {2, 25, 131, F::Target, kDoc, true, R::DocumentValue, O::ShowOnlyLayer},
     {2, 26, 132, F::Target, kDoc, true, R::DocumentValue, O::FlipVisibility},
+    // a version 1.1 recording, replayed whole: it sets the image up
+    {2, 12, 5, F::LegacyStream, kVer, false, R::LegacyStream, O::LegacyStream},
     {2, 254, 1, F::None, kDoc, false, R::Reset, O::Reset},
     // the seal is the store's own (event_store.h)
     {2, 255, 2, F::None, kDoc, false, R::None, O::Seal},
@@ -324,6 +327,7 @@ uint32_t bodyFormBytes(BodyForm form) {
     case F::Filter4: return measure<SFilterBody<4>>();
     case F::Filter6: return measure<SFilterBody<6>>();
     case F::EventRecord: return measure<SEventRecordBody>();
+    case F::LegacyStream: return measure<SLegacyStreamBody>();
   }
   return 0;
 }

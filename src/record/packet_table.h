@@ -27,7 +27,7 @@ enum class RecorderCall : uint8_t {
   DocumentValue, LayerNewEx, LayerNew, LayerCommand, LayerCommandEx, LayerAttribute, LayerEffect, LayerOffset,
   LayerOffsetApply, LayerMaskOffset, LayerMaskOffsetApply, LayerName, LayerLink, ListOp, ListOpEx, LayerImage,
   Fill, FillEx, LayerEdit, PolygonFill, MaskCommand, MaskCommandEx, MaskShape, MaskPolygon, MaskName, Filter,
-  FilterRecord, FilterWithImages,
+  FilterRecord, FilterWithImages, LegacyStream,
 };
 
 // What replay does for a packet: one operation of the document (or of the
@@ -36,6 +36,7 @@ enum class PacketOp : uint8_t {
   // document (type 2)
   ImageCreate, PaperColor, CanvasResize, LayersZoom, ImageScale, Rotate90, Rotate270, MergeVisibleOld, MergeVisible,
   CropOld, Crop, TransformVisible, TransformAll, ShowAllLayers, ShowOnlyLayer, FlipVisibility, Reset, Seal,
+  LegacyStream,
   // layers (type 4)
   NewLayerEx, NewLayer, DeleteLayer, ClearLayer, DuplicateLayer, MoveLayer, MergeDown, CropLayer, CutSelection,
   FillAlpha, InvertAlpha, LayerInPlace, RotateLayer90, MergeLinked, RotateLayer, ScaleLayer, LayerFilterCommand,

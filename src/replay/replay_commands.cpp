@@ -5,6 +5,7 @@
 // every operation of the packet table its executor.
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "platform/text_codec.h"
+#include "record/legacy_event_packet.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
 #include "replay/replay_executors.h"
@@ -204,6 +206,27 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::Reset, [](E& e, Row) {
       e.resetReplayIds();
+      return true;
+    });
+    set(O::LegacyStream, [](E& e, Row r) {
+      SLegacyStreamBody b;
+      if (!e.readBody(r, b)) return false;
+      if (b.length == 0 || b.length > kLegacyStreamMax) return e.fail(ReplayError::BadField);
+      std::vector<uint8_t> bytes;
+      TEventPacket packet;
+      SLegacyStreamInfo info;
+      try {
+        bytes.resize(b.length);
+      } catch (const std::bad_alloc&) {
+        return e.fail(ReplayError::OperationFailed);
+      }
+      if (!e.read(bytes.data(), b.length)) return false;
+      // The stream is checked whole before the document is touched.
+      if (!packet.adopt(bytes.data(), bytes.size(), info)) return e.fail(ReplayError::BadField);
+      bytes = {};
+      if (!e.doc_.playLegacyStream(e.flow_, packet)) return e.fail(ReplayError::OperationFailed);
+      e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());
+      e.addRefresh(kRefreshSize);
       return true;
     });
     set(O::Seal, [](E& e, Row) {

@@ -189,7 +189,9 @@ ReplayStart CReplayEngine::startLoaded() {
       break;
     }
   } while (header.type == kPktState || header.type == kPktData);
-  if (!ok || header.type != kPktDocument || (header.subcode != 0 && header.subcode != kDocImageCreate) ||
+  // A version 1.1 recording the work went on from sets the image up too.
+  if (!ok || header.type != kPktDocument ||
+      (header.subcode != 0 && header.subcode != kDocImageCreate && header.subcode != kDocLegacyStream) ||
       !markEventDone()) {
     store_.setMode(EventMode::Idle);
     return ReplayStart::Failed;

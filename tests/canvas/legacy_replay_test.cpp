@@ -10,6 +10,8 @@
 
 #include "brush/stroke_settings.h"
 #include "canvas/replay_display.h"
+#include "io/thumbnail_document.h"
+#include "record/event_file.h"
 #include "record/event_vocabulary.h"
 #include "canvas_fixture.h"
 #include "core/block_image.h"
@@ -299,6 +301,74 @@ TEST(LegacyDocumentWindow, OpensTheLayersItsRecordingDrewAndDropsTheRecording) {
   EXPECT_FALSE(nothing.window->openLegacyDocumentEvents(plainPath, now));
   EXPECT_FALSE(nothing.window->openLegacyDocumentEvents(dir.file("none.lgb"), now));
   EXPECT_FALSE(nothing.window->isReplaying());
+}
+
+// The recording of a version 1.1 document goes on after its replay, from
+// what was played: the whole stream, or the records before a stop. Saved and
+// replayed, the window's recording gives the layers the window shows. A
+// recording file (".lge") is only watched: its window records nothing.
+TEST(LegacyDocumentWindow, ItsRecordingGoesOnFromWhatWasPlayed) {
+  pg::testing::TempFolder dir;
+  LegacyStream s(50, 40);
+  const uint32_t red = 0xC02010;
+  s.record(513, {240, 250, 230})
+      .stroke(0, 0, 0x304050, 3 * 256, {{3, 4, 1024}, {45, 12, 900}, {20, 36, 600}})
+      .record(256, {3})
+      .record(273, {1})
+      .polygon(1, &red, {{5, 20}, {40, 22}, {10, 38}})
+      .record(275, {1, 100})
+      .stroke(0, 0, 0x0000FF, 2 * 256, {{48, 2, 1024}, {2, 38, 1024}})
+      .end();
+  ASSERT_TRUE(s.ok());
+  LegacyDocLayerData layer;
+  layer.pixels.assign(50 * 40, 0xFFFFFFu);
+  const std::string path = dir.file("work.lgb");
+  ASSERT_TRUE(saveLegacyDocument(path, writeLegacyDocument(legacyHeader(50, 40), {layer}, s.bytes())));
+
+  struct SCase {
+    const char* what;
+    int stopAfter;  // steps before the stop is asked; -1: played to its end
+    ReplayEndKind end;
+  };
+  const SCase cases[] = {{"whole", -1, ReplayEndKind::Normal}, {"stopped", 2, ReplayEndKind::ByUser}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CanvasFixture watch;
+    uint32_t now = 1000;
+    ASSERT_TRUE(watch.window->openLegacyDocumentEvents(path, now));
+    EXPECT_FALSE(watch.window->isRecording());
+    for (int i = 0; i < c.stopAfter; ++i) (void)watch.window->replayStep(now += 8);
+    if (c.stopAfter >= 0) {
+      watch.host.answer = kAnswerYes;
+      watch.window->requestReplayStop();
+    }
+    for (int guard = 0; guard < 10000 && watch.window->isReplaying(); ++guard) (void)watch.window->replayStep(now += 8);
+    ASSERT_EQ(watch.host.summaries.size(), 1u);
+    EXPECT_EQ(watch.host.summaries[0].kind, c.end);
+    ASSERT_TRUE(watch.window->isRecording());
+
+    const std::string saved = dir.file(std::string(c.what) + ".ke4");
+    CPaperEventDocument events(watch.doc());
+    ASSERT_TRUE(saveEventFile(saved, events, false).saved());
+    CanvasFixture replay;
+    ASSERT_TRUE(replay.window->openEventFile(saved, now));
+    for (int guard = 0; guard < 10000 && replay.window->isReplaying(); ++guard) (void)replay.window->replayStep(now += 8);
+    ASSERT_EQ(replay.host.summaries.size(), 1u);
+    EXPECT_EQ(replay.host.summaries[0].kind, ReplayEndKind::Normal);
+    EXPECT_EQ(LegacyReplay::pixels(replay.doc()), LegacyReplay::pixels(watch.doc()));
+  }
+
+  TEventPacket packet;
+  SLegacyStreamInfo info;
+  ASSERT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
+  const std::string lge = dir.file("work.lge");
+  ASSERT_TRUE(packet.saveToFile(lge));
+  CanvasFixture watched;
+  uint32_t now = 1000;
+  ASSERT_TRUE(watched.window->openLegacyEvents(lge, now));
+  for (int guard = 0; guard < 10000 && watched.window->isReplaying(); ++guard) (void)watched.window->replayStep(now += 8);
+  EXPECT_FALSE(watched.window->isReplaying());
+  EXPECT_FALSE(watched.window->isRecording());
 }
 
 }  // namespace

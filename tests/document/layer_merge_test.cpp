@@ -98,7 +98,9 @@ TEST_F(MergeFixture, KindZeroBlendsWithTheAlphaCompositingOperator) {
   EXPECT_TRUE(messages.shown().empty());
 }
 
-TEST_F(MergeFixture, LinkedUpperLayerIsSeenThroughItsBaseOpacity) {
+// The canvas draws a linked layer at its own opacity, not dimmed by its
+// base's: the merge gives what was shown.
+TEST_F(MergeFixture, LinkedUpperLayerKeepsItsOwnOpacity) {
   make(kNormal, kNormal);
   lower->opacity = 128;
   upper->opacity = 200;
@@ -110,7 +112,7 @@ TEST_F(MergeFixture, LinkedUpperLayerIsSeenThroughItsBaseOpacity) {
   const CLayerData& m = *list.getLayer(0);
   EXPECT_TRUE(m.dissolve);
   uint32_t d = (kLowerPixel & 0x00FFFFFFu) | (productAt(kLowerPixel >> 24, 128) << 24);
-  layerOverOp(kNormal)(&d, kUpperPixel, mulDiv255(200, 128));
+  layerOverOp(kNormal)(&d, kUpperPixel, 200);
   EXPECT_EQ(mergedAt(32, 22), d);
   EXPECT_EQ(list.getLayer(1)->opacity, 200) << "the upper opacity is never changed";
 }

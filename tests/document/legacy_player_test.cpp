@@ -319,8 +319,11 @@ TEST(LegacyPlayer, SelectionSlots) {
   OpsFixture f;
   f.doc->enterOlderFormatMode();
   TStroke stroke;
+  EXPECT_EQ(f.doc->selectionSlots(), nullptr) << "the recording's document brings them";
   EXPECT_EQ(play(f, packet, stroke).back(), kLegacyEndCode);
   ASSERT_NE(f.doc->selectionSlots(), nullptr);
+  EXPECT_EQ(f.doc->selectionSlots()->width(), 40);
+  EXPECT_EQ(f.doc->selectionSlots()->height(), 30);
   EXPECT_TRUE(f.doc->selectionSlots()->isEmpty(0));
   EXPECT_EQ(f.doc->getLayer(0)->image->getPixel(15, 10), 0xFF0000FFu);
   EXPECT_EQ(f.doc->getLayer(0)->image->getPixel(35, 25), 0xFFFFFFFFu);

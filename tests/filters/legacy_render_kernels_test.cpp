@@ -5,6 +5,8 @@
 // read past the colours.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -197,6 +199,56 @@ TEST(LegacyFloor, LaysThePlanesInsideTheSelection) {
   rec.EyeDistance = 1e30f;
   rec.FogOpacity = -100000;
   EXPECT_TRUE(legacyFloorRender(&c, rec, &ceiling, &floor));
+}
+
+// The scale switch (byte 45): the images are scaled, nearest neighbour, to
+// the nominal sizes of the record before they are laid; a nominal size of 0
+// or beyond the picture limits keeps the image as it is.
+TEST(LegacyFloor, TheScaleSwitchLaysTheImagesAtTheirNominalSize) {
+  TMTC ceiling(8, 8), floor(8, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      *ceiling.pixelAt(x, y) = 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 30);
+      *floor.pixelAt(x, y) = 0xFF000000u | uint32_t(y * 30) << 8 | uint32_t(x * 30);
+    }
+  // The nearest-neighbour copies the switch stands for, made here.
+  const auto scaled = [](const TMTC& image, int32_t w, int32_t h) {
+    auto out = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) *out->pixelAt(x, y) = image.getPixel(x * image.Width / w, y * image.Height / h);
+    return out;
+  };
+  const std::unique_ptr<TMTC> bigCeiling = scaled(ceiling, 24, 20), bigFloor = scaled(floor, 12, 32);
+  SFltFloor rec;
+  initFltFloor(rec);
+  rec.EyeDistance = 20.0f;
+  rec.ProjectionDistance = 100;
+  rec.CeilingHeight = 40;
+  rec.FogDistance = 90;
+  const auto draw = [&](uint8_t sampler, uint16_t cw, uint16_t ch, uint16_t fw, uint16_t fh, const TMTC& c,
+                        const TMTC& fl) {
+    SFltFloor r = rec;
+    r.Sampler = sampler;
+    r.CeilingTexWidth = cw;
+    r.CeilingTexHeight = ch;
+    r.FloorTexWidth = fw;
+    r.FloorTexHeight = fh;
+    FilterFixture f(30, 24);
+    f.fill(0xFF808080u);
+    SFlt4Context ctx = f.context();
+    EXPECT_TRUE(legacyFloorRender(&ctx, r, &c, &fl));
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < 24; ++y)
+      for (int32_t x = 0; x < 30; ++x) out.push_back(f.pixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> asTheyAre = draw(0, 24, 20, 12, 32, ceiling, floor);
+  const std::vector<uint32_t> atNominal = draw(0, 0, 0, 0, 0, *bigCeiling, *bigFloor);
+  EXPECT_NE(asTheyAre, atNominal) << "the fixture shows the scale";
+  EXPECT_EQ(draw(2, 24, 20, 12, 32, ceiling, floor), atNominal);
+  EXPECT_EQ(draw(1, 0, 20, 12, 0, ceiling, floor), asTheyAre);
+  EXPECT_EQ(draw(1, 20000, 20, 12, 65535, ceiling, floor), asTheyAre);
+  EXPECT_EQ(draw(1, 8, 8, 8, 8, ceiling, floor), asTheyAre);
 }
 
 // Parameters that would divide by zero or read past the record: true with

@@ -3,6 +3,8 @@
 // lists: a header, layers whose pixels are run-length coded (runs of equal
 // pixels, literals between them) and an embedded event stream.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/byte_cursor.h"
@@ -46,6 +48,14 @@ inline std::vector<uint8_t> encodeLegacyPixels(const std::vector<uint32_t>& pixe
     i += lit;
   }
   return out;
+}
+
+// The bytes of a document written to path; false when they are not written whole.
+inline bool saveLegacyDocument(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && whole;
 }
 
 // A whole document; the header's layer count and event size are taken from

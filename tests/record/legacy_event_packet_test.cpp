@@ -152,6 +152,8 @@ TEST(LegacyEventPacket, ReadersStopAtTheEndOfTheStream) {
   TEventPacket packet;
   SLegacyStreamInfo info;
   ASSERT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
+  EXPECT_FALSE(packet.unreadCode()) << "nothing before the start";
+  EXPECT_EQ(packet.readPosition(), 0u);
   ASSERT_TRUE(packet.skipBytes(6 + 2));  // the canvas size, the polygon's code
   std::array<uint8_t, 4> head{};
   ASSERT_TRUE(packet.readFourBytesSwapped(head));
@@ -161,7 +163,13 @@ TEST(LegacyEventPacket, ReadersStopAtTheEndOfTheStream) {
   ASSERT_EQ(points.size(), 3u);
   EXPECT_EQ(points[1].x, 30);
   EXPECT_EQ(points[2].y, 40);
-  // After the end code was dropped, nothing reads past the stream's end.
+  // The end code read and stepped back over: the position marks where the
+  // records end; once it is dropped, nothing reads past the stream's end.
+  uint16_t end = 0;
+  ASSERT_TRUE(packet.readCode(end));
+  EXPECT_EQ(end, kLegacyEndCode);
+  ASSERT_TRUE(packet.unreadCode());
+  EXPECT_EQ(packet.remaining(), 2u);
   packet.dropLastCode();
   EXPECT_TRUE(packet.atEnd());
   uint16_t code = 0;

@@ -46,6 +46,7 @@ const std::vector<Row> kSizeRule = {
     {2, {8}, BodyRule::Fixed, 28, 0},
     {2, {10}, BodyRule::Fixed, 12, 0},
     {2, {11}, BodyRule::Fixed, 20, 0},
+    {2, {12}, BodyRule::PlusU32, 4, 0},
     {2, {24, 25, 26}, BodyRule::Fixed, 4, 0},
     {4, {0}, BodyRule::Fixed, 14, 0},
     {4, {1, 2, 3, 4, 5, 8, 9, 24, 25, 32, 33, 34, 35, 36, 37}, BodyRule::Fixed, 4, 0},

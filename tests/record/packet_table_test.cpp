@@ -27,7 +27,7 @@ TEST(PacketTable, EachRowIsOneHeaderWhoseFieldListTakesItsFixedSize) {
     calls.insert(row.call);
   }
   // Every recorder call writes at least one row.
-  for (int c = int(RecorderCall::None); c <= int(RecorderCall::FilterWithImages); ++c)
+  for (int c = int(RecorderCall::None); c <= int(RecorderCall::LegacyStream); ++c)
     EXPECT_TRUE(calls.count(RecorderCall(c))) << c;
   EXPECT_EQ(packetRow(kPktState, 2), nullptr);  // state is no command
   EXPECT_EQ(packetRow(kPktLayer, 14), nullptr);

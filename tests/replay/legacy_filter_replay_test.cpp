@@ -212,6 +212,43 @@ TEST(LegacyFilterReplay, FloorPacketsOfOlderStreamsTakeTheOlderFloor) {
   ASSERT_EQ(direct.messages.warnings().size(), 1u);
   EXPECT_NE(direct.messages.warnings()[0].find("(38, 40)"), std::string::npos) << direct.messages.warnings()[0];
   EXPECT_NE(picture(*direct.y.doc), before);
+
+  // The scale switch of an older stream: the reduced copy the replay makes of
+  // the area is laid at the area's size the record names. The packet replays
+  // to the pixels of the older floor run directly, and the nominal sizes show.
+  // Tiles give the area a pattern the two sizes lay differently.
+  std::vector<uint8_t> tiles = {0, 0, 3, 0};
+  const std::vector<uint8_t> tileWords = words({0 | 7 << 8, 0xFFC02020u, 0xFF20C020u, 0xFF2020C0u});
+  tiles.insert(tiles.end(), tileWords.begin(), tileWords.end());
+  const auto tiled = [&](const std::vector<uint8_t>* floorPacket) {
+    StreamBuilder s;
+    s.imageCreate(40, 30).packet(kPktFilter4, 36, tiles);
+    if (floorPacket != nullptr) s.packet(kPktFilterRecord, kFltRecFloor, *floorPacket);
+    return s;
+  };
+  std::string laid[2];
+  for (const bool nominal : {false, true}) {
+    SFltFloor scaled = floor;
+    scaled.TextureFromFile = 0;
+    scaled.FogOpacity = 100;  // the planes show through the fog
+    scaled.FogDistance = 90;
+    scaled.Sampler = 2;
+    scaled.CeilingTexWidth = scaled.FloorTexWidth = nominal ? 40 : 0;
+    scaled.CeilingTexHeight = scaled.FloorTexHeight = nominal ? 30 : 0;
+    std::vector<uint8_t> packet = record;
+    scaled.write(packet.data() + kEventRecordBytes);
+    RawReplay replayed(tiled(&packet));
+    ASSERT_EQ(replayed.engine->startLoaded(), ReplayStart::Started);
+    ASSERT_EQ(replayed.engine->replayNext(), ReplayStep::EventDone);
+    ASSERT_EQ(replayed.engine->replayNext(), ReplayStep::EventDone) << nominal;
+    RawReplay run(tiled(nullptr));
+    ASSERT_EQ(run.engine->startLoaded(), ReplayStart::Started);
+    ASSERT_EQ(run.engine->replayNext(), ReplayStep::EventDone);
+    ASSERT_EQ(replayLegacyFloor(*run.y.doc, *run.y.flow, 0, scaled, nullptr, nullptr), FilterResult::Done);
+    laid[nominal ? 1 : 0] = picture(*replayed.y.doc);
+    EXPECT_EQ(laid[nominal ? 1 : 0], picture(*run.y.doc)) << nominal;
+  }
+  EXPECT_NE(laid[0], laid[1]);
 }
 
 }  // namespace

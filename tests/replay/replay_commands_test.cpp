@@ -249,6 +249,15 @@ TEST(ReplayCommands, BadCommandPacketsStopCleanly) {
   move.dx = 4;
   cases.push_back({"rebuilding move of a missing layer",
                    StreamBuilder().imageCreate().packet(kPktLayer, 7, bodyBytes(move)), ReplayError::OperationFailed});
+  // A version 1.1 recording carried whole is checked whole before it plays:
+  // one that does not begin with a canvas size, and one that lacks its end.
+  for (const std::vector<uint8_t>& legacy : {std::vector<uint8_t>{0x01, 0x02, 0xFF, 0xFF},
+                                             std::vector<uint8_t>{0x00, 0x02, 0x40, 0x00, 0x30, 0x00}}) {
+    std::vector<uint8_t> body = {uint8_t(legacy.size()), 0, 0, 0};
+    body.insert(body.end(), legacy.begin(), legacy.end());
+    cases.push_back({"a broken version 1.1 recording",
+                     StreamBuilder().imageCreate().packet(kPktDocument, kDocLegacyStream, body), ReplayError::BadField});
+  }
   expectStops(cases);
 }
 

@@ -4,7 +4,10 @@
 // pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/block_image.h"
 #include "document/layer_data.h"
@@ -21,6 +24,14 @@ std::string contents(const TPaper& doc) {
   const size_t at = s.find(" current ");
   if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
   return s;
+}
+
+// Every pixel of the document's composite, row by row.
+std::vector<uint32_t> compositePixels(const TPaper& doc) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < doc.height(); ++y)
+    for (int32_t x = 0; x < doc.width(); ++x) out.push_back(doc.composite().getPixel(x, y));
+  return out;
 }
 
 // Three painted layers over the background; layer 2 is linked to layer 1,
@@ -79,35 +90,75 @@ TEST(ReplayLayerGroups, EachCommandUndoesExactlyAndReplays) {
   }
 }
 
-// The canvas composes a linked layer with its own opacity, whatever its
-// base's: merging what is visible gives every pixel that was shown, where
-// the linked layer covers the base and where it does not, opaque and
-// transparent.
-TEST(ReplayLayerGroups, MergingTheVisibleLayersKeepsEveryPixelOverALinkGroup) {
-  for (const bool transparent : {false, true}) {
-    SCOPED_TRACE(transparent ? "transparent" : "opaque");
-    GroupFixture g;
+// The canvas composes a linked layer with its own opacity, whatever the
+// opacity of its base or of the layer it is linked to: every merge over a
+// link group gives each pixel that was shown (to the rounding a merge of
+// part-transparent pixels takes), where the linked layers cover the
+// base and where they do not, over an opaque and a half-transparent base and
+// a group two levels deep; and its recording replays to the same layers.
+TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
+  struct Case {
+    const char* what;
+    bool transparent;  // the picture is shown without the canvas colour
+    bool deeper;       // layer 3 is linked to layer 2, one level deeper
+    std::function<bool(TPaper&, TFlowImage&)> op;
+  };
+  const Case cases[] = {
+      {"merge visible, opaque", false, true,
+       [](TPaper& d, TFlowImage& f) { return d.mergeVisible(&f, false, false, true); }},
+      {"merge visible, transparent", true, true,
+       [](TPaper& d, TFlowImage& f) { return d.mergeVisible(&f, true, false, true); }},
+      {"merge the link group", false, true, [](TPaper& d, TFlowImage& f) { return d.mergeLinkGroup(&f, 1, 3, true); }},
+      {"merge down onto the base", false, false, [](TPaper& d, TFlowImage& f) { return d.mergeDown(&f, 2, true); }},
+      {"merge down onto a linked layer", false, true, [](TPaper& d, TFlowImage& f) { return d.mergeDown(&f, 3, true); }},
+      {"merge linked onto the base", false, false,
+       [](TPaper& d, TFlowImage& f) { return d.mergeLinked(&f, 2, 0, true); }},
+  };
+  // The base's opacity and a half-transparent layer 2; layer 3 linked to it
+  // one level deeper when asked.
+  const auto setUp = [](GroupFixture& g, uint8_t baseOpacity, bool deeper) {
     TPaper& d = *g.x.doc;
-    d.setBackgroundFlags(!transparent, d.showBgPattern());
-    d.redraw(false);
-    std::vector<uint32_t> shown;
-    for (int32_t y = 0; y < d.height(); ++y)
-      for (int32_t x = 0; x < d.width(); ++x) shown.push_back(d.composite().getPixel(x, y));
-    ASSERT_TRUE(d.mergeVisible(&g.flow(), transparent, false, true));
-    ASSERT_EQ(d.layerCount(), 1);
-    const CLayerData& merged = *d.getLayer(0);
-    std::vector<uint32_t> inLayer, after;
-    d.redraw(false);
-    for (int32_t y = 0; y < d.height(); ++y)
-      for (int32_t x = 0; x < d.width(); ++x) {
-        inLayer.push_back(merged.image->getPixel(x + merged.offsetX, y + merged.offsetY) |
-                          (transparent ? 0u : 0xFF000000u));
-        after.push_back(d.composite().getPixel(x, y));
+    if (baseOpacity != d.getLayer(1)->opacity) EXPECT_TRUE(d.setLayerOpacity(1, baseOpacity, true));
+    EXPECT_TRUE(d.setLayerOpacity(2, 160, true));
+    for (int i = 0; deeper && i < 2 && d.getLayer(3)->linkLevel < 2; ++i) EXPECT_TRUE(d.linkLayer(&g.flow(), 3, true, true));
+    EXPECT_EQ(d.getLayer(3)->linkLevel, deeper ? 2 : 0);
+  };
+  for (const uint8_t baseOpacity : {uint8_t{255}, uint8_t{128}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", base opacity " + std::to_string(baseOpacity));
+      GroupFixture g;
+      setUp(g, baseOpacity, c.deeper);
+      TPaper& d = *g.x.doc;
+      d.setBackgroundFlags(!c.transparent, d.showBgPattern());
+      d.redraw(false);
+      const std::vector<uint32_t> shown = compositePixels(d);
+      const int32_t before = d.layerCount();
+      if (!c.op(d, g.flow())) {
+        ADD_FAILURE() << "refused";
+        continue;
       }
-    if (!transparent) {
-      EXPECT_EQ(inLayer, shown);
+      EXPECT_LT(d.layerCount(), before);
+      d.redraw(false);
+      // Composing part-transparent layers into one rounds each pixel once
+      // more for every layer than composing them one after another: two
+      // steps in a channel are all these merges may differ by (a base's
+      // opacity multiplied in differs by a quarter of the range and more).
+      const std::vector<uint32_t> merged = compositePixels(d);
+      ASSERT_EQ(merged.size(), shown.size());
+      int32_t off = 0;
+      for (size_t k = 0; k < shown.size(); ++k)
+        for (int shift = 0; shift < 32; shift += 8)
+          off += std::abs(int32_t(merged[k] >> shift & 0xFF) - int32_t(shown[k] >> shift & 0xFF)) > 2 ? 1 : 0;
+      EXPECT_EQ(off, 0);
+      const std::string whole = picture(d);
+
+      GroupFixture r;
+      setUp(r, baseOpacity, c.deeper);
+      ASSERT_TRUE(c.op(*r.x.doc, r.flow()));
+      ASSERT_EQ(r.startReplay(), ReplayStart::Started);
+      EXPECT_EQ(r.replayAll(), ReplayStep::End);
+      EXPECT_EQ(picture(*r.y.doc), whole);
     }
-    EXPECT_EQ(after, shown);
   }
 }
 
