@@ -33,7 +33,7 @@ constexpr uint8_t kShowAllEveryLayerVersion = 37;
 bool TPaper::selectLayer(TFlowImage* flow, int32_t index) {
   if (!isValidLayer(index)) return false;
   layers_->setCurrent(index);
-  if (flow != nullptr) loadFlowImage(*flow, index, flow->layerIndex == index);
+  if (flow != nullptr) refreshFlowImage(*flow, index, flow->layerIndex == index);
   return true;
 }
 
@@ -576,7 +576,7 @@ bool TPaper::layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t i
   auto rec = makeReplacedLayerUndo(*this, kind, index, std::move(old));
   edit.undoAfter(rec);
   markModified(true);
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   repaintLayer(index);
   return true;
 }
@@ -650,7 +650,7 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
   if (cls == 0) {
     edit.changed();
     markModified(true);
-    if (flow != nullptr) loadFlowImage(*flow, index, true);
+    if (flow != nullptr) refreshFlowImage(*flow, index, true);
     repaintLayer(index);
     return true;
   }
@@ -664,7 +664,7 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
     edit.undoAfter(rec);
   }
   markModified(true);
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   repaintLayer(index);
   return true;
 }
@@ -687,7 +687,7 @@ bool TPaper::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool rec
     layer->moveBy(delta.X, delta.Y);
     edit.changed();
     markModified(true);
-    if (flow != nullptr) loadFlowImage(*flow, index, true);
+    if (flow != nullptr) refreshFlowImage(*flow, index, true);
     repaintLayer(index);
     return true;
   }
@@ -775,7 +775,7 @@ bool TPaper::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& 
   markModified(true);
   repaintRect(index, TRect{rect.X - layer->offsetX, rect.Y - layer->offsetY, rect.X + rect.Width - layer->offsetX,
                            rect.Y + rect.Height - layer->offsetY});
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   return true;
 }
 
