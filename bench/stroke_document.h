@@ -18,7 +18,8 @@ struct SStrokeDocument {
     layer = doc.insertLayer(0, w, h, true, 255, 3);
     doc.layers()->setCurrent(layer);
     doc.setFlowImage(&flow);
-    flow.fitDocument(false);
+    // Made before the first stroke, which then pays no full-size allocation.
+    (void)flow.make();  // a small document: fails only without memory
   }
   TPaper doc{nullptr};
   TFlowImage flow{&doc};

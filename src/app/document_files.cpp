@@ -7,6 +7,7 @@
 #include "core/block_image.h"
 #include "core/chunk_head.h"
 #include "core/limits.h"
+#include "core/mem_utils.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -48,8 +49,7 @@ constexpr int32_t kPlaceBand = 32;
 
 void refreshAfterImageChange(TPaper& doc, int32_t index) {
   if (TFlowImage* flow = doc.flowImage(); flow != nullptr && index == doc.currentLayerIndex())
-    // A flow that cannot load stays invalid and reloads at the next stroke.
-    (void)doc.loadFlowImage(*flow, index, true);
+    doc.refreshFlowImage(*flow, index, true);
   doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
   doc.updateAllThumbnails();
   doc.invalidate();
@@ -70,6 +70,15 @@ namespace {
   // picture that cannot be recorded fails the load. It is recorded first,
   // while the picture is whole; a load that fails after it drops the window.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
+  if (usedUp != nullptr) {
+    // The composite is drawn whole again below: its pages go back while the
+    // picture is recorded (the recording keeps a full-size copy of it) and
+    // moves into the layer, so that the picture, its recording and the
+    // composite, all full size, are never held at once.
+    TTC& composite = doc.composite();
+    if (composite.IsAllocated())
+      releasePages(composite.Bits, size_t(composite.ByteSize()), 0, size_t(composite.ByteSize()));
+  }
   if (events != nullptr && !events->recordLayerImage(0, picture, 0, doc.name(), nullptr)) return false;
   if (!placeInLayer(doc, 0, picture, usedUp)) return false;
   refreshAfterImageChange(doc, 0);

@@ -104,7 +104,7 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   attachDocument();
   makePenEngine();
   flow_->fitDocument(false);
-  if (paper_->currentLayerIndex() >= 0) paper_->loadFlowImage(*flow_, paper_->currentLayerIndex(), true);
+  if (paper_->currentLayerIndex() >= 0) paper_->refreshFlowImage(*flow_, paper_->currentLayerIndex(), true);
   if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     debugOutput("document window: the composite could not take the document size");

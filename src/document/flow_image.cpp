@@ -42,6 +42,25 @@ void clearChannel(TChannel& ch) {
 
 TFlowImage::TFlowImage(TPaper* owner) : owner(owner) {}
 
+bool TFlowImage::make() {
+  if (isMade()) return true;
+  SSize want{};
+  if (owner == nullptr || !owner->maxLayerSize(want)) return false;
+  const int32_t w = std::max({want.W, pixels.Width, coverage.Width});
+  const int32_t h = std::max({want.H, pixels.Height, coverage.Height});
+  TMTC madePixels;
+  TChannel madeCoverage;
+  if (!madePixels.Resize(w, h) || !madeCoverage.Resize(w, h)) return false;
+  fill(madePixels, kFlowBackground);
+  fill(madeCoverage, 0);
+  swapPlaneData(pixels, madePixels);
+  swapPlaneData(coverage, madeCoverage);
+  valid = false;
+  layerOffset = {0, 0};
+  docSize = {owner->width(), owner->height()};
+  return true;
+}
+
 bool TFlowImage::growTo(int32_t w, int32_t h) {
   if (pixels.Width >= w && pixels.Height >= h && coverage.Width >= w && coverage.Height >= h) return true;
   const int32_t nw = std::max(w, pixels.Width), nh = std::max(h, pixels.Height);
@@ -112,6 +131,12 @@ bool TFlowImage::fitDocument(bool keepSize) {
   if (!keepSize && pixels.Width >= want.W && pixels.Height >= want.H) return false;
   if (pixels.Width == want.W && pixels.Height == want.H) return false;
   valid = false;
+  if (!isMade()) {
+    // Nothing to size: the planes are made at the size of their first use.
+    pixels.FreeData();
+    coverage.FreeData();
+    return false;
+  }
   if (!pixels.Resize(want.W, want.H) || !coverage.Resize(want.W, want.H)) {
     pixels.FreeData();
     coverage.FreeData();

@@ -1,7 +1,11 @@
 #pragma once
 // TFlowImage: the working copy of the layer being drawn on. Strokes and
 // region fills draw into it before they are merged into the layer's tiles.
-// The document window keeps one per document.
+// The document window keeps one per document. Its planes are full-size
+// copies, so they are made only when painting first needs them (a load or a
+// grow, which start from nothing, or make): a document that is opened and
+// looked at never pays for them, and a refresh after a change
+// (TPaper::refreshFlowImage) leaves planes that were never made alone.
 #include <cstdint>
 
 #include "core/planes.h"
@@ -28,9 +32,18 @@ class TFlowImage {
   [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0);
   // Sizes the planes to the largest layer (and, unless keepSize, at least
   // their current size), white with alpha 0, and forgets the loaded layer.
-  // False when nothing changed or there is no layer (an answer callers may
-  // leave: planes that could not grow are left empty and invalid).
+  // Planes not made stay not made. False when nothing changed or there is
+  // no layer (an answer callers may leave: planes that could not grow are
+  // left empty and invalid, and are made again at their next use).
   bool fitDocument(bool keepSize);
+  // Whether the planes exist (painting needed them since they were last
+  // sized away).
+  bool isMade() const { return pixels.IsAllocated() && coverage.IsAllocated(); }
+  // Makes planes not made at the size fitDocument gives them (the largest
+  // layer, and at least what either plane already has), white with alpha 0,
+  // no layer loaded. True when they are made, now or before; false without
+  // an owner with layers or without memory (nothing changed then).
+  [[nodiscard]] bool make();
   // Both planes at least w x h: grown, never shrunk, white with alpha 0 and
   // no layer loaded after growing. False when a plane cannot grow (both
   // are then as they were).

@@ -108,6 +108,15 @@ bool TPaper::loadFlowImage(TFlowImage& flow, int32_t index, bool force) {
   return flow.loadLayer(index, *layer->image, force, layer->id);
 }
 
+void TPaper::refreshFlowImage(TFlowImage& flow, int32_t index, bool force) {
+  if (!flow.isMade()) {
+    flow.valid = false;
+    return;
+  }
+  // A flow that cannot load stays invalid and loads again at its next use.
+  (void)loadFlowImage(flow, index, force);
+}
+
 void TPaper::notifyChange(bool isReady) {
   if (onChange_) onChange_(*this, isReady);
 }
@@ -417,7 +426,7 @@ void TPaper::refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags
 
 void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayout) {
   flow.fitDocument(false);
-  loadFlowImage(flow, layerIndex, true);
+  refreshFlowImage(flow, layerIndex, true);
   // A whole-document record may have brought back another size.
   if (composite_.size() != SSize{width_, height_} && !composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
   redraw(true);

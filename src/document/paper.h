@@ -127,6 +127,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // leaves the flow invalid, so the next use loads again. A caller that
   // needs the layer loaded asks flow.holds(index).
   bool loadFlowImage(TFlowImage& flow, int32_t index, bool force);
+  // loadFlowImage for a refresh after a change (force reloads): a flow whose
+  // planes were never made stays so, to be made when painting needs it.
+  void refreshFlowImage(TFlowImage& flow, int32_t index, bool force);
   void notifyChange(bool isReady);
   // Set up: a size, layers and the first recorded state.
   bool isReady() const { return ready_; }

@@ -36,7 +36,7 @@ constexpr uint8_t kShowAllEveryLayerVersion = 37;
 bool TPaper::selectLayer(TFlowImage* flow, int32_t index) {
   if (!isValidLayer(index)) return false;
   layers_->setCurrent(index);
-  if (flow != nullptr) loadFlowImage(*flow, index, flow->layerIndex == index);
+  if (flow != nullptr) refreshFlowImage(*flow, index, flow->layerIndex == index);
   return true;
 }
 
@@ -579,7 +579,7 @@ bool TPaper::layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t i
   auto rec = makeReplacedLayerUndo(*this, kind, index, std::move(old));
   edit.undoAfter(rec);
   markModified(true);
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   repaintLayer(index);
   return true;
 }
@@ -653,7 +653,7 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
   if (cls == 0) {
     edit.changed();
     markModified(true);
-    if (flow != nullptr) loadFlowImage(*flow, index, true);
+    if (flow != nullptr) refreshFlowImage(*flow, index, true);
     repaintLayer(index);
     return true;
   }
@@ -667,7 +667,7 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
     edit.undoAfter(rec);
   }
   markModified(true);
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   repaintLayer(index);
   return true;
 }
@@ -690,7 +690,7 @@ bool TPaper::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool rec
     layer->moveBy(delta.X, delta.Y);
     edit.changed();
     markModified(true);
-    if (flow != nullptr) loadFlowImage(*flow, index, true);
+    if (flow != nullptr) refreshFlowImage(*flow, index, true);
     repaintLayer(index);
     return true;
   }
@@ -778,7 +778,7 @@ bool TPaper::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& 
   markModified(true);
   repaintRect(index, TRect{rect.X - layer->offsetX, rect.Y - layer->offsetY, rect.X + rect.Width - layer->offsetX,
                            rect.Y + rect.Height - layer->offsetY});
-  if (flow != nullptr) loadFlowImage(*flow, index, true);
+  if (flow != nullptr) refreshFlowImage(*flow, index, true);
   return true;
 }
 

@@ -203,7 +203,7 @@ bool TPaper::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32
     edit.undoAfter(rec);
   }
   markModified(true);
-  if (flow != nullptr) loadFlowImage(*flow, layers_->current(), true);
+  if (flow != nullptr) refreshFlowImage(*flow, layers_->current(), true);
   redraw(true);
   updateAllThumbnails();
   return true;

@@ -58,7 +58,7 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
   layer->fillThumbnail(clear);
 
   layers_->setCurrent(at);
-  if (f != nullptr) loadFlowImage(*f, at, true);
+  if (f != nullptr) refreshFlowImage(*f, at, true);
   composeRect(SRectXYWH{0, 0, width_, height_}, true);
   setGradientPoints(TPoint{0, 0}, TPoint{width_, 0});
 

@@ -47,7 +47,7 @@ constexpr uint64_t kRunBytes = 4;  // the run byte and its pixel
   if (!doc.setSize(nullptr, h.width, h.height)) return false;
   doc.setPaperColorValue(PaperColor::fromPixel(h.paperColor));
   (void)doc.undoExchangeLayerList(layers);  // the list was made by the caller: never null
-  if (TFlowImage* flow = doc.flowImage()) doc.loadFlowImage(*flow, doc.layers()->current(), true);
+  if (TFlowImage* flow = doc.flowImage()) doc.refreshFlowImage(*flow, doc.layers()->current(), true);
   doc.markReady();
   return true;
 }

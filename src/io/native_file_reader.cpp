@@ -199,7 +199,7 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
   } else {
     doc.undoSetSelectionFlags(false, false);
   }
-  if (TFlowImage* flow = doc.flowImage()) doc.loadFlowImage(*flow, doc.layers()->current(), true);
+  if (TFlowImage* flow = doc.flowImage()) doc.refreshFlowImage(*flow, doc.layers()->current(), true);
   // A reset point that cannot be written stops the recording in the event
   // store; the opened document is whole either way.
   if (IDocRecorder* recorder = doc.events()) (void)recorder->recordResetPoint();

@@ -7,8 +7,10 @@
 
 #include <fstream>
 
+#include "app/document_files.h"
 #include "canvas/canvas_fixture.h"
 #include "core/block_image.h"
+#include "document/flow_image.h"
 #include "core/bmp_file.h"
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
@@ -83,6 +85,8 @@ TEST(FileOpen, AWindowHoldsTheFileOrGivesTheWarningsToShow) {
     if (c.ok) {
       EXPECT_TRUE(o.warnings.empty()) << c.file;
       EXPECT_EQ(f.doc().width(), c.width) << c.file;
+      // Opening paints nothing: the working image is left for painting to make.
+      EXPECT_FALSE(f.window->flow().isMade()) << c.file;
     } else if (c.route != OpenRoute::Recording) {
       EXPECT_FALSE(o.warnings.empty()) << c.file;
     }
@@ -123,6 +127,31 @@ TEST(FileOpen, AnOpenedDocumentShowsThePictureItsLayersCompose) {
   ASSERT_TRUE(fillWindowFromFile(*f.window, dir.file("layers.kci"), OpenRoute::Document, nullptr).ok);
   ASSERT_EQ(f.doc().layerCount(), 4);
   EXPECT_TRUE(pg::testing::samePlanes(f.doc().composite(), read.composite()));
+}
+
+// A picture handed over to its window gives its composite's memory back
+// while it moves into the layer (large enough that the pages really go):
+// the window shows exactly what a picture copied in shows.
+TEST(FileOpen, APictureHandedOverShowsAsOneCopiedIn) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 1200, kH = 1000;
+  const auto colour = [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF); };
+  TMTC given(kW, kH), copied(kW, kH);
+  pg::testing::fillWith(given, colour);
+  pg::testing::fillWith(copied, colour);
+  ASSERT_TRUE(saveBmp24(copied, dir.file("p.bmp"), 72));
+  CanvasFixture taken(kW, kH), loaded(kW, kH);
+  ASSERT_TRUE(fillWindowFromFile(*taken.window, dir.file("p.bmp"), OpenRoute::Picture, &given).ok);
+  ASSERT_TRUE(loadPictureIntoDocument(loaded.doc(), copied));
+  const TTC& a = taken.doc().composite();
+  const TTC& b = loaded.doc().composite();
+  ASSERT_EQ(a.size(), b.size());
+  int32_t differing = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) differing += a.getPixel(x, y) != b.getPixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(a.getPixel(300, 200) & 0xFFFFFFu, colour(300, 200) & 0xFFFFFFu);
+  EXPECT_FALSE(taken.window->flow().isMade());
 }
 
 }  // namespace

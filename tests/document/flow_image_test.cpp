@@ -97,11 +97,52 @@ TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {
 TEST(FlowImage, AQuarterTurnOfAWideImageDoesNotSquareThePlane) {
   DocFixture f;
   ASSERT_TRUE(f.doc->newDocument("wide", f.flow.get(), false, false, 72, 16, 2000));
+  ASSERT_TRUE(f.flow->make());
   ASSERT_EQ(f.flow->pixels.size(), (SSize{2000, 16}));
   ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
   EXPECT_EQ(f.flow->pixels.size(), (SSize{16, 2000}));
   ASSERT_TRUE(f.doc->rotateImage90(*f.flow, false, false));
   EXPECT_EQ(f.flow->pixels.size(), (SSize{2000, 16}));
+}
+
+// The planes are full-size copies: setting a document up, fitting it and
+// refreshing after a change leave planes that were never made alone; a load
+// or a grow makes them, make() as a fit would (the largest layer), and a
+// refresh of planes that are made loads as before.
+TEST(FlowImage, IsMadeOnlyWhenAUseNeedsIt) {
+  DocFixture f;
+  TFlowImage& flow = *f.flow;
+  ASSERT_TRUE(f.doc->newDocument("x", &flow, false, false, 72, 30, 40));
+  f.addLayer(1, 3, 60, 20);
+  EXPECT_FALSE(flow.fitDocument(false));
+  f.doc->refreshFlowImage(flow, 1, true);
+  EXPECT_FALSE(flow.isMade());
+  EXPECT_FALSE(flow.valid);
+  EXPECT_EQ(flow.pixels.Width, 0);
+
+  AllocFailHook old = setAllocFailHook([](size_t) { return true; });
+  const bool madeWithoutMemory = flow.make();
+  setAllocFailHook(old);
+  EXPECT_FALSE(madeWithoutMemory);
+  EXPECT_FALSE(flow.isMade());
+
+  ASSERT_TRUE(flow.make());
+  EXPECT_EQ(flow.pixels.size(), (SSize{60, 30}));
+  EXPECT_EQ(flow.coverage.size(), (SSize{60, 30}));
+  EXPECT_EQ(flow.pixels.getPixel(59, 29), 0x00FFFFFFu);
+  EXPECT_FALSE(flow.holds(1));
+  f.doc->refreshFlowImage(flow, 1, true);
+  EXPECT_TRUE(flow.holds(1));
+
+  TFlowImage loaded(f.doc.get());
+  ASSERT_TRUE(f.doc->loadFlowImage(loaded, 0, false));
+  EXPECT_TRUE(loaded.holds(0));
+  EXPECT_EQ(loaded.pixels.size(), (SSize{40, 30}));
+  EXPECT_EQ(loaded.pixels.getPixel(4, 3), f.layer(0)->image->getPixel(4, 3));
+  TFlowImage grown(f.doc.get());
+  ASSERT_TRUE(grown.growTo(10, 12));
+  EXPECT_TRUE(grown.isMade());
+  EXPECT_EQ(grown.coverage.size(), (SSize{10, 12}));
 }
 
 }  // namespace

@@ -98,11 +98,14 @@ TEST(History, AWholeDocumentRecordRefitsTheFlowImageAndRelaysOut) {
   auto rec = CUndoData::make(kUndoCanvasSize);
   rec->kept.layerList = std::move(list);
   ASSERT_TRUE(f.doc->pushUndo(rec));
+  ASSERT_TRUE(f.flow->make());  // at the 60 x 50 layer
   ASSERT_TRUE(f.undo());
   EXPECT_EQ(f.doc->width(), 40);
   EXPECT_EQ(f.window.layouts, 1);
   EXPECT_TRUE(f.window.lastRelayout);
-  EXPECT_EQ(f.flow->pixels.size(), (SSize{40, 30}));
+  // Planes that cover the layers brought back stay; they hold the current one.
+  EXPECT_EQ(f.flow->pixels.size(), (SSize{60, 50}));
+  EXPECT_TRUE(f.flow->holds(f.doc->currentLayerIndex()));
 }
 
 TEST(History, ClearUndoAndClearRedoDropTheRecordersForwardEvents) {

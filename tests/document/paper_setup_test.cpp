@@ -90,8 +90,9 @@ TEST_P(SetupTable, TheFirstLayerAndTheDisplayMode) {
   EXPECT_EQ(l.image->getPixel(69, 49), (c.alpha << 24) | 0xFFFFFFu);
   EXPECT_EQ(pixelAlpha(l.thumbnail->getPixel(0, 0)), c.alpha);
   EXPECT_EQ(d.currentLayer(), d.getLayer(0));
-  EXPECT_EQ(f.flow->layerIndex, 0);
-  EXPECT_TRUE(f.flow->valid);
+  // Setting up paints nothing: the working image waits for painting.
+  EXPECT_FALSE(f.flow->isMade());
+  EXPECT_FALSE(f.flow->valid);
   SFixPoint p0, p1;
   d.getGradientPoints(p0, p1);
   EXPECT_EQ(p0, (SFixPoint{0, 0}));

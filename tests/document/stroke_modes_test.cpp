@@ -27,7 +27,7 @@ TEST(StrokeModes, TheOlderFormatModeHasNoDocumentUndo) {
   EXPECT_TRUE(f.doc->transformAllInPlace(*f.flow, kTransformMirrorAll, true));
   // What the older format painted is opaque once the mode is left.
   EXPECT_TRUE(f.layer(0)->image->setPixel(3, 4, 0x00123456u));
-  f.flow->fitDocument(false);
+  ASSERT_TRUE(f.flow->make());
   fill(f.flow->pixels, 0x10FFFFFFu);
   ASSERT_TRUE(f.doc->leaveOlderFormatMode());
   EXPECT_TRUE(f.doc->hasUndo());
