@@ -16,6 +16,7 @@
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/paper_view.h"
+#include "document/select_mngr.h"
 #include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 
