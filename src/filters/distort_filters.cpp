@@ -69,8 +69,9 @@ constexpr double kPi = std::numbers::pi;
 
 int32_t toFix(double v) { return floatToFix(static_cast<float>(v)); }
 
-// Whether polar coordinates and twirl share the trigonometry of mirrored
-// columns (off: every pixel computes its own, the reference).
+// Whether polar coordinates and twirl take their fast paths: the
+// trigonometry of mirrored columns shared, the samplers read inline (off:
+// every pixel computes its own and calls the samplers, the reference).
 std::atomic<bool> gMirrorReuse{true};
 
 }  // namespace
@@ -93,9 +94,14 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const TRect bounds{b.Left << 16, b.Top << 16, b.Right << 16, b.Bottom << 16};
   const bool keepAlpha = ctx->protectAlpha != 0;
   const int32_t midX = floatToFix(static_cast<float>(b.Left) + hw);
+  const bool fast = gMirrorReuse.load(std::memory_order_relaxed);
+  const TMTC& work = *ctx->workImage;
 
   auto sample = [&](uint32_t& colour, int32_t sx, int32_t sy) {
-    samplePointEdge(colour, sampler, &mixColours, bounds, sx, sy);
+    if (fast)
+      colour = samplePointEdgeOf(work, sampler, &mixColours, bounds, sx, sy);
+    else
+      samplePointEdge(colour, sampler, &mixColours, bounds, sx, sy);
     return true;
   };
 
@@ -110,7 +116,7 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     };
     const auto nxAt = [&](int32_t x) { return (static_cast<float>(x) - cx) / hw; };
     const auto nyAt = [&](int32_t y) { return (static_cast<float>(y) - cy) / hh; };
-    if (!gMirrorReuse.load(std::memory_order_relaxed)) {
+    if (!fast) {
       return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
         const float nx = nxAt(x), ny = nyAt(y);
         return sampleAt(colour, dmath::atan2(double{nx}, double{ny}), std::sqrt(double{nx} * nx + double{ny} * ny));
@@ -248,7 +254,6 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const double phi0 = -(rec.Angle * kPi / 180.0);
   if (phi0 == 0.0) return true;
 
-  const auto sample = rec.Clamp != 0 ? &bilinearClampEdgeSat : &bilinearClampEdge;
   const TRect& b = ctx->bounds;
   const int32_t cx = floatToFix(static_cast<float>(b.Left + b.Right) / 2.0f) - 0x8000;
   const int32_t cy = floatToFix(static_cast<float>(b.Top + b.Bottom) / 2.0f) - 0x8000;
@@ -259,6 +264,9 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const int32_t ky = floatToFix(static_cast<float>(ry) / static_cast<float>(rx));
   const TMTC& work = *ctx->workImage;
   const bool keepAlpha = ctx->protectAlpha != 0;
+  const bool sat = rec.Clamp != 0;
+  // The fast path reads the plane inline: the bytes of the sampler's call.
+  const bool inlineSampler = gMirrorReuse.load(std::memory_order_relaxed) && bilinearSamplable(work);
 
   // The turn of the offset (dx, dy): false outside the ellipse.
   const auto turnAt = [&](int32_t dx, int32_t dy, double& c, double& s) {
@@ -274,7 +282,8 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const auto sampleAt = [&](int32_t dx, int32_t dy, double c, double s) {
     const int32_t sx = std::clamp(roundF(static_cast<float>(dx * c - fixMul(dy, kx) * s)) + cx, 0, maxX);
     const int32_t sy = std::clamp(roundF(static_cast<float>(fixMul(dx, ky) * s + dy * c)) + cy, 0, maxY);
-    return sample(work, sx, sy);
+    if (inlineSampler) return sat ? bilinearClampEdgeOf<true>(work, sx, sy) : bilinearClampEdgeOf<false>(work, sx, sy);
+    return sat ? bilinearClampEdgeSat(work, sx, sy) : bilinearClampEdge(work, sx, sy);
   };
   // Column m lies at exactly -dx from the centre where x does at dx when
   // (m << 16) = 2 cx - (x << 16): the ellipse test, the radius (ux squared
