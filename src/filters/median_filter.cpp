@@ -251,19 +251,36 @@ struct SMedianColumns {
     ++k[32 + (r >> 4)];
     ++lit;
   }
-  static void remove(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t p) {
-    const uint32_t a = p >> 24;
-    --f[768 + a];
-    --k[48 + (a >> 4)];
-    if (a == 0) return;
-    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
-    --f[b];
-    --k[b >> 4];
-    --f[256 + g];
-    --k[16 + (g >> 4)];
-    --f[512 + r];
-    --k[32 + (r >> 4)];
-    --lit;
+  // Pixel po leaves the column and pi enters it (an equal alpha changes no
+  // alpha counter).
+  static void swap(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t po, uint32_t pi) {
+    const uint32_t ao = po >> 24, ai = pi >> 24;
+    if (ao != ai) {
+      --f[768 + ao];
+      --k[48 + (ao >> 4)];
+      ++f[768 + ai];
+      ++k[48 + (ai >> 4)];
+    }
+    if (ao != 0) {
+      const uint32_t b = po & 0xFFu, g = (po >> 8) & 0xFFu, r = (po >> 16) & 0xFFu;
+      --f[b];
+      --k[b >> 4];
+      --f[256 + g];
+      --k[16 + (g >> 4)];
+      --f[512 + r];
+      --k[32 + (r >> 4)];
+      --lit;
+    }
+    if (ai != 0) {
+      const uint32_t b = pi & 0xFFu, g = (pi >> 8) & 0xFFu, r = (pi >> 16) & 0xFFu;
+      ++f[b];
+      ++k[b >> 4];
+      ++f[256 + g];
+      ++k[16 + (g >> 4)];
+      ++f[512 + r];
+      ++k[32 + (r >> 4)];
+      ++lit;
+    }
   }
 };
 
@@ -381,7 +398,13 @@ struct SColumnWindow {
     const size_t off = static_cast<size_t>(q) * 256 + (b << 4);
     const int32_t from = c.at[b];
     if (from == x) return;
-    if (from != kNever && x - from <= r) {
+    if (from != kNever && x - from <= r && from - r >= 0 && x + r < w) {
+      // No column clamped: the columns entering and leaving lie one after
+      // the other.
+      const uint8_t* in = cols.fineOf(from + 1 + r) + off;
+      const uint8_t* out = cols.fineOf(from - r) + off;
+      for (int32_t xx = from + 1; xx <= x; ++xx, in += kColumnFine, out += kColumnFine) addColumn16(f, in, out);
+    } else if (from != kNever && x - from <= r) {
       for (int32_t xx = from + 1; xx <= x; ++xx) {
         const int32_t cin = clampX(xx + r), cout = clampX(xx - 1 - r);
         if (cin == cout) continue;
@@ -487,8 +510,7 @@ bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
             lit = 0;
             for (int32_t j = 0; j <= 2 * r; ++j) SMedianColumns::add(f, k, lit, rows[j][ready]);
           } else if (out != in && out[ready] != in[ready]) {
-            SMedianColumns::remove(f, k, lit, out[ready]);
-            SMedianColumns::add(f, k, lit, in[ready]);
+            SMedianColumns::swap(f, k, lit, out[ready], in[ready]);
           }
         }
       };

@@ -39,10 +39,10 @@ inline constexpr int32_t kMedianColumnsFrom = 3;
 // Each row's window slides one column at a time over its 2r + 1 rows (a
 // step costs two pixels of each row).
 [[nodiscard]] bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec);
-// Counts per column, carried from row to row down a stretch of rows (a step
+// Counts per column, carried from row to row down blocks of rows (a step
 // down costs two pixels a column), and the window's counts summed from its
 // columns: 16 bin counters per step, the 256 counters only for the bins the
-// medians fall in. The work per pixel does not grow with the radius.
+// medians fall in. The work per pixel hardly grows with the radius.
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
