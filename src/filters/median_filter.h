@@ -35,7 +35,7 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 // on, by medianFilterSliding below it. Colour only when the record or the
 // layer protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-inline constexpr int32_t kMedianColumnsFrom = 3;
+inline constexpr int32_t kMedianColumnsFrom = 4;
 // Each row's window slides one column at a time over its 2r + 1 rows (a
 // step costs two pixels of each row).
 [[nodiscard]] bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec);
