@@ -237,19 +237,22 @@ struct SMedianColumns {
 
   uint8_t* fineOf(int32_t c) { return fine.data() + static_cast<size_t>(c - c0) * kColumnFine; }
   uint8_t* coarseOf(int32_t c) { return coarse.data() + static_cast<size_t>(c - c0) * kColumnCoarse; }
+  // The colour counters of pixel p moved by step (1 in, 255 out: bytes wrap).
+  static void countColour(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t p, uint8_t step) {
+    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
+    f[b] = static_cast<uint8_t>(f[b] + step);
+    k[b >> 4] = static_cast<uint8_t>(k[b >> 4] + step);
+    f[256 + g] = static_cast<uint8_t>(f[256 + g] + step);
+    k[16 + (g >> 4)] = static_cast<uint8_t>(k[16 + (g >> 4)] + step);
+    f[512 + r] = static_cast<uint8_t>(f[512 + r] + step);
+    k[32 + (r >> 4)] = static_cast<uint8_t>(k[32 + (r >> 4)] + step);
+    lit = static_cast<uint8_t>(lit + step);
+  }
   static void add(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t p) {
     const uint32_t a = p >> 24;
     ++f[768 + a];
     ++k[48 + (a >> 4)];
-    if (a == 0) return;
-    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
-    ++f[b];
-    ++k[b >> 4];
-    ++f[256 + g];
-    ++k[16 + (g >> 4)];
-    ++f[512 + r];
-    ++k[32 + (r >> 4)];
-    ++lit;
+    if (a != 0) countColour(f, k, lit, p, 1);
   }
   // Pixel po leaves the column and pi enters it (an equal alpha changes no
   // alpha counter).
@@ -261,26 +264,8 @@ struct SMedianColumns {
       ++f[768 + ai];
       ++k[48 + (ai >> 4)];
     }
-    if (ao != 0) {
-      const uint32_t b = po & 0xFFu, g = (po >> 8) & 0xFFu, r = (po >> 16) & 0xFFu;
-      --f[b];
-      --k[b >> 4];
-      --f[256 + g];
-      --k[16 + (g >> 4)];
-      --f[512 + r];
-      --k[32 + (r >> 4)];
-      --lit;
-    }
-    if (ai != 0) {
-      const uint32_t b = pi & 0xFFu, g = (pi >> 8) & 0xFFu, r = (pi >> 16) & 0xFFu;
-      ++f[b];
-      ++k[b >> 4];
-      ++f[256 + g];
-      ++k[16 + (g >> 4)];
-      ++f[512 + r];
-      ++k[32 + (r >> 4)];
-      ++lit;
-    }
+    if (ao != 0) countColour(f, k, lit, po, 255);
+    if (ai != 0) countColour(f, k, lit, pi, 1);
   }
 };
 

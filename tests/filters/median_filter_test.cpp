@@ -150,6 +150,37 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   setParallelWorkers(old);
 }
 
+// A layer wider and taller than one block of the column counts (128 x 128),
+// so that windows lie wholly inside it, blocks meet and rows carry their
+// counts down: noise of few values (medians wander across bins), on 1 and 3
+// threads, the region off the layer's corner.
+TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
+  constexpr int32_t w = 290, h = 150;
+  const auto paint = [](FilterFixture& f) {
+    std::mt19937 rng(808);
+    f.setPixels([&rng](int32_t, int32_t) {
+      const uint32_t v = rng();
+      return (v % 7 == 0 ? 0x40000000u : 0xFF000000u) | ((v >> 3) % 9 * 0x1C1C1Cu) | ((v >> 11) & 0x030303u);
+    });
+  };
+  const TRect region{3, 2, 281, 150};
+  for (const int radius : {4, 9, 20}) {
+    const SFltMedian rec{static_cast<uint8_t>(radius), 0};
+    FilterFixture ref(w, h);
+    paint(ref);
+    ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
+    for (const int threads : {1, 3}) {
+      const int old = setParallelWorkers(threads);
+      FilterFixture fast(w, h);
+      paint(fast);
+      const bool ran = medianFilterColumns(fast.context(region), rec);
+      setParallelWorkers(old);
+      ASSERT_TRUE(ran);
+      ASSERT_TRUE(fast.sameLayer(ref)) << "radius " << radius << " threads " << threads;
+    }
+  }
+}
+
 TEST(MedianFilter, RecordedRadiusAndProtectByte) {
   FilterFixture f(6, 6);
   f.fillRandom(8);
