@@ -81,13 +81,16 @@ BENCHMARK(BM_GaussianBlur)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The second argument: 0 the sliding window alone (the path every radius
+// took before the column counts), 1 the filter as it chooses.
 void BM_MedianFilter(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   const SFltMedian rec{static_cast<uint8_t>(state.range(0)), 0};
-  for (auto _ : state) benchmark::DoNotOptimize(medianFilter(run.ctx, rec));
+  const auto median = state.range(1) == 0 ? &medianFilterSliding : &medianFilter;
+  for (auto _ : state) benchmark::DoNotOptimize(median(run.ctx, rec));
   setLabel(state, 4000, 3000);
 }
-BENCHMARK(BM_MedianFilter)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedianFilter)->ArgsProduct({{3, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MotionBlur(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);

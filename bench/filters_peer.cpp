@@ -1,6 +1,6 @@
 // The peers of bench_filters_conv's Gaussian blur, median and grid loops:
 // OpenCV's GaussianBlur with the same taps (the same sigma and as many taps
-// as our weight table keeps), medianBlur over the same 7 x 7 window and
+// as our weight table keeps), medianBlur over the same 7 x 7 and 17 x 17 windows and
 // filter2D with the grids of sharpen custom, blur and custom 5 x 5 (each
 // weight over the grid's normalising sum), on a 4000 x 3000 BGRA8 image of
 // random opaque pixels with the edge pixels repeated. The last argument is
@@ -75,7 +75,7 @@ void BM_PeerMedian(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
 }
-BENCHMARK(BM_PeerMedian)->Args({3, 1})->Args({3, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerMedian)->ArgsProduct({{3, 8}, {1, 8, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The grids of BM_SharpenCustom (amount 0.5), BM_Blur3x3, BM_Custom5x5 and
 // BM_BlurMore5x5, in that order, and what each sum is divided by.

@@ -69,8 +69,9 @@ constexpr double kPi = std::numbers::pi;
 
 int32_t toFix(double v) { return floatToFix(static_cast<float>(v)); }
 
-// Whether polar coordinates and twirl share the trigonometry of mirrored
-// columns (off: every pixel computes its own, the reference).
+// Whether polar coordinates and twirl take their fast paths: the
+// trigonometry of mirrored columns shared, the samplers read inline (off:
+// every pixel computes its own and calls the samplers, the reference).
 std::atomic<bool> gMirrorReuse{true};
 
 }  // namespace
@@ -93,9 +94,14 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const TRect bounds{b.Left << 16, b.Top << 16, b.Right << 16, b.Bottom << 16};
   const bool keepAlpha = ctx->protectAlpha != 0;
   const int32_t midX = floatToFix(static_cast<float>(b.Left) + hw);
+  const bool fast = gMirrorReuse.load(std::memory_order_relaxed);
+  const TMTC& work = *ctx->workImage;
 
   auto sample = [&](uint32_t& colour, int32_t sx, int32_t sy) {
-    samplePointEdge(colour, sampler, &mixColours, bounds, sx, sy);
+    if (fast)
+      colour = samplePointEdgeOf(work, sampler, &mixColours, bounds, sx, sy);
+    else
+      samplePointEdge(colour, sampler, &mixColours, bounds, sx, sy);
     return true;
   };
 
@@ -103,14 +109,14 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     // Rectangular to polar: the angle about the centre (0 pointing down)
     // becomes x, the distance y.
     const float cx = static_cast<float>(b.Left) + hw - 0.5f, cy = static_cast<float>(b.Top) + hh - 0.5f;
+    const auto sourceX = [&](double angle) { return toFix(angle * hw / kPi) + midX; };
+    const auto sourceY = [&](double distance) { return toFix(h * distance) + (b.Top << 16); };
     const auto sampleAt = [&](uint32_t& colour, double angle, double distance) {
-      const int32_t sx = toFix(angle * hw / kPi) + midX;
-      const int32_t sy = toFix(h * distance) + (b.Top << 16);
-      return sample(colour, sx, sy);
+      return sample(colour, sourceX(angle), sourceY(distance));
     };
     const auto nxAt = [&](int32_t x) { return (static_cast<float>(x) - cx) / hw; };
     const auto nyAt = [&](int32_t y) { return (static_cast<float>(y) - cy) / hh; };
-    if (!gMirrorReuse.load(std::memory_order_relaxed)) {
+    if (!fast) {
       return filterPixelsInBands(*ctx, ctx->region, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
         const float nx = nxAt(x), ny = nyAt(y);
         return sampleAt(colour, dmath::atan2(double{nx}, double{ny}), std::sqrt(double{nx} * nx + double{ny} * ny));
@@ -122,10 +128,15 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     // exact negatives of each other: atan2 is odd in its first argument
     // (its quadrant choices negate exactly, and atan itself is odd). A row
     // computes the pair once.
+    // A row then samples its points, asking for the rows of the point a few
+    // pixels on ahead of time (the points wander across source rows).
     const int32_t mirrorSum = 2 * b.Left + (b.Right - b.Left) - 1;
+    constexpr int32_t kAhead = 8;
+    const int32_t lastX = work.Width - 1, lastY = work.Height - 1;
     return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                               [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
                                 std::vector<double> angles(static_cast<size_t>(n)), distances(angles.size());
+                                std::vector<int32_t> points(2 * angles.size());
                                 const float ny = nyAt(y);
                                 for (int32_t i = 0; i < n; ++i) {
                                   const int32_t x = left + i, m = mirrorSum - x;
@@ -139,7 +150,18 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                     angle = dmath::atan2(double{nx}, double{ny});
                                     distance = std::sqrt(double{nx} * nx + double{ny} * ny);
                                   }
-                                  has[i] = sampleAt(colours[i], angle, distance) ? 1 : 0;
+                                  points[2 * size_t(i)] = sourceX(angle);
+                                  points[2 * size_t(i) + 1] = sourceY(distance);
+                                }
+                                for (int32_t i = 0; i < n; ++i) {
+                                  if (i + kAhead < n) {
+                                    const int32_t* p = &points[2 * size_t(i + kAhead)];
+                                    const int32_t px = std::clamp((p[0] >> 16) - 1, 0, lastX);
+                                    const int32_t py = std::clamp((p[1] >> 16) - 1, 0, lastY);
+                                    __builtin_prefetch(work.pixelAt(px, py));
+                                    __builtin_prefetch(work.pixelAt(px, std::min(py + 1, lastY)));
+                                  }
+                                  has[i] = sample(colours[i], points[2 * size_t(i)], points[2 * size_t(i) + 1]) ? 1 : 0;
                                 }
                               });
   }
@@ -248,7 +270,6 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const double phi0 = -(rec.Angle * kPi / 180.0);
   if (phi0 == 0.0) return true;
 
-  const auto sample = rec.Clamp != 0 ? &bilinearClampEdgeSat : &bilinearClampEdge;
   const TRect& b = ctx->bounds;
   const int32_t cx = floatToFix(static_cast<float>(b.Left + b.Right) / 2.0f) - 0x8000;
   const int32_t cy = floatToFix(static_cast<float>(b.Top + b.Bottom) / 2.0f) - 0x8000;
@@ -259,6 +280,9 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const int32_t ky = floatToFix(static_cast<float>(ry) / static_cast<float>(rx));
   const TMTC& work = *ctx->workImage;
   const bool keepAlpha = ctx->protectAlpha != 0;
+  const bool sat = rec.Clamp != 0;
+  // The fast path reads the plane inline: the bytes of the sampler's call.
+  const bool inlineSampler = gMirrorReuse.load(std::memory_order_relaxed) && bilinearSamplable(work);
 
   // The turn of the offset (dx, dy): false outside the ellipse.
   const auto turnAt = [&](int32_t dx, int32_t dy, double& c, double& s) {
@@ -271,10 +295,15 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     s = dmath::sin(phi);
     return true;
   };
+  // The 16.16 source point of the offset (dx, dy) turned by (c, s).
+  const auto sourceOf = [&](int32_t dx, int32_t dy, double c, double s, int32_t& sx, int32_t& sy) {
+    sx = std::clamp(roundF(static_cast<float>(dx * c - fixMul(dy, kx) * s)) + cx, 0, maxX);
+    sy = std::clamp(roundF(static_cast<float>(fixMul(dx, ky) * s + dy * c)) + cy, 0, maxY);
+  };
   const auto sampleAt = [&](int32_t dx, int32_t dy, double c, double s) {
-    const int32_t sx = std::clamp(roundF(static_cast<float>(dx * c - fixMul(dy, kx) * s)) + cx, 0, maxX);
-    const int32_t sy = std::clamp(roundF(static_cast<float>(fixMul(dx, ky) * s + dy * c)) + cy, 0, maxY);
-    return sample(work, sx, sy);
+    int32_t sx = 0, sy = 0;
+    sourceOf(dx, dy, c, s, sx, sy);
+    return sat ? bilinearClampEdgeSat(work, sx, sy) : bilinearClampEdge(work, sx, sy);
   };
   // Column m lies at exactly -dx from the centre where x does at dx when
   // (m << 16) = 2 cx - (x << 16): the ellipse test, the radius (ux squared
@@ -295,9 +324,15 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   struct STurn {
     double c = 0, s = 0;
   };
+  // A row first finds every pixel's source point, then samples them, asking
+  // for the rows of the point a few pixels on ahead of time: the turned
+  // points wander across source rows, which no hardware prefetch follows.
+  constexpr int32_t kAhead = 8;
+  const int32_t lastRow = ctx->image->height() - 1;
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                             [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
                               std::vector<STurn> turns(static_cast<size_t>(n));
+                              std::vector<int32_t> points(inlineSampler ? 2 * static_cast<size_t>(n) : 0);
                               const int32_t dy = (y << 16) - cy;
                               for (int32_t i = 0; i < n; ++i) {
                                 const int32_t x = left + i, dx = (x << 16) - cx;
@@ -309,7 +344,24 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                 } else {
                                   has[i] = turnAt(dx, dy, t.c, t.s) ? 1 : 0;
                                 }
-                                if (has[i] != 0) colours[i] = sampleAt(dx, dy, t.c, t.s);
+                                if (has[i] == 0) continue;
+                                if (inlineSampler)
+                                  sourceOf(dx, dy, t.c, t.s, points[2 * size_t(i)], points[2 * size_t(i) + 1]);
+                                else
+                                  colours[i] = sampleAt(dx, dy, t.c, t.s);
+                              }
+                              if (!inlineSampler) return;
+                              for (int32_t i = 0; i < n; ++i) {
+                                if (i + kAhead < n && has[i + kAhead] != 0) {
+                                  const int32_t* p = &points[2 * size_t(i + kAhead)];
+                                  const int32_t py = p[1] >> 16;
+                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, py));
+                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, std::min(py + 1, lastRow)));
+                                }
+                                if (has[i] == 0) continue;
+                                const int32_t sx = points[2 * size_t(i)], sy = points[2 * size_t(i) + 1];
+                                colours[i] = sat ? bilinearClampEdgeOf<true>(work, sx, sy)
+                                                 : bilinearClampEdgeOf<false>(work, sx, sy);
                               }
                             });
 }

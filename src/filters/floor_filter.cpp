@@ -201,8 +201,10 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const double focal = double(std::clamp(f.ProjectionDistance, -100000, 100000)) * s;
   const double a = sP * focal, b = cP * focal;
   // 5. The first pixel, bottom left of the work area, in screen coordinates
-  // that grow upwards.
-  const double px = B.Left - cx + 0.5, py = cy - B.Bottom + 0.5;
+  // that grow upwards. The walk starts there even when only a part is asked
+  // for (a preview): its values come by whole steps from that corner, so a
+  // part starting elsewhere would round differently from the whole run.
+  const double px = A.Left - cx + 0.5, py = cy - A.Bottom + 0.5;
   int64_t U = fix64(cH * px - (py * sP + b) * sH);
   int64_t V = fix64(sH * px + (py * sP + b) * cH);
   int64_t W = fix64(cP * py - a);
@@ -223,7 +225,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const int64_t U0 = U, V0 = V, W0 = W;
   enum class EKind : uint8_t { Horizon, Clear, Skip, Plane };
   const auto rowOf = [&](int32_t y, SFloorRow& row) {
-    const int64_t Wy = W0 + (int64_t{B.Bottom} - 1 - y) * stepW;
+    const int64_t Wy = W0 + (int64_t{A.Bottom} - 1 - y) * stepW;
     row.plane = Wy > 0 ? &ceiling : &floor;
     row.t = Wy == 0 ? 0.0 : (Wy > 0 ? double(hU) / double(Wy) : double(hD) / double(Wy));
     return Wy == 0                                 ? EKind::Horizon
@@ -236,7 +238,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     return rowOf(y, row) != EKind::Skip;
   };
   const auto makeRow = [&](int32_t y) {
-    const int64_t k = int64_t{B.Bottom} - 1 - y;
+    const int64_t k = int64_t{A.Bottom} - 1 - y;
     const int64_t Uy = U0 - k * stepU, Vy = V0 + k * stepV;
     SFloorRow row;
     const EKind kind = rowOf(y, row);
@@ -277,7 +279,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
         }
         case EKind::Plane: {
           const SPlane& plane = *row.plane;
-          const int64_t n = x - B.Left;
+          const int64_t n = x - A.Left;
           const int32_t u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
           const int32_t v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
           const uint32_t sample = sampleTexture(plane, u, v, clamped);

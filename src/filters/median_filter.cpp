@@ -1,8 +1,14 @@
 #include "filters/median_filter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
@@ -188,7 +194,7 @@ bool setup(const SFlt4Context& ctx, const SFltMedian& rec, SMedianSetup& s) {
 
 }  // namespace
 
-bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
+bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
   const SClampedSource src{*ctx.workImage, ctx.image->width(), ctx.image->height()};
@@ -215,6 +221,309 @@ bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
     }
   };
   return filterRowsWeighted(ctx, ctx.region, s.keep, row);
+}
+
+namespace {
+
+// The counts of one column of the window (2r + 1 source rows, the edge rows
+// repeated), per channel (blue, green, red, alpha): 256 counters and 16 bin
+// counters, each at most 2 * 100 + 1, so bytes hold them. `lit` counts the
+// pixels with alpha, the only ones counted in the colour channels.
+constexpr size_t kColumnFine = 4 * 256, kColumnCoarse = 4 * 16;
+
+struct SMedianColumns {
+  std::vector<uint8_t> fine, coarse, lit;
+  int32_t c0 = 0;  // the first source column held
+
+  uint8_t* fineOf(int32_t c) { return fine.data() + static_cast<size_t>(c - c0) * kColumnFine; }
+  uint8_t* coarseOf(int32_t c) { return coarse.data() + static_cast<size_t>(c - c0) * kColumnCoarse; }
+  // The colour counters of pixel p moved by step (1 in, 255 out: bytes wrap).
+  static void countColour(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t p, uint8_t step) {
+    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
+    f[b] = static_cast<uint8_t>(f[b] + step);
+    k[b >> 4] = static_cast<uint8_t>(k[b >> 4] + step);
+    f[256 + g] = static_cast<uint8_t>(f[256 + g] + step);
+    k[16 + (g >> 4)] = static_cast<uint8_t>(k[16 + (g >> 4)] + step);
+    f[512 + r] = static_cast<uint8_t>(f[512 + r] + step);
+    k[32 + (r >> 4)] = static_cast<uint8_t>(k[32 + (r >> 4)] + step);
+    lit = static_cast<uint8_t>(lit + step);
+  }
+  static void add(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t p) {
+    const uint32_t a = p >> 24;
+    ++f[768 + a];
+    ++k[48 + (a >> 4)];
+    if (a != 0) countColour(f, k, lit, p, 1);
+  }
+  // Pixel po leaves the column and pi enters it (an equal alpha changes no
+  // alpha counter).
+  static void swap(uint8_t* f, uint8_t* k, uint8_t& lit, uint32_t po, uint32_t pi) {
+    const uint32_t ao = po >> 24, ai = pi >> 24;
+    if (ao != ai) {
+      --f[768 + ao];
+      --k[48 + (ao >> 4)];
+      ++f[768 + ai];
+      ++k[48 + (ai >> 4)];
+    }
+    if (ao != 0) countColour(f, k, lit, po, 255);
+    if (ai != 0) countColour(f, k, lit, pi, 1);
+  }
+};
+
+// The window's counts of one channel: its 16 bin counters always, its 256
+// counters bin by bin when a selection needs that bin (`at` is the window
+// position whose counts the bin holds; a bin not asked for since a step or
+// two is brought up to date column by column, one long untouched counted
+// afresh from the columns).
+struct SWindowChannel {
+  uint16_t coarse[16];
+  uint16_t fine[256];
+  int32_t at[16];
+};
+
+constexpr int32_t kNever = std::numeric_limits<int32_t>::min();
+
+// Sixteen window counters f plus the column counters in, less those of out
+// (none for out == nullptr): the column's bytes widened to the window's words.
+inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  __m128i lo = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f)), _mm_unpacklo_epi8(vi, zero));
+  __m128i hi = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 8)), _mm_unpackhi_epi8(vi, zero));
+  if (out != nullptr) {
+    const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    lo = _mm_sub_epi16(lo, _mm_unpacklo_epi8(vo, zero));
+    hi = _mm_sub_epi16(hi, _mm_unpackhi_epi8(vo, zero));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(f), lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 8), hi);
+#else
+  for (int i = 0; i < 16; ++i) f[i] = static_cast<uint16_t>(f[i] + in[i] - (out != nullptr ? out[i] : 0));
+#endif
+}
+
+// Of sixteen counters, how many leading ones sum to less than k (the
+// counters are counts, so their running sums only grow), and in *before the
+// sum of that many (of all sixteen when that is 16).
+inline uint32_t leadingBelow(const uint16_t* c, uint32_t k, uint32_t* before) {
+#if defined(__SSE2__)
+  // Running sums in two sets of eight words (each below 2^16: they count at
+  // most a window of 201 x 201), compared unsigned by moving both to signed.
+  __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+  __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
+  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
+  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
+  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
+  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
+  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
+  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
+  hi = _mm_add_epi16(hi, _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi64(lo, lo), 0xFF), 0xFF));
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
+  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(lo, bias), kv),
+                                     _mm_cmplt_epi16(_mm_xor_si128(hi, bias), kv));
+  // The running sums only grow, so the lanes below k lead: count them.
+  const uint32_t n = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
+  alignas(16) uint16_t sums[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums), lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), hi);
+  *before = n == 0 ? 0 : sums[n - 1];
+  return n;
+#else
+  uint32_t n = 0, sum = 0;
+  while (n < 16 && sum + c[n] < k) sum += c[n++];
+  *before = sum;
+  return n;
+#endif
+}
+
+// One row of windows over the column counts: the window at column x holds
+// the source columns x - r .. x + r (clamped to the plane).
+struct SColumnWindow {
+  SMedianColumns& cols;
+  int32_t r, w;
+  SWindowChannel ch[4];
+  uint32_t n = 0;       // pixels with alpha in the window
+  uint32_t opaque = 0;  // pixels with alpha 255
+  int32_t x = 0;
+
+  int32_t clampX(int32_t c) const { return std::clamp(c, 0, w - 1); }
+
+  void start(int32_t x0) {
+    x = x0;
+    n = 0;
+    opaque = 0;
+    for (SWindowChannel& c : ch) {
+      std::fill_n(c.coarse, 16, uint16_t{0});
+      std::fill_n(c.at, 16, kNever);
+    }
+    for (int32_t j = -r; j <= r; ++j) {
+      const int32_t c = clampX(x0 + j);
+      const uint8_t* k = cols.coarseOf(c);
+      for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, k + q * 16, nullptr);
+      n += cols.lit[static_cast<size_t>(c - cols.c0)];
+      opaque += cols.fineOf(c)[1023];
+    }
+  }
+  // One column to the right.
+  void step() {
+    ++x;
+    const int32_t cin = clampX(x + r), cout = clampX(x - 1 - r);
+    if (cin == cout) return;
+    const uint8_t* ki = cols.coarseOf(cin);
+    const uint8_t* ko = cols.coarseOf(cout);
+    for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, ki + q * 16, ko + q * 16);
+    n = n + cols.lit[static_cast<size_t>(cin - cols.c0)] - cols.lit[static_cast<size_t>(cout - cols.c0)];
+    opaque = opaque + cols.fineOf(cin)[1023] - cols.fineOf(cout)[1023];
+  }
+  // Brings channel q's 16 counters of bin b to the window at x.
+  void refresh(int32_t q, uint32_t b) {
+    SWindowChannel& c = ch[q];
+    uint16_t* f = c.fine + (b << 4);
+    const size_t off = static_cast<size_t>(q) * 256 + (b << 4);
+    const int32_t from = c.at[b];
+    if (from == x) return;
+    if (from != kNever && x - from <= r && from - r >= 0 && x + r < w) {
+      // No column clamped: the columns entering and leaving lie one after
+      // the other.
+      const uint8_t* in = cols.fineOf(from + 1 + r) + off;
+      const uint8_t* out = cols.fineOf(from - r) + off;
+      for (int32_t xx = from + 1; xx <= x; ++xx, in += kColumnFine, out += kColumnFine) addColumn16(f, in, out);
+    } else if (from != kNever && x - from <= r) {
+      for (int32_t xx = from + 1; xx <= x; ++xx) {
+        const int32_t cin = clampX(xx + r), cout = clampX(xx - 1 - r);
+        if (cin == cout) continue;
+        addColumn16(f, cols.fineOf(cin) + off, cols.fineOf(cout) + off);
+      }
+    } else {
+      std::fill_n(f, 16, uint16_t{0});
+      for (int32_t j = -r; j <= r; ++j) {
+        addColumn16(f, cols.fineOf(clampX(x + j)) + off, nullptr);
+      }
+    }
+    c.at[b] = x;
+  }
+  // The k-th smallest value of channel q (1 <= k <= its count): the bin
+  // where the running count of the bins reaches k, then the value there.
+  uint32_t kth(int32_t q, uint32_t k) {
+    const SWindowChannel& c = ch[q];
+    uint32_t below = 0;
+    uint32_t b = leadingBelow(c.coarse, k, &below);
+    if (b > 15) {  // k past the count: SHistogram's answer from the last bin
+      b = 15;
+      below -= c.coarse[15];
+    }
+    refresh(q, b);
+    uint32_t unused = 0;
+    return (b << 4) + leadingBelow(c.fine + (b << 4), k - below, &unused);
+  }
+  // SHistogram::selectHalf over these counts.
+  uint32_t selectHalf(int32_t q, uint32_t total) {
+    const uint32_t t = (total + 1) / 2;
+    if (t == 0) return 0;
+    const uint32_t low = kth(q, t);
+    const uint32_t high = (total & 1) != 0 ? low : kth(q, t + 1);
+    return low <= 255 - high ? low : high;
+  }
+  // A window of opaque pixels (the common case) has the alpha median 255.
+  uint32_t result(uint32_t all) {
+    const uint32_t alpha = opaque == all ? 255u : selectHalf(3, all);
+    return selectHalf(0, n) | (selectHalf(1, n) << 8) | (selectHalf(2, n) << 16) | (alpha << 24);
+  }
+};
+
+}  // namespace
+
+bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
+  SMedianSetup s;
+  if (!setup(ctx, rec, s)) return false;
+  const TMTC& work = *ctx.workImage;
+  const int32_t w = ctx.image->width(), h = ctx.image->height();
+  const int32_t r = s.r;
+  TRect region = ctx.region;
+  if (!ctx.image->clipRect(region)) return true;
+  // The medians go into a plane first, computed in blocks of kStrip columns
+  // by kBlock rows, each block going down its rows with the counts of its
+  // columns (and r more each side), small enough to stay in the cache; the
+  // rows are then written as every filter's are. A window's counts are
+  // those of its pixels whatever the order that built them, so the medians
+  // are those of the sorted window, on any thread and in any block.
+  constexpr int32_t kStrip = 128, kBlock = 128;
+  const int32_t rw = region.Right - region.Left, rh = region.Bottom - region.Top;
+  TMTC medians;
+  if (!medians.Resize(rw, rh)) return false;
+  const int32_t strips = (rw + kStrip - 1) / kStrip, blocks = (rh + kBlock - 1) / kBlock;
+  const int32_t count = std::min(w, kStrip + 2 * r);
+  std::vector<SMedianColumns> states(static_cast<size_t>(parallelWorkers()));
+  try {
+    for (SMedianColumns& st : states) {
+      st.fine.assign(static_cast<size_t>(count) * kColumnFine, 0);
+      st.coarse.assign(static_cast<size_t>(count) * kColumnCoarse, 0);
+      st.lit.assign(static_cast<size_t>(count), 0);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint32_t all = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
+  const auto block = [&](int64_t item, int worker) {
+    SMedianColumns& st = states[static_cast<size_t>(worker)];
+    const int32_t left = region.Left + static_cast<int32_t>(item % strips) * kStrip;
+    const int32_t right = std::min(region.Right, left + kStrip);
+    const int32_t top = region.Top + static_cast<int32_t>(item / strips) * kBlock;
+    const int32_t bottom = std::min(region.Bottom, top + kBlock);
+    st.c0 = std::max(0, left - r);
+    const int32_t c1 = std::min(w - 1, right - 1 + r);
+    for (int32_t y = top; y < bottom; ++y) {
+      const bool fresh = y == top;
+      // The rows leaving and entering each column, or the window's rows.
+      const uint32_t* out = work.pixelAt(0, std::clamp(y - 1 - r, 0, h - 1));
+      const uint32_t* in = work.pixelAt(0, std::clamp(y + r, 0, h - 1));
+      const uint32_t* rows[2 * kMedianMaxRadius + 1];
+      if (fresh)
+        for (int32_t j = 0; j <= 2 * r; ++j) rows[j] = work.pixelAt(0, std::clamp(y - r + j, 0, h - 1));
+      // Columns are brought to this row in order, just before the window
+      // first reaches them.
+      int32_t ready = st.c0;
+      const auto bring = [&](int32_t upTo) {
+        for (; ready <= upTo; ++ready) {
+          uint8_t* f = st.fineOf(ready);
+          uint8_t* k = st.coarseOf(ready);
+          uint8_t& lit = st.lit[static_cast<size_t>(ready - st.c0)];
+          if (fresh) {
+            std::fill_n(f, kColumnFine, uint8_t{0});
+            std::fill_n(k, kColumnCoarse, uint8_t{0});
+            lit = 0;
+            for (int32_t j = 0; j <= 2 * r; ++j) SMedianColumns::add(f, k, lit, rows[j][ready]);
+          } else if (out != in && out[ready] != in[ready]) {
+            SMedianColumns::swap(f, k, lit, out[ready], in[ready]);
+          }
+        }
+      };
+      uint32_t* results = medians.pixelAt(left - region.Left, y - region.Top);
+      SColumnWindow win{st, r, w, {}, 0, 0};
+      bring(std::clamp(left + r, 0, w - 1));
+      win.start(left);
+      for (int32_t x = left; x < right; ++x) {
+        if (x > left) {
+          bring(std::clamp(x + r, 0, w - 1));
+          win.step();
+        }
+        results[x - left] = win.result(all);
+      }
+      bring(c1);  // every column at this row, for the next
+    }
+  };
+  if (!parallelFor(int64_t{strips} * blocks, block)) return false;
+  const auto row = [&](int32_t y, int32_t, int32_t n, uint32_t* colours, uint8_t* has, int) {
+    std::memcpy(colours, medians.pixelAt(0, y - region.Top), static_cast<size_t>(n) * sizeof(uint32_t));
+    std::fill_n(has, n, uint8_t{1});
+  };
+  return filterRowsWeighted(ctx, region, s.keep, row);
+}
+
+bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
+  return std::min<int32_t>(rec.radius, kMedianMaxRadius) >= kMedianColumnsFrom ? medianFilterColumns(ctx, rec)
+                                                                               : medianFilterSliding(ctx, rec);
 }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {

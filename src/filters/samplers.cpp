@@ -167,7 +167,7 @@ inline SNeighbours pow2Neighbours(SSize size, int32_t x, int32_t y) {
   return {x0, (x0 + 1) & mx, y0, (y0 + 1) & my};
 }
 
-[[nodiscard]] inline bool samplable(const TMTC& plane) { return plane.IsAllocated() && plane.Width > 0 && plane.Height > 0; }
+[[nodiscard]] inline bool samplable(const TMTC& plane) { return bilinearSamplable(plane); }
 
 // The wrap is over the top-left size of the plane (the whole plane, or the
 // image a larger working plane holds).

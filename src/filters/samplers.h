@@ -62,6 +62,42 @@ void sampleBoxEdge(uint32_t& out, const CScaleImage& resampler, PartialProc part
 void samplePointEdge(uint32_t& out, const CScaleImage& resampler, PartialProc partial, const TRect& bounds,
                      int32_t x, int32_t y);
 
+// samplePointEdge where the resampler reads plane (a CScaleImageTMTC over
+// it), the same bytes: a box inside the bounds and the plane covers at most
+// 2 x 2 pixels with 16.16 weights whose lengths are both one pixel, so the
+// resampler's quotient by 2^32 is a shift, taken here from the pixels
+// themselves; other boxes go to samplePointEdge.
+[[gnu::always_inline]] inline uint32_t samplePointEdgeOf(const TMTC& plane, const CScaleImage& resampler,
+                                                          PartialProc partial, const TRect& bounds, int32_t x,
+                                                          int32_t y) {
+  constexpr int64_t kHalf = 32768, kOne = 65536;
+  const int64_t left = int64_t{x} - kHalf, top = int64_t{y} - kHalf;
+  if (left >= bounds.Left && left + kOne <= bounds.Right && top >= bounds.Top && top + kOne <= bounds.Bottom &&
+      left >= 0 && left + kOne <= (int64_t{plane.Width} << 16) && top >= 0 && top + kOne <= (int64_t{plane.Height} << 16)) {
+    // Each axis: the pixel holding the left edge with weight one pixel less
+    // the edge's offset into it, and the next with the rest (or the pixel
+    // alone when the edge lies on its line).
+    const int32_t px = static_cast<int32_t>(left >> 16), py = static_cast<int32_t>(top >> 16);
+    const uint64_t wx0 = kOne - static_cast<uint64_t>(left & 0xFFFF), wy0 = kOne - static_cast<uint64_t>(top & 0xFFFF);
+    const uint64_t wx1 = kOne - wx0, wy1 = kOne - wy0;
+    const uint8_t* r0 = reinterpret_cast<const uint8_t*>(plane.pixelAt(px, py));
+    const uint8_t* r1 = wy1 != 0 ? reinterpret_cast<const uint8_t*>(plane.pixelAt(px, py + 1)) : r0;
+    const int nx = wx1 != 0 ? 4 : 0;  // the second pixel's offset, none when it weighs nothing
+    // 0.01 of a pixel's value over its area, as the resampler's store adds.
+    constexpr uint64_t kBias = 42949673;
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const uint64_t row0 = r0[k] * wx0 + r0[nx + k] * wx1, row1 = r1[k] * wx0 + r1[nx + k] * wx1;
+      const uint64_t q = (row0 * wy0 + row1 * wy1 + kBias) >> 32;
+      out |= static_cast<uint32_t>(q > 255 ? 255 : q) << (8 * k);
+    }
+    return out;
+  }
+  uint32_t out = 0;
+  samplePointEdge(out, resampler, partial, bounds, x, y);
+  return out;
+}
+
 // -------------------------------------------------------- bilinear samplers
 
 // The running sums of the bilinear taps.
@@ -158,6 +194,17 @@ inline uint32_t bilinearClampEdgeFetch(Fetch&& fetch, int32_t w, int32_t h, int3
 // expected in 0 .. size * 65536 - 1 (others are clamped to the edge pixels).
 uint32_t bilinearClampEdge(const TMTC& plane, int32_t x, int32_t y);
 uint32_t bilinearClampEdgeSat(const TMTC& plane, int32_t x, int32_t y);
+// Whether the plane has pixels to sample (else the samplers answer 0x00FFFFFF).
+[[nodiscard]] inline bool bilinearSamplable(const TMTC& plane) {
+  return plane.IsAllocated() && plane.Width > 0 && plane.Height > 0;
+}
+// The clamp-edge samplers inline, for a plane known to be samplable: the
+// same bytes as the calls above.
+template <bool Sat>
+[[gnu::always_inline]] inline uint32_t bilinearClampEdgeOf(const TMTC& plane, int32_t x, int32_t y) {
+  return bilinearClampEdgeFetch<Sat>([&plane](int32_t px, int32_t py) { return *plane.pixelAt(px, py); },
+                                     plane.Width, plane.Height, x, y);
+}
 // The mean of two points: both sets of taps with every weight halved.
 uint32_t bilinearPairClampEdge(const TMTC& plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 uint32_t bilinearPairClampEdgeSat(const TMTC& plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -256,6 +256,45 @@ TEST(FloorFilter, GoldenPictures) {
   }
 }
 
+// A preview of a part (the region clipped) shows what the whole run writes
+// there: the camera's values step from the work area's corner, not the part's.
+TEST(FloorFilter, APartGetsThePixelsOfTheWholeRun) {
+  struct Case {
+    const char* name;
+    int32_t heading, pitch, x, y;
+    TRect part;
+  };
+  const Case cases[] = {
+      {"straight", 0, 0, 0, 0, {11, 7, 50, 33}},
+      {"turned and tilted", 30, 20, 10, 40, {5, 3, 61, 45}},
+      {"steeply down", -75, -60, 37, 5, {1, 20, 23, 47}},
+      {"one row", 123, 35, -20, 90, {9, 30, 40, 31}},
+  };
+  for (const Case& c : cases) {
+    SFltFloor floor = floorDesignValues();
+    SFloorControls controls;
+    controls.heading = c.heading;
+    controls.pitch = c.pitch;
+    controls.x = c.x;
+    controls.y = c.y;
+    floorApplyControls(controls, floor);
+    FilterFixture whole(64, 48), part(64, 48);
+    for (FilterFixture* f : {&whole, &part}) {
+      f->fillRandom(31);
+      f->randomSelection(32);
+    }
+    FloorRun a(whole, floor), b(part, floor);
+    const SFlt4Context cw = whole.context(), cp = part.context(c.part);
+    ASSERT_TRUE(floorKernel(&cw, &a.rec, kFloorRecordSize)) << c.name;
+    ASSERT_TRUE(floorKernel(&cp, &b.rec, kFloorRecordSize)) << c.name;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 64; ++x) {
+        const bool inside = x >= c.part.Left && x < c.part.Right && y >= c.part.Top && y < c.part.Bottom;
+        ASSERT_EQ(part.pixel(x, y), inside ? whole.pixel(x, y) : part.original(x, y)) << c.name << " " << x << "," << y;
+      }
+  }
+}
+
 TEST(FloorFilter, ControlsAndRecordAgree) {
   SFloorControls c;
   c.x = -20;

@@ -4,12 +4,20 @@
 
 #include <random>
 
+#include "core/parallel.h"
 #include "filters/filter_fixture.h"
 
 namespace pg {
 namespace {
 
 using testing::FilterFixture;
+
+// The two fast paths, each compared with the literal count.
+struct SMedianPath {
+  const char* name;
+  bool (*run)(const SFlt4Context&, const SFltMedian&);
+};
+const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding}, {"columns", &medianFilterColumns}};
 
 bool runMedian(const SFlt4Context& c, const SFltMedian& rec) {
   uint8_t b[kMedianRecordSize];
@@ -77,7 +85,7 @@ TEST(MedianFilter, RunningHistogramsMatchTheLiteralCount) {
   std::mt19937 rng(77);
   for (int round = 0; round < 18; ++round) {
     const int32_t w = 1 + static_cast<int32_t>(rng() % 30), h = 1 + static_cast<int32_t>(rng() % 24);
-    FilterFixture fast(w, h), ref(w, h);
+    FilterFixture ref(w, h);
     // Few distinct values, so that ties and even counts are common; a third transparent.
     const auto pick = [](uint32_t seed) {
       return [rng = std::mt19937(seed)](int32_t, int32_t) mutable {
@@ -86,20 +94,90 @@ TEST(MedianFilter, RunningHistogramsMatchTheLiteralCount) {
         return (a << 24) | (((v >> 4) % 5 * 50 * 0x010101u) ^ ((v >> 12) & 0x0F0F0Fu));
       };
     };
-    fast.setPixels(pick(round));
     ref.setPixels(pick(round));
-    if (round % 3 == 2) {
-      fast.randomSelection(round);
-      ref.randomSelection(round);
-    }
-    fast.protectAlpha = ref.protectAlpha = (round % 4 == 3);
+    if (round % 3 == 2) ref.randomSelection(round);
+    ref.protectAlpha = (round % 4 == 3);
     const SFltMedian rec{static_cast<uint8_t>(round % 6), 0};
     const int32_t l = static_cast<int32_t>(rng() % static_cast<uint32_t>(w));
     const int32_t t = static_cast<int32_t>(rng() % static_cast<uint32_t>(h));
     const TRect region{l, t, l + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(w - l)), h};
-    ASSERT_TRUE(medianFilter(fast.context(region), rec));
     ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
-    ASSERT_TRUE(fast.sameLayer(ref)) << "round " << round;
+    for (const auto& path : kPaths) {
+      FilterFixture fast(w, h);
+      fast.setPixels(pick(round));
+      if (round % 3 == 2) fast.randomSelection(round);
+      fast.protectAlpha = ref.protectAlpha;
+      ASSERT_TRUE(path.run(fast.context(region), rec));
+      ASSERT_TRUE(fast.sameLayer(ref)) << path.name << " round " << round;
+    }
+  }
+}
+
+// Every radius the dialog allows, on noise with flat areas (a one-colour
+// block, a transparent block, a band of two colours, where counts tie) and
+// windows reaching past every edge, on 1, 2 and 5 threads: the column counts
+// and the sliding window give the sorted window's medians.
+TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
+  constexpr int32_t w = 23, h = 19;
+  const auto paint = [](FilterFixture& f) {
+    std::mt19937 rng(4242);
+    f.setPixels([&rng](int32_t x, int32_t y) {
+      const uint32_t v = rng();
+      if (x >= 3 && x < 11 && y >= 2 && y < 9) return 0xFF3A7F10u;  // flat
+      if (x >= 14 && y >= 12) return 0x00FFFFFFu;                   // transparent
+      if (y == 10) return (x & 1) != 0 ? 0xFF000000u : 0xFFFFFFFFu;  // ties
+      return (v % 5 == 0) ? (v & 0x00FFFFFFu) : ((v % 5 == 1 ? 0x80000000u : 0xFF000000u) | (v & 0x00FFFFFFu));
+    });
+    f.randomSelection(99);
+  };
+  const int old = setParallelWorkers(1);
+  for (int32_t radius = 1; radius <= kMedianMaxRadius; ++radius) {
+    const SFltMedian rec{static_cast<uint8_t>(radius), 0};
+    const TRect region = radius % 2 == 0 ? TRect{0, 0, w, h} : TRect{2, 1, 20, 19};
+    FilterFixture ref(w, h);
+    paint(ref);
+    ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
+    for (const int threads : {1, 2, 5})
+      for (const auto& path : kPaths) {
+        setParallelWorkers(threads);
+        FilterFixture fast(w, h);
+        paint(fast);
+        ASSERT_TRUE(path.run(fast.context(region), rec));
+        ASSERT_TRUE(fast.sameLayer(ref)) << path.name << " radius " << radius << " threads " << threads;
+      }
+    setParallelWorkers(1);
+  }
+  setParallelWorkers(old);
+}
+
+// A layer wider and taller than one block of the column counts (128 x 128),
+// so that windows lie wholly inside it, blocks meet and rows carry their
+// counts down: noise of few values (medians wander across bins), on 1 and 3
+// threads, the region off the layer's corner.
+TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
+  constexpr int32_t w = 290, h = 150;
+  const auto paint = [](FilterFixture& f) {
+    std::mt19937 rng(808);
+    f.setPixels([&rng](int32_t, int32_t) {
+      const uint32_t v = rng();
+      return (v % 7 == 0 ? 0x40000000u : 0xFF000000u) | ((v >> 3) % 9 * 0x1C1C1Cu) | ((v >> 11) & 0x030303u);
+    });
+  };
+  const TRect region{3, 2, 281, 150};
+  for (const int radius : {4, 9, 20}) {
+    const SFltMedian rec{static_cast<uint8_t>(radius), 0};
+    FilterFixture ref(w, h);
+    paint(ref);
+    ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
+    for (const int threads : {1, 3}) {
+      const int old = setParallelWorkers(threads);
+      FilterFixture fast(w, h);
+      paint(fast);
+      const bool ran = medianFilterColumns(fast.context(region), rec);
+      setParallelWorkers(old);
+      ASSERT_TRUE(ran);
+      ASSERT_TRUE(fast.sameLayer(ref)) << "radius " << radius << " threads " << threads;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "core/area_scale.h"
 #include "core/blend_arith.h"
@@ -98,6 +99,37 @@ TEST(Samplers, EdgeSamplesKeepHalfAPixelInside) {
   EXPECT_EQ(out, 0xFF000078u);
 }
 
+// The inline point sample gives samplePointEdge's bytes: seeded pixels
+// (random alphas, and 255s where the rounding bias could carry), points on
+// pixel lines, between them and on every side of bounds set inside a plane
+// and reaching its edges, each checked against the resampler's call.
+TEST(Samplers, InlinePointSampleMatchesTheResampler) {
+  std::mt19937 rng(5150);
+  TMTC plane(13, 9);
+  testing::fillWith(plane, [&rng](int32_t x, int32_t) { return x % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng()); });
+  const CScaleImageTMTC resampler(plane, nullptr);
+  const TRect boundsList[] = {{0, 0, 13 << 16, 9 << 16}, {2 << 16, 1 << 16, 11 << 16, 8 << 16}, {0, 0, 20 << 16, 20 << 16}};
+  const int32_t fractions[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF};
+  for (const TRect& bounds : boundsList)
+    for (const PartialProc partial : {&mixColours, &scaleAlpha}) {
+      for (int32_t px = -2; px <= 15; ++px)
+        for (int32_t py = -2; py <= 11; ++py)
+          for (const int32_t f : fractions) {
+            const int32_t x = px * 65536 + f, y = py * 65536 + fractions[(px + py + 7) % 6];
+            uint32_t ref = 0;
+            samplePointEdge(ref, resampler, partial, bounds, x, y);
+            ASSERT_EQ(samplePointEdgeOf(plane, resampler, partial, bounds, x, y), ref) << x << "," << y;
+          }
+      for (int i = 0; i < 4000; ++i) {
+        const int32_t x = static_cast<int32_t>(rng() % (16u << 16)) - 65536;
+        const int32_t y = static_cast<int32_t>(rng() % (12u << 16)) - 65536;
+        uint32_t ref = 0;
+        samplePointEdge(ref, resampler, partial, bounds, x, y);
+        ASSERT_EQ(samplePointEdgeOf(plane, resampler, partial, bounds, x, y), ref) << x << "," << y;
+      }
+    }
+}
+
 // -------------------------------------------------------- bilinear samplers
 
 TEST(Samplers, BilinearGoldenValues) {
@@ -141,6 +173,23 @@ TEST(Samplers, BilinearTransparencyAndFaintAlpha) {
   *faint.pixelAt(0, 0) = 0x010000FFu;
   EXPECT_EQ(bilinearClampEdge(faint, 0, 0), 0x017F7F7Eu);
   EXPECT_EQ(bilinearClampEdgeSat(faint, 0, 0), 0x017F7FFFu);
+}
+
+// The inline clamp-edge sampler gives the calls' bytes, plain and saturated,
+// on seeded pixels with faint, clear and opaque alphas, inside and at every edge.
+TEST(Samplers, InlineBilinearMatchesTheCalls) {
+  std::mt19937 rng(5151);
+  TMTC plane(11, 7);
+  testing::fillWith(plane, [&rng](int32_t, int32_t) {
+    const uint32_t v = static_cast<uint32_t>(rng()), a = v >> 24;
+    return (v & 0x00FFFFFFu) | ((a < 40 ? 0u : (a < 80 ? 1u : (a < 160 ? 255u : a))) << 24);
+  });
+  for (int i = 0; i < 20000; ++i) {
+    const int32_t x = static_cast<int32_t>(rng() % (13u << 16)) - 65536;
+    const int32_t y = static_cast<int32_t>(rng() % (9u << 16)) - 65536;
+    ASSERT_EQ(bilinearClampEdgeOf<false>(plane, x, y), bilinearClampEdge(plane, x, y)) << x << "," << y;
+    ASSERT_EQ(bilinearClampEdgeOf<true>(plane, x, y), bilinearClampEdgeSat(plane, x, y)) << x << "," << y;
+  }
 }
 
 TEST(Samplers, BilinearNeverReadsOutsideThePlane) {
