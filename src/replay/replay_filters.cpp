@@ -17,6 +17,7 @@
 #include "filters/legacy_floor_command.h"
 #include "io/gradient_file.h"
 #include "record/packet_bodies.h"
+#include "record/filter_codes.h"
 #include "record/packet_catalogue.h"
 #include "record/event_vocabulary.h"
 #include "replay/replay_engine.h"
@@ -25,8 +26,6 @@ namespace pg {
 
 namespace {
 
-constexpr uint8_t kLumaToAlphaStroke = 52;
-constexpr uint8_t kLumaToAlpha = 63;
 constexpr int32_t kProtectVersion = 207;
 // Streams without a version record (read as version 200) come from the older
 // program: their floor packets are drawn by its floor.
@@ -66,7 +65,9 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
   const uint8_t type = row.type;
   const uint8_t subcode = row.subcode;
   if (type != kPktFilterRecord) {
-    const uint32_t words = uint32_t(type - kPktFilter0) * 2;
+    FilterForm form = FilterForm::Words0;
+    if (!filterFormOfType(type, form)) return fail(ReplayError::UnknownPacket);
+    const uint32_t words = filterWordCount(form);
     SFilterBody<6> body;
     const bool readOk = words == 0   ? readFilterBody<0>(*this, row, body)
                         : words == 2 ? readFilterBody<2>(*this, row, body)
@@ -77,9 +78,9 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
     const SFilterEntry* entry = filterForPacket(type, subcode);
     if (entry == nullptr) return fail(ReplayError::UnknownPacket);
     const bool clearProtect = entry->takesProtect && recorderVersion() < kProtectVersion;
-    if (subcode == kLumaToAlphaStroke) {
+    if (subcode == kFltLumaToAlphaStroke) {
       // The colour comes from the replayed pen settings.
-      const SFilterEntry* luma = filterForPacket(kPktFilter2, kLumaToAlpha);
+      const SFilterEntry* luma = filterForPacket(filterPacketTypeOf(kFltLumaToAlpha), kFltLumaToAlpha);
       std::array<uint8_t, 8> p{};
       writeLE32(p.data(), stroke_->color);
       writeLE32(p.data() + 4, 1);
