@@ -152,7 +152,7 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t
         const SFltRecord* record = static_cast<const SFltRecord*>(param);
         SEventRecord header{};
         if (!initEventHeader(header, uint16_t(layerIndex_), maskWord, record->Size, record->Count)) return false;
-        std::copy(record->Params.begin(), record->Params.end(), header.begin() + 18);
+        header.params = record->Params;
         return rec->recordFilterRecord(op, header, record->Extra);
       }
     }

@@ -175,11 +175,7 @@ RepeatState& repeatState() {
   SFltRecord record;
   if (!initFltRecord(record, 1, uint16_t(chunk.size()))) return FilterResult::Refused;
   record.Extra = chunk.bytes().data();
-  // What the packet carries in the reference's place: the number of stops
-  // plus one (a replay reads only the two option bytes after it).
-  writeLE32(record.Params.data(), uint32_t(stops.lastIndex() + 2));
-  record.Params[4] = rec.Reverse;
-  record.Params[5] = rec.KeepAlpha;
+  SGradientMapParams{uint32_t(stops.lastIndex() + 2), rec.Reverse, rec.KeepAlpha}.write(record.Params);
   return core.applyRecordEvent(&rec, int32_t(SFltGradientMap::kSize), op, record) ? FilterResult::Done
                                                                                     : FilterResult::Refused;
 }

@@ -228,18 +228,14 @@ uint8_t legacyCodeKind(uint16_t code) {
 }
 
 bool initEventHeader(SEventRecord& record, uint16_t layerIndex, uint16_t value, uint16_t elementSize, uint16_t count) {
-  record.fill(0);
-  uint32_t length = uint32_t(count) * elementSize;
+  record = SEventRecord{};
+  const uint32_t length = uint32_t(count) * elementSize;
   if (length > 0xFFFF) return false;
-  auto put16 = [&](int at, uint16_t v) {
-    record[size_t(at)] = uint8_t(v);
-    record[size_t(at) + 1] = uint8_t(v >> 8);
-  };
-  put16(0, layerIndex);
-  put16(2, value);
-  put16(4, uint16_t(length));
-  put16(6, count);
-  put16(8, elementSize);
+  record.layer = layerIndex;
+  record.value = value;
+  record.dataLength = uint16_t(length);
+  record.count = count;
+  record.elementSize = elementSize;
   return true;
 }
 

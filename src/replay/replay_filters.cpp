@@ -15,6 +15,7 @@
 #include "filters/floor_command.h"
 #include "filters/gradient_map_filter.h"
 #include "filters/legacy_floor_command.h"
+#include "filters/table_filters.h"
 #include "io/gradient_file.h"
 #include "record/packet_bodies.h"
 #include "record/filter_codes.h"
@@ -82,8 +83,10 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
       // The colour comes from the replayed pen settings.
       const SFilterEntry* luma = filterForPacket(filterPacketTypeOf(kFltLumaToAlpha), kFltLumaToAlpha);
       std::array<uint8_t, 8> p{};
-      writeLE32(p.data(), stroke_->color);
-      writeLE32(p.data() + 4, 1);
+      SFltLumaToAlpha rec;
+      rec.Colour = stroke_->color;
+      rec.Tint = 1;
+      rec.write(p.data());
       const FilterResult r = runFilter(doc_, flow_, layer, *luma, p.data(), 8, nullptr, false);
       addRefresh(kRefreshLayout | kRefreshNavigator);
       return r == FilterResult::Done || fail(ReplayError::OperationFailed);
@@ -106,11 +109,10 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
 
   SEventRecordBody record;
   if (!readBody(row, record)) return false;
-  const SEventRecord& header = record.bytes;
-  const int32_t layer = eventRecordLayer(header);
-  const uint16_t length = eventRecordDataLength(header);
-  const uint16_t count = eventRecordCount(header);
-  const uint16_t elementSize = eventRecordElementSize(header);
+  const int32_t layer = record.layer;
+  const uint16_t length = record.dataLength;
+  const uint16_t count = record.count;
+  const uint16_t elementSize = record.elementSize;
   const SFilterEntry* entry = filterForPacket(kPktFilterRecord, subcode);
   if (entry == nullptr) return fail(ReplayError::UnknownPacket);
   if (!recordMeetsRequirement(subcode, length, count, elementSize)) return fail(ReplayError::BadField);
@@ -139,8 +141,9 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
     initGradientMapRecord(rec);
     rec.Gradient = &stops;
     rec.Repeat = repeat;
-    rec.Reverse = header[kEventRecordReverse] != 0 ? 1 : 0;
-    rec.KeepAlpha = header[kEventRecordKeepAlpha] != 0 ? 1 : 0;
+    const SGradientMapParams switches = SGradientMapParams::read(record.params);
+    rec.Reverse = switches.reverse != 0 ? 1 : 0;
+    rec.KeepAlpha = switches.keepAlpha != 0 ? 1 : 0;
     CFlt4Core core(doc_, flow_, false, entry->kernel, layer);
     if (!core.isValid() || !core.run(&rec, int32_t(SFltGradientMap::kSize))) return fail(ReplayError::OperationFailed);
     redrawAfterFilter(doc_, flow_, layer);
@@ -148,7 +151,7 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
   }
   SFltRecord rec;
   if (!initFltRecord(rec, count, elementSize)) return fail(ReplayError::BadField);
-  std::copy(header.begin() + kEventRecordFilterFields, header.end(), rec.Params.begin());
+  rec.Params = record.params;
   rec.Extra = data.data();
   const FilterResult r = runFilter(doc_, flow_, layer, *entry, nullptr, 0, &rec, false);
   return r == FilterResult::Done || fail(ReplayError::OperationFailed);
