@@ -45,7 +45,7 @@ inline constexpr uint8_t kPktTypeLimit = 50;
 
 // Most points in one point chunk.
 inline constexpr uint8_t kStrokeChunkPoints = 16;
-inline constexpr uint32_t kStrokePointBytes = 12;  // x, y, pressure as f32
+inline constexpr uint32_t kStrokePointBytes = 12;  // x, y, pressure as f32 (stroke_bodies.h)
 
 // Type-0 subcodes that are data for a following command, not cached state.
 inline constexpr uint8_t kStateVersion = 0;
