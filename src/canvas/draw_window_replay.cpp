@@ -333,17 +333,13 @@ void TDrawWindow::takeRecordedEventNames(std::vector<uint8_t>& out) {
   // The log lists what could be walked.
   (void)walkPackets(store->source(), logMark_, end, [&](const SPacketInfo& p) {
     if (p.type == kPktState || p.type == kPktData) return true;
-    switch (p.type) {
-      case 17:
-      case 18:
-        return true;  // the points of the stroke counted at its begin
-      case 16: case 20: case 21: case 22: case 23: case 24: case 48: case 49:
-        out.push_back(eventNameIndex(17, 0));  // a stroke
-        return true;
-      default:
-        out.push_back(eventNameIndex(p.type, p.subcode));
-        return true;
-    }
+    // The points of a stroke are counted at its begin.
+    if (p.type == kPktStrokePoints || p.type == kPktStrokeLast) return true;
+    if (isStrokeBeginType(p.type))
+      out.push_back(eventNameIndex(kPktStrokePoints, 0));  // a stroke
+    else
+      out.push_back(eventNameIndex(p.type, p.subcode));
+    return true;
   });
   logMark_ = end;
 }

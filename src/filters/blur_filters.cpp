@@ -76,10 +76,13 @@ bool sharpenCustom(const SFlt4Context& ctx, float amount) {
   return convolveMasked(&ctx, w, k3x3, ctx.protectAlpha != 0, 0);
 }
 
+void SFltAmount::fields(CByteCursor& c, SFltAmount& r) { c.field(r.amount).zeros(4); }
+
 bool sharpenCustomKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
-  const uint8_t* rec = recordBytes(param, size, kSharpenCustomRecordSize);
-  if (rec == nullptr || !isValidContext(ctx)) return false;
-  return sharpenCustom(*ctx, readRecF32(rec));
+  SFltAmount rec;
+  if (!readFilterRecord(param, size, kSharpenCustomRecordSize, rec, SFltAmount::fields) || !isValidContext(ctx))
+    return false;
+  return sharpenCustom(*ctx, rec.amount);
 }
 
 // ------------------------------------------------------------ Gaussian blur
@@ -335,9 +338,10 @@ bool gaussianBlur(const SFlt4Context& ctx, float amount) {
 }
 
 bool gaussianBlurKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
-  const uint8_t* rec = recordBytes(param, size, kGaussianBlurRecordSize);
-  if (rec == nullptr || !isValidContext(ctx)) return false;
-  return gaussianBlur(*ctx, readRecF32(rec));
+  SFltAmount rec;
+  if (!readFilterRecord(param, size, kGaussianBlurRecordSize, rec, SFltAmount::fields) || !isValidContext(ctx))
+    return false;
+  return gaussianBlur(*ctx, rec.amount);
 }
 
 // ------------------------------------------------------------ custom 5 x 5

@@ -6,12 +6,15 @@
 //
 // Each kernel entry is kernel(context, record, record size); a wrong size or
 // an invalid context leaves the layer untouched and answers false.
+#include <cstddef>
 #include <cstdint>
 
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
 
 namespace pg {
+
+class CByteCursor;
 
 // ----------------------------------------------------- fixed grids (size 0)
 
@@ -29,6 +32,14 @@ namespace pg {
 [[nodiscard]] bool sharpenMoreKernel(const SFlt4Context* ctx, const void* param, int32_t size);
 
 // ----------------------------------------------------------- sharpen custom
+
+// The record of sharpen custom and of the Gaussian blur: f32 amount, four
+// zero bytes.
+struct SFltAmount {
+  static constexpr size_t kSize = 8;
+  float amount = 0.0f;
+  static void fields(CByteCursor& c, SFltAmount& r);
+};
 
 // Record, 8 bytes: f32 amount 0..1, four zero bytes.
 inline constexpr int32_t kSharpenCustomRecordSize = 8;

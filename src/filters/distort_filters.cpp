@@ -13,55 +13,34 @@
 #include "filters/band_runner.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
+#include "filters/record_bytes.h"
 #include "filters/samplers.h"
 
 namespace pg {
 
-SFltPolar SFltPolar::read(const uint8_t* p) {
-  SFltPolar r;
-  r.Mode = p[0];
-  r.ProtectAlpha = p[1];
-  for (size_t i = 0; i < r.Reserved.size(); ++i) r.Reserved[i] = p[2 + i];
-  return r;
+void SFltPolar::fields(CByteCursor& c, SFltPolar& r) {
+  c.field(r.Mode).field(r.ProtectAlpha).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-void SFltPolar::write(uint8_t* out) const {
-  out[0] = Mode;
-  out[1] = ProtectAlpha;
-  for (size_t i = 0; i < Reserved.size(); ++i) out[2 + i] = Reserved[i];
+SFltPolar SFltPolar::read(const uint8_t* p) { return readSizedRecord<SFltPolar>(p); }
+
+void SFltPolar::write(uint8_t* out) const { writeSizedRecord(*this, out); }
+
+void SFltWave::fields(CByteCursor& c, SFltWave& r) {
+  c.field(r.HCount).field(r.VCount).field(r.HStrength).field(r.VStrength).field(r.Phase);
 }
 
-SFltWave SFltWave::read(const uint8_t* p) {
-  SFltWave r;
-  r.HCount = p[0];
-  r.VCount = p[1];
-  r.HStrength = p[2];
-  r.VStrength = p[3];
-  r.Phase = readRecF32(p + 4);
-  return r;
+SFltWave SFltWave::read(const uint8_t* p) { return readSizedRecord<SFltWave>(p); }
+
+void SFltWave::write(uint8_t* out) const { writeSizedRecord(*this, out); }
+
+void SFltTwirl::fields(CByteCursor& c, SFltTwirl& r) {
+  c.field(r.Angle).field(r.Clamp).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-void SFltWave::write(uint8_t* out) const {
-  out[0] = HCount;
-  out[1] = VCount;
-  out[2] = HStrength;
-  out[3] = VStrength;
-  writeRecF32(out + 4, Phase);
-}
+SFltTwirl SFltTwirl::read(const uint8_t* p) { return readSizedRecord<SFltTwirl>(p); }
 
-SFltTwirl SFltTwirl::read(const uint8_t* p) {
-  SFltTwirl r;
-  r.Angle = readRecI16(p);
-  r.Clamp = p[2];
-  for (size_t i = 0; i < r.Reserved.size(); ++i) r.Reserved[i] = p[3 + i];
-  return r;
-}
-
-void SFltTwirl::write(uint8_t* out) const {
-  writeRecI16(out, Angle);
-  out[2] = Clamp;
-  for (size_t i = 0; i < Reserved.size(); ++i) out[3 + i] = Reserved[i];
-}
+void SFltTwirl::write(uint8_t* out) const { writeSizedRecord(*this, out); }
 
 namespace {
 

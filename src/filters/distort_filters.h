@@ -9,6 +9,8 @@
 
 namespace pg {
 
+class CByteCursor;
+
 struct SFlt4Context;
 
 struct SFltPolar {
@@ -17,6 +19,7 @@ struct SFltPolar {
   uint8_t ProtectAlpha = 0;  // the layer's flag when the record was made
   std::array<uint8_t, 6> Reserved{};
 
+  static void fields(CByteCursor& c, SFltPolar& r);
   static SFltPolar read(const uint8_t* p);
   void write(uint8_t* out) const;
 };
@@ -29,6 +32,7 @@ struct SFltWave {
   uint8_t VStrength = 10;
   float Phase = 0.0f;     // radians
 
+  static void fields(CByteCursor& c, SFltWave& r);
   static SFltWave read(const uint8_t* p);
   void write(uint8_t* out) const;
 };
@@ -39,6 +43,7 @@ struct SFltTwirl {
   uint8_t Clamp = 1;   // 1: the saturating sampler
   std::array<uint8_t, 5> Reserved{};
 
+  static void fields(CByteCursor& c, SFltTwirl& r);
   static SFltTwirl read(const uint8_t* p);
   void write(uint8_t* out) const;
 };

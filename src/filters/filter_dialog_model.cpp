@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/blend_modes.h"
+#include "filters/blur_filters.h"
 #include "filters/cloud_filters.h"
 #include "filters/distort_filters.h"
 #include "filters/histogram.h"
@@ -185,8 +186,8 @@ std::vector<uint8_t> bytes8() { return std::vector<uint8_t>(8, 0); }
 std::vector<uint8_t> bytes16() { return std::vector<uint8_t>(16, 0); }
 
 void packAmountF32(const CFilterDialogModel& m, std::vector<uint8_t>& out) {
-  out = bytes8();
-  writeRecF32(out.data(), m.value(0));
+  out.assign(SFltAmount::kSize, 0);
+  writeSizedRecord(SFltAmount{m.value(0)}, out.data());
 }
 
 void packMedian(const CFilterDialogModel& m, std::vector<uint8_t>& out) {
@@ -445,8 +446,8 @@ void packFloor(const CFilterDialogModel& m, std::vector<uint8_t>& out) {
 
 // ---- gradient map: the reverse check box; the stops are the active gradient's.
 void packGradientMap(const CFilterDialogModel& m, std::vector<uint8_t>& out) {
-  out.assign(kGradientMapCommandBytes, 0);
-  out[0] = m.check(0) ? 1 : 0;
+  out.assign(SGradientMapCommand::kSize, 0);
+  writeSizedRecord(SGradientMapCommand{uint8_t(m.check(0) ? 1 : 0)}, out.data());
 }
 
 void packLighting(const CFilterDialogModel& m, std::vector<uint8_t>& out) {

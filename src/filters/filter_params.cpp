@@ -69,28 +69,41 @@ bool sameLightingParams(const SLight4& a, const SLight4& b) {
          sameOrUnordered(a.Direction, b.Direction) && sameOrUnordered(a.Pitch, b.Pitch) && a.Spread == b.Spread;
 }
 
+namespace {
+
+// The 14 bytes: the word the packet carries in the stops' place, the repeat,
+// then the two switches.
+void gradientMapFields(CByteCursor& c, SFltGradientMap& r, uint32_t& gradientWord) {
+  c.field(gradientWord).field(r.Repeat.OwnSettings).field(r.Repeat.Shape).field(r.Repeat.Mirror);
+  c.field(r.Repeat.Wrap).field(r.Repeat.Count).field(r.Reverse).field(r.KeepAlpha);
+}
+
+}  // namespace
+
 SFltGradientMap SFltGradientMap::read(const uint8_t* p) {
-  SFltGradientMap r;
+  uint32_t gradientWord = 0;
+  SFltGradientMap r = recordFromBytes<SFltGradientMap>(
+      p, kSize, [&](CByteCursor& c, SFltGradientMap& x) { gradientMapFields(c, x, gradientWord); });
   r.Gradient = nullptr;
-  r.Repeat.OwnSettings = p[4];
-  r.Repeat.Shape = p[5];
-  r.Repeat.Mirror = p[6];
-  r.Repeat.Wrap = p[7];
-  r.Repeat.Count = readRecI32(p + 8);
-  r.Reverse = p[12];
-  r.KeepAlpha = p[13];
   return r;
 }
 
 void SFltGradientMap::write(uint8_t* out, uint32_t gradientWord) const {
-  writeLE32(out, gradientWord);
-  out[4] = Repeat.OwnSettings;
-  out[5] = Repeat.Shape;
-  out[6] = Repeat.Mirror;
-  out[7] = Repeat.Wrap;
-  writeRecI32(out + 8, Repeat.Count);
-  out[12] = Reverse;
-  out[13] = KeepAlpha;
+  (void)writeRecord(out, kSize, *this, [&](CByteCursor& c, SFltGradientMap& x) {
+    gradientMapFields(c, x, gradientWord);
+  });  // the span is the record's own size: the fields always fit
+}
+
+void SGradientMapParams::fields(CByteCursor& c, SGradientMapParams& r) {
+  c.field(r.stopsWord).field(r.reverse).field(r.keepAlpha);
+}
+
+SGradientMapParams SGradientMapParams::read(const std::array<uint8_t, 32>& params) {
+  return recordFromBytes<SGradientMapParams>(params.data(), kSize, fields);
+}
+
+void SGradientMapParams::write(std::array<uint8_t, 32>& params) const {
+  (void)writeRecord(params.data(), kSize, *this, fields);  // the parameter bytes hold the fields
 }
 
 void initGradientMapRecord(SFltGradientMap& r) {

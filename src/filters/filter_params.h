@@ -19,6 +19,7 @@
 
 namespace pg {
 
+class CByteCursor;
 class TMTC;
 
 // Reads a record of type R from a kernel's (parameter address, size): false,
@@ -46,18 +47,6 @@ inline void initFltRecord6(SFltRecord6& r) { r.fill(0); }
 [[nodiscard]] inline bool sameFltRecord2(const SFltRecord2& a, const SFltRecord2& b) { return a == b; }
 [[nodiscard]] inline bool sameFltRecord4(const SFltRecord4& a, const SFltRecord4& b) { return a == b; }
 [[nodiscard]] inline bool sameFltRecord6(const SFltRecord6& a, const SFltRecord6& b) { return a == b; }
-
-// The words of a record's bytes (4 * N bytes, little-endian) and back.
-template <size_t N>
-std::array<uint32_t, N> fltWordsFromBytes(const uint8_t* bytes) {
-  std::array<uint32_t, N> w{};
-  for (size_t i = 0; i < N; ++i) w[i] = readLE32(bytes + 4 * i);
-  return w;
-}
-template <size_t N>
-void fltWordsToBytes(const std::array<uint32_t, N>& w, uint8_t* bytes) {
-  for (size_t i = 0; i < N; ++i) writeLE32(bytes + 4 * i, w[i]);
-}
 
 // ---- the record with extra data (50 bytes on the wire) ----------------------
 
@@ -142,6 +131,22 @@ struct SFltGradientMap {
 };
 // Reference null, repeat (flags and shape 0, count 1), reverse 0, keep alpha 1.
 void initGradientMapRecord(SFltGradientMap& r);
+
+// What the gradient map's event carries in its record's parameter bytes:
+// the number of stops plus one (a replay reads only the two switches after
+// it), reverse and keep alpha; its data is the gradient chunk.
+struct SGradientMapParams {
+  static constexpr size_t kSize = 6;
+  uint32_t stopsWord = 0;
+  uint8_t reverse = 0;
+  uint8_t keepAlpha = 1;
+
+  static void fields(CByteCursor& c, SGradientMapParams& r);
+  // From and into the first of a record's 32 parameter bytes (SFltRecord's,
+  // or the event record's); the others stay as they are.
+  static SGradientMapParams read(const std::array<uint8_t, 32>& params);
+  void write(std::array<uint8_t, 32>& params) const;
+};
 
 // ---- floor ---------------------------------------------------------------------
 

@@ -5,50 +5,78 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 #include "core/byte_cursor.h"
 #include "filters/cloud_filters.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
+#include "filters/distort_filters.h"
+#include "filters/median_filter.h"
 #include "filters/motion_blur_filters.h"
+#include "filters/noise_filters.h"
+#include "filters/record_bytes.h"
 #include "filters/rotate_scale_filter.h"
+#include "record/filter_codes.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 
 namespace {
 
+// A record read through its field list from bytes of its own size, for the
+// records that keep their list beside their read and write.
+template <class R>
+bool readOwnRecord(const void* param, int32_t size, R& out) {
+  return readFilterRecord(param, size, int32_t(R::kSize), out, R::fields);
+}
+template <class R>
+void writeOwnRecord(const R& r, uint8_t* out) {
+  writeSizedRecord(r, out);
+}
+
 // What a repeat takes afresh rather than from the remembered record: the
-// layer's protect-alpha flag as it is now (a byte, or a 32-bit word) and a
-// new seed.
+// layer's protect-alpha flag as it is now and a new seed, each the member of
+// the filter's record that holds it (nullptr: the record has none). Bytes
+// that are not the record of the filter are left as they are.
+template <class R, auto Read, auto Write, auto Protect, auto Seed>
+void refreshRecord(const SRepeatTarget& t, std::vector<uint8_t>& params) {
+  R r;
+  if (!Read(params.data(), int32_t(params.size()), r)) return;
+  if constexpr (Protect != nullptr) r.*Protect = std::remove_reference_t<decltype(r.*Protect)>(t.protect ? 1 : 0);
+  if constexpr (Seed != nullptr) r.*Seed = t.seed;
+  Write(r, params.data());
+}
+
 struct SRepeatFields {
   uint8_t op;
-  int8_t protectAt;  // -1: none
-  uint8_t protectBytes;
-  int8_t seedAt;  // -1: none
+  void (*refresh)(const SRepeatTarget& t, std::vector<uint8_t>& params);
 };
+// clang-format off
 constexpr SRepeatFields kRepeatFields[] = {
-    {86, 1, 1, -1},   // median
-    {26, 4, 4, -1},   // mosaic
-    {59, 14, 1, 8},   // diffuse
-    {25, -1, 0, 8},   // noise
-    {55, 1, 1, -1},   // polar coordinates
-    {58, 4, 1, -1},   // rotate
-    {57, 8, 1, -1},   // scale
-    {66, 5, 1, -1},   // zoom blur
-    {70, -1, 0, 8},   // clouds, clouds 2
-    {71, -1, 0, 0},   // plasma
-    {72, -1, 0, 8},   // clouds and rock
+    {kFltMedian, &refreshRecord<SFltMedian, readMedianRecord, writeMedianRecord, &SFltMedian::protect, nullptr>},
+    {kFltMosaic, &refreshRecord<SFltMosaic, readMosaicRecord, writeMosaicRecord, &SFltMosaic::protect, nullptr>},
+    {kFltDiffuse, &refreshRecord<SFltDiffuse, readDiffuseRecord, writeDiffuseRecord, &SFltDiffuse::protect,
+                                 &SFltDiffuse::seed>},
+    {kFltNoise, &refreshRecord<SFltNoise, readNoiseRecord, writeNoiseRecord, nullptr, &SFltNoise::seed>},
+    {kFltPolar, &refreshRecord<SFltPolar, readOwnRecord<SFltPolar>, writeOwnRecord<SFltPolar>,
+                               &SFltPolar::ProtectAlpha, nullptr>},
+    {kFltRotate, &refreshRecord<SFltRotate, readOwnRecord<SFltRotate>, writeOwnRecord<SFltRotate>,
+                                &SFltRotate::ProtectAlpha, nullptr>},
+    {kFltScale, &refreshRecord<SFltScale, readOwnRecord<SFltScale>, writeOwnRecord<SFltScale>,
+                               &SFltScale::ProtectAlpha, nullptr>},
+    {kFltRadialBlur, &refreshRecord<SFltZoomBlur, readZoomBlurRecord, writeZoomBlurRecord, &SFltZoomBlur::protect,
+                                    nullptr>},
+    {kFltClouds, &refreshRecord<SFltClouds, readCloudsRecord, writeCloudsRecord, nullptr, &SFltClouds::seed>},
+    {kFltPlasma, &refreshRecord<SFltPlasma, readPlasmaRecord, writePlasmaRecord, nullptr, &SFltPlasma::seed>},
+    {kFltCloudsRock, &refreshRecord<SFltCloudsRock, readCloudsRockRecord, writeCloudsRockRecord, nullptr,
+                                    &SFltCloudsRock::seed>},
 };
+// clang-format on
 
 void refreshFields(uint8_t op, const SRepeatTarget& t, std::vector<uint8_t>& params) {
-  for (const SRepeatFields& f : kRepeatFields) {
-    if (f.op != op) continue;
-    if (f.protectAt >= 0 && size_t(f.protectAt) + f.protectBytes <= params.size()) {
-      std::fill_n(params.begin() + f.protectAt, f.protectBytes, uint8_t(0));
-      params[size_t(f.protectAt)] = t.protect ? 1 : 0;
-    }
-    if (f.seedAt >= 0 && size_t(f.seedAt) + 4 <= params.size()) writeLE32(params.data() + f.seedAt, t.seed);
-  }
+  for (const SRepeatFields& f : kRepeatFields)
+    if (f.op == op) f.refresh(t, params);
 }
 
 // The remembered values of a filter's dialog (its defaults when it was
@@ -126,7 +154,7 @@ constexpr SRepeatAdapter kAdapters[] = {
 
 bool adaptRepeatRecord(const SFilterEntry& entry, SSize chosenOn, const SRepeatTarget& target,
                        std::vector<uint8_t>& params) {
-  if (entry.packetType == 38 || entry.command == nullptr) return true;
+  if (entry.packetType == kPktFilterRecord || entry.command == nullptr) return true;
   std::vector<uint8_t> out = params;
   refreshFields(entry.op, target, out);
   for (const SRepeatAdapter& a : kAdapters)

@@ -12,20 +12,43 @@
 #include "document/paper_edit.h"
 #include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
+#include "core/byte_cursor.h"
 #include "record/event_vocabulary.h"
+#include "record/filter_codes.h"
 
 namespace pg {
 
 namespace {
 
-enum EventKind { kEvent0, kEvent2, kEvent4, kEvent4Argument, kEvent6, kEventRecord, kEventFloor };
+enum EventKind { kEventWords, kEventRecord, kEventFloor };
 
-std::array<uint32_t, 6> wordsOf(const uint8_t* bytes, int count) {
+// The event of a filter with words, as its code's form says: the kernel's
+// record is the words, or the packet's argument word and then the words.
+bool recordWords(IDocEventRecorder& rec, int32_t layer, uint16_t maskWord, uint8_t op, const uint8_t* bytes,
+                 uint32_t size) {
+  const SFilterCode* code = filterCode(op);
+  if (code == nullptr || code->form == FilterForm::Record) return false;
+  const uint32_t count = filterWordCount(code->form);
+  const bool argumentFirst = size == 4 * count + 4;
+  if (!argumentFirst && size != 4 * count) return false;
+  CByteCursor c = CByteCursor::reading(bytes, size);
+  uint16_t argument = maskWord;
+  if (argumentFirst) {
+    uint32_t word = 0;
+    c.field(word);
+    argument = uint16_t(word);
+  }
   std::array<uint32_t, 6> w{};
-  for (int i = 0; i < count; ++i)
-    w[size_t(i)] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 | uint32_t(bytes[4 * i + 2]) << 16 |
-                   uint32_t(bytes[4 * i + 3]) << 24;
-  return w;
+  for (uint32_t i = 0; i < count; ++i) c.field(w[i]);
+  if (!c.ok()) return false;
+  switch (code->form) {
+    case FilterForm::Words0: return rec.recordFilter(layer, argument, op);
+    case FilterForm::Words2: return rec.recordFilter2(layer, argument, {w[0], w[1]}, op);
+    case FilterForm::Words4: return rec.recordFilter4(layer, argument, {w[0], w[1], w[2], w[3]}, op);
+    case FilterForm::Words6: return rec.recordFilter6(layer, argument, w, op);
+    case FilterForm::Record: break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -99,7 +122,7 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   return kernel_(&ctx, param, size);
 }
 
-bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, const void* param) {
+bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t wordBytes, const void* param) {
   if (!record_) return true;
   CDocEdit edit(doc_, true);
   if (!edit.gate(true)) return false;
@@ -109,25 +132,8 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, const vo
     IDocEventRecorder* rec = eventRecorderOf(&r);
     if (rec == nullptr) return true;
     switch (eventKind) {
-      case kEvent0:
-        return rec->recordFilter(layerIndex_, maskWord, op);
-      case kEvent2: {
-        const auto w = wordsOf(words, 2);
-        return rec->recordFilter2(layerIndex_, maskWord, {w[0], w[1]}, op);
-      }
-      case kEvent4: {
-        const auto w = wordsOf(words, 4);
-        return rec->recordFilter4(layerIndex_, maskWord, {w[0], w[1], w[2], w[3]}, op);
-      }
-      case kEvent4Argument: {
-        const auto w = wordsOf(words + 4, 4);
-        const uint16_t argument = uint16_t(words[0] | words[1] << 8);
-        return rec->recordFilter4(layerIndex_, argument, {w[0], w[1], w[2], w[3]}, op);
-      }
-      case kEvent6: {
-        const auto w = wordsOf(words, 6);
-        return rec->recordFilter6(layerIndex_, maskWord, {w[0], w[1], w[2], w[3], w[4], w[5]}, op);
-      }
+      case kEventWords:
+        return recordWords(*rec, layerIndex_, maskWord, op, words, wordBytes);
       case kEventFloor: {
         // Only textures taken from files travel, as image packets before
         // the record; a copy of the layer is made again on replay.
@@ -146,7 +152,7 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, const vo
         const SFltRecord* record = static_cast<const SFltRecord*>(param);
         SEventRecord header{};
         if (!initEventHeader(header, uint16_t(layerIndex_), maskWord, record->Size, record->Count)) return false;
-        std::copy(record->Params.begin(), record->Params.end(), header.begin() + 18);
+        header.params = record->Params;
         return rec->recordFilterRecord(op, header, record->Extra);
       }
     }
@@ -164,7 +170,7 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, const vo
 bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                           const void* eventParam) {
   previewed_ = false;
-  if (run(param, size) && commit(op, eventKind, words, eventParam != nullptr ? eventParam : param)) {
+  if (run(param, size) && commit(op, eventKind, words, uint32_t(size), eventParam != nullptr ? eventParam : param)) {
     redrawAfterFilter(doc_, view_, layerIndex_);
     return true;
   }
@@ -180,18 +186,9 @@ bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int event
   return false;
 }
 
-bool CFlt4Core::apply(uint8_t op) { return applyWith(nullptr, 0, op, kEvent0, nullptr); }
-bool CFlt4Core::apply8(uint8_t op, const std::array<uint8_t, 8>& p) {
-  return applyWith(p.data(), 8, op, kEvent2, p.data());
-}
-bool CFlt4Core::apply16(uint8_t op, const std::array<uint8_t, 16>& p) {
-  return applyWith(p.data(), 16, op, kEvent4, p.data());
-}
-bool CFlt4Core::apply20(uint8_t op, const std::array<uint8_t, 20>& p) {
-  return applyWith(p.data(), 20, op, kEvent4Argument, p.data());
-}
-bool CFlt4Core::apply24(uint8_t op, const std::array<uint8_t, 24>& p) {
-  return applyWith(p.data(), 24, op, kEvent6, p.data());
+bool CFlt4Core::apply(uint8_t op) { return applyWords(op, nullptr, 0); }
+bool CFlt4Core::applyWords(uint8_t op, const uint8_t* param, uint32_t size) {
+  return applyWith(param, int32_t(size), op, kEventWords, param);
 }
 bool CFlt4Core::apply50(uint8_t op, const SFltRecord& record) {
   return applyWith(&record, int32_t(SFltRecord::kWireSize), op, kEventRecord, nullptr);

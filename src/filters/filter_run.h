@@ -48,12 +48,11 @@ class CFlt4Core {
   // Runs, redraws and, with the record flag, writes the event and pushes the
   // undo record. The members differ in the parameter bytes and the event.
   [[nodiscard]] bool apply(uint8_t op);
-  [[nodiscard]] bool apply8(uint8_t op, const std::array<uint8_t, 8>& param);
-  [[nodiscard]] bool apply16(uint8_t op, const std::array<uint8_t, 16>& param);
-  [[nodiscard]] bool apply24(uint8_t op, const std::array<uint8_t, 24>& param);
-  // Four words after an argument word: the event carries the argument's low
-  // 16 bits in the mask index's place (the older tiles' colour count).
-  [[nodiscard]] bool apply20(uint8_t op, const std::array<uint8_t, 20>& param);
+  // The words of the filter code's form (record/filter_codes.h) as the
+  // kernel's record: size is four bytes a word, or four more when the kernel
+  // takes the packet's argument word before its words (the older tiles'
+  // colour count), which the event then carries in the mask index's place.
+  [[nodiscard]] bool applyWords(uint8_t op, const uint8_t* param, uint32_t size);
   [[nodiscard]] bool apply50(uint8_t op, const SFltRecord& record);
   // The floor: its 63 bytes as the event's data, each texture taken from a
   // file as an image packet before it.
@@ -96,7 +95,7 @@ class CFlt4Core {
   // eventParam is what the event is written from when it is not the kernel's param.
   [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                                const void* eventParam = nullptr);
-  [[nodiscard]] bool commit(uint8_t op, int eventKind, const uint8_t* words, const void* param);
+  [[nodiscard]] bool commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t wordBytes, const void* param);
 
   TPaper& doc_;
   TFlowImage& view_;

@@ -11,6 +11,7 @@
 #include "io/gradient_file.h"
 #include "platform/clock.h"
 #include "platform/message_service.h"
+#include "record/filter_codes.h"
 #include "filters/blur_filters.h"
 #include "filters/cloud_filters.h"
 #include "filters/distort_filters.h"
@@ -38,93 +39,97 @@ namespace pg {
 
 namespace {
 
-// The older set's grayscale, the one older filter with a menu command.
-constexpr uint8_t kGrayscaleOp = 20;
-
-constexpr uint8_t k0 = 32;
-constexpr uint8_t k2 = 33;
-constexpr uint8_t k4 = 34;
-constexpr uint8_t k6 = 35;
-constexpr uint8_t kRec = 38;
-constexpr uint8_t kGradientMapOp = 54;
-constexpr uint8_t kCloudsOp = 70;
 // "%s(&L)": the Repeat item naming the last filter.
 constexpr uint32_t kResRepeatCaption = 67719;
 
+// A row of the table. The code's form decides the packet type and the number
+// of parameter words; the kernel's record is those words (after the packet's
+// argument word, for a filter that takes it), the 50-byte record with its
+// data, or the floor's own.
+SFilterEntry row(const char* command, const char* action, uint8_t code, FilterKernel kernel, bool takesProtect,
+                 bool takesArgument = false) {
+  const SFilterCode* c = filterCode(code);
+  const FilterForm form = c != nullptr ? c->form : FilterForm::Words0;
+  const uint32_t bytes = form != FilterForm::Record ? 4 * filterWordCount(form) + (takesArgument ? 4 : 0)
+                         : code == kFltRecFloor    ? uint32_t(kFloorRecordSize)
+                                                   : uint32_t(SFltRecord::kWireSize);
+  return SFilterEntry{command, action, code, filterPacketType(form), uint8_t(bytes), kernel, takesProtect};
+}
+
 const std::vector<SFilterEntry> kTable = {
-    // command, action, op, packet, bytes, kernel, protect
-    {"filterBrightnessContrast", "actFilterContrast4", 62, k4, 16, &brightnessContrast4Kernel, false},
-    {"filterColorBalance", "actFilterGamma4", 24, k4, 16, &colorBalance4Kernel, false},
-    {"filterGradientMap", "actFilterGradateMap", 54, kRec, 50, &gradientMap4Kernel, false},
-    {"filterHueSaturation", "actFilterHLS4", 61, k4, 16, &hueSaturation4Kernel, false},
-    {"filterInvert", "actFilterNega", 81, k0, 0, &invert4Kernel, false},
-    {"filterFlipHorizontal", "actFilterFlipLR", 82, k0, 0, &flipHorizontal4Kernel, false},
-    {"filterFlipVertical", "actFilterFlipTB", 83, k0, 0, &flipVertical4Kernel, false},
-    {"filterRotate180", "actFilterRot180", 84, k0, 0, &rotate1804Kernel, false},
-    {"filterLevels", "actFilterLevels4", 60, k6, 24, &levels4Kernel, false},
-    {"filterPosterize", "actFilterPoster4", 27, k2, 8, &posterize4Kernel, false},
-    {"filterThreshold", "actFilterMonotone", 49, k2, 8, &threshold4Kernel, false},
-    {"filterBlur", "actFilterBlur", 64, k0, 0, &blurKernel, true},
-    {"filterBlurMore", "actFilterBlurStrong", 65, k0, 0, &blurMoreKernel, true},
-    {"filterRadialBlur", "actFilterBlurZoom", 66, k2, 8, &zoomBlurKernel, false},
-    {"filterMotionBlur", "actFilterBlurMove4", 4, k2, 8, &motionBlurKernel, true},
-    {"filterGaussianBlur", "actFilterGauss", 67, k2, 8, &gaussianBlurKernel, false},
-    {"filterPolarCoordinates", "actFilterPolar", 55, k2, 8, &polar4Kernel, true},
-    {"filterRotate", "actFilterRotate4", 58, k2, 8, &rotate4Kernel, true},
-    {"filterScale", "actFilterZoom4", 57, k4, 16, &scale4Kernel, true},
-    {"filterNoise", "actFilterNoise4", 25, k4, 16, &noiseKernel, false},
-    {"filterColorHalftone", "actFilterHalftone", 48, k4, 16, &colorHalftoneKernel, false},
-    {"filterMosaic", "actFilterMosaic4", 26, k2, 8, &mosaicKernel, true},
-    {"filterMedian", "actFilterMedian4", 86, k2, 8, &medianKernel, false},
-    {"filterSharpen", "actFilterSharp4", 12, k0, 0, &sharpenKernel, true},
-    {"filterSharpenMore", "actFilterSharpStrong4", 13, k0, 0, &sharpenMoreKernel, true},
-    {"filterSharpenCustom", "actFilterSharpCustom4", 14, k2, 8, &sharpenCustomKernel, false},
-    {"filterDiffuse", "actFilterDifuse", 59, k4, 16, &diffuseKernel, true},
-    {"filterEmboss", "actFilterEmboss4", 50, k4, 16, &embossKernel, false},
-    {"filterFindEdges", "actFilterFindEdge", 53, k0, 0, &findEdgesKernel, false},
-    {"filterSolarize", "actFilterSolarization", 56, k0, 0, &solarize4Kernel, false},
-    {"filterTiles", "actFilterTile", 73, k4, 16, &tilesKernel, false},
-    {"filterClouds", "actFilterCloud", 70, k4, 16, &cloudsKernel, false},
-    {"filterClouds2", "actFilterCloud2", 70, k4, 16, &cloudsKernel, false},
-    {"filterPlasma", "actFilterPlasma", 71, k4, 16, &plasmaKernel, false},
-    {"filterCloudsRock", "actFilterRock", 72, k6, 24, &cloudsRockKernel, false},
-    {"filterWave", "actFilterWave", 85, k2, 8, &wave4Kernel, false},
-    {"filterTwirl", "actFilterTwist", 68, k2, 8, &twirl4Kernel, false},
-    {"filterCustom5x5", "actFilterCustom55", 51, kRec, 50, &customKernel, false},
-    {"filterLighting", "actFilterLighting", 74, kRec, 50, &lightingKernel, false},
-    {"filterFloor", "actFilterFloor", 40, kRec, 87, &floorKernel, false},
-    {"filterLumaToAlpha", "ActEditDens2A", 63, k2, 8, &lumaToAlpha4Kernel, false},
+    // command, action, code, kernel, protect
+    row("filterBrightnessContrast", "actFilterContrast4", kFltBrightnessContrast, &brightnessContrast4Kernel, false),
+    row("filterColorBalance", "actFilterGamma4", kFltColorBalance, &colorBalance4Kernel, false),
+    row("filterGradientMap", "actFilterGradateMap", kFltRecGradientMap, &gradientMap4Kernel, false),
+    row("filterHueSaturation", "actFilterHLS4", kFltHueSaturation, &hueSaturation4Kernel, false),
+    row("filterInvert", "actFilterNega", kFltInvert, &invert4Kernel, false),
+    row("filterFlipHorizontal", "actFilterFlipLR", kFltFlipHorizontal, &flipHorizontal4Kernel, false),
+    row("filterFlipVertical", "actFilterFlipTB", kFltFlipVertical, &flipVertical4Kernel, false),
+    row("filterRotate180", "actFilterRot180", kFltRotate180, &rotate1804Kernel, false),
+    row("filterLevels", "actFilterLevels4", kFltLevels, &levels4Kernel, false),
+    row("filterPosterize", "actFilterPoster4", kFltPosterize, &posterize4Kernel, false),
+    row("filterThreshold", "actFilterMonotone", kFltThreshold, &threshold4Kernel, false),
+    row("filterBlur", "actFilterBlur", kFltBlur, &blurKernel, true),
+    row("filterBlurMore", "actFilterBlurStrong", kFltBlurMore, &blurMoreKernel, true),
+    row("filterRadialBlur", "actFilterBlurZoom", kFltRadialBlur, &zoomBlurKernel, false),
+    row("filterMotionBlur", "actFilterBlurMove4", kFltMotionBlur, &motionBlurKernel, true),
+    row("filterGaussianBlur", "actFilterGauss", kFltGaussianBlur, &gaussianBlurKernel, false),
+    row("filterPolarCoordinates", "actFilterPolar", kFltPolar, &polar4Kernel, true),
+    row("filterRotate", "actFilterRotate4", kFltRotate, &rotate4Kernel, true),
+    row("filterScale", "actFilterZoom4", kFltScale, &scale4Kernel, true),
+    row("filterNoise", "actFilterNoise4", kFltNoise, &noiseKernel, false),
+    row("filterColorHalftone", "actFilterHalftone", kFltColorHalftone, &colorHalftoneKernel, false),
+    row("filterMosaic", "actFilterMosaic4", kFltMosaic, &mosaicKernel, true),
+    row("filterMedian", "actFilterMedian4", kFltMedian, &medianKernel, false),
+    row("filterSharpen", "actFilterSharp4", kFltSharpen, &sharpenKernel, true),
+    row("filterSharpenMore", "actFilterSharpStrong4", kFltSharpenMore, &sharpenMoreKernel, true),
+    row("filterSharpenCustom", "actFilterSharpCustom4", kFltSharpenCustom, &sharpenCustomKernel, false),
+    row("filterDiffuse", "actFilterDifuse", kFltDiffuse, &diffuseKernel, true),
+    row("filterEmboss", "actFilterEmboss4", kFltEmboss, &embossKernel, false),
+    row("filterFindEdges", "actFilterFindEdge", kFltFindEdges, &findEdgesKernel, false),
+    row("filterSolarize", "actFilterSolarization", kFltSolarize, &solarize4Kernel, false),
+    row("filterTiles", "actFilterTile", kFltTiles, &tilesKernel, false),
+    row("filterClouds", "actFilterCloud", kFltClouds, &cloudsKernel, false),
+    row("filterClouds2", "actFilterCloud2", kFltClouds, &cloudsKernel, false),
+    row("filterPlasma", "actFilterPlasma", kFltPlasma, &plasmaKernel, false),
+    row("filterCloudsRock", "actFilterRock", kFltCloudsRock, &cloudsRockKernel, false),
+    row("filterWave", "actFilterWave", kFltWave, &wave4Kernel, false),
+    row("filterTwirl", "actFilterTwist", kFltTwirl, &twirl4Kernel, false),
+    row("filterCustom5x5", "actFilterCustom55", kFltRecCustom5x5, &customKernel, false),
+    row("filterLighting", "actFilterLighting", kFltRecLighting, &lightingKernel, false),
+    row("filterFloor", "actFilterFloor", kFltRecFloor, &floorKernel, false),
+    row("filterLumaToAlpha", "ActEditDens2A", kFltLumaToAlpha, &lumaToAlpha4Kernel, false),
     // Replay only: the kernel variants older recordings name.
-    {nullptr, nullptr, 0, k0, 0, &blurBoxKernel, true},
-    {nullptr, nullptr, 1, k0, 0, &blurMoreBoxKernel, true},
-    {nullptr, nullptr, 69, k2, 8, &wave4KernelType0, false},
-    {nullptr, nullptr, 80, k2, 8, &wave4KernelType1, false},
-    {nullptr, nullptr, 17, k4, 16, &colorBalance4Kernel, false},
-    {nullptr, nullptr, 52, k0, 0, &lumaToAlpha4Kernel, false},
+    row(nullptr, nullptr, kFltBlurBox, &blurBoxKernel, true),
+    row(nullptr, nullptr, kFltBlurMoreBox, &blurMoreBoxKernel, true),
+    row(nullptr, nullptr, kFltWaveType0, &wave4KernelType0, false),
+    row(nullptr, nullptr, kFltWaveType1, &wave4KernelType1, false),
+    row(nullptr, nullptr, kFltColorBalanceOld, &colorBalance4Kernel, false),
+    row(nullptr, nullptr, kFltLumaToAlphaStroke, &lumaToAlpha4Kernel, false),
     // The older filter set.
-    {nullptr, nullptr, 8, k0, 0, &legacySharpen4Kernel, false},
-    {nullptr, nullptr, 9, k0, 0, &legacySharpenMore4Kernel, false},
+    row(nullptr, nullptr, kFltLegacySharpen, &legacySharpen4Kernel, false),
+    row(nullptr, nullptr, kFltLegacySharpenMore, &legacySharpenMore4Kernel, false),
     // Grayscale of the older set also serves the menu command.
-    {"filterGrayscale", "actFilterMono", 20, k0, 0, &legacyGrayscale4Kernel, false},
-    {nullptr, nullptr, 2, k2, 8, &legacyMotionBlur4Kernel, true},
-    {nullptr, nullptr, 10, k2, 8, &legacySharpenCustom4Kernel, false},
-    {nullptr, nullptr, 18, k2, 8, &legacyBrightnessContrast4Kernel, false},
-    {nullptr, nullptr, 21, k2, 8, &legacyPosterize4Kernel, false},
-    {nullptr, nullptr, 22, k2, 8, &legacyNoise4Kernel, false},
-    {nullptr, nullptr, 23, k2, 8, &legacyMosaic4Kernel, true},
-    {nullptr, nullptr, 32, k2, 8, &legacyGaussianBlur4Kernel, false},
-    {nullptr, nullptr, 34, k2, 8, &legacyEmboss4Kernel, false},
-    {nullptr, nullptr, 3, k4, 16, &legacyRadialBlur4Kernel, true},
-    {nullptr, nullptr, 19, k4, 16, &legacyHueSaturation4Kernel, false},
-    {nullptr, nullptr, 33, k4, 16, &legacyTwist4Kernel, false},
+    row("filterGrayscale", "actFilterMono", kFltGrayscale, &legacyGrayscale4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyMotionBlur, &legacyMotionBlur4Kernel, true),
+    row(nullptr, nullptr, kFltLegacySharpenCustom, &legacySharpenCustom4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyBrightnessContrast, &legacyBrightnessContrast4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyPosterize, &legacyPosterize4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyNoise, &legacyNoise4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyMosaic, &legacyMosaic4Kernel, true),
+    row(nullptr, nullptr, kFltLegacyGaussianBlur, &legacyGaussianBlur4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyEmboss, &legacyEmboss4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyRadialBlur, &legacyRadialBlur4Kernel, true),
+    row(nullptr, nullptr, kFltLegacyHueSaturation, &legacyHueSaturation4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyTwist, &legacyTwist4Kernel, false),
     // Tiles take the packet's argument word (the colour count) before their
     // four words.
-    {nullptr, nullptr, 36, k4, 20, &legacyTiles4Kernel, false},
-    {nullptr, nullptr, 16, k6, 24, &legacyLevels4Kernel, false},
-    {nullptr, nullptr, 35, k6, 24, &legacyWave4Kernel, false},
-    {nullptr, nullptr, 37, k6, 24, &legacyCloudsRocks4Kernel, false},
-    {nullptr, nullptr, 38, k6, 24, &legacyCloudsRocks4Kernel, false},
-    {nullptr, nullptr, 39, kRec, 50, &legacyLighting4Kernel, false},
+    row(nullptr, nullptr, kFltLegacyTiles, &legacyTiles4Kernel, false, true),
+    row(nullptr, nullptr, kFltLegacyLevels, &legacyLevels4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyWave, &legacyWave4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyCloudsRocks, &legacyCloudsRocks4Kernel, false),
+    row(nullptr, nullptr, kFltLegacyCloudsRocks2, &legacyCloudsRocks4Kernel, false),
+    row(nullptr, nullptr, kFltRecLegacy, &legacyLighting4Kernel, false),
 };
 
 // Repeat state: the last command that got past its dialog, and the
@@ -145,45 +150,14 @@ RepeatState& repeatState() {
 
 [[nodiscard]] FilterResult applyEntry(CFlt4Core& core, const SFilterEntry& e, const uint8_t* params, uint32_t paramBytes,
                         const SFltRecord* record) {
-  if (e.bytes == 50) {
+  if (e.bytes == SFltRecord::kWireSize) {
     if (record == nullptr || uint32_t(record->Count) * record->Size != record->Total ||
         (record->Total > 0 && record->Extra == nullptr))
       return FilterResult::Refused;
     return core.apply50(e.op, *record) ? FilterResult::Done : FilterResult::Refused;
   }
   if (paramBytes != e.bytes) return FilterResult::Refused;
-  bool ok = false;
-  switch (e.bytes) {
-    case 0:
-      ok = core.apply(e.op);
-      break;
-    case 8: {
-      std::array<uint8_t, 8> p{};
-      std::copy(params, params + 8, p.begin());
-      ok = core.apply8(e.op, p);
-      break;
-    }
-    case 16: {
-      std::array<uint8_t, 16> p{};
-      std::copy(params, params + 16, p.begin());
-      ok = core.apply16(e.op, p);
-      break;
-    }
-    case 20: {
-      std::array<uint8_t, 20> p{};
-      std::copy(params, params + 20, p.begin());
-      ok = core.apply20(e.op, p);
-      break;
-    }
-    case 24: {
-      std::array<uint8_t, 24> p{};
-      std::copy(params, params + 24, p.begin());
-      ok = core.apply24(e.op, p);
-      break;
-    }
-    default:
-      return FilterResult::Refused;
-  }
+  const bool ok = core.applyWords(e.op, params, paramBytes);
   return ok ? FilterResult::Done : FilterResult::Refused;
 }
 
@@ -201,11 +175,7 @@ RepeatState& repeatState() {
   SFltRecord record;
   if (!initFltRecord(record, 1, uint16_t(chunk.size()))) return FilterResult::Refused;
   record.Extra = chunk.bytes().data();
-  // What the packet carries in the reference's place: the number of stops
-  // plus one (a replay reads only the two option bytes after it).
-  writeLE32(record.Params.data(), uint32_t(stops.lastIndex() + 2));
-  record.Params[4] = rec.Reverse;
-  record.Params[5] = rec.KeepAlpha;
+  SGradientMapParams{uint32_t(stops.lastIndex() + 2), rec.Reverse, rec.KeepAlpha}.write(record.Params);
   return core.applyRecordEvent(&rec, int32_t(SFltGradientMap::kSize), op, record) ? FilterResult::Done
                                                                                     : FilterResult::Refused;
 }
@@ -241,9 +211,9 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
                            const FilterDialog& dialog) {
   // Of the record filters, those whose parameters are one extra block run
   // here: their bytes are the record's parameter bytes, then the block.
-  const bool recordForm = entry.bytes == 50;
+  const bool recordForm = entry.bytes == SFltRecord::kWireSize;
   const bool floorForm = entry.bytes == kFloorRecordSize;
-  const bool gradientForm = recordForm && entry.op == kGradientMapOp;
+  const bool gradientForm = recordForm && entry.op == kFltRecGradientMap;
   // The gradient map maps by the tool window's active gradient; without one
   // it cannot run (a repeat included).
   if (gradientForm && docGradientLink().activeGradient() == nullptr) return FilterResult::Refused;
@@ -270,7 +240,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
     auto known = state.remembered.find(&entry);
     // Clouds build their record afresh on every run (the tool window's
     // colours now, a new seed), a repeat included.
-    const bool fresh = entry.op == kCloudsOp;
+    const bool fresh = entry.op == kFltClouds;
     const TRect& b = core.bounds();
     const SSize area{b.Right - b.Left, b.Bottom - b.Top};
     const bool repeating = reuse && !fresh && known != state.remembered.end();
@@ -294,7 +264,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
     if (!repeating) state.remembered[&entry] = SRemembered{params, area};
   }
   // Luminance to transparency and greyscale are not repeated.
-  if (entry.op != 63 && entry.op != kGrayscaleOp) state.last = &entry;
+  if (entry.op != kFltLumaToAlpha && entry.op != kFltGrayscale) state.last = &entry;
   const FilterResult r = [&] {
     if (floorForm) return applyFloor(core, SFltFloor::read(params.data()), floorRememberedTextures());
     if (gradientForm) return applyGradientMap(core, entry.op, params, takeChosenGradient());
@@ -310,7 +280,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
 }
 
 bool filterCanRunNow(const SFilterEntry& entry) {
-  return !(entry.bytes == 50 && entry.op == kGradientMapOp) || docGradientLink().activeGradient() != nullptr;
+  return !(entry.bytes == SFltRecord::kWireSize && entry.op == kFltRecGradientMap) || docGradientLink().activeGradient() != nullptr;
 }
 
 bool filterCanChangeLayer(const SFilterEntry& entry, bool layerProtectsAlpha) {

@@ -22,9 +22,12 @@ class CFlt4Core;
 struct SFilterEntry {
   const char* command;   // "filterBlur", ...; nullptr for replay-only entries
   const char* action;    // the menu action; nullptr when there is none
-  uint8_t op;            // the event op code (the packet's subcode)
-  uint8_t packetType;    // 32, 33, 34, 35 (0, 2, 4, 6 words) or 38 (a record)
-  uint8_t bytes;         // parameter record size: 0, 8, 16, 20, 24, 50 or 87 (the floor)
+  uint8_t op;            // the filter code (record/filter_codes.h), the packet's subcode
+  // Both follow from the code's form: 32, 33, 34, 35 (0, 2, 4, 6 words) or
+  // 38 (a record); the kernel's record size, 0, 8, 16, 20 (the argument word
+  // and four), 24, 50 or 87 (the floor).
+  uint8_t packetType;
+  uint8_t bytes;
   FilterKernel kernel;
   bool takesProtect;     // replay hands the layer's protect flag (from version 207)
 };

@@ -7,6 +7,7 @@
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
 #include "filters/kernel_loops.h"
+#include "filters/record_bytes.h"
 
 namespace pg {
 
@@ -41,7 +42,7 @@ bool gradientMapRecord(const std::vector<uint8_t>& bytes, uint8_t keepAlpha, CCo
   (void)stops.normalize();  // stops whose weights add to 0 stay as given
   initGradientMapRecord(out);
   out.Gradient = &stops;
-  out.Reverse = bytes[0] != 0 ? 1 : 0;
+  out.Reverse = readSizedRecord<SGradientMapCommand>(bytes.data()).reverse != 0 ? 1 : 0;
   out.KeepAlpha = keepAlpha != 0 ? 1 : 0;
   return true;
 }

@@ -12,6 +12,8 @@
 
 namespace pg {
 
+class CByteCursor;
+
 struct SFlt4Context;
 
 // Entry i (pixel order B, G, R, A, alpha the stop opacity): the colour of a
@@ -30,6 +32,11 @@ void buildGradientMapTable(const CColorSlotGroup& stops, bool reverse, std::arra
 // tool window's active gradient when the filter runs (a preview, apply or a
 // repeat), and the keep-alpha byte the layer's protect flag then.
 inline constexpr size_t kGradientMapCommandBytes = 1;
+struct SGradientMapCommand {
+  static constexpr size_t kSize = kGradientMapCommandBytes;
+  uint8_t reverse = 0;
+  static void fields(CByteCursor& c, SGradientMapCommand& r) { c.field(r.reverse); }
+};
 // The record over the stops of `from` (copied into stops), by default the
 // active gradient's; false without stops.
 [[nodiscard]] bool gradientMapRecord(const std::vector<uint8_t>& bytes, uint8_t keepAlpha, CColorSlotGroup& stops,

@@ -6,6 +6,7 @@
 #include "core/blend_arith.h"
 #include "core/byte_cursor.h"
 #include "filters/filter_params.h"
+#include "filters/lighting_filter.h"
 #include "filters/record_bytes.h"
 #include "filters/vector_math.h"
 
@@ -123,7 +124,8 @@ bool legacyLighting4Kernel(const SFlt4Context* ctx, const void* param, int32_t s
     return false;
   TLighting model;
   model.clear();
-  model.setAmbient(readLE32(rec.Params.data()), readRecI32(rec.Params.data() + 4));
+  const SFltLightingHeader head = SFltLightingHeader::read(rec);
+  model.setAmbient(head.AmbientColour, head.AmbientBrightness);
   const int32_t w = ctx->image->width(), h = ctx->image->height();
   for (uint16_t i = 0; i < rec.Count; ++i) {
     SOldLightParams p;

@@ -10,35 +10,20 @@
 #include "document/mask_data.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
+#include "filters/record_bytes.h"
 #include "filters/kernel_loops.h"
 
 namespace pg {
 
-SFltLevels SFltLevels::read(const uint8_t* p) {
-  SFltLevels r;
-  for (size_t c = 0; c < 4; ++c) {
-    r.InLow[c] = p[c];
-    r.Mid[c] = p[4 + c];
-    r.InHigh[c] = p[8 + c];
-    r.OutLow[c] = p[12 + c];
-    r.OutHigh[c] = p[16 + c];
-  }
-  r.Linear = p[20];
-  for (size_t i = 0; i < 3; ++i) r.Reserved[i] = p[21 + i];
-  return r;
+void SFltLevels::fields(CByteCursor& c, SFltLevels& r) {
+  // The five bounds, each for its four channels.
+  for (auto* bound : {&r.InLow, &r.Mid, &r.InHigh, &r.OutLow, &r.OutHigh}) c.bytes(bound->data(), bound->size());
+  c.field(r.Linear).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-void SFltLevels::write(uint8_t* out) const {
-  for (size_t c = 0; c < 4; ++c) {
-    out[c] = InLow[c];
-    out[4 + c] = Mid[c];
-    out[8 + c] = InHigh[c];
-    out[12 + c] = OutLow[c];
-    out[16 + c] = OutHigh[c];
-  }
-  out[20] = Linear;
-  for (size_t i = 0; i < 3; ++i) out[21 + i] = Reserved[i];
-}
+SFltLevels SFltLevels::read(const uint8_t* p) { return readSizedRecord<SFltLevels>(p); }
+
+void SFltLevels::write(uint8_t* out) const { writeSizedRecord(*this, out); }
 
 int32_t levelToFix(uint32_t v) {
   const auto f = static_cast<int32_t>(static_cast<double>(v & 0xFFu) * 257.00392156862745 + 0.5);

@@ -12,6 +12,8 @@
 
 namespace pg {
 
+class CByteCursor;
+
 class CBlockVMTC;
 class CMaskData;
 struct SFlt4Context;
@@ -27,6 +29,7 @@ struct SFltLevels {
   uint8_t Linear = 1;  // 0 power curve, else two linear pieces
   std::array<uint8_t, 3> Reserved{};
 
+  static void fields(CByteCursor& c, SFltLevels& r);
   static SFltLevels read(const uint8_t* p);
   void write(uint8_t* out) const;
   friend bool operator==(const SFltLevels&, const SFltLevels&) = default;

@@ -22,11 +22,22 @@ int32_t channelOf(double v) { return static_cast<int32_t>(std::clamp(v, -4096.0,
 
 }  // namespace
 
+void SFltLightingHeader::fields(CByteCursor& c, SFltLightingHeader& r) {
+  c.field(r.AmbientColour).field(r.AmbientBrightness);
+}
+
+SFltLightingHeader SFltLightingHeader::read(const SFltRecord& record) {
+  return recordFromBytes<SFltLightingHeader>(record.Params.data(), kSize, fields);
+}
+
+void SFltLightingHeader::write(SFltRecord& record) const {
+  (void)writeRecord(record.Params.data(), kSize, *this, fields);  // the parameter bytes hold the fields
+}
+
 SLightingRecord::SLightingRecord(const SFltLightingHeader& h, const SLight4& lamp) : header(h) {
   lamp.write(light.data());
   (void)initFltRecord(record, 1, uint16_t(SLight4::kSize));  // one block of a fixed size is always taken
-  writeLE32(record.Params.data(), h.AmbientColour);
-  writeRecI32(record.Params.data() + 4, h.AmbientBrightness);
+  h.write(record);
   record.Extra = light.data();
 }
 
@@ -102,8 +113,9 @@ bool lightingKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   if (rec.Count != 1 || rec.Size != SLight4::kSize || rec.Total != SLight4::kSize || rec.Extra == nullptr)
     return false;
   const SLight4 light = SLight4::read(rec.Extra);
-  const uint32_t ambient = readLE32(rec.Params.data());
-  const int32_t brightness = readRecI32(rec.Params.data() + 4);
+  const SFltLightingHeader head = SFltLightingHeader::read(rec);
+  const uint32_t ambient = head.AmbientColour;
+  const int32_t brightness = head.AmbientBrightness;
   const int32_t ambB = ambientOffset(uint8_t(ambient), brightness);
   const int32_t ambG = ambientOffset(uint8_t(ambient >> 8), brightness);
   const int32_t ambR = ambientOffset(uint8_t(ambient >> 16), brightness);

@@ -12,15 +12,25 @@
 
 namespace pg {
 
+class CByteCursor;
+
 enum TLightKind : int32_t { lkPoint = 0, lkWarm = 1, lkSpot = 2 };
 
 // The event op code of the lighting filter.
 inline constexpr uint8_t kLightingOp = 74;
 
 // The parameter bytes of the record that this filter reads.
+// The ambient term, the first bytes of the lighting record's parameter
+// bytes (the older lighting's too).
 struct SFltLightingHeader {
+  static constexpr size_t kSize = 8;
   uint32_t AmbientColour = 0xFFFFFEC7u;  // pixel order (blue low)
   int32_t AmbientBrightness = 0;         // per cent, -100..100
+
+  static void fields(CByteCursor& c, SFltLightingHeader& r);
+  static SFltLightingHeader read(const SFltRecord& record);
+  // Into the record's first parameter bytes; the others stay as they are.
+  void write(SFltRecord& record) const;
 };
 
 // A lamp and its ambient term as one record: the record's Extra points

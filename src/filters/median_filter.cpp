@@ -16,18 +16,19 @@
 
 namespace pg {
 
+namespace {
+
+void medianFields(CByteCursor& c, SFltMedian& r) { c.field(r.radius).field(r.protect).zeros(kMedianRecordSize - 2); }
+
+}  // namespace
+
 bool readMedianRecord(const void* param, int32_t size, SFltMedian& out) {
-  const uint8_t* p = recordBytes(param, size, kMedianRecordSize);
-  if (p == nullptr) return false;
-  out.radius = p[0];
-  out.protect = p[1];
-  return true;
+  return readFilterRecord(param, size, kMedianRecordSize, out, medianFields);
 }
 
 void writeMedianRecord(const SFltMedian& rec, uint8_t out[kMedianRecordSize]) {
-  std::fill_n(out, kMedianRecordSize, uint8_t{0});
-  out[0] = rec.radius;
-  out[1] = rec.protect;
+  // The span is the record's own size: the fields always fit.
+  (void)writeRecord(out, kMedianRecordSize, rec, medianFields);
 }
 
 uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target) {

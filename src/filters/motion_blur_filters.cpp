@@ -19,41 +19,34 @@ namespace pg {
 
 // ------------------------------------------------------------------ records
 
+namespace {
+
+void motionBlurFields(CByteCursor& c, SFltMotionBlur& r) {
+  c.field(r.distance).field(r.mode).field(r.angle).field(r.oldAngle);
+}
+
+void zoomBlurFields(CByteCursor& c, SFltZoomBlur& r) {
+  c.field(r.centreX).field(r.centreY).field(r.amount).field(r.protect).field(r.mode).zeros(1);
+}
+
+}  // namespace
+
 bool readMotionBlurRecord(const void* param, int32_t size, SFltMotionBlur& out) {
-  const uint8_t* p = recordBytes(param, size, kMotionBlurRecordSize);
-  if (p == nullptr) return false;
-  out.distance = p[0];
-  out.mode = p[1];
-  out.angle = readRecI16(p + 2);
-  out.oldAngle = readRecF32(p + 4);
-  return true;
+  return readFilterRecord(param, size, kMotionBlurRecordSize, out, motionBlurFields);
 }
 
 void writeMotionBlurRecord(const SFltMotionBlur& rec, uint8_t out[kMotionBlurRecordSize]) {
-  out[0] = rec.distance;
-  out[1] = rec.mode;
-  writeRecI16(out + 2, rec.angle);
-  writeRecF32(out + 4, rec.oldAngle);
+  // The span is the record's own size: the fields always fit.
+  (void)writeRecord(out, kMotionBlurRecordSize, rec, motionBlurFields);
 }
 
 bool readZoomBlurRecord(const void* param, int32_t size, SFltZoomBlur& out) {
-  const uint8_t* p = recordBytes(param, size, kZoomBlurRecordSize);
-  if (p == nullptr) return false;
-  out.centreX = readRecI16(p);
-  out.centreY = readRecI16(p + 2);
-  out.amount = p[4];
-  out.protect = p[5];
-  out.mode = p[6];
-  return true;
+  return readFilterRecord(param, size, kZoomBlurRecordSize, out, zoomBlurFields);
 }
 
 void writeZoomBlurRecord(const SFltZoomBlur& rec, uint8_t out[kZoomBlurRecordSize]) {
-  writeRecI16(out, rec.centreX);
-  writeRecI16(out + 2, rec.centreY);
-  out[4] = rec.amount;
-  out[5] = rec.protect;
-  out[6] = rec.mode;
-  out[7] = 0;
+  // The span is the record's own size: the fields always fit.
+  (void)writeRecord(out, kZoomBlurRecordSize, rec, zoomBlurFields);
 }
 
 int32_t twoTapPassCount(double halfLength) {

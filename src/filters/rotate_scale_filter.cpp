@@ -12,45 +12,28 @@
 #include "filters/filter_resampler.h"
 #include "filters/flip_filters.h"
 #include "filters/kernel_context.h"
+#include "filters/record_bytes.h"
 #include "filters/kernel_loops.h"
 #include "filters/samplers.h"
 
 namespace pg {
 
-SFltRotate SFltRotate::read(const uint8_t* p) {
-  SFltRotate r;
-  r.Angle = readRecF32(p);
-  r.ProtectAlpha = p[4];
-  r.Method = p[5];
-  r.Reserved = {p[6], p[7]};
-  return r;
+void SFltRotate::fields(CByteCursor& c, SFltRotate& r) {
+  c.field(r.Angle).field(r.ProtectAlpha).field(r.Method).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-void SFltRotate::write(uint8_t* out) const {
-  writeRecF32(out, Angle);
-  out[4] = ProtectAlpha;
-  out[5] = Method;
-  out[6] = Reserved[0];
-  out[7] = Reserved[1];
+SFltRotate SFltRotate::read(const uint8_t* p) { return readSizedRecord<SFltRotate>(p); }
+
+void SFltRotate::write(uint8_t* out) const { writeSizedRecord(*this, out); }
+
+void SFltScale::fields(CByteCursor& c, SFltScale& r) {
+  c.field(r.NewWidth).field(r.NewHeight).field(r.ProtectAlpha).field(r.Method);
+  c.bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-SFltScale SFltScale::read(const uint8_t* p) {
-  SFltScale r;
-  r.NewWidth = readRecI32(p);
-  r.NewHeight = readRecI32(p + 4);
-  r.ProtectAlpha = p[8];
-  r.Method = p[9];
-  for (size_t i = 0; i < r.Reserved.size(); ++i) r.Reserved[i] = p[10 + i];
-  return r;
-}
+SFltScale SFltScale::read(const uint8_t* p) { return readSizedRecord<SFltScale>(p); }
 
-void SFltScale::write(uint8_t* out) const {
-  writeRecI32(out, NewWidth);
-  writeRecI32(out + 4, NewHeight);
-  out[8] = ProtectAlpha;
-  out[9] = Method;
-  for (size_t i = 0; i < Reserved.size(); ++i) out[10 + i] = Reserved[i];
-}
+void SFltScale::write(uint8_t* out) const { writeSizedRecord(*this, out); }
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 namespace pg {
 
+class CByteCursor;
+
 struct SFlt4Context;
 
 struct SFltRotate {
@@ -20,6 +22,7 @@ struct SFltRotate {
   uint8_t Method = 1;        // 1 current, 0 earlier
   std::array<uint8_t, 2> Reserved{};
 
+  static void fields(CByteCursor& c, SFltRotate& r);
   static SFltRotate read(const uint8_t* p);
   void write(uint8_t* out) const;
 };
@@ -32,6 +35,7 @@ struct SFltScale {
   uint8_t Method = 1;
   std::array<uint8_t, 6> Reserved{};
 
+  static void fields(CByteCursor& c, SFltScale& r);
   static SFltScale read(const uint8_t* p);
   void write(uint8_t* out) const;
 };

@@ -7,35 +7,26 @@
 #include "core/colour.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
+#include "filters/record_bytes.h"
 #include "filters/kernel_loops.h"
 
 namespace pg {
 
-SFltPosterize SFltPosterize::read(const uint8_t* p) {
-  SFltPosterize r;
-  r.Levels = readRecI32(p);
-  r.Reserved = {p[4], p[5], p[6], p[7]};
-  return r;
+void SFltPosterize::fields(CByteCursor& c, SFltPosterize& r) {
+  c.field(r.Levels).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-void SFltPosterize::write(uint8_t* out) const {
-  writeRecI32(out, Levels);
-  for (size_t i = 0; i < 4; ++i) out[4 + i] = Reserved[i];
+SFltPosterize SFltPosterize::read(const uint8_t* p) { return readSizedRecord<SFltPosterize>(p); }
+
+void SFltPosterize::write(uint8_t* out) const { writeSizedRecord(*this, out); }
+
+void SFltThreshold::fields(CByteCursor& c, SFltThreshold& r) {
+  c.field(r.Threshold).field(r.DialogFlag).bytes(r.Reserved.data(), r.Reserved.size());
 }
 
-SFltThreshold SFltThreshold::read(const uint8_t* p) {
-  SFltThreshold r;
-  r.Threshold = p[0];
-  r.DialogFlag = p[1];
-  for (size_t i = 0; i < 6; ++i) r.Reserved[i] = p[2 + i];
-  return r;
-}
+SFltThreshold SFltThreshold::read(const uint8_t* p) { return readSizedRecord<SFltThreshold>(p); }
 
-void SFltThreshold::write(uint8_t* out) const {
-  out[0] = Threshold;
-  out[1] = DialogFlag;
-  for (size_t i = 0; i < 6; ++i) out[2 + i] = Reserved[i];
-}
+void SFltThreshold::write(uint8_t* out) const { writeSizedRecord(*this, out); }
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 namespace pg {
 
+class CByteCursor;
+
 struct SFlt4Context;
 
 // A table entry of the colour tables: B = G = R = v, alpha entry i.
@@ -20,6 +22,7 @@ struct SFltPosterize {
   int32_t Levels = 4;  // the kernel uses clamp(levels, 2, 255)
   std::array<uint8_t, 4> Reserved{};
 
+  static void fields(CByteCursor& c, SFltPosterize& r);
   static SFltPosterize read(const uint8_t* p);
   void write(uint8_t* out) const;
 };
@@ -30,6 +33,7 @@ struct SFltThreshold {
   uint8_t DialogFlag = 0;   // 1 from the dialog, 0 from the remembered record
   std::array<uint8_t, 6> Reserved{};
 
+  static void fields(CByteCursor& c, SFltThreshold& r);
   static SFltThreshold read(const uint8_t* p);
   void write(uint8_t* out) const;
 };

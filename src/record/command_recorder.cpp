@@ -650,10 +650,10 @@ bool CCommandRecorder::recordFilter6(int32_t layer, uint16_t argument, const std
 }
 
 bool CCommandRecorder::recordFilterRecord(uint8_t code, const SEventRecord& record, const uint8_t* data) {
-  const uint16_t length = eventRecordDataLength(record);
+  const uint16_t length = record.dataLength;
   if (length > 0 && data == nullptr) return false;
   return this->record(C::FilterRecord, kPktFilterRecord, code, [&](CCommandBody& b) {
-    if (!b.put(SEventRecordBody{record})) return false;
+    if (!b.put(record)) return false;
     b.data = data;
     b.dataSize = length;
     return true;
@@ -680,9 +680,10 @@ bool CCommandRecorder::recordFilterWithImages(int32_t layer, uint16_t value, con
     if (!initEventHeader(header, uint16_t(layer), value, uint16_t(params.size()), 1)) return false;
     if (!writeStateImage(kStateFilterImage1, layer, image1) || !writeStateImage(kStateFilterImage2, layer, image2))
       return false;
-    writeLE16(header.data() + 18, field18);
-    writeLE16(header.data() + 20, field20);
-    if (!b.put(SEventRecordBody{header})) return false;
+    // The floor's two words open the filter's fields.
+    CByteCursor words = CByteCursor::writing(header.params.data(), header.params.size());
+    words.field(field18).field(field20);
+    if (!b.put(header)) return false;
     b.data = params.data();
     b.dataSize = uint32_t(params.size());
     return true;

@@ -1,6 +1,7 @@
 #include "record/event_vocabulary.h"
 
 #include "platform/string_table.h"
+#include "record/filter_codes.h"
 #include "record/packet_table.h"
 
 namespace pg {
@@ -161,52 +162,8 @@ std::string eventDisplayName(int index) {
 uint8_t eventIconOf(int index) { return eventEntry(index).image; }
 
 uint8_t filterCodeIndex(uint8_t code) {
-  switch (code) {
-    case 0: case 64: return 87;
-    case 1: case 65: return 88;
-    case 2: case 4: return 89;
-    case 3: case 66: return 90;
-    case 8: case 12: return 92;
-    case 9: case 13: return 93;
-    case 10: case 14: return 94;
-    case 16: case 60: return 77;
-    case 17: return 78;
-    case 18: case 62: return 80;
-    case 19: case 61: return 83;
-    case 20: return 85;
-    case 21: case 27: return 82;
-    case 22: case 25: return 97;
-    case 23: case 26: return 100;
-    case 24: return 79;
-    case 32: case 67: return 91;
-    case 33: return 56;
-    case 34: case 50: return 98;
-    case 35: case 69: case 80: case 85: return 58;
-    case 36: case 73: return 71;
-    case 37: case 38: case 72: return 73;
-    case 39: case 74: return 102;
-    case 40: return 59;
-    case 48: return 103;
-    case 49: return 86;
-    case 51: return 95;
-    case 52: case 63: return 107;
-    case 53: return 96;
-    case 54: return 84;
-    case 55: return 55;
-    case 56: return 81;
-    case 57: return 41;
-    case 58: return 43;
-    case 59: return 99;
-    case 68: return 57;
-    case 70: return 72;
-    case 71: return 74;
-    case 81: return 76;
-    case 82: return 51;
-    case 83: return 54;
-    case 84: return 47;
-    case 86: return 101;
-    default: return 0;
-  }
+  const SFilterCode* c = filterCode(code);
+  return c != nullptr ? c->event : 0;
 }
 
 uint8_t eventNameIndex(uint8_t type, uint8_t subcode) {
@@ -271,18 +228,14 @@ uint8_t legacyCodeKind(uint16_t code) {
 }
 
 bool initEventHeader(SEventRecord& record, uint16_t layerIndex, uint16_t value, uint16_t elementSize, uint16_t count) {
-  record.fill(0);
-  uint32_t length = uint32_t(count) * elementSize;
+  record = SEventRecord{};
+  const uint32_t length = uint32_t(count) * elementSize;
   if (length > 0xFFFF) return false;
-  auto put16 = [&](int at, uint16_t v) {
-    record[size_t(at)] = uint8_t(v);
-    record[size_t(at) + 1] = uint8_t(v >> 8);
-  };
-  put16(0, layerIndex);
-  put16(2, value);
-  put16(4, uint16_t(length));
-  put16(6, count);
-  put16(8, elementSize);
+  record.layer = layerIndex;
+  record.value = value;
+  record.dataLength = uint16_t(length);
+  record.count = count;
+  record.elementSize = elementSize;
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/packet_bodies.h"
+
 namespace pg {
 
 inline constexpr int kEventCount = 133;
@@ -45,27 +47,14 @@ uint8_t eventIconOf(int index);
 // The event index of a code of the legacy 16-bit stream; 0 for other codes.
 uint8_t legacyCodeKind(uint16_t code);
 
-// The 50-byte event record that begins a type-38 body:
-//   +0 u16 layer index, +2 u16 value, +4 u16 data length = count * element
-//   size, +6 u16 count, +8 u16 element size, +10 40 filter-specific bytes.
-using SEventRecord = std::array<uint8_t, 50>;
-// Where the fields a filter fills begin (the 32 bytes its kernel reads as its
-// parameters), and the gradient map's reverse and keep-alpha switches.
-inline constexpr size_t kEventRecordFilterFields = 18;
-inline constexpr size_t kEventRecordReverse = 22;
-inline constexpr size_t kEventRecordKeepAlpha = 23;
+// The 50-byte event record that begins a type-38 body (its field list is
+// in packet_bodies.h).
+using SEventRecord = SEventRecordBody;
 
-// Zeroes the record and fills offsets 0-9. False (and the record left zeroed)
-// when count * element size does not fit the 16-bit data length.
-[[nodiscard]] bool initEventHeader(SEventRecord &record, uint16_t layerIndex,
-                                   uint16_t value, uint16_t elementSize,
+// Clears the record and fills its header fields. False (and the record left
+// cleared) when count * element size does not fit the 16-bit data length.
+[[nodiscard]] bool initEventHeader(SEventRecord& record, uint16_t layerIndex, uint16_t value, uint16_t elementSize,
                                    uint16_t count);
-
-inline uint16_t eventRecordLayer(const SEventRecord& r) { return uint16_t(r[0] | r[1] << 8); }
-inline uint16_t eventRecordValue(const SEventRecord& r) { return uint16_t(r[2] | r[3] << 8); }
-inline uint16_t eventRecordDataLength(const SEventRecord& r) { return uint16_t(r[4] | r[5] << 8); }
-inline uint16_t eventRecordCount(const SEventRecord& r) { return uint16_t(r[6] | r[7] << 8); }
-inline uint16_t eventRecordElementSize(const SEventRecord& r) { return uint16_t(r[8] | r[9] << 8); }
 
 // The 12-byte colour record: bytes 0-2 the bytes 1, 2 and 3 of the first
 // value, byte 3 zero, u16 at 4 the low 16 bits of the second value, u8 at 6

@@ -359,12 +359,18 @@ struct SFilterBody {
   }
 };
 
-// The 50-byte event record of a type-38 body, kept as its bytes (the
-// vocabulary's accessors read its fields).
+// The 50-byte event record that begins a type-38 body: u16 layer index,
+// u16 value (the current mask index), u16 data length = count * element
+// size, u16 count, u16 element size, eight zero bytes, then the 32 bytes of
+// the filter's own fields (each filter's field list reads them).
 struct SEventRecordBody {
   static constexpr BodyForm kForm = BodyForm::EventRecord;
-  std::array<uint8_t, 50> bytes{};
-  static void fields(CByteCursor& c, SEventRecordBody& r) { c.bytes(r.bytes.data(), r.bytes.size()); }
+  uint16_t layer = 0, value = 0, dataLength = 0, count = 0, elementSize = 0;
+  std::array<uint8_t, 32> params{};
+  static void fields(CByteCursor& c, SEventRecordBody& r) {
+    c.field(r.layer).field(r.value).field(r.dataLength).field(r.count).field(r.elementSize).zeros(8);
+    c.bytes(r.params.data(), r.params.size());
+  }
 };
 
 // The head of a version 1.1 recording carried whole: its length in bytes.

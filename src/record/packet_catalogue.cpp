@@ -1,6 +1,7 @@
 #include "record/packet_catalogue.h"
 
 #include "record/packet_table.h"
+#include "record/stroke_bodies.h"
 
 #include <array>
 #include <cstddef>
@@ -46,7 +47,7 @@ RuleTable buildRules() {
   setAll(1, plus32(4, 0));
 
   // Stroke begins, subcode 0 only.
-  for (uint8_t type : {16, 20, 21, 22, 23, 24, 48, 49}) set(type, {0}, fixed(4));
+  for (const SStrokeBeginType& b : strokeBeginTypes()) t[b.type][0] = fixed(uint16_t(SStrokeBeginBody::kSize));
 
   // Point chunks: the subcode is the number of points.
   setAll(kPktStrokePoints, {BodyRule::PointsBySubcode, 0, 0});
@@ -97,11 +98,6 @@ bool packetBodyLength(uint8_t type, uint8_t subcode, const uint8_t* body, uint64
   return true;
 }
 
-bool isStrokeBeginType(uint8_t type) {
-  switch (type) {
-    case 16: case 20: case 21: case 22: case 23: case 24: case 48: case 49: return true;
-    default: return false;
-  }
-}
+bool isStrokeBeginType(uint8_t type) { return strokeBeginType(type) != nullptr; }
 
 }  // namespace pg

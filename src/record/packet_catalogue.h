@@ -8,6 +8,8 @@
 // zero-terminated and padded with zeros to an even length.
 #include <cstdint>
 
+#include "record/filter_codes.h"  // the type-38 subcodes are filter codes
+
 namespace pg {
 
 // Packet types.
@@ -43,7 +45,7 @@ inline constexpr uint8_t kPktTypeLimit = 50;
 
 // Most points in one point chunk.
 inline constexpr uint8_t kStrokeChunkPoints = 16;
-inline constexpr uint32_t kStrokePointBytes = 12;  // x, y, pressure as f32
+inline constexpr uint32_t kStrokePointBytes = 12;  // x, y, pressure as f32 (stroke_bodies.h)
 
 // Type-0 subcodes that are data for a following command, not cached state.
 inline constexpr uint8_t kStateVersion = 0;
@@ -78,13 +80,6 @@ inline constexpr uint8_t kDocShowOnlyLayer = 25;
 inline constexpr uint8_t kDocFlipVisibility = 26;
 inline constexpr uint8_t kDocReset = 254;  // a recording starts or resumes on a stream
 inline constexpr uint8_t kDocSeal = 255;   // the end of a saved stream
-
-// Type-38 subcodes: parameter data of filters.
-inline constexpr uint8_t kFltRecLegacy = 39;
-inline constexpr uint8_t kFltRecFloor = 40;  // 63-byte record; images come first as (0,128), (0,129)
-inline constexpr uint8_t kFltRecCustom5x5 = 51;
-inline constexpr uint8_t kFltRecGradientMap = 54;
-inline constexpr uint8_t kFltRecLighting = 74;  // one 56-byte light
 
 // Body offsets of mask commands (type 10): +0 is the layer index, +2 the mask
 // index or argument, as the recorders write it and replay reads it; only the

@@ -1,11 +1,10 @@
 #include "record/packet_table.h"
 
 #include <array>
-#include <initializer_list>
 #include <vector>
 
 #include "core/transform_codes.h"
-#include "record/event_vocabulary.h"
+#include "record/filter_codes.h"
 
 namespace pg {
 
@@ -222,27 +221,8 @@ constexpr SRowSpec kRows[] = {
     {13, 3, 121, F::Region72, kFull, true, R::FillEx, O::RegionFill},
     {13, 5, 65, F::Region72, kFull, true, R::FillEx, O::RegionFill},
 
-    // filter records (type 38); the event is the filter code's
-    {38, kFltRecLegacy, 0, F::EventRecord, kFull, false, R::FilterRecord, O::FilterRecord},
-    {38, kFltRecCustom5x5, 0, F::EventRecord, kFull, false, R::FilterRecord, O::FilterRecord},
-    {38, kFltRecGradientMap, 0, F::EventRecord, kFull, false, R::FilterRecord, O::FilterRecord},
-    {38, kFltRecLighting, 0, F::EventRecord, kFull, false, R::FilterRecord, O::FilterRecord},
-    {38, kFltRecFloor, 0, F::EventRecord, kFull, false, R::FilterWithImages, O::FilterRecord},
 };
 // clang-format on
-
-// The filters of each parameter count, by their event codes.
-struct SFilterCodes {
-  uint8_t type;
-  BodyForm form;
-  std::initializer_list<uint8_t> codes;
-};
-const SFilterCodes kFilterCodes[] = {
-    {kPktFilter0, F::Filter0, {0, 1, 8, 9, 12, 13, 20, 52, 53, 56, 64, 65, 81, 82, 83, 84}},
-    {kPktFilter2, F::Filter2, {2, 4, 10, 14, 18, 21, 22, 23, 26, 27, 32, 34, 49, 55, 58, 63, 66, 67, 68, 69, 80, 85, 86}},
-    {kPktFilter4, F::Filter4, {3, 17, 19, 24, 25, 33, 36, 48, 50, 57, 59, 61, 62, 70, 71, 73}},
-    {kPktFilter6, F::Filter6, {16, 35, 37, 38, 60, 72}},
-};
 
 struct STable {
   std::vector<SPacketRow> rows;
@@ -253,7 +233,7 @@ SPacketRow rowOf(const SRowSpec& s) {
   SPacketRow r;
   r.type = s.type;
   r.subcode = s.subcode;
-  r.event = s.type == kPktFilterRecord ? filterCodeIndex(s.subcode) : s.event;
+  r.event = s.event;
   r.form = s.form;
   r.size = sizeRuleOf(s.form);
   r.state = s.state;
@@ -264,18 +244,33 @@ SPacketRow rowOf(const SRowSpec& s) {
   return r;
 }
 
+// The body form of each filter form.
+BodyForm bodyFormOf(FilterForm form) {
+  switch (form) {
+    case FilterForm::Words0: return F::Filter0;
+    case FilterForm::Words2: return F::Filter2;
+    case FilterForm::Words4: return F::Filter4;
+    case FilterForm::Words6: return F::Filter6;
+    case FilterForm::Record: break;
+  }
+  return F::EventRecord;
+}
+
+// The row of a filter code: a filter with words, or a record (the floor's
+// with the images of its textures before it).
+SPacketRow filterRowOf(const SFilterCode& c) {
+  const bool record = c.form == FilterForm::Record;
+  const RecorderCall call = !record ? R::Filter : c.code == kFltRecFloor ? R::FilterWithImages : R::FilterRecord;
+  return rowOf(SRowSpec{filterPacketType(c.form), c.code, c.event, bodyFormOf(c.form), kFull, false, call,
+                        record ? O::FilterRecord : O::Filter});
+}
+
 STable buildTable() {
   STable t;
   for (auto& perType : t.index) perType.fill(-1);
   for (const SRowSpec& s : kRows) t.rows.push_back(rowOf(s));
-  for (const SFilterCodes& f : kFilterCodes)
-    for (uint8_t code : f.codes)
-      t.rows.push_back(rowOf(SRowSpec{f.type, code, 0, f.form, kFull, false, R::Filter, O::Filter}));
-  for (size_t i = 0; i < t.rows.size(); ++i) {
-    SPacketRow& r = t.rows[i];
-    if (r.call == R::Filter) r.event = filterCodeIndex(r.subcode);
-    t.index[r.type][r.subcode] = int16_t(i);
-  }
+  for (const SFilterCode& c : filterCodes()) t.rows.push_back(filterRowOf(c));
+  for (size_t i = 0; i < t.rows.size(); ++i) t.index[t.rows[i].type][t.rows[i].subcode] = int16_t(i);
   return t;
 }
 

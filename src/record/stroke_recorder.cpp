@@ -5,8 +5,19 @@
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
 #include "record/state_recorder.h"
+#include "record/stroke_bodies.h"
 
 namespace pg {
+
+namespace {
+
+// A body into bytes of its own size: its fields always fit.
+template <class Body>
+void writeSizedBody(const Body& body, uint8_t* out) {
+  (void)writeRecord(out, Body::kSize, body, Body::fields);
+}
+
+}  // namespace
 
 CStrokeRecorder::CStrokeRecorder(CEventMngr& store, CStateRecorder& state, const IDocStateSource& doc)
     : store_(store), state_(state), doc_(doc) {}
@@ -27,16 +38,12 @@ bool CStrokeRecorder::recordStrokeBegin(float x, float y, float pressure) {
   if (!state_.recordFullState()) return false;
   const SDocStateValues doc = doc_.documentState();
   const TStroke* stroke = store_.strokeSettings();
-  uint8_t body[4];
-  writeLE16(body, stroke != nullptr ? stroke->kind : 0);
-  writeLE16(body + 2, uint16_t(doc.currentMask));
+  std::array<uint8_t, SStrokeBeginBody::kSize> body{};
+  const SStrokeBeginBody begin{uint16_t(stroke != nullptr ? stroke->kind : 0), uint16_t(doc.currentMask)};
+  writeSizedBody(begin, body.data());
   const bool straight = stroke != nullptr && stroke->straightInput != 0;
-  uint8_t type;
-  if (doc.strokeMode < 2)
-    type = straight ? kPktStrokeBeginSimpleRaw : kPktStrokeBeginSimple;
-  else
-    type = straight ? kPktStrokeBeginPenRaw : kPktStrokeBeginPen;
-  if (!store_.writePacketOpen(type, 0, 0, nullptr, sizeof body, body)) return false;
+  const uint8_t type = recordedStrokeBeginType(doc.strokeMode, straight);
+  if (!store_.writePacketOpen(type, 0, 0, nullptr, uint32_t(body.size()), body.data())) return false;
   store_.setStateBits(kEvStrokeOpen, true);
   return recordStrokePoint(x, y, pressure);
 }
@@ -48,10 +55,7 @@ bool CStrokeRecorder::recordStrokePoint(float x, float y, float pressure) {
     return false;
   }
   if (buffered_ == kStrokeChunkPoints && !flush(false)) return false;
-  uint8_t* slot = buffer_.data() + buffered_ * kStrokePointBytes;
-  writeF32(slot, x);
-  writeF32(slot + 4, y);
-  writeF32(slot + 8, pressure);
+  writeSizedBody(SStrokePointBody{x, y, pressure}, buffer_.data() + buffered_ * SStrokePointBody::kSize);
   ++buffered_;
   ++points_;
   return true;
@@ -71,7 +75,7 @@ bool CStrokeRecorder::recordStrokeEnd() {
 
 bool CStrokeRecorder::flush(bool last) {
   const uint8_t type = last ? kPktStrokeLast : kPktStrokePoints;
-  const uint32_t bytes = buffered_ * kStrokePointBytes;
+  const uint32_t bytes = uint32_t(buffered_ * SStrokePointBody::kSize);
   if (!store_.writePacketOpen(type, uint8_t(buffered_), 0, nullptr, bytes, buffer_.data())) {
     // The store dropped the whole stroke and closed it.
     reset();

@@ -47,7 +47,7 @@ class CStrokeRecorder {
    CEventMngr &store_;
    CStateRecorder &state_;
    const IDocStateSource &doc_;
-   std::array<uint8_t, 16 * 12> buffer_{};
+   std::array<uint8_t, 16 * 12> buffer_{};  // a chunk's points, 12 bytes each
    uint32_t buffered_ = 0;
    uint32_t points_ = 0;
    uint32_t chunks_ = 0;

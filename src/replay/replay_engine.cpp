@@ -16,6 +16,7 @@
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/state_items.h"
+#include "record/stroke_bodies.h"
 
 namespace pg {
 
@@ -23,27 +24,16 @@ namespace {
 
 bool isPointType(uint8_t type) { return type == kPktStrokePoints || type == kPktStrokeLast; }
 
-// Stroke begin types and their drawing modes; -1 for other types.
+// The drawing mode of a stroke begin type; -1 for other types.
 int drawModeOfBegin(uint8_t type) {
-  switch (type) {
-    case 16:
-    case 20:
-      return 0;
-    case 21:
-    case 22:
-      return 1;
-    case 23:
-    case 24:
-      return 2;
-    case 48:
-    case 49:
-      return 4;
-    default:
-      return -1;
-  }
+  const SStrokeBeginType* begin = strokeBeginType(type);
+  return begin != nullptr ? begin->drawMode : -1;
 }
 
-bool beginSwitchesSmoothingOff(uint8_t type) { return type == 20 || type == 22 || type == 24 || type == 49; }
+bool beginSwitchesSmoothingOff(uint8_t type) {
+  const SStrokeBeginType* begin = strokeBeginType(type);
+  return begin != nullptr && begin->raw;
+}
 
 }  // namespace
 
@@ -227,7 +217,7 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   } else if (isPointType(header.type)) {
     // Points without a begin: a stroke of the last drawing mode on the
     // current layer.
-    if (!replayStrokeBegin(16, stroke_->drawMode)) return false;
+    if (!replayStrokeBegin(kStrokeBeginInternal, stroke_->drawMode)) return false;
   }
   pos_ += 2;
 

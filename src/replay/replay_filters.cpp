@@ -15,8 +15,10 @@
 #include "filters/floor_command.h"
 #include "filters/gradient_map_filter.h"
 #include "filters/legacy_floor_command.h"
+#include "filters/table_filters.h"
 #include "io/gradient_file.h"
 #include "record/packet_bodies.h"
+#include "record/filter_codes.h"
 #include "record/packet_catalogue.h"
 #include "record/event_vocabulary.h"
 #include "replay/replay_engine.h"
@@ -25,8 +27,6 @@ namespace pg {
 
 namespace {
 
-constexpr uint8_t kLumaToAlphaStroke = 52;
-constexpr uint8_t kLumaToAlpha = 63;
 constexpr int32_t kProtectVersion = 207;
 // Streams without a version record (read as version 200) come from the older
 // program: their floor packets are drawn by its floor.
@@ -66,7 +66,9 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
   const uint8_t type = row.type;
   const uint8_t subcode = row.subcode;
   if (type != kPktFilterRecord) {
-    const uint32_t words = uint32_t(type - kPktFilter0) * 2;
+    FilterForm form = FilterForm::Words0;
+    if (!filterFormOfType(type, form)) return fail(ReplayError::UnknownPacket);
+    const uint32_t words = filterWordCount(form);
     SFilterBody<6> body;
     const bool readOk = words == 0   ? readFilterBody<0>(*this, row, body)
                         : words == 2 ? readFilterBody<2>(*this, row, body)
@@ -77,12 +79,14 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
     const SFilterEntry* entry = filterForPacket(type, subcode);
     if (entry == nullptr) return fail(ReplayError::UnknownPacket);
     const bool clearProtect = entry->takesProtect && recorderVersion() < kProtectVersion;
-    if (subcode == kLumaToAlphaStroke) {
+    if (subcode == kFltLumaToAlphaStroke) {
       // The colour comes from the replayed pen settings.
-      const SFilterEntry* luma = filterForPacket(kPktFilter2, kLumaToAlpha);
+      const SFilterEntry* luma = filterForPacket(filterPacketTypeOf(kFltLumaToAlpha), kFltLumaToAlpha);
       std::array<uint8_t, 8> p{};
-      writeLE32(p.data(), stroke_->color);
-      writeLE32(p.data() + 4, 1);
+      SFltLumaToAlpha rec;
+      rec.Colour = stroke_->color;
+      rec.Tint = 1;
+      rec.write(p.data());
       const FilterResult r = runFilter(doc_, flow_, layer, *luma, p.data(), 8, nullptr, false);
       addRefresh(kRefreshLayout | kRefreshNavigator);
       return r == FilterResult::Done || fail(ReplayError::OperationFailed);
@@ -105,11 +109,10 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
 
   SEventRecordBody record;
   if (!readBody(row, record)) return false;
-  const SEventRecord& header = record.bytes;
-  const int32_t layer = eventRecordLayer(header);
-  const uint16_t length = eventRecordDataLength(header);
-  const uint16_t count = eventRecordCount(header);
-  const uint16_t elementSize = eventRecordElementSize(header);
+  const int32_t layer = record.layer;
+  const uint16_t length = record.dataLength;
+  const uint16_t count = record.count;
+  const uint16_t elementSize = record.elementSize;
   const SFilterEntry* entry = filterForPacket(kPktFilterRecord, subcode);
   if (entry == nullptr) return fail(ReplayError::UnknownPacket);
   if (!recordMeetsRequirement(subcode, length, count, elementSize)) return fail(ReplayError::BadField);
@@ -138,8 +141,9 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
     initGradientMapRecord(rec);
     rec.Gradient = &stops;
     rec.Repeat = repeat;
-    rec.Reverse = header[kEventRecordReverse] != 0 ? 1 : 0;
-    rec.KeepAlpha = header[kEventRecordKeepAlpha] != 0 ? 1 : 0;
+    const SGradientMapParams switches = SGradientMapParams::read(record.params);
+    rec.Reverse = switches.reverse != 0 ? 1 : 0;
+    rec.KeepAlpha = switches.keepAlpha != 0 ? 1 : 0;
     CFlt4Core core(doc_, flow_, false, entry->kernel, layer);
     if (!core.isValid() || !core.run(&rec, int32_t(SFltGradientMap::kSize))) return fail(ReplayError::OperationFailed);
     redrawAfterFilter(doc_, flow_, layer);
@@ -147,7 +151,7 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
   }
   SFltRecord rec;
   if (!initFltRecord(rec, count, elementSize)) return fail(ReplayError::BadField);
-  std::copy(header.begin() + kEventRecordFilterFields, header.end(), rec.Params.begin());
+  rec.Params = record.params;
   rec.Extra = data.data();
   const FilterResult r = runFilter(doc_, flow_, layer, *entry, nullptr, 0, &rec, false);
   return r == FilterResult::Done || fail(ReplayError::OperationFailed);

@@ -1,6 +1,7 @@
 // Stroke replay: a begin packet and its point chunks become the same stroke
 // on the document, a chunk at a time or one point per replay step.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,12 +12,12 @@
 #include "document/paper.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
+#include "record/stroke_bodies.h"
 #include "replay/replay_engine.h"
 
 namespace pg {
 
 namespace {
-constexpr uint8_t kInternalBegin = 16;  // the begin the driver runs for points without one
 constexpr uint8_t kEngineMode = 4;      // drawing mode of the pen-method engine
 constexpr float kPointReach = 3.0f * float(kMaxImageWidth);
 // The longest path one recorded stroke may take: a hand crossing the largest
@@ -44,9 +45,9 @@ bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
     // The body holds the pen kind and the current mask as the recorder wrote
     // them; the stroke paints on the current layer, which the layer item
     // written before every stroke has set.
-    uint8_t body[4];
-    if (!read(body, 4)) return false;
-  } else if (subcode != kInternalBegin) {
+    std::array<uint8_t, SStrokeBeginBody::kSize> body{};
+    if (!read(body.data(), uint32_t(body.size()))) return false;
+  } else if (subcode != kStrokeBeginInternal) {
     return fail(ReplayError::UnknownPacket);
   }
   stroke_->setLayerIndex(doc_.currentLayerIndex());
@@ -60,13 +61,15 @@ bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
 
 bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
   if (count < 1 || count > kStrokeChunkPoints) return fail(ReplayError::BadField);
-  uint8_t raw[kStrokeChunkPoints * kStrokePointBytes];
-  if (!read(raw, count * kStrokePointBytes)) return false;
+  std::array<uint8_t, kStrokeChunkPoints * SStrokePointBody::kSize> raw{};
+  if (!read(raw.data(), uint32_t(count * SStrokePointBody::kSize))) return false;
+  CByteCursor points = CByteCursor::reading(raw.data(), count * SStrokePointBody::kSize);
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* p = raw + i * kStrokePointBytes;
-    const float x = readF32(p);
-    const float y = readF32(p + 4);
-    const float pressure = readF32(p + 8);
+    SStrokePointBody read;
+    SStrokePointBody::fields(points, read);
+    const float x = read.x;
+    const float y = read.y;
+    const float pressure = read.pressure;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(pressure)) return fail(ReplayError::BadField);
     // Points the pointer could give lie within a few canvas widths of the
     // largest image; pressure is 0..1.

@@ -10,6 +10,7 @@
 #include "filters/filter_fixture.h"
 #include "filters/gaussian_weights.h"
 #include "filters/record_bytes.h"
+#include "wire_bytes.h"
 
 namespace pg {
 namespace {

@@ -9,6 +9,7 @@
 #include "filters/filter_fixture.h"
 #include "filters/fractal_noise.h"
 #include "filters/record_bytes.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 namespace {

@@ -9,6 +9,8 @@
 #include "filters/filter_table.h"
 #include "filters/record_bytes.h"
 #include "platform/string_table.h"
+#include "wire_bytes.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 namespace {

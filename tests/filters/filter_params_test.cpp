@@ -16,13 +16,6 @@ TEST(FilterParams, PlainRecordsStartAtZeroAndCompareWordByWord) {
   initFltRecord4(b);
   EXPECT_TRUE(sameFltRecord4(a, b));
   EXPECT_EQ(a, (SFltRecord4{0, 0, 0, 0}));
-
-  // Words and their little-endian bytes.
-  const SFltRecord2 w{0x04030201u, 0x08070605u};
-  uint8_t bytes[8];
-  fltWordsToBytes(w, bytes);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], i + 1);
-  EXPECT_EQ(fltWordsFromBytes<2>(bytes), w);
 }
 
 TEST(FilterParams, RecordWithExtraData) {

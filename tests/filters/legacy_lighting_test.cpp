@@ -9,6 +9,7 @@
 #include "filter_fixture.h"
 #include "filters/filter_params.h"
 #include "filters/legacy_lighting.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 namespace {

@@ -10,6 +10,7 @@
 #include "filters/filter_fixture.h"
 #include "filters/record_bytes.h"
 #include "filters/samplers.h"
+#include "wire_bytes.h"
 
 namespace pg {
 namespace {

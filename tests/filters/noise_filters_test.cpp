@@ -11,6 +11,8 @@
 #include "filters/filter_random.h"
 #include "filters/record_bytes.h"
 #include "filters/samplers.h"
+#include "record/packet_catalogue.h"
+#include "wire_bytes.h"
 
 namespace pg {
 namespace {

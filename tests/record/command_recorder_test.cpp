@@ -93,7 +93,8 @@ std::vector<CommandCase> commandCases() {
   const std::array<TPointF, 2> polygon{p1, p2};
   SEventRecord record;
   EXPECT_TRUE(initEventHeader(record, 1, 2, 4, 1));
-  const Bytes recordBytes(record.begin(), record.end());
+  Bytes recordBytes(kEventRecordBytes);
+  EXPECT_TRUE(writeRecord(recordBytes.data(), recordBytes.size(), record, SEventRecord::fields));
   using D = StateSet;
   return {
       {"paper colour", [](auto& c, uint8_t) { return c.recordPaperColor(0xFF123456); }, 2, {1}, {0x56, 0x34, 0x12, 0}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -9,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/byte_cursor.h"
 #include "platform/string_table.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 namespace {
@@ -158,23 +161,27 @@ TEST(EventVocabulary, DisplayNamesFollowTheLanguageModule) {
 
 TEST(EventVocabulary, EventRecordHeader) {
   SEventRecord r;
-  r.fill(0xCC);
+  r.params.fill(0xCC);
   ASSERT_TRUE(initEventHeader(r, 3, 0x1234, 63, 1));
-  EXPECT_EQ(eventRecordLayer(r), 3);
-  EXPECT_EQ(eventRecordValue(r), 0x1234);
-  EXPECT_EQ(eventRecordDataLength(r), 63);
-  EXPECT_EQ(eventRecordCount(r), 1);
-  EXPECT_EQ(eventRecordElementSize(r), 63);
-  for (size_t i = 10; i < r.size(); ++i) EXPECT_EQ(r[i], 0) << i;
-  EXPECT_EQ(r[0], 3);  // little-endian
-  EXPECT_EQ(r[1], 0);
+  std::array<uint8_t, kEventRecordBytes> bytes{};
+  ASSERT_TRUE(writeRecord(bytes.data(), bytes.size(), r, SEventRecord::fields));
+  const std::array<uint8_t, 10> head{3, 0, 0x34, 0x12, 63, 0, 1, 0, 63, 0};  // little-endian
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+  for (size_t i = head.size(); i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 0) << i;
+  SEventRecord back;
+  ASSERT_TRUE(readRecord(bytes.data(), bytes.size(), back, SEventRecord::fields));
+  EXPECT_EQ(back.layer, 3);
+  EXPECT_EQ(back.value, 0x1234);
+  EXPECT_EQ(back.dataLength, 63);
+  EXPECT_EQ(back.count, 1);
+  EXPECT_EQ(back.elementSize, 63);
 
   ASSERT_TRUE(initEventHeader(r, 0, 0, 56, 1));
-  EXPECT_EQ(eventRecordDataLength(r), 56);
+  EXPECT_EQ(r.dataLength, 56);
   ASSERT_TRUE(initEventHeader(r, 0, 0, 4, 16383));
-  EXPECT_EQ(eventRecordDataLength(r), 65532);
+  EXPECT_EQ(r.dataLength, 65532);
   EXPECT_FALSE(initEventHeader(r, 1, 2, 300, 300));  // 90,000 does not fit 16 bits
-  EXPECT_EQ(eventRecordDataLength(r), 0);
+  EXPECT_EQ(r.dataLength, 0);
 }
 
 TEST(EventVocabulary, ColorRecord) {

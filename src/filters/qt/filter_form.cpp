@@ -436,9 +436,7 @@ void TFormFilterValues::syncLightPanes() {
   const std::vector<uint8_t> bytes = model_.record();
   if (!fltRecordFromBytes(bytes, rec) || rec.Extra == nullptr || rec.Total != SLight4::kSize) return;
   const SLight4 light = SLight4::read(rec.Extra);
-  SFltLightingHeader header;
-  header.AmbientColour = readLE32(rec.Params.data());
-  header.AmbientBrightness = readRecI32(rec.Params.data() + 4);
+  const SFltLightingHeader header = SFltLightingHeader::read(rec);
   SLampView view = lampViewOf(light, int32_t(model_.num(kLampZ).valueMax()));
   lightPreview_->show(view, header, light);
   lightSide_->show(view, light);
