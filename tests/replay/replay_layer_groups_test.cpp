@@ -118,7 +118,9 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
   // one level deeper when asked.
   const auto setUp = [](GroupFixture& g, uint8_t baseOpacity, bool deeper) {
     TPaper& d = *g.x.doc;
-    if (baseOpacity != d.getLayer(1)->opacity) EXPECT_TRUE(d.setLayerOpacity(1, baseOpacity, true));
+    if (baseOpacity != d.getLayer(1)->opacity) {
+      EXPECT_TRUE(d.setLayerOpacity(1, baseOpacity, true));
+    }
     EXPECT_TRUE(d.setLayerOpacity(2, 160, true));
     for (int i = 0; deeper && i < 2 && d.getLayer(3)->linkLevel < 2; ++i) EXPECT_TRUE(d.linkLayer(&g.flow(), 3, true, true));
     EXPECT_EQ(d.getLayer(3)->linkLevel, deeper ? 2 : 0);
