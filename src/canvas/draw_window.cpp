@@ -292,8 +292,7 @@ void TDrawWindow::paintAll() {
     fillPlane(backBuffer_, workspace);
     return;
   }
-  paper_->buildViewBuffer();
-  paper_->paintWindow(backBuffer_);
+  paper_->paintWindowRebuilt(backBuffer_);
   fillMargins(TRect{0, 0, client_.W, client_.H});
 }
 

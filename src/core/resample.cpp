@@ -9,6 +9,7 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/parallel.h"
+#include "core/plane_ops.h"
 
 namespace pg {
 
@@ -376,7 +377,8 @@ bool reference::rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float
   return true;
 }
 
-bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect) {
+bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                     TMTC* mirror) {
   SRotateSetup g;
   if (!g.init(dst, centre, scale, angle, dstRect)) return false;
   const bool srcReady = hasPixels(src);
@@ -431,14 +433,15 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
       sy += g.stepY;
     }
     std::fill(d + hi, d + n, kRotateBackground);
+    if (mirror != nullptr) copyRowSamePlace32(*mirror, dst, y, g.rect.Left, g.rect.Right);
   };
   // Rows are independent: bands of them go to the cores (the same pixels at
   // any number of threads).
   return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
 }
 
-bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle) {
-  return rotateScaleInto(src, dst, centre, scale, angle, rectFromSize(dst.size()));
+bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TMTC* mirror) {
+  return rotateScaleInto(src, dst, centre, scale, angle, rectFromSize(dst.size()), mirror);
 }
 
 }  // namespace pg

@@ -329,6 +329,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool paintViewScaled(TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted);
   // Before a full paint: the pattern view buffer or the view buffer.
   void buildViewBuffer();
+  // A full paint: buildViewBuffer, then paintWindow; a turned view's rows go
+  // to the target as they are made, in the same pass.
+  void paintWindowRebuilt(TMTC& target);
   void refreshWindow(bool rebuild);
   void refreshView() { refreshWindow(true); }
   // The window's paint: the whole view into the target (the back buffer).
@@ -338,7 +341,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The source rectangle magnified into the target (with the background of
   // the transparent display), then copied to dc when given.
   [[nodiscard]] bool stretchViewRect(TMTC* dc, TMTC& target, const SRectXYWH& srcRect, const TMTC& source, TRect* painted = nullptr);
-  [[nodiscard]] bool renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin) const;
+  [[nodiscard]] bool renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin,
+                                       TMTC* mirror = nullptr) const;
+  // buildViewBuffer, a turned view's rows also copied to mirror when given;
+  // true when mirror holds the view so.
+  bool buildViewBufferMirrored(TMTC* mirror);
 
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }

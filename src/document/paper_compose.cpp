@@ -240,7 +240,7 @@ bool reference::magnifyInto(TMTC& dst, const TMTC& src, SRectXYWH srcRect, TPoin
   return any;
 }
 
-bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& v) {
+bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& v, TMTC* mirror) {
   if (!(v.zoom > 0.0f) || !target.IsAllocated() || !target.clipRect(rect)) return false;
   const int32_t cx = target.Width / 2, cy = target.Height / 2;
   const float inv = 1.0f / v.zoom;
@@ -285,6 +285,7 @@ bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRota
       ax += stepX;
       ay += stepY;
     }
+    if (mirror != nullptr) copyRowSamePlace32(*mirror, target, y, rect.Left, rect.Right);
   };
   // Rows are independent: bands of them go to the cores (the same pixels at
   // any number of threads).

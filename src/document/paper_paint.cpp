@@ -108,23 +108,35 @@ bool TPaper::paintView(TMTC& target, const SRectXYWH& rect, TRect& painted) {
 }
 
 void TPaper::buildViewBuffer() {
+  // Nothing to mirror: the answer is always false.
+  (void)buildViewBufferMirrored(nullptr);
+}
+
+void TPaper::paintWindowRebuilt(TMTC& target) {
+  if (!buildViewBufferMirrored(isPlaneReady(&target) ? &target : nullptr)) paintWindow(target);
+}
+
+bool TPaper::buildViewBufferMirrored(TMTC* mirror) {
   if (viewFitsScale() && view_.angleRad() == 0.0f) {
-    if (showCanvasColor_) return;  // the paint magnifies the composite itself
+    if (showCanvasColor_) return false;  // the paint magnifies the composite itself
     if (preparePatternBuffer() && view_.patternBuffer().IsAllocated()) {
       fillPlane(view_.patternBuffer(), surface_ != nullptr ? surface_->backgroundColor() : kWorkspaceColor);
       (void)stretchViewRect(nullptr, view_.patternBuffer(), SRectXYWH{0, 0, composite_.Width, composite_.Height}, composite_);  // display only: nothing to undo
     }
-    return;
+    return false;
   }
   const SSize client = clientSize();
-  if (client.W <= 0 || client.H <= 0) return;
-  if (view_.viewBuffer().size() != client && !view_.viewBuffer().Resize(client.W, client.H)) return;
+  if (client.W <= 0 || client.H <= 0) return false;
+  if (view_.viewBuffer().size() != client && !view_.viewBuffer().Resize(client.W, client.H)) return false;
   const TPoint o = getViewOrigin(client.W, client.H);
+  // The whole buffer is built, so where it succeeds the mirror holds what
+  // paintWindow would copy.
   if (showCanvasColor_) {
-    (void)rotateScaleAll(composite_, view_.viewBuffer(), o, 1.0f / zoomValue(), view_.angleRad());  // the buffer was sized above
-  } else {
-    (void)renderRotatedView(view_.viewBuffer(), composite_, TRect{0, 0, client.W, client.H}, o);  // display only: nothing to undo
+    return rotateScaleAll(composite_, view_.viewBuffer(), o, 1.0f / zoomValue(), view_.angleRad(), mirror) &&
+           mirror != nullptr;
   }
+  return renderRotatedView(view_.viewBuffer(), composite_, TRect{0, 0, client.W, client.H}, o, mirror) &&
+         mirror != nullptr;
 }
 
 void TPaper::refreshWindow(bool rebuild) {
@@ -200,7 +212,8 @@ bool TPaper::stretchViewRect(TMTC* dc, TMTC& target, const SRectXYWH& srcRect, c
   return true;
 }
 
-bool TPaper::renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin) const {
+bool TPaper::renderRotatedView(TMTC& target, const TMTC& source, const TRect& rect, TPoint origin,
+                               TMTC* mirror) const {
   SRotatedView v;
   v.zoom = zoomValue();
   v.sinA = view_.sinA();
@@ -208,7 +221,7 @@ bool TPaper::renderRotatedView(TMTC& target, const TMTC& source, const TRect& re
   v.origin = origin;
   v.checker = showBgPattern_;
   v.surround = surface_ != nullptr ? surface_->surroundColor() : kCanvasSurroundColor;
-  return renderRotatedInto(target, source, rect, v);
+  return renderRotatedInto(target, source, rect, v, mirror);
 }
 
 }  // namespace pg
