@@ -292,8 +292,7 @@ void TDrawWindow::paintAll() {
     fillPlane(backBuffer_, workspace);
     return;
   }
-  viewPainter_.buildViewBuffer(*paper_);
-  viewPainter_.paintWindow(*paper_, backBuffer_);
+  viewPainter_.paintWindowRebuilt(*paper_, backBuffer_);
   fillMargins(TRect{0, 0, client_.W, client_.H});
 }
 

@@ -92,20 +92,17 @@ constexpr SByteIndex kPackBG = byteIndex(0, 4, 0, 0);
 constexpr SByteIndex kPackRA = byteIndex(0, 0, 0, 4);
 PG_INLINE V indexOf(const SByteIndex& t) { return _mm512_load_si512(t.idx); }
 
+PG_INLINE VF fmul(VF a, VF b) { return _mm512_mul_ps(a, b); }
+PG_INLINE VF fmax(VF a, VF b) { return _mm512_max_ps(a, b); }
+PG_INLINE VF fdiv(VF a, VF b) { return _mm512_div_ps(a, b); }
+PG_INLINE VF fmadd(VF a, VF b, VF c) { return _mm512_fmadd_ps(a, b, c); }
+PG_INLINE VF fnmadd(VF a, VF b, VF c) { return _mm512_fnmadd_ps(a, b, c); }
+#include "core/blend_over_weight.h"
+
 // Over a destination with alphas of every kind: per channel
-// floor(num / den) = d + floor(m * x), m = ws / den, x = s - d, ws = 255*sa,
-// wd = (255-sa)*dA, den = ws + wd.
-//
-// m is carried as mHi + mLo: mHi = ws * r, r the float nearest 1/den, lies
-// within two units in the last place of m, so ws - mHi*den is exact (a
-// multiple of mHi's unit, at most 2*den of them, below 2^24), and
-// mLo = (ws - mHi*den) * r leaves m - (mHi + mLo) below 2^-40. One fused
-// x*mHi + x*mLo is then within 2^-30 of m*x before its rounding. A non-integer
-// m*x (a multiple of 1/den) lies at least 1/den > 2^-16 from every integer,
-// more than half the float spacing at any size below 256 (2^-17 from 128 up),
-// so it rounds to a float strictly between the same two integers, and an
-// integer m*x rounds to itself: flooring the rounded sum gives floor(m*x)
-// exactly, without a correction step.
+// floor(num / den) = d + floor(m * x), m = ws / den, x = s - d, the weight m
+// carried as two floats so that one fused step per channel gives floor(m*x)
+// exactly (blend_over_weight.h).
 //
 // x per channel comes from the bytewise difference s - d and its borrow; the
 // byte d + floor(m*x) is one bytewise addition to the destination (the sum is
@@ -117,14 +114,9 @@ PG_INLINE V indexOf(const SByteIndex& t) { return _mm512_load_si512(t.idx); }
 // 0) the pixel stays: covered holds the other lanes.
 template <bool Full>
 PG_INLINE V normalOverMixed(V D, V S, V p, __mmask16 covered) {
-  const VF fsa = _mm512_cvtepi32_ps(sourceAlpha<Full>(S, p));
-  const VF fdA = _mm512_cvtepi32_ps(_mm512_srli_epi32(D, 24));
-  const VF ws = _mm512_mul_ps(fsa, kf(255.0f));
-  const VF den0 = _mm512_fnmadd_ps(fsa, fdA, _mm512_fmadd_ps(fdA, kf(255.0f), ws));  // ws + (255-sa)*dA
-  const VF den = _mm512_max_ps(den0, kf(1.0f));
-  const VF r = _mm512_div_ps(kf(1.0f), den);
-  const VF mHi = _mm512_mul_ps(ws, r);
-  const VF mLo = _mm512_mul_ps(_mm512_fnmadd_ps(mHi, den, ws), r);
+  const SOverWeight w =
+      overWeight(_mm512_cvtepi32_ps(sourceAlpha<Full>(S, p)), _mm512_cvtepi32_ps(_mm512_srli_epi32(D, 24)));
+  const VF den0 = w.den0, mHi = w.mHi, mLo = w.mLo;
 
   const V diff = _mm512_sub_epi8(S, D);
   const V borrow = _mm512_movm_epi8(_mm512_cmplt_epu8_mask(S, D));

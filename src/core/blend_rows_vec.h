@@ -583,13 +583,15 @@ struct NormalNum {
   }
 };
 #if PG_VEC_WIDTH == 256
+inline VF fmadd(VF a, VF b, VF c) { return _mm256_fmadd_ps(a, b, c); }
+inline VF fnmadd(VF a, VF b, VF c) { return _mm256_fnmadd_ps(a, b, c); }
+#include "core/blend_over_weight.h"
+
 // The AVX2 build (compiled with FMA, which the level requires): the per-pixel
-// weight m = 255*sa / den carried as two floats, mHi = 255*sa * r (r the float
-// nearest 1/den) and mLo = (255*sa - mHi*den) * r, the remainder exact through
-// one fused step, so that one fused x*mHi + x*mLo per channel lies within 2^-30
-// of m*x and its floor is floor(m*x) exactly (the AVX-512 Normal source-over
-// makes the same argument); each channel is then d + floor(m*(s - d)), its
-// low byte added bytewise to the destination. The result alpha is
+// weight m = 255*sa / den carried as two floats (blend_over_weight.h, shared
+// with the AVX-512 build), so that one fused x*mHi + x*mLo per channel gives
+// floor(m*x) exactly; each channel is then d + floor(m*(s - d)), its low byte
+// added bytewise to the destination. The result alpha is
 // trunc((den + 254.5) / 255) = ceil(den / 255). Where both alphas are 0 the
 // weight and every step are 0 and the alpha 0, so the pixel stays as it was.
 // Its shuffles and additions work within 128-bit halves and 32-bit lanes.
@@ -597,13 +599,8 @@ template <bool Full>
 PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
   V sa = srli32(S, 24);
   if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
-  const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
-  const VF ws = fmul(fsa, kf(255.0f));
-  const VF den0 = _mm256_fnmadd_ps(fsa, fdA, _mm256_fmadd_ps(fdA, kf(255.0f), ws));  // ws + (255-sa)*dA
-  const VF den = fmax(den0, kf(1.0f));
-  const VF r = fdiv(kf(1.0f), den);
-  const VF mHi = fmul(ws, r);
-  const VF mLo = fmul(_mm256_fnmadd_ps(mHi, den, ws), r);
+  const SOverWeight w = overWeight(toF(sa), toF(srli32(D, 24)));
+  const VF den0 = w.den0, mHi = w.mHi, mLo = w.mLo;
   // The channel differences s - d: blue and red as 16-bit halves from the
   // even bytes, each then sign-extended to its lane; green from its bytes
   // moved into lanes of their own.

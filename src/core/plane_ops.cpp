@@ -49,6 +49,14 @@ void copyRect32NoClip(TMTC& dst, const TMTC& src, TPoint point, const SRectXYWH&
     std::memmove(dst.pixelAt(point.X, point.Y + y), src.pixelAt(rect.X, rect.Y + y), bytes);
 }
 
+void copyRowSamePlace32(TMTC& dst, const TMTC& src, int32_t y, int32_t left, int32_t right) {
+  if (!dst.IsAllocated() || y < 0 || y >= dst.Height) return;
+  left = std::max(left, 0);
+  right = std::min(right, dst.Width);
+  if (left >= right) return;
+  std::memcpy(dst.pixelAt(left, y), src.pixelAt(left, y), static_cast<size_t>(right - left) * 4);
+}
+
 bool copyFromBitmap(TMTC& dst, const SBitmap32View& bitmap, TPoint point, SRectXYWH rect) {
   if (bitmap.Bits == nullptr || !dst.IsAllocated()) return false;
   if (!clipCopyRect(dst.size(), {bitmap.Width, bitmap.Height}, point, rect)) return false;

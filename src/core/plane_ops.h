@@ -26,6 +26,9 @@ bool copyPlane32(TMTC& dst, const TMTC& src, int32_t x, int32_t y);
 bool copyPlaneRect32(TMTC& dst, const TMTC& src, TPoint point, SRectXYWH rect);
 // Without clipping: the caller guarantees the bounds.
 void copyRect32NoClip(TMTC& dst, const TMTC& src, TPoint point, const SRectXYWH& rect);
+// Copies columns left .. right - 1 of row y to the same place in dst, clipped
+// to dst (src holds them): a row passed on while it is still in the cache.
+void copyRowSamePlace32(TMTC& dst, const TMTC& src, int32_t y, int32_t left, int32_t right);
 
 // A 32-bit bitmap held elsewhere (for instance an image of the window
 // system): rows top-down, Stride bytes apart, pixels in the same byte order.

@@ -9,6 +9,7 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/parallel.h"
+#include "core/plane_ops.h"
 
 namespace pg {
 
@@ -376,7 +377,8 @@ bool reference::rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float
   return true;
 }
 
-bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect) {
+bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                     TMTC* mirror) {
   SRotateSetup g;
   if (!g.init(dst, centre, scale, angle, dstRect)) return false;
   const bool srcReady = hasPixels(src);
@@ -401,34 +403,45 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
     sx += lo * g.stepX;
     sy += lo * g.stepY;
     // A turned row reads a new source row at almost every sample, in no
-    // order the processor foresees: the sample kPrefetchAhead further on is
-    // asked for early (only while it still lies inside the run).
-    constexpr int64_t kPrefetchAhead = 128;
+    // order the processor foresees, so it waits on memory unless it asks
+    // ahead: the run's first kPrefetchAhead samples are asked for together
+    // before it starts, then each step asks for the sample kPrefetchAhead
+    // further on (only while it still lies inside the run).
+    constexpr int64_t kPrefetchAhead = 256;
+    const auto sampleAt = [&](int64_t x16, int64_t y16) {
+      return reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[y16 >> 16]) + (x16 >> 16);
+    };
     const int64_t prefetchEnd = std::max(lo, hi - kPrefetchAhead);
-    int64_t px = sx + kPrefetchAhead * g.stepX, py = sy + kPrefetchAhead * g.stepY;
+    int64_t px = sx, py = sy;
+    for (int64_t k = lo; k < std::min(hi, lo + kPrefetchAhead); ++k) {
+      __builtin_prefetch(sampleAt(px, py));
+      px += g.stepX;
+      py += g.stepY;
+    }
     int64_t i = lo;
     for (; i < prefetchEnd; ++i) {
-      __builtin_prefetch(reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[py >> 16]) + (px >> 16));
-      d[i] = reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[sy >> 16])[sx >> 16];
+      __builtin_prefetch(sampleAt(px, py));
+      d[i] = *sampleAt(sx, sy);
       sx += g.stepX;
       sy += g.stepY;
       px += g.stepX;
       py += g.stepY;
     }
     for (; i < hi; ++i) {
-      d[i] = reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[sy >> 16])[sx >> 16];
+      d[i] = *sampleAt(sx, sy);
       sx += g.stepX;
       sy += g.stepY;
     }
     std::fill(d + hi, d + n, kRotateBackground);
+    if (mirror != nullptr) copyRowSamePlace32(*mirror, dst, y, g.rect.Left, g.rect.Right);
   };
   // Rows are independent: bands of them go to the cores (the same pixels at
   // any number of threads).
   return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
 }
 
-bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle) {
-  return rotateScaleInto(src, dst, centre, scale, angle, rectFromSize(dst.size()));
+bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TMTC* mirror) {
+  return rotateScaleInto(src, dst, centre, scale, angle, rectFromSize(dst.size()), mirror);
 }
 
 }  // namespace pg

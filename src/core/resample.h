@@ -35,11 +35,16 @@ bool downsampleRect4x4(const TMTC& src, TMTC& dst, int32_t x, int32_t y, int32_t
 
 // Nearest-sample rotation (angle in radians) and scaling about the source
 // point centre, which lands on the destination's centre. Pixels whose source
-// position is outside the source get kRotateBackground.
-[[nodiscard]] bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect);
+// position is outside the source get kRotateBackground. With mirror, each row
+// is also copied to the same place in mirror (clipped to it) as soon as it is
+// written: a window's back buffer painted in the pass that fills its view
+// buffer, instead of a second pass that reads the whole buffer back.
+[[nodiscard]] bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                                   TMTC* mirror = nullptr);
 
 // rotateScaleInto over the whole destination.
-[[nodiscard]] bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle);
+[[nodiscard]] bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle,
+                                  TMTC* mirror = nullptr);
 
 // The plain, literal forms of the routines above: one sample, one clamp or
 // test at a time. The fast forms are checked against them.

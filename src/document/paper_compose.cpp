@@ -241,7 +241,7 @@ bool reference::magnifyInto(TMTC& dst, const TMTC& src, SRectXYWH srcRect, TPoin
   return any;
 }
 
-bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& v) {
+bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& v, TMTC* mirror) {
   if (!(v.zoom > 0.0f) || !target.IsAllocated() || !target.clipRect(rect)) return false;
   const int32_t cx = target.Width / 2, cy = target.Height / 2;
   const float inv = 1.0f / v.zoom;
@@ -262,10 +262,16 @@ bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRota
     int64_t sx = floatToFix(v.cosA * fx - v.sinA * fy + baseX);
     int64_t sy = floatToFix(v.sinA * fx + v.cosA * fy + baseY);
     // Along a turned row nearly every sample lies on another source row, a
-    // pattern no hardware prefetch follows: the position kPrefetchAhead
-    // samples on is loaded early.
-    constexpr int64_t kPrefetchAhead = 128;
-    int64_t ax = sx + kPrefetchAhead * stepX, ay = sy + kPrefetchAhead * stepY;
+    // pattern no hardware prefetch follows: the row's first kPrefetchAhead
+    // positions are asked for together before it starts, then each step asks
+    // for the position kPrefetchAhead samples on.
+    constexpr int64_t kPrefetchAhead = 256;
+    int64_t ax = sx, ay = sy;
+    for (int64_t k = 0; k < std::min<int64_t>(kPrefetchAhead, int64_t{rect.Right} - rect.Left); ++k) {
+      if (inside(ax, ay)) __builtin_prefetch(source.pixelAt(static_cast<int32_t>(ax >> 16), static_cast<int32_t>(ay >> 16)));
+      ax += stepX;
+      ay += stepY;
+    }
     uint32_t* out = target.pixelAt(0, y);
     for (int32_t x = rect.Left; x < rect.Right; ++x) {
       if (inside(ax, ay)) __builtin_prefetch(source.pixelAt(static_cast<int32_t>(ax >> 16), static_cast<int32_t>(ay >> 16)));
@@ -280,6 +286,7 @@ bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRota
       ax += stepX;
       ay += stepY;
     }
+    if (mirror != nullptr) copyRowSamePlace32(*mirror, target, y, rect.Left, rect.Right);
   };
   // Rows are independent: bands of them go to the cores (the same pixels at
   // any number of threads).

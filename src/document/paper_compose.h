@@ -105,8 +105,10 @@ struct SRotatedView {
 // Renders rect of the target (clipped): each pixel samples the source at its
 // turned and scaled position in 16.16 steps; inside the source the sample is
 // flattened onto the background, outside it is the surround colour. False
-// when the rectangle misses the target.
-[[nodiscard]] bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& view);
+// when the rectangle misses the target. With mirror, each row also goes to the
+// same place in mirror as soon as it is made (as for rotateScaleInto).
+[[nodiscard]] bool renderRotatedInto(TMTC& target, const TMTC& source, TRect rect, const SRotatedView& view,
+                                     TMTC* mirror = nullptr);
 
 // The plain form of magnifyInto, one pixel at a time; the fast form, which
 // fills runs and copies repeated rows, is checked against it.

@@ -108,23 +108,36 @@ bool CViewPainter::paintView(TPaper& doc, TMTC& target, const SRectXYWH& rect, T
 }
 
 void CViewPainter::buildViewBuffer(TPaper& doc) {
+  // Nothing to mirror: the answer is always false.
+  (void)buildViewBufferMirrored(doc, nullptr);
+}
+
+void CViewPainter::paintWindowRebuilt(TPaper& doc, TMTC& target) {
+  if (!buildViewBufferMirrored(doc, isPlaneReady(&target) ? &target : nullptr)) paintWindow(doc, target);
+}
+
+bool CViewPainter::buildViewBufferMirrored(TPaper& doc, TMTC* mirror) {
   if (viewFitsScale(doc) && doc.view().angleRad() == 0.0f) {
-    if (doc.showCanvasColor()) return;  // the paint magnifies the composite itself
+    if (doc.showCanvasColor()) return false;  // the paint magnifies the composite itself
     if (preparePatternBuffer(doc) && doc.view().patternBuffer().IsAllocated()) {
       fillPlane(doc.view().patternBuffer(), doc.viewSurface() != nullptr ? doc.viewSurface()->backgroundColor() : kWorkspaceColor);
       (void)stretchViewRect(doc, nullptr, doc.view().patternBuffer(), SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, doc.composite());  // display only: nothing to undo
     }
-    return;
+    return false;
   }
   const SSize client = doc.clientSize();
-  if (client.W <= 0 || client.H <= 0) return;
-  if (doc.view().viewBuffer().size() != client && !doc.view().viewBuffer().Resize(client.W, client.H)) return;
+  if (client.W <= 0 || client.H <= 0) return false;
+  if (doc.view().viewBuffer().size() != client && !doc.view().viewBuffer().Resize(client.W, client.H)) return false;
   const TPoint o = doc.getViewOrigin(client.W, client.H);
+  // The whole buffer is built, so where it succeeds the mirror holds what
+  // paintWindow would copy.
   if (doc.showCanvasColor()) {
-    (void)rotateScaleAll(doc.composite(), doc.view().viewBuffer(), o, 1.0f / doc.zoomValue(), doc.view().angleRad());  // the buffer was sized above
-  } else {
-    (void)renderRotatedView(doc, doc.view().viewBuffer(), doc.composite(), TRect{0, 0, client.W, client.H}, o);  // display only: nothing to undo
+    return rotateScaleAll(doc.composite(), doc.view().viewBuffer(), o, 1.0f / doc.zoomValue(), doc.view().angleRad(),
+                          mirror) &&
+           mirror != nullptr;
   }
+  return renderRotatedView(doc, doc.view().viewBuffer(), doc.composite(), TRect{0, 0, client.W, client.H}, o, mirror) &&
+         mirror != nullptr;
 }
 
 void CViewPainter::refreshWindow(TPaper& doc, bool rebuild) {
@@ -200,7 +213,8 @@ bool CViewPainter::stretchViewRect(TPaper& doc, TMTC* dc, TMTC& target, const SR
   return true;
 }
 
-bool CViewPainter::renderRotatedView(const TPaper& doc, TMTC& target, const TMTC& source, const TRect& rect, TPoint origin) const {
+bool CViewPainter::renderRotatedView(const TPaper& doc, TMTC& target, const TMTC& source, const TRect& rect, TPoint origin,
+                                     TMTC* mirror) const {
   SRotatedView v;
   v.zoom = doc.zoomValue();
   v.sinA = doc.view().sinA();
@@ -208,7 +222,7 @@ bool CViewPainter::renderRotatedView(const TPaper& doc, TMTC& target, const TMTC
   v.origin = origin;
   v.checker = doc.showBgPattern();
   v.surround = doc.viewSurface() != nullptr ? doc.viewSurface()->surroundColor() : kCanvasSurroundColor;
-  return renderRotatedInto(target, source, rect, v);
+  return renderRotatedInto(target, source, rect, v, mirror);
 }
 
 }  // namespace pg

@@ -28,6 +28,12 @@ class CViewPainter {
   [[nodiscard]] bool paintViewScaled(TPaper& doc, TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted);
   // Before a full paint: the pattern view buffer or the view buffer.
   void buildViewBuffer(TPaper& doc);
+  // A full paint: buildViewBuffer, then paintWindow; a turned view's rows go
+  // to the target as they are made, in the same pass.
+  void paintWindowRebuilt(TPaper& doc, TMTC& target);
+  // buildViewBuffer, a turned view's rows also copied to mirror when given;
+  // true when mirror holds the view so.
+  bool buildViewBufferMirrored(TPaper& doc, TMTC* mirror);
   void refreshWindow(TPaper& doc, bool rebuild);
   void refreshView(TPaper& doc) { refreshWindow(doc, true); }
   // The window's paint: the whole view into the target (the back buffer).
@@ -39,7 +45,7 @@ class CViewPainter {
   [[nodiscard]] bool stretchViewRect(TPaper& doc, TMTC* dc, TMTC& target, const SRectXYWH& srcRect, const TMTC& source,
                                      TRect* painted = nullptr);
   [[nodiscard]] bool renderRotatedView(const TPaper& doc, TMTC& target, const TMTC& source, const TRect& rect,
-                                       TPoint origin) const;
+                                       TPoint origin, TMTC* mirror = nullptr) const;
 };
 
 }  // namespace pg

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -244,11 +245,21 @@ TEST(Resample, TurnedViewInBandsMatchesTheReferenceAtEveryThreadCount) {
     for (const int workers : {1, 2, 3, 8}) {
       TMTC fast(420, 310);
       ASSERT_TRUE(fast.copyPixelsFrom(start));
+      // A smaller mirror: each row reaches it clipped, the rest stays.
+      TMTC mirror(400, 300);
+      fillWith(mirror, [](int32_t, int32_t) { return 0x0BADF00Du; });
       const int old = setParallelWorkers(workers);
-      const bool ok = rotateScaleInto(src, fast, {250, 190}, c.scale, c.angle, c.rect);
+      const bool ok = rotateScaleInto(src, fast, {250, 190}, c.scale, c.angle, c.rect, &mirror);
       setParallelWorkers(old);
       ASSERT_TRUE(ok);
       ASSERT_EQ(pixels(fast), pixels(ref)) << "scale " << c.scale << " angle " << c.angle << " workers " << workers;
+      const TRect copied{std::max(c.rect.Left, 0), std::max(c.rect.Top, 0), std::min(c.rect.Right, 400),
+                         std::min(c.rect.Bottom, 300)};
+      for (int32_t y = 0; y < mirror.Height; ++y)
+        for (int32_t x = 0; x < mirror.Width; ++x) {
+          const bool inside = x >= copied.Left && x < copied.Right && y >= copied.Top && y < copied.Bottom;
+          ASSERT_EQ(*mirror.pixelAt(x, y), inside ? *ref.pixelAt(x, y) : 0x0BADF00Du) << x << ", " << y;
+        }
     }
   }
 }

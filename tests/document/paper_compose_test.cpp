@@ -2,6 +2,7 @@
 // preview that follow a change, the link opacities and the flow transfers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -307,12 +308,16 @@ TEST(PaperKernels, TheTurnedViewIsTheSameAtEveryThreadCount) {
     std::vector<uint32_t> planes[4];
     const int workers[4] = {1, 2, 3, 8};
     for (int k = 0; k < 4; ++k) {
-      TMTC dst(420, 310);
+      TMTC dst(420, 310), mirror(420, 310);
       fill(dst, 0x12345678u);
+      fill(mirror, 0x12345678u);
       const int old = setParallelWorkers(workers[k]);
-      const bool ok = renderRotatedInto(dst, src, c.rect, v);
+      const bool ok = renderRotatedInto(dst, src, c.rect, v, &mirror);
       setParallelWorkers(old);
       ASSERT_TRUE(ok);
+      // The mirror receives every row as it is made: the same plane.
+      for (int32_t y = 0; y < dst.Height; ++y)
+        ASSERT_TRUE(std::equal(dst.pixelAt(0, y), dst.pixelAt(0, y) + 420, mirror.pixelAt(0, y))) << "row " << y;
       for (int32_t y = 0; y < dst.Height; ++y) planes[k].insert(planes[k].end(), dst.pixelAt(0, y), dst.pixelAt(0, y) + 420);
     }
     for (int k = 1; k < 4; ++k) EXPECT_TRUE(planes[k] == planes[0]) << "zoom " << c.zoom << " workers " << workers[k];
