@@ -819,18 +819,6 @@ TEST_F(NativeFile, LinkLevelsComeBackInARecordEveryReaderReads) {
   ASSERT_EQ(loaded->layers().count(), 4);
   for (int32_t i = 0; i < 4; ++i) test::expectSameLayer(*source.layers().getLayer(i), *loaded->layers().getLayer(i));
 
-  // Dragging one layer of a group elsewhere keeps its level: the list can
-  // hold a linked layer at the bottom, or a level two deeper than the one
-  // below it, and the file gives that list back.
-  NativeDoc dragged(64, 64);
-  for (uint32_t i = 1; i <= 3; ++i) dragged.addLayer(i);
-  dragged.layers().getLayer(0)->setLinkLevel(1);
-  dragged.layers().getLayer(1)->setLinkLevel(0);
-  dragged.layers().getLayer(2)->setLinkLevel(2);
-  auto back = roundTrip(dragged, kNativeLayers);
-  ASSERT_EQ(back->layers().count(), 3);
-  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(back->layers().getLayer(i)->linkLevel, dragged.layers().getLayer(i)->linkLevel);
-
   const Bytes file = fileBytes(path());
   for (uint32_t tag : test::tagsOf(file)) EXPECT_TRUE(tag == kTagLayer || tag == kTagLayerTiles);
   constexpr uint32_t kName = 8;  // "layer N" with its zero
@@ -842,6 +830,18 @@ TEST_F(NativeFile, LinkLevelsComeBackInARecordEveryReaderReads) {
   std::string name;
   ASSERT_EQ(readCountedString(rest, kName + 12, name), kRcOk);
   EXPECT_EQ(name, "layer 3");
+
+  // Dragging one layer of a group elsewhere keeps its level: the list can
+  // hold a linked layer at the bottom, or a level two deeper than the one
+  // below it, and the file gives that list back.
+  NativeDoc dragged(64, 64);
+  for (uint32_t i = 1; i <= 3; ++i) dragged.addLayer(i);
+  dragged.layers().getLayer(0)->setLinkLevel(1);
+  dragged.layers().getLayer(1)->setLinkLevel(0);
+  dragged.layers().getLayer(2)->setLinkLevel(2);
+  auto back = roundTrip(dragged, kNativeLayers);
+  ASSERT_EQ(back->layers().count(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(back->layers().getLayer(i)->linkLevel, dragged.layers().getLayer(i)->linkLevel);
 }
 
 // Link levels from a file are untrusted: a level past the deepest, a link
