@@ -8,6 +8,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas_fixture.h"
+#include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
@@ -89,18 +90,6 @@ std::vector<uint8_t> selectionValues(TPaper& doc) {
   for (int32_t y = 0; y < doc.height(); ++y)
     for (int32_t x = 0; x < doc.width(); ++x) out.push_back(m->image->getPixel(x - m->offsetX, y - m->offsetY));
   return out;
-}
-
-// Saves f's recording as an event file and replays it to the end in g.
-void replaySavedEvents(CanvasFixture& f, const std::string& path, CanvasFixture& g) {
-  CPaperEventDocument events(f.doc());
-  ASSERT_TRUE(saveEventFile(path, events, false).saved());
-  uint32_t now = 1000;
-  ASSERT_TRUE(g.window->openEventFile(path, now));
-  for (int guard = 0; guard < 10000 && g.window->isReplaying(); ++guard) (void)g.window->replayStep(now += 1);
-  EXPECT_FALSE(g.window->isReplaying());
-  ASSERT_EQ(g.host.summaries.size(), 1u);
-  EXPECT_EQ(g.host.summaries[0].kind, ReplayEndKind::Normal);
 }
 
 // Japanese text, vertical and across, in red on a second layer and as a

@@ -15,6 +15,7 @@
 #include "canvas/text_tool.h"
 #include "canvas/tool_numbering.h"
 #include "canvas_fixture.h"
+#include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -67,18 +68,6 @@ STextToolSettings someText() {
   s.size = 28;
   s.text = "Abc\nかな";
   return s;
-}
-
-// Replays f's recording, saved as an event file, to its end in g.
-void replayInto(CanvasFixture& f, CanvasFixture& g, const std::string& path) {
-  CPaperEventDocument events(f.doc());
-  ASSERT_TRUE(saveEventFile(path, events, false).saved());
-  uint32_t now = 1000;
-  ASSERT_TRUE(g.window->openEventFile(path, now));
-  for (int guard = 0; guard < 10000 && g.window->isReplaying(); ++guard) (void)g.window->replayStep(now += 1);
-  EXPECT_FALSE(g.window->isReplaying());
-  ASSERT_EQ(g.host.summaries.size(), 1u);
-  EXPECT_EQ(g.host.summaries[0].kind, ReplayEndKind::Normal);
 }
 
 TEST(WorkingImage, EachToolWorksWhereItWasNeverMadeAndReplaysAlike) {
@@ -137,7 +126,7 @@ TEST(WorkingImage, EachToolWorksWhereItWasNeverMadeAndReplaysAlike) {
     EXPECT_TRUE(done == pictureOf(made.doc())) << s.what;
     CanvasFixture replayed;
     ASSERT_FALSE(replayed.window->flow().isMade()) << s.what;
-    replayInto(never, replayed, dir.file("steps.ke4"));
+    replaySavedEvents(never, dir.file("steps.ke4"), replayed);
     EXPECT_TRUE(pictureOf(replayed.doc()) == done) << s.what;
   }
 }
