@@ -511,7 +511,10 @@ void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) 
 }
 
 void TDrawWindow::finishOpenStroke() {
-  if (!paper_ || !paper_->strokeState().isOpen()) return;
+  // A replay's open stroke is the replay's: its next points and its end come
+  // from the recording. Ended here with the tool's stroke, it would lose them
+  // and paint the tool's stroke from wherever that last was.
+  if (!paper_ || isReplaying() || !paper_->strokeState().isOpen()) return;
   TStroke& stroke = shared_.toolStroke();
   const uint8_t source = stroke.inputSource;
   // The end belongs to the stroke whatever the keys: it is never refused.

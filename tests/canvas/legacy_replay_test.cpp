@@ -1,7 +1,8 @@
 // A version 1.1 recording (".lge") replayed in a document window: the pixels
 // of the stream played straight into a document, the 8 ms pace, pause, the
-// stop request that cuts the stream, and files that are refused. A version
-// 1.1 document (".lgb") opened in a window.
+// stop request that cuts the stream, a focus change inside a replayed stroke,
+// and files that are refused. A version 1.1 document (".lgb") opened in a
+// window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +116,37 @@ TEST(LegacyReplay, AWindowReplaysTheRecordingToTheEnd) {
   EXPECT_EQ(t.w.window->replayedEvents(), 9u);
   EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), t.playedDirectly());
   EXPECT_TRUE(t.w.window->canEdit(true, false, false));
+}
+
+// The window losing the focus, or another window taking its place, between
+// two points of a replayed stroke leaves the stroke to the replay: the layers
+// come out as the stream played whole gives them.
+TEST(LegacyReplay, LosingTheFocusInsideAReplayedStrokeLeavesTheStrokeToTheReplay) {
+  const struct {
+    const char* what;
+    void (*happen)(TDrawWindow&);
+  } cases[] = {
+      {"focus lost", [](TDrawWindow& w) { w.focusLost(); }},
+      {"deactivated and activated", [](TDrawWindow& w) {
+         w.deactivate();
+         w.activate();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LegacyReplay t;
+    ASSERT_TRUE(t.w.window->openLegacyEvents(t.path, t.now));
+    int inside = 0;
+    for (int guard = 0; guard < 10000 && t.w.window->isReplaying(); ++guard) {
+      (void)t.w.window->replayStep(t.now += 8);
+      if (t.w.doc().strokeState().isOpen()) {
+        ++inside;
+        c.happen(*t.w.window);
+      }
+    }
+    EXPECT_GT(inside, 0) << "the stream's strokes stay open across steps";
+    EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), t.playedDirectly());
+  }
 }
 
 // What the tool window hears of a version 1.1 replay.

@@ -314,16 +314,11 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
   ASSERT_NE(again, w);
   ASSERT_TRUE(replayEnds(again->window()));
   closeReport();
-  // Every layer but the bottom one, pixel for pixel, and the composite of
-  // the two pictures. The bottom layer is left out: under a loaded machine
-  // the window's own replay of the older recording now and then draws a
-  // stray segment from the origin into it that the recording does not hold
-  // (a fault of the live older replay, not yet found); the canvas tests
-  // compare every layer of the same continuation.
+  // Every layer, pixel for pixel.
   TPaper& live = window.paper();
   TPaper& replayed = again->window().paper();
   ASSERT_EQ(replayed.layerCount(), live.layerCount());
-  for (int32_t i = 1; i < live.layerCount(); ++i) {
+  for (int32_t i = 0; i < live.layerCount(); ++i) {
     const CLayerData& a = *live.getLayer(i);
     const CLayerData& b = *replayed.getLayer(i);
     EXPECT_EQ(a.opacity, b.opacity) << i;
