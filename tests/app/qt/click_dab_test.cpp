@@ -30,33 +30,13 @@
 namespace pg {
 namespace click_dab_test {
 
-class ClickDab : public ::testing::Test {
+class ClickDab : public testing::PaintingFormFixture {
  protected:
-  void SetUp() override {
-    testing::ensureQtApp();
-    appProfile().eventWait = 0;
-    form.resize(1200, 800);
-    form.show();
-  }
-  void TearDown() override {
-    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
-  }
   static uint32_t pixelAt(TPaper& doc, TPointF p) {
     doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     return doc.composite().getPixel(static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)) & 0xFFFFFFu;
   }
   static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
-
-  RecordingMessageService messages;
-  ScopedMessageService scope{messages};
-  testing::TempFolder dir;
-  // The application exists before the window.
-  static TMainForm* makeForm() {
-    testing::ensureQtApp();
-    return new TMainForm;
-  }
-  std::unique_ptr<TMainForm> owned{makeForm()};
-  TMainForm& form = *owned;
 };
 
 TEST_F(ClickDab, AClickPaintsOneDabAndReplaysIt) {

@@ -2,9 +2,16 @@
 // A shown main window, for tests that drive it as a user does.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "app/app_profile.h"
 #include "app/qt/main_form.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "document/paper.h"
+#include "platform/message_service.h"
 #include "test_support/qt_app.h"
+#include "test_support/temp_folder.h"
 
 namespace pg::testing {
 
@@ -33,6 +40,33 @@ class MainFormFixture : public ::testing::Test {
   void TearDown() override { delete &form; }
 
   TMainForm& form = makeForm();
+};
+
+// A shown main window for tests that paint, record and replay through it:
+// replays run at full speed, messages are recorded instead of shown, files
+// go to a temporary folder, and the windows are closed without the save
+// question.
+class PaintingFormFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appProfile().eventWait = 0;
+    form.resize(1200, 800);
+    form.show();
+  }
+  void TearDown() override {
+    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+  }
+
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  TempFolder dir;
+  // The application exists before the window.
+  static TMainForm* makeForm() {
+    ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
 };
 
 }  // namespace pg::testing

@@ -14,6 +14,7 @@
 
 #include "app/app_profile.h"
 #include "app/qt/main_form.h"
+#include "app/qt/main_form_fixture.h"
 #include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
@@ -55,17 +56,8 @@ double slant(int32_t left, int32_t top, int32_t right, int32_t bottom, const std
 
 double grey(uint32_t p) { return ((p >> 16) & 0xFF) * 0.299 + ((p >> 8) & 0xFF) * 0.587 + (p & 0xFF) * 0.114; }
 
-class NibOrientation : public ::testing::Test {
+class NibOrientation : public testing::PaintingFormFixture {
  protected:
-  void SetUp() override {
-    testing::ensureQtApp();
-    appProfile().eventWait = 0;
-    form.resize(1200, 800);
-    form.show();
-  }
-  void TearDown() override {
-    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
-  }
   // Types a value into one of the editor's two labels, as a click on it opens
   // its in-place field.
   static void typeInto(TAspectRotation& editor, uint8_t part, const char* text) {
@@ -80,17 +72,6 @@ class NibOrientation : public ::testing::Test {
     QTest::keyClick(&field, Qt::Key_Return);
     ASSERT_FALSE(editor.isEditingLabel());
   }
-
-  RecordingMessageService messages;
-  ScopedMessageService scope{messages};
-  testing::TempFolder dir;
-  // The application exists before the window.
-  static TMainForm* makeForm() {
-    testing::ensureQtApp();
-    return new TMainForm;
-  }
-  std::unique_ptr<TMainForm> owned{makeForm()};
-  TMainForm& form = *owned;
 };
 
 TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
