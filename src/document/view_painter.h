@@ -33,7 +33,7 @@ class CViewPainter {
   void paintWindowRebuilt(TPaper& doc, TMTC& target);
   // buildViewBuffer, a turned view's rows also copied to mirror when given;
   // true when mirror holds the view so.
-  bool buildViewBufferMirrored(TPaper& doc, TMTC* mirror);
+  [[nodiscard]] bool buildViewBufferMirrored(TPaper& doc, TMTC* mirror);
   void refreshWindow(TPaper& doc, bool rebuild);
   void refreshView(TPaper& doc) { refreshWindow(doc, true); }
   // The window's paint: the whole view into the target (the back buffer).

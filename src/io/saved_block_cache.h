@@ -63,7 +63,7 @@ class CSavedBlockCache {
   [[nodiscard]] std::shared_ptr<const SSavedBlock> find(const SSavedBlockKey& key) const;
   // Keeps a block the save writes, while the limit allows; answers whether
   // it is kept. Safe from many threads.
-  bool keep(const SSavedBlockKey& key, std::shared_ptr<const SSavedBlock> block);
+  [[nodiscard]] bool keep(const SSavedBlockKey& key, std::shared_ptr<const SSavedBlock> block);
   // Ends the save: when it wrote the whole file, what it kept replaces what
   // the last one kept; otherwise the last save's blocks stay.
   void endSave(bool whole);
