@@ -14,6 +14,7 @@
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
 #include "replay/replay_session.h"
+#include "core/little_endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pg;

@@ -16,12 +16,12 @@ struct SGateRule {
 
 // Indexed by ECommandGate.
 constexpr std::array<SGateRule, 6> kGateRules{{
-    {false, false, true, false},  // G0
-    {true, false, true, false},   // G1
-    {false, true, true, false},   // GC
-    {true, true, false, false},   // GI
-    {false, false, true, true},   // S0
-    {true, false, true, true},    // S1
+    {false, false, true, false},  // Edit
+    {true, false, true, false},   // EditAnyPlayState
+    {false, true, true, false},   // EditOrPausedReplay
+    {true, true, false, false},   // EvenWhileReplaying
+    {false, false, true, true},   // Selection
+    {true, false, true, true},    // SelectionAnyPlayState
 }};
 
 }  // namespace

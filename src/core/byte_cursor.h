@@ -155,4 +155,21 @@ Record recordFromBytes(const uint8_t* data, size_t size, Fields fields) {
   return record;
 }
 
+// One field on its own, at an offset of the size bytes at data: a length
+// that precedes a body, a key or a count looked at before its record is
+// read. False (the value untouched, nothing written) when the field does not
+// lie wholly inside the bytes.
+template <class T>
+[[nodiscard]] bool readFieldAt(const uint8_t* data, size_t size, size_t offset, T& value) {
+  CByteCursor c = CByteCursor::reading(data, size);
+  c.at(offset).field(value);
+  return c.ok();
+}
+template <class T>
+[[nodiscard]] bool writeFieldAt(uint8_t* data, size_t size, size_t offset, T value) {
+  CByteCursor c = CByteCursor::writing(data, size);
+  c.at(offset).field(value);
+  return c.ok();
+}
+
 }  // namespace pg

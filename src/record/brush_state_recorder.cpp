@@ -17,6 +17,7 @@
 #include "platform/text_codec.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
+#include "record/state_items.h"
 #include "record/state_packets.h"
 #include "record/state_recorder.h"
 
@@ -37,9 +38,9 @@ namespace {
 
 ItemResult CStateRecorder::recordTone() {
   if (!store_.isRecording()) return ItemResult::Unchanged;
-  const std::vector<uint8_t>* switches = cached(kStateSwitches);
-  if (switches == nullptr || switches->size() < 2) return ItemResult::Failed;
-  if ((readLE16(switches->data()) & 2) == 0) return ItemResult::Unchanged;
+  SFlagsItem switches;
+  if (!cachedSwitches(switches)) return ItemResult::Failed;
+  if ((switches.flags & 2) == 0) return ItemResult::Unchanged;
   const CToneMngr* tones = store_.toolTones();
   const CPatObj* pattern = tones != nullptr ? tones->current() : nullptr;
   SToneSelection selection;
@@ -100,9 +101,8 @@ ItemResult CStateRecorder::defineTone(const CPat8& pattern, const uint8_t* selec
 ItemResult CStateRecorder::recordGradient(bool forced) {
   if (!store_.isRecording()) return ItemResult::Unchanged;
   if (!forced) {
-    const std::vector<uint8_t>* switches = cached(kStateSwitches);
-    if (switches == nullptr || switches->size() < 2 || (readLE16(switches->data()) & 8) == 0)
-      return ItemResult::Unchanged;
+    SFlagsItem switches;
+    if (!cachedSwitches(switches) || (switches.flags & 8) == 0) return ItemResult::Unchanged;
   }
   const CColorSlotGroup* stops = tools_ != nullptr ? tools_->currentGradientStops() : nullptr;
   const SColorSlot* slots = nullptr;

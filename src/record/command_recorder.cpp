@@ -195,10 +195,10 @@ void systemTimeUtc(std::chrono::system_clock::time_point when, uint8_t* out16) {
   const std::time_t t = std::time_t(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  const uint16_t fields[8] = {uint16_t(tm.tm_year + 1900), uint16_t(tm.tm_mon + 1), uint16_t(tm.tm_wday),
-                              uint16_t(tm.tm_mday),        uint16_t(tm.tm_hour),    uint16_t(tm.tm_min),
-                              uint16_t(tm.tm_sec),         uint16_t(millis)};
-  for (int i = 0; i < 8; ++i) writeLE16(out16 + 2 * i, fields[i]);
+  const SSystemTime time{uint16_t(tm.tm_year + 1900), uint16_t(tm.tm_mon + 1), uint16_t(tm.tm_wday),
+                         uint16_t(tm.tm_mday),        uint16_t(tm.tm_hour),    uint16_t(tm.tm_min),
+                         uint16_t(tm.tm_sec),         uint16_t(millis)};
+  (void)writeRecord(out16, 16, time, SSystemTime::fields);  // the 16 bytes hold its eight fields
 }
 
 CCommandRecorder::CCommandRecorder(CEventMngr& store, CStateRecorder& state, const IDocStateSource& doc)
@@ -559,8 +559,8 @@ bool CCommandRecorder::recordColorRangeMask(int32_t layer, uint16_t argument, co
     std::vector<uint8_t> data(range.begin(), range.end());
     if (entryCount > 0) data.insert(data.end(), entries, entries + uint64_t(entryCount) * 8);
     uint8_t head[4];
-    writeLE32(head, uint32_t(length));
-    if (!store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
+    if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
+        !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
     return fillBody(b, doc_, 32, layer, argument, SFillArgs{}, nullptr, region, bounds);
   });
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/byte_cursor.h"
 #include "core/planes.h"
 #include "core/rect.h"
 #include "record/event_vocabulary.h"
@@ -68,6 +69,13 @@ struct SFilterImage {
 
 // The Windows SYSTEMTIME record of a moment, in UTC: eight u16 (year,
 // month, day of week with Sunday 0, day, hour, minute, second, millisecond).
+struct SSystemTime {
+  uint16_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  static void fields(CByteCursor& c, SSystemTime& r) {
+    c.field(r.year).field(r.month).field(r.dayOfWeek).field(r.day);
+    c.field(r.hour).field(r.minute).field(r.second).field(r.millisecond);
+  }
+};
 void systemTimeUtc(std::chrono::system_clock::time_point when, uint8_t* out16);
 
 class CCommandRecorder {

@@ -222,7 +222,9 @@ uint64_t segmentsFor(uint64_t length, uint32_t segmentSize) { return (length + s
   uint8_t field[4] = {};
   const uint32_t n = rule.fieldBytes();
   if (n > 0 && !source.read(walk.offset + 2 + rule.fieldOffset, field, n)) return true;  // judged with the next block
-  const uint64_t body = packetBodyLength(rule, header[1], n == 4 ? readLE32(field) : readLE16(field));
+  uint32_t value = 0;
+  if (n > 0 && !readLengthField(rule, field, n, value)) return false;
+  const uint64_t body = packetBodyLength(rule, header[1], value);
   return CPacketScreen::plausibleLength(header[0], header[1], body);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/block_compress.h"
+#include "core/byte_cursor.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "record/event_owner.h"
@@ -480,7 +481,7 @@ bool CEventMngr::commit() {
 
 bool CEventMngr::writeDataPacket(uint8_t subcode, uint32_t length, const void* data) {
   uint8_t len[4];
-  writeLE32(len, length);
+  if (!writeFieldAt(len, sizeof len, 0, length)) return false;
   return writePacketOpen(kPktData, subcode, length, data, 4, len);
 }
 
@@ -498,6 +499,17 @@ bool CEventMngr::recordVersion() {
   return writeStatePacket(kStateVersion, body.data(), uint32_t(body.size()));
 }
 
+namespace {
+
+// The id a tone or nib definition begins with (its first field).
+[[nodiscard]] bool readDefinedId(const CEventMngr& store, const SPacketInfo& p, uint32_t& id) {
+  uint8_t key[4];
+  return p.bodyLength >= 4 && store.readBytes(uint32_t(p.bodyOffset()), key, 4) == 4 &&
+         readFieldAt(key, sizeof key, 0, id);
+}
+
+}  // namespace
+
 bool CEventMngr::walkDiscarded(uint32_t from, uint32_t to) {
   bool ok = true;
   SWalkResult walk = walkPackets(source_, from, to, [&](const SPacketInfo& p) {
@@ -511,9 +523,8 @@ bool CEventMngr::walkDiscarded(uint32_t from, uint32_t to) {
     }
     cached_ &= ~(1u << bit);
     if (p.subcode == kStateTone || p.subcode == kStateNib) {
-      uint8_t key[4];
-      bool removed = p.bodyLength >= 4 && readBytes(uint32_t(p.bodyOffset()), key, 4) == 4 &&
-                     (p.subcode == kStateTone ? toneIds_ : nibIds_).removeKey(readLE32(key));
+      uint32_t id = 0;
+      bool removed = readDefinedId(*this, p, id) && (p.subcode == kStateTone ? toneIds_ : nibIds_).removeKey(id);
       if (!removed) {
         ok = false;
         return false;
@@ -534,9 +545,9 @@ bool CEventMngr::restoreDefinedIds(uint32_t from, uint32_t to) {
   try {
     const SWalkResult walk = walkPackets(source_, from, to, [&](const SPacketInfo& p) {
       if (p.type != kPktState || (p.subcode != kStateTone && p.subcode != kStateNib)) return true;
-      uint8_t key[4];
-      ok = p.bodyLength >= 4 && readBytes(uint32_t(p.bodyOffset()), key, 4) == 4;
-      if (ok) defined.push_back({p.subcode == kStateTone ? &toneIds_ : &nibIds_, readLE32(key), uint32_t(p.offset)});
+      uint32_t id = 0;
+      ok = readDefinedId(*this, p, id);
+      if (ok) defined.push_back({p.subcode == kStateTone ? &toneIds_ : &nibIds_, id, uint32_t(p.offset)});
       return ok;
     });
     if (!ok || !walk.wellFormed()) {

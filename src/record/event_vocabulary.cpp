@@ -1,8 +1,10 @@
 #include "record/event_vocabulary.h"
 
+#include "core/byte_cursor.h"
 #include "platform/string_table.h"
 #include "record/filter_codes.h"
 #include "record/packet_table.h"
+#include "record/state_items.h"
 
 namespace pg {
 
@@ -239,14 +241,25 @@ bool initEventHeader(SEventRecord& record, uint16_t layerIndex, uint16_t value, 
   return true;
 }
 
+namespace {
+
+// The colour record's fields: the first value's bytes 1 to 3, a zero, the
+// second value's low 16 bits, the kind, zeros.
+struct SColorRecordFields {
+  SColour24 colour;
+  uint16_t second = 0;
+  uint8_t kind = 0;
+  static void fields(CByteCursor& c, SColorRecordFields& r) {
+    SColour24::fields(c, r.colour);
+    c.zeros(1).field(r.second).field(r.kind).zeros(5);
+  }
+};
+
+}  // namespace
+
 void makeColorRecord(SColorRecord& record, uint32_t first, uint32_t second, uint8_t kind) {
-  record.fill(0);
-  record[0] = uint8_t(first >> 8);
-  record[1] = uint8_t(first >> 16);
-  record[2] = uint8_t(first >> 24);
-  record[4] = uint8_t(second);
-  record[5] = uint8_t(second >> 8);
-  record[6] = kind;
+  const SColorRecordFields fields{SColour24::of(first >> 8), uint16_t(second), kind};
+  (void)writeRecord(record.data(), record.size(), fields, SColorRecordFields::fields);  // 12 bytes hold them all
 }
 
 }  // namespace pg

@@ -43,7 +43,8 @@ constexpr SCodeRow kCodes[] = {
 constexpr size_t kStrokeHeaderBytes = 17;
 constexpr size_t kStrokePointBytes = 6;
 
-uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+// The code a record starts with; false when fewer than two bytes are left.
+[[nodiscard]] bool codeOf(const uint8_t* data, size_t size, uint16_t& code) { return readFieldAt(data, size, 0, code); }
 
 [[nodiscard]] bool isCanvasSize(uint16_t code) { return code == 512 || code == 514 || code == 515 || code == 520; }
 
@@ -61,6 +62,50 @@ void strokeHeaderFields(CByteCursor& c, SStrokeHeader& h) {
   for (uint16_t& v : h.values) c.field(v);
 }
 
+// What a stroke record holds before its points: the header, then the first
+// point and the count of the points that follow (codes 0..3), or the kind
+// and four values (code 4).
+struct SStrokeBegin {
+  SStrokeHeader header;
+  int16_t x = 0, y = 0, pressure = 0;
+  uint16_t count = 0;
+  static void fields(CByteCursor& c, SStrokeBegin& r) {
+    strokeHeaderFields(c, r.header);
+    c.field(r.x).field(r.y).field(r.pressure).field(r.count);
+  }
+};
+struct SStrokeBeginKind {
+  SStrokeHeader header;
+  uint16_t kind = 0;
+  std::array<int16_t, 4> values{};
+  static void fields(CByteCursor& c, SStrokeBeginKind& r) {
+    strokeHeaderFields(c, r.header);
+    c.field(r.kind);
+    for (int16_t& v : r.values) c.field(v);
+  }
+};
+
+// The canvas-size records (512, 514, 515, 520) begin with width and height.
+struct SCanvasSize {
+  uint16_t code = 0, width = 0, height = 0;
+  static void fields(CByteCursor& c, SCanvasSize& r) { c.field(r.code).field(r.width).field(r.height); }
+};
+
+void applyStrokeHeader(const SStrokeHeader& h, TStroke& stroke) {
+  stroke.setLayerIndex(h.layer);
+  stroke.setColor(uint32_t(h.colour[0]) << 16 | uint32_t(h.colour[1]) << 8 | h.colour[2]);
+  stroke.setPressureSize((h.switches & 1) != 0);
+  stroke.setPressureOpacity((h.switches & 2) != 0);
+  stroke.setPressureEdge((h.switches & 4) != 0);
+  const auto value = [&](int i) { return float(h.values[size_t(i)]) / 256.0f; };
+  stroke.setMinSize(value(0));
+  stroke.setWidth(value(1));
+  stroke.setGamma(value(2));
+  stroke.setEffect(value(3));
+  stroke.setEnv(value(4));
+  stroke.setSpeed(value(5));
+}
+
 }  // namespace
 
 bool legacyCodeLayout(uint16_t code, SLegacyCodeLayout& layout) {
@@ -74,11 +119,13 @@ bool legacyCodeLayout(uint16_t code, SLegacyCodeLayout& layout) {
 
 size_t legacyRecordLength(const uint8_t* data, size_t size) {
   SLegacyCodeLayout layout;
-  if (size < 2 || !legacyCodeLayout(u16At(data), layout)) return 0;
+  uint16_t code = 0;
+  if (!codeOf(data, size, code) || !legacyCodeLayout(code, layout)) return 0;
   size_t length = 2 + size_t{layout.fixedBytes};
   if (layout.itemBytes > 0) {
-    if (size < length + 2) return 0;
-    length += 2 + size_t{u16At(data + length)} * layout.itemBytes;
+    uint16_t count = 0;
+    if (!readFieldAt(data, size, length, count)) return 0;
+    length += 2 + size_t{count} * layout.itemBytes;
   }
   return length <= size ? length : 0;
 }
@@ -101,11 +148,14 @@ bool TEventPacket::adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& in
   for (size_t at = 0;;) {
     const size_t length = legacyRecordLength(data + at, size - at);
     if (length == 0) return false;
-    const uint16_t code = u16At(data + at);
+    uint16_t code = 0;
+    if (!codeOf(data + at, length, code)) return false;
     if (records == 0 && code != 512 && code != 520) return false;
     if (isCanvasSize(code)) {
-      found.canvasWidth = std::max<int32_t>(found.canvasWidth, u16At(data + at + 2));
-      found.canvasHeight = std::max<int32_t>(found.canvasHeight, u16At(data + at + 4));
+      SCanvasSize canvas;
+      if (!readRecord(data + at, length, canvas, SCanvasSize::fields)) return false;
+      found.canvasWidth = std::max<int32_t>(found.canvasWidth, canvas.width);
+      found.canvasHeight = std::max<int32_t>(found.canvasHeight, canvas.height);
     }
     SLegacyCodeLayout layout;
     (void)legacyCodeLayout(code, layout);  // the length was found above, so the code is known
@@ -163,7 +213,8 @@ bool TEventPacket::saveToFile(const std::string& path) const {
   for (;;) {
     const size_t length = legacyRecordLength(bytes_.data() + end, bytes_.size() - end);
     if (length == 0) return false;
-    const uint16_t code = u16At(bytes_.data() + end);
+    uint16_t code = 0;
+    if (!codeOf(bytes_.data() + end, length, code)) return false;
     end += length;
     if (code == kLegacyEndCode) break;
   }
@@ -179,8 +230,7 @@ bool TEventPacket::appendRecord(uint16_t code, const uint8_t* payload, size_t si
   if (bytes_.size() + size + 2 > kLegacyStreamMax) return false;
   try {
     std::vector<uint8_t> record(2 + size);
-    record[0] = uint8_t(code);
-    record[1] = uint8_t(code >> 8);
+    if (!writeFieldAt(record.data(), record.size(), 0, code)) return false;
     if (size > 0) std::memcpy(record.data() + 2, payload, size);
     if (legacyRecordLength(record.data(), record.size()) != record.size()) return false;
     bytes_.insert(bytes_.end(), record.begin(), record.end());
@@ -220,9 +270,7 @@ bool TEventPacket::readBytes(uint8_t* out, size_t n) {
 
 bool TEventPacket::readU16(uint16_t& v) {
   uint8_t b[2];
-  if (!readBytes(b, 2)) return false;
-  v = u16At(b);
-  return true;
+  return readBytes(b, 2) && readFieldAt(b, sizeof b, 0, v);
 }
 
 bool TEventPacket::readI16(int16_t& v) {
@@ -238,44 +286,33 @@ bool TEventPacket::readStrokeHeader(TStroke& stroke) {
   uint8_t b[kStrokeHeaderBytes];
   SStrokeHeader h;
   if (!readBytes(b, sizeof b) || !readRecord(b, sizeof b, h, strokeHeaderFields)) return false;
-  stroke.setLayerIndex(h.layer);
-  stroke.setColor(uint32_t(h.colour[0]) << 16 | uint32_t(h.colour[1]) << 8 | h.colour[2]);
-  stroke.setPressureSize((h.switches & 1) != 0);
-  stroke.setPressureOpacity((h.switches & 2) != 0);
-  stroke.setPressureEdge((h.switches & 4) != 0);
-  const auto value = [&](int i) { return float(h.values[size_t(i)]) / 256.0f; };
-  stroke.setMinSize(value(0));
-  stroke.setWidth(value(1));
-  stroke.setGamma(value(2));
-  stroke.setEffect(value(3));
-  stroke.setEnv(value(4));
-  stroke.setSpeed(value(5));
+  applyStrokeHeader(h, stroke);
   return true;
 }
 
 bool TEventPacket::readStrokeBegin(TStroke& stroke, SLegacyPoint& first) {
-  // The whole record must be there before anything is taken from it.
-  if (remaining() < kStrokeHeaderBytes + kStrokePointBytes + 2) return false;
-  const uint16_t count = u16At(bytes_.data() + pos_ + kStrokeHeaderBytes + kStrokePointBytes);
-  if (remaining() < kStrokeHeaderBytes + kStrokePointBytes + 2 + size_t{count} * kStrokePointBytes) return false;
-  int16_t x = 0, y = 0, p = 0;
-  uint16_t n = 0;
-  if (!readStrokeHeader(stroke) || !readI16(x) || !readI16(y) || !readI16(p) || !readU16(n)) return false;
-  first = {x, y, float(p) / 1024.0f};
-  pointsLeft_ = n;
-  insideStroke_ = n > 0;
+  // The whole record, points included, must be there before anything is
+  // taken from it.
+  SStrokeBegin begin;
+  if (!readRecord(bytes_.data() + pos_, remaining(), begin, SStrokeBegin::fields)) return false;
+  const size_t fixed = kStrokeHeaderBytes + kStrokePointBytes + 2;
+  if (remaining() < fixed + size_t{begin.count} * kStrokePointBytes) return false;
+  pos_ += fixed;
+  applyStrokeHeader(begin.header, stroke);
+  first = {begin.x, begin.y, float(begin.pressure) / 1024.0f};
+  pointsLeft_ = begin.count;
+  insideStroke_ = begin.count > 0;
   return true;
 }
 
 bool TEventPacket::readStrokeBeginKind(TStroke& stroke, std::array<int16_t, 4>& values) {
-  if (remaining() < kStrokeHeaderBytes + 2 + 8) return false;
-  const uint16_t kind = u16At(bytes_.data() + pos_ + kStrokeHeaderBytes);
-  if (kind > 4) return false;
-  uint16_t k = 0;
-  if (!readStrokeHeader(stroke) || !readU16(k)) return false;
-  stroke.setKind(uint8_t(kind));
-  for (int16_t& v : values)
-    if (!readI16(v)) return false;
+  SStrokeBeginKind begin;
+  if (!readRecord(bytes_.data() + pos_, remaining(), begin, SStrokeBeginKind::fields) || begin.kind > 4)
+    return false;
+  pos_ += kStrokeHeaderBytes + 2 + 8;
+  applyStrokeHeader(begin.header, stroke);
+  stroke.setKind(uint8_t(begin.kind));
+  values = begin.values;
   return true;
 }
 
@@ -300,9 +337,8 @@ bool TEventPacket::readFourBytesSwapped(std::array<uint8_t, 4>& v) {
 
 bool TEventPacket::readPointList(std::vector<SLegacyPoint>& points) {
   points.clear();
-  if (remaining() < 2) return false;
-  const uint16_t count = u16At(bytes_.data() + pos_);
-  if (remaining() < 2 + size_t{count} * 4) return false;
+  uint16_t count = 0;
+  if (!readFieldAt(bytes_.data() + pos_, remaining(), 0, count) || remaining() < 2 + size_t{count} * 4) return false;
   pos_ += 2;
   points.resize(count);
   for (SLegacyPoint& p : points) {

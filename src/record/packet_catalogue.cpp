@@ -1,8 +1,10 @@
 #include "record/packet_catalogue.h"
 
+#include "core/byte_cursor.h"
 #include "record/packet_table.h"
 #include "record/stroke_bodies.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -90,11 +92,19 @@ bool packetBodyLength(uint8_t type, uint8_t subcode, const uint8_t* body, uint64
   if (!rule.known()) return false;
   uint32_t field = 0;
   if (rule.needsField()) {
-    uint32_t bytes = rule.fieldBytes();
-    if (!body || available < uint64_t(rule.fieldOffset) + bytes) return false;
-    field = bytes == 4 ? readLE32(body + rule.fieldOffset) : readLE16(body + rule.fieldOffset);
+    if (!body || available < rule.fieldOffset) return false;
+    const uint64_t after = available - rule.fieldOffset;
+    if (!readLengthField(rule, body + rule.fieldOffset, size_t(std::min<uint64_t>(after, 4)), field)) return false;
   }
   length = packetBodyLength(rule, subcode, field);
+  return true;
+}
+
+bool readLengthField(const SPacketSizeRule& rule, const uint8_t* bytes, size_t size, uint32_t& field) {
+  if (rule.fieldBytes() == 4) return readFieldAt(bytes, size, 0, field);
+  uint16_t narrow = 0;
+  if (!readFieldAt(bytes, size, 0, narrow)) return false;
+  field = narrow;
   return true;
 }
 

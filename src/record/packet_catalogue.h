@@ -149,20 +149,8 @@ uint64_t packetBodyLength(const SPacketSizeRule& rule, uint8_t subcode, uint32_t
 // Strokes begin with one of these types (subcode 0, body u16 pen kind, u16 mask).
 [[nodiscard]] bool isStrokeBeginType(uint8_t type);
 
-// Little-endian field access for bodies.
-inline uint16_t readLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t readLE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void writeLE16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void writeLE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+// The length field a size rule names, from the bytes that hold it
+// (fieldBytes() of them, little-endian); false when they are too few.
+[[nodiscard]] bool readLengthField(const SPacketSizeRule& rule, const uint8_t* bytes, size_t size, uint32_t& field);
 
 }  // namespace pg

@@ -36,11 +36,11 @@ SWalkResult walkPackets(const PacketSource& source, uint64_t from, uint64_t to, 
     if (rule.needsField()) {
       uint8_t bytes[4] = {};
       uint32_t n = rule.fieldBytes();
-      if (left < uint64_t(rule.fieldOffset) + n || !source.read(pos + 2 + rule.fieldOffset, bytes, n)) {
+      if (left < uint64_t(rule.fieldOffset) + n || !source.read(pos + 2 + rule.fieldOffset, bytes, n) ||
+          !readLengthField(rule, bytes, n, field)) {
         result.status = WalkStatus::UnknownPacket;
         return result;
       }
-      field = n == 4 ? readLE32(bytes) : readLE16(bytes);
     }
     info.bodyLength = packetBodyLength(rule, info.subcode, field);
     if (info.bodyLength > left) {

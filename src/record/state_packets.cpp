@@ -1,7 +1,6 @@
 #include "record/state_packets.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -16,9 +15,6 @@
 #include "record/packet_catalogue.h"
 
 namespace pg {
-
-void writeF32(uint8_t* p, float v) { writeLE32(p, std::bit_cast<uint32_t>(v)); }
-float readF32(const uint8_t* p) { return std::bit_cast<float>(readLE32(p)); }
 
 // ---- tones ----------------------------------------------------------------------
 

@@ -100,10 +100,6 @@ inline constexpr uint32_t kRenderValuesBytes = 16;
 inline constexpr uint32_t kPenSwitchesBytes = 4;
 inline constexpr uint32_t kStrokeParamBytes = 16;
 
-// A 16-bit field from a wider value: 0 below, 65535 above.
-// A float's bits, little-endian.
-void writeF32(uint8_t* p, float v);
-float readF32(const uint8_t* p);
 
 struct SToneSelection {
   uint32_t id = 0;

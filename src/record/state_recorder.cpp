@@ -27,6 +27,11 @@ const std::vector<uint8_t>* CStateRecorder::cached(uint8_t subcode) const {
   return &cache_[size_t(bit)];
 }
 
+bool CStateRecorder::cachedSwitches(SFlagsItem& item) const {
+  const std::vector<uint8_t>* bytes = cached(kStateSwitches);
+  return bytes != nullptr && readRecord(bytes->data(), bytes->size(), item, SFlagsItem::fields);
+}
+
 bool CStateRecorder::sameAsCached(uint8_t subcode, const uint8_t* body, uint32_t size) const {
   const std::vector<uint8_t>* last = cached(subcode);
   return last != nullptr && last->size() == size && (size == 0 || std::memcmp(last->data(), body, size) == 0);

@@ -48,6 +48,7 @@ namespace pg {
 
 class CEventMngr;
 class CPat8;
+struct SFlagsItem;
 struct SLogFont;
 
 // Results of recording one item.
@@ -103,6 +104,8 @@ private:
   [[nodiscard]] bool sameAsCached(uint8_t subcode, const uint8_t* body, uint32_t size) const;
   void keep(uint8_t subcode, const uint8_t* body, uint32_t size);
   [[nodiscard]] const std::vector<uint8_t>* cached(uint8_t subcode) const;
+  // The switches item last written (subcode 12); false when none is.
+  [[nodiscard]] bool cachedSwitches(SFlagsItem& item) const;
   // Body of an item of the document or stroke set; false when it cannot be
   // built.
   [[nodiscard]] bool buildItem(uint8_t subcode, std::array<uint8_t, 32> &body,

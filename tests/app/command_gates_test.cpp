@@ -9,8 +9,8 @@
 namespace pg {
 namespace {
 
-constexpr std::array<ECommandGate, 6> kAll{ECommandGate::G0, ECommandGate::G1, ECommandGate::GC,
-                                           ECommandGate::GI, ECommandGate::S0, ECommandGate::S1};
+constexpr std::array<ECommandGate, 6> kAll{ECommandGate::Edit, ECommandGate::EditAnyPlayState, ECommandGate::EditOrPausedReplay,
+                                           ECommandGate::EvenWhileReplaying, ECommandGate::Selection, ECommandGate::SelectionAnyPlayState};
 
 SGateInputs readyWindow() {
   SGateInputs in;
@@ -42,7 +42,7 @@ TEST(CommandGates, BlockingStatesCloseEveryGate) {
   }
 }
 
-// The truth table over replay, pause and play state: G0 G1 GC GI S0 S1.
+// The truth table over replay, pause and play state, in the order of kAll.
 TEST(CommandGates, ReplayAndPlayStateTable) {
   struct Row {
     bool replaying, paused;
@@ -71,10 +71,10 @@ TEST(CommandGates, ReplayAndPlayStateTable) {
 TEST(CommandGates, SelectionGatesNeedASelection) {
   SGateInputs in = readyWindow();
   in.hasSelection = false;
-  EXPECT_TRUE(commandGateOpen(ECommandGate::G0, in));
-  EXPECT_TRUE(commandGateOpen(ECommandGate::G1, in));
-  EXPECT_FALSE(commandGateOpen(ECommandGate::S0, in));
-  EXPECT_FALSE(commandGateOpen(ECommandGate::S1, in));
+  EXPECT_TRUE(commandGateOpen(ECommandGate::Edit, in));
+  EXPECT_TRUE(commandGateOpen(ECommandGate::EditAnyPlayState, in));
+  EXPECT_FALSE(commandGateOpen(ECommandGate::Selection, in));
+  EXPECT_FALSE(commandGateOpen(ECommandGate::SelectionAnyPlayState, in));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/state_packets.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "filters/fractal_noise.h"
 #include "filters/record_bytes.h"
 #include "record/packet_catalogue.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

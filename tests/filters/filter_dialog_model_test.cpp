@@ -11,6 +11,7 @@
 #include "platform/string_table.h"
 #include "wire_bytes.h"
 #include "record/packet_catalogue.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

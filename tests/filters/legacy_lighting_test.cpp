@@ -10,6 +10,7 @@
 #include "filters/filter_params.h"
 #include "filters/legacy_lighting.h"
 #include "record/packet_catalogue.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

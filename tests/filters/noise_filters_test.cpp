@@ -13,6 +13,7 @@
 #include "filters/samplers.h"
 #include "record/packet_catalogue.h"
 #include "wire_bytes.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

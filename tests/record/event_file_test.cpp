@@ -17,6 +17,7 @@
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_screen.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/string_table.h"
 #include "record/event_owner.h"
 #include "record/packet_catalogue.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

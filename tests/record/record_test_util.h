@@ -12,6 +12,7 @@
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/record_sources.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 

@@ -10,6 +10,7 @@
 #include "record/packet_catalogue.h"
 #include "record/state_items.h"
 #include "record/tone_records.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

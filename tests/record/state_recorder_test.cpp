@@ -11,6 +11,7 @@
 #include "platform/message_service.h"
 #include "record/state_packets.h"
 #include "record_test_util.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

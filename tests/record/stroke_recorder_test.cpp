@@ -7,6 +7,7 @@
 #include "record/state_packets.h"
 #include "record/state_recorder.h"
 #include "record_test_util.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

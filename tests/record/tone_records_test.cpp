@@ -7,6 +7,7 @@
 #include "brush/screen_tone.h"
 #include "brush/tone_patterns.h"
 #include "record/packet_catalogue.h"
+#include "core/little_endian.h"
 
 namespace pg {
 namespace {

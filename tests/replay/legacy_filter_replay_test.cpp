@@ -16,6 +16,7 @@
 #include "filters/legacy_lighting.h"
 #include "filters/record_bytes.h"
 #include "replay_fixture.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "document/layer_data.h"
 #include "record/state_items.h"
 #include "replay_fixture.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

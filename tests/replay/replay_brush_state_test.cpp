@@ -8,6 +8,7 @@
 #include "brush/tone_list.h"
 #include "brush/tone_patterns.h"
 #include "replay_fixture.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

@@ -17,6 +17,7 @@
 #include "record/state_packets.h"
 #include "replay_fixture.h"
 #include "test_support/temp_folder.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

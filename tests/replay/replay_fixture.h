@@ -22,6 +22,7 @@
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
 #include "replay/replay_session.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 

@@ -9,6 +9,7 @@
 #include "document/paper_ops.h"
 #include "document/mask_data.h"
 #include "replay_fixture.h"
+#include "core/little_endian.h"
 
 namespace pg::test {
 namespace {

@@ -4,7 +4,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QtGlobal>
 
 #include "app/action_table.h"
 #include "platform/message_service.h"
@@ -24,13 +23,11 @@ QString captionText(const SActionDef& def) {
 
 }  // namespace
 
-QString actionCaption(std::string_view name) {
-  const SActionDef* def = findAction(name);
-  return def ? captionText(*def) : QString();
-}
+QString actionCaption(EAction id) { return captionText(actionDef(id)); }
 
 TMainActions::TMainActions(QObject* parent) : QObject(parent) {
-  for (const SActionDef& def : actionTable()) {
+  for (size_t i = 0; i < kActionCount; ++i) {
+    const SActionDef& def = actionTable()[i];
     auto* a = new QAction(captionText(def), this);
     a->setObjectName(QString::fromUtf8(def.name.data(), qsizetype(def.name.size())));
     if (!def.shortcut.empty())
@@ -45,32 +42,27 @@ TMainActions::TMainActions(QObject* parent) : QObject(parent) {
       it->second.execute();
       updateAll();
     });
-    actions_.emplace(std::string(def.name), a);
+    byId_[i] = a;
   }
 }
 
 QAction* TMainActions::action(std::string_view name) const {
-  auto it = actions_.find(std::string(name));
-  return it == actions_.end() ? nullptr : it->second;
+  EAction id{};
+  return actionByName(name, id) ? action(id) : nullptr;
 }
 
-void TMainActions::bind(std::string_view name, Execute execute, Update update, bool checkable) {
-  QAction* a = action(name);
-  if (!a) {
-    qCritical("No action is named \"%.*s\": its command stays unbound", int(name.size()), name.data());
-    refused_.emplace_back(name);
-    return;
-  }
+bool TMainActions::isBound(std::string_view name) const {
+  EAction id{};
+  return actionByName(name, id) && isBound(id);
+}
+
+void TMainActions::bind(EAction id, Execute execute, Update update, bool checkable) {
+  QAction* a = action(id);
   a->setCheckable(checkable);
   bound_[a] = Bound{std::move(execute), std::move(update)};
   SActionState s = bound_[a].update ? bound_[a].update() : SActionState{};
   a->setEnabled(s.enabled);
   if (checkable) a->setChecked(s.checked);
-}
-
-bool TMainActions::isBound(std::string_view name) const {
-  QAction* a = action(name);
-  return a != nullptr && bound_.count(a) != 0;
 }
 
 void TMainActions::updateAll() {

@@ -7,11 +7,12 @@
 // and after every command.
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
+
+#include "app/action_table.h"
 
 class QAction;
 class QMenu;
@@ -36,17 +37,16 @@ class TMainActions : public QObject {
   // document-list places).
   void buildMenus(QMenuBar& bar);
 
-  // The action of a table name; nullptr for an unknown name.
+  // The action of a command.
+  QAction* action(EAction id) const { return byId_[static_cast<size_t>(id)]; }
+  // The action of a table name; nullptr for an unknown name (a command
+  // named by another part of the program: a filter, a panel, the canvas).
   QAction* action(std::string_view name) const;
 
-  // Binds a command; without an update function it is always enabled. A
-  // name the action table does not hold binds nothing: it is logged as an
-  // error and kept in refusedNames(), so that a misspelt command cannot
-  // quietly leave its menu item disabled.
-  void bind(std::string_view name, Execute execute, Update update = {}, bool checkable = false);
-  // The names bind() refused, in the order it was asked.
-  const std::vector<std::string>& refusedNames() const { return refused_; }
-  // True when a handler is bound to the table action of that name.
+  // Binds a command; without an update function it is always enabled.
+  void bind(EAction id, Execute execute, Update update = {}, bool checkable = false);
+  // True when a handler is bound to the command.
+  bool isBound(EAction id) const { return bound_.count(action(id)) != 0; }
   bool isBound(std::string_view name) const;
 
   // Re-evaluates every bound update function.
@@ -64,15 +64,14 @@ class TMainActions : public QObject {
     Execute execute;
     Update update;
   };
-  std::unordered_map<std::string, QAction*> actions_;
+  std::array<QAction*, kActionCount> byId_{};
   std::unordered_map<QAction*, Bound> bound_;
-  std::vector<std::string> refused_;
   QMenu* recentParent_ = nullptr;
   QAction* recentMarker_ = nullptr;
   QMenu* documentMenu_ = nullptr;
 };
 
 // The caption of an action from its text id (empty ids show the name).
-QString actionCaption(std::string_view name);
+QString actionCaption(EAction id);
 
 }  // namespace pg

@@ -1,5 +1,7 @@
 #include "app/qt/main_form.h"
 
+#include "app/document_dialogs.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -42,6 +44,7 @@
 #include "app/qt/tool_target_adapter.h"
 #include "brush/pen_render.h"
 #include "app/qt/widget_dock_view.h"
+#include "app/qt/window_document_dialogs.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
 #include "ui/qt/res_text.h"
@@ -72,6 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   canvas_->useDocumentSeedFill();
   actions_ = new TMainActions(this);
   actions_->buildMenus(*menuBar());
+  dialogs_ = std::make_unique<TWindowDocumentDialogs>(*this);
   status_ = new TStatusPanels(this);
   setStatusBar(status_);
   connect(status_, &TStatusPanels::panelClicked, this, &TMainForm::onStatusPanelClicked);
@@ -202,7 +206,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick && watched == mdi_->viewport() &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     actions_->updateAll();
-    QAction* open = actions_->action("ActFileOpen");
+    QAction* open = actions_->action(EAction::ActFileOpen);
     if (open != nullptr && open->isEnabled()) open->trigger();
     return true;
   }
@@ -497,6 +501,10 @@ void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
 }
 
+void TMainForm::setDocumentDialogs(std::unique_ptr<IDocumentDialogs> dialogs) {
+  if (dialogs) dialogs_ = std::move(dialogs);
+}
+
 void TMainForm::setBatchMode(bool on) {
   // A batch run edits nothing by hand: every gated command stays shut.
   batchMode_ = on;
@@ -659,38 +667,38 @@ void TMainForm::bindDocumentCommands() {
     };
   };
   auto idle = when([](TDrawWindowWidget& w) { return w.window().isIdle(); });
-  a.bind("ActFileNew", [this] { newDocumentCommand(); }, [this] {
+  a.bind(EAction::ActFileNew, [this] { newDocumentCommand(); }, [this] {
     TDrawWindowWidget* w = activeDrawWindow();
     return SActionState{!w || w->window().isIdle()};
   });
   // Undo and redo are enabled only when a step exists; a step that cannot
   // be taken leaves the picture as it was, and the document warns of a
   // recording that cannot follow. Clearing asks first and may be declined.
-  a.bind("ActEditUndo", withWindow([](TDrawWindowWidget& w) { (void)w.undo(); }),
+  a.bind(EAction::ActEditUndo, withWindow([](TDrawWindowWidget& w) { (void)w.undo(); }),
          when([](TDrawWindowWidget& w) { return w.canUndo(); }));
-  a.bind("ActEditRedo", withWindow([](TDrawWindowWidget& w) { (void)w.redo(); }),
+  a.bind(EAction::ActEditRedo, withWindow([](TDrawWindowWidget& w) { (void)w.redo(); }),
          when([](TDrawWindowWidget& w) { return w.canRedo(); }));
-  a.bind("ActEditUndoClear", withWindow([](TDrawWindowWidget& w) {
+  a.bind(EAction::ActEditUndoClear, withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle()) (void)w.clearUndo();
          }),
          when([](TDrawWindowWidget& w) { return w.canUndo() || w.canRedo(); }));
-  a.bind("ActFileClose", [this] {
+  a.bind(EAction::ActFileClose, [this] {
     if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->close();
   }, idle);
-  if (QAction* close = a.action("ActFileClose"))
+  if (QAction* close = a.action(EAction::ActFileClose))
     close->setShortcuts({close->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W)});
-  a.bind("ActViewZoomI", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(true); }), idle);
-  a.bind("ActViewZoomO", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(false); }), idle);
-  a.bind("ActViewZoomCancel", withWindow([](TDrawWindowWidget& w) {
+  a.bind(EAction::ActViewZoomI, withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(true); }), idle);
+  a.bind(EAction::ActViewZoomO, withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(false); }), idle);
+  a.bind(EAction::ActViewZoomCancel, withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle() && w.window().paper().zoomValue() != 1.0f) w.window().setZoomCentred(1, 1);
          }),
          when([](TDrawWindowWidget& w) { return w.window().isIdle() && w.window().paper().zoomValue() != 1.0f; }));
-  a.bind("ActViewAtcualPixel", withWindow([](TDrawWindowWidget& w) {
+  a.bind(EAction::ActViewAtcualPixel, withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle()) w.window().zoomToFit(true);
          }),
          when([](TDrawWindowWidget& w) { return w.window().canFitWindow(); }));
-  const std::pair<const char*, float> rotations[] = {
-      {"ActViewRot0", 0.0f}, {"ActViewRot90", -90.0f}, {"ActViewRot180", -180.0f}, {"ActViewRot270", -270.0f}};
+  const std::pair<EAction, float> rotations[] = {
+      {EAction::ActViewRot0, 0.0f}, {EAction::ActViewRot90, -90.0f}, {EAction::ActViewRot180, -180.0f}, {EAction::ActViewRot270, -270.0f}};
   for (auto [name, angle] : rotations)
     a.bind(name, withWindow([angle = angle](TDrawWindowWidget& w) { w.window().setViewRotation(false, angle); }),
            when([](TDrawWindowWidget&) { return true; }));
@@ -715,11 +723,11 @@ void TMainForm::onStatusPanelClicked(int panel, QPoint at) {
 
 void TMainForm::bindWindowCommands() {
   TMainActions& a = *actions_;
-  a.bind("ActFileExit", [this] { close(); });
+  a.bind(EAction::ActFileExit, [this] { close(); });
   auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind("WindowCascade1", [this] { mdi_->cascadeSubWindows(); }, twoOrMore);
-  a.bind("WindowTileHorizontal1", [this] { mdi_->tileSubWindows(); }, twoOrMore);
-  a.bind("WindowMinimizeAll1", [this] {
+  a.bind(EAction::WindowCascade1, [this] { mdi_->cascadeSubWindows(); }, twoOrMore);
+  a.bind(EAction::WindowTileHorizontal1, [this] { mdi_->tileSubWindows(); }, twoOrMore);
+  a.bind(EAction::WindowMinimizeAll1, [this] {
     for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
   }, [this] { return SActionState{!mdi_->subWindowList().isEmpty()}; });
   if (QMenu* docs = a.documentListMenu()) connect(docs, &QMenu::aboutToShow, this, &TMainForm::rebuildDocumentList);

@@ -45,6 +45,7 @@ struct SScanOptions;
 SGateInputs gateInputs(TDrawWindow& w, bool batchMode);
 class TDrawWindow;
 class TMainActions;
+class IDocumentDialogs;
 class TMRUFileList;
 class TMRUMenu;
 class TStatusPanels;
@@ -162,6 +163,11 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   // Closes and reopens the tablet context (unless the tablet is disabled).
   void reopenTablet();
 
+  // The dialogs the document commands ask their values from: the window's
+  // own unless a test handed it others.
+  IDocumentDialogs& documentDialogs() const { return *dialogs_; }
+  void setDocumentDialogs(std::unique_ptr<IDocumentDialogs> dialogs);
+
   // The printer the print commands use: the system's default, or a PDF file
   // where there is no printer (main_form_menus.cpp).
   QPrinter& printer();
@@ -253,6 +259,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
 
   QMdiArea* mdi_ = nullptr;
   TMainActions* actions_ = nullptr;
+  std::unique_ptr<IDocumentDialogs> dialogs_;
   TStatusPanels* status_ = nullptr;
   QTimer timer_;
   bool modalDialogOpen_ = false;

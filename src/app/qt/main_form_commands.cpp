@@ -37,7 +37,7 @@ SGateInputs gateInputs(TDrawWindow& w, bool batchMode) {
 namespace {
 
 struct SDocumentCommand {
-  const char* name;
+  EAction name;
   ECommandGate gate;
   // A further condition besides the gate; none when empty.
   std::function<bool(TPaper&)> extra;
@@ -58,105 +58,105 @@ auto wholeImage(int code) {
 
 void TMainForm::bindDocumentCommandsMore() {
   const SDocumentCommand commands[] = {
-      {"ActImgFlipH", ECommandGate::G0, {}, wholeImage(kUndoMirrorAll)},
-      {"ActImgFlipV", ECommandGate::G0, {}, wholeImage(kUndoFlipAll)},
-      {"ActImgInvert", ECommandGate::G0, {}, wholeImage(kUndoInvertAll)},
-      {"ActImgRot180", ECommandGate::G0, {}, wholeImage(kUndoRotate180All)},
-      {"ActImgRot90", ECommandGate::G0, {},
+      {EAction::ActImgFlipH, ECommandGate::Edit, {}, wholeImage(kUndoMirrorAll)},
+      {EAction::ActImgFlipV, ECommandGate::Edit, {}, wholeImage(kUndoFlipAll)},
+      {EAction::ActImgInvert, ECommandGate::Edit, {}, wholeImage(kUndoInvertAll)},
+      {EAction::ActImgRot180, ECommandGate::Edit, {}, wholeImage(kUndoRotate180All)},
+      {EAction::ActImgRot90, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); }, true},
-      {"ActImgRot270", ECommandGate::G0, {},
+      {EAction::ActImgRot270, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); }, true},
-      {"ActImgTrim", ECommandGate::S0, {}, cropToSelection, true},
-      {"actLyrFlipLR", ECommandGate::G1, {},
+      {EAction::ActImgTrim, ECommandGate::Selection, {}, cropToSelection, true},
+      {EAction::actLyrFlipLR, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
-      {"actLyrFlipTB", ECommandGate::G1, {},
+      {EAction::actLyrFlipTB, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.flipLayer(f, currentLayer(p), true); }},
-      {"actLyrRot180", ECommandGate::G1, {},
+      {EAction::actLyrRot180, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.halfTurnLayer(f, currentLayer(p), true); }},
-      {"ActLyrRot90", ECommandGate::G1, {},
+      {EAction::ActLyrRot90, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, true); }},
-      {"ActLyrRot270", ECommandGate::G1, {},
+      {EAction::ActLyrRot270, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, false); }},
-      {"ActLyrTrimOut", ECommandGate::G1,
+      {EAction::ActLyrTrimOut, ECommandGate::EditAnyPlayState,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return l != nullptr && l->exceedsImage();
        },
        [](TPaper& p, TFlowImage& f) { return p.cropLayer(&f, currentLayer(p), true); }},
-      {"ActLyrDup", ECommandGate::G1, {},
+      {EAction::ActLyrDup, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.duplicateLayer(&f, currentLayer(p), true); }},
-      {"ActLyrDel", ECommandGate::G0, [](TPaper& p) { return p.layerCount() > 1; },
+      {EAction::ActLyrDel, ECommandGate::Edit, [](TPaper& p) { return p.layerCount() > 1; },
        [](TPaper& p, TFlowImage& f) { return p.deleteLayerCmd(&f, currentLayer(p), true); }},
-      {"ActLyrMergeD", ECommandGate::G0, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
+      {EAction::ActLyrMergeD, ECommandGate::Edit, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
        [](TPaper& p, TFlowImage& f) { return p.mergeDown(&f, currentLayer(p), true); }},
-      {"ActSelAll", ECommandGate::G0, {},
+      {EAction::ActSelAll, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.maskFillAll(f, currentLayer(p), true); }},
-      {"ActSelCancel", ECommandGate::S0, {},
+      {EAction::ActSelCancel, ECommandGate::Selection, {},
        [](TPaper& p, TFlowImage& f) { return p.maskFillNone(f, currentLayer(p), true); }},
-      {"ActSelInvert", ECommandGate::S0, {},
+      {EAction::ActSelInvert, ECommandGate::Selection, {},
        [](TPaper& p, TFlowImage& f) { return p.maskInvert(f, currentLayer(p), true); }},
-      {"ActSelExp1", ECommandGate::S1, {},
+      {EAction::ActSelExp1, ECommandGate::SelectionAnyPlayState, {},
        [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), true, currentMask(p), true); }},
-      {"ActSelCol1", ECommandGate::S1, {},
+      {EAction::ActSelCol1, ECommandGate::SelectionAnyPlayState, {},
        [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), false, currentMask(p), true); }},
-      {"ActMaskNew", ECommandGate::G0, {},
+      {EAction::ActMaskNew, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.newMask(f, currentLayer(p), currentMask(p), true); }},
-      {"ActMaskDup", ECommandGate::S0, {},
+      {EAction::ActMaskDup, ECommandGate::Selection, {},
        [](TPaper& p, TFlowImage& f) { return p.duplicateMask(f, currentLayer(p), currentMask(p), true); }},
       // The last mask is never deleted: the document always keeps one.
-      {"ActMaskDel", ECommandGate::G0, [](TPaper& p) { return p.masks() && p.masks()->count() > 1; },
+      {EAction::ActMaskDel, ECommandGate::Edit, [](TPaper& p) { return p.masks() && p.masks()->count() > 1; },
        [](TPaper& p, TFlowImage& f) { return p.deleteMask(f, currentLayer(p), currentMask(p), true); }},
-      {"ActLyrClearA", ECommandGate::G1, {},
+      {EAction::ActLyrClearA, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 0, true); }},
-      {"ActLyrFillA", ECommandGate::G1, {},
+      {EAction::ActLyrFillA, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 255, true); }},
-      {"ActLyrInvertA", ECommandGate::G1, {},
+      {EAction::ActLyrInvertA, ECommandGate::EditAnyPlayState, {},
        [](TPaper& p, TFlowImage& f) { return p.invertLayerAlpha(f, currentLayer(p), true); }},
-      {"ActLyrSel2A", ECommandGate::G0, {},
+      {EAction::ActLyrSel2A, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.layerAlphaFromMask(f, currentLayer(p), currentMask(p), true); }},
       // The visible layers keep their transparency when merged.
-      {"ActLyrMergeV", ECommandGate::G0, [](TPaper& p) { return p.canMergeVisible(true, false); },
+      {EAction::ActLyrMergeV, ECommandGate::Edit, [](TPaper& p) { return p.canMergeVisible(true, false); },
        [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, true, false, true); }},
-      {"ActLyrSelDup", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
+      {EAction::ActLyrSelDup, ECommandGate::Edit, [](TPaper& p) { return p.canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) { return p.newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true); }},
-      {"ActLyrSelNew", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
+      {EAction::ActLyrSelNew, ECommandGate::Edit, [](TPaper& p) { return p.canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) {
          return p.newLayerFromSelection(f, currentLayer(p), 0, false, currentMask(p), true);
        }},
-      {"ActMaskNewFromLyrD", ECommandGate::G0, {},
+      {EAction::ActMaskNewFromLyrD, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 0, 0, currentMask(p), true); }},
-      {"ActMaskNewFromLyrA", ECommandGate::G0, {},
+      {EAction::ActMaskNewFromLyrA, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 1, 0, currentMask(p), true); }},
-      {"ActMaskTrimOut", ECommandGate::S1,
+      {EAction::ActMaskTrimOut, ECommandGate::SelectionAnyPlayState,
        [](TPaper& p) { return currentMask(p) >= 0 && p.masks()->exceedsCanvas(currentMask(p)); },
        [](TPaper& p, TFlowImage& f) { return p.cropMask(f, currentLayer(p), currentMask(p), true); }},
       // Link groups: the layer (with its group) linked to the one below or
       // unlinked; the group of the current base merged or deleted.
-      {"ActLyrGroupI", ECommandGate::G0, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
+      {EAction::ActLyrGroupI, ECommandGate::Edit, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
        [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), true, true); }},
-      {"ActLyrGroupO", ECommandGate::G0, [](TPaper& p) { return p.layers()->canOutdent(currentLayer(p)); },
+      {EAction::ActLyrGroupO, ECommandGate::Edit, [](TPaper& p) { return p.layers()->canOutdent(currentLayer(p)); },
        [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), false, true); }},
-      {"ActLyrMergeG", ECommandGate::G0, [](TPaper& p) { return p.layers()->linkGroupLength(currentLayer(p)) > 0; },
+      {EAction::ActLyrMergeG, ECommandGate::Edit, [](TPaper& p) { return p.layers()->linkGroupLength(currentLayer(p)) > 0; },
        [](TPaper& p, TFlowImage& f) {
          return p.mergeLinkGroup(&f, currentLayer(p), p.layers()->linkGroupLength(currentLayer(p)) + 1, true);
        }},
-      {"ActLyrGroupDel", ECommandGate::G0,
+      {EAction::ActLyrGroupDel, ECommandGate::Edit,
        [](TPaper& p) { return p.layerCount() > 1 && p.layers()->linkGroupLength(currentLayer(p)) > 0; },
        [](TPaper& p, TFlowImage& f) { return p.deleteLayerGroup(&f, currentLayer(p), true); }},
       // The visible layers merged over the bottom layer's colour, opaque.
-      {"ActLyrMergeV2", ECommandGate::G0, [](TPaper& p) { return p.canMergeVisible(false, false); },
+      {EAction::ActLyrMergeV2, ECommandGate::Edit, [](TPaper& p) { return p.canMergeVisible(false, false); },
        [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, false, false, true); }},
-      {"ActViewCurLyr", ECommandGate::G0,
+      {EAction::ActViewCurLyr, ECommandGate::Edit,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return p.layers()->visibleCount() >= 2 || (l != nullptr && !l->visible);
        },
        [](TPaper& p, TFlowImage&) { return p.showOnlyLayer(currentLayer(p), true); }, true},
-      {"ActViewAllLyr", ECommandGate::G0, [](TPaper& p) { return p.layers()->visibleCount() < p.layerCount(); },
+      {EAction::ActViewAllLyr, ECommandGate::Edit, [](TPaper& p) { return p.layers()->visibleCount() < p.layerCount(); },
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), true, true); }, true},
-      {"ActViewNoLyr", ECommandGate::G0, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
+      {EAction::ActViewNoLyr, ECommandGate::Edit, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), false, true); }, true},
-      {"ActViewFlipLyr", ECommandGate::G0, {},
+      {EAction::ActViewFlipLyr, ECommandGate::Edit, {},
        [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); }, true},
   };
   TMainActions& a = *actions_;
@@ -185,10 +185,10 @@ void TMainForm::bindDocumentCommandsMore() {
   }
   // Switches the selection's use on and off; checked while it is in use.
   a.bind(
-      "ActSelEnable",
+      EAction::ActSelEnable,
       [this] {
         TDrawWindowWidget* widget = activeDrawWindow();
-        if (!widget || !commandGateOpen(ECommandGate::S0, gateInputs(widget->window(), batchMode_))) return;
+        if (!widget || !commandGateOpen(ECommandGate::Selection, gateInputs(widget->window(), batchMode_))) return;
         TPaper& p = widget->window().paper();
         if (!p.enableMask(!p.selectionEnabled(), true)) return;
         widget->window().setModified(true);
@@ -199,7 +199,7 @@ void TMainForm::bindDocumentCommandsMore() {
         TDrawWindowWidget* widget = activeDrawWindow();
         if (!widget) return SActionState{false};
         TDrawWindow& w = widget->window();
-        return SActionState{commandGateOpen(ECommandGate::S0, gateInputs(w, batchMode_)), w.paper().selectionEnabled()};
+        return SActionState{commandGateOpen(ECommandGate::Selection, gateInputs(w, batchMode_)), w.paper().selectionEnabled()};
       },
       true);
 }

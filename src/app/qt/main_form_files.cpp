@@ -21,10 +21,12 @@
 
 #include "app/app_profile.h"
 #include "app/clipboard_commands.h"
+#include "app/command_gates.h"
 #include "app/dialog_texts.h"
 #include "app/document_files.h"
 #include "app/file_open.h"
 #include "app/mru_file_list.h"
+#include "app/qt/command_gate_inputs.h"
 #include "app/qt/jpeg_option_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -398,16 +400,20 @@ void TMainForm::bindFileCommands() {
   };
   // canSave: idle and not recording a stroke.
   auto canSave = [](TDrawWindowWidget& w) { return w.window().isIdle() && !w.window().isStrokeOpen(); };
-  // The edit gates of the document commands (G0, G1 and the copy gate).
-  auto g0 = [](TDrawWindowWidget& w) { return w.window().canEdit(false, false, true); };
-  auto g1 = [](TDrawWindowWidget& w) { return w.window().canEdit(true, false, true); };
-  auto gc = [](TDrawWindowWidget& w) { return w.window().canEdit(false, true, true); };
+  // The edit gates of the document commands: an edit, one whatever the play
+  // state, and a copy, which a paused replay allows.
+  auto gate = [this](ECommandGate g) {
+    return [this, g](TDrawWindowWidget& w) { return commandGateOpen(g, gateInputs(w.window(), batchMode_)); };
+  };
+  const auto edit = gate(ECommandGate::Edit);
+  const auto editAnyPlayState = gate(ECommandGate::EditAnyPlayState);
+  const auto editOrPausedReplay = gate(ECommandGate::EditOrPausedReplay);
   auto noneOrIdle = [this] {
     TDrawWindowWidget* w = activeDrawWindow();
     return SActionState{w == nullptr || w->window().isIdle()};
   };
 
-  a.bind("ActFileOpen", [this] {
+  a.bind(EAction::ActFileOpen, [this] {
     SFileDialogRequest request;
     request.kind = 0;
     request.folder = appProfile().loadPath;
@@ -419,7 +425,7 @@ void TMainForm::bindFileCommands() {
     appProfile().useFilePreview = request.showPreview;
     (void)openFile(QString::fromStdString(request.fileName));  // a failure was reported by openFile
   }, noneOrIdle);
-  a.bind("ActEventOpen", [this] {
+  a.bind(EAction::ActEventOpen, [this] {
     SFileDialogRequest request;
     request.kind = 2;  // the recordings
     // The recordings have a folder of their own when the preferences keep one.
@@ -433,17 +439,17 @@ void TMainForm::bindFileCommands() {
     appProfile().eventLoadExtIdx = request.filterIndex;
     (void)openRecording(QString::fromStdString(request.fileName), openPaused);  // a failure was reported
   }, noneOrIdle);
-  a.bind("ActFileRevert", window([this](TDrawWindowWidget& w) {
+  a.bind(EAction::ActFileRevert, window([this](TDrawWindowWidget& w) {
            // A file that cannot be opened again is reported by openFile.
            if (w.window().hasFileName()) (void)openFile(QString::fromStdString(w.window().fileName()));
          }),
          when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName() && w.isModified(); }));
   // The saves report their own failures.
-  a.bind("ActFileSave", window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }),
+  a.bind(EAction::ActFileSave, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }),
          when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName(); }));
-  a.bind("ActFileSaveAs", window([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }), when(canSave));
-  a.bind("ActLyrSaveAs", window([this, g1](TDrawWindowWidget& w) {
-           if (!g1(w)) return;
+  a.bind(EAction::ActFileSaveAs, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }), when(canSave));
+  a.bind(EAction::ActLyrSaveAs, window([this, editAnyPlayState](TDrawWindowWidget& w) {
+           if (!editAnyPlayState(w)) return;
            TPaper& doc = w.window().paper();
            const CLayerData* layer = doc.currentLayer();
            if (layer == nullptr) return;
@@ -456,8 +462,8 @@ void TMainForm::bindFileCommands() {
            CBusyCursor wait;
            reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
          }),
-         when(g1));
-  a.bind("ActFileSaveAuto", window([this](TDrawWindowWidget& w) {
+         when(editAnyPlayState));
+  a.bind(EAction::ActFileSaveAuto, window([this](TDrawWindowWidget& w) {
            const std::time_t now = std::time(nullptr);
            std::tm local{};
            localtime_r(&now, &local);
@@ -476,32 +482,32 @@ void TMainForm::bindFileCommands() {
          when(canSave));
 
   // ---- clipboard ----
-  a.bind("ActEditCopyLayer", window([gc](TDrawWindowWidget& w) {
-           if (gc(w)) reportClip(copyLayerToClipboard(w.window().paper()));
+  a.bind(EAction::ActEditCopyLayer, window([editOrPausedReplay](TDrawWindowWidget& w) {
+           if (editOrPausedReplay(w)) reportClip(copyLayerToClipboard(w.window().paper()));
          }),
-         when(gc));
-  a.bind("ActEditCopyImage", window([](TDrawWindowWidget& w) { reportClip(copyImageToClipboard(w.window().paper())); }),
+         when(editOrPausedReplay));
+  a.bind(EAction::ActEditCopyImage, window([](TDrawWindowWidget& w) { reportClip(copyImageToClipboard(w.window().paper())); }),
          when([](TDrawWindowWidget& w) { return w.window().canEdit(true, true, false); }));
-  a.bind("ActEditCut", window([g0](TDrawWindowWidget& w) {
-           if (!g0(w)) return;
+  a.bind(EAction::ActEditCut, window([edit](TDrawWindowWidget& w) {
+           if (!edit(w)) return;
            const SClipOutcome cut = cutToClipboard(w.window().paper(), w.window().flow());
            reportClip(cut);
            if (cut.done) w.window().setModified(true);
          }),
-         when([g0](TDrawWindowWidget& w) {
+         when([edit](TDrawWindowWidget& w) {
            SRectXYWH box;
-           return g0(w) && selectionBox(w.window().paper(), box);
+           return edit(w) && selectionBox(w.window().paper(), box);
          }));
-  a.bind("ActEditPasteNew", window([g0](TDrawWindowWidget& w) {
-           if (!g0(w)) return;
+  a.bind(EAction::ActEditPasteNew, window([edit](TDrawWindowWidget& w) {
+           if (!edit(w)) return;
            const SClipOutcome paste = pasteAsNewLayer(w.window().paper(), w.window().flow());
            reportClip(paste);
            if (!paste.done) return;
            w.window().setModified(true);
            w.window().documentLayoutChanged(false);
          }),
-         when([g0](TDrawWindowWidget& w) { return g0(w) && canPasteImage(); }));
-  a.bind("ActFileNewFromCB", [this] {
+         when([edit](TDrawWindowWidget& w) { return edit(w) && canPasteImage(); }));
+  a.bind(EAction::ActFileNewFromCB, [this] {
     std::unique_ptr<TMTC> picture = getClipboardImage();
     if (!picture) {
       showWarning(resString(kResNoClipboardBitmap));

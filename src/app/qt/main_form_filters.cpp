@@ -51,16 +51,19 @@ void TMainForm::bindFilterCommands() {
     return makeFilterDialog(std::move(host));
   };
   auto open = [this](TDrawWindowWidget* widget) {
-    return widget != nullptr && commandGateOpen(ECommandGate::G0, gateInputs(widget->window(), batchMode_));
+    return widget != nullptr && commandGateOpen(ECommandGate::Edit, gateInputs(widget->window(), batchMode_));
   };
   auto finish = [](TDrawWindowWidget* widget, FilterResult r) {
     if (r == FilterResult::Done) widget->window().setModified(true);
     widget->update();
   };
   for (const SFilterEntry& e : filterTable()) {
+    EAction id{};
     if (e.action == nullptr || !filterCommandAvailable(e)) continue;
+    // The filter table names its command; a test holds every name to the action table.
+    if (!actionByName(e.action, id)) continue;
     a.bind(
-        e.action,
+        id,
         [this, &e, open, dialogFor, finish] {
           TDrawWindowWidget* widget = activeDrawWindow();
           if (!open(widget)) return;
@@ -79,7 +82,7 @@ void TMainForm::bindFilterCommands() {
         });
   }
   a.bind(
-      "ActFilterRepeat",
+      EAction::ActFilterRepeat,
       [this, open, dialogFor, finish] {
         TDrawWindowWidget* widget = activeDrawWindow();
         if (!open(widget) || !hasLastFilter()) return;
@@ -91,10 +94,12 @@ void TMainForm::bindFilterCommands() {
       },
       [this, open] {
         // The item names the last filter once there is one.
-        if (QAction* repeat = actions_->action("ActFilterRepeat")) {
+        if (QAction* repeat = actions_->action(EAction::ActFilterRepeat)) {
           const std::string_view last = lastFilterAction();
-          const std::string caption = last.empty() ? std::string() : repeatCaption(actionCaption(last).toStdString());
-          const QString text = caption.empty() ? actionCaption("ActFilterRepeat") : QString::fromStdString(caption);
+          EAction lastId{};
+          const std::string caption =
+              last.empty() || !actionByName(last, lastId) ? std::string() : repeatCaption(actionCaption(lastId).toStdString());
+          const QString text = caption.empty() ? actionCaption(EAction::ActFilterRepeat) : QString::fromStdString(caption);
           if (repeat->text() != text) repeat->setText(text);
         }
         return SActionState{open(activeDrawWindow()) && hasLastFilter()};

@@ -22,6 +22,7 @@
 #include "app/app_profile.h"
 #include "app/dialog_texts.h"
 #include "app/document_commands.h"
+#include "app/document_dialogs.h"
 #include "app/document_files.h"
 #include "app/help_file.h"
 #include "app/new_layer_model.h"
@@ -167,7 +168,7 @@ void TMainForm::bindMenuCommands() {
   };
   // A command on the active window under its gate; the gate is asked again
   // when it runs. `more` adds a further condition.
-  auto bindGated = [this, &a, open](const char* name, ECommandGate gate, std::function<bool(TDrawWindowWidget&)> run,
+  auto bindGated = [this, &a, open](EAction name, ECommandGate gate, std::function<bool(TDrawWindowWidget&)> run,
                                     std::function<bool(TDrawWindowWidget&)> more = {},
                                     std::function<bool(TDrawWindowWidget&)> checked = {}) {
     auto allowed = [open, gate, more](TDrawWindowWidget& w) { return open(gate, w) && (!more || more(w)); };
@@ -189,22 +190,22 @@ void TMainForm::bindMenuCommands() {
   auto layer = [](TDrawWindowWidget& w) { return w.window().paper().getLayer(w.window().paper().currentLayerIndex()); };
 
   // ---- image
-  bindGated("ActImgSize", ECommandGate::G0, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActImgSize, ECommandGate::Edit, [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     SImageSizeRecord r{p.width(), p.height(), 4};
-    if (!execImageSizeDialog(*this, r, p.resolution()) || !applyCanvasSize(p, w.window().flow(), r)) return false;
+    if (!dialogs_->imageSize(r, p.resolution()) || !applyCanvasSize(p, w.window().flow(), r)) return false;
     w.window().documentLayoutChanged(true);
     return true;
   });
-  bindGated("ActImgReso", ECommandGate::G0, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActImgReso, ECommandGate::Edit, [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     SResolutionRecord r{p.width(), p.height(), p.resolution()};
-    if (!execResolutionDialog(*this, r, false) || !applyResolution(p, w.window().flow(), r)) return false;
+    if (!dialogs_->resolution(r, false) || !applyResolution(p, w.window().flow(), r)) return false;
     w.window().documentLayoutChanged(true);
     return true;
   });
   bindGated(
-      "ActImgCanvasCol", ECommandGate::G0,
+      EAction::ActImgCanvasCol, ECommandGate::Edit,
       [this](TDrawWindowWidget& w) {
         if (!w.window().paper().setPaperColor(PaperColor::fromPixel(canvas_->mainColor()), true)) return false;
         w.window().invalidateView();
@@ -219,7 +220,7 @@ void TMainForm::bindMenuCommands() {
     return SActionState{!w->window().isReplaying() && w->window().paper().layers()->canAddLayer()};
   };
   a.bind(
-      "ActLyrNew",
+      EAction::ActLyrNew,
       [this, newLayerState] {
         TDrawWindowWidget* w = activeDrawWindow();
         if (w == nullptr) return;
@@ -227,15 +228,15 @@ void TMainForm::bindMenuCommands() {
         TPaper& p = w->window().paper();
         SNewLayerRecord r;
         r.name = p.layers()->nextLayerName();
-        if (!execNewLayerDialog(*this, r) || !addNewLayer(p, w->window().flow(), r)) return;
+        if (!dialogs_->newLayer(r) || !addNewLayer(p, w->window().flow(), r)) return;
         w->window().setModified(true);
         w->window().documentLayoutChanged(false);
       },
       newLayerState);
   // A new layer of a kind (its blend mode) above the current one, without a
   // dialog: the layer panel's button and Ctrl+Shift+Alt+N in a document.
-  constexpr std::pair<const char*, int32_t> kNewLayerKinds[] = {
-      {"actLyrNewStd", lbmNormal}, {"actLyrNewMul", lbmMultiply}, {"actLyrNewAdd", lbmAdd}, {"actLyrNewSub", lbmSubtract}};
+  constexpr std::pair<EAction, int32_t> kNewLayerKinds[] = {
+      {EAction::actLyrNewStd, lbmNormal}, {EAction::actLyrNewMul, lbmMultiply}, {EAction::actLyrNewAdd, lbmAdd}, {EAction::actLyrNewSub, lbmSubtract}};
   for (const auto& [name, mode] : kNewLayerKinds)
     a.bind(
         name,
@@ -256,7 +257,7 @@ void TMainForm::bindMenuCommands() {
     return true;
   };
   bindGated(
-      "ActLyrProtectA", ECommandGate::G1,
+      EAction::ActLyrProtectA, ECommandGate::EditAnyPlayState,
       [](TDrawWindowWidget& w) {
         TPaper& p = w.window().paper();
         return p.setProtectAlpha(p.currentLayerIndex(), -1, true);
@@ -266,31 +267,31 @@ void TMainForm::bindMenuCommands() {
         const CLayerData* l = layer(w);
         return l != nullptr && l->protectAlpha;
       });
-  bindGated("ActLyrRot", ECommandGate::G1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActLyrRot, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     float angle = 0;
-    if (!execRotationDialog(*this, angle) || angle == 0) return false;
+    if (!dialogs_->rotation(angle) || angle == 0) return false;
     TPaper& p = w.window().paper();
     if (!p.rotateLayer(w.window().flow(), p.currentLayerIndex(), true, angle)) return false;
     w.window().documentLayoutChanged(false);
     return true;
   });
-  bindGated("ActLyrScale", ECommandGate::G1, [this, layer](TDrawWindowWidget& w) {
+  bindGated(EAction::ActLyrScale, ECommandGate::EditAnyPlayState, [this, layer](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const CLayerData* l = layer(w);
     if (l == nullptr) return false;
     SResolutionRecord r{l->imageWidth(), l->imageHeight(), p.resolution()};
-    if (!execResolutionDialog(*this, r, true)) return false;
+    if (!dialogs_->resolution(r, true)) return false;
     if (!p.scaleLayer(w.window().flow(), p.currentLayerIndex(), true, r.width, r.height)) return false;
     w.window().documentLayoutChanged(false);
     return true;
   });
-  bindGated("ActLyrOpt", ECommandGate::G0, [this, layer](TDrawWindowWidget& w) {
+  bindGated(EAction::ActLyrOpt, ECommandGate::Edit, [this, layer](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const CLayerData* l = layer(w);
     if (l == nullptr) return false;
     const TLayerOptionValue before = layerOptionRecord(*l);
     TLayerOptionValue r = before;
-    if (!execLayerOptionDialog(*this, r, *l, p.width(), p.height())) return false;
+    if (!dialogs_->layerOptions(r, *l, p.width(), p.height())) return false;
     const bool changed = applyLayerOptions(p, w.window().flow(), p.currentLayerIndex(), before, r);
     if (changed) w.window().documentLayoutChanged(false);
     return changed;
@@ -298,14 +299,14 @@ void TMainForm::bindMenuCommands() {
 
   // ---- masks
   bindGated(
-      "ActMaskOption", ECommandGate::G0,
+      EAction::ActMaskOption, ECommandGate::Edit,
       [this](TDrawWindowWidget& w) {
         TPaper& p = w.window().paper();
         CMaskData* m = p.masks()->currentMask();
         if (m == nullptr) return false;
         const TLayerOptionValue before = maskOptionRecord(*m);
         TLayerOptionValue r = before;
-        if (!execMaskOptionDialog(*this, r, m->image != nullptr ? m : nullptr, p.width(), p.height())) return false;
+        if (!dialogs_->maskOptions(r, m->image != nullptr ? m : nullptr, p.width(), p.height())) return false;
         const bool changed = applyMaskOptions(p, w.window().flow(), before, r);
         if (changed) w.window().invalidateView();
         return changed;
@@ -313,18 +314,18 @@ void TMainForm::bindMenuCommands() {
       [](TDrawWindowWidget& w) { return w.window().paper().masks() && w.window().paper().masks()->currentMask(); });
 
   // ---- select: the dialogs that shape the selection
-  bindGated("ActSelExp", ECommandGate::S1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActSelExp, ECommandGate::SelectionAnyPlayState, [this](TDrawWindowWidget& w) {
     return selectExpandCmd(w.window(), this, -1);
   });
-  bindGated("ActSelCol2", ECommandGate::S1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActSelCol2, ECommandGate::SelectionAnyPlayState, [this](TDrawWindowWidget& w) {
     return selectContractCmd(w.window(), this, -1);
   });
-  bindGated("ActSelColorRange", ECommandGate::G1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActSelColorRange, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     return colorRangeSelectCmd(w.window(), this, w.window().paper().currentLayerIndex());
   });
 
   // ---- edit
-  bindGated("ActEditFill", ECommandGate::G1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActEditFill, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     if (!p.fillLayerColor(w.window().flow(), p.currentLayerIndex(), canvas_->mainColor(), canvas_->toolStroke(),
                           true, true))
@@ -332,7 +333,7 @@ void TMainForm::bindMenuCommands() {
     w.window().invalidateView();
     return true;
   });
-  bindGated("ActEditDelete", ECommandGate::G1, [this](TDrawWindowWidget& w) {
+  bindGated(EAction::ActEditDelete, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     switch (deleteSelectionOrLayer(w.window().paper(), w.window().flow(), canvas_->toolStroke())) {
       case DeleteResult::Nothing:
         return false;
@@ -347,16 +348,16 @@ void TMainForm::bindMenuCommands() {
   });
   // Both erase keys delete; Insert fills. Text fields keep these keys: Qt
   // offers them to a focused editor before any shortcut.
-  a.action("ActEditDelete")->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
-  a.action("ActEditFill")->setShortcut(QKeySequence(Qt::Key_Insert));
-  a.bind("ActEditOpt", [this] {
+  a.action(EAction::ActEditDelete)->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
+  a.action(EAction::ActEditFill)->setShortcut(QKeySequence(Qt::Key_Insert));
+  a.bind(EAction::ActEditOpt, [this] {
     const int64_t effects = showPreferences(*this);
     if (effects >= 0) applyPreferenceEffects(static_cast<uint32_t>(effects));
   });
 
   // ---- view switches
   auto exists = [](TDrawWindowWidget&) { return true; };
-  auto bindSwitch = [this, &a](const char* name, std::function<bool(TDrawWindowWidget&)> enabled,
+  auto bindSwitch = [this, &a](EAction name, std::function<bool(TDrawWindowWidget&)> enabled,
                                std::function<bool(TDrawWindowWidget&)> checked,
                                std::function<void(TDrawWindowWidget&)> toggle) {
     a.bind(
@@ -378,20 +379,20 @@ void TMainForm::bindMenuCommands() {
   // The view switches answer whether anything changed; the menu reads the
   // state again when it opens.
   bindSwitch(
-      "ActViewCanvasCol",
+      EAction::ActViewCanvasCol,
       [exists](TDrawWindowWidget& w) { return exists(w) && w.window().paper().paperColor().isWhite(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showCanvasColor(); },
       [](TDrawWindowWidget& w) { (void)w.window().paper().toggleCanvasColor(!w.window().paper().showCanvasColor()); });
   bindSwitch(
-      "ActViewBGPat", [](TDrawWindowWidget& w) { return !w.window().paper().showCanvasColor(); },
+      EAction::ActViewBGPat, [](TDrawWindowWidget& w) { return !w.window().paper().showCanvasColor(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showBgPattern(); },
       [](TDrawWindowWidget& w) { (void)w.window().paper().toggleBgPattern(!w.window().paper().showBgPattern()); });
   bindSwitch(
-      "ActViewSel", [open](TDrawWindowWidget& w) { return open(ECommandGate::S0, w); },
+      EAction::ActViewSel, [open](TDrawWindowWidget& w) { return open(ECommandGate::Selection, w); },
       [](TDrawWindowWidget& w) { return w.window().paper().antsShown(); },
       [](TDrawWindowWidget& w) { (void)w.window().paper().showWalkAnts(!w.window().paper().antsShown(), true); });
   bindSwitch(
-      "ActViewGrid", [](TDrawWindowWidget& w) { return w.window().isIdle(); },
+      EAction::ActViewGrid, [](TDrawWindowWidget& w) { return w.window().isIdle(); },
       [](TDrawWindowWidget& w) { return w.window().paper().view().showGrid(); },
       [](TDrawWindowWidget& w) {
         const CAppProfile& prefs = appProfile();
@@ -399,7 +400,7 @@ void TMainForm::bindMenuCommands() {
         w.window().documentLayoutChanged(false);
       });
   a.bind(
-      "ActViewSizeFit",
+      EAction::ActViewSizeFit,
       [this] {
         QMdiSubWindow* sub = mdi_->activeSubWindow();
         TDrawWindowWidget* w = activeDrawWindow();
@@ -421,7 +422,7 @@ void TMainForm::bindMenuCommands() {
 
   // ---- window arrangements
   auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind("WindowTileVertical1", [this] {
+  a.bind(EAction::WindowTileVertical1, [this] {
     // Side by side, each as tall as the area.
     QList<QMdiSubWindow*> list;
     for (QMdiSubWindow* s : mdi_->subWindowList())
@@ -434,7 +435,7 @@ void TMainForm::bindMenuCommands() {
       list[i]->setGeometry(i * width, 0, width, area.height());
     }
   }, twoOrMore);
-  a.bind("WindowArrange1", [this] {
+  a.bind(EAction::WindowArrange1, [this] {
     // The minimised windows line up along the bottom of the area.
     int x = 0;
     const int bottom = mdi_->viewport()->height();
@@ -446,7 +447,7 @@ void TMainForm::bindMenuCommands() {
   }, twoOrMore);
 
   // ---- printing and scanning
-  a.bind("ActFilePrinterSetup", [this] {
+  a.bind(EAction::ActFilePrinterSetup, [this] {
     QPageSetupDialog dialog(&printer(), this);
     // Another dialog open refuses the setup; either way the printer keeps what it has.
     (void)runModal([&] { (void)dialog.exec(); });
@@ -530,25 +531,25 @@ void TMainForm::bindMenuCommands() {
     // A file named from the preview's own print button is not reused.
     if (printToFile_) printer().setOutputFileName(QString());
   };
-  const std::pair<const char*, std::function<void(TDrawWindowWidget&)>> printCommands[] = {
-      {"ActFilePrint", [print](TDrawWindowWidget& w) { (void)print(w); }},  // a failed print was shown
-      {"ActFilePrintPreview", preview}};
+  const std::pair<EAction, std::function<void(TDrawWindowWidget&)>> printCommands[] = {
+      {EAction::ActFilePrint, [print](TDrawWindowWidget& w) { (void)print(w); }},  // a failed print was shown
+      {EAction::ActFilePrintPreview, preview}};
   for (const auto& [name, run] : printCommands)
     a.bind(
         name,
         [this, run = run, open] {
           TDrawWindowWidget* w = activeDrawWindow();
-          if (w != nullptr && open(ECommandGate::G0, *w)) run(*w);
+          if (w != nullptr && open(ECommandGate::Edit, *w)) run(*w);
         },
         [this, open] {
           TDrawWindowWidget* w = activeDrawWindow();
-          return SActionState{w != nullptr && open(ECommandGate::G0, *w)};
+          return SActionState{w != nullptr && open(ECommandGate::Edit, *w)};
         });
-  a.bind("ActFileNewFromTwain32", [this] { (void)acquireFromScanner(); });  // failures are reported there
+  a.bind(EAction::ActFileNewFromTwain32, [this] { (void)acquireFromScanner(); });  // failures are reported there
 
   // ---- help
-  a.bind("actAboutBox", [this] { (void)showAbout(*this); });  // the box only informs
-  a.bind("actOpenHtmlHelp", [this] {
+  a.bind(EAction::actAboutBox, [this] { (void)showAbout(*this); });  // the box only informs
+  a.bind(EAction::actOpenHtmlHelp, [this] {
     // The help pages open in the desktop's browser, or in a window of ours where there is none.
     const QString path = QString::fromStdString(helpFilePath(appProfile().programFolder));
     if (!QFileInfo::exists(path) || (!shellOpen(path) && !showHelpWindow(path, this)))

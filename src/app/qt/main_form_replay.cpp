@@ -191,7 +191,7 @@ void TMainForm::bindReplayCommands() {
   // The event view: a panel of the tool window that shows the replay of the
   // active window.
   auto* view = new TEventView();
-  auto* panel = new TWidgetDockView(QStringLiteral("EventView"), plainCaption(actionCaption("ActShowEventView")), view);
+  auto* panel = new TWidgetDockView(QStringLiteral("EventView"), plainCaption(actionCaption(EAction::ActShowEventView)), view);
   panel->resize(230, 260);
   panel->setPopupMenu(view->contextMenu());
   if (!dock_->registerPanel(panel, 2)) {
@@ -204,13 +204,13 @@ void TMainForm::bindReplayCommands() {
   canvas().replayToolWindow = replayBridge_;
   connect(documentArea(), &QMdiArea::subWindowActivated, replayBridge_, [this] { replayBridge_->follow(); });
   if (panel) {
-    a.bind("ActShowEventView", [this, panel] {
+    a.bind(EAction::ActShowEventView, [this, panel] {
       panel->setShown(!panel->shown());
       dock_->sync();
     }, [panel] { return SActionState{true, panel->showState() == 0}; }, true);
-    QList<QAction*> menu{a.action("ActEventPause"), a.action("ActEventStep"), a.action("ActEventStop"), nullptr};
+    QList<QAction*> menu{a.action(EAction::ActEventPause), a.action(EAction::ActEventStep), a.action(EAction::ActEventStop), nullptr};
     for (const SEventWaitCommand& c : kEventWaitCommands) menu.push_back(a.action(c.action));
-    view->setCommands(a.action("ActEventPause"), a.action("ActEventStep"), a.action("ActEventStop"), menu);
+    view->setCommands(a.action(EAction::ActEventPause), a.action(EAction::ActEventStep), a.action(EAction::ActEventStop), menu);
     connect(view->contextMenu(), &QMenu::aboutToShow, &a, &TMainActions::updateAll);
     // The log's length from the preferences; never stored, five rows.
     const int32_t capacity = appProfile().EventCapacity;
@@ -223,7 +223,7 @@ void TMainForm::bindReplayCommands() {
     return w ? &w->window() : nullptr;
   };
   a.bind(
-      "ActEventSaveAs",
+      EAction::ActEventSaveAs,
       [activeWindow] {
         if (TDrawWindow* w = activeWindow()) (void)w->saveEvents();  // failures are reported by the window
       },
@@ -232,7 +232,7 @@ void TMainForm::bindReplayCommands() {
         return SActionState{w != nullptr && w->canSaveEvents(), false};
       });
   a.bind(
-      "ActEventRecStop",
+      EAction::ActEventRecStop,
       [activeWindow] {
         // False only when the person chose to keep recording.
         if (TDrawWindow* w = activeWindow()) (void)w->stopEventRecording(true);
@@ -243,7 +243,7 @@ void TMainForm::bindReplayCommands() {
       });
   auto whileReplaying = [this] { return SActionState{replayingWindow() != nullptr, false}; };
   a.bind(
-      "ActEventPause",
+      EAction::ActEventPause,
       [this] {
         if (TDrawWindow* w = replayingWindow()) w->setReplayPause(!w->isReplayPaused());
       },
@@ -253,7 +253,7 @@ void TMainForm::bindReplayCommands() {
       },
       true);
   a.bind(
-      "ActEventStep",
+      EAction::ActEventStep,
       [this] {
         TDrawWindow* w = replayingWindow();
         if (!w) return;
@@ -263,7 +263,7 @@ void TMainForm::bindReplayCommands() {
       },
       whileReplaying);
   a.bind(
-      "ActEventStop",
+      EAction::ActEventStop,
       [this] {
         if (TDrawWindow* w = replayingWindow()) w->requestReplayStop();
       },

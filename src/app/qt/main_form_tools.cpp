@@ -61,8 +61,8 @@ void TMainForm::createToolWindowAndPanels() {
   canvas_->brushSizeRange = [this](SBrushSizeRange& r) { return toolForm_->toolOptions().sizeDragRange(r); };
   canvas_->setBrushSize = [this](float size) { toolForm_->toolOptions().setDragSize(size); };
 
-  toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption("actShowToolBox")), toolForm_);
-  optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption("actShowCtrlWindow")),
+  toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption(EAction::actShowToolBox)), toolForm_);
+  optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption(EAction::actShowCtrlWindow)),
                                       toolForm_->optionsPanel());
   auto docPanel = [](const char* name, int32_t caption, QWidget* content) {
     return new TWidgetDockView(QString::fromLatin1(name), QString::fromStdString(resString(caption)), content);
@@ -139,27 +139,27 @@ QByteArray TMainForm::panelLayout() const { return dock_->saveLayout(); }
 
 void TMainForm::bindPanelCommands() {
   TMainActions& a = *actions_;
-  auto panelCommand = [this, &a](const char* name, TWidgetDockView* view) {
+  auto panelCommand = [this, &a](EAction name, TWidgetDockView* view) {
     a.bind(name, [this, view] {
       view->setShown(!view->shown());
       dock_->sync();
     }, [view] { return SActionState{true, view->showState() == 0}; }, true);
   };
-  panelCommand("actShowToolBox", toolPanel_);
-  panelCommand("actShowCtrlWindow", optionsPanel_);
-  panelCommand("actShowPreviewWindow", docPanels_[0]);
-  panelCommand("ActShowInfomationView", docPanels_[1]);
-  panelCommand("actShowColorWindow", docPanels_[2]);
-  panelCommand("actShowPalWindow", docPanels_[3]);
-  panelCommand("actShowLayerWindow", docPanels_[4]);
-  panelCommand("actShowSelectWindow", docPanels_[5]);
-  panelCommand("actShowPenMtdList", docPanels_[6]);
-  a.bind("actWindowInitAllPos", [this] { dock_->defaultArrangement(); });
+  panelCommand(EAction::actShowToolBox, toolPanel_);
+  panelCommand(EAction::actShowCtrlWindow, optionsPanel_);
+  panelCommand(EAction::actShowPreviewWindow, docPanels_[0]);
+  panelCommand(EAction::ActShowInfomationView, docPanels_[1]);
+  panelCommand(EAction::actShowColorWindow, docPanels_[2]);
+  panelCommand(EAction::actShowPalWindow, docPanels_[3]);
+  panelCommand(EAction::actShowLayerWindow, docPanels_[4]);
+  panelCommand(EAction::actShowSelectWindow, docPanels_[5]);
+  panelCommand(EAction::actShowPenMtdList, docPanels_[6]);
+  a.bind(EAction::actWindowInitAllPos, [this] { dock_->defaultArrangement(); });
   // Ctrl+0 .. Ctrl+9 toggle the tool window and the nine panels.
-  static constexpr const char* kToggles[] = {"actShowToolBox",    "actShowCtrlWindow",     "actShowPreviewWindow",
-                                             "ActShowInfomationView", "ActShowEventView", "actShowColorWindow",
-                                             "actShowPalWindow",  "actShowPenMtdList",     "actShowLayerWindow",
-                                             "actShowSelectWindow"};
+  static constexpr EAction kToggles[] = {EAction::actShowToolBox,    EAction::actShowCtrlWindow,     EAction::actShowPreviewWindow,
+                                             EAction::ActShowInfomationView, EAction::ActShowEventView, EAction::actShowColorWindow,
+                                             EAction::actShowPalWindow,  EAction::actShowPenMtdList,     EAction::actShowLayerWindow,
+                                             EAction::actShowSelectWindow};
   for (int i = 0; i < 10; ++i)
     if (QAction* action = a.action(kToggles[i])) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + i)));
   toolForm_->bindPanelMenus([&a](std::string_view name) { return a.action(name); }, [&a] { a.updateAll(); });

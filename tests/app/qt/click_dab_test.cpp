@@ -64,12 +64,8 @@ TEST_F(ClickDab, AClickPaintsOneDabAndReplaysIt) {
   }
 
   // The recording of the clicks replays to the same picture.
-  const std::string saved = dir.file("clicks.ke4");
-  w->eventFileDialog = [&saved](TDrawWindowWidget&, const std::string&) { return saved; };
-  testing::runCommand(form, "ActEventSaveAs");
-  TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(saved));
+  TDrawWindowWidget* replay = replayThroughEventFile(*w, "clicks.ke4");
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(testing::eventually([&] { return !replay->window().isReplaying(); }));
   EXPECT_TRUE(samePixels(w->window().paper(), replay->window().paper()));
 }
 

@@ -1,6 +1,6 @@
-// The main window's commands against the action table: a name the table
-// lacks is refused loudly, the main window binds no such name, and every
-// action left without a handler is one the program keeps hidden or inert on
+// The main window's commands against the action table: the commands are
+// bound by the enumeration made from the table, and every action left
+// without a handler is one the program keeps hidden or inert on
 // purpose. With a document open every command is enabled unless its own
 // condition says no, none that runs is hidden, and every key runs its command.
 #include "app/qt/main_actions.h"
@@ -32,24 +32,37 @@ class MainActionsTest : public ::testing::Test {
   void SetUp() override { testing::ensureQtApp(); }
 };
 
-TEST_F(MainActionsTest, AnUnknownNameIsRefusedAndTheKnownOneStillBinds) {
+// The enumeration the window binds by and the table of names are one list:
+// each command's action carries its own entry's name and caption id, and
+// the name leads back to the command. A name the table lacks finds none.
+TEST_F(MainActionsTest, EveryCommandIsItsOwnTableEntry) {
   TMainActions actions;
-  int runs = 0;
-  actions.bind("ActFileNw", [&runs] { ++runs; });  // a misspelt "ActFileNew"
-  actions.bind("ActFileNew", [&runs] { ++runs; });
-  ASSERT_EQ(actions.refusedNames().size(), 1u);
-  EXPECT_EQ(actions.refusedNames()[0], "ActFileNw");
-  EXPECT_FALSE(actions.isBound("ActFileNw"));
-  EXPECT_TRUE(actions.isBound("ActFileNew"));
-  EXPECT_FALSE(actions.isBound("ActFileOpen"));
-  actions.action("ActFileNew")->trigger();
-  EXPECT_EQ(runs, 1);
+  for (size_t i = 0; i < kActionCount; ++i) {
+    const auto id = static_cast<EAction>(i);
+    const SActionDef& def = actionDef(id);
+    EAction back{};
+    ASSERT_TRUE(actionByName(def.name, back)) << def.name;
+    EXPECT_EQ(back, id) << def.name;
+    EXPECT_EQ(def.captionId, kResActionCaptionBase + i) << def.name;
+    EXPECT_EQ(actions.action(id)->objectName().toStdString(), def.name);
+  }
+  EAction unknown{};
+  EXPECT_FALSE(actionByName("ActFileNw", unknown));  // a misspelt "ActFileNew"
+  EXPECT_EQ(actions.action("ActFileNw"), nullptr);
 }
 
-TEST_F(MainActionsTest, TheMainWindowBindsNoNameTheTableLacks) {
-  TMainForm form;
-  EXPECT_TRUE(form.actions().refusedNames().empty())
-      << "first unknown name: " << form.actions().refusedNames().front();
+// A bound command runs when its action triggers; one left unbound stays
+// disabled, so its menu item is never a dead click.
+TEST_F(MainActionsTest, ABoundCommandRunsAndAnUnboundOneStaysDisabled) {
+  TMainActions actions;
+  int runs = 0;
+  actions.bind(EAction::ActFileNew, [&runs] { ++runs; });
+  EXPECT_TRUE(actions.isBound(EAction::ActFileNew));
+  EXPECT_FALSE(actions.isBound(EAction::ActFileOpen));
+  EXPECT_FALSE(actions.action(EAction::ActFileOpen)->isEnabled());
+  actions.action(EAction::ActFileNew)->trigger();
+  actions.action(EAction::ActFileOpen)->trigger();
+  EXPECT_EQ(runs, 1);
 }
 
 // Every action of the table without a handler, with the reason it has none.
@@ -216,8 +229,11 @@ TEST_F(MainActionsDocumentTest, EveryKeyRunsItsCommandFromTheDocumentWindow) {
   for (const SWindowKey& k : kWindowKeys) keys.emplace_back(k.action, k.key);
   ASSERT_GT(keys.size(), 40u);
   std::vector<std::string> ran;
-  for (const auto& [name, key] : keys)
-    form.actions().bind(name, [&ran, name = name] { ran.push_back(name); }, [] { return SActionState{true}; });
+  for (const auto& [name, key] : keys) {
+    EAction id{};
+    ASSERT_TRUE(actionByName(name, id)) << name;
+    form.actions().bind(id, [&ran, name = name] { ran.push_back(name); }, [] { return SActionState{true}; });
+  }
   ASSERT_TRUE(testing::activateAndWait(form));
   for (const auto& [name, key] : keys) {
     window->viewport()->setFocus();

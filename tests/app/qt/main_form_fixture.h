@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/app_profile.h"
+#include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
 
 namespace pg::testing {
@@ -67,6 +71,19 @@ class PaintingFormFixture : public ::testing::Test {
   }
   std::unique_ptr<TMainForm> owned{makeForm()};
   TMainForm& form = *owned;
+
+  // Saves w's recording through Event > Save events as an event file named
+  // `name` in the folder, opens it for replay in a new window as Event >
+  // Open does and waits until the replay ends; null when it did not open.
+  TDrawWindowWidget* replayThroughEventFile(TDrawWindowWidget& w, const std::string& name) {
+    const std::string saved = dir.file(name);
+    w.eventFileDialog = [saved](TDrawWindowWidget&, const std::string&) { return saved; };
+    if (!commandEnabled(form, "ActEventSaveAs")) return nullptr;
+    form.actions().action("ActEventSaveAs")->trigger();
+    TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(saved));
+    if (replay == nullptr || !eventually([replay] { return !replay->window().isReplaying(); })) return nullptr;
+    return replay;
+  }
 };
 
 }  // namespace pg::testing

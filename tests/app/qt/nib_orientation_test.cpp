@@ -116,12 +116,8 @@ TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
   }
 
   // The recording replays the two dabs to the same pixels.
-  const std::string saved = dir.file("nib.ke4");
-  w->eventFileDialog = [&saved](TDrawWindowWidget&, const std::string&) { return saved; };
-  testing::runCommand(form, "ActEventSaveAs");
-  TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(saved));
+  TDrawWindowWidget* replay = replayThroughEventFile(*w, "nib.ke4");
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(testing::eventually([&] { return !replay->window().isReplaying(); }));
   TPaper& again = replay->window().paper();
   again.composeRect(SRectXYWH{0, 0, again.width(), again.height()}, false);
   ASSERT_EQ(again.composite().size(), doc.composite().size());

@@ -1,0 +1,165 @@
+// The document commands that ask a dialog for their values, run from their
+// menu items with the dialogs answered by a fake: what OK hands back reaches
+// the document, is recorded and replays to the same pixels; Cancel leaves
+// the document and its recording as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/document_dialogs.h"
+#include "app/qt/main_form.h"
+#include "app/qt/main_form_fixture.h"
+#include "app/qt/menu_command.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "core/block_image.h"
+#include "document/layer_data.h"
+#include "document/doc_services.h"
+#include "document/paper.h"
+#include "test_support/qt_wait.h"
+
+namespace pg {
+namespace {
+
+// Answers every dialog at once: OK with the values set here, or Cancel.
+struct SFakeAnswers {
+  bool ok = true;
+  SImageSizeRecord size{80, 40, 0};
+  SResolutionRecord resolution{0, 0, 144};
+  SNewLayerRecord layer{"ink", 3, 200, 0xFF336699u};
+  float angle = 30;
+  TLayerOptionValue options{};
+  int asked = 0;
+};
+
+class FakeDialogs final : public IDocumentDialogs {
+ public:
+  explicit FakeDialogs(SFakeAnswers& answers) : a_(answers) {}
+  bool imageSize(SImageSizeRecord& r, int32_t) override { return answer(r, a_.size); }
+  bool resolution(SResolutionRecord& r, bool scaling) override {
+    // A layer is scaled to half its size, the image resampled to twice its own.
+    SResolutionRecord given = a_.resolution;
+    given.width = scaling ? r.width / 2 : r.width * 2;
+    given.height = scaling ? r.height / 2 : r.height * 2;
+    return answer(r, given);
+  }
+  bool newLayer(SNewLayerRecord& r) override { return answer(r, a_.layer); }
+  bool rotation(float& angle) override { return answer(angle, a_.angle); }
+  bool layerOptions(TLayerOptionValue& r, const CLayerData&, int32_t, int32_t) override {
+    TLayerOptionValue given = r;
+    given.opacity = 90;
+    given.name = "renamed";
+    return answer(r, given);
+  }
+  bool maskOptions(TLayerOptionValue& r, const CMaskData*, int32_t, int32_t) override {
+    TLayerOptionValue given = r;
+    given.name = "outline";
+    return answer(r, given);
+  }
+
+ private:
+  template <class T>
+  bool answer(T& out, const T& given) {
+    ++a_.asked;
+    if (!a_.ok) return false;
+    out = given;
+    return true;
+  }
+  SFakeAnswers& a_;
+};
+
+class FakedDialogCommands : public testing::PaintingFormFixture {
+ protected:
+  void SetUp() override {
+    PaintingFormFixture::SetUp();
+    form.setDocumentDialogs(std::make_unique<FakeDialogs>(answers));
+    window = form.newDrawWindow("a", 64, 48, 72);
+    ASSERT_NE(window, nullptr);
+    // Something to see turn and scale: a bar across the top left.
+    CLayerData& l = *doc().getLayer(0);
+    for (int32_t y = 4; y < 12; ++y)
+      for (int32_t x = 4; x < 40; ++x) ASSERT_TRUE(l.image->setPixel(x + l.offsetX, y + l.offsetY, 0xFF202080u));
+  }
+  TPaper& doc() { return window->window().paper(); }
+  // Where the recording's committed events end.
+  uint64_t recorded() { return doc().events()->eventMark(); }
+  CLayerData& current() { return *doc().getLayer(doc().currentLayerIndex()); }
+
+  SFakeAnswers answers;
+  TDrawWindowWidget* window = nullptr;
+};
+
+// The current layer before a command: its size and its pixels.
+struct SLayerBefore {
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+};
+
+SLayerBefore layerNow(const CLayerData& l) {
+  SLayerBefore b{l.imageWidth(), l.imageHeight(), {}};
+  for (int32_t y = 0; y < b.h; ++y)
+    for (int32_t x = 0; x < b.w; ++x) b.pixels.push_back(l.image->getPixel(x, y));
+  return b;
+}
+
+struct SCommandCase {
+  const char* command;
+  std::function<bool(TPaper&, const SLayerBefore&)> applied;  // what OK must have changed
+};
+
+TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
+  const auto currentLayer = [](TPaper& p) { return p.getLayer(p.currentLayerIndex()); };
+  const auto repainted = [currentLayer](TPaper& p, const SLayerBefore& before) {
+    const CLayerData* l = currentLayer(p);
+    return l != nullptr && layerNow(*l).pixels != before.pixels;
+  };
+  const std::vector<SCommandCase> cases = {
+      {"ActImgSize", [](TPaper& p, const SLayerBefore&) { return p.width() == 80 && p.height() == 40; }},
+      {"ActImgReso",
+       [](TPaper& p, const SLayerBefore&) { return p.width() == 160 && p.height() == 80 && p.resolution() == 144; }},
+      {"ActLyrScale", repainted},
+      {"ActLyrRot", repainted},
+      {"ActLyrNew",
+       [currentLayer](TPaper& p, const SLayerBefore&) {
+         const CLayerData* l = currentLayer(p);
+         return p.layerCount() == 2 && l != nullptr && l->opacity == 200;
+       }},
+      {"ActLyrOpt",
+       [currentLayer](TPaper& p, const SLayerBefore&) {
+         const CLayerData* l = currentLayer(p);
+         return l != nullptr && l->opacity == 90;
+       }},
+  };
+  for (const SCommandCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const SLayerBefore before = layerNow(current());
+    const int32_t w = doc().width(), h = doc().height(), layers = doc().layerCount();
+    const uint64_t events = recorded();
+    answers.ok = false;
+    const int asked = answers.asked;
+    testing::runCommand(form, c.command);
+    EXPECT_EQ(answers.asked, asked + 1) << "the command asks its dialog";
+    EXPECT_EQ(recorded(), events) << "Cancel records nothing";
+    EXPECT_EQ(doc().width(), w);
+    EXPECT_EQ(doc().height(), h);
+    EXPECT_EQ(doc().layerCount(), layers);
+    EXPECT_EQ(layerNow(current()).pixels, before.pixels);
+
+    answers.ok = true;
+    testing::runCommand(form, c.command);
+    EXPECT_TRUE(c.applied(doc(), before));
+    EXPECT_GT(recorded(), events) << "OK records the change";
+  }
+
+  // The recording replays to the same pixels.
+  TDrawWindowWidget* replay = replayThroughEventFile(*window, "dialogs.ke4");
+  ASSERT_NE(replay, nullptr);
+  EXPECT_EQ(replay->window().paper().layerCount(), doc().layerCount());
+  EXPECT_TRUE(testing::sameComposite(doc(), replay->window().paper()));
+}
+
+}  // namespace
+}  // namespace pg
