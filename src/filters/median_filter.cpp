@@ -351,14 +351,20 @@ inline uint32_t leadingBelow(const uint16_t* c, uint32_t k, uint32_t* before) {
   hi = _mm_add_epi16(hi, _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi64(lo, lo), 0xFF), 0xFF));
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(lo, bias), kv),
-                                     _mm_cmplt_epi16(_mm_xor_si128(hi, bias), kv));
+  const __m128i slo = _mm_xor_si128(lo, bias), shi = _mm_xor_si128(hi, bias);
+  const __m128i blo = _mm_cmplt_epi16(slo, kv), bhi = _mm_cmplt_epi16(shi, kv);
+  const __m128i lt = _mm_packs_epi16(blo, bhi);
   // The running sums only grow, so the lanes below k lead: count them.
   const uint32_t n = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
-  alignas(16) uint16_t sums[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(sums), lo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), hi);
-  *before = n == 0 ? 0 : sums[n - 1];
+  // The sum of those lanes is the largest running sum below k (0, moved to
+  // signed as the bias, where none is), found in the registers: a narrow
+  // read of a stored vector would wait for the store.
+  __m128i m = _mm_max_epi16(_mm_or_si128(_mm_and_si128(blo, slo), _mm_andnot_si128(blo, bias)),
+                            _mm_or_si128(_mm_and_si128(bhi, shi), _mm_andnot_si128(bhi, bias)));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
+  *before = (static_cast<uint32_t>(_mm_cvtsi128_si32(m)) & 0xFFFFu) ^ 0x8000u;
   return n;
 #else
   uint32_t n = 0, sum = 0;
@@ -408,12 +414,18 @@ struct SColumnWindow {
     opaque = opaque + cols.opaqueIn(cin) - cols.opaqueIn(cout);
   }
   // Brings channel q's 16 counters of bin b to the window at x.
-  void refresh(int32_t q, uint32_t b) {
+  [[gnu::always_inline]] void refresh(int32_t q, uint32_t b) {
     SWindowChannel& c = ch[q];
     uint16_t* f = c.fine + (b << 4);
     const uint32_t qq = static_cast<uint32_t>(q);
     const int32_t from = c.at[b];
     if (from == x) return;
+    // Mostly the bin of the window one column back: one column in, one out.
+    if (from == x - 1 && from - r >= 0 && x + r < w) {
+      addColumn16(f, cols.binOf(qq, b, x + r), cols.binOf(qq, b, from - r));
+      c.at[b] = x;
+      return;
+    }
     if (from != kNever && x - from <= r && from - r >= 0 && x + r < w) {
       // No column clamped: the columns entering and leaving lie one after
       // the other.
