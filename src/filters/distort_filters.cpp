@@ -52,10 +52,14 @@ int32_t toFix(double v) { return floatToFix(static_cast<float>(v)); }
 // trigonometry of mirrored columns shared, the samplers read inline (off:
 // every pixel computes its own and calls the samplers, the reference).
 std::atomic<bool> gMirrorReuse{true};
+// Whether wave computes its rows with the inline sampler (off: every pixel
+// through the sampler's call, the reference).
+std::atomic<bool> gWaveRows{true};
 
 }  // namespace
 
 bool setDistortMirrorReuse(bool on) { return gMirrorReuse.exchange(on); }
+bool setWaveRows(bool on) { return gWaveRows.exchange(on); }
 
 // ---- polar coordinates ---------------------------------------------------------
 
@@ -222,13 +226,43 @@ int64_t modPositive(int64_t v, int64_t m) {
   const SSize imageSize{W, H};
   const bool keepAlpha = ctx->protectAlpha != 0;
   const int64_t wFix = int64_t{W} << 16, hFix = int64_t{H} << 16;
-  return filterPixelsInBands(*ctx, r, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
-    const size_t i = static_cast<size_t>(x - b.Left), j = static_cast<size_t>(y - b.Top);
-    const int64_t sx = modPositive((int64_t{x} << 16) + rowX[j] + colX[i], wFix);
-    const int64_t sy = modPositive((int64_t{y} << 16) + rowY[j] + colY[i], hFix);
-    colour = sample(work, imageSize, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-    return true;
-  });
+  if (!gWaveRows.load(std::memory_order_relaxed) || !bilinearSamplable(work) || work.Width < W || work.Height < H ||
+      W > 65536 || H > 65536) {
+    return filterPixelsInBands(*ctx, r, keepAlpha, [&](int32_t x, int32_t y, uint32_t& colour) {
+      const size_t i = static_cast<size_t>(x - b.Left), j = static_cast<size_t>(y - b.Top);
+      const int64_t sx = modPositive((int64_t{x} << 16) + rowX[j] + colX[i], wFix);
+      const int64_t sy = modPositive((int64_t{y} << 16) + rowY[j] + colY[i], hFix);
+      colour = sample(work, imageSize, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+      return true;
+    });
+  }
+  // The rows: the table entries are wrapped into their moduli already, so a
+  // point is mostly a subtraction or two of the size away from its
+  // remainder (the division only past three sizes), and the sampler is read
+  // inline (the image lies within the plane and its sides within the 16
+  // bits the wrap keeps, so the call's clamps and remainders change nothing).
+  const auto wrapped = [](int64_t v, int64_t m) {
+    if (v < 0 || v >= 3 * m) return modPositive(v, m);
+    if (v >= m) v -= m;
+    return v >= m ? v - m : v;
+  };
+  return filterRowsWeighted(*ctx, r, keepAlpha,
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                              const size_t j = static_cast<size_t>(y - b.Top);
+                              const int64_t ry = (int64_t{y} << 16) + rowY[j], rx = rowX[j];
+                              const int32_t* cx = colX.data() + (left - b.Left);
+                              const int32_t* cy = colY.data() + (left - b.Left);
+                              for (int32_t i = 0; i < n; ++i) {
+                                const int64_t sx = wrapped((int64_t{left + i} << 16) + rx + cx[i], wFix);
+                                const int64_t sy = wrapped(ry + cy[i], hFix);
+                                colours[i] = type == 2 ? bilinearWrapWithinOf<true>(work, imageSize, static_cast<int32_t>(sx),
+                                                                                    static_cast<int32_t>(sy))
+                                                       : bilinearWrapWithinOf<false>(work, imageSize,
+                                                                                     static_cast<int32_t>(sx),
+                                                                                     static_cast<int32_t>(sy));
+                                has[i] = 1;
+                              }
+                            });
 }
 
 }  // namespace

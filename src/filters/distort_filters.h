@@ -73,5 +73,9 @@ struct SFltTwirl {
 // pixel on its own (off, the reference the tests compare with). Answers the
 // previous setting.
 bool setDistortMirrorReuse(bool on);
+// Wave takes its rows with the inline sampler and few remainders, the same
+// bytes as every pixel through the sampler's call (off, the reference the
+// tests compare with). Answers the previous setting.
+bool setWaveRows(bool on);
 
 }  // namespace pg

@@ -91,16 +91,28 @@ struct SPassBuffers {
   SPassBuffers(const SFlt4Context& c, const TRect& coverRect)
       : ctx(c), cover(coverRect), w(c.image->width()), h(c.image->height()) {}
 
-  // The temporary plane holds the unfiltered pixels of its cover.
-  bool init() {
+  // The temporary plane holds the unfiltered pixels of its cover outside
+  // firstWritten (which the first pass writes whole, reading none of it).
+  bool init(const TRect& firstWritten) {
     if (!temp.Resize(cover.Right - cover.Left, cover.Bottom - cover.Top)) return false;
     try {
       rowSums.resize(5 * static_cast<size_t>(cover.Right - cover.Left) * static_cast<size_t>(parallelWorkers()));
     } catch (const std::bad_alloc&) {
       return false;
     }
-    for (int32_t y = cover.Top; y < cover.Bottom; ++y)
-      std::copy_n(ctx.workImage->pixelAt(cover.Left, y), cover.Right - cover.Left, temp.pixelAt(0, y - cover.Top));
+    TRect skip = firstWritten;
+    if (!intersectRect(skip, cover)) skip = TRect{};
+    const auto copy = [&](int32_t y, int32_t from, int32_t to) {
+      if (from < to) std::copy_n(ctx.workImage->pixelAt(from, y), to - from, temp.pixelAt(from - cover.Left, y - cover.Top));
+    };
+    for (int32_t y = cover.Top; y < cover.Bottom; ++y) {
+      if (y >= skip.Top && y < skip.Bottom) {
+        copy(y, cover.Left, skip.Left);
+        copy(y, skip.Right, cover.Right);
+      } else {
+        copy(y, cover.Left, cover.Right);
+      }
+    }
     return true;
   }
   uint32_t readWork(int32_t x, int32_t y) const { return ctx.workImage->getPixel(x, y); }
@@ -250,10 +262,20 @@ void restoreWork(const SFlt4Context& ctx, const TRect* workWritten) {
 // puts the work plane back.
 [[nodiscard]] bool finishPasses(const SFlt4Context& ctx, SPassBuffers& b, bool lastInTemp, const TRect* workWritten) {
   const bool keep = ctx.protectAlpha != 0;
-  const bool ok = filterPixelsInBands(ctx, ctx.region, keep, [&](int32_t x, int32_t y, uint32_t& colour) {
-    colour = b.read(lastInTemp, x, y);
-    return true;
-  });
+  // The region lies within every pass's area, so its rows are the buffer's
+  // own (the checks only guard the reads).
+  const auto readable = [&](int32_t y, int32_t left, int32_t n) {
+    return !lastInTemp || (y >= b.cover.Top && y < b.cover.Bottom && left >= b.cover.Left && left + n <= b.cover.Right);
+  };
+  const bool ok = filterRowsWeighted(ctx, ctx.region, keep,
+                                     [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                                       std::fill_n(has, n, uint8_t{1});
+                                       if (readable(y, left, n)) {
+                                         std::memcpy(colours, b.at(lastInTemp, left, y), static_cast<size_t>(n) * 4);
+                                         return;
+                                       }
+                                       for (int32_t i = 0; i < n; ++i) colours[i] = b.read(lastInTemp, left + i, y);
+                                     });
   restoreWork(ctx, workWritten);
   return ok;
 }
@@ -264,7 +286,10 @@ template <class RunPass>
 [[nodiscard]] bool runAlternating(const SFlt4Context& ctx, const std::vector<SPass>& passes, TRect cover, RunPass&& runPass) {
   if (passes.empty()) return true;
   SPassBuffers b(ctx, cover);
-  if (!b.init()) return false;
+  // The first pass writes its whole area of the temporary plane before
+  // anything reads the plane, keeping there only the alpha a protected
+  // layer's pixels had.
+  if (!b.init(ctx.protectAlpha != 0 ? TRect{} : passes.front().area)) return false;
   bool fromTemp = false;
   bool ran = true;
   for (const SPass& pass : passes) {

@@ -216,6 +216,23 @@ uint32_t bilinearWrapSat(const TMTC& plane, int32_t x, int32_t y);
 // than the image it holds: what lies beyond the image is never read.
 uint32_t bilinearWrapWithin(const TMTC& plane, SSize size, int32_t x, int32_t y);
 uint32_t bilinearWrapWithinSat(const TMTC& plane, SSize size, int32_t x, int32_t y);
+// bilinearWrapWithin inline, for a samplable plane and a size already
+// within it (1 .. the plane's width and height), x and y in 0 .. size * 65536
+// - 1: the same bytes as the calls, without a call and a clamp per point.
+template <bool Sat>
+[[gnu::always_inline]] inline uint32_t bilinearWrapWithinOf(const TMTC& plane, SSize size, int32_t x, int32_t y) {
+  const int32_t x0 = x >> 16, y0 = y >> 16;
+  const int32_t x1 = x0 + 1 >= size.W ? 0 : x0 + 1, y1 = y0 + 1 >= size.H ? 0 : y0 + 1;
+  const uint32_t fx = bilinearFraction(x), fy = bilinearFraction(y);
+  const uint32_t* r0 = plane.pixelAt(0, y0);
+  const uint32_t* r1 = plane.pixelAt(0, y1);
+  SBilinearSums acc;
+  bilinearTapPixel(acc, (4096 - fx) * (4096 - fy), r0[x0]);
+  bilinearTapPixel(acc, fx * (4096 - fy), r0[x1]);
+  bilinearTapPixel(acc, (4096 - fx) * fy, r1[x0]);
+  bilinearTapPixel(acc, fx * fy, r1[x1]);
+  return bilinearResult<Sat>(acc);
+}
 // Wrap-around for planes whose sizes are powers of two: neighbours masked
 // with size - 1.
 uint32_t bilinearWrapPow2(const TMTC& plane, int32_t x, int32_t y);

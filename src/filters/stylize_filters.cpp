@@ -1,6 +1,8 @@
 #include "filters/stylize_filters.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -162,6 +164,27 @@ void writeEmbossRecord(const SFltEmboss& rec, uint8_t out[kEmbossRecordSize]) {
   (void)writeRecord(out, kEmbossRecordSize, rec, embossFields);  // always fits, as above
 }
 
+namespace {
+
+// Whether emboss takes the rows' inner stretch from its rows (off: every
+// pixel on its own, the reference).
+std::atomic<bool> gEmbossRows{true};
+
+// Exact quotients n / d of 32-bit numbers by one divisor (2 or more): the
+// high half of n times ceil(2^64 / d), which is floor(n / d) for every 32-bit
+// n (the error of the rounded-up reciprocal stays below 1 / d of a unit).
+struct SExactDivisor {
+  uint64_t m = 0;
+  explicit SExactDivisor(uint32_t d) : m(~uint64_t{0} / d + 1) {}
+  uint32_t divide(uint32_t n) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(m) * n) >> 64);
+  }
+};
+
+}  // namespace
+
+bool setEmbossRows(bool on) { return gEmbossRows.exchange(on); }
+
 bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
   if (!isValidContext(&ctx)) return false;
   const double a = rec.amount / 100.0;
@@ -178,19 +201,95 @@ bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec) {
   const auto point = [](int64_t v, int32_t size) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, int64_t{size} * 65536 - 1));
   };
-  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
-  return filterPixelsInBands(ctx, ctx.region, true, [&](int32_t x, int32_t y, uint32_t& colour) {
+  // A colour byte of the difference of two sample bytes.
+  const auto byteOf = [a](int32_t diff) { return clampByteD(std::trunc(static_cast<double>(diff) * a + 127.5)); };
+  const auto embossAt = [&](int32_t x, int32_t y) {
     const int64_t px = int64_t{x} * 65536, py = int64_t{y} * 65536;
     const uint32_t s0 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[0], w), point(py + dy[0], h));
     const uint32_t s1 = bilinearClampEdgeFetch<true>(fetch, w, h, point(px + dx[1], w), point(py + dy[1], h));
     uint32_t out = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double diff = static_cast<double>(pixelByte(s0, i)) - static_cast<double>(pixelByte(s1, i));
-      out |= clampByteD(std::trunc(diff * a + 127.5)) << (8 * i);
+    for (int i = 0; i < 3; ++i)
+      out |= byteOf(static_cast<int32_t>(pixelByte(s0, i)) - static_cast<int32_t>(pixelByte(s1, i))) << (8 * i);
+    return out;
+  };
+  // The colour under the pixel's own alpha, as a write that keeps alpha makes it.
+  if (!gEmbossRows.load(std::memory_order_relaxed)) {
+    return filterPixelsInBands(ctx, ctx.region, true, [&](int32_t x, int32_t y, uint32_t& colour) {
+      colour = embossAt(x, y);
+      return true;
+    });
+  }
+  // Both points lie at fixed offsets from the pixel, so where neither is
+  // clamped (its taps' first pixel from column and row 0 to the last but
+  // one) every pixel shares their fractions and tap weights, and the taps
+  // are read from four rows at fixed distances. Where all eight taps are
+  // opaque each tap's weight after the alpha is fixed too, and so is the
+  // quotient's divisor; the byte of each difference is a table's. Other
+  // pixels take the reference's steps.
+  std::array<uint8_t, 511> bytes{};
+  for (int32_t d = -255; d <= 255; ++d) bytes[static_cast<size_t>(d + 255)] = static_cast<uint8_t>(byteOf(d));
+  int64_t ox[2], oy[2];
+  uint32_t wn[2][4], total[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    ox[i] = dx[i] >> 16;
+    oy[i] = dy[i] >> 16;
+    const uint32_t fx = bilinearFraction(static_cast<int32_t>(dx[i] & 0xFFFF));
+    const uint32_t fy = bilinearFraction(static_cast<int32_t>(dy[i] & 0xFFFF));
+    const uint32_t weights[4] = {(4096 - fx) * (4096 - fy), fx * (4096 - fy), (4096 - fx) * fy, fx * fy};
+    for (int k = 0; k < 4; ++k) {
+      SBilinearSums acc;
+      wn[i][k] = bilinearTapPixel(acc, weights[k], 0xFF000000u);
+      total[i] += wn[i][k];
     }
-    colour = out;
-    return true;
-  });
+  }
+  // Columns and rows whose taps all lie inside: 0 <= x + ox and x + ox + 1 < w.
+  const int64_t xa = std::max({int64_t{0}, -ox[0], -ox[1]});
+  const int64_t xb = std::min({int64_t{w} - 1 - ox[0], int64_t{w} - 1 - ox[1]});
+  const int64_t ya = std::max({int64_t{0}, -oy[0], -oy[1]});
+  const int64_t yb = std::min({int64_t{h} - 1 - oy[0], int64_t{h} - 1 - oy[1]});
+  // Both totals are sums of weights of one pixel's four taps: 2^24 or
+  // slightly less, never below 2.
+  const SExactDivisor div0(std::max(total[0], 2u)), div1(std::max(total[1], 2u));
+  const bool divisible = total[0] >= 2 && total[1] >= 2;
+  return filterRowsWeighted(ctx, ctx.region, true,
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                              std::fill_n(has, n, uint8_t{1});
+                              const int64_t from = std::clamp<int64_t>(xa, left, int64_t{left} + n);
+                              const int64_t to = std::clamp<int64_t>(xb, from, int64_t{left} + n);
+                              if (y < ya || y >= yb || !divisible || from >= to) {
+                                for (int32_t i = 0; i < n; ++i) colours[i] = embossAt(left + i, y);
+                                return;
+                              }
+                              for (int32_t x = left; x < from; ++x) colours[x - left] = embossAt(x, y);
+                              const uint32_t* r0 = src.pixelAt(0, static_cast<int32_t>(y + oy[0])) + ox[0];
+                              const uint32_t* r1 = src.pixelAt(0, static_cast<int32_t>(y + oy[0] + 1)) + ox[0];
+                              const uint32_t* r2 = src.pixelAt(0, static_cast<int32_t>(y + oy[1])) + ox[1];
+                              const uint32_t* r3 = src.pixelAt(0, static_cast<int32_t>(y + oy[1] + 1)) + ox[1];
+                              for (int64_t xi = from; xi < to; ++xi) {
+                                const size_t x = static_cast<size_t>(xi);
+                                const uint32_t p[8] = {r0[x], r0[x + 1], r1[x], r1[x + 1],
+                                                       r2[x], r2[x + 1], r3[x], r3[x + 1]};
+                                const uint32_t opaque = p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
+                                if (opaque < 0xFF000000u) {
+                                  colours[xi - left] = embossAt(static_cast<int32_t>(xi), y);
+                                  continue;
+                                }
+                                uint32_t out = 0;
+                                for (int c = 0; c < 3; ++c) {
+                                  const int sh = 8 * c;
+                                  const uint32_t s0 = ((p[0] >> sh) & 0xFFu) * wn[0][0] + ((p[1] >> sh) & 0xFFu) * wn[0][1] +
+                                                      ((p[2] >> sh) & 0xFFu) * wn[0][2] + ((p[3] >> sh) & 0xFFu) * wn[0][3];
+                                  const uint32_t s1 = ((p[4] >> sh) & 0xFFu) * wn[1][0] + ((p[5] >> sh) & 0xFFu) * wn[1][1] +
+                                                      ((p[6] >> sh) & 0xFFu) * wn[1][2] + ((p[7] >> sh) & 0xFFu) * wn[1][3];
+                                  const uint32_t q0 = std::min(div0.divide(s0 + 0x800000u), 255u);
+                                  const uint32_t q1 = std::min(div1.divide(s1 + 0x800000u), 255u);
+                                  out |= uint32_t{bytes[q0 + 255 - q1]} << sh;
+                                }
+                                colours[xi - left] = out;
+                              }
+                              for (int64_t x = to; x < int64_t{left} + n; ++x)
+                                colours[x - left] = embossAt(static_cast<int32_t>(x), y);
+                            });
 }
 
 bool embossKernel(const SFlt4Context* ctx, const void* param, int32_t size) {

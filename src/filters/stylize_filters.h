@@ -52,6 +52,10 @@ void writeEmbossRecord(const SFltEmboss& rec, uint8_t out[kEmbossRecordSize]);
 // byte = clamp(Trunc((s0 - s1) * amount / 100 + 127.5)).
 [[nodiscard]] bool emboss(const SFlt4Context& ctx, const SFltEmboss& rec);
 [[nodiscard]] bool embossKernel(const SFlt4Context* ctx, const void* param, int32_t size);
+// Emboss computes the pixels whose points are not clamped along their rows,
+// the same bytes as every pixel on its own (off, the reference the tests
+// compare with). Answers the previous setting.
+bool setEmbossRows(bool on);
 
 // -------------------------------------------------------------- find edges
 
