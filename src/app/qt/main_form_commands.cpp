@@ -12,9 +12,11 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/canvas_shared.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/undo_kinds.h"
 #include "document/paper.h"
 
@@ -62,20 +64,36 @@ void TMainForm::bindDocumentCommandsMore() {
       {"ActImgFlipV", ECommandGate::G0, {}, wholeImage(kUndoFlipAll)},
       {"ActImgInvert", ECommandGate::G0, {}, wholeImage(kUndoInvertAll)},
       {"ActImgRot180", ECommandGate::G0, {}, wholeImage(kUndoRotate180All)},
-      {"ActImgRot90", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); }, true},
-      {"ActImgRot270", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); }, true},
+      {"ActImgRot90",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); },
+       true},
+      {"ActImgRot270",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); },
+       true},
       {"ActImgTrim", ECommandGate::S0, {}, cropToSelection, true},
-      {"actLyrFlipLR", ECommandGate::G1, {},
+      {"actLyrFlipLR",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
-      {"actLyrFlipTB", ECommandGate::G1, {},
+      {"actLyrFlipTB",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.flipLayer(f, currentLayer(p), true); }},
-      {"actLyrRot180", ECommandGate::G1, {},
+      {"actLyrRot180",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.halfTurnLayer(f, currentLayer(p), true); }},
-      {"ActLyrRot90", ECommandGate::G1, {},
+      {"ActLyrRot90",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, true); }},
-      {"ActLyrRot270", ECommandGate::G1, {},
+      {"ActLyrRot270",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, false); }},
       {"ActLyrTrimOut", ECommandGate::G1,
        [](TPaper& p) {
@@ -83,53 +101,89 @@ void TMainForm::bindDocumentCommandsMore() {
          return l != nullptr && l->exceedsImage();
        },
        [](TPaper& p, TFlowImage& f) { return p.cropLayer(&f, currentLayer(p), true); }},
-      {"ActLyrDup", ECommandGate::G1, {},
+      {"ActLyrDup",
+       ECommandGate::G1,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.duplicateLayer(&f, currentLayer(p), true); }},
       {"ActLyrDel", ECommandGate::G0, [](TPaper& p) { return p.layerCount() > 1; },
        [](TPaper& p, TFlowImage& f) { return p.deleteLayerCmd(&f, currentLayer(p), true); }},
       {"ActLyrMergeD", ECommandGate::G0, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
        [](TPaper& p, TFlowImage& f) { return p.mergeDown(&f, currentLayer(p), true); }},
-      {"ActSelAll", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskFillAll(f, currentLayer(p), true); }},
-      {"ActSelCancel", ECommandGate::S0, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskFillNone(f, currentLayer(p), true); }},
-      {"ActSelInvert", ECommandGate::S0, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskInvert(f, currentLayer(p), true); }},
-      {"ActSelExp1", ECommandGate::S1, {},
-       [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), true, currentMask(p), true); }},
-      {"ActSelCol1", ECommandGate::S1, {},
-       [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), false, currentMask(p), true); }},
-      {"ActMaskNew", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMask(f, currentLayer(p), currentMask(p), true); }},
-      {"ActMaskDup", ECommandGate::S0, {},
-       [](TPaper& p, TFlowImage& f) { return p.duplicateMask(f, currentLayer(p), currentMask(p), true); }},
+      {"ActSelAll",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskFillAll(f, currentLayer(p), true); }},
+      {"ActSelCancel",
+       ECommandGate::S0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskFillNone(f, currentLayer(p), true); }},
+      {"ActSelInvert",
+       ECommandGate::S0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskInvert(f, currentLayer(p), true); }},
+      {"ActSelExp1",
+       ECommandGate::S1,
+       {},
+       [](TPaper& p, TFlowImage&) { return CMaskOps(p).inflateMask(currentLayer(p), true, currentMask(p), true); }},
+      {"ActSelCol1",
+       ECommandGate::S1,
+       {},
+       [](TPaper& p, TFlowImage&) { return CMaskOps(p).inflateMask(currentLayer(p), false, currentMask(p), true); }},
+      {"ActMaskNew",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).newMask(f, currentLayer(p), currentMask(p), true); }},
+      {"ActMaskDup",
+       ECommandGate::S0,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).duplicateMask(f, currentLayer(p), currentMask(p), true); }},
       // The last mask is never deleted: the document always keeps one.
       {"ActMaskDel", ECommandGate::G0, [](TPaper& p) { return p.masks() && p.masks()->count() > 1; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteMask(f, currentLayer(p), currentMask(p), true); }},
-      {"ActLyrClearA", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 0, true); }},
-      {"ActLyrFillA", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 255, true); }},
-      {"ActLyrInvertA", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.invertLayerAlpha(f, currentLayer(p), true); }},
-      {"ActLyrSel2A", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.layerAlphaFromMask(f, currentLayer(p), currentMask(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).deleteMask(f, currentLayer(p), currentMask(p), true); }},
+      {"ActLyrClearA",
+       ECommandGate::G1,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).fillLayerAlpha(f, currentLayer(p), 0, true); }},
+      {"ActLyrFillA",
+       ECommandGate::G1,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).fillLayerAlpha(f, currentLayer(p), 255, true); }},
+      {"ActLyrInvertA",
+       ECommandGate::G1,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).invertLayerAlpha(f, currentLayer(p), true); }},
+      {"ActLyrSel2A",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CLayerFill(p).layerAlphaFromMask(f, currentLayer(p), currentMask(p), true);
+       }},
       // The visible layers keep their transparency when merged.
       {"ActLyrMergeV", ECommandGate::G0, [](TPaper& p) { return p.canMergeVisible(true, false); },
        [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, true, false, true); }},
-      {"ActLyrSelDup", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
-       [](TPaper& p, TFlowImage& f) { return p.newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true); }},
-      {"ActLyrSelNew", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
+      {"ActLyrSelDup", ECommandGate::G0, [](TPaper& p) { return CLayerFill(p).canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) {
-         return p.newLayerFromSelection(f, currentLayer(p), 0, false, currentMask(p), true);
+         return CLayerFill(p).newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true);
        }},
-      {"ActMaskNewFromLyrD", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 0, 0, currentMask(p), true); }},
-      {"ActMaskNewFromLyrA", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 1, 0, currentMask(p), true); }},
+      {"ActLyrSelNew", ECommandGate::G0, [](TPaper& p) { return CLayerFill(p).canLayerFromSelection(); },
+       [](TPaper& p, TFlowImage& f) {
+         return CLayerFill(p).newLayerFromSelection(f, currentLayer(p), 0, false, currentMask(p), true);
+       }},
+      {"ActMaskNewFromLyrD",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CMaskOps(p).newMaskFromLayer(f, currentLayer(p), 0, 0, currentMask(p), true);
+       }},
+      {"ActMaskNewFromLyrA",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CMaskOps(p).newMaskFromLayer(f, currentLayer(p), 1, 0, currentMask(p), true);
+       }},
       {"ActMaskTrimOut", ECommandGate::S1,
        [](TPaper& p) { return currentMask(p) >= 0 && p.masks()->exceedsCanvas(currentMask(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.cropMask(f, currentLayer(p), currentMask(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).cropMask(f, currentLayer(p), currentMask(p), true); }},
       // Link groups: the layer (with its group) linked to the one below or
       // unlinked; the group of the current base merged or deleted.
       {"ActLyrGroupI", ECommandGate::G0, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
@@ -156,8 +210,11 @@ void TMainForm::bindDocumentCommandsMore() {
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), true, true); }, true},
       {"ActViewNoLyr", ECommandGate::G0, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), false, true); }, true},
-      {"ActViewFlipLyr", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); }, true},
+      {"ActViewFlipLyr",
+       ECommandGate::G0,
+       {},
+       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); },
+       true},
   };
   TMainActions& a = *actions_;
   for (const SDocumentCommand& c : commands) {
@@ -190,7 +247,7 @@ void TMainForm::bindDocumentCommandsMore() {
         TDrawWindowWidget* widget = activeDrawWindow();
         if (!widget || !commandGateOpen(ECommandGate::S0, gateInputs(widget->window(), batchMode_))) return;
         TPaper& p = widget->window().paper();
-        if (!p.enableMask(!p.selectionEnabled(), true)) return;
+        if (!CMaskOps(p).enableMask(!p.selectionEnabled(), true)) return;
         widget->window().setModified(true);
         widget->window().invalidateView();
         widget->update();

@@ -49,9 +49,11 @@
 #include "core/blend_modes.h"
 #include "core/planes.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -326,8 +328,8 @@ void TMainForm::bindMenuCommands() {
   // ---- edit
   bindGated("ActEditFill", ECommandGate::G1, [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
-    if (!p.fillLayerColor(w.window().flow(), p.currentLayerIndex(), canvas_->mainColor(), canvas_->toolStroke(),
-                          true, true))
+    if (!CLayerFill(p).fillLayerColor(w.window().flow(), p.currentLayerIndex(), canvas_->mainColor(),
+                                      canvas_->toolStroke(), true, true))
       return false;
     w.window().invalidateView();
     return true;
@@ -389,7 +391,9 @@ void TMainForm::bindMenuCommands() {
   bindSwitch(
       "ActViewSel", [open](TDrawWindowWidget& w) { return open(ECommandGate::S0, w); },
       [](TDrawWindowWidget& w) { return w.window().paper().antsShown(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().showWalkAnts(!w.window().paper().antsShown(), true); });
+      [](TDrawWindowWidget& w) {
+        (void)CMaskOps(w.window().paper()).showWalkAnts(!w.window().paper().antsShown(), true);
+      });
   bindSwitch(
       "ActViewGrid", [](TDrawWindowWidget& w) { return w.window().isIdle(); },
       [](TDrawWindowWidget& w) { return w.window().paper().view().showGrid(); },
