@@ -17,6 +17,7 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
@@ -74,7 +75,7 @@ void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
       (void)doc.setLayerBlendMode(top, st % 5, true);
     }
     if (st % 100 == 50) {
-      (void)doc.bucketFillLayer(flow, doc.currentLayerIndex(), TPoint{kW / 2, kH / 2}, true, false, tool,
+      (void)CRegionTools(doc).bucketFillLayer(flow, doc.currentLayerIndex(), TPoint{kW / 2, kH / 2}, true, false, tool,
                                 SRegionFillSettings{}, true);
       const FilterDialog none = [](const SFilterEntry&, CFlt4Core&, std::vector<uint8_t>&) { return true; };
       if (blur) (void)filterCommand(doc, flow, doc.currentLayerIndex(), *blur, false, none);

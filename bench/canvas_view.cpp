@@ -17,6 +17,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 
 namespace pg {
@@ -99,13 +100,15 @@ void showLargeSelection(BenchWindow& b, bool shown) {
   TStroke& stroke = b.shared.toolStroke();
   const int32_t layer = doc.currentLayerIndex();
   if (!shown) {
-    (void)doc.maskFillNone(flow, layer, false);  // nothing to clear is fine
+    (void)CMaskOps(doc).maskFillNone(flow, layer, false);  // nothing to clear is fine
     return;
   }
-  if (!doc.maskFigureEllipse(flow, layer, {100.0f, 100.0f}, {3900.0f, 2900.0f}, 0.0, 0, stroke, false)) std::abort();
+  if (!CMaskOps(doc).maskFigureEllipse(flow, layer, {100.0f, 100.0f}, {3900.0f, 2900.0f}, 0.0, 0, stroke, false))
+    std::abort();
   for (int32_t y = 400; y < 2600; y += 400)
     for (int32_t x = 400; x < 3600; x += 400)
-      if (!doc.maskFigureRect(flow, layer, {float(x), float(y)}, {float(x + 120), float(y + 120)}, 2, stroke, false))
+      if (!CMaskOps(doc).maskFigureRect(flow, layer, {float(x), float(y)}, {float(x + 120), float(y + 120)}, 2, stroke,
+                                        false))
         std::abort();
   doc.undoSetSelectionFlags(false, true);
 }

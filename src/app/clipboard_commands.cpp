@@ -5,6 +5,7 @@
 
 #include "app/document_files.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "platform/clipboard.h"
@@ -60,7 +61,7 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
   (void)putClipLayerAttr(*layer);
   (void)putClipBox(box);
   if (!putClipboardImage32(*part, wholeOf(*part))) return failed(kResNoMemory);
-  return SClipOutcome{doc.cutSelection(flow, doc.currentLayerIndex(), true, -1), {}};
+  return SClipOutcome{CLayerFill(doc).cutSelection(flow, doc.currentLayerIndex(), true, -1), {}};
 }
 
 SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 
 namespace pg {
@@ -52,9 +54,9 @@ bool applyMaskOptions(TPaper& p, TFlowImage& flow, const TLayerOptionValue& befo
   const int32_t index = p.masks()->current();
   const bool withImage = m->image != nullptr;
   bool changed = false;
-  if (r.name != before.name) changed |= p.setMaskName(p.currentLayerIndex(), r.name, index, true);
-  if (r.crop && withImage) changed |= p.cropMask(flow, p.currentLayerIndex(), index, true);
-  if (withImage && moved(before, r)) changed |= p.offsetMask(moveOf(before, r), true);
+  if (r.name != before.name) changed |= CMaskOps(p).setMaskName(p.currentLayerIndex(), r.name, index, true);
+  if (r.crop && withImage) changed |= CMaskOps(p).cropMask(flow, p.currentLayerIndex(), index, true);
+  if (withImage && moved(before, r)) changed |= CMaskOps(p).offsetMask(moveOf(before, r), true);
   return changed;
 }
 
@@ -78,10 +80,11 @@ bool addNewLayer(TPaper& p, TFlowImage& flow, const SNewLayerRecord& r) {
 
 DeleteResult deleteSelectionOrLayer(TPaper& p, TFlowImage& flow, TStroke& stroke) {
   const int32_t index = p.currentLayerIndex();
-  if (p.canDeleteSelection())
-    return p.deleteSelection(flow, index, p.paperColor().pixel(), stroke, true, true) ? DeleteResult::SelectionErased
-                                                                                    : DeleteResult::Nothing;
-  return p.clearLayer(flow, index, true) ? DeleteResult::LayerCleared : DeleteResult::Nothing;
+  if (CLayerFill(p).canDeleteSelection())
+    return CLayerFill(p).deleteSelection(flow, index, p.paperColor().pixel(), stroke, true, true)
+               ? DeleteResult::SelectionErased
+               : DeleteResult::Nothing;
+  return CLayerFill(p).clearLayer(flow, index, true) ? DeleteResult::LayerCleared : DeleteResult::Nothing;
 }
 
 bool cropToSelection(TPaper& p, TFlowImage& f) {

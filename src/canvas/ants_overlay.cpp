@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 
 namespace pg {
@@ -47,7 +48,7 @@ TRect CAntsOverlay::refresh(TPaper& doc) {
   CMaskMngr* masks = doc.masks();
   const uint32_t generation = masks != nullptr ? masks->ants().generation() : 0;
   const void* outline = masks != nullptr ? &masks->ants() : nullptr;
-  const bool visible = doc.antsVisible() && plane_.IsAllocated();
+  const bool visible = CMaskOps(doc).antsVisible() && plane_.IsAllocated();
   if (!due_ && generation == generation_ && outline == outline_ && (visible || !hasDashes())) return {};
   due_ = false;
   generation_ = generation;
@@ -58,7 +59,7 @@ TRect CAntsOverlay::refresh(TPaper& doc) {
   const int32_t w = plane_.Width;
   const int32_t h = plane_.Height;
   TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  const bool drew = doc.drawAnts(SAntsClip{0, 0, w, h}, [&](int32_t x, int32_t y, bool black) {
+  const bool drew = CMaskOps(doc).drawAnts(SAntsClip{0, 0, w, h}, [&](int32_t x, int32_t y, bool black) {
     if (x < 0 || y < 0 || x >= w || y >= h) return;
     *plane_.pixelAt(x, y) = black ? kDashBlack : kDashWhite;
     bounds.Left = std::min(bounds.Left, x);

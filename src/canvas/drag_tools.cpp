@@ -10,7 +10,9 @@
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "platform/res_ids.h"
@@ -127,7 +129,7 @@ bool applyMove(TDrawWindow& w, int32_t kind, TPoint delta) {
       break;
     case kSelectionMove:
     case kKeySelection:
-      ok = runEdit(w, [&] { return doc.offsetMask(delta, true); });
+      ok = runEdit(w, [&] { return CMaskOps(doc).offsetMask(delta, true); });
       w.invalidateView();
       return ok;
     case kLayerAndSelection:
@@ -351,8 +353,8 @@ void dragToolUp(TDrawWindow& w, uint32_t shift, TPoint p) {
         // points (for the brushes that paint with it); the layer is not filled.
         const bool pointsOnly = extensionKeyHeld(w, shift);
         const bool done = runEdit(w, [&] {
-          return doc.fillLayerGradient(w.flow(), doc.currentLayerIndex(), w.toolState().tool.first, second, pointsOnly,
-                                       w.shared().toolStroke(), true);
+          return CLayerFill(doc).fillLayerGradient(w.flow(), doc.currentLayerIndex(), w.toolState().tool.first, second,
+                                                   pointsOnly, w.shared().toolStroke(), true);
         });
         changed = done && !pointsOnly;
         break;

@@ -17,6 +17,7 @@
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
 #include "document/layer_thumbnail.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/view_state.h"
 #include "platform/debug_output.h"
@@ -297,7 +298,7 @@ void TDrawWindow::paintAll() {
 }
 
 bool TDrawWindow::antsTick() {
-  const bool seen = imageReady_ && paper_->stepAnts();
+  const bool seen = imageReady_ && CMaskOps(*paper_).stepAnts();
   if (seen) ants_.invalidate();
   const TRect changed = imageReady_ ? ants_.refresh(*paper_) : TRect{};
   if (host_ != nullptr && changed.Right > changed.Left && changed.Bottom > changed.Top) host_->updateRect(changed);

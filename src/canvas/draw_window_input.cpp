@@ -11,6 +11,7 @@
 #include "canvas/pen_tools.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -366,7 +367,8 @@ bool TDrawWindow::windowShortcutKey(int32_t key, bool atFocusedWindow) {
       // (within the selection); plain Insert usually reaches the Edit menu's fill.
       if (!canEdit(false, false, false)) return true;
       const uint32_t colour = keys_.shift ? shared_.secondColor() : shared_.mainColor();
-      if (paper_->fillLayerColor(*flow_, paper_->currentLayerIndex(), colour, shared_.toolStroke(), true, true)) {
+      if (CLayerFill(*paper_).fillLayerColor(*flow_, paper_->currentLayerIndex(), colour, shared_.toolStroke(), true,
+                                             true)) {
         setModified(true);
         invalidateView();
       }

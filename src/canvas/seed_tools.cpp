@@ -5,6 +5,7 @@
 #include "canvas/tool_numbering.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 
 namespace pg {
 
@@ -17,13 +18,13 @@ bool documentSeedFill(TPaper& doc, TFlowImage& flow, const SSeedFillRequest& req
   switch (request.kind) {
     case kSeedBucketFill:
     case kSeedMagicEraser:
-      return doc.bucketFillLayer(flow, layer, request.at, antiAlias, request.kind == kSeedMagicEraser, stroke, settings,
-                                 true);
+      return CRegionTools(doc).bucketFillLayer(flow, layer, request.at, antiAlias, request.kind == kSeedMagicEraser,
+                                               stroke, settings, true);
     case kSeedAutoSelect: {
       const SModifierKeys keys{(request.shift & kShiftBit) != 0, (request.shift & kCtrlBit) != 0,
                                (request.shift & kAltBit) != 0};
-      const int32_t mode = doc.selectModeFromKeys(keys, request.shortcutMode);
-      return doc.magicWandSelect(flow, layer, request.at, mode, antiAlias, settings, true);
+      const int32_t mode = CRegionTools(doc).selectModeFromKeys(keys, request.shortcutMode);
+      return CRegionTools(doc).magicWandSelect(flow, layer, request.at, mode, antiAlias, settings, true);
     }
     default:
       return false;

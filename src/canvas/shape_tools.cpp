@@ -13,9 +13,12 @@
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "core/block_image.h"
+#include "document/layer_fill.h"
 #include "document/mask_data.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 
 namespace pg {
 
@@ -197,23 +200,23 @@ bool finishShape(TDrawWindow& w, ShapeClass cls, TPoint p, uint32_t shift) {
   bool ok = false;
   if (cls == ShapeClass::Fill) {
     if (kind == kRect) {
-      ok = doc.layerFigureRect(w.flow(), index, a, b, stroke, true, true);
+      ok = CLayerFill(doc).layerFigureRect(w.flow(), index, a, b, stroke, true, true);
     } else if (kind == kEllipse) {
-      ok = doc.layerFigureEllipse(w.flow(), index, a, b, 0.0, stroke, true);
+      ok = CLayerFill(doc).layerFigureEllipse(w.flow(), index, a, b, 0.0, stroke, true);
     } else if (count >= 3) {
-      ok = doc.layerFigurePolygon(w.flow(), index, count, outline.data(), stroke, true);
+      ok = CLayerFill(doc).layerFigurePolygon(w.flow(), index, count, outline.data(), stroke, true);
     }
   } else {
     const SKeyState& k = w.keyState();
     const uint32_t bits = shift | k.shiftBits();
     const SModifierKeys keys{(bits & kShiftBit) != 0, (bits & kCtrlBit) != 0, (bits & kAltBit) != 0};
-    const int32_t mode = doc.selectModeFromKeys(keys, w.shared().prefs.shortcutMode);
+    const int32_t mode = CRegionTools(doc).selectModeFromKeys(keys, w.shared().prefs.shortcutMode);
     if (kind == kRect) {
-      ok = doc.maskFigureRect(w.flow(), index, a, b, mode, stroke, true);
+      ok = CMaskOps(doc).maskFigureRect(w.flow(), index, a, b, mode, stroke, true);
     } else if (kind == kEllipse) {
-      ok = doc.maskFigureEllipse(w.flow(), index, a, b, 0.0, mode, stroke, true);
+      ok = CMaskOps(doc).maskFigureEllipse(w.flow(), index, a, b, 0.0, mode, stroke, true);
     } else if (count >= 3) {
-      ok = doc.maskFigurePolygon(w.flow(), index, count, outline.data(), mode, stroke, true);
+      ok = CMaskOps(doc).maskFigurePolygon(w.flow(), index, count, outline.data(), mode, stroke, true);
     }
   }
   return ok;
@@ -348,7 +351,7 @@ void selectUp(TDrawWindow& w, uint32_t shift, TPoint p) {
         bool cleared = false;
         {
           const CToolEditScope scope(w);
-          cleared = doc.maskFillNone(w.flow(), doc.currentLayerIndex(), true);
+          cleared = CMaskOps(doc).maskFillNone(w.flow(), doc.currentLayerIndex(), true);
         }
         if (cleared) w.setModified(true);
         endShape(w);

@@ -13,6 +13,7 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 
 namespace pg {
 
@@ -115,7 +116,7 @@ bool CTextToolSession::commit(const STextToolSettings& s) {
   SRectXYWH bounds{};
   if (render(s, bounds) <= 0) return false;
   const int32_t index = doc.currentLayerIndex();
-  TPaper::STextPlacement text;
+  CRegionTools::STextPlacement text;
   text.font = logFontOf(fontSpecOf(s));
   text.lineSpacing = static_cast<uint16_t>(std::clamp(s.lineSpacing, -kMaxSpacing, kMaxSpacing));
   text.charSpacing = static_cast<uint16_t>(std::clamp(s.charSpacing, -kMaxSpacing, kMaxSpacing));
@@ -129,16 +130,17 @@ bool CTextToolSession::commit(const STextToolSettings& s) {
     const CLayerData* layer = doc.currentLayer();
     const SRectXYWH layerBounds{bounds.X + layer->offsetX, bounds.Y + layer->offsetY, bounds.Width, bounds.Height};
     const SKeyState& k = w_.keyState();
-    const int32_t mode = doc.selectModeFromKeys(SModifierKeys{k.shift, k.ctrl, k.alt}, w_.shared().prefs.shortcutMode);
+    const int32_t mode =
+        CRegionTools(doc).selectModeFromKeys(SModifierKeys{k.shift, k.ctrl, k.alt}, w_.shared().prefs.shortcutMode);
     IDocRecorder* recorder = doc.events();
     const bool recorded = recorder == nullptr || writeDocEvent(*recorder, [&](IDocEventRecorder& e) {
                             return e.recordTextFill(index, 0, 17, text.font, text.lineSpacing, text.charSpacing,
                                                     text.text, text.point, flow.coverage, layerBounds,
                                                     static_cast<uint8_t>(mode));
                           });
-    ok = recorded && doc.lassoSelect(flow, index, mode, true);
+    ok = recorded && CRegionTools(doc).lassoSelect(flow, index, mode, true);
   } else {
-    ok = doc.placeTextOnLayer(w_.flow(), index, text, w_.shared().toolStroke(), true);
+    ok = CRegionTools(doc).placeTextOnLayer(w_.flow(), index, text, w_.shared().toolStroke(), true);
   }
   if (ok) {
     placed_ = true;

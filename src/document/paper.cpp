@@ -459,6 +459,12 @@ void TPaper::undoSetSelectionFlags(bool enabled, bool shown) {
   showAnts_ = shown;
 }
 
+// ---- the selection --------------------------------------------------------------------
+
+bool TPaper::hasSelection() const { return masks_ && CMaskData::hasImage(masks_->currentMask()); }
+
+int32_t TPaper::maskIndexOr(int32_t index) const { return index < 0 && masks_ ? masks_->current() : index; }
+
 // ---- messages ---------------------------------------------------------------------------
 
 void TPaper::showWarning(std::string_view text) const { pg::showWarning(std::string(text)); }

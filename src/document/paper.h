@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/fonts.h"
 
 #include "brush/gradient.h"
 #include "brush/plot_document.h"
@@ -42,9 +41,6 @@ class CPenRender;
 class CPenShapeObj;
 class IPenDocument;
 class CDocEdit;
-struct SColorRangeEntry;
-struct SColorRangeSettings;
-class CFillMngr;
 struct SPlotState;
 class IDocEventRecorder;
 // Held by pointer or named in declarations only: their headers stay out of
@@ -54,10 +50,7 @@ class CUndoMngrEx;
 class CPaperAntsView;
 class IViewSurface;
 class TSelectMng;
-struct SAntsClip;
 struct SComposeSettings;
-struct SModifierKeys;
-struct SRegionFillSettings;
 
 class TPaper final : public IUndoDocument, public IPlotDocument {
  public:
@@ -402,108 +395,21 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // make a region too complex, or 0 for a queue that gets no memory.
   void setSeedFillCapacity(int32_t capacity) { seedFillCapacity_ = capacity; }
 
-  // ---- region tools (paper_region_fill.cpp) ----
-  // Points are document coordinates. A region found by the seed fillers
-  // lies in the flow image's coverage channel with its top-left at
-  // document point -offset (the mask list's convention) and has `size`.
-  struct SRegionShape {
-    TPoint offset{};
-    SSize size{};
-  };
+  // ---- the selection ----
+  // The operations on the selection and the masks are CMaskOps
+  // (mask_ops.h), CSelectExtent (select_extent.h) and CColorRangeSelection
+  // (color_range_selection.h); the region tools are CRegionTools
+  // (region_tools.h); the fills, figures and cuts of a layer are CLayerFill
+  // (layer_fill.h). The document answers what the selection is.
   // The current mask holds a selection image.
   bool hasSelection() const;
-  int32_t selectModeFromKeys(SModifierKeys keys, int32_t shortcutMode) const;
-  // The visible layers composed over the document into the flow pixels
-  // (flow coordinates = document coordinates, so origin is (0, 0)).
-  [[nodiscard]] bool composeVisibleForSampling(TFlowImage& flow, TPoint& origin);
-  // Finds the region around `point` on the layer (alpha-aware) or on the
-  // composite of the visible layers, limited to a mask when it has an image.
-  // A region the seed fill could not finish is never used: too complex for
-  // its queue, or no memory for the queue, the message says so and the
-  // answer is false (the caller then changes nothing and records nothing).
-  [[nodiscard]] bool seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, int32_t limit, bool visible,
-                  const CMaskData* mask, SRegionShape& region);
-  [[nodiscard]] bool magicWandSelect(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
-                       const SRegionFillSettings& settings, bool record);
-  // Replay's endings of the wand: the coverage holds the region (the layer
-  // image's size at the layer's offset, or the given shape).
-  [[nodiscard]] bool wandRegionToMask(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
-                        const SRegionFillSettings& settings, bool record);
-  [[nodiscard]] bool wandRegionToMaskEx(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                          int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record);
-  [[nodiscard]] bool bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
-                       const TStroke& stroke, const SRegionFillSettings& settings, bool record);
-  // Replay's endings of the bucket fill: the coverage holds the region in
-  // the layer image's coordinates, or (Grow) a region of the given shape
-  // that reaches beyond the layer's image, which grows to cover it.
-  [[nodiscard]] bool fillRegionOnLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
-                         const TStroke& stroke, const SRegionFillSettings& settings, bool record);
-  // A text's coverage (rendered into the flow's coverage channel in the
-  // layer image's coordinates) painted into the layer with the stroke's
-  // colour and opacity; recorded as the text event.
-  struct STextPlacement {
-    SLogFont font{};
-    uint16_t lineSpacing = 0;
-    uint16_t charSpacing = 0;
-    std::string text;
-    TPoint point{};
-  };
-  [[nodiscard]] bool placeTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text, const TStroke& stroke,
-                        bool record);
-  [[nodiscard]] bool fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                             bool antiAlias, bool erase, const TStroke& stroke, const SRegionFillSettings& settings,
-                             bool record);
-  // The window drew the lasso's region into the coverage channel (layer
-  // image coordinates); it is combined into the current mask and cleared.
-  [[nodiscard]] bool lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record);
-
-  // ---- selection and masks (paper_mask_ops.cpp) ----
-  // A negative mask index stands for the current mask. Points of shapes
-  // are document coordinates.
   // The selection limits edits (enabled), and its outline is shown.
   bool selectionEnabled() const { return selectionEnabled_; }
   bool antsShown() const { return showAnts_; }
+  // A negative mask index stands for the current mask.
   int32_t maskIndexOr(int32_t index) const;
-  // Both flags, the outline retraced over the document, the window
-  // invalidated; records nothing.
-  void setSelectionFlags(bool shown, bool enabled);
-  // The outline is to be seen: shown, and the current mask has one.
-  bool antsVisible() const;
-  // One frame of the outline, each dash pixel (window point, black or
-  // white) handed to the sink, only while antsVisible(); false when nothing
-  // was drawn.
-  [[nodiscard]] bool drawAnts(const SAntsClip& clip, const std::function<void(int32_t, int32_t, bool)>& sink);
-  // Advances the outline's phase; false when no outline is seen.
-  bool stepAnts();
-  // Answer the flag's new value.
-  [[nodiscard]] bool showWalkAnts(bool value, bool record);
-  [[nodiscard]] bool enableMask(bool value, bool record);
-  [[nodiscard]] bool maskFigureRect(TFlowImage& flow, int32_t layerIndex, TPointF p1, TPointF p2, int32_t mode, TStroke& stroke,
-                      bool record);
-  [[nodiscard]] bool maskFigureEllipse(TFlowImage& flow, int32_t layerIndex, TPointF p1, TPointF p2, double angle, int32_t mode,
-                         TStroke& stroke, bool record);
-  [[nodiscard]] bool maskFigurePolygon(TFlowImage& flow, int32_t layerIndex, int32_t count, const TPointF* points, int32_t mode,
-                         TStroke& stroke, bool record);
-  [[nodiscard]] bool offsetMask(TPoint delta, bool record);
-  [[nodiscard]] bool maskFillAll(TFlowImage& flow, int32_t layerIndex, bool record);
-  [[nodiscard]] bool maskFillNone(TFlowImage& flow, int32_t layerIndex, bool record);
-  [[nodiscard]] bool maskInvert(TFlowImage& flow, int32_t layerIndex, bool record);
-  // Grows or shrinks the selection by one pixel; the second form widens
-  // the image where the selection touches its edge.
-  [[nodiscard]] bool inflateMaskInPlace(int32_t layerIndex, bool grow, int32_t maskIndex, bool record);
-  [[nodiscard]] bool inflateMask(int32_t layerIndex, bool grow, int32_t maskIndex, bool record);
-  [[nodiscard]] bool cropMask(TFlowImage& flow, int32_t layerIndex, int32_t maskIndex, bool record);
-  // An index equal to the mask count appends a new empty mask first.
-  [[nodiscard]] bool activateMask(TFlowImage& flow, int32_t layerIndex, int32_t index, bool record);
-  [[nodiscard]] bool newMask(TFlowImage& flow, int32_t layerIndex, int32_t after, bool record);
-  [[nodiscard]] bool duplicateMask(TFlowImage& flow, int32_t layerIndex, int32_t index, bool record);
-  [[nodiscard]] bool deleteMask(TFlowImage& flow, int32_t layerIndex, int32_t index, bool record);
-  [[nodiscard]] bool setMaskName(int32_t layerIndex, const std::string& newName, int32_t index, bool record);
-  [[nodiscard]] bool moveMask(TFlowImage& flow, int32_t layerIndex, int32_t from, int32_t to, bool record);
-  [[nodiscard]] bool mergeMask(TFlowImage& flow, int32_t layerIndex, int32_t target, int32_t source, int32_t mode, bool record);
-  // Source kind 0: the layer's density, 1: its alpha.
-  [[nodiscard]] bool newMaskFromLayer(TFlowImage& flow, int32_t layerIndex, int32_t sourceKind, int32_t mergeMode,
-                        int32_t maskIndex, bool record);
+  // The pending-run capacity of the seed fills (setSeedFillCapacity).
+  int32_t seedFillCapacity() const { return seedFillCapacity_; }
 
   // ---- transforms (paper_transform.cpp) ----
   // In-place commands by transform code (core/transform_codes.h): mirror,
@@ -628,60 +534,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool showAllLayers(int32_t index, bool show, bool record);
   [[nodiscard]] bool flipLayerVisibility(int32_t index, bool record);
 
-  // ---- layer fills, alpha, figures and cut (paper_layer_fill.cpp) ----
-  // Points are document coordinates; figures paint with the stroke's colour
-  // and settings. `undo` takes the pixel snapshot, `record` writes the event.
-  [[nodiscard]] bool clearLayer(TFlowImage& flow, int32_t index, bool record);
-  [[nodiscard]] bool fillLayerAlpha(TFlowImage& flow, int32_t index, int32_t alpha, bool record);
-  [[nodiscard]] bool invertLayerAlpha(TFlowImage& flow, int32_t index, bool record);
-  [[nodiscard]] bool layerAlphaFromMask(TFlowImage& flow, int32_t index, int32_t maskIndex, bool record);
-  [[nodiscard]] bool layerFigureRect(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
-                       bool record);
-  [[nodiscard]] bool layerFigureEllipse(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, double angle, TStroke& stroke,
-                          bool record);
-  [[nodiscard]] bool layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t count, const TPointF* points, TStroke& stroke,
-                          bool record);
-  [[nodiscard]] bool fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo, bool record);
-  [[nodiscard]] bool fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, bool pointsOnly, TStroke& stroke,
-                         bool record);
-  // Older-format replay: fills the whole layer with the colour, alpha 255;
-  // in the standard mode with the tool stroke's keep-alpha switch on, only
-  // the RGB changes. No event and no undo record: the replay snapshots first.
-  [[nodiscard]] bool fillLayerOpaque(TFlowImage& flow, int32_t index, uint32_t colour, bool toolKeepsAlpha);
-  // Erases the selected area: a fill with the colour through the selection,
-  // then each selected pixel's alpha a becomes a x (255 - selection) / 255
-  // (paper_erase_selection.cpp). Recorded as one layer edit.
-  bool canDeleteSelection() const;
-  [[nodiscard]] bool deleteSelection(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo,
-                       bool record);
-  // Removes the selected part's alpha (the selection must be enabled).
-  [[nodiscard]] bool cutSelection(TFlowImage& flow, int32_t index, bool record, int32_t maskIndex);
-  bool canLayerFromSelection() const;
-  // A copy of the layer holding only the selected part goes above it; unless
-  // keep, the part leaves the source (mode 0 or 1, as the cut).
-  [[nodiscard]] bool newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode, bool keep, int32_t maskIndex,
-                             bool record);
-
-  // ---- selection expand and contract (paper_select_extent.cpp) ----
-  // The selection grown or shrunk by n pixels (1 .. kMaxSelectExtent).
-  [[nodiscard]] bool applySelectExpand(int32_t maskIndex, bool record, int32_t option, int32_t n);
-  [[nodiscard]] bool applySelectContract(int32_t maskIndex, bool record, int32_t option, int32_t n);
-  // The new mask of the operation, built beside the old one; null when the
-  // mask is empty or memory is short.
-  [[nodiscard]] std::unique_ptr<CMaskData> selectExtentMask(const CMaskData& mask, int32_t n, bool grow) const;
-
-  // ---- colour range selection (paper_color_range.cpp) ----
-  // The coverage of the picked colours over the layer (source 0) or the
-  // composed picture (source 1) into the flow's coverage, limited to where
-  // `limit` is non-zero; `selected` counts the pixels with coverage.
-  [[nodiscard]] bool buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
-                           const SColorRangeSettings& settings, const CMaskData* limit, SRegionShape& region,
-                           int64_t& selected);
-  // The coverage replaces the mask (current when negative); no selected
-  // pixel changes nothing and answers true.
-  [[nodiscard]] bool applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record, const SColorRangeEntry* entries,
-                                const SColorRangeSettings& settings, int32_t maskIndex);
-
   // ---- stroke modes and tools (paper_stroke_modes.cpp) ----
   // The tool window's tone set and pen renderer, and those of a running
   // replay (any may be null; not owned).
@@ -770,23 +622,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   enum class Direction { Undo, Redo };
   [[nodiscard]] bool beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure,
                        bool fromFlow);
-  [[nodiscard]] bool combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                             int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record,
-                             uint8_t subcode);
-  // The current selection was replaced by the mask manager (`old` is the
-  // replaced object): the edit is done, the undo takes `old` (kind 56),
-  // the selection is switched on and shown, the outline retraced and the
-  // mask list refreshed. Answers whether the outline was traced (a display
-  // matter that callers may leave).
-  bool selectionReplaced(CDocEdit& edit, int32_t maskIndex, int32_t currentBefore, std::unique_ptr<CMaskData> old);
-  // A mask command; the extended form carries two values (SCommandValues).
-  [[nodiscard]] bool maskEvent(CDocEdit& edit, uint8_t subcode, int32_t argument, bool extended, uint32_t value, uint32_t option);
-  [[nodiscard]] bool changeSelectionFlag(bool which, bool value, bool record);
-  [[nodiscard]] bool maskFigure(TFlowImage& flow, int32_t layerIndex, int32_t mode, TStroke& stroke, bool record,
-                  const std::function<bool(CFillMngr*&, std::unique_ptr<CFillMngr>&)>& build,
-                  const std::function<bool(IDocEventRecorder&)>& write);
-  [[nodiscard]] bool inflateSelection(int32_t maskIndex, bool grow, bool growImage, bool record);
-  [[nodiscard]] bool insertMaskEdit(TFlowImage& flow, int32_t layerIndex, int32_t source, bool duplicate, bool record);
   [[nodiscard]] bool transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly, bool record);
   [[nodiscard]] std::unique_ptr<CLayerData> turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const;
   [[nodiscard]] std::unique_ptr<CMaskData> turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const;
@@ -831,18 +666,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool layerListChanged(TFlowImage* flow, int32_t current);
   [[nodiscard]] bool changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t value, bool record,
                         const std::function<bool()>& change);
-  [[nodiscard]] bool alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t subcode, uint16_t argument, bool record,
-                 const std::function<bool(CLayerData&)>& change);
-  using SFigureBuilder =
-      std::function<bool(std::unique_ptr<CFillMngr>&, std::function<int32_t(CDibCore&)>&)>;
-  [[nodiscard]] bool layerFigure(TFlowImage& flow, int32_t index, bool undo, const SFigureBuilder& build,
-                   const std::function<bool(IDocEventRecorder&)>& write, bool record);
-  [[nodiscard]] bool paintRectFigure(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
-                       bool record, const std::function<bool(IDocEventRecorder&)>& write);
-  [[nodiscard]] bool applySelectExtent(int32_t maskIndex, bool record, int32_t option, int32_t n, bool grow);
-  void paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase, const TStroke& stroke);
-  [[nodiscard]] bool paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool erase, const TStroke& stroke, bool record,
-                            const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event);
   [[nodiscard]] bool applyHistory(Direction dir, TFlowImage& flow, int32_t& layerIndex, TRect& rect);
   void refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags, TRect rect);
 

@@ -13,7 +13,9 @@
 #include "core/transform_codes.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/paper.h"
+#include "document/region_tools.h"
 #include "document/layer_mngr.h"
 #include "document/select_mngr.h"
 #include "document/tool_window_link.h"
@@ -119,7 +121,7 @@ bool TPaper::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool 
   if (empty) {
     // An empty selection covers the whole layer.
     selectMng_->clearSlot(0);
-    return fillLayerOpaque(flow, b[0], colour, false);
+    return CLayerFill(*this).fillLayerOpaque(flow, b[0], colour, false);
   }
   if (!loadFlowImage(flow, b[0], true) || !flow.coverage.IsAllocated()) return false;
   fill(flow.coverage, 0);
@@ -130,7 +132,7 @@ bool TPaper::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool 
   TStroke plot;
   plot.setColor(colour);
   plot.setOpacity(1.0f);
-  return placeTextOnLayer(flow, b[0], STextPlacement{}, plot, false);
+  return CRegionTools(*this).placeTextOnLayer(flow, b[0], CRegionTools::STextPlacement{}, plot, false);
 }
 
 bool TPaper::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
@@ -253,11 +255,11 @@ bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& cod
     case 292:
       if (!payload(1) || !isValidLayer(b[0])) return false;
       storeStepUndo(*this, b[0]);
-      return clearLayer(flow, b[0], false);
+      return CLayerFill(*this).clearLayer(flow, b[0], false);
     case 293:
       if (!payload(4) || !isValidLayer(b[0])) return false;
       storeStepUndo(*this, b[0]);
-      return fillLayerOpaque(flow, b[0], uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3], false);
+      return CLayerFill(*this).fillLayerOpaque(flow, b[0], uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3], false);
     // The stream's first record sets the image up; 520 carries a canvas
     // size as 512 does and may open a stream in its place.
     case 277: {  // the others take this layer's visibility, and it turns

@@ -16,8 +16,11 @@
 #include "core/planes.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/select_extent.h"
 #include "platform/text_codec.h"
 #include "record/legacy_event_packet.h"
 #include "record/packet_catalogue.h"
@@ -267,7 +270,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::ClearLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.clearLayer(f, l, false); });
+                    [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CLayerFill(d).clearLayer(f, l, false); });
     });
     set(O::DuplicateLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
@@ -287,17 +290,18 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::CutSelection, [](E& e, Row r) {
       return target(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, int32_t l, int32_t value) {
-        return d.cutSelection(f, l, false, value);
+        return CLayerFill(d).cutSelection(f, l, false, value);
       });
     });
     set(O::FillAlpha, [](E& e, Row r) {
       return target(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, int32_t l, int32_t alpha) {
-        return d.fillLayerAlpha(f, l, alpha, false);
+        return CLayerFill(d).fillLayerAlpha(f, l, alpha, false);
       });
     });
     set(O::InvertAlpha, [](E& e, Row r) {
-      return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.invertLayerAlpha(f, l, false); });
+      return target(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, int32_t l, int32_t) {
+        return CLayerFill(d).invertLayerAlpha(f, l, false);
+      });
     });
     set(O::LayerInPlace, [](E& e, Row r) {
       STargetBody b;
@@ -398,12 +402,12 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     // ---- area edits ----
     set(O::FillColor, [](E& e, Row r) {
       return edit(e, r, [](E& x, const SEditBody& b, TPointF, TPointF) {
-        return x.doc_.fillLayerColor(x.flow_, b.layer, b.argument, *x.stroke_, true, false);
+        return CLayerFill(x.doc_).fillLayerColor(x.flow_, b.layer, b.argument, *x.stroke_, true, false);
       });
     });
     set(O::FigureRect, [](E& e, Row r) {
       return edit(e, r, [](E& x, const SEditBody& b, TPointF p1, TPointF p2) {
-        return x.doc_.layerFigureRect(x.flow_, b.layer, p1, p2, *x.stroke_, true, false);
+        return CLayerFill(x.doc_).layerFigureRect(x.flow_, b.layer, p1, p2, *x.stroke_, true, false);
       });
     });
     set(O::FillGradient, [](E& e, Row r) {
@@ -411,80 +415,87 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         // The gradient is the one the recording set (or, for older streams,
         // the one made of the stroke's two colours).
         x.doc_.takeGradientStops(x.replayGradientForDocument());
-        return x.doc_.fillLayerGradient(x.flow_, b.layer, p1, p2, false, *x.stroke_, false);
+        return CLayerFill(x.doc_).fillLayerGradient(x.flow_, b.layer, p1, p2, false, *x.stroke_, false);
       });
     });
     set(O::FigureEllipse, [](E& e, Row r) {
       return edit(e, r, [](E& x, const SEditBody& b, TPointF p1, TPointF p2) {
-        return x.doc_.layerFigureEllipse(x.flow_, b.layer, p1, p2, 0.0, *x.stroke_, false);
+        return CLayerFill(x.doc_).layerFigureEllipse(x.flow_, b.layer, p1, p2, 0.0, *x.stroke_, false);
       });
     });
     set(O::DeleteSelection, [](E& e, Row r) {
       return edit(e, r, [](E& x, const SEditBody& b, TPointF, TPointF) {
-        return x.doc_.deleteSelection(x.flow_, b.layer, b.argument, *x.stroke_, true, false);
+        return CLayerFill(x.doc_).deleteSelection(x.flow_, b.layer, b.argument, *x.stroke_, true, false);
       });
     });
     set(O::FigurePolygon, [](E& e, Row r) {
       SPolygonBody b;
       std::vector<TPointF> points;
       return e.readBody(r, b) && e.readPoints(b.count, points) &&
-             e.done(e.doc_.layerFigurePolygon(e.flow_, b.layer, b.count, points.data(), *e.stroke_, false),
+             e.done(CLayerFill(e.doc_).layerFigurePolygon(e.flow_, b.layer, b.count, points.data(), *e.stroke_, false),
                     kRefreshEdit);
     });
 
     // ---- masks and the selection (the mask operations refresh the mask panel) ----
     set(O::NewMask, [](E& e, Row r) {
-      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return d.newMask(f, l, m, false); });
+      return target(e, r, 0,
+                    [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(d).newMask(f, l, m, false); });
     });
     set(O::SelectNone, [](E& e, Row r) {
-      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.maskFillNone(f, l, false); });
+      return target(e, r, 0,
+                    [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(d).maskFillNone(f, l, false); });
     });
     set(O::DeleteMask, [](E& e, Row r) {
       return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) {
-        if (d.masks()->current() != m && !d.activateMask(f, l, m, false)) return false;
-        return d.deleteMask(f, l, m, false);
+        if (d.masks()->current() != m && !CMaskOps(d).activateMask(f, l, m, false)) return false;
+        return CMaskOps(d).deleteMask(f, l, m, false);
       });
     });
     set(O::InvertMask, [](E& e, Row r) {
-      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.maskInvert(f, l, false); });
+      return target(e, r, 0,
+                    [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(d).maskInvert(f, l, false); });
     });
     set(O::DuplicateMask, [](E& e, Row r) {
-      return target(e, r, 0,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return d.duplicateMask(f, l, m, false); });
+      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) {
+        return CMaskOps(d).duplicateMask(f, l, m, false);
+      });
     });
     set(O::ActivateMask, [](E& e, Row r) {
-      return target(e, r, 0,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return d.activateMask(f, l, m, false); });
+      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) {
+        return CMaskOps(d).activateMask(f, l, m, false);
+      });
     });
     set(O::CropMask, [](E& e, Row r) {
-      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return d.cropMask(f, l, m, false); });
+      return target(
+          e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(d).cropMask(f, l, m, false); });
     });
     set(O::LayerFromSelection, [](E& e, Row r) {
       return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) {
-        return d.newLayerFromSelection(f, l, 0, false, m, false);
+        return CLayerFill(d).newLayerFromSelection(f, l, 0, false, m, false);
       });
     });
     set(O::SelectAll, [](E& e, Row r) {
-      return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.maskFillAll(f, l, false); });
+      return target(e, r, 0,
+                    [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(d).maskFillAll(f, l, false); });
     });
     set(O::AlphaFromMask, [](E& e, Row r) {
       return target(e, r, 0, [](TPaper& d, TFlowImage& f, int32_t l, int32_t m) {
-        return d.layerAlphaFromMask(f, l, m, false);
+        return CLayerFill(d).layerAlphaFromMask(f, l, m, false);
       });
     });
     set(O::MoveMask, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.moveMask(f, b.layer, b.argument, int32_t(b.value), false);
+        return CMaskOps(d).moveMask(f, b.layer, b.argument, int32_t(b.value), false);
       });
     });
     set(O::OffsetMask, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return d.offsetMask(TPoint{int32_t(b.value), int32_t(b.option)}, false);
+        return CMaskOps(d).offsetMask(TPoint{int32_t(b.value), int32_t(b.option)}, false);
       });
     });
     set(O::MergeMask, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.mergeMask(f, b.layer, b.argument, int32_t(b.value), int32_t(b.option), false);
+        return CMaskOps(d).mergeMask(f, b.layer, b.argument, int32_t(b.value), int32_t(b.option), false);
       });
     });
     // Grow or shrink by one pixel (value): the second value says whether the
@@ -492,8 +503,8 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     // size, which a recording of another writer may ask for.
     set(O::InflateMask, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return b.option != 0 ? d.inflateMask(b.layer, b.value != 0, b.argument, false)
-                             : d.inflateMaskInPlace(b.layer, b.value != 0, b.argument, false);
+        return b.option != 0 ? CMaskOps(d).inflateMask(b.layer, b.value != 0, b.argument, false)
+                             : CMaskOps(d).inflateMaskInPlace(b.layer, b.value != 0, b.argument, false);
       });
     });
     // The two selection switches carry the pair before (value) and after
@@ -503,34 +514,35 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     set(O::ShowAnts, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
         const bool shown = (b.option & 0xFFFFu) != 0;
-        return d.showWalkAnts(shown, false) == shown;
+        return CMaskOps(d).showWalkAnts(shown, false) == shown;
       });
     });
     set(O::EnableSelection, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
         const bool enabled = (b.option >> 16) != 0;
-        return d.enableMask(enabled, false) == enabled;
+        return CMaskOps(d).enableMask(enabled, false) == enabled;
       });
     });
     set(O::MaskFromLayer, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.newMaskFromLayer(f, b.layer, int32_t(b.value), 0, b.argument, false);
+        return CMaskOps(d).newMaskFromLayer(f, b.layer, int32_t(b.value), 0, b.argument, false);
       });
     });
     set(O::LayerFromSelectionEx, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.newLayerFromSelection(f, b.layer, int32_t(b.value), b.option != 0, b.argument, false);
+        return CLayerFill(d).newLayerFromSelection(f, b.layer, int32_t(b.value), b.option != 0, b.argument, false);
       });
     });
     // The option in the low half of the value, the pixel count in the high.
     set(O::SelectExpand, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return d.applySelectExpand(b.argument, false, int32_t(b.value & 0xFFFF), int32_t(b.value >> 16));
+        return CSelectExtent(d).applySelectExpand(b.argument, false, int32_t(b.value & 0xFFFF), int32_t(b.value >> 16));
       });
     });
     set(O::SelectContract, [](E& e, Row r) {
       return values(e, r, 0, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return d.applySelectContract(b.argument, false, int32_t(b.value & 0xFFFF), int32_t(b.value >> 16));
+        return CSelectExtent(d).applySelectContract(b.argument, false, int32_t(b.value & 0xFFFF),
+                                                    int32_t(b.value >> 16));
       });
     });
     set(O::MaskName, &CReplayExecutors::maskName);
@@ -538,22 +550,24 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       SMaskShapeBody b;
       if (!e.readBody(r, b)) return false;
       if (!finite(b.start) || !finite(b.end)) return e.fail(ReplayError::BadField);
-      return e.done(
-          e.doc_.maskFigureRect(e.flow_, b.layer, pointOf(b.start), pointOf(b.end), b.combine, *e.stroke_, false), 0);
+      return e.done(CMaskOps(e.doc_).maskFigureRect(e.flow_, b.layer, pointOf(b.start), pointOf(b.end), b.combine,
+                                                    *e.stroke_, false),
+                    0);
     });
     set(O::MaskEllipse, [](E& e, Row r) {
       SMaskShapeBody b;
       if (!e.readBody(r, b)) return false;
       if (!finite(b.start) || !finite(b.end)) return e.fail(ReplayError::BadField);
-      return e.done(e.doc_.maskFigureEllipse(e.flow_, b.layer, pointOf(b.start), pointOf(b.end), 0.0, b.combine,
-                                             *e.stroke_, false),
+      return e.done(CMaskOps(e.doc_).maskFigureEllipse(e.flow_, b.layer, pointOf(b.start), pointOf(b.end), 0.0,
+                                                       b.combine, *e.stroke_, false),
                     0);
     });
     set(O::MaskPolygon, [](E& e, Row r) {
       SMaskPolygonBody b;
       std::vector<TPointF> points;
       return e.readBody(r, b) && e.readPoints(b.count, points) &&
-             e.done(e.doc_.maskFigurePolygon(e.flow_, b.layer, b.count, points.data(), b.combine, *e.stroke_, false),
+             e.done(CMaskOps(e.doc_).maskFigurePolygon(e.flow_, b.layer, b.count, points.data(), b.combine, *e.stroke_,
+                                                       false),
                     0);
     });
 

@@ -12,9 +12,11 @@
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
 #include "document/color_range.h"
+#include "document/color_range_selection.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "record/packet_bodies.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
@@ -56,7 +58,8 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
     entry.range = pick.range;
   }
   if (!c.ok()) return fail(ReplayError::BadField);
-  return done(doc_.applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
+  return done(
+      CColorRangeSelection(doc_).applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
 }
 
 bool CReplayEngine::replayFill(const SPacketRow& row) {
@@ -110,27 +113,28 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   switch (subcode) {
     case 0:
     case 4:
-      ok = doc_.fillRegionOnLayer(flow_, layer, pointAt(1), antiAlias, subcode == 4, *stroke_, settings, false);
+      ok = CRegionTools(doc_).fillRegionOnLayer(flow_, layer, pointAt(1), antiAlias, subcode == 4, *stroke_, settings,
+                                                false);
       break;
     case 16:
     case 17:
       ok = replayTextPlacement(layer, subcode == 17, combine);
       break;
     case 1:
-      ok = doc_.wandRegionToMask(flow_, layer, pointAt(1), combine, antiAlias, settings, false);
+      ok = CRegionTools(doc_).wandRegionToMask(flow_, layer, pointAt(1), combine, antiAlias, settings, false);
       break;
     // The long form's geometry: the region's size, its offset, the seed.
     case 2:
     case 5: {
       const TPoint size = pointAt(0);
-      ok = doc_.fillRegionOnLayerGrow(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y}, antiAlias,
-                                      subcode == 5, *stroke_, settings, false);
+      ok = CRegionTools(doc_).fillRegionOnLayerGrow(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y},
+                                                    antiAlias, subcode == 5, *stroke_, settings, false);
       break;
     }
     default: {
       const TPoint size = pointAt(0);
-      ok = doc_.wandRegionToMaskEx(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y}, combine, antiAlias,
-                                   settings, false);
+      ok = CRegionTools(doc_).wandRegionToMaskEx(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y}, combine,
+                                                 antiAlias, settings, false);
       break;
     }
   }

@@ -8,6 +8,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "platform/text_codec.h"
 #include "record/packet_catalogue.h"
@@ -71,7 +72,7 @@ bool CReplayExecutors::maskName(CReplayEngine& e, const SPacketRow& row) {
   std::string name;
   if (!e.readBody(row, b) || !e.readName(b.nameLength, name)) return false;
   if (e.doc_.masks()->getMask(b.index) == nullptr) return e.fail(ReplayError::OperationFailed);
-  return e.done(e.doc_.setMaskName(e.doc_.currentLayerIndex(), name, b.index, false), kRefreshMasks);
+  return e.done(CMaskOps(e.doc_).setMaskName(e.doc_.currentLayerIndex(), name, b.index, false), kRefreshMasks);
 }
 
 }  // namespace pg

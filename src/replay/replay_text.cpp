@@ -5,6 +5,7 @@
 #include "brush/stroke_settings.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "document/region_tools.h"
 #include "replay/replay_engine.h"
 
 namespace pg {
@@ -12,8 +13,8 @@ namespace pg {
 bool CReplayEngine::replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine) {
   // The text goes where the recorded stroke now points: the current layer.
   stroke_->setLayerIndex(layer);
-  if (asSelection) return doc_.lassoSelect(flow_, layer, combine, false);
-  return doc_.placeTextOnLayer(flow_, layer, TPaper::STextPlacement{}, *stroke_, false);
+  if (asSelection) return CRegionTools(doc_).lassoSelect(flow_, layer, combine, false);
+  return CRegionTools(doc_).placeTextOnLayer(flow_, layer, CRegionTools::STextPlacement{}, *stroke_, false);
 }
 
 }  // namespace pg

@@ -9,6 +9,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "ui/memory_graphic.h"
 
@@ -194,7 +195,7 @@ int32_t CLayerList::press(int32_t x, int32_t y, uint32_t modifiers) {
     changed = shown == 1 ? paper()->showAllLayers(i, true, true) : paper()->showOnlyLayer(i, true);
   } else if (part == kPartItem && (modifiers & (kListCtrl | kListShift | kListAlt)) == kListCtrl) {
     CMaskMngr* masks = paper()->masks();
-    changed = masks && paper()->newMaskFromLayer(window_->flow(), i, 1, 0, masks->current(), true);
+    changed = masks && CMaskOps(*paper()).newMaskFromLayer(window_->flow(), i, 1, 0, masks->current(), true);
   }
   if (changed) edited(false);
   return part;
@@ -313,7 +314,7 @@ std::string CMaskList::getItemName(int32_t i) const {
 
 bool CMaskList::setItemName(int32_t i, const std::string& name) {
   if (!canEdit() || !isValidIndex(i) || getItemName(i) == name) return false;
-  if (!paper()->setMaskName(paper()->currentLayerIndex(), name, i, true)) return false;
+  if (!CMaskOps(*paper()).setMaskName(paper()->currentLayerIndex(), name, i, true)) return false;
   edited(false);
   return true;
 }
@@ -325,7 +326,8 @@ int32_t CMaskList::getActiveIndex() const {
 bool CMaskList::setActiveIndex(int32_t i) {
   if (!isValidIndex(i) || !(options() & kListKeepActive)) return false;
   if (i != paper()->masks()->current()) {
-    if (!canEdit() || !paper()->activateMask(window_->flow(), paper()->currentLayerIndex(), i, true)) return false;
+    if (!canEdit() || !CMaskOps(*paper()).activateMask(window_->flow(), paper()->currentLayerIndex(), i, true))
+      return false;
     window_->invalidateView();
   }
   pressed_ = i;
@@ -341,7 +343,7 @@ void CMaskList::drawItemImage(TMemoryGraphic& g, const TRect& r, int32_t /*state
 
 bool CMaskList::deleteItem(int32_t i, bool redrawIt) {
   if (!canDeleteKeepOne(i)) return false;
-  if (!paper()->deleteMask(window_->flow(), paper()->currentLayerIndex(), i, true)) return false;
+  if (!CMaskOps(*paper()).deleteMask(window_->flow(), paper()->currentLayerIndex(), i, true)) return false;
   edited(redrawIt);
   return true;
 }
@@ -350,7 +352,7 @@ bool CMaskList::moveItemTo(int32_t to, int32_t from, bool redrawIt) {
   if (!isValidIndex(from)) return false;
   if (!isValidIndex(to) && to != getCount()) to = getCount();
   if (!canMoveItem(to, from)) return false;
-  if (!paper()->moveMask(window_->flow(), paper()->currentLayerIndex(), from, to > from ? to - 1 : to, true))
+  if (!CMaskOps(*paper()).moveMask(window_->flow(), paper()->currentLayerIndex(), from, to > from ? to - 1 : to, true))
     return false;
   pressed_ = paper()->masks()->current();
   edited(redrawIt);
@@ -360,7 +362,7 @@ bool CMaskList::moveItemTo(int32_t to, int32_t from, bool redrawIt) {
 bool CMaskList::copyInto(CItemList* target, int32_t index, bool redrawIt, int32_t sourceIndex) {
   if (target != this || !canCopyFrom(index, this, sourceIndex)) return false;
   if (!isValidIndex(index)) index = getCount();
-  if (!paper()->duplicateMask(window_->flow(), paper()->currentLayerIndex(), sourceIndex, true)) return false;
+  if (!CMaskOps(*paper()).duplicateMask(window_->flow(), paper()->currentLayerIndex(), sourceIndex, true)) return false;
   if (index != sourceIndex + 1) moveItemTo(index, sourceIndex + 1, false);
   edited(redrawIt);
   return true;
@@ -370,7 +372,8 @@ bool CMaskList::mergeInto(int32_t index, int32_t mode) {
   if (!canEdit() || !isValidIndex(index) || mode < 0 || mode > 3) return false;
   int32_t current = paper()->masks()->current();
   if (index == current) return false;
-  if (!paper()->mergeMask(window_->flow(), paper()->currentLayerIndex(), current, index, mode, true)) return false;
+  if (!CMaskOps(*paper()).mergeMask(window_->flow(), paper()->currentLayerIndex(), current, index, mode, true))
+    return false;
   edited(false);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "platform/clock.h"
 #include "platform/string_table.h"
@@ -206,7 +207,7 @@ bool CLayerPanel::newMask() {
   bool done = false;
   if (masks_.canEdit()) {
     TPaper& p = window()->paper();
-    done = p.newMask(window()->flow(), p.currentLayerIndex(), p.masks()->current(), true);
+    done = CMaskOps(p).newMask(window()->flow(), p.currentLayerIndex(), p.masks()->current(), true);
   }
   return listEdited(done, true);
 }
@@ -215,7 +216,7 @@ bool CLayerPanel::deleteMask(bool alt) {
   bool done = false;
   if (masks_.canEdit() && masks_.getCount() > 1 && (alt || !OnConfirm || OnConfirm(resString(kResMaskWord)))) {
     TPaper& p = window()->paper();
-    done = p.deleteMask(window()->flow(), p.currentLayerIndex(), p.masks()->current(), true);
+    done = CMaskOps(p).deleteMask(window()->flow(), p.currentLayerIndex(), p.masks()->current(), true);
   }
   return listEdited(done, true);
 }

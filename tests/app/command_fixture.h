@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/layer_data.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "replay/replay_fixture.h"
 
@@ -19,9 +20,9 @@ struct CommandFixture : ReplayFixture {
   // The whole document selected, then the selection moved by (dx, dy): it
   // covers the document from there to past its right and bottom edges.
   void selectFrom(int32_t dx, int32_t dy) {
-    ASSERT_TRUE(doc().maskFillAll(flow(), doc().currentLayerIndex(), true));
+    ASSERT_TRUE(CMaskOps(doc()).maskFillAll(flow(), doc().currentLayerIndex(), true));
     if (dx != 0 || dy != 0) {
-      ASSERT_TRUE(doc().offsetMask(TPoint{dx, dy}, true));
+      ASSERT_TRUE(CMaskOps(doc()).offsetMask(TPoint{dx, dy}, true));
     }
   }
   // The current layer's pixel over a document point.

@@ -15,6 +15,7 @@
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "record/event_store.h"
 
@@ -191,7 +192,7 @@ TEST(LayerMove, MovesFarBeyondTheImageAreSafe) {
 TEST(SelectionMove, TheOutlineFollowsAndTheReleaseMovesTheSelection) {
   CanvasFixture f;
   TPaper& doc = f.doc();
-  ASSERT_TRUE(doc.maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 20}, {60, 60}, 0,
+  ASSERT_TRUE(CMaskOps(doc).maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 20}, {60, 60}, 0,
                                  f.shared.toolStroke(), true));
   ASSERT_EQ(selectionAt(doc, 30, 30), 255);
   for (ToolId tool : {ToolId::SelectionMove, ToolId::LayerMoveWithSelection}) {
@@ -210,7 +211,7 @@ TEST(SelectionMove, TheOutlineFollowsAndTheReleaseMovesTheSelection) {
 TEST(SelectionMove, EscapePutsTheOutlineBack) {
   CanvasFixture f;
   TPaper& doc = f.doc();
-  ASSERT_TRUE(doc.maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 20}, {60, 60}, 0,
+  ASSERT_TRUE(CMaskOps(doc).maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 20}, {60, 60}, 0,
                                  f.shared.toolStroke(), true));
   ASSERT_TRUE(f.shared.selectTool(ToolId::SelectionMove));
   const uint32_t before = eventsOf(doc);

@@ -14,6 +14,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/mask_ops.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
 #include "replay/replay_fixture.h"
@@ -78,9 +79,10 @@ TEST(OlderWriterReplay, GrowingTheSelectionByOnePixelKeepsTheImageSizeItWasDoneW
       OlderWriter t;
       TPaper& d = t.work();
       // Everything selected: the selection touches every edge of its image.
-      ASSERT_TRUE(d.maskFillAll(t.flow(), 0, true));
+      ASSERT_TRUE(CMaskOps(d).maskFillAll(t.flow(), 0, true));
       const int32_t mask = d.masks()->current();
-      ASSERT_TRUE(inPlace ? d.inflateMaskInPlace(0, grow, mask, true) : d.inflateMask(0, grow, mask, true));
+      ASSERT_TRUE(inPlace ? CMaskOps(d).inflateMaskInPlace(0, grow, mask, true)
+                          : CMaskOps(d).inflateMask(0, grow, mask, true));
       const std::string done = picture(d);
       ASSERT_EQ(t.replayAs(43), kReplayEnd);
       EXPECT_EQ(picture(t.w.doc()), done);

@@ -12,6 +12,7 @@
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "record/event_store.h"
 
@@ -88,7 +89,7 @@ TEST(SelectShapes, PolygonAndLassoMatchThePolygonFiller) {
   CanvasFixture ref;
   std::vector<TPointF> imagePoints;
   for (const TPointF& p : points) imagePoints.push_back(ref.window->clientToImage(toPointF(at(ref, p.X, p.Y))));
-  ASSERT_TRUE(ref.doc().maskFigurePolygon(ref.window->flow(), 0, static_cast<int32_t>(imagePoints.size()),
+  ASSERT_TRUE(CMaskOps(ref.doc()).maskFigurePolygon(ref.window->flow(), 0, static_cast<int32_t>(imagePoints.size()),
                                           imagePoints.data(), 0, ref.shared.toolStroke(), true));
   const auto sameRegion = [&](CanvasFixture& f, const char* what) {
     int differ = 0;

@@ -22,6 +22,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
 #include "test_support/temp_folder.h"
@@ -95,10 +96,12 @@ TEST(WorkingImage, EachToolWorksWhereItWasNeverMadeAndReplaysAlike) {
          ASSERT_TRUE(f.shared.selectTool(ToolId::SelectRectangle));
          f.drag({at(f, 30, 40), at(f, 120, 90)});
          TFlowImage& flow = f.window->flow();
-         ASSERT_TRUE(f.doc().maskInvert(flow, f.doc().currentLayerIndex(), true));
+         ASSERT_TRUE(CMaskOps(f.doc()).maskInvert(flow, f.doc().currentLayerIndex(), true));
        }},
       {"fill of the whole mask",
-       [](CanvasFixture& f) { ASSERT_TRUE(f.doc().maskFillAll(f.window->flow(), f.doc().currentLayerIndex(), true)); }},
+       [](CanvasFixture& f) {
+         ASSERT_TRUE(CMaskOps(f.doc()).maskFillAll(f.window->flow(), f.doc().currentLayerIndex(), true));
+       }},
       {"text",
        [](CanvasFixture& f) {
          CTextToolSession session(*f.window, {60, 50}, false);

@@ -6,6 +6,7 @@
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
 #include "document/color_range.h"
+#include "document/color_range_selection.h"
 
 namespace pg::test {
 namespace {
@@ -67,8 +68,8 @@ TEST(ColorRange, TheDocumentOperation) {
   s.count = 1;
   for (uint32_t source : {0u, 1u}) {
     s.source = source;
-    f.roundTrip([&] { return f.doc->applyColorRangeSelection(*f.flow, 0, true, &red, s, -1); }, (13 << 8) | 32,
-                "colour range");
+    f.roundTrip([&] { return CColorRangeSelection(*f.doc).applyColorRangeSelection(*f.flow, 0, true, &red, s, -1); },
+                (13 << 8) | 32, "colour range");
     const CMaskData* m = f.doc->masks()->currentMask();
     EXPECT_EQ(m->valueAtPaper(6, 6), 255);
     EXPECT_EQ(m->valueAtPaper(30, 30), 0);
@@ -77,12 +78,12 @@ TEST(ColorRange, TheDocumentOperation) {
   const SColorRangeEntry green{0x0000FF00, 1, 5, {0, 0}};
   const std::string before = snapshot(*f.doc);
   const uint32_t from = f.position();
-  ASSERT_TRUE(f.doc->applyColorRangeSelection(*f.flow, 0, true, &green, s, -1));
+  ASSERT_TRUE(CColorRangeSelection(*f.doc).applyColorRangeSelection(*f.flow, 0, true, &green, s, -1));
   EXPECT_EQ(snapshot(*f.doc), before);
   EXPECT_TRUE(f.packetsSince(from).empty());
   // A count beyond the table is refused.
   s.count = 300;
-  EXPECT_FALSE(f.doc->applyColorRangeSelection(*f.flow, 0, true, &green, s, -1));
+  EXPECT_FALSE(CColorRangeSelection(*f.doc).applyColorRangeSelection(*f.flow, 0, true, &green, s, -1));
 }
 
 TEST(ColorRange, PreviewModes) {

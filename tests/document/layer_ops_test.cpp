@@ -7,6 +7,7 @@
 #include "core/block_pool.h"
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/mask_ops.h"
 #include "document/undo_mngr_ex.h"
 
 namespace pg::test {
@@ -177,7 +178,7 @@ TEST(LayerOps, LinkGroupsMergeRemoveAndMoveAsOneStep) {
   for (const Case& c : cases) {
     GroupFixture f;
     if (c.withSelection) {
-      ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
+      ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
       f.doc->undoSetSelectionFlags(true, true);
     }
     f.roundTrip([&] { return c.op(f); }, c.header, c.what);
@@ -210,7 +211,7 @@ TEST(LayerOps, LinkGroupOperationsShortOfTileMemoryChangeNothing) {
 
 TEST(LayerOps, AMovedGroupAndItsSelectionKeepTheirPlaces) {
   GroupFixture f;
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
   f.doc->undoSetSelectionFlags(true, true);
   const uint32_t lower = f.layer(1)->image->getPixel(10, 10), upper = f.layer(2)->image->getPixel(18, 16);
   ASSERT_TRUE(f.doc->offsetLayerGroup(f.flow.get(), 1, {5, 3}, -1, true));
@@ -226,7 +227,7 @@ TEST(LayerOps, AMovedGroupAndItsSelectionKeepTheirPlaces) {
 TEST(LayerOps, ALayerMovesWithTheSelection) {
   for (const TPoint delta : {TPoint{3, 2}, TPoint{-9, 4}}) {
     LayerFixture f;
-    ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
+    ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 10}, {20, 20}, 0, f.stroke, false));
     f.doc->undoSetSelectionFlags(true, true);
     f.roundTrip([&] { return f.doc->offsetLayerGroup(f.flow.get(), 2, delta, -1, true); },
                 (4 << 8) | (delta.X > 0 ? 12 : 13), "layer and mask");

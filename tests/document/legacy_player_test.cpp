@@ -14,6 +14,7 @@
 #include "core/block_pool.h"
 #include "core/transform_codes.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/select_mngr.h"
 #include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
@@ -105,7 +106,7 @@ TEST(LegacyPlayer, ARecordingGivesThePixelsOfTheSameWorkDoneDirectly) {
   TStroke stroke;
   ASSERT_TRUE(d.newDocument(d.name(), &flow, false, false, 72, 48, 64));
   ASSERT_TRUE(d.setPaperColor(PaperColor::fromRgb(250, 240, 200), false));
-  ASSERT_TRUE(d.fillLayerOpaque(flow, 0, 0x0AC81E, false));
+  ASSERT_TRUE(CLayerFill(d).fillLayerOpaque(flow, 0, 0x0AC81E, false));
   directStroke(direct, stroke, 0, 0, 0x203040, 3.0f, {{5, 5, 1024}, {20, 9, 700}, {40, 30, 300}});
   ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, false));
   ASSERT_TRUE(d.setCurrentLayer(&flow, 1));

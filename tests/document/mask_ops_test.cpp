@@ -7,6 +7,7 @@
 
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/mask_ops.h"
 #include "document/undo_kinds.h"
 #include "document/undo_mngr_ex.h"
 
@@ -20,10 +21,10 @@ constexpr int kMask = 10 << 8;
 struct MaskFixture : OpsFixture {
   MaskFixture() {
     addLayer(0, 1);
-    EXPECT_TRUE(doc->maskFigureRect(*flow, 0, {10, 8}, {30, 20}, 0, stroke, false));
-    EXPECT_TRUE(doc->newMask(*flow, 0, 0, false));
-    EXPECT_TRUE(doc->maskFigureRect(*flow, 0, {40, 30}, {44, 34}, 0, stroke, false));
-    EXPECT_TRUE(doc->activateMask(*flow, 0, 0, false));
+    EXPECT_TRUE(CMaskOps(*doc).maskFigureRect(*flow, 0, {10, 8}, {30, 20}, 0, stroke, false));
+    EXPECT_TRUE(CMaskOps(*doc).newMask(*flow, 0, 0, false));
+    EXPECT_TRUE(CMaskOps(*doc).maskFigureRect(*flow, 0, {40, 30}, {44, 34}, 0, stroke, false));
+    EXPECT_TRUE(CMaskOps(*doc).activateMask(*flow, 0, 0, false));
   }
   int32_t at(int32_t x, int32_t y) const { return doc->masks()->currentMask()->valueAtPaper(x, y); }
 };
@@ -35,30 +36,42 @@ TEST(MaskOps, EachOperationRecordsUndoesAndRedoes) {
     std::function<bool(MaskFixture&, bool)> op;
   };
   const Case cases[] = {
-      {"rect add", kMask | 16, [](MaskFixture& f, bool r) { return f.doc->maskFigureRect(*f.flow, 0, {0, 0}, {4, 4}, 1, f.stroke, r); }},
+      {"rect add", kMask | 16,
+       [](MaskFixture& f, bool r) {
+         return CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {4, 4}, 1, f.stroke, r);
+       }},
       {"ellipse subtract", kMask | 19,
-       [](MaskFixture& f, bool r) { return f.doc->maskFigureEllipse(*f.flow, 0, {12, 9}, {20, 15}, 0.3, 2, f.stroke, r); }},
+       [](MaskFixture& f, bool r) {
+         return CMaskOps(*f.doc).maskFigureEllipse(*f.flow, 0, {12, 9}, {20, 15}, 0.3, 2, f.stroke, r);
+       }},
       {"polygon replace", kMask | 18,
        [](MaskFixture& f, bool r) {
          const TPointF pts[4] = {{1, 1}, {30, 2}, {25, 40}, {3, 30}};
-         return f.doc->maskFigurePolygon(*f.flow, 0, 4, pts, 0, f.stroke, r);
+         return CMaskOps(*f.doc).maskFigurePolygon(*f.flow, 0, 4, pts, 0, f.stroke, r);
        }},
-      {"all", kMask | 20, [](MaskFixture& f, bool r) { return f.doc->maskFillAll(*f.flow, 0, r); }},
-      {"none", kMask | 1, [](MaskFixture& f, bool r) { return f.doc->maskFillNone(*f.flow, 0, r); }},
-      {"invert", kMask | 3, [](MaskFixture& f, bool r) { return f.doc->maskInvert(*f.flow, 0, r); }},
-      {"offset", kMask | 8, [](MaskFixture& f, bool r) { return f.doc->offsetMask({3, -2}, r); }},
-      {"grow in place", kMask | 10, [](MaskFixture& f, bool r) { return f.doc->inflateMaskInPlace(0, true, -1, r); }},
-      {"shrink", kMask | 10, [](MaskFixture& f, bool r) { return f.doc->inflateMask(0, false, -1, r); }},
-      {"activate", kMask | 5, [](MaskFixture& f, bool r) { return f.doc->activateMask(*f.flow, 0, 1, r); }},
-      {"new", kMask | 0, [](MaskFixture& f, bool r) { return f.doc->newMask(*f.flow, 0, 0, r); }},
-      {"duplicate", kMask | 4, [](MaskFixture& f, bool r) { return f.doc->duplicateMask(*f.flow, 0, 1, r); }},
-      {"delete", kMask | 2, [](MaskFixture& f, bool r) { return f.doc->deleteMask(*f.flow, 0, 0, r); }},
-      {"rename", kMask | 12, [](MaskFixture& f, bool r) { return f.doc->setMaskName(0, "sky", 0, r); }},
-      {"move", kMask | 7, [](MaskFixture& f, bool r) { return f.doc->moveMask(*f.flow, 0, 0, 1, r); }},
-      {"merge add", kMask | 9, [](MaskFixture& f, bool r) { return f.doc->mergeMask(*f.flow, 0, 0, 1, 1, r); }},
-      {"from layer alpha", kMask | 22, [](MaskFixture& f, bool r) { return f.doc->newMaskFromLayer(*f.flow, 0, 1, 0, 0, r); }},
-      {"hide outline", kMask | 13, [](MaskFixture& f, bool r) { return f.doc->showWalkAnts(false, r) == false; }},
-      {"disable", kMask | 14, [](MaskFixture& f, bool r) { return f.doc->enableMask(false, r) == false; }},
+      {"all", kMask | 20, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).maskFillAll(*f.flow, 0, r); }},
+      {"none", kMask | 1, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).maskFillNone(*f.flow, 0, r); }},
+      {"invert", kMask | 3, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).maskInvert(*f.flow, 0, r); }},
+      {"offset", kMask | 8,
+       [](MaskFixture& f, bool r) {
+         return CMaskOps(*f.doc).offsetMask({3, -2}, r);
+       }},
+      {"grow in place", kMask | 10,
+       [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).inflateMaskInPlace(0, true, -1, r); }},
+      {"shrink", kMask | 10, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).inflateMask(0, false, -1, r); }},
+      {"activate", kMask | 5, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).activateMask(*f.flow, 0, 1, r); }},
+      {"new", kMask | 0, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).newMask(*f.flow, 0, 0, r); }},
+      {"duplicate", kMask | 4, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).duplicateMask(*f.flow, 0, 1, r); }},
+      {"delete", kMask | 2, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).deleteMask(*f.flow, 0, 0, r); }},
+      {"rename", kMask | 12, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).setMaskName(0, "sky", 0, r); }},
+      {"move", kMask | 7, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).moveMask(*f.flow, 0, 0, 1, r); }},
+      {"merge add", kMask | 9,
+       [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).mergeMask(*f.flow, 0, 0, 1, 1, r); }},
+      {"from layer alpha", kMask | 22,
+       [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).newMaskFromLayer(*f.flow, 0, 1, 0, 0, r); }},
+      {"hide outline", kMask | 13,
+       [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).showWalkAnts(false, r) == false; }},
+      {"disable", kMask | 14, [](MaskFixture& f, bool r) { return CMaskOps(*f.doc).enableMask(false, r) == false; }},
   };
   for (const Case& c : cases) {
     MaskFixture f;
@@ -76,10 +89,10 @@ TEST(MaskOps, EachOperationRecordsUndoesAndRedoes) {
 TEST(MaskOps, WithoutTheRecordFlagNothingIsWritten) {
   MaskFixture f;
   const uint32_t from = f.position();
-  ASSERT_TRUE(f.doc->maskInvert(*f.flow, 0, false));
-  ASSERT_TRUE(f.doc->offsetMask({1, 1}, false));
-  ASSERT_TRUE(f.doc->newMask(*f.flow, 0, 0, false));
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {0, 0}, {4, 4}, 0, f.stroke, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskInvert(*f.flow, 0, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).offsetMask({1, 1}, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).newMask(*f.flow, 0, 0, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {4, 4}, 0, f.stroke, false));
   EXPECT_TRUE(f.packetsSince(from).empty());
   EXPECT_EQ(f.doc->undoMngr()->undoCount(), 0);
 }
@@ -88,14 +101,14 @@ TEST(MaskOps, Refusals) {
   MaskFixture f;
   const std::string before = snapshot(*f.doc);
   const uint32_t from = f.position();
-  EXPECT_FALSE(f.doc->offsetMask({0, 0}, true));
-  EXPECT_FALSE(f.doc->moveMask(*f.flow, 0, 1, 1, true));
-  EXPECT_FALSE(f.doc->moveMask(*f.flow, 0, 0, 5, true));
-  EXPECT_FALSE(f.doc->maskFigureRect(*f.flow, 0, {5, 5}, {5, 5}, 0, f.stroke, true));
-  EXPECT_FALSE(f.doc->newMaskFromLayer(*f.flow, 0, 2, 0, 0, true));
-  EXPECT_FALSE(f.doc->offsetMask({1 << 30, 0}, true));
-  EXPECT_TRUE(f.doc->deleteMask(*f.flow, 0, 1, false));
-  EXPECT_FALSE(f.doc->deleteMask(*f.flow, 0, 0, true));  // the last mask stays
+  EXPECT_FALSE(CMaskOps(*f.doc).offsetMask({0, 0}, true));
+  EXPECT_FALSE(CMaskOps(*f.doc).moveMask(*f.flow, 0, 1, 1, true));
+  EXPECT_FALSE(CMaskOps(*f.doc).moveMask(*f.flow, 0, 0, 5, true));
+  EXPECT_FALSE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {5, 5}, {5, 5}, 0, f.stroke, true));
+  EXPECT_FALSE(CMaskOps(*f.doc).newMaskFromLayer(*f.flow, 0, 2, 0, 0, true));
+  EXPECT_FALSE(CMaskOps(*f.doc).offsetMask({1 << 30, 0}, true));
+  EXPECT_TRUE(CMaskOps(*f.doc).deleteMask(*f.flow, 0, 1, false));
+  EXPECT_FALSE(CMaskOps(*f.doc).deleteMask(*f.flow, 0, 0, true));  // the last mask stays
   EXPECT_TRUE(f.packetsSince(from).empty());
   (void)before;
 }
@@ -124,7 +137,7 @@ TEST(MaskOps, AMaskFromALayerIsInsertedPlainlyWhateverTheMergeMode) {
   std::string plain;
   for (int32_t mode : {0, 1, 3}) {
     MaskFixture f;
-    ASSERT_TRUE(f.doc->newMaskFromLayer(*f.flow, 0, 1, mode, 0, true));
+    ASSERT_TRUE(CMaskOps(*f.doc).newMaskFromLayer(*f.flow, 0, 1, mode, 0, true));
     EXPECT_EQ(f.doc->masks()->count(), 3);
     EXPECT_EQ(f.doc->masks()->current(), 1);
     if (mode == 0) plain = state(*f.doc);
@@ -138,10 +151,10 @@ TEST(MaskOps, ShapesCombineByMode) {
   EXPECT_EQ(f.at(9, 8), 0);
   EXPECT_EQ(f.at(29, 19), 255);
   EXPECT_EQ(f.at(30, 19), 0);
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {20, 8}, {40, 20}, 2, f.stroke, true));  // subtract
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {20, 8}, {40, 20}, 2, f.stroke, true));  // subtract
   EXPECT_EQ(f.at(15, 10), 255);
   EXPECT_EQ(f.at(25, 10), 0);
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {12, 0}, {16, 48}, 3, f.stroke, true));  // intersect
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {12, 0}, {16, 48}, 3, f.stroke, true));  // intersect
   EXPECT_EQ(f.at(11, 10), 0);
   EXPECT_EQ(f.at(13, 10), 255);
   EXPECT_TRUE(f.doc->selectionEnabled() && f.doc->antsShown());
@@ -149,14 +162,14 @@ TEST(MaskOps, ShapesCombineByMode) {
 
 TEST(MaskOps, InvertTwiceRestoresAndAnInPlaceInvertUndoesWithoutCopies) {
   MaskFixture f;
-  ASSERT_TRUE(f.doc->maskFillAll(*f.flow, 0, false));  // covers the canvas: inverts in place
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {1, 1}, {5, 5}, 2, f.stroke, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFillAll(*f.flow, 0, false));  // covers the canvas: inverts in place
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {1, 1}, {5, 5}, 2, f.stroke, false));
   const std::string before = snapshot(*f.doc);
-  ASSERT_TRUE(f.doc->maskInvert(*f.flow, 0, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskInvert(*f.flow, 0, true));
   EXPECT_EQ(f.doc->undoMngr()->peekUndo()->kind, kUndoInvertMaskInPlace);
   EXPECT_FALSE(f.doc->undoMngr()->peekUndo()->kept.mask);
   EXPECT_EQ(f.at(2, 2), 255);
-  ASSERT_TRUE(f.doc->maskInvert(*f.flow, 0, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskInvert(*f.flow, 0, true));
   EXPECT_EQ(snapshot(*f.doc), before);
 }
 
@@ -164,9 +177,9 @@ TEST(MaskOps, InvertTwiceRestoresAndAnInPlaceInvertUndoesWithoutCopies) {
 // mask; its undo gives back the mask it replaced.
 TEST(MaskOps, AnInvertThatReplacesTheMaskUndoesToIt) {
   MaskFixture f;
-  ASSERT_TRUE(f.doc->offsetMask(TPoint{6, 5}, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).offsetMask(TPoint{6, 5}, true));
   const std::string before = snapshot(*f.doc);
-  ASSERT_TRUE(f.doc->maskInvert(*f.flow, 0, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskInvert(*f.flow, 0, true));
   ASSERT_EQ(f.doc->undoMngr()->peekUndo()->kind, kUndoMaskReplaced);
   EXPECT_EQ(f.at(20, 15), 0);
   EXPECT_EQ(f.at(2, 2), 255);
@@ -178,13 +191,13 @@ TEST(MaskOps, AnInvertThatReplacesTheMaskUndoesToIt) {
 
 TEST(MaskOps, GrowingPastTheImageEdgeOnlyInTheGrownForm) {
   MaskFixture f;
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {0, 0}, {5, 5}, 0, f.stroke, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {5, 5}, 0, f.stroke, false));
   const CMaskData* m = f.doc->masks()->currentMask();
   ASSERT_EQ(m->offsetX, 0);
-  ASSERT_TRUE(f.doc->inflateMaskInPlace(0, true, -1, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).inflateMaskInPlace(0, true, -1, false));
   EXPECT_EQ(f.doc->masks()->currentMask()->valueAtPaper(-1, 0), -1);  // outside the image
   EXPECT_EQ(f.at(5, 5), 255);
-  ASSERT_TRUE(f.doc->inflateMask(0, true, -1, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).inflateMask(0, true, -1, false));
   EXPECT_EQ(f.doc->masks()->currentMask()->valueAtPaper(-1, 0), 255);
   EXPECT_EQ(f.at(6, 6), 255);
   EXPECT_EQ(f.at(7, 7), 0);
@@ -193,7 +206,7 @@ TEST(MaskOps, GrowingPastTheImageEdgeOnlyInTheGrownForm) {
 TEST(MaskOps, ActivatingTheIndexAfterTheLastAddsAMask) {
   MaskFixture f;
   ASSERT_EQ(f.doc->masks()->count(), 2);
-  ASSERT_TRUE(f.doc->activateMask(*f.flow, 0, 2, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).activateMask(*f.flow, 0, 2, true));
   EXPECT_EQ(f.doc->masks()->count(), 3);
   EXPECT_EQ(f.doc->masks()->current(), 2);
 }

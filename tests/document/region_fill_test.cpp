@@ -9,6 +9,7 @@
 #include "doc_ops_fixture.h"
 #include "document/doc_recorder.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/string_table.h"
 
@@ -53,8 +54,11 @@ TEST(SelectMode, KeysAndShortcutModes) {
 TEST(MagicWand, SelectsTheConnectedRegionAndUndoes) {
   RegionFixture f;
   SRegionFillSettings s;
-  f.roundTrip([&] { return f.doc->magicWandSelect(*f.flow, 0, {22, 12}, 0, false, s, true); }, kFillRegion | 3,
-              "wand on a block");
+  f.roundTrip(
+      [&] {
+        return CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {22, 12}, 0, false, s, true);
+      },
+      kFillRegion | 3, "wand on a block");
   EXPECT_EQ(f.selected(20, 10), 255);
   EXPECT_EQ(f.selected(29, 17), 255);
   EXPECT_EQ(f.selected(30, 17), 0);
@@ -63,13 +67,19 @@ TEST(MagicWand, SelectsTheConnectedRegionAndUndoes) {
 
   // Adding the single pixel (a region of one pixel), then the composite
   // target finds the same.
-  f.roundTrip([&] { return f.doc->magicWandSelect(*f.flow, 0, {50, 40}, 1, false, s, true); }, kFillRegion | 3,
-              "add one pixel");
+  f.roundTrip(
+      [&] {
+        return CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {50, 40}, 1, false, s, true);
+      },
+      kFillRegion | 3, "add one pixel");
   EXPECT_EQ(f.selected(50, 40), 255);
   EXPECT_EQ(f.selected(22, 12), 255);
   s.target = 1;
-  f.roundTrip([&] { return f.doc->magicWandSelect(*f.flow, 0, {0, 0}, 2, false, s, true); }, kFillRegion | 3,
-              "subtract the white around, on the composite");
+  f.roundTrip(
+      [&] {
+        return CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {0, 0}, 2, false, s, true);
+      },
+      kFillRegion | 3, "subtract the white around, on the composite");
   EXPECT_EQ(f.selected(22, 12), 255);
   EXPECT_EQ(f.selected(0, 0), 0);
 }
@@ -78,13 +88,13 @@ TEST(MagicWand, WithoutTheRecordFlagNothingIsWrittenAndASeedOutsideFails) {
   RegionFixture f;
   SRegionFillSettings s;
   const uint32_t from = f.position();
-  ASSERT_TRUE(f.doc->magicWandSelect(*f.flow, 0, {22, 12}, 0, false, s, false));
+  ASSERT_TRUE(CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {22, 12}, 0, false, s, false));
   EXPECT_TRUE(f.packetsSince(from).empty());
   EXPECT_EQ(f.doc->undoMngr()->undoCount(), 0);
   EXPECT_EQ(f.selected(25, 15), 255);
-  EXPECT_FALSE(f.doc->magicWandSelect(*f.flow, 0, {-1, 5}, 0, false, s, true));
-  EXPECT_FALSE(f.doc->magicWandSelect(*f.flow, 0, {64, 5}, 0, false, s, true));
-  EXPECT_FALSE(f.doc->magicWandSelect(*f.flow, 7, {2, 5}, 0, false, s, true));
+  EXPECT_FALSE(CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {-1, 5}, 0, false, s, true));
+  EXPECT_FALSE(CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {64, 5}, 0, false, s, true));
+  EXPECT_FALSE(CRegionTools(*f.doc).magicWandSelect(*f.flow, 7, {2, 5}, 0, false, s, true));
   EXPECT_TRUE(f.packetsSince(from).empty());
 }
 
@@ -95,7 +105,7 @@ TEST(MagicWand, ATransparentSeedSelectsTheTransparentArea) {
   l->image->fill(0x00FFFFFF);
   for (int32_t x = 0; x < 64; ++x) EXPECT_TRUE(l->image->setPixel(x, 20, 0xFF000000));  // an opaque line cuts the layer
   SRegionFillSettings s;
-  ASSERT_TRUE(f.doc->magicWandSelect(*f.flow, 0, {5, 5}, 0, false, s, false));
+  ASSERT_TRUE(CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {5, 5}, 0, false, s, false));
   const CMaskData* m = f.doc->masks()->currentMask();
   EXPECT_EQ(m->valueAtPaper(63, 19), 255);
   EXPECT_EQ(m->valueAtPaper(5, 20), 0);
@@ -106,13 +116,19 @@ TEST(BucketFill, PaintsTheRegionAndUndoesExactly) {
   RegionFixture f;
   SRegionFillSettings s;
   f.stroke.color = 0x00FF0000;
-  f.roundTrip([&] { return f.doc->bucketFillLayer(*f.flow, 0, {22, 12}, false, false, f.stroke, s, true); },
-              kFillRegion | 0, "bucket");
+  f.roundTrip(
+      [&] {
+        return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {22, 12}, false, false, f.stroke, s, true);
+      },
+      kFillRegion | 0, "bucket");
   EXPECT_EQ(f.layer(0)->image->getPixel(25, 15), 0xFFFF0000u);
   EXPECT_EQ(f.layer(0)->image->getPixel(30, 15), 0xFFFFFFFFu);
   // Erasing the region makes it transparent.
-  f.roundTrip([&] { return f.doc->bucketFillLayer(*f.flow, 0, {22, 12}, false, true, f.stroke, s, true); },
-              kFillRegion | 4, "erase");
+  f.roundTrip(
+      [&] {
+        return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {22, 12}, false, true, f.stroke, s, true);
+      },
+      kFillRegion | 4, "erase");
   EXPECT_EQ(f.layer(0)->image->getPixel(25, 15) >> 24, 0u);
 }
 
@@ -146,7 +162,8 @@ TEST(BucketFill, WithTheToneSwitchOnThePaintFollowsTheScreenTone) {
     f.window.replaying = c.replaying;
     f.stroke.color = 0x00FF0000;
     f.stroke.useTone = c.tone ? 1 : 0;
-    ASSERT_TRUE(f.doc->bucketFillLayer(*f.flow, 0, {22, 12}, false, false, f.stroke, SRegionFillSettings{}, false));
+    ASSERT_TRUE(CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {22, 12}, false, false, f.stroke,
+                                                     SRegionFillSettings{}, false));
     EXPECT_EQ(f.layer(0)->image->getPixel(20, 10), c.at2010) << c.what;
     EXPECT_EQ(f.layer(0)->image->getPixel(21, 10), c.at2110) << c.what;
   }
@@ -160,9 +177,9 @@ TEST(BucketFill, NeverEntersWhereTheSelectionIsZero) {
   ASSERT_TRUE(f.flow->coverage.IsAllocated() || f.doc->loadFlowImage(*f.flow, 0, true));
   f.doc->loadFlowImage(*f.flow, 0, true);
   fillRectBytes(f.flow->coverage, SRectXYWH{0, 0, 32, 48}, 255);
-  ASSERT_TRUE(f.doc->lassoSelect(*f.flow, 0, 0, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).lassoSelect(*f.flow, 0, 0, true));
   f.stroke.color = 0x000000FF;
-  ASSERT_TRUE(f.doc->bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
   EXPECT_EQ(f.layer(0)->image->getPixel(5, 5), 0xFF0000FFu);
   EXPECT_EQ(f.layer(0)->image->getPixel(40, 5), 0xFFFFFFFFu);
 }
@@ -174,7 +191,7 @@ TEST(BucketFill, OnTheCompositeItPaintsTheCurrentLayerOnly) {
   SRegionFillSettings s;
   s.target = 1;
   f.stroke.color = 0x0000FF00;
-  ASSERT_TRUE(f.doc->bucketFillLayer(*f.flow, 1, {22, 12}, false, false, f.stroke, s, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).bucketFillLayer(*f.flow, 1, {22, 12}, false, false, f.stroke, s, true));
   EXPECT_EQ(f.layer(1)->image->getPixel(22, 12), 0xFF00FF00u);
   EXPECT_EQ(f.layer(1)->image->getPixel(40, 12) >> 24, 0u);
   EXPECT_EQ(f.layer(0)->image->getPixel(22, 12), 0xFF101010u);
@@ -193,7 +210,8 @@ TEST(BucketFill, ARegionBeyondASmallLayerGrowsItInOneUndoStep) {
   f.stroke.color = 0x00112233;
   SRegionFillSettings s;
   const std::string before = snapshot(*f.doc);
-  ASSERT_TRUE(f.doc->fillRegionOnLayerGrow(*f.flow, 0, {1, 1}, {0, 0}, {64, 48}, false, false, f.stroke, s, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).fillRegionOnLayerGrow(*f.flow, 0, {1, 1}, {0, 0}, {64, 48}, false, false, f.stroke,
+                                                         s, true));
   EXPECT_TRUE(f.wrote(from, kFillRegion | 2));
   EXPECT_EQ(f.layer(0)->imageWidth(), 64);
   EXPECT_EQ(f.layer(0)->imageHeight(), 48);
@@ -215,7 +233,7 @@ TEST(BucketFill, OutOfTileMemoryLeavesTheLayerAsItWas) {
     // see a refusal: make the fill area's tiles uniform first.
     f.layer(0)->image->compact();
     CTilePoolFailScope failing(0);
-    EXPECT_FALSE(f.doc->bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
+    EXPECT_FALSE(CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
   }
   EXPECT_EQ(snapshot(*f.doc), before);
   EXPECT_FALSE(f.wrote(from, kFillRegion | 0));
@@ -244,8 +262,9 @@ TEST(RegionFill, AnUnfinishedRegionChangesNothing) {
     f.doc->setSeedFillCapacity(c.capacity);
     const std::string before = snapshot(*f.doc);
     const uint32_t from = f.position();
-    const bool done = c.wand ? f.doc->magicWandSelect(*f.flow, 0, {0, 0}, 0, false, s, true)
-                             : f.doc->bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true);
+    const bool done = c.wand
+                          ? CRegionTools(*f.doc).magicWandSelect(*f.flow, 0, {0, 0}, 0, false, s, true)
+                          : CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true);
     EXPECT_FALSE(done) << c.what;
     EXPECT_EQ(snapshot(*f.doc), before) << c.what;
     EXPECT_TRUE(f.packetsSince(from).empty()) << c.what;
@@ -256,7 +275,7 @@ TEST(RegionFill, AnUnfinishedRegionChangesNothing) {
   // The default queue holds this region whole.
   RegionFixture f;
   SRegionFillSettings s;
-  ASSERT_TRUE(f.doc->bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, {0, 0}, false, false, f.stroke, s, true));
   EXPECT_TRUE(f.messages.warnings().empty());
 }
 
@@ -272,9 +291,10 @@ TEST(RegionEndings, ShapesFromARecordingAreChecked) {
   };
   const Case bad[] = {{{0, 0}, {0, 10}}, {{0, 0}, {65, 48}}, {{INT32_MIN, 0}, {10, 10}}, {{0, 1 << 30}, {10, 10}}};
   for (const Case& c : bad) {
-    EXPECT_FALSE(f.doc->wandRegionToMaskEx(*f.flow, 0, {1, 1}, c.offset, c.size, 0, false, s, false));
+    EXPECT_FALSE(CRegionTools(*f.doc).wandRegionToMaskEx(*f.flow, 0, {1, 1}, c.offset, c.size, 0, false, s, false));
     fill(f.flow->coverage, 255);
-    EXPECT_FALSE(f.doc->fillRegionOnLayerGrow(*f.flow, 0, {1, 1}, c.offset, c.size, false, false, f.stroke, s, false));
+    EXPECT_FALSE(CRegionTools(*f.doc).fillRegionOnLayerGrow(*f.flow, 0, {1, 1}, c.offset, c.size, false, false,
+                                                            f.stroke, s, false));
     fill(f.flow->coverage, 255);
   }
   EXPECT_EQ(snapshot(*f.doc), before);
@@ -288,7 +308,7 @@ TEST(Lasso, CombinesTheDrawnRegionAndClearsIt) {
   // The window records the lasso's shape before it hands the region over.
   const TPointF shape[3] = {{2, 3}, {6, 3}, {6, 8}};
   ASSERT_TRUE(eventRecorderOf(f.doc->events())->recordMaskPolygon(0, 0, 0, shape, 3));
-  ASSERT_TRUE(f.doc->lassoSelect(*f.flow, 0, 0, true));
+  ASSERT_TRUE(CRegionTools(*f.doc).lassoSelect(*f.flow, 0, 0, true));
   EXPECT_EQ(f.selected(2, 3), 255);
   EXPECT_EQ(f.selected(6, 3), 0);
   TRect r{};

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "doc_ops_fixture.h"
+#include "document/mask_ops.h"
+#include "document/select_extent.h"
 #include "document/selection_morph.h"
 
 namespace pg::test {
@@ -58,14 +60,14 @@ TEST(SelectExtent, RunningExtremesEqualThePlainForm) {
 struct ExtentFixture : OpsFixture {
   ExtentFixture() {
     addLayer(0, 1);
-    EXPECT_TRUE(doc->maskFigureRect(*flow, 0, {20, 20}, {21, 21}, 0, stroke, false));  // one pixel
+    EXPECT_TRUE(CMaskOps(*doc).maskFigureRect(*flow, 0, {20, 20}, {21, 21}, 0, stroke, false));  // one pixel
   }
   int32_t at(int32_t x, int32_t y) const { return doc->masks()->currentMask()->valueAtPaper(x, y); }
 };
 
 TEST(SelectExtent, ExpandingOnePixelByOneGivesAThreeByThreeBlock) {
   ExtentFixture f;
-  f.roundTrip([&] { return f.doc->applySelectExpand(-1, true, 0, 1); }, (10 << 8) | 25, "expand");
+  f.roundTrip([&] { return CSelectExtent(*f.doc).applySelectExpand(-1, true, 0, 1); }, (10 << 8) | 25, "expand");
   for (int32_t y = 18; y <= 22; ++y)
     for (int32_t x = 18; x <= 22; ++x)
       EXPECT_EQ(f.at(x, y) > 0, x >= 19 && x <= 21 && y >= 19 && y <= 21) << x << "," << y;
@@ -73,16 +75,16 @@ TEST(SelectExtent, ExpandingOnePixelByOneGivesAThreeByThreeBlock) {
 
 TEST(SelectExtent, ContractingANarrowSelectionRemovesIt) {
   ExtentFixture f;
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {10, 10}, {40, 14}, 0, f.stroke, false));  // 4 high
-  f.roundTrip([&] { return f.doc->applySelectContract(-1, true, 0, 2); }, (10 << 8) | 26, "contract");
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 10}, {40, 14}, 0, f.stroke, false));  // 4 high
+  f.roundTrip([&] { return CSelectExtent(*f.doc).applySelectContract(-1, true, 0, 2); }, (10 << 8) | 26, "contract");
   EXPECT_EQ(f.at(20, 12), 0);
   EXPECT_EQ(f.at(20, 11), 0);
 }
 
 TEST(SelectExtent, ASelectionAtTheEdgeKeepsItsPlace) {
   ExtentFixture f;
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {0, 0}, {5, 5}, 0, f.stroke, false));
-  ASSERT_TRUE(f.doc->applySelectExpand(-1, false, 0, 3));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {5, 5}, 0, f.stroke, false));
+  ASSERT_TRUE(CSelectExtent(*f.doc).applySelectExpand(-1, false, 0, 3));
   EXPECT_EQ(f.at(0, 0), 255);
   EXPECT_EQ(f.at(7, 4), 255);
   EXPECT_EQ(f.at(8, 4), 0);
@@ -91,11 +93,11 @@ TEST(SelectExtent, ASelectionAtTheEdgeKeepsItsPlace) {
 TEST(SelectExtent, Refusals) {
   ExtentFixture f;
   const uint32_t from = f.position();
-  EXPECT_FALSE(f.doc->applySelectExpand(-1, true, 0, 0));
-  EXPECT_FALSE(f.doc->applySelectExpand(-1, true, 0, 1 << 30));
-  EXPECT_FALSE(f.doc->applySelectContract(5, true, 0, 1));
-  ASSERT_TRUE(f.doc->maskFillNone(*f.flow, 0, false));
-  EXPECT_FALSE(f.doc->applySelectExpand(-1, true, 0, 2));  // nothing selected
+  EXPECT_FALSE(CSelectExtent(*f.doc).applySelectExpand(-1, true, 0, 0));
+  EXPECT_FALSE(CSelectExtent(*f.doc).applySelectExpand(-1, true, 0, 1 << 30));
+  EXPECT_FALSE(CSelectExtent(*f.doc).applySelectContract(5, true, 0, 1));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFillNone(*f.flow, 0, false));
+  EXPECT_FALSE(CSelectExtent(*f.doc).applySelectExpand(-1, true, 0, 2));  // nothing selected
   EXPECT_TRUE(f.packetsSince(from).empty());
 }
 

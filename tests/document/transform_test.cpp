@@ -11,6 +11,7 @@
 #include "doc_ops_fixture.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/undo_mngr_ex.h"
 
 namespace pg::test {
@@ -27,7 +28,7 @@ struct TransformFixture : OpsFixture {
     layer(1)->offsetX = 6;
     layer(1)->offsetY = 4;
     EXPECT_TRUE(layer(1)->image->setPixel(0, 0, 0x40102030));  // a translucent corner pixel
-    EXPECT_TRUE(doc->maskFigureRect(*flow, 0, {10, 8}, {30, 20}, 0, stroke, false));
+    EXPECT_TRUE(CMaskOps(*doc).maskFigureRect(*flow, 0, {10, 8}, {30, 20}, 0, stroke, false));
   }
 };
 
@@ -118,7 +119,7 @@ TEST(Transforms, FourQuarterTurnsAndTwoFlipsReturnTheOriginal) {
 // (as an undo makes it), like a mask with one.
 TEST(Transforms, AnEmptyMaskTurnsBackToItsPlace) {
   TransformFixture f;
-  ASSERT_TRUE(f.doc->newMask(*f.flow, 0, 0, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).newMask(*f.flow, 0, 0, true));
   CMaskData& m = *f.doc->masks()->currentMask();
   ASSERT_FALSE(m.hasImage());
   m.offsetX = 3;
@@ -138,7 +139,7 @@ TEST(Transforms, AnEmptyMaskTurnsBackToItsPlace) {
 TEST(Transforms, UndoneImageSizeGivesTheMasksTheDocumentSize) {
   TransformFixture f;
   const int32_t w = f.doc->width(), h = f.doc->height();
-  ASSERT_TRUE(f.doc->maskFillAll(*f.flow, 0, true));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFillAll(*f.flow, 0, true));
   ASSERT_TRUE(f.doc->scaleImage(*f.flow, w + 30, h + 20, 2, true));
   EXPECT_EQ(f.doc->masks()->docWidth(), w + 30);
   int32_t index = 0;
@@ -155,7 +156,7 @@ TEST(Transforms, AClockwiseTurnPutsTheTopLeftAtTheTopRight) {
   OpsFixture f(4, 3);
   f.addLayer(0, 1);
   EXPECT_TRUE(f.layer(0)->image->setPixel(0, 0, 0xFFAA0000));
-  ASSERT_TRUE(f.doc->maskFigureRect(*f.flow, 0, {0, 0}, {1, 1}, 0, f.stroke, false));
+  ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {1, 1}, 0, f.stroke, false));
   ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
   ASSERT_EQ(f.layer(0)->imageWidth(), 3);
   EXPECT_EQ(f.layer(0)->image->getPixel(2, 0), 0xFFAA0000u);

@@ -8,6 +8,7 @@
 
 #include "core/block_image.h"
 #include "core/byte_cursor.h"
+#include "document/mask_ops.h"
 #include "filters/filter_params.h"
 #include "filters/filter_table.h"
 #include "filters/floor_command.h"
@@ -77,7 +78,8 @@ void replayEveryOlderFilter(bool grownPlane) {
   for (const OlderFilter& o : olderFilters()) {
     // The second half runs inside a selection.
     if (!selected && &o == &olderFilters()[olderFilters().size() / 2]) {
-      ASSERT_TRUE(d.maskFigureRect(*f.x.flow, d.currentLayerIndex(), TPointF{10, 8}, TPointF{50, 36}, 0, f.tool, true));
+      ASSERT_TRUE(CMaskOps(d).maskFigureRect(*f.x.flow, d.currentLayerIndex(), TPointF{10, 8}, TPointF{50, 36}, 0,
+                                             f.tool, true));
       keep();
       selected = true;
     }

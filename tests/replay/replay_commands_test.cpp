@@ -9,7 +9,9 @@
 #include "brush/gradient.h"
 #include "core/planes.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/mask_data.h"
+#include "document/mask_ops.h"
 #include "document/paper_gradient.h"
 #include "record/packet_bodies.h"
 #include "record/packet_table.h"
@@ -66,7 +68,7 @@ TEST(ReplayCommands, LayerMovesThatRebuildTheLayerReplay) {
   // The layer covers the document: any move leaves part of it uncovered.
   step("layer options", d.offsetLayer(&flow, 0, TPoint{5, -3}, true));
   step("move tool", d.offsetLayerGroup(&flow, 0, TPoint{-2, 4}, -1, true));
-  step("selection", d.maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
+  step("selection", CMaskOps(d).maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
   step("cursor keys with the selection", d.offsetLayerGroup(&flow, 0, TPoint{3, 2}, -1, true));
   const std::set<int> headers = headersIn(f.x.store());
   EXPECT_TRUE(headers.count(4 << 8 | 7)) << "the rebuilding move";
@@ -83,12 +85,12 @@ TEST(ReplayCommands, TheSelectionSwitchesReplay) {
     (void)ok;  // the operations answer the switch they leave
     expected.push_back(picture(d) + " ants " + std::to_string(d.antsShown()));
   };
-  step(d.maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
-  step(!d.enableMask(false, true));
-  step(!d.showWalkAnts(false, true));
-  step(d.enableMask(true, true));
-  step(d.showWalkAnts(true, true));
-  step(!d.enableMask(false, true));
+  step(CMaskOps(d).maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
+  step(!CMaskOps(d).enableMask(false, true));
+  step(!CMaskOps(d).showWalkAnts(false, true));
+  step(CMaskOps(d).enableMask(true, true));
+  step(CMaskOps(d).showWalkAnts(true, true));
+  step(!CMaskOps(d).enableMask(false, true));
   ASSERT_FALSE(d.selectionEnabled());
   ASSERT_EQ(f.startReplay(), ReplayStart::Started);
   f.replayResetPoint();
@@ -112,12 +114,12 @@ TEST(ReplayCommands, UndoingTheFirstSelectionGivesTheSwitchesBack) {
   const Case cases[] = {
       {"rectangle",
        [](ReplayFixture& f) {
-         return f.x.doc->maskFigureRect(*f.x.flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true);
+         return CMaskOps(*f.x.doc).maskFigureRect(*f.x.flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true);
        }},
       {"mask from the layer's lightness",
-       [](ReplayFixture& f) { return f.x.doc->newMaskFromLayer(*f.x.flow, 0, 0, 0, 0, true); }},
+       [](ReplayFixture& f) { return CMaskOps(*f.x.doc).newMaskFromLayer(*f.x.flow, 0, 0, 0, 0, true); }},
       {"mask from the layer's alpha",
-       [](ReplayFixture& f) { return f.x.doc->newMaskFromLayer(*f.x.flow, 0, 1, 0, 0, true); }},
+       [](ReplayFixture& f) { return CMaskOps(*f.x.doc).newMaskFromLayer(*f.x.flow, 0, 1, 0, 0, true); }},
   };
   for (const Case& c : cases) {
     ReplayFixture f;
@@ -151,7 +153,7 @@ TEST(ReplayCommands, GradientsReplayWithTheRecordedGradient) {
     TPaper& d = *f.x.doc;
     if (fill) {
       d.applyGradientOptions();
-      ASSERT_TRUE(d.fillLayerGradient(*f.x.flow, 0, TPointF{2, 2}, TPointF{60, 40}, false, f.tool, true));
+      ASSERT_TRUE(CLayerFill(d).fillLayerGradient(*f.x.flow, 0, TPointF{2, 2}, TPointF{60, 40}, false, f.tool, true));
     } else {
       f.tool.useGradation = 1;
       f.paint(ReplayFixture::line(5, 40, 60, 5, 24));

@@ -8,7 +8,9 @@
 #include "brush/pen_shape_obj.h"
 #include "document/layer_attr_record.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "replay_compare.h"
 
 namespace pg::test {
@@ -206,7 +208,7 @@ TEST(ReplayDivergence, ABucketFillKeepsAlphaByItsOwnLayer) {
     ReplayFixture f;
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
-    ASSERT_TRUE(d.fillLayerAlpha(flow, 0, 100, true));
+    ASSERT_TRUE(CLayerFill(d).fillLayerAlpha(flow, 0, 100, true));
     ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
     ASSERT_TRUE(d.setProtectAlpha(1, protect ? 0 : 1, true));  // the other layer says the opposite
     ASSERT_TRUE(d.setProtectAlpha(0, protect ? 1 : 0, true));
@@ -214,7 +216,8 @@ TEST(ReplayDivergence, ABucketFillKeepsAlphaByItsOwnLayer) {
     f.paint(ReplayFixture::line(4, 4, 60, 40, 10));  // the tool's keep-alpha now follows layer 1
     ASSERT_TRUE(d.setCurrentLayer(&flow, 0));
     f.tool.layerIndex = 0;
-    ASSERT_TRUE(d.bucketFillLayer(flow, 0, TPoint{30, 24}, true, false, f.tool, SRegionFillSettings{}, true));
+    ASSERT_TRUE(
+        CRegionTools(d).bucketFillLayer(flow, 0, TPoint{30, 24}, true, false, f.tool, SRegionFillSettings{}, true));
     const uint32_t alpha = d.getLayer(0)->image->getPixel(30, 24) >> 24;
     if (protect) {
       EXPECT_EQ(alpha, 100u);
@@ -237,13 +240,16 @@ TEST(ReplayDivergence, AFillWithTheGradientTakesTheGradientInUse) {
   const Case cases[] = {
       {"bucket fill",
        [](ReplayFixture& f) {
-         return f.x.doc->bucketFillLayer(*f.x.flow, 1, TPoint{30, 24}, true, false, f.tool, SRegionFillSettings{}, true);
+         return CRegionTools(*f.x.doc).bucketFillLayer(*f.x.flow, 1, TPoint{30, 24}, true, false, f.tool,
+                                                       SRegionFillSettings{}, true);
        }},
       {"edit fill",
-       [](ReplayFixture& f) { return f.x.doc->fillLayerColor(*f.x.flow, 1, 0x00808080u, f.tool, true, true); }},
+       [](ReplayFixture& f) {
+         return CLayerFill(*f.x.doc).fillLayerColor(*f.x.flow, 1, 0x00808080u, f.tool, true, true);
+       }},
       {"rectangle figure",
        [](ReplayFixture& f) {
-         return f.x.doc->layerFigureRect(*f.x.flow, 1, TPointF{6, 6}, TPointF{50, 40}, f.tool, true, true);
+         return CLayerFill(*f.x.doc).layerFigureRect(*f.x.flow, 1, TPointF{6, 6}, TPointF{50, 40}, f.tool, true, true);
        }},
   };
   for (const Case& c : cases) {
@@ -280,7 +286,7 @@ TEST(ReplayDivergence, AFillOfTheVisiblePictureStaysWithinItsRegion) {
   ASSERT_GT(size.W, d.width());
   SRegionFillSettings visible;
   visible.target = 1;
-  ASSERT_TRUE(d.bucketFillLayer(flow, 0, TPoint{30, 24}, true, false, f.tool, visible, true));
+  ASSERT_TRUE(CRegionTools(d).bucketFillLayer(flow, 0, TPoint{30, 24}, true, false, f.tool, visible, true));
   const CLayerData& after = *d.getLayer(0);
   EXPECT_EQ(after.imageWidth(), size.W);
   EXPECT_EQ(after.imageHeight(), size.H);
@@ -302,7 +308,7 @@ TEST(ReplayDivergence, AFillOfTheVisiblePictureLargerThanEveryLayerReplays) {
     ASSERT_GT(d.height(), d.width());
     SRegionFillSettings visible;
     visible.target = 1;
-    ASSERT_TRUE(d.bucketFillLayer(flow, 0, TPoint{10, 10}, false, erase, f.tool, visible, true));
+    ASSERT_TRUE(CRegionTools(d).bucketFillLayer(flow, 0, TPoint{10, 10}, false, erase, f.tool, visible, true));
     expectReplaysAlike(d, erase ? "visible erase" : "visible fill");
   }
 }
@@ -347,7 +353,7 @@ TEST(ReplayDivergence, AFillAfterAnUndoThatReplacedTheLayerWorksOnTheLayer) {
     f.paint(ReplayFixture::line(60, -6, -4, 44, 16));
     ASSERT_TRUE(c.change(d, flow)) << c.what;
     undoOnce(d, flow);
-    ASSERT_TRUE(d.fillLayerColor(flow, 0, 0x00406080u, f.tool, true, true)) << c.what;
+    ASSERT_TRUE(CLayerFill(d).fillLayerColor(flow, 0, 0x00406080u, f.tool, true, true)) << c.what;
     expectReplaysAlike(d, c.what);
   }
 }
@@ -364,7 +370,7 @@ TEST(ReplayDivergence, ADissolveLayerComposesAlikeAfterUndoAndSaving) {
   f.tool.setWidth(10.0f);
   f.paint(ReplayFixture::line(4, 10, 60, 14, 12));
   f.paint(ReplayFixture::line(4, 40, 60, 36, 12));
-  ASSERT_TRUE(d.fillLayerAlpha(flow, 1, 0, true));
+  ASSERT_TRUE(CLayerFill(d).fillLayerAlpha(flow, 1, 0, true));
   ASSERT_TRUE(d.setLayerEffect(1, true, 128, true));
   f.paint(ReplayFixture::line(40, 44, 60, 30, 12));
   f.paint(ReplayFixture::line(2, 30, 62, 30, 12));

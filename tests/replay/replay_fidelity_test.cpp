@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "core/block_pool.h"
+#include "document/layer_fill.h"
+#include "document/mask_ops.h"
 #include "filters/distort_filters.h"
 #include "filters/filter_table.h"
 #include "filters/floor_command.h"
 #include "filters/floor_filter.h"
 #include "filters/noise_filters.h"
 #include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "io/thumbnail_document.h"
@@ -93,7 +96,8 @@ void scriptedWork(ReplayFixture& f, std::vector<std::string>& expected) {
   step("new layer", d.newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
   f.paint(ReplayFixture::line(50, 4, 12, 40, 16));
   keep();
-  step("gradient fill", d.fillLayerGradient(flow, d.currentLayerIndex(), TPointF{4, 4}, TPointF{40, 30}, false, f.tool, true));
+  step("gradient fill", CLayerFill(d).fillLayerGradient(flow, d.currentLayerIndex(), TPointF{4, 4}, TPointF{40, 30},
+                                                        false, f.tool, true));
   step("opacity", d.setLayerOpacity(1, 140, true));
   step("blend mode", d.setLayerBlendMode(1, 2, true));
   step("name", d.setLayerName(1, "上塗り", true));
@@ -106,19 +110,22 @@ void scriptedWork(ReplayFixture& f, std::vector<std::string>& expected) {
   step("merge down", d.mergeDown(&flow, 2, true));
   step("delete", d.deleteLayer(&flow, 0, true));
   // The selection and masks: shapes, invert, fills and strokes inside it.
-  step("rectangle selection", d.maskFigureRect(flow, d.currentLayerIndex(), TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
+  step("rectangle selection",
+       CMaskOps(d).maskFigureRect(flow, d.currentLayerIndex(), TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
   f.tool.setColor(0x00E03020u);
   f.paint(ReplayFixture::line(2, 2, 62, 46, 20));
   keep();
-  step("invert selection", d.maskInvert(flow, d.currentLayerIndex(), true));
-  step("fill in the selection", d.fillLayerColor(flow, d.currentLayerIndex(), 0x00336699u, f.tool, true, true));
-  step("erase the selection", d.deleteSelection(flow, d.currentLayerIndex(), 0x00F0E0D0u, f.tool, true, true));
-  step("new mask", d.newMask(flow, d.currentLayerIndex(), 0, true));
-  step("ellipse selection",
-       d.maskFigureEllipse(flow, d.currentLayerIndex(), TPointF{10, 10}, TPointF{50, 40}, 0.0, 0, f.tool, true));
-  step("bucket fill", d.bucketFillLayer(flow, d.currentLayerIndex(), TPoint{30, 24}, true, false, f.tool,
+  step("invert selection", CMaskOps(d).maskInvert(flow, d.currentLayerIndex(), true));
+  step("fill in the selection",
+       CLayerFill(d).fillLayerColor(flow, d.currentLayerIndex(), 0x00336699u, f.tool, true, true));
+  step("erase the selection",
+       CLayerFill(d).deleteSelection(flow, d.currentLayerIndex(), 0x00F0E0D0u, f.tool, true, true));
+  step("new mask", CMaskOps(d).newMask(flow, d.currentLayerIndex(), 0, true));
+  step("ellipse selection", CMaskOps(d).maskFigureEllipse(flow, d.currentLayerIndex(), TPointF{10, 10}, TPointF{50, 40},
+                                                          0.0, 0, f.tool, true));
+  step("bucket fill", CRegionTools(d).bucketFillLayer(flow, d.currentLayerIndex(), TPoint{30, 24}, true, false, f.tool,
                                         SRegionFillSettings{}, true));
-  step("select all", d.maskFillAll(flow, d.currentLayerIndex(), true));
+  step("select all", CMaskOps(d).maskFillAll(flow, d.currentLayerIndex(), true));
   // Undo and redo in the middle: the redone stroke is in the recording again.
   f.tool.setColor(0x0020A040u);
   f.paint(ReplayFixture::line(60, 40, 4, 8, 15, 1.0f, 0.3f));

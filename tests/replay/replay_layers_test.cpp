@@ -4,10 +4,15 @@
 #include "core/planes.h"
 #include "core/transform_codes.h"
 #include "document/color_range.h"
+#include "document/color_range_selection.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/paper_ops.h"
 #include "document/mask_data.h"
+#include "document/mask_ops.h"
+#include "document/region_tools.h"
+#include "document/select_extent.h"
 #include "replay_fixture.h"
 #include "core/little_endian.h"
 
@@ -54,9 +59,11 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   };
   f.paint(ReplayFixture::line(5, 5, 50, 30, 20));
   expected.push_back(picture(d));
-  step("bucket fill", d.bucketFillLayer(flow, 0, TPoint{60, 45}, true, false, f.tool, SRegionFillSettings{}, true));
-  step("bucket erase", d.bucketFillLayer(flow, 0, TPoint{2, 45}, false, true, f.tool, SRegionFillSettings{}, true));
-  step("magic wand", d.magicWandSelect(flow, 0, TPoint{60, 2}, 0, true, SRegionFillSettings{}, true));
+  step("bucket fill",
+       CRegionTools(d).bucketFillLayer(flow, 0, TPoint{60, 45}, true, false, f.tool, SRegionFillSettings{}, true));
+  step("bucket erase",
+       CRegionTools(d).bucketFillLayer(flow, 0, TPoint{2, 45}, false, true, f.tool, SRegionFillSettings{}, true));
+  step("magic wand", CRegionTools(d).magicWandSelect(flow, 0, TPoint{60, 2}, 0, true, SRegionFillSettings{}, true));
   step("new layer", d.newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
   f.tool.setColor(0x00FF8000u);
   f.paint(ReplayFixture::line(60, 2, 3, 45, 30));
@@ -71,24 +78,26 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   step("show only", d.showOnlyLayer(1, true));
   step("show all", d.showAllLayers(1, true, true));
   step("mirror layer", d.layerCommand(flow, 1, true, kTransformMirror));
-  step("rectangle selection", d.maskFigureRect(flow, 1, TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
-  step("invert selection", d.maskInvert(flow, 1, true));
-  step("fill colour", d.fillLayerColor(flow, 1, 0x00336699u, f.tool, true, true));
-  step("select all", d.maskFillAll(flow, 1, true));
-  step("new mask", d.newMask(flow, 1, 0, true));
-  step("ellipse selection", d.maskFigureEllipse(flow, 1, TPointF{10, 10}, TPointF{50, 40}, 0.0, 0, f.tool, true));
+  step("rectangle selection", CMaskOps(d).maskFigureRect(flow, 1, TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
+  step("invert selection", CMaskOps(d).maskInvert(flow, 1, true));
+  step("fill colour", CLayerFill(d).fillLayerColor(flow, 1, 0x00336699u, f.tool, true, true));
+  step("select all", CMaskOps(d).maskFillAll(flow, 1, true));
+  step("new mask", CMaskOps(d).newMask(flow, 1, 0, true));
+  step("ellipse selection",
+       CMaskOps(d).maskFigureEllipse(flow, 1, TPointF{10, 10}, TPointF{50, 40}, 0.0, 0, f.tool, true));
   {
     SColorRangeEntry picked;
     picked.color = d.getLayer(1)->image->getPixel(30, 20);
     picked.range = 40;
     SColorRangeSettings settings;
     settings.count = 1;
-    step("colour range", d.applyColorRangeSelection(flow, 1, true, &picked, settings, -1));
+    step("colour range", CColorRangeSelection(d).applyColorRangeSelection(flow, 1, true, &picked, settings, -1));
   }
-  step("grow selection", d.applySelectExpand(-1, true, 0, 2));
-  step("shrink selection", d.applySelectContract(-1, true, 0, 1));
-  step("layer from selection", d.newLayerFromSelection(flow, 1, 1, true, -1, true));
-  step("magic wand, adding", d.magicWandSelect(flow, 1, TPoint{30, 20}, 1, false, SRegionFillSettings{}, true));
+  step("grow selection", CSelectExtent(d).applySelectExpand(-1, true, 0, 2));
+  step("shrink selection", CSelectExtent(d).applySelectContract(-1, true, 0, 1));
+  step("layer from selection", CLayerFill(d).newLayerFromSelection(flow, 1, 1, true, -1, true));
+  step("magic wand, adding",
+       CRegionTools(d).magicWandSelect(flow, 1, TPoint{30, 20}, 1, false, SRegionFillSettings{}, true));
   step("link", d.linkLayer(&flow, 2, true, true));
   step("group visibility", d.setLayerGroupVisible(1, 2, false, true));
   step("group offset", d.offsetLinkGroup(&flow, 1, TPoint{3, 2}, 2, true));
@@ -108,7 +117,7 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   step("canvas size", d.resizeCanvas(flow, 60, 70, 4, true));
   step("layers zoom", d.zoomLayers(flow, 66, 63, 2, true));
   // An undo in the middle drops its event from the recording.
-  ASSERT_TRUE(d.invertLayerAlpha(flow, 0, true));
+  ASSERT_TRUE(CLayerFill(d).invertLayerAlpha(flow, 0, true));
   int32_t index = 0;
   TRect rect{};
   ASSERT_TRUE(d.undo(flow, index, rect));
@@ -217,7 +226,7 @@ TEST(ReplayLayers, UndoneLayersAndMasksGiveTheirDefaultNamesBack) {
   int32_t index = 0;
   TRect rect{};
   ASSERT_TRUE(d.newLayerCmd(&flow, 0, true));
-  ASSERT_TRUE(d.newMask(flow, d.currentLayerIndex(), d.masks()->current(), true));
+  ASSERT_TRUE(CMaskOps(d).newMask(flow, d.currentLayerIndex(), d.masks()->current(), true));
   const std::string layerName = d.currentLayer()->name;
   const std::string maskName = d.masks()->currentMask()->name;
   ASSERT_TRUE(d.undo(flow, index, rect));
@@ -226,7 +235,7 @@ TEST(ReplayLayers, UndoneLayersAndMasksGiveTheirDefaultNamesBack) {
   EXPECT_EQ(d.currentLayer()->name, layerName);
   ASSERT_TRUE(d.undo(flow, index, rect));
   ASSERT_TRUE(d.newLayerCmd(&flow, 2, true));
-  ASSERT_TRUE(d.duplicateMask(flow, d.currentLayerIndex(), 0, true));
+  ASSERT_TRUE(CMaskOps(d).duplicateMask(flow, d.currentLayerIndex(), 0, true));
   // The numbers of the undone layer and mask again.
   EXPECT_EQ(d.currentLayer()->name, layerName);
   EXPECT_EQ(d.masks()->currentMask()->name, maskName);

@@ -17,9 +17,11 @@
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
 #include "document/undo_kinds.h"
@@ -536,40 +538,40 @@ std::string CRandomSession::menuCommand(bool& applied) {
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.layerCount() > 1 && p.deleteLayerCmd(&f, l, true); }},
       {"ActLyrMergeD",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.canMergeDown(l) && p.mergeDown(&f, l, true); }},
-      {"ActSelAll", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.maskFillAll(f, l, true); }},
-      {"ActSelCancel", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.maskFillNone(f, l, true); }},
-      {"ActSelInvert", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.maskInvert(f, l, true); }},
-      {"ActSelExp1", [](TPaper& p, TFlowImage&, int32_t l, int32_t m) { return p.inflateMask(l, true, m, true); }},
-      {"ActSelCol1", [](TPaper& p, TFlowImage&, int32_t l, int32_t m) { return p.inflateMask(l, false, m, true); }},
-      {"ActMaskNew", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return p.newMask(f, l, m, true); }},
-      {"ActMaskDup", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return p.duplicateMask(f, l, m, true); }},
+      {"ActSelAll", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillAll(f, l, true); }},
+      {"ActSelCancel", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillNone(f, l, true); }},
+      {"ActSelInvert", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskInvert(f, l, true); }},
+      {"ActSelExp1", [](TPaper& p, TFlowImage&, int32_t l, int32_t m) { return CMaskOps(p).inflateMask(l, true, m, true); }},
+      {"ActSelCol1", [](TPaper& p, TFlowImage&, int32_t l, int32_t m) { return CMaskOps(p).inflateMask(l, false, m, true); }},
+      {"ActMaskNew", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(p).newMask(f, l, m, true); }},
+      {"ActMaskDup", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(p).duplicateMask(f, l, m, true); }},
       {"ActMaskDel",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
-         return p.masks() && p.masks()->count() > 1 && p.deleteMask(f, l, m, true);
+         return p.masks() && p.masks()->count() > 1 && CMaskOps(p).deleteMask(f, l, m, true);
        }},
-      {"ActLyrClearA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.fillLayerAlpha(f, l, 0, true); }},
-      {"ActLyrFillA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.fillLayerAlpha(f, l, 255, true); }},
-      {"ActLyrInvertA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.invertLayerAlpha(f, l, true); }},
-      {"ActLyrSel2A", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return p.layerAlphaFromMask(f, l, m, true); }},
+      {"ActLyrClearA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerFill(p).fillLayerAlpha(f, l, 0, true); }},
+      {"ActLyrFillA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerFill(p).fillLayerAlpha(f, l, 255, true); }},
+      {"ActLyrInvertA", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerFill(p).invertLayerAlpha(f, l, true); }},
+      {"ActLyrSel2A", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CLayerFill(p).layerAlphaFromMask(f, l, m, true); }},
       {"ActLyrMergeV",
        [](TPaper& p, TFlowImage& f, int32_t, int32_t) {
          return p.canMergeVisible(true, false) && p.mergeVisible(&f, true, false, true);
        }},
       {"ActLyrSelDup",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
-         return p.canLayerFromSelection() && p.newLayerFromSelection(f, l, 0, true, m, true);
+         return CLayerFill(p).canLayerFromSelection() && CLayerFill(p).newLayerFromSelection(f, l, 0, true, m, true);
        }},
       {"ActLyrSelNew",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
-         return p.canLayerFromSelection() && p.newLayerFromSelection(f, l, 0, false, m, true);
+         return CLayerFill(p).canLayerFromSelection() && CLayerFill(p).newLayerFromSelection(f, l, 0, false, m, true);
        }},
       {"ActMaskNewFromLyrD",
-       [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return p.newMaskFromLayer(f, l, 0, 0, m, true); }},
+       [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(p).newMaskFromLayer(f, l, 0, 0, m, true); }},
       {"ActMaskNewFromLyrA",
-       [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return p.newMaskFromLayer(f, l, 1, 0, m, true); }},
+       [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CMaskOps(p).newMaskFromLayer(f, l, 1, 0, m, true); }},
       {"ActMaskTrimOut",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
-         return m >= 0 && p.masks()->exceedsCanvas(m) && p.cropMask(f, l, m, true);
+         return m >= 0 && p.masks()->exceedsCanvas(m) && CMaskOps(p).cropMask(f, l, m, true);
        }},
       {"ActViewCurLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.showOnlyLayer(l, true); }},
       {"ActViewAllLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.showAllLayers(l, true, true); }},
@@ -666,7 +668,7 @@ std::string CRandomSession::layerCommand(bool& applied) {
       const int32_t masks = p.masks() ? p.masks()->count() : 0;
       if (masks < 1) return {};
       const int32_t to = rng_.range(0, masks - 1);
-      applied = p.activateMask(f, layer, to, true);
+      applied = CMaskOps(p).activateMask(f, layer, to, true);
       o << "current mask " << to;
       break;
     }
@@ -783,7 +785,7 @@ std::string CRandomSession::filter(bool& applied) {
 std::string CRandomSession::selectionSwitch(bool& applied) {
   if (avoidedOperation("selection switch")) return {};
   TPaper& p = doc();
-  applied = p.enableMask(!p.selectionEnabled(), true);
+  applied = CMaskOps(p).enableMask(!p.selectionEnabled(), true);
   return std::string("selection switch ") + (p.selectionEnabled() ? "on" : "off");
 }
 
@@ -794,15 +796,15 @@ std::string CRandomSession::editCommand(bool& applied) {
   if (rng_.chance(0.5f)) {
     // Edit > Fill (Insert) with the drawing colour within the selection.
     shared_.setMainColor(rng_.next() & 0xFFFFFFu);
-    applied = p.fillLayerColor(f, layer, shared_.mainColor(), shared_.toolStroke(), true, true);
+    applied = CLayerFill(p).fillLayerColor(f, layer, shared_.mainColor(), shared_.toolStroke(), true, true);
     return "edit fill";
   }
   // Edit > Delete: the selected area, or the whole layer without a selection.
-  if (p.canDeleteSelection()) {
-    applied = p.deleteSelection(f, layer, p.paperColor().pixel(), shared_.toolStroke(), true, true);
+  if (CLayerFill(p).canDeleteSelection()) {
+    applied = CLayerFill(p).deleteSelection(f, layer, p.paperColor().pixel(), shared_.toolStroke(), true, true);
     return "edit delete selection";
   }
-  applied = p.clearLayer(f, layer, true);
+  applied = CLayerFill(p).clearLayer(f, layer, true);
   return "edit clear layer";
 }
 

@@ -6,6 +6,7 @@
 #include "document/doc_recorder.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "platform/clock.h"
 #include "record/event_store.h"
 #include "toolwin/layer_lists.h"
@@ -270,7 +271,7 @@ TEST(MaskList, ModifierClicksMergeIntoTheCurrentMask) {
   ASSERT_TRUE(f.panel.newMask());
   // The new mask selects everything; the first one becomes current again.
   int32_t full = f.doc().masks()->current();
-  ASSERT_TRUE(f.doc().maskFillAll(f.window->flow(), 0, true));
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFillAll(f.window->flow(), 0, true));
   ASSERT_TRUE(f.masks.setActiveIndex(full == 0 ? 1 : 0));
   int32_t current = f.doc().masks()->current();
   int32_t undo = f.undoCount();

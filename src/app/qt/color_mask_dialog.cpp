@@ -23,6 +23,7 @@
 #include "canvas/draw_window.h"
 #include "core/block_image.h"
 #include "core/plane_ops.h"
+#include "document/color_range_selection.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -359,7 +360,9 @@ bool colorRangeSelectCmd(TDrawWindow& w, QWidget* parent, int32_t layerIndex) {
   TFormColorMask dialog(p, layerIndex, w.shared().mainColor(), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::vector<SColorRangeEntry>& entries = dialog.entries();
-  if (!p.applyColorRangeSelection(w.flow(), layerIndex, true, entries.data(), dialog.settings(), -1)) return false;
+  if (!CColorRangeSelection(p).applyColorRangeSelection(w.flow(), layerIndex, true, entries.data(), dialog.settings(),
+                                                        -1))
+    return false;
   w.setModified(true);
   w.invalidateView();
   return true;

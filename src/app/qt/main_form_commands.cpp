@@ -12,9 +12,11 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/canvas_shared.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/undo_kinds.h"
 #include "document/paper.h"
 
@@ -62,20 +64,36 @@ void TMainForm::bindDocumentCommandsMore() {
       {EAction::ActImgFlipV, ECommandGate::Edit, {}, wholeImage(kUndoFlipAll)},
       {EAction::ActImgInvert, ECommandGate::Edit, {}, wholeImage(kUndoInvertAll)},
       {EAction::ActImgRot180, ECommandGate::Edit, {}, wholeImage(kUndoRotate180All)},
-      {EAction::ActImgRot90, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); }, true},
-      {EAction::ActImgRot270, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); }, true},
+      {EAction::ActImgRot90,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); },
+       true},
+      {EAction::ActImgRot270,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); },
+       true},
       {EAction::ActImgTrim, ECommandGate::Selection, {}, cropToSelection, true},
-      {EAction::actLyrFlipLR, ECommandGate::EditAnyPlayState, {},
+      {EAction::actLyrFlipLR,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
-      {EAction::actLyrFlipTB, ECommandGate::EditAnyPlayState, {},
+      {EAction::actLyrFlipTB,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.flipLayer(f, currentLayer(p), true); }},
-      {EAction::actLyrRot180, ECommandGate::EditAnyPlayState, {},
+      {EAction::actLyrRot180,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.halfTurnLayer(f, currentLayer(p), true); }},
-      {EAction::ActLyrRot90, ECommandGate::EditAnyPlayState, {},
+      {EAction::ActLyrRot90,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, true); }},
-      {EAction::ActLyrRot270, ECommandGate::EditAnyPlayState, {},
+      {EAction::ActLyrRot270,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, false); }},
       {EAction::ActLyrTrimOut, ECommandGate::EditAnyPlayState,
        [](TPaper& p) {
@@ -83,53 +101,89 @@ void TMainForm::bindDocumentCommandsMore() {
          return l != nullptr && l->exceedsImage();
        },
        [](TPaper& p, TFlowImage& f) { return p.cropLayer(&f, currentLayer(p), true); }},
-      {EAction::ActLyrDup, ECommandGate::EditAnyPlayState, {},
+      {EAction::ActLyrDup,
+       ECommandGate::EditAnyPlayState,
+       {},
        [](TPaper& p, TFlowImage& f) { return p.duplicateLayer(&f, currentLayer(p), true); }},
       {EAction::ActLyrDel, ECommandGate::Edit, [](TPaper& p) { return p.layerCount() > 1; },
        [](TPaper& p, TFlowImage& f) { return p.deleteLayerCmd(&f, currentLayer(p), true); }},
       {EAction::ActLyrMergeD, ECommandGate::Edit, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
        [](TPaper& p, TFlowImage& f) { return p.mergeDown(&f, currentLayer(p), true); }},
-      {EAction::ActSelAll, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskFillAll(f, currentLayer(p), true); }},
-      {EAction::ActSelCancel, ECommandGate::Selection, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskFillNone(f, currentLayer(p), true); }},
-      {EAction::ActSelInvert, ECommandGate::Selection, {},
-       [](TPaper& p, TFlowImage& f) { return p.maskInvert(f, currentLayer(p), true); }},
-      {EAction::ActSelExp1, ECommandGate::SelectionAnyPlayState, {},
-       [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), true, currentMask(p), true); }},
-      {EAction::ActSelCol1, ECommandGate::SelectionAnyPlayState, {},
-       [](TPaper& p, TFlowImage&) { return p.inflateMask(currentLayer(p), false, currentMask(p), true); }},
-      {EAction::ActMaskNew, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMask(f, currentLayer(p), currentMask(p), true); }},
-      {EAction::ActMaskDup, ECommandGate::Selection, {},
-       [](TPaper& p, TFlowImage& f) { return p.duplicateMask(f, currentLayer(p), currentMask(p), true); }},
+      {EAction::ActSelAll,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskFillAll(f, currentLayer(p), true); }},
+      {EAction::ActSelCancel,
+       ECommandGate::Selection,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskFillNone(f, currentLayer(p), true); }},
+      {EAction::ActSelInvert,
+       ECommandGate::Selection,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).maskInvert(f, currentLayer(p), true); }},
+      {EAction::ActSelExp1,
+       ECommandGate::SelectionAnyPlayState,
+       {},
+       [](TPaper& p, TFlowImage&) { return CMaskOps(p).inflateMask(currentLayer(p), true, currentMask(p), true); }},
+      {EAction::ActSelCol1,
+       ECommandGate::SelectionAnyPlayState,
+       {},
+       [](TPaper& p, TFlowImage&) { return CMaskOps(p).inflateMask(currentLayer(p), false, currentMask(p), true); }},
+      {EAction::ActMaskNew,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).newMask(f, currentLayer(p), currentMask(p), true); }},
+      {EAction::ActMaskDup,
+       ECommandGate::Selection,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).duplicateMask(f, currentLayer(p), currentMask(p), true); }},
       // The last mask is never deleted: the document always keeps one.
       {EAction::ActMaskDel, ECommandGate::Edit, [](TPaper& p) { return p.masks() && p.masks()->count() > 1; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteMask(f, currentLayer(p), currentMask(p), true); }},
-      {EAction::ActLyrClearA, ECommandGate::EditAnyPlayState, {},
-       [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 0, true); }},
-      {EAction::ActLyrFillA, ECommandGate::EditAnyPlayState, {},
-       [](TPaper& p, TFlowImage& f) { return p.fillLayerAlpha(f, currentLayer(p), 255, true); }},
-      {EAction::ActLyrInvertA, ECommandGate::EditAnyPlayState, {},
-       [](TPaper& p, TFlowImage& f) { return p.invertLayerAlpha(f, currentLayer(p), true); }},
-      {EAction::ActLyrSel2A, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.layerAlphaFromMask(f, currentLayer(p), currentMask(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).deleteMask(f, currentLayer(p), currentMask(p), true); }},
+      {EAction::ActLyrClearA,
+       ECommandGate::EditAnyPlayState,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).fillLayerAlpha(f, currentLayer(p), 0, true); }},
+      {EAction::ActLyrFillA,
+       ECommandGate::EditAnyPlayState,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).fillLayerAlpha(f, currentLayer(p), 255, true); }},
+      {EAction::ActLyrInvertA,
+       ECommandGate::EditAnyPlayState,
+       {},
+       [](TPaper& p, TFlowImage& f) { return CLayerFill(p).invertLayerAlpha(f, currentLayer(p), true); }},
+      {EAction::ActLyrSel2A,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CLayerFill(p).layerAlphaFromMask(f, currentLayer(p), currentMask(p), true);
+       }},
       // The visible layers keep their transparency when merged.
       {EAction::ActLyrMergeV, ECommandGate::Edit, [](TPaper& p) { return p.canMergeVisible(true, false); },
        [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, true, false, true); }},
-      {EAction::ActLyrSelDup, ECommandGate::Edit, [](TPaper& p) { return p.canLayerFromSelection(); },
-       [](TPaper& p, TFlowImage& f) { return p.newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true); }},
-      {EAction::ActLyrSelNew, ECommandGate::Edit, [](TPaper& p) { return p.canLayerFromSelection(); },
+      {EAction::ActLyrSelDup, ECommandGate::Edit, [](TPaper& p) { return CLayerFill(p).canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) {
-         return p.newLayerFromSelection(f, currentLayer(p), 0, false, currentMask(p), true);
+         return CLayerFill(p).newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true);
        }},
-      {EAction::ActMaskNewFromLyrD, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 0, 0, currentMask(p), true); }},
-      {EAction::ActMaskNewFromLyrA, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage& f) { return p.newMaskFromLayer(f, currentLayer(p), 1, 0, currentMask(p), true); }},
+      {EAction::ActLyrSelNew, ECommandGate::Edit, [](TPaper& p) { return CLayerFill(p).canLayerFromSelection(); },
+       [](TPaper& p, TFlowImage& f) {
+         return CLayerFill(p).newLayerFromSelection(f, currentLayer(p), 0, false, currentMask(p), true);
+       }},
+      {EAction::ActMaskNewFromLyrD,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CMaskOps(p).newMaskFromLayer(f, currentLayer(p), 0, 0, currentMask(p), true);
+       }},
+      {EAction::ActMaskNewFromLyrA,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage& f) {
+         return CMaskOps(p).newMaskFromLayer(f, currentLayer(p), 1, 0, currentMask(p), true);
+       }},
       {EAction::ActMaskTrimOut, ECommandGate::SelectionAnyPlayState,
        [](TPaper& p) { return currentMask(p) >= 0 && p.masks()->exceedsCanvas(currentMask(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.cropMask(f, currentLayer(p), currentMask(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CMaskOps(p).cropMask(f, currentLayer(p), currentMask(p), true); }},
       // Link groups: the layer (with its group) linked to the one below or
       // unlinked; the group of the current base merged or deleted.
       {EAction::ActLyrGroupI, ECommandGate::Edit, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
@@ -156,8 +210,11 @@ void TMainForm::bindDocumentCommandsMore() {
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), true, true); }, true},
       {EAction::ActViewNoLyr, ECommandGate::Edit, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
        [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), false, true); }, true},
-      {EAction::ActViewFlipLyr, ECommandGate::Edit, {},
-       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); }, true},
+      {EAction::ActViewFlipLyr,
+       ECommandGate::Edit,
+       {},
+       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); },
+       true},
   };
   TMainActions& a = *actions_;
   for (const SDocumentCommand& c : commands) {
@@ -190,7 +247,7 @@ void TMainForm::bindDocumentCommandsMore() {
         TDrawWindowWidget* widget = activeDrawWindow();
         if (!widget || !commandGateOpen(ECommandGate::Selection, gateInputs(widget->window(), batchMode_))) return;
         TPaper& p = widget->window().paper();
-        if (!p.enableMask(!p.selectionEnabled(), true)) return;
+        if (!CMaskOps(p).enableMask(!p.selectionEnabled(), true)) return;
         widget->window().setModified(true);
         widget->window().invalidateView();
         widget->update();

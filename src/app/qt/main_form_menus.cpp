@@ -50,9 +50,11 @@
 #include "core/blend_modes.h"
 #include "core/planes.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -327,8 +329,8 @@ void TMainForm::bindMenuCommands() {
   // ---- edit
   bindGated(EAction::ActEditFill, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
-    if (!p.fillLayerColor(w.window().flow(), p.currentLayerIndex(), canvas_->mainColor(), canvas_->toolStroke(),
-                          true, true))
+    if (!CLayerFill(p).fillLayerColor(w.window().flow(), p.currentLayerIndex(), canvas_->mainColor(),
+                                      canvas_->toolStroke(), true, true))
       return false;
     w.window().invalidateView();
     return true;
@@ -390,7 +392,9 @@ void TMainForm::bindMenuCommands() {
   bindSwitch(
       EAction::ActViewSel, [open](TDrawWindowWidget& w) { return open(ECommandGate::Selection, w); },
       [](TDrawWindowWidget& w) { return w.window().paper().antsShown(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().showWalkAnts(!w.window().paper().antsShown(), true); });
+      [](TDrawWindowWidget& w) {
+        (void)CMaskOps(w.window().paper()).showWalkAnts(!w.window().paper().antsShown(), true);
+      });
   bindSwitch(
       EAction::ActViewGrid, [](TDrawWindowWidget& w) { return w.window().isIdle(); },
       [](TDrawWindowWidget& w) { return w.window().paper().view().showGrid(); },

@@ -4,6 +4,7 @@
 #include "canvas/draw_window.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
+#include "document/select_extent.h"
 #include "platform/res_ids.h"
 #include "ui/qt/res_text.h"
 
@@ -29,7 +30,8 @@ bool selectExtentCmd(TDrawWindow& w, QWidget* parent, int32_t maskIndex, bool ex
   int32_t n = 1;
   if (!askSelectAmount(parent, n, expand)) return false;
   TPaper& p = w.paper();
-  const bool done = expand ? p.applySelectExpand(maskIndex, true, 0, n) : p.applySelectContract(maskIndex, true, 0, n);
+  const bool done = expand ? CSelectExtent(p).applySelectExpand(maskIndex, true, 0, n)
+                           : CSelectExtent(p).applySelectContract(maskIndex, true, 0, n);
   if (!done) return false;
   w.setModified(true);
   w.invalidateView();

@@ -15,8 +15,10 @@
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "filters/filter_table.h"
 #include "test_support/qt_app.h"
@@ -96,7 +98,7 @@ TEST_F(MainFormCommandsTest, DeleteErasesTheSelectionOrClearsTheLayer) {
   };
   ASSERT_EQ(alphaAt(20, 20), 255u);
   TStroke stroke;
-  ASSERT_TRUE(paper().maskFigureRect(window->window().flow(), paper().currentLayerIndex(), TPointF{10, 10},
+  ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(window->window().flow(), paper().currentLayerIndex(), TPointF{10, 10},
                                      TPointF{30, 30}, 0, stroke, true));
   // Shortcuts reach the active window only.
   form.activateWindow();
@@ -151,7 +153,7 @@ TEST_F(MainFormCommandsTest, CropNeedsASelectionAndKeepsItsBounds) {
   EXPECT_EQ(paper().width(), 64);
   EXPECT_EQ(paper().height(), 48);
   // A selection moved wholly off the image crops nothing.
-  ASSERT_TRUE(paper().offsetMask(TPoint{500, 0}, false));
+  ASSERT_TRUE(CMaskOps(paper()).offsetMask(TPoint{500, 0}, false));
   if (enabled("ActImgTrim")) form.actions().action("ActImgTrim")->trigger();
   EXPECT_EQ(paper().width(), 64);
   EXPECT_EQ(paper().height(), 48);
@@ -360,7 +362,7 @@ TEST_F(MainFormCommandsTest, CropToTheSelectionFitsThePictureWhenThePreferenceAs
     SCOPED_TRACE(adjust);
     w.shared().prefs.autoSizeAdjust = adjust;
     w.setZoomCentred(1, 1);
-    ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {4, 4}, {24, 14}, 0, w.shared().toolStroke(), true));
+    ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {4, 4}, {24, 14}, 0, w.shared().toolStroke(), true));
     const float before = paper().zoomValue();
     run("ActImgTrim");
     ASSERT_EQ(paper().width(), 20);
@@ -378,8 +380,8 @@ TEST_F(MainFormCommandsTest, AQuarterTurnOfAnOblongLayerStillCoversTheDocument) 
   // right columns uncovered: the rebuilt layer is trimmed to the document,
   // never less, so painting still reaches every pixel of it.
   TDrawWindow& w = window->window();
-  ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {28, 20}, {36, 28}, 0, w.shared().toolStroke(), true));
-  ASSERT_TRUE(paper().fillLayerColor(w.flow(), 0, 0xFF0000u, w.shared().toolStroke(), true, true));
+  ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {28, 20}, {36, 28}, 0, w.shared().toolStroke(), true));
+  ASSERT_TRUE(CLayerFill(paper()).fillLayerColor(w.flow(), 0, 0xFF0000u, w.shared().toolStroke(), true, true));
   run("ActSelCancel");
   run("ActLyrRot90");
   const CLayerData& l = *paper().getLayer(paper().currentLayerIndex());
@@ -393,8 +395,8 @@ TEST_F(MainFormCommandsTest, AQuarterTurnOfAnOblongLayerStillCoversTheDocument) 
   EXPECT_EQ(at(2, 24) >> 24, 0u);  // uncovered by the turn: transparent, but there
   EXPECT_EQ(at(10, 24) >> 24, 255u);
   // Painting reaches the uncovered columns.
-  ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {0, 0}, {4, 48}, 0, w.shared().toolStroke(), true));
-  ASSERT_TRUE(paper().fillLayerColor(w.flow(), 0, 0x00FF00u, w.shared().toolStroke(), true, true));
+  ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {0, 0}, {4, 48}, 0, w.shared().toolStroke(), true));
+  ASSERT_TRUE(CLayerFill(paper()).fillLayerColor(w.flow(), 0, 0x00FF00u, w.shared().toolStroke(), true, true));
   EXPECT_EQ(at(2, 24), 0xFF00FF00u);
 }
 

@@ -38,6 +38,7 @@
 #include "core/chunk_head.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "io/file_result_text.h"
@@ -47,6 +48,7 @@
 #include "io/qt/file_dialog.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "record/legacy_stream_fixture.h"
 #include "replay/replay_compare.h"
 #include "platform/file_io.h"
@@ -644,10 +646,10 @@ TEST_F(MainFormFiles, NativeSaveAndReopenKeepLayersMasksSelectionAndRecording) {
   test::commitVaried(*doc.getLayer(1)->image, 0, 11);
   test::commitVaried(*doc.getLayer(2)->image, 5, 12);
   // Two masks: an ellipse in the first, the selection a rectangle in a new one.
-  ASSERT_TRUE(doc.maskFigureEllipse(flow, 1, TPointF{10, 10}, TPointF{70, 50}, 0.0, 0, stroke, true));
-  ASSERT_TRUE(doc.newMask(flow, 1, doc.masks()->current(), true));
-  ASSERT_TRUE(doc.setMaskName(1, "outline", -1, true));
-  ASSERT_TRUE(doc.maskFigureRect(flow, 1, TPointF{30, 20}, TPointF{90, 64}, 0, stroke, true));
+  ASSERT_TRUE(CMaskOps(doc).maskFigureEllipse(flow, 1, TPointF{10, 10}, TPointF{70, 50}, 0.0, 0, stroke, true));
+  ASSERT_TRUE(CMaskOps(doc).newMask(flow, 1, doc.masks()->current(), true));
+  ASSERT_TRUE(CMaskOps(doc).setMaskName(1, "outline", -1, true));
+  ASSERT_TRUE(CMaskOps(doc).maskFigureRect(flow, 1, TPointF{30, 20}, TPointF{90, 64}, 0, stroke, true));
   ASSERT_TRUE(doc.setCurrentLayer(&flow, 1));
   ASSERT_TRUE(doc.hasSelection());
   doc.redraw(false);
@@ -748,10 +750,10 @@ TEST_F(MainFormFiles, CutAndPasteReplayToTheSamePicture) {
   TPaper& doc = w->window().paper();
   TFlowImage& flow = w->window().flow();
   TStroke& stroke = w->window().shared().toolStroke();
-  ASSERT_TRUE(doc.fillLayerAlpha(flow, 0, 128, true));
+  ASSERT_TRUE(CLayerFill(doc).fillLayerAlpha(flow, 0, 128, true));
   ASSERT_TRUE(doc.setLayerBlendMode(0, 2, true));
   ASSERT_TRUE(doc.setLayerOpacity(0, 140, true));
-  ASSERT_TRUE(doc.maskFigureEllipse(flow, 0, TPointF{8, 6}, TPointF{50, 40}, 0.0, 0, stroke, true));
+  ASSERT_TRUE(CMaskOps(doc).maskFigureEllipse(flow, 0, TPointF{8, 6}, TPointF{50, 40}, 0.0, 0, stroke, true));
   ASSERT_TRUE(doc.hasSelection());
   // A pixel on the soft edge of the selection.
   const CMaskData& mask = *doc.masks()->currentMask();

@@ -25,8 +25,10 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/message_service.h"
@@ -57,9 +59,9 @@ class SelectionDialogs : public ::testing::Test {
     // A red box painted through the document (recorded), then a selection
     // of a part of it.
     TDrawWindow& w = window->window();
-    ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {100, 50}, {300, 150}, 0, w.shared().toolStroke(), true));
-    ASSERT_TRUE(paper().fillLayerColor(w.flow(), 0, 0xFF0000u, w.shared().toolStroke(), true, true));
-    ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {120, 60}, {200, 140}, 0, w.shared().toolStroke(), true));
+    ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {100, 50}, {300, 150}, 0, w.shared().toolStroke(), true));
+    ASSERT_TRUE(CLayerFill(paper()).fillLayerColor(w.flow(), 0, 0xFF0000u, w.shared().toolStroke(), true, true));
+    ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {120, 60}, {200, 140}, 0, w.shared().toolStroke(), true));
   }
   void TearDown() override { delete &form; }
   bool enabled(const char* name) { return testing::commandEnabled(form, name); }
@@ -134,7 +136,7 @@ TEST_F(SelectionDialogs, ExpandAndContractAskTheAmountAndApplyItOnce) {
 }
 
 TEST_F(SelectionDialogs, ColourRangeSelectsThePickedColourOnce) {
-  ASSERT_TRUE(paper().maskFillNone(window->window().flow(), 0, true));
+  ASSERT_TRUE(CMaskOps(paper()).maskFillNone(window->window().flow(), 0, true));
   const std::string before = selection();
   const uint32_t events = store().committedCount();
   const int32_t undos = undoCount();
@@ -187,7 +189,7 @@ TEST_F(SelectionDialogs, ThePreviewShowsWhatOkApplies) {
 
 TEST_F(SelectionDialogs, TheColourRangeDialogPreviewsPicksAndWaitsForTheRange) {
   // Without a selection the whole picture takes part.
-  ASSERT_TRUE(paper().maskFillNone(window->window().flow(), 0, true));
+  ASSERT_TRUE(CMaskOps(paper()).maskFillNone(window->window().flow(), 0, true));
   TFormColorMask d(paper(), 0, 0x000000u);
   const QSize size = d.previewSize();
   const QPoint red(200 * size.width() / 400, 100 * size.height() / 200);
@@ -276,7 +278,7 @@ TEST_F(SelectionDialogs, TheColourRangeSourceViewPansZoomsAndPicksThePicturesOwn
 
 TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {
   // The selection moved off the picture: no layer pixel lies inside it.
-  ASSERT_TRUE(paper().offsetMask(TPoint{1000, 0}, true));
+  ASSERT_TRUE(CMaskOps(paper()).offsetMask(TPoint{1000, 0}, true));
   const uint32_t events = store().committedCount();
   EXPECT_FALSE(colorRangeSelectCmd(window->window(), &form, 0));
   ASSERT_FALSE(messages.shown().empty());

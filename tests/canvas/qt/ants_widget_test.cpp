@@ -12,6 +12,7 @@
 
 #include "document/ant_points.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 
 namespace pg {
 namespace {
@@ -27,8 +28,8 @@ struct AntsFixture : WidgetFixture {
     widget->window().invalidateView();
   }
   void selectRect(float x0, float y0, float x1, float y1) {
-    ASSERT_TRUE(doc().maskFigureRect(widget->window().flow(), doc().layers()->current(), {x0, y0}, {x1, y1}, 0,
-                                     shared.toolStroke(), true));
+    ASSERT_TRUE(CMaskOps(doc()).maskFigureRect(widget->window().flow(), doc().layers()->current(), {x0, y0}, {x1, y1},
+                                               0, shared.toolStroke(), true));
   }
   QImage shot() { return view()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
   uint8_t pattern() { return doc().masks()->ants().pattern(); }
@@ -87,7 +88,7 @@ TEST(Ants, ClearingTheSelectionTakesTheOutlineAwayAndTicksThenDoNothing) {
   AntsFixture f;
   f.selectRect(100, 80, 200, 160);
   (void)f.shot();
-  ASSERT_TRUE(f.doc().maskFillNone(f.widget->window().flow(), f.doc().layers()->current(), true));
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFillNone(f.widget->window().flow(), f.doc().layers()->current(), true));
   const QImage image = f.shot();
   for (int32_t y = 80; y < 160; ++y) EXPECT_EQ(image.pixel(f.antAt(100, y)), kGrey);
   EXPECT_FALSE(f.widget->antsTick());

@@ -4,6 +4,7 @@
 // exactly; the rubber band shows while a shape is dragged.
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "widget_fixture.h"
 // (the fixture stays first: it orders the recorder's headers before Qt's)
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(ToolWidgets, AFillAfterARectangleSelectionStaysInsideIt) {
     f.drag({f.at(150.3f, 110.6f), f.at(170, 120), f.at(181.7f, 131.2f)});
     ASSERT_TRUE(f.doc().hasSelection());
     f.shared.setMainColor(0x0000FF);
-    ASSERT_TRUE(f.doc().fillLayerColor(f.widget->window().flow(), f.doc().currentLayerIndex(), 0x0000FF,
+    ASSERT_TRUE(CLayerFill(f.doc()).fillLayerColor(f.widget->window().flow(), f.doc().currentLayerIndex(), 0x0000FF,
                                        f.shared.toolStroke(), true, true));
     int32_t selected = 0;
     for (int32_t y = 0; y < f.doc().height(); ++y)

@@ -27,6 +27,7 @@
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
+#include "document/mask_ops.h"
 #include "record/event_store.h"
 #include "test_support/qt_app.h"
 #include "toolwin/doc_target.h"
@@ -702,7 +703,7 @@ TEST_F(ToolOptionsPanelTest, TheMoveButtonEndsTheCursorKeyMoveAsEnterWould) {
   // As the main window wires it: the button follows the window's mode.
   f.shared.onKeyMoveMode = [this](TDrawWindow&) { panel->refresh(); };
   TPaper& doc = f.doc();
-  ASSERT_TRUE(doc.maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 10}, {40, 30}, 0,
+  ASSERT_TRUE(CMaskOps(doc).maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 10}, {40, 30}, 0,
                                  f.shared.toolStroke(), true));
   auto selected = [&](int32_t x, int32_t y) {
     TPoint off{};

@@ -1,12 +1,15 @@
 // Select > Expand and Select > Contract: the selection grown or shrunk by N
 // pixels with the octagonal element (selection_morph.h), through the edit
 // protocol. The dialogs that ask N come with the menus.
+#include "document/select_extent.h"
+
 #include <algorithm>
 
 #include "core/block_image.h"
 #include "core/limits.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/paper_edit.h"
 #include "document/paper_ops.h"
@@ -18,7 +21,7 @@ namespace {
 enum : uint8_t { kMaskExpand = 25, kMaskContract = 26 };
 }  // namespace
 
-std::unique_ptr<CMaskData> TPaper::selectExtentMask(const CMaskData& mask, int32_t n, bool grow) const {
+std::unique_ptr<CMaskData> CSelectExtent::selectExtentMask(const CMaskData& mask, int32_t n, bool grow) const {
   TRect bounds{};
   if (!mask.hasImage() || n < 1 || !mask.image->getBounds(bounds)) return nullptr;
   // The work covers the selected pixels and, when growing, n more on every
@@ -56,28 +59,28 @@ std::unique_ptr<CMaskData> TPaper::selectExtentMask(const CMaskData& mask, int32
   return next;
 }
 
-bool TPaper::applySelectExtent(int32_t maskIndex, bool record, int32_t option, int32_t n, bool grow) {
-  CDocEdit edit(*this, record);
-  maskIndex = maskIndexOr(maskIndex);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+bool CSelectExtent::applySelectExtent(int32_t maskIndex, bool record, int32_t option, int32_t n, bool grow) {
+  CDocEdit edit(doc_, record);
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   if (!edit.gate(CMaskData::hasImage(mask) && n >= 1 && n <= kMaxSelectExtent)) return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   std::unique_ptr<CMaskData> next = selectExtentMask(*mask, n, grow);
   if (!next) return false;
   const uint32_t first = static_cast<uint32_t>(option & 0xFFFF) | static_cast<uint32_t>(n) << 16;
-  if (!maskEvent(edit, grow ? kMaskExpand : kMaskContract, maskIndex, true, first, 0)) return false;
-  const int32_t before = masks_->current();
-  std::unique_ptr<CMaskData> old = masks_->replaceMask(maskIndex, std::move(next));
-  masks_->renumber();
-  selectionReplaced(edit, maskIndex, before, std::move(old));
+  if (!CMaskOps(doc_).maskEvent(edit, grow ? kMaskExpand : kMaskContract, maskIndex, true, first, 0)) return false;
+  const int32_t before = doc_.masks()->current();
+  std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(next));
+  doc_.masks()->renumber();
+  CMaskOps(doc_).selectionReplaced(edit, maskIndex, before, std::move(old));
   return true;
 }
 
-bool TPaper::applySelectExpand(int32_t maskIndex, bool record, int32_t option, int32_t n) {
+bool CSelectExtent::applySelectExpand(int32_t maskIndex, bool record, int32_t option, int32_t n) {
   return applySelectExtent(maskIndex, record, option, n, true);
 }
 
-bool TPaper::applySelectContract(int32_t maskIndex, bool record, int32_t option, int32_t n) {
+bool CSelectExtent::applySelectContract(int32_t maskIndex, bool record, int32_t option, int32_t n) {
   return applySelectExtent(maskIndex, record, option, n, false);
 }
 

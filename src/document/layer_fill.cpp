@@ -2,6 +2,8 @@
 // shape: clear, fills with a colour or the gradient, alpha fill and
 // inversion, alpha from a mask, the figures (rectangle, ellipse, polygon),
 // cutting the selection and a new layer from the selection.
+#include "document/layer_fill.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,34 +90,35 @@ template <class F>
 
 // ---- whole-layer pixel operations --------------------------------------------------
 
-bool TPaper::clearLayer(TFlowImage& flow, int32_t index, bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CLayerFill::clearLayer(TFlowImage& flow, int32_t index, bool record) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image)) return false;
   if (!edit.event([&](IDocRecorder& r) {
-        return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommand(index, u16(index), kLayerClear); });
+        return writeDocEvent(
+            r, [&](IDocEventRecorder& e) { return e.recordLayerCommand(index, u16(index), kLayerClear); });
       }))
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeUndo(index, kUndoClear); });
   // Filling a whole layer with one value makes every tile uniform: no tile
   // memory is taken, so neither fill can fail.
   (void)layer->image->fillModeNeutralAll(layer->blendMode);
-  (void)layer->image->fillAlphaAll(isStandardMode() ? 0 : 255);
+  (void)layer->image->fillAlphaAll(doc_.isStandardMode() ? 0 : 255);
   layer->image->compact();
   edit.changed();
-  markModified(true);
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
-  redraw(true);
-  layer->fillThumbnail(isStandardMode());
+  doc_.markModified(true);
+  (void)doc_.resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  doc_.redraw(true);
+  layer->fillThumbnail(doc_.isStandardMode());
   return true;
 }
 
-bool TPaper::alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t subcode, uint16_t argument, bool record,
-                       const std::function<bool(CLayerData&)>& change) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CLayerFill::alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t subcode, uint16_t argument, bool record,
+                           const std::function<bool(CLayerData&)>& change) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image)) return false;
-  loadFlowImage(flow, index, false);
+  doc_.loadFlowImage(flow, index, false);
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return subcode == kMaskAlphaToLayer ? e.recordMaskCommand(index, argument, subcode)
@@ -126,64 +129,64 @@ bool TPaper::alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t subcod
   edit.undoBefore([&](TPaper& d) { return d.storeLayerUndo(*layer, kind); });
   layer->image->clearCommitFailed();
   if (!change(*layer) || layer->image->commitFailed()) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   edit.changed();
-  markModified(true);
-  loadFlowImage(flow, index, true);
-  repaintLayer(index);
+  doc_.markModified(true);
+  doc_.loadFlowImage(flow, index, true);
+  doc_.repaintLayer(index);
   return true;
 }
 
-bool TPaper::fillLayerAlpha(TFlowImage& flow, int32_t index, int32_t alpha, bool record) {
+bool CLayerFill::fillLayerAlpha(TFlowImage& flow, int32_t index, int32_t alpha, bool record) {
   if (alpha < 0 || alpha > 255) return false;
   return alphaEdit(flow, index, kUndoAlphaReplaced, kLayerAlphaFill, u16(alpha), record, [&](CLayerData& l) {
     return l.image->fillAlphaAll(static_cast<uint32_t>(alpha));
   });
 }
 
-bool TPaper::invertLayerAlpha(TFlowImage& flow, int32_t index, bool record) {
+bool CLayerFill::invertLayerAlpha(TFlowImage& flow, int32_t index, bool record) {
   return alphaEdit(flow, index, kUndoInvertAlpha, kLayerAlphaInvert, 0, record,
                    [](CLayerData& l) { return l.image->xorAll(0xFF000000u); });
 }
 
-bool TPaper::layerAlphaFromMask(TFlowImage& flow, int32_t index, int32_t maskIndex, bool record) {
-  maskIndex = maskIndexOr(maskIndex);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+bool CLayerFill::layerAlphaFromMask(TFlowImage& flow, int32_t index, int32_t maskIndex, bool record) {
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   if (mask == nullptr) return false;
   return alphaEdit(flow, index, kUndoAlphaReplaced, kMaskAlphaToLayer, u16(maskIndex), record,
                    [&](CLayerData& l) { return mask->writeToLayerAlpha(l); });
 }
 
-bool TPaper::cutSelection(TFlowImage& flow, int32_t index, bool record, int32_t maskIndex) {
-  maskIndex = maskIndexOr(maskIndex);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
-  if (!CMaskData::hasImage(mask) || !selectionEnabled_) return false;
-  CWaitCursor wait(owner_);
+bool CLayerFill::cutSelection(TFlowImage& flow, int32_t index, bool record, int32_t maskIndex) {
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
+  if (!CMaskData::hasImage(mask) || !doc_.selectionEnabled()) return false;
+  CWaitCursor wait(doc_.ownerWindow());
   const bool ok = alphaEdit(flow, index, kUndoAlphaReplaced, kLayerCut, u16(maskIndex), record, [&](CLayerData& l) {
     return clearSelectedAlpha(l, *mask, 0);
   });
-  if (ok) (void)setCurrentLayer(&flow, index);  // a valid index: this only selects it
+  if (ok) (void)doc_.setCurrentLayer(&flow, index);  // a valid index: this only selects it
   return ok;
 }
 
-bool TPaper::canLayerFromSelection() const {
-  const CLayerData* layer = currentLayer();
-  return owner_ != nullptr && const_cast<TPaper*>(this)->canEdit(EditGateFlags{}) && selectionEnabled_ &&
-         layer != nullptr && layer->visible && hasSelection();
+bool CLayerFill::canLayerFromSelection() const {
+  const CLayerData* layer = doc_.currentLayer();
+  return doc_.ownerWindow() != nullptr && doc_.canEdit(EditGateFlags{}) && doc_.selectionEnabled() &&
+         layer != nullptr && layer->visible && doc_.hasSelection();
 }
 
-bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode, bool keep, int32_t maskIndex,
-                                   bool record) {
-  CDocEdit edit(*this, record);
-  maskIndex = maskIndexOr(maskIndex);
-  CLayerData* layer = getLayer(index);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+bool CLayerFill::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode, bool keep, int32_t maskIndex,
+                                       bool record) {
+  CDocEdit edit(doc_, record);
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  CLayerData* layer = doc_.getLayer(index);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   if (!edit.gate(layer != nullptr && layer->image && layer->visible && CMaskData::hasImage(mask) &&
-                 selectionEnabled_ && layers_->canAddLayer() && (mode == 0 || mode == 1)))
+                 doc_.selectionEnabled() && doc_.layers()->canAddLayer() && (mode == 0 || mode == 1)))
     return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   // The source's alpha before the change is what the undo gives back.
   std::unique_ptr<CUndoData> rec =
       makeAlphaRecord(*layer, SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()}, kUndoLayerFromSelection);
@@ -192,7 +195,7 @@ bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode
   // recorded, so that clearing them after the event cannot run short.
   if (!rec || !made->createImageLike(*layer) || !made->assignFrom(*layer) || !keepSelectedAlpha(*made, *mask) ||
       (!keep && !layer->image->commitRect(rectToXYWH(maskedRect(*layer, *mask, false))))) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   made->image->compact();
@@ -208,7 +211,7 @@ bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode
     return false;
   if (!keep) (void)clearSelectedAlpha(*layer, *mask, mode);  // its tiles were committed above
   const int64_t madeId = made->id;
-  const int32_t at = layers_->insertExisting(index + 1, std::move(made));
+  const int32_t at = doc_.layers()->insertExisting(index + 1, std::move(made));
   if (at < 0) return false;
   edit.changed();
   rec->hasPixels = true;
@@ -216,24 +219,23 @@ bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode
   rec->objectId = madeId;
   rec->value1 = at;
   edit.undoAfter(rec);
-  markModified(true);
-  (void)setCurrentLayer(&flow, at);  // a valid index: this only selects it
-  repaintLayer(at);
+  doc_.markModified(true);
+  (void)doc_.setCurrentLayer(&flow, at);  // a valid index: this only selects it
+  doc_.repaintLayer(at);
   toolWindowLink().refreshLayerList();
   return true;
 }
 
 // ---- figures ------------------------------------------------------------------------------
 
-bool TPaper::layerFigure(TFlowImage& flow, int32_t index, bool undo,
-                         const SFigureBuilder& build, const std::function<bool(IDocEventRecorder&)>& write,
-                         bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const SFigureBuilder& build,
+                             const std::function<bool(IDocEventRecorder&)>& write, bool record) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image)) return false;
   // The fillers clip to the current layer.
-  layers_->setCurrent(index);
-  loadFlowImage(flow, index, false);
+  doc_.layers()->setCurrent(index);
+  doc_.loadFlowImage(flow, index, false);
   if (!flow.pixels.IsAllocated()) return false;
   std::unique_ptr<CFillMngr> filler;
   std::function<int32_t(CDibCore&)> fillInto;
@@ -242,45 +244,45 @@ bool TPaper::layerFigure(TFlowImage& flow, int32_t index, bool undo,
   TRect r = shape;
   if (!layer->image->clipRect(r) || !layer->image->commitRect(rectToXYWH(r))) {
     if (!layer->image->clipRect(r)) return false;
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   if (!edit.event([&](IDocRecorder& rec) { return writeDocEvent(rec, write); })) return false;
   if (undo && record) {
     edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels); });
-  } else if (undo && undoAvailable()) {
+  } else if (undo && doc_.undoAvailable()) {
     // Nothing is recorded here: a snapshot that cannot be kept only leaves the fill without undo.
-    (void)storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels);
+    (void)doc_.storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels);
   }
   // The filler reads this document's gradient, tones and selection.
-  takeGradientFor(filler->stroke());
+  doc_.takeGradientFor(filler->stroke());
   filler->preparePlot();
   const bool filled = fillInto(flow.pixels) > 0;
-  (void)syncFlowRect(flow, index, true, r);  // its tiles were committed above
+  (void)doc_.syncFlowRect(flow, index, true, r);  // its tiles were committed above
   edit.changed();
-  markModified(true);
-  repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
-                           r.Bottom - layer->offsetY});
+  doc_.markModified(true);
+  doc_.repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
+                                r.Bottom - layer->offsetY});
   toolWindowLink().refreshMaskList();
   return filled;
 }
 
-bool TPaper::layerFigureRect(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
-                             bool record) {
+bool CLayerFill::layerFigureRect(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
+                                 bool record) {
   return paintRectFigure(flow, index, p1, p2, stroke, undo, record, [&](IDocEventRecorder& e) {
     return e.recordLayerEdit(index, 0, kEditRect, &p1, &p2);
   });
 }
 
-bool TPaper::paintRectFigure(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
-                             bool record, const std::function<bool(IDocEventRecorder&)>& write) {
-  const CLayerData* layer = getLayer(index);
+bool CLayerFill::paintRectFigure(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, TStroke& stroke, bool undo,
+                                 bool record, const std::function<bool(IDocEventRecorder&)>& write) {
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr) return false;
   const TPointF o{static_cast<float>(layer->offsetX), static_cast<float>(layer->offsetY)};
   return layerFigure(
       flow, index, undo,
       [&](std::unique_ptr<CFillMngr>& f, std::function<int32_t(CDibCore&)>& fillInto) {
-        f = std::make_unique<CFillMngr>(this, stroke);
+        f = std::make_unique<CFillMngr>(&doc_, stroke);
         CFillMngr* box = f.get();
         fillInto = [box](CDibCore& t) { return box->fillBox(t); };
         return f->setRect(TPointF{p1.X + o.X, p1.Y + o.Y}, TPointF{p2.X + o.X, p2.Y + o.Y});
@@ -288,15 +290,15 @@ bool TPaper::paintRectFigure(TFlowImage& flow, int32_t index, TPointF p1, TPoint
       write, record);
 }
 
-bool TPaper::layerFigureEllipse(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, double angle,
-                                TStroke& stroke, bool record) {
-  const CLayerData* layer = getLayer(index);
+bool CLayerFill::layerFigureEllipse(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, double angle,
+                                    TStroke& stroke, bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr || !std::isfinite(angle)) return false;
   const TPointF o{static_cast<float>(layer->offsetX), static_cast<float>(layer->offsetY)};
   return layerFigure(
       flow, index, record,
       [&](std::unique_ptr<CFillMngr>& f, std::function<int32_t(CDibCore&)>& fillInto) {
-        auto e = std::make_unique<CEllipseFiller>(this, angle, stroke);
+        auto e = std::make_unique<CEllipseFiller>(&doc_, angle, stroke);
         const bool ok = e->setEllipse(TPointF{p1.X + o.X, p1.Y + o.Y}, TPointF{p2.X + o.X, p2.Y + o.Y});
         CEllipseFiller* shape = e.get();
         fillInto = [shape](CDibCore& t) { return shape->fill(t); };
@@ -306,9 +308,9 @@ bool TPaper::layerFigureEllipse(TFlowImage& flow, int32_t index, TPointF p1, TPo
       [&](IDocEventRecorder& e) { return e.recordLayerEdit(index, 0, kEditEllipse, &p1, &p2); }, record);
 }
 
-bool TPaper::layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t count, const TPointF* points,
-                                TStroke& stroke, bool record) {
-  const CLayerData* layer = getLayer(index);
+bool CLayerFill::layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t count, const TPointF* points,
+                                    TStroke& stroke, bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr || points == nullptr || count < 3 || count > kMaxFigurePoints) return false;
   std::vector<TPointF> moved(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
@@ -317,7 +319,7 @@ bool TPaper::layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t count, 
   return layerFigure(
       flow, index, record,
       [&](std::unique_ptr<CFillMngr>& f, std::function<int32_t(CDibCore&)>& fillInto) {
-        auto p = std::make_unique<CPolygonFiller>(this, stroke);
+        auto p = std::make_unique<CPolygonFiller>(&doc_, stroke);
         const bool ok = p->setPolygon(moved.data(), count);
         CPolygonFiller* shape = p.get();
         fillInto = [shape](CDibCore& t) { return shape->fill(t); };
@@ -327,11 +329,11 @@ bool TPaper::layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t count, 
       [&](IDocEventRecorder& e) { return e.recordPolygonFill(index, points, count); }, record);
 }
 
-bool TPaper::fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo,
-                            bool record) {
-  const CLayerData* layer = getLayer(index);
+bool CLayerFill::fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo,
+                                bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr) return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   const uint32_t kept = stroke.color;
   stroke.color = colour;
   const TPointF p1{static_cast<float>(-layer->offsetX), static_cast<float>(-layer->offsetY)};
@@ -344,11 +346,11 @@ bool TPaper::fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour, TS
   return ok;
 }
 
-bool TPaper::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, bool pointsOnly,
-                               TStroke& stroke, bool record) {
-  setGradientPointsF(p1, p2);
+bool CLayerFill::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, bool pointsOnly,
+                                   TStroke& stroke, bool record) {
+  doc_.setGradientPointsF(p1, p2);
   if (pointsOnly) return true;
-  const CLayerData* layer = getLayer(index);
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr) return false;
   const uint8_t kept = stroke.useGradation;
   stroke.useGradation = 1;
@@ -362,21 +364,21 @@ bool TPaper::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPoi
   return ok;
 }
 
-bool TPaper::fillLayerOpaque(TFlowImage& flow, int32_t index, uint32_t colour, bool toolKeepsAlpha) {
-  CLayerData* layer = isValidLayer(index) ? getLayer(index) : nullptr;
+bool CLayerFill::fillLayerOpaque(TFlowImage& flow, int32_t index, uint32_t colour, bool toolKeepsAlpha) {
+  CLayerData* layer = doc_.isValidLayer(index) ? doc_.getLayer(index) : nullptr;
   if (layer == nullptr || !layer->image) return false;
-  loadFlowImage(flow, index, false);
+  doc_.loadFlowImage(flow, index, false);
   layer->image->clearCommitFailed();
   const uint32_t rgb = colour & 0x00FFFFFFu;
-  const bool filled = isStandardMode() && toolKeepsAlpha ? layer->image->fillRGBAll(rgb)
-                                                          : (layer->image->fill(rgb | 0xFF000000u), true);
+  const bool filled = doc_.isStandardMode() && toolKeepsAlpha ? layer->image->fillRGBAll(rgb)
+                                                              : (layer->image->fill(rgb | 0xFF000000u), true);
   if (!filled || layer->image->commitFailed()) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
-  markModified(true);
-  loadFlowImage(flow, index, true);
-  repaintLayer(index);
+  doc_.markModified(true);
+  doc_.loadFlowImage(flow, index, true);
+  doc_.repaintLayer(index);
   return true;
 }
 

@@ -4,6 +4,8 @@
 // combine it into the current mask, the bucket paints or erases through it.
 // Replay calls the endings (wandRegionToMask*, fillRegionOnLayer*) with the
 // recorded region in the coverage channel and `record` false.
+#include "document/region_tools.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,6 +22,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
 #include "document/paper_edit.h"
@@ -74,28 +77,27 @@ SRectXYWH regionBounds(const TChannel& coverage, SSize size) {
 
 }  // namespace
 
-bool TPaper::hasSelection() const { return masks_ && CMaskData::hasImage(masks_->currentMask()); }
-
-int32_t TPaper::selectModeFromKeys(SModifierKeys keys, int32_t shortcutMode) const {
-  return pg::selectModeFromKeys(hasSelection(), keys, shortcutMode);
+int32_t CRegionTools::selectModeFromKeys(SModifierKeys keys, int32_t shortcutMode) const {
+  return pg::selectModeFromKeys(doc_.hasSelection(), keys, shortcutMode);
 }
 
 // ---- sampling ---------------------------------------------------------------
 
-bool TPaper::composeVisibleForSampling(TFlowImage& flow, TPoint& origin) {
+bool CRegionTools::composeVisibleForSampling(TFlowImage& flow, TPoint& origin) {
   // The region is bounded by the document, so the document rectangle is
   // what is composed; flow coordinates are document coordinates.
   origin = TPoint{0, 0};
-  if (width_ <= 0 || height_ <= 0 || !flow.growTo(width_, height_)) return false;
+  if (doc_.width() <= 0 || doc_.height() <= 0 || !flow.growTo(doc_.width(), doc_.height())) return false;
   flow.valid = false;
-  SComposeSettings s = composeSettings();
-  (void)composeLayers(flow.pixels, *layers_, s, SRectXYWH{0, 0, width_, height_});  // a clip result only
+  SComposeSettings s = doc_.composeSettings();
+  (void)composeLayers(flow.pixels, *doc_.layers(), s,
+                      SRectXYWH{0, 0, doc_.width(), doc_.height()});  // a clip result only
   return true;
 }
 
-bool TPaper::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, int32_t limit,
-                        bool visible, const CMaskData* mask, SRegionShape& region) {
-  CLayerData* layer = getLayer(layerIndex);
+bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, int32_t limit,
+                              bool visible, const CMaskData* mask, SRegionShape& region) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || !layer->image) return false;
   const bool masked = CMaskData::hasImage(mask);
   const int32_t tol = toleranceFromLimit(limit);
@@ -106,18 +108,18 @@ bool TPaper::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool
     TPoint origin{};
     if (!composeVisibleForSampling(flow, origin)) return false;
     fill(flow.coverage, 0);
-    const TRect bounds{0, 0, width_, height_};
+    const TRect bounds{0, 0, doc_.width(), doc_.height()};
     region.offset = TPoint{-origin.X, -origin.Y};
-    region.size = SSize{width_, height_};
+    region.size = SSize{doc_.width(), doc_.height()};
     if (masked) {
-      CSeedFillTCWithMask f(seedFillCapacity_, flow.pixels, flow.coverage, bounds);
+      CSeedFillTCWithMask f(doc_.seedFillCapacity(), flow.pixels, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       f.setMask(mask->image.get(), TPoint{origin.X + mask->offsetX, origin.Y + mask->offsetY});
       found = f.fill(point, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
     } else {
-      CSeedFillTCWithAlpha f(seedFillCapacity_, flow.pixels, flow.coverage, bounds);
+      CSeedFillTCWithAlpha f(doc_.seedFillCapacity(), flow.pixels, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       found = f.fill(point, tol);
       overflow = f.overflowed();
@@ -126,19 +128,19 @@ bool TPaper::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool
   } else {
     if (!flow.growTo(layer->imageWidth(), layer->imageHeight())) return false;
     fill(flow.coverage, 0);
-    const TRect bounds{layer->offsetX, layer->offsetY, layer->offsetX + width_, layer->offsetY + height_};
+    const TRect bounds{layer->offsetX, layer->offsetY, layer->offsetX + doc_.width(), layer->offsetY + doc_.height()};
     const TPoint seed{point.X + layer->offsetX, point.Y + layer->offsetY};
     region.offset = TPoint{layer->offsetX, layer->offsetY};
     region.size = SSize{layer->imageWidth(), layer->imageHeight()};
     if (masked) {
-      CSeedFillWithMask f(seedFillCapacity_, *layer->image, flow.coverage, bounds);
+      CSeedFillWithMask f(doc_.seedFillCapacity(), *layer->image, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       f.setMask(mask->image.get(), TPoint{mask->offsetX - layer->offsetX, mask->offsetY - layer->offsetY});
       found = f.fill(seed, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
     } else {
-      CSeedFillWithAlpha f(seedFillCapacity_, *layer->image, flow.coverage, bounds);
+      CSeedFillWithAlpha f(doc_.seedFillCapacity(), *layer->image, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       found = f.fill(seed, tol);
       overflow = f.overflowed();
@@ -146,13 +148,13 @@ bool TPaper::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool
     }
   }
   if (noMemory) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   // The queue filled up: the walk stopped part-way, with a region neither
   // whole nor finished, which no fill or selection may use.
   if (found && overflow) {
-    showWarning(resString(kStrRegionTooComplex));
+    doc_.showWarning(resString(kStrRegionTooComplex));
     return false;
   }
   return found;
@@ -160,48 +162,48 @@ bool TPaper::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point, bool
 
 // ---- magic wand and lasso ------------------------------------------------------
 
-bool TPaper::magicWandSelect(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
-                             const SRegionFillSettings& settings, bool record) {
-  if (!isValidLayer(layerIndex)) return false;
-  CWaitCursor wait(owner_);
-  loadFlowImage(flow, layerIndex, false);
+bool CRegionTools::magicWandSelect(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
+                                   const SRegionFillSettings& settings, bool record) {
+  if (!doc_.isValidLayer(layerIndex)) return false;
+  CWaitCursor wait(doc_.ownerWindow());
+  doc_.loadFlowImage(flow, layerIndex, false);
   SRegionShape region;
   if (!seedRegion(flow, layerIndex, point, antiAlias, settings.limit, settings.target != 0, nullptr, region)) {
-    loadFlowImage(flow, layerIndex, true);
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   if (!antiAlias) solidInterior(flow.coverage);
   return wandRegionToMaskEx(flow, layerIndex, point, region.offset, region.size, mode, antiAlias, settings, record);
 }
 
-bool TPaper::wandRegionToMask(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
-                              const SRegionFillSettings& settings, bool record) {
-  const CLayerData* layer = getLayer(layerIndex);
+bool CRegionTools::wandRegionToMask(TFlowImage& flow, int32_t layerIndex, TPoint point, int32_t mode, bool antiAlias,
+                                    const SRegionFillSettings& settings, bool record) {
+  const CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr) return false;
   return combineRegionIntoMask(flow, layerIndex, point, TPoint{layer->offsetX, layer->offsetY},
                                SSize{layer->imageWidth(), layer->imageHeight()}, mode, antiAlias, settings, record,
                                kWandLayerRegion);
 }
 
-bool TPaper::wandRegionToMaskEx(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                                int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record) {
+bool CRegionTools::wandRegionToMaskEx(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
+                                      int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record) {
   return combineRegionIntoMask(flow, layerIndex, point, offset, size, mode, antiAlias, settings, record,
                                kWandRegion);
 }
 
-bool TPaper::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                                   int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record,
-                                   uint8_t subcode) {
-  CDocEdit edit(*this, record);
-  const int32_t maskIndex = masks_ ? masks_->current() : -1;
-  if (!edit.gate(isValidLayer(layerIndex) && masks_ && masks_->isValidIndex(maskIndex) &&
+bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
+                                         int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record,
+                                         uint8_t subcode) {
+  CDocEdit edit(doc_, record);
+  const int32_t maskIndex = doc_.masks() ? doc_.masks()->current() : -1;
+  if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
                  regionFits(flow.coverage, offset, size) && mode >= 0 && mode <= 3))
     return false;
   // The new selection is built before anything is written, so that a
   // failure (memory) leaves the document and the recording as they were.
-  std::unique_ptr<CMaskData> combined = masks_->makeCombinedMask(maskIndex, flow.coverage, mode, offset, size);
+  std::unique_ptr<CMaskData> combined = doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, mode, offset, size);
   if (!combined) {
-    loadFlowImage(flow, layerIndex, true);
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   const SRectXYWH bounds = regionBounds(flow.coverage, size);
@@ -219,29 +221,30 @@ bool TPaper::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint 
       })) {
     return false;
   }
-  const int32_t currentBefore = masks_->current();
-  combined->name = masks_->getMask(maskIndex)->name;
-  std::unique_ptr<CMaskData> old = masks_->replaceMask(maskIndex, std::move(combined));
-  masks_->renumber();
-  if (mode == kCombineAdd) (void)masks_->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
-  const bool traced = selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
-  loadFlowImage(flow, layerIndex, true);
+  const int32_t currentBefore = doc_.masks()->current();
+  combined->name = doc_.masks()->getMask(maskIndex)->name;
+  std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
+  doc_.masks()->renumber();
+  if (mode == kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
+  const bool traced = CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
+  doc_.loadFlowImage(flow, layerIndex, true);
   return traced;
 }
 
-bool TPaper::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record) {
-  CDocEdit edit(*this, record);
-  const CLayerData* layer = getLayer(layerIndex);
-  const int32_t maskIndex = masks_ ? masks_->current() : -1;
-  CWaitCursor wait(owner_);
+bool CRegionTools::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* layer = doc_.getLayer(layerIndex);
+  const int32_t maskIndex = doc_.masks() ? doc_.masks()->current() : -1;
+  CWaitCursor wait(doc_.ownerWindow());
   bool ok = false;
-  if (edit.gate(layer != nullptr && masks_ && masks_->isValidIndex(maskIndex) && flow.coverage.IsAllocated())) {
+  if (edit.gate(layer != nullptr && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
+                flow.coverage.IsAllocated())) {
     std::unique_ptr<CMaskData> old;
-    const int32_t currentBefore = masks_->current();
+    const int32_t currentBefore = doc_.masks()->current();
     // The lasso writes no event of its own: the window recorded the shape.
-    if (masks_->setMaskImage(maskIndex, flow.coverage, mode, old, TPoint{layer->offsetX, layer->offsetY},
-                             SSize{layer->imageWidth(), layer->imageHeight()})) {
-      selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
+    if (doc_.masks()->setMaskImage(maskIndex, flow.coverage, mode, old, TPoint{layer->offsetX, layer->offsetY},
+                                   SSize{layer->imageWidth(), layer->imageHeight()})) {
+      CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
       ok = true;
     }
   }
@@ -251,19 +254,19 @@ bool TPaper::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, boo
 
 // ---- bucket fill -----------------------------------------------------------------
 
-bool TPaper::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
-                             const TStroke& stroke, const SRegionFillSettings& settings, bool record) {
-  if (!isValidLayer(layerIndex)) return false;
-  CWaitCursor wait(owner_);
-  loadFlowImage(flow, layerIndex, false);
+bool CRegionTools::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
+                                   const TStroke& stroke, const SRegionFillSettings& settings, bool record) {
+  if (!doc_.isValidLayer(layerIndex)) return false;
+  CWaitCursor wait(doc_.ownerWindow());
+  doc_.loadFlowImage(flow, layerIndex, false);
   SRegionShape region;
-  const CMaskData* mask = selectionEnabled_ && masks_ ? masks_->currentMask() : nullptr;
+  const CMaskData* mask = doc_.selectionEnabled() && doc_.masks() ? doc_.masks()->currentMask() : nullptr;
   if (!seedRegion(flow, layerIndex, point, antiAlias, settings.limit, settings.target != 0, mask, region)) {
-    loadFlowImage(flow, layerIndex, true);
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   if (!antiAlias) solidInterior(flow.coverage);
-  const CLayerData* layer = getLayer(layerIndex);
+  const CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer->imageWidth() == region.size.W && layer->imageHeight() == region.size.H &&
       region.offset.X == layer->offsetX && region.offset.Y == layer->offsetY)
     return fillRegionOnLayer(flow, layerIndex, point, antiAlias, erase, stroke, settings, record);
@@ -271,8 +274,8 @@ bool TPaper::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint point,
                                settings, record);
 }
 
-void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
-                         const TStroke& stroke) {
+void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
+                               const TStroke& stroke) {
   const uint32_t opacity = stroke.getOpacity255();
   const uint32_t neutral = layerBlendNeutral(layer.blendMode);
   // Keep-alpha is the filled layer's own protect-alpha flag. The stroke's
@@ -281,10 +284,10 @@ void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect&
   // keeps alpha exactly when its layer says so, live and in a replay.
   const bool keepAlpha = layer.protectAlpha;
   const bool gradient = stroke.useGradation != 0 && !erase;
-  if (gradient) takeGradientFor(stroke);
+  if (gradient) doc_.takeGradientFor(stroke);
   // With the tone switch on the screen tone of the tool window (or of the
   // replay) weights every pixel, as it weights a stroke's dabs.
-  const CToneMngr* tone = stroke.useTone != 0 ? toneManager() : nullptr;
+  const CToneMngr* tone = stroke.useTone != 0 ? doc_.toneManager() : nullptr;
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
     const uint8_t* cov = flow.coverage.pixelAt(0, y);
     uint32_t* px = flow.pixels.pixelAt(0, y);
@@ -293,7 +296,7 @@ void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect&
       uint32_t weight = mulDiv255(cov[x], opacity);
       uint32_t colour = stroke.color;
       if (gradient) {
-        const uint32_t g = gradientColorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
+        const uint32_t g = doc_.gradientColorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
         colour = colorToPixel(g & 0x00FFFFFFu);
         weight = mulDiv255(weight, g >> 24);
       }
@@ -313,31 +316,35 @@ void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect&
   }
 }
 
-bool TPaper::fillRegionOnLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
-                               const TStroke& stroke, const SRegionFillSettings& settings, bool record) {
-  return paintCoverageOnLayer(flow, layerIndex, erase, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
-    return e.recordFillRegion(layerIndex, static_cast<uint16_t>(masks_ ? masks_->current() : 0),
-                              erase ? kFillErase : kFillPaint, fillArgs(0, settings, antiAlias), &point, flow.coverage,
-                              bounds);
-  });
+bool CRegionTools::fillRegionOnLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
+                                     const TStroke& stroke, const SRegionFillSettings& settings, bool record) {
+  return paintCoverageOnLayer(
+      flow, layerIndex, erase, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
+        return e.recordFillRegion(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
+                                  erase ? kFillErase : kFillPaint, fillArgs(0, settings, antiAlias), &point,
+                                  flow.coverage, bounds);
+      });
 }
 
-bool TPaper::placeTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text, const TStroke& stroke,
-                              bool record) {
-  return paintCoverageOnLayer(flow, layerIndex, false, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
-    return e.recordTextFill(layerIndex, static_cast<uint16_t>(masks_ ? masks_->current() : 0), 16, text.font,
-                            text.lineSpacing, text.charSpacing, text.text, text.point, flow.coverage, bounds, 0);
-  });
+bool CRegionTools::placeTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text,
+                                    const TStroke& stroke, bool record) {
+  return paintCoverageOnLayer(
+      flow, layerIndex, false, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
+        return e.recordTextFill(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0), 16,
+                                text.font, text.lineSpacing, text.charSpacing, text.text, text.point, flow.coverage,
+                                bounds, 0);
+      });
 }
 
-bool TPaper::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool erase, const TStroke& stroke, bool record,
-                                  const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(layerIndex);
+bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool erase, const TStroke& stroke,
+                                        bool record,
+                                        const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(layerIndex);
   TRect rect{};
   if (!edit.gate(layer != nullptr && layer->image && flow.coverage.IsAllocated() &&
                  boundsOfNonZero(flow.coverage, rect))) {
-    if (layer != nullptr) loadFlowImage(flow, layerIndex, true);
+    if (layer != nullptr) doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   TRect within{0, 0, std::min(layer->imageWidth(), flow.pixels.Width),
@@ -346,8 +353,8 @@ bool TPaper::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool era
   // Every tile the fill rewrites is committed first: short of memory, the
   // layer stays as it was.
   if (!layer->image->commitRect(rectToXYWH(rect))) {
-    showOutOfMemoryMessage();
-    loadFlowImage(flow, layerIndex, true);
+    doc_.showOutOfMemoryMessage();
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   const SRectXYWH bounds = regionBounds(flow.coverage, SSize{layer->imageWidth(), layer->imageHeight()});
@@ -359,21 +366,21 @@ bool TPaper::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool era
   // The flow holds the layer; the region is painted into it and committed.
   layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
   paintRegion(flow, *layer, rect, erase, stroke);
-  (void)syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
+  (void)doc_.syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
   edit.changed();
-  markModified(true);
-  repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,
-                                rect.Bottom - layer->offsetY});
+  doc_.markModified(true);
+  doc_.repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,
+                                     rect.Bottom - layer->offsetY});
   toolWindowLink().refreshMaskList();
-  loadFlowImage(flow, layerIndex, true);
+  doc_.loadFlowImage(flow, layerIndex, true);
   return true;
 }
 
-bool TPaper::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
-                                   bool antiAlias, bool erase, const TStroke& stroke,
-                                   const SRegionFillSettings& settings, bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(layerIndex);
+bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
+                                         bool antiAlias, bool erase, const TStroke& stroke,
+                                         const SRegionFillSettings& settings, bool record) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(layerIndex);
   TRect found{};
   // Only the region's own rectangle is the region (it is all the recording
   // carries): coverage the seed fill left beyond it must not widen the paint.
@@ -381,7 +388,7 @@ bool TPaper::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint 
   if (!edit.gate(layer != nullptr && layer->image && regionFits(flow.coverage, offset, size) &&
                  boundsOfNonZero(flow.coverage, found) &&
                  intersectRect(found, TRect{0, 0, within.Width, within.Height}))) {
-    if (layer != nullptr) loadFlowImage(flow, layerIndex, true);
+    if (layer != nullptr) doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   // The region (its top-left at document point -offset) in document
@@ -391,7 +398,7 @@ bool TPaper::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint 
   unionRect(cover, regionDoc);
   const SSize grownSize = rectSize(cover);
   if (!planeSizeAllowed(grownSize.W, grownSize.H)) {
-    loadFlowImage(flow, layerIndex, true);
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   const TPoint placeOld{-layer->offsetX - cover.Left, -layer->offsetY - cover.Top};
@@ -401,8 +408,8 @@ bool TPaper::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint 
   std::unique_ptr<CLayerData> grown;
   if (regionCopy.Resize(grownSize.W, grownSize.H)) grown = layer->cloneRegion(grownSize, placeOld);
   if (!grown) {
-    showOutOfMemoryMessage();
-    loadFlowImage(flow, layerIndex, true);
+    doc_.showOutOfMemoryMessage();
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   grown->copyAttributes(*layer);
@@ -411,44 +418,45 @@ bool TPaper::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, TPoint 
   copyPlaneRect(flow.coverage, regionCopy, shift, SRectXYWH{0, 0, std::min(size.W, flow.coverage.Width),
                                                            std::min(size.H, flow.coverage.Height)});
   if (!flow.growTo(grownSize.W, grownSize.H)) {
-    showOutOfMemoryMessage();
-    loadFlowImage(flow, layerIndex, true);
+    doc_.showOutOfMemoryMessage();
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   const TRect paint{found.Left + shift.X, found.Top + shift.Y, found.Right + shift.X, found.Bottom + shift.Y};
   if (!grown->image->commitRect(rectToXYWH(paint))) {
-    showOutOfMemoryMessage();
-    loadFlowImage(flow, layerIndex, true);
+    doc_.showOutOfMemoryMessage();
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
-          return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(masks_ ? masks_->current() : 0),
-                                      erase ? kFillEraseGrow : kFillPaintGrow, fillArgs(0, settings, antiAlias),
-                                      points, flow.coverage, regionBounds(flow.coverage, size));
+          return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
+                                      erase ? kFillEraseGrow : kFillPaintGrow, fillArgs(0, settings, antiAlias), points,
+                                      flow.coverage, regionBounds(flow.coverage, size));
         });
       }))
     return false;
-  std::unique_ptr<CLayerData> old = layers_->replaceLayer(layerIndex, std::move(grown));
-  CLayerData* now = getLayer(layerIndex);
+  std::unique_ptr<CLayerData> old = doc_.layers()->replaceLayer(layerIndex, std::move(grown));
+  CLayerData* now = doc_.getLayer(layerIndex);
   // Paint through the moved region on the new layer's pixels.
   std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
   fill(flow.pixels, 0x00FFFFFFu);
   now->image->copyToPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, false, 255, rectToXYWH(paint));
   paintRegion(flow, *now, paint, erase, stroke);
-  (void)now->image->copyFromPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, 255, rectToXYWH(paint));  // committed above
+  (void)now->image->copyFromPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, 255,
+                                      rectToXYWH(paint));  // committed above
   now->image->compact();
   std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
   fill(flow.coverage, 0);
   flow.valid = false;
   edit.changed();
-  auto rec = makeReplacedLayerUndo(*this, kUndoLayerReplaced, layerIndex, std::move(old));
+  auto rec = makeReplacedLayerUndo(doc_, kUndoLayerReplaced, layerIndex, std::move(old));
   edit.undoAfter(rec);
-  markModified(true);
+  doc_.markModified(true);
   (void)now->fitThumbnail();  // a thumbnail that fails stays stale
-  repaintLayer(layerIndex);
-  loadFlowImage(flow, layerIndex, true);
+  doc_.repaintLayer(layerIndex);
+  doc_.loadFlowImage(flow, layerIndex, true);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Select > Colour range applied to the document: the coverage of the picked
 // colours over the layer or the composed picture becomes the mask. The
 // dialog (with the menus) and replay call the apply.
+#include "document/color_range_selection.h"
+
 #include <algorithm>
 
 #include "core/block_image.h"
@@ -12,17 +14,19 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/region_tools.h"
 #include "document/paper_compose.h"
 #include "document/paper_edit.h"
 #include "document/paper_ops.h"
 
 namespace pg {
 
-bool TPaper::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
-                                 const SColorRangeSettings& settings, const CMaskData* limit, SRegionShape& region,
-                                 int64_t& selected) {
-  const CLayerData* layer = getLayer(layerIndex);
+bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
+                                               const SColorRangeSettings& settings, const CMaskData* limit,
+                                               SRegionShape& region, int64_t& selected) {
+  const CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || !layer->image || settings.count > kColorRangeMaxEntries ||
       (settings.count > 0 && entries == nullptr))
     return false;
@@ -32,15 +36,16 @@ bool TPaper::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SCo
   TPoint maskOffset{};
   if (settings.source != 0) {
     // The composed picture, opaque, in document coordinates.
-    TMTC plane(width_, height_);
-    composed = std::make_unique<CBlockVMTC>(width_, height_);
+    TMTC plane(doc_.width(), doc_.height());
+    composed = std::make_unique<CBlockVMTC>(doc_.width(), doc_.height());
     if (!plane.IsAllocated() || !composed->isValid()) return false;
-    (void)composeLayers(plane, *layers_, composeSettings(), SRectXYWH{0, 0, width_, height_});  // a clip result only
+    (void)composeLayers(plane, *doc_.layers(), doc_.composeSettings(),
+                        SRectXYWH{0, 0, doc_.width(), doc_.height()});  // a clip result only
     setAlpha(plane, 255);
     if (!composed->copyFromPlane(plane, 0, 0, 255)) return false;
     source = composed.get();
     region.offset = TPoint{0, 0};
-    region.size = SSize{width_, height_};
+    region.size = SSize{doc_.width(), doc_.height()};
     if (limited) maskOffset = TPoint{limit->offsetX, limit->offsetY};
   } else {
     region.offset = TPoint{layer->offsetX, layer->offsetY};
@@ -66,24 +71,24 @@ bool TPaper::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SCo
   return true;
 }
 
-bool TPaper::applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record,
-                                      const SColorRangeEntry* entries, const SColorRangeSettings& settings,
-                                      int32_t maskIndex) {
-  CDocEdit edit(*this, record);
-  maskIndex = maskIndexOr(maskIndex);
-  if (!edit.gate(isValidLayer(layerIndex) && masks_ && masks_->isValidIndex(maskIndex))) return false;
-  CWaitCursor wait(owner_);
+bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record,
+                                                    const SColorRangeEntry* entries,
+                                                    const SColorRangeSettings& settings, int32_t maskIndex) {
+  CDocEdit edit(doc_, record);
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex))) return false;
+  CWaitCursor wait(doc_.ownerWindow());
   SRegionShape region;
   int64_t selected = 0;
-  const CMaskData* limit = masks_->getMask(maskIndex);
+  const CMaskData* limit = doc_.masks()->getMask(maskIndex);
   const bool built = buildColorRangeMask(flow, layerIndex, entries, settings, limit, region, selected);
   if (!built || selected == 0) {
     if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
-    loadFlowImage(flow, layerIndex, true);
+    doc_.loadFlowImage(flow, layerIndex, true);
     return built;  // nothing selected: success without a change
   }
   std::unique_ptr<CMaskData> next =
-      masks_->makeCombinedMask(maskIndex, flow.coverage, kCombineCopy, region.offset, region.size);
+      doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, kCombineCopy, region.offset, region.size);
   bool ok = next != nullptr;
   if (ok) {
     const SRectXYWH bounds{0, 0, region.size.W, region.size.H};
@@ -96,15 +101,15 @@ bool TPaper::applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool
     });
   }
   if (ok) {
-    const int32_t before = masks_->current();
-    next->name = masks_->getMask(maskIndex)->name;
-    std::unique_ptr<CMaskData> old = masks_->replaceMask(maskIndex, std::move(next));
-    masks_->renumber();
-    selectionReplaced(edit, maskIndex, before, std::move(old));
+    const int32_t before = doc_.masks()->current();
+    next->name = doc_.masks()->getMask(maskIndex)->name;
+    std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(next));
+    doc_.masks()->renumber();
+    CMaskOps(doc_).selectionReplaced(edit, maskIndex, before, std::move(old));
   }
   fill(flow.coverage, 0);
-  loadFlowImage(flow, layerIndex, true);
-  if (view_.showGrid()) redrawFull();
+  doc_.loadFlowImage(flow, layerIndex, true);
+  if (doc_.view().showGrid()) doc_.redrawFull();
   return ok;
 }
 

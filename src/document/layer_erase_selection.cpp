@@ -2,6 +2,8 @@
 // is filled through the selection with the given colour, and then each
 // selected pixel keeps only the unselected share of the alpha it had. The
 // colour thus only tints what a soft selection edge leaves behind.
+#include "document/layer_fill.h"
+
 #include <vector>
 
 #include "brush/plot_callbacks.h"
@@ -43,13 +45,15 @@ void eraseSpan(void* data, CFillMngr& filler, CDibCore& target, const CFillMngr:
 
 }  // namespace
 
-bool TPaper::canDeleteSelection() const { return selectionEnabled_ && hasSelection() && currentLayer() != nullptr; }
+bool CLayerFill::canDeleteSelection() const {
+  return doc_.selectionEnabled() && doc_.hasSelection() && doc_.currentLayer() != nullptr;
+}
 
-bool TPaper::deleteSelection(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo,
-                             bool record) {
-  const CLayerData* layer = getLayer(index);
-  if (layer == nullptr || !selectionEnabled_ || !hasSelection()) return false;
-  CWaitCursor wait(owner_);
+bool CLayerFill::deleteSelection(TFlowImage& flow, int32_t index, uint32_t colour, TStroke& stroke, bool undo,
+                                 bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
+  if (layer == nullptr || !doc_.selectionEnabled() || !doc_.hasSelection()) return false;
+  CWaitCursor wait(doc_.ownerWindow());
   const uint32_t keptColour = stroke.color;
   stroke.color = colour;
   SEraseSpan ctx;
@@ -58,7 +62,7 @@ bool TPaper::deleteSelection(TFlowImage& flow, int32_t index, uint32_t colour, T
   const bool ok = layerFigure(
       flow, index, undo,
       [&](std::unique_ptr<CFillMngr>& f, std::function<int32_t(CDibCore&)>& fillInto) {
-        f = std::make_unique<CFillMngr>(this, stroke);
+        f = std::make_unique<CFillMngr>(&doc_, stroke);
         CFillMngr* box = f.get();
         fillInto = [box, &ctx](CDibCore& t) {
           box->setSpanProc(&eraseSpan, &ctx);

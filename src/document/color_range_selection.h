@@ -1,0 +1,38 @@
+#pragma once
+// CColorRangeSelection: Select > Colour range applied to the document, the
+// coverage of the picked colours over the layer or the composed picture
+// becomes the mask. A light object made on the document where it is used:
+// CColorRangeSelection(doc).applyColorRangeSelection(...). The dialog (with
+// the menus) and replay call the apply.
+#include <cstdint>
+
+namespace pg {
+
+class CMaskData;
+class TFlowImage;
+class TPaper;
+struct SColorRangeEntry;
+struct SColorRangeSettings;
+struct SRegionShape;
+
+class CColorRangeSelection {
+ public:
+  explicit CColorRangeSelection(TPaper& doc) : doc_(doc) {}
+
+  // The coverage of the picked colours over the layer (source 0) or the
+  // composed picture (source 1) into the flow's coverage, limited to where
+  // `limit` is non-zero; `selected` counts the pixels with coverage.
+  [[nodiscard]] bool buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
+                                         const SColorRangeSettings& settings, const CMaskData* limit,
+                                         SRegionShape& region, int64_t& selected);
+  // The coverage replaces the mask (current when negative); no selected
+  // pixel changes nothing and answers true.
+  [[nodiscard]] bool applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record,
+                                              const SColorRangeEntry* entries, const SColorRangeSettings& settings,
+                                              int32_t maskIndex);
+
+ private:
+  TPaper& doc_;
+};
+
+}  // namespace pg
