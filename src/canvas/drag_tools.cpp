@@ -9,6 +9,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -346,7 +347,7 @@ void dragToolUp(TDrawWindow& w, uint32_t shift, TPoint p) {
         TPointF second = w.clientToImage(toPointF(p));
         if (constrainHeld(w, shift)) second = snapTo15Degrees(w.toolState().tool.first, second);
         TPaper& doc = w.paper();
-        doc.applyGradientOptions();
+        CGradientInUse(doc).applyGradientOptions();
         // With the extension key the line only sets the document's gradient
         // points (for the brushes that paint with it); the layer is not filled.
         const bool pointsOnly = extensionKeyHeld(w, shift);

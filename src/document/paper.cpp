@@ -5,6 +5,7 @@
 
 #include "core/block_image.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -61,8 +62,8 @@ TPaper::TPaper(IDocWindow* owner, DocServices services)
       seedFillCapacity_(kSeedFillCapacity) {
   installLayerOwnUndo();
   // The document gradient starts from the tool window's active gradient.
-  takeGradientStops(docGradientLink().activeGradient());
-  applyGradientOptions();
+  gradient_.takeStops(docGradientLink().activeGradient());
+  CGradientInUse(*this).applyGradientOptions();
   layers_ = std::make_unique<CLayerMngr>(24);
   try {
     masks_ = std::make_unique<CMaskMngr>(16);

@@ -99,6 +99,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // How the document is looked at: zoom, rotation, scroll, grid, view buffers.
   CViewState& view() { return view_; }
   const CViewState& view() const { return view_; }
+  // The gradient that gradient fills and strokes paint with; which gradient
+  // it takes its stops from is CGradientInUse's matter (gradient_in_use.h).
+  CDocGradient& docGradient() { return gradient_; }
+  const CDocGradient& docGradient() const { return gradient_; }
   CLayerMngr* layers() const { return layers_.get(); }
   CMaskMngr* masks() const { return masks_.get(); }
   CUndoMngrEx* undoMngr() const { return undoMngr_.get(); }
@@ -209,39 +213,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool layerOffset(int32_t index, TPoint& offset) const;
   // Layer image point to document point (minus the layer's offset).
   [[nodiscard]] bool layerToPaperPoint(int32_t index, TPoint& point) const;
-
-  // ---- document gradient (paper_gradient.cpp) ----
-  // The two points: whole pixels, floats (rounded to 16.16) or 16.16.
-  void setGradientPoints(TPoint p0, TPoint p1) { gradient_.setPoints(p0, p1); }
-  void setGradientPointsF(TPointF p0, TPointF p1) { gradient_.setPointsF(p0, p1); }
-  void setGradientPointsFix(SFixPoint p0, SFixPoint p1) { gradient_.setPointsFix(p0, p1); }
-  void getGradientPoints(SFixPoint& p0, SFixPoint& p1) const { gradient_.getPoints(p0, p1); }
-  // The start point in whole pixels.
-  TPoint gradientOrigin() const { return gradient_.origin(); }
-  // The default repeat record: linear, no mirror, no wrap, count 1.
-  void resetGradientOptions() { gradient_.resetRepeat(); }
-  // The colour stops of the tool window's current gradient, and its shape,
-  // mirror, count and wrap (its own, or the set's shared ones).
-  void applyGradientOptions();
-  // The colour stops of the gradient in use, then the repeat settings in
-  // the order the gradient takes them (shape, mirror, count, wrap). Values
-  // out of range are refused (false) and change nothing.
-  [[nodiscard]] bool setGradientOptions(int32_t type, int32_t repeatMode, int32_t count, int32_t reverse);
-  // The gradient in use: during replay the recorder's, else the tool
-  // window's active one; null when there is none.
-  const CGradObj* currentGradient() const;
-  // The source of the gradient while the document replays (not owned; null
-  // to forget it).
-  void setReplayGradient(IReplayGradientSource* source) { gradient_.setReplaySource(source); }
-  // Copies the stops of a gradient into the document's gradient.
-  void takeGradientStops(const CGradObj* from) { gradient_.takeStops(from); }
-  // Before anything paints with the stroke's gradient switch on: the stops
-  // of the gradient in use now (the one the recording names), never those
-  // the document took last, which an undone stroke may have taken and which
-  // a replay therefore never sees.
-  void takeGradientFor(const TStroke& stroke);
-  // The gradient's colour at a pixel: red in the low byte, opacity on top.
-  uint32_t gradientColorAt(TPoint p) const { return gradient_.colorAt(p); }
 
   // ---- zoom and coordinates (paper_view.cpp) ----
   // The zoom as a float (numerator / denominator).

@@ -12,6 +12,7 @@
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -253,7 +254,7 @@ bool TPaper::layerFigure(TFlowImage& flow, int32_t index, bool undo,
     (void)storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels);
   }
   // The filler reads this document's gradient, tones and selection.
-  takeGradientFor(filler->stroke());
+  CGradientInUse(*this).takeGradientFor(filler->stroke());
   filler->preparePlot();
   const bool filled = fillInto(flow.pixels) > 0;
   (void)syncFlowRect(flow, index, true, r);  // its tiles were committed above
@@ -346,7 +347,7 @@ bool TPaper::fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour, TS
 
 bool TPaper::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, bool pointsOnly,
                                TStroke& stroke, bool record) {
-  setGradientPointsF(p1, p2);
+  gradient_.setPointsF(p1, p2);
   if (pointsOnly) return true;
   const CLayerData* layer = getLayer(index);
   if (layer == nullptr) return false;

@@ -16,6 +16,7 @@
 #include "core/plane_ops.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -281,7 +282,7 @@ void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect&
   // keeps alpha exactly when its layer says so, live and in a replay.
   const bool keepAlpha = layer.protectAlpha;
   const bool gradient = stroke.useGradation != 0 && !erase;
-  if (gradient) takeGradientFor(stroke);
+  if (gradient) CGradientInUse(*this).takeGradientFor(stroke);
   // With the tone switch on the screen tone of the tool window (or of the
   // replay) weights every pixel, as it weights a stroke's dabs.
   const CToneMngr* tone = stroke.useTone != 0 ? toneManager() : nullptr;
@@ -293,7 +294,7 @@ void TPaper::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect&
       uint32_t weight = mulDiv255(cov[x], opacity);
       uint32_t colour = stroke.color;
       if (gradient) {
-        const uint32_t g = gradientColorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
+        const uint32_t g = gradient_.colorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
         colour = colorToPixel(g & 0x00FFFFFFu);
         weight = mulDiv255(weight, g >> 24);
       }

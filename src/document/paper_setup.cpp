@@ -61,7 +61,7 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
   layers_->setCurrent(at);
   if (f != nullptr) refreshFlowImage(*f, at, true);
   composeRect(SRectXYWH{0, 0, width_, height_}, true);
-  setGradientPoints(TPoint{0, 0}, TPoint{width_, 0});
+  gradient_.setPoints(TPoint{0, 0}, TPoint{width_, 0});
 
   // Every new image is recorded, whatever the caller's record flag.
   if (events_ && (!events_->recordImageCreate(width_, height_, transparent, canvasColourOff, resolution_, lh, lw) ||

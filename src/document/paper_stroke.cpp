@@ -20,6 +20,7 @@
 #include "core/det_math.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -185,7 +186,7 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
     showOutOfMemoryMessage();
     return false;
   }
-  takeGradientFor(stroke);
+  CGradientInUse(*this).takeGradientFor(stroke);
   if (record && !recordBegin(events(), x, y, pressure)) {
     // The event store dropped the stroke: it paints, but the history no
     // longer matches the recording.

@@ -160,7 +160,7 @@ TEST(ToolWidgets, TheGradientLineWithTheExtensionKeySetsOnlyThePoints) {
   QTest::keyRelease(f.widget.get(), Qt::Key_Alt);
   EXPECT_EQ(f.layerPixels(), blank);
   SFixPoint p0{}, p1{};
-  f.doc().getGradientPoints(p0, p1);
+  f.doc().docGradient().getPoints(p0, p1);
   EXPECT_NEAR(p0.X / 65536.0, 50, 1);
   EXPECT_NEAR(p1.X / 65536.0, 250, 1);
   // Without it the same line paints the layer.
