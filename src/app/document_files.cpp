@@ -10,6 +10,7 @@
 #include "core/mem_utils.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -40,7 +41,7 @@ constexpr int32_t kPlaceBand = 32;
   const int32_t h = std::min(picture.Height, layer->imageHeight());
   for (int32_t y = 0; y < h; y += kPlaceBand) {
     const int32_t rows = std::min(kPlaceBand, h - y);
-    if (!doc.mergeFlowImage(index, picture, 255, SRectXYWH{0, y, w, rows}, TPoint{0, y})) return false;
+    if (!CFlowTransfer(doc).mergeFlowImage(index, picture, 255, SRectXYWH{0, y, w, rows}, TPoint{0, y})) return false;
     (void)layer->image->compactTileRows(y / kPlaceBand, 1);  // the count of tiles made uniform
     if (usedUp != nullptr) usedUp->releaseRows(y, rows);
   }

@@ -294,15 +294,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void updateAllThumbnails();
   void updateLayerThumbnail(int32_t layerIndex);
 
-  // ---- flow image transfer (paper_compose.cpp) ----
-  [[nodiscard]] bool mergeFlowImage(int32_t layerIndex, const TMTC& plane, uint32_t opacity, const SRectXYWH& rect, TPoint point);
-  [[nodiscard]] bool mergeFlowLayerRect(int32_t layerIndex, const TMTC& plane, uint32_t opacity, int32_t x, int32_t y);
-  [[nodiscard]] bool loadLayerRect(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, const SRectXYWH& rect,
-                     TPoint point);
-  [[nodiscard]] bool loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x, int32_t y);
-  [[nodiscard]] bool syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect);
-  [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
-
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }
   bool undoAvailable() const;

@@ -12,6 +12,7 @@
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -105,7 +106,7 @@ bool TPaper::clearLayer(TFlowImage& flow, int32_t index, bool record) {
   layer->image->compact();
   edit.changed();
   markModified(true);
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   redraw(true);
   layer->fillThumbnail(isStandardMode());
   return true;
@@ -257,7 +258,7 @@ bool TPaper::layerFigure(TFlowImage& flow, int32_t index, bool undo,
   CGradientInUse(*this).takeGradientFor(filler->stroke());
   filler->preparePlot();
   const bool filled = fillInto(flow.pixels) > 0;
-  (void)syncFlowRect(flow, index, true, r);  // its tiles were committed above
+  (void)CFlowTransfer(*this).syncFlowRect(flow, index, true, r);  // its tiles were committed above
   edit.changed();
   markModified(true);
   repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,

@@ -16,6 +16,7 @@
 #include "core/plane_ops.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -360,7 +361,7 @@ bool TPaper::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool era
   // The flow holds the layer; the region is painted into it and committed.
   layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
   paintRegion(flow, *layer, rect, erase, stroke);
-  (void)syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
+  (void)CFlowTransfer(*this).syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
   edit.changed();
   markModified(true);
   repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,

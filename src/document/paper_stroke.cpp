@@ -20,6 +20,7 @@
 #include "core/det_math.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -93,7 +94,7 @@ bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData&
     // Every tile the stroke covers is committed before anything is written,
     // so that running short of memory leaves the layer whole.
     if (!layer.image->commitRect(rect)) {
-      (void)doc.resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
+      (void)CFlowTransfer(doc).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
       if (record && !eventWritten) doc.clearUndo();
       return false;
     }

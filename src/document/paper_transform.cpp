@@ -15,6 +15,7 @@
 #include "core/plane_ops.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/block_scale.h"
@@ -106,7 +107,7 @@ bool TPaper::layerCommand(TFlowImage& flow, int32_t index, bool record, int code
   markModified(true);
   redraw(true);
   updateLayerThumbnail(index);
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 
@@ -170,7 +171,7 @@ bool TPaper::layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bo
   markModified(true);
   repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
                            r.Bottom - layer->offsetY});
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 

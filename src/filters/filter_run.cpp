@@ -5,6 +5,7 @@
 #include "core/layer_sampling.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -56,7 +57,7 @@ bool recordWords(IDocEventRecorder& rec, int32_t layer, uint16_t maskWord, uint8
 void redrawAfterFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex) {
   doc.markModified(true);
   doc.updateLayerThumbnail(layerIndex);
-  (void)doc.resetFlowImage(view, layerIndex, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(doc).resetFlowImage(view, layerIndex, false);  // a flow that fails stays invalid and reloads
   doc.redraw(true);
   doc.updateThumbnails(false, layerIndex);
   toolWindowLink().updateLayerPanel();
@@ -180,7 +181,7 @@ bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int event
   // changed are committed already, so this needs no new memory).
   if (isValid()) {
     (void)layer_->image->assignFrom(*undoCopy_);
-    (void)doc_.resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
+    (void)CFlowTransfer(doc_).resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
     doc_.redraw(true);
   }
   return false;

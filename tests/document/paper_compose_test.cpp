@@ -9,6 +9,7 @@
 
 #include "core/parallel.h"
 #include "core/resample.h"
+#include "document/flow_transfer.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
@@ -440,16 +441,16 @@ TEST(PaperFlow, SyncCommitsOrReloadsTheClippedRectangleAndClearsCoverage) {
   *f.flow->pixels.pixelAt(3, 4) = 0x12345678u;
   *f.flow->pixels.pixelAt(30, 20) = 0x9ABCDEF0u;
   // Commit a rectangle that reaches past the flow plane on two sides.
-  ASSERT_TRUE(f.doc->syncFlowRect(*f.flow, i, true, TRect{-10, -10, 10, 10}));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, true, TRect{-10, -10, 10, 10}));
   EXPECT_EQ(f.layer(i)->image->getPixel(3, 4), 0x12345678u);
   EXPECT_EQ(*f.flow->coverage.pixelAt(0, 0), 0);
   EXPECT_EQ(*f.flow->coverage.pixelAt(10, 10), 9);
   // Reload: the flow pixel outside the committed part comes back from the layer.
   const uint32_t original = f.layer(i)->image->getPixel(30, 20);
-  ASSERT_TRUE(f.doc->syncFlowRect(*f.flow, i, false, TRect{25, 15, 100, 100}));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, false, TRect{25, 15, 100, 100}));
   EXPECT_EQ(*f.flow->pixels.pixelAt(30, 20), original);
   EXPECT_TRUE(f.flow->valid);
-  EXPECT_FALSE(f.doc->syncFlowRect(*f.flow, i, false, TRect{50, 50, 60, 60}));
+  EXPECT_FALSE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, false, TRect{50, 50, 60, 60}));
 }
 
 TEST(PaperFlow, ResetMergesOrReloadsTheWholePlane) {
@@ -457,10 +458,10 @@ TEST(PaperFlow, ResetMergesOrReloadsTheWholePlane) {
   const int32_t i = f.randomLayer(0, 42, lbmNormal, 40, 30);
   ASSERT_TRUE(f.doc->loadFlowImage(*f.flow, i, true));
   fill(f.flow->pixels, 0xFF445566u);
-  ASSERT_TRUE(f.doc->resetFlowImage(*f.flow, i, true));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).resetFlowImage(*f.flow, i, true));
   EXPECT_EQ(f.layer(i)->image->getPixel(39, 29), 0xFF445566u);
   EXPECT_TRUE(f.layer(i)->image->setPixel(5, 5, 0x01020304u));
-  ASSERT_TRUE(f.doc->resetFlowImage(*f.flow, i, false));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).resetFlowImage(*f.flow, i, false));
   EXPECT_EQ(*f.flow->pixels.pixelAt(5, 5), 0x01020304u);
 }
 
@@ -469,14 +470,14 @@ TEST(PaperFlow, MergesAndLoadsAreClippedToTheImageAndThePlane) {
   const int32_t i = f.randomLayer(0, 43, lbmNormal, 40, 30);
   TMTC plane(16, 16);
   fill(plane, 0xFF0000FFu);
-  EXPECT_TRUE(f.doc->mergeFlowImage(i, plane, 255, SRectXYWH{-4, -4, 40, 40}, TPoint{30, 20}));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).mergeFlowImage(i, plane, 255, SRectXYWH{-4, -4, 40, 40}, TPoint{30, 20}));
   EXPECT_EQ(f.layer(i)->image->getPixel(39, 29), 0xFF0000FFu);
-  EXPECT_TRUE(f.doc->mergeFlowLayerRect(i, plane, 300, -8, -8));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).mergeFlowLayerRect(i, plane, 300, -8, -8));
   EXPECT_EQ(f.layer(i)->image->getPixel(7, 7), 0xFF0000FFu);
   TMTC out(8, 8);
-  EXPECT_TRUE(f.doc->loadLayerAt(out, i, false, 255, -36, -26));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).loadLayerAt(out, i, false, 255, -36, -26));
   EXPECT_EQ(out.getPixel(3, 3), 0xFF0000FFu);
-  EXPECT_FALSE(f.doc->loadLayerRect(out, 99, false, 255, SRectXYWH{0, 0, 8, 8}, {0, 0}));
+  EXPECT_FALSE(CFlowTransfer(*f.doc).loadLayerRect(out, 99, false, 255, SRectXYWH{0, 0, 8, 8}, {0, 0}));
 }
 
 }  // namespace
