@@ -55,7 +55,7 @@ struct BenchDocument {
 
   // The part of the document the window shows at the view's zoom.
   SRectXYWH visible() const {
-    const float z = doc.zoomValue();
+    const float z = doc.view().zoomValue();
     return {doc.view().scrollOffset().X, doc.view().scrollOffset().Y, static_cast<int32_t>(kViewW / z),
             static_cast<int32_t>(kViewH / z)};
   }
@@ -74,11 +74,11 @@ void BM_RepaintView(benchmark::State& state) {
   const int32_t num = static_cast<int32_t>(state.range(0)), den = static_cast<int32_t>(state.range(1));
   const float degrees = static_cast<float>(state.range(2));
   d.doc.setBackgroundFlags(state.range(3) == 0, state.range(3) != 0);
-  d.doc.setZoom(num, den);
-  d.doc.setViewAngle(degrees);
-  d.doc.setViewCenter(kDocW / 2.0f, kDocH / 2.0f);
-  d.doc.setScrollOrigin(0, 0);
-  d.doc.setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
+  d.doc.view().setZoom(num, den);
+  d.doc.view().setAngle(degrees);
+  d.doc.view().setCenter(kDocW / 2.0f, kDocH / 2.0f);
+  d.doc.view().setScrollOrigin(0, 0);
+  d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
   const SRectXYWH part = degrees != 0.0f ? SRectXYWH{0, 0, kDocW, kDocH} : d.visible();
   for (auto _ : state) {
     d.doc.composeRect(part, false);
@@ -104,9 +104,9 @@ BENCHMARK(BM_RepaintView)
 void BM_PaintViewOnly(benchmark::State& state) {
   BenchDocument& d = document();
   const int32_t num = static_cast<int32_t>(state.range(0)), den = static_cast<int32_t>(state.range(1));
-  d.doc.setZoom(num, den);
-  d.doc.setViewAngle(0);
-  d.doc.setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
+  d.doc.view().setZoom(num, den);
+  d.doc.view().setAngle(0);
+  d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
   d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   for (auto _ : state) {
     CViewPainter{}.buildViewBuffer(d.doc);
@@ -120,9 +120,9 @@ BENCHMARK(BM_PaintViewOnly)->Args({1, 2})->Args({2, 1})->Unit(benchmark::kMillis
 // from all 20 layers and painted into the window.
 void BM_RecomposeDirtyRect(benchmark::State& state) {
   BenchDocument& d = document();
-  d.doc.setViewAngle(0);
-  d.doc.setZoom(1, 1);
-  d.doc.setScrollOffset(1500, 1200);
+  d.doc.view().setAngle(0);
+  d.doc.view().setZoom(1, 1);
+  d.doc.view().setScrollOffset(1500, 1200);
   const TRect dirty{1900, 1500, 1900 + 256, 1500 + 256};
   for (auto _ : state) {
     d.doc.composeRect(rectToXYWH(dirty), false);

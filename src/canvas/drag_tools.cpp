@@ -57,7 +57,7 @@ TPoint clampDelta(int64_t dx, int64_t dy) {
 // The window delta from the anchor as a whole-pixel image delta, both ends
 // snapped to the view grid.
 TPoint imageDelta(const TDrawWindow& w, TPoint p) {
-  const float z = w.paper().zoomValue();
+  const float z = w.paper().view().zoomValue();
   const TPointF a = w.clientToImage(toPointF(snapToViewGrid(w.toolState().anchor, z, true)));
   const TPointF b = w.clientToImage(toPointF(snapToViewGrid(p, z, true)));
   return clampDelta(std::llround(static_cast<double>(b.X) - a.X), std::llround(static_cast<double>(b.Y) - a.Y));
@@ -158,7 +158,7 @@ void setLineOverlay(TDrawWindow& w) {
 // The crop box from the anchor to a point, in image coordinates; the
 // rubber band holds its four corners in window coordinates.
 void cropCorners(TDrawWindow& w, TPoint p, uint32_t shift, TPointF& a, TPointF& b) {
-  const float z = w.paper().zoomValue();
+  const float z = w.paper().view().zoomValue();
   a = w.clientToImage(toPointF(snapToViewGrid(w.toolState().anchor, z, false)));
   b = w.clientToImage(toPointF(snapToViewGrid(p, z, true)));
   a = {std::round(a.X), std::round(a.Y)};
@@ -265,7 +265,7 @@ void dragToolDown(TDrawWindow& w, uint32_t, TPoint p) {
     case kSelectionMove:
     case kLayerAndSelection:
       beginMove(w, kind);
-      w.toolState().anchor = snapToViewGrid(p, w.paper().zoomValue(), true);
+      w.toolState().anchor = snapToViewGrid(p, w.paper().view().zoomValue(), true);
       w.toolState().inputState |= input::kMoved;
       toolInfo(w, 4, {});
       break;

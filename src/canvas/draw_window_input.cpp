@@ -295,9 +295,9 @@ void TDrawWindow::wheel(int32_t delta, TPoint p) {
   const int32_t notches = static_cast<int32_t>(sum / kWheelNotch);
   wheelRest_ = static_cast<int32_t>(sum % kWheelNotch);
   for (int32_t i = 0; i < std::abs(notches); ++i) {
-    const float before = paper_->zoomValue();
+    const float before = paper_->view().zoomValue();
     zoomAt(p, notches < 0);
-    if (paper_->zoomValue() == before) break;  // at the table's end
+    if (paper_->view().zoomValue() == before) break;  // at the table's end
   }
 }
 
@@ -419,7 +419,7 @@ void TDrawWindow::autoScrollTick() {
 // ---- strokes ----------------------------------------------------------------------------------------
 
 float TDrawWindow::strokeMinDistance() const {
-  const float z = paper_->zoomValue();
+  const float z = paper_->view().zoomValue();
   if (paper_->strokeState().engineMode() == 2) return z > 2.0f ? 4.0f / z : 1.0f;
   if (z == 0.25f) return 4.0f;
   if (z == 0.5f) return 3.0f;

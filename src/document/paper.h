@@ -214,38 +214,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // Layer image point to document point (minus the layer's offset).
   [[nodiscard]] bool layerToPaperPoint(int32_t index, TPoint& point) const;
 
-  // ---- zoom and coordinates (paper_view.cpp) ----
-  // The zoom as a float (numerator / denominator).
-  float zoomValue() const { return view_.zoomValue(); }
-  // Stores the ratio, 1/16 .. 16/1 (a ratio outside becomes the nearer end;
-  // a pair that is not positive is refused); answers the zoom in use.
-  float setZoom(int32_t num, int32_t den) { return view_.setZoom(num, den); }
-  bool canZoomIn() const { return view_.canZoomIn(); }
-  bool canZoomOut() const { return view_.canZoomOut(); }
-  void zoomIn() { view_.zoomIn(); }
-  void zoomOut() { view_.zoomOut(); }
-  void zoomReset() { view_.zoomReset(); }
-  // The document point at the centre of a client area (truncated).
-  TPoint getViewOrigin(int32_t clientW, int32_t clientH) const;
-  // Window point to document point, in floats.
-  void windowToPaperF(int32_t clientW, int32_t clientH, float& x, float& y) const;
-  // Document point to window point (the rotated view with the window's
-  // client size); the integer form truncates after adding 0.01.
-  void paperToWindowF(TPointF& p) const;
-  void paperToWindow(TPoint& p) const;
-  // The client size of the attached window, (0, 0) without one.
-  SSize clientSize() const;
-
-  // ---- view state, grid and background (paper_view.cpp) ----
-  void setScrollOrigin(int32_t x, int32_t y) { view_.setScrollOrigin(x, y); }
-  void setScrollOffset(int32_t x, int32_t y) { view_.setScrollOffset(x, y); }
-  void setViewCenter(float x, float y) { view_.setCenter(x, y); }
-  // Normalises into (-360, 0] degrees; a value that is not finite turns the
-  // view back to 0.
-  void setViewAngle(float degrees) { view_.setAngle(degrees); }
-  void setViewRadians(float radians) { view_.setRadians(radians); }
-  // Moves the view centre by a window-space delta.
-  void panView(float dx, float dy) { view_.pan(dx, dy); }
+  // ---- grid and background (the display: CDocCompose, doc_compose.h) ----
   // Spacing at least 2; redraw recomposes; the window is invalidated.
   void setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow);
   // The grid lines inside a rectangle of the composite (document

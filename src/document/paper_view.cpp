@@ -1,7 +1,7 @@
-// The document's side of its view: the preferences the view reads, the
-// outline's view, the mapping through the attached window's client size,
-// the grid and the background display. The view state itself is
-// CViewState (view_state.cpp).
+// The document's side of its view: the preferences the view reads, the view
+// angle, the window caption, the grid and the background display. The view
+// state itself is CViewState (view_state.cpp); the mapping and the outline's
+// view are in view_mapping.cpp.
 #include "document/paper_view.h"
 
 #include <cmath>
@@ -25,19 +25,6 @@ CViewPrefs* setViewPrefs(CViewPrefs* prefs) {
   CViewPrefs* old = gPrefs;
   gPrefs = prefs;
   return old;
-}
-
-// ---- the selection outline's view ------------------------------------------------------
-
-float CPaperAntsView::zoom() const { return doc_.zoomValue(); }
-float CPaperAntsView::sinA() const { return doc_.view().sinA(); }
-float CPaperAntsView::cosA() const { return doc_.view().cosA(); }
-
-void CPaperAntsView::paperToWindow(int32_t& x, int32_t& y) const {
-  TPoint p{x, y};
-  doc_.paperToWindow(p);
-  x = p.X;
-  y = p.Y;
 }
 
 // ---- helpers -------------------------------------------------------------------------------
@@ -77,20 +64,6 @@ std::string captionOfName(const std::string& name, bool fullPath) {
   const size_t cut = name.find_last_of("\\:/");
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
-
-// ---- coordinates -----------------------------------------------------------------------------
-
-SSize TPaper::clientSize() const { return surface_ != nullptr ? surface_->clientSize() : SSize{}; }
-
-TPoint TPaper::getViewOrigin(int32_t clientW, int32_t clientH) const { return view_.origin(SSize{clientW, clientH}); }
-
-void TPaper::windowToPaperF(int32_t clientW, int32_t clientH, float& x, float& y) const {
-  view_.windowToPaperF(SSize{clientW, clientH}, x, y);
-}
-
-void TPaper::paperToWindowF(TPointF& p) const { view_.paperToWindowF(clientSize(), p); }
-
-void TPaper::paperToWindow(TPoint& p) const { view_.paperToWindow(clientSize(), p); }
 
 // ---- grid --------------------------------------------------------------------------------------
 

@@ -311,7 +311,7 @@ void TMainForm::buildStatusPopups() {
   }
   connect(popZoom_, &QMenu::aboutToShow, this, [this] {
     TDrawWindowWidget* w = activeDrawWindow();
-    auto checked = w ? zoomMenuEntryFor(w->window().paper().zoomValue()) : std::nullopt;
+    auto checked = w ? zoomMenuEntryFor(w->window().paper().view().zoomValue()) : std::nullopt;
     auto list = popZoom_->actions();
     for (int i = 0; i < list.size(); ++i) {
       list[i]->setEnabled(w && w->window().isIdle());
@@ -600,7 +600,7 @@ void TMainForm::fitDrawWindow(TDrawWindowWidget& w, int width, int height) {
   // The picture at the view's zoom with a 40-pixel strip of the view
   // background around it, so that its edges can be seen and reached.
   constexpr int kViewMargin = 80;
-  const double zoom = w.window().paper().zoomValue();
+  const double zoom = w.window().paper().view().zoomValue();
   const QSize shown(int(std::lround(width * zoom)) + kViewMargin, int(std::lround(height * zoom)) + kViewMargin);
   const QSize frame = sub->size() - w.viewport()->size();
   // As far as the free area reaches; a window the user moved over a panel
@@ -635,7 +635,7 @@ void TMainForm::documentActivated() {
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
   if (w) {
-    showZoomStatus(w->window().paper().zoomValue() * 100.0f);
+    showZoomStatus(w->window().paper().view().zoomValue() * 100.0f);
     showAngleStatus(w->window().paper().view().angleDeg());
   } else {
     setStatusText(0, QString());
@@ -682,9 +682,9 @@ void TMainForm::bindDocumentCommands() {
   a.bind("ActViewZoomI", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(true); }), idle);
   a.bind("ActViewZoomO", withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(false); }), idle);
   a.bind("ActViewZoomCancel", withWindow([](TDrawWindowWidget& w) {
-           if (w.window().isIdle() && w.window().paper().zoomValue() != 1.0f) w.window().setZoomCentred(1, 1);
+           if (w.window().isIdle() && w.window().paper().view().zoomValue() != 1.0f) w.window().setZoomCentred(1, 1);
          }),
-         when([](TDrawWindowWidget& w) { return w.window().isIdle() && w.window().paper().zoomValue() != 1.0f; }));
+         when([](TDrawWindowWidget& w) { return w.window().isIdle() && w.window().paper().view().zoomValue() != 1.0f; }));
   a.bind("ActViewAtcualPixel", withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle()) w.window().zoomToFit(true);
          }),

@@ -408,8 +408,8 @@ void TMainForm::bindMenuCommands() {
         // The window takes the size of the image at the present zoom.
         const TPaper& p = w->window().paper();
         QSize frame = sub->size() - w->viewport()->size();
-        QSize image(static_cast<int>(std::ceil(p.width() * p.zoomValue())),
-                    static_cast<int>(std::ceil(p.height() * p.zoomValue())));
+        QSize image(static_cast<int>(std::ceil(p.width() * p.view().zoomValue())),
+                    static_cast<int>(std::ceil(p.height() * p.view().zoomValue())));
         QSize room = mdi_->viewport()->size() - QSize(sub->x(), sub->y());
         sub->resize(image.grownBy(QMargins(0, 0, frame.width(), frame.height())).boundedTo(room));
       },

@@ -331,7 +331,7 @@ TEST_F(MainFormCommandsTest, TheInformationPanelFollowsTheDragsOfTheCanvas) {
     QMouseEvent e(QEvent::MouseMove, p, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &e);
   };
-  const float z = paper().zoomValue();
+  const float z = paper().view().zoomValue();
   // A layer move: its offset as U and V.
   ASSERT_TRUE(w.shared().selectTool(ToolId::LayerMove));
   QTest::mousePress(view, Qt::LeftButton, {}, at(40, 30));
@@ -361,14 +361,14 @@ TEST_F(MainFormCommandsTest, CropToTheSelectionFitsThePictureWhenThePreferenceAs
     w.shared().prefs.autoSizeAdjust = adjust;
     w.setZoomCentred(1, 1);
     ASSERT_TRUE(paper().maskFigureRect(w.flow(), 0, {4, 4}, {24, 14}, 0, w.shared().toolStroke(), true));
-    const float before = paper().zoomValue();
+    const float before = paper().view().zoomValue();
     run("ActImgTrim");
     ASSERT_EQ(paper().width(), 20);
     const SRatio fit = fitRatio(SSize{20, 10}, w.clientSize(), 0.0f, 1.0f, true);
     if (adjust == 1)
-      EXPECT_FLOAT_EQ(paper().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
+      EXPECT_FLOAT_EQ(paper().view().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
     else
-      EXPECT_FLOAT_EQ(paper().zoomValue(), before);
+      EXPECT_FLOAT_EQ(paper().view().zoomValue(), before);
     run("ActEditUndo");
   }
 }

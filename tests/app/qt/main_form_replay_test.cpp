@@ -395,7 +395,7 @@ TEST_F(MainFormReplay, OpenEventsReplaysTheRecordingOfANativeFileOrAnEventFileAn
     EXPECT_EQ(window.hasFileName(), c.keepsName);
     // The window opens around the picture at 100 %, not around the empty
     // start the replay was made in.
-    EXPECT_EQ(window.paper().zoomValue(), 1.0f);
+    EXPECT_EQ(window.paper().view().zoomValue(), 1.0f);
     const QSize view = form.drawWindows().first()->viewport()->size();
     EXPECT_GE(view.width(), window.paper().width());
     EXPECT_GE(view.height(), window.paper().height());

@@ -66,7 +66,7 @@ TEST(ToolWidgets, AFillAfterARectangleSelectionStaysInsideIt) {
     WidgetFixture f;
     if (c.num == 0) {
       QTest::keyClick(f.widget.get(), Qt::Key_F5);
-      ASSERT_GT(f.doc().zoomValue(), 1.0f);
+      ASSERT_GT(f.doc().view().zoomValue(), 1.0f);
     } else
       f.widget->window().setZoomCentred(c.num, c.den);
     if (!c.scroll.isNull()) f.widget->window().scrollBy(c.scroll.x(), c.scroll.y());
@@ -181,9 +181,9 @@ TEST(ToolWidgets, ACropFitsThePictureToTheWindowWhenThePreferenceAsks) {
     ASSERT_EQ(f.doc().width(), 40);
     const SRatio fit = fitRatio(SSize{40, 20}, w.clientSize(), 0.0f, 1.0f, true);
     if (adjust == 1)
-      EXPECT_FLOAT_EQ(f.doc().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
+      EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
     else
-      EXPECT_FLOAT_EQ(f.doc().zoomValue(), 1.0f);
+      EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 1.0f);
   }
 }
 
