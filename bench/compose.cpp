@@ -8,6 +8,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_view.h"
@@ -81,7 +82,7 @@ void BM_RepaintView(benchmark::State& state) {
   d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
   const SRectXYWH part = degrees != 0.0f ? SRectXYWH{0, 0, kDocW, kDocH} : d.visible();
   for (auto _ : state) {
-    d.doc.composeRect(part, false);
+    CDocCompose(d.doc).composeRect(part, false);
     CViewPainter{}.buildViewBuffer(d.doc);
     CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
     benchmark::DoNotOptimize(d.surface.buffer.Bits);
@@ -107,7 +108,7 @@ void BM_PaintViewOnly(benchmark::State& state) {
   d.doc.view().setZoom(num, den);
   d.doc.view().setAngle(0);
   d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
-  d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
+  CDocCompose(d.doc).composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   for (auto _ : state) {
     CViewPainter{}.buildViewBuffer(d.doc);
     CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
@@ -125,7 +126,7 @@ void BM_RecomposeDirtyRect(benchmark::State& state) {
   d.doc.view().setScrollOffset(1500, 1200);
   const TRect dirty{1900, 1500, 1900 + 256, 1500 + 256};
   for (auto _ : state) {
-    d.doc.composeRect(rectToXYWH(dirty), false);
+    CDocCompose(d.doc).composeRect(rectToXYWH(dirty), false);
     benchmark::DoNotOptimize(CViewPainter{}.paintWindowRect(d.doc, &d.surface, dirty));
   }
 }
@@ -136,7 +137,7 @@ BENCHMARK(BM_RecomposeDirtyRect)->Unit(benchmark::kMicrosecond);
 void BM_ComposeWholeDocument(benchmark::State& state) {
   BenchDocument& d = document();
   d.doc.setBackgroundFlags(state.range(0) == 0, d.doc.showBgPattern());
-  for (auto _ : state) d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
+  for (auto _ : state) CDocCompose(d.doc).composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   d.doc.setBackgroundFlags(true, d.doc.showBgPattern());
   state.counters["layers"] = kLayers;
 }

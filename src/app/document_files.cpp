@@ -8,6 +8,7 @@
 #include "core/chunk_head.h"
 #include "core/limits.h"
 #include "core/mem_utils.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -51,9 +52,9 @@ constexpr int32_t kPlaceBand = 32;
 void refreshAfterImageChange(TPaper& doc, int32_t index) {
   if (TFlowImage* flow = doc.flowImage(); flow != nullptr && index == doc.currentLayerIndex())
     doc.refreshFlowImage(*flow, index, true);
-  doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
-  doc.updateAllThumbnails();
-  doc.invalidate();
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
+  CDocCompose(doc).updateAllThumbnails();
+  CDocCompose(doc).invalidate();
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -106,13 +107,13 @@ std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
     doc.setBackgroundFlags(true, doc.showBgPattern());
     doc.setPaperColorValue(PaperColor{});
   }
-  doc.composeRect(all, false);
+  CDocCompose(doc).composeRect(all, false);
   std::unique_ptr<TMTC> out = TMTC::CreateCopy(doc.composite());
   if (hidden) {
     doc.setBackgroundFlags(false, doc.showBgPattern());
     doc.setPaperColorValue(paper);
   }
-  doc.composeRect(all, true);
+  CDocCompose(doc).composeRect(all, true);
   if (!out || !isPlaneReady(out.get())) return nullptr;
   return out;
 }

@@ -13,6 +13,7 @@
 #include "canvas/pen_tools.h"
 #include "canvas/tool_handlers.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
@@ -109,7 +110,7 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     debugOutput("document window: the composite could not take the document size");
-  paper_->composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, true);
+  CDocCompose(*paper_).composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, true);
   imageReady_ = true;
   modified_ = false;
   documentLayoutChanged(true);

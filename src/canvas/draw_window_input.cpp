@@ -10,6 +10,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/pen_tools.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -504,9 +505,9 @@ void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) 
   (void)strokeSession_.end(*paper_, *flow_, stroke, true, r);  // the stroke closes either way
   // The layer now holds the stroke: the picture is composed from it.
   const TRect rect = xywhToRect(r);
-  paper_->composeRect(r, true);
+  CDocCompose(*paper_).composeRect(r, true);
   repaintImageRect(rect);
-  paper_->updateLayerPreview(false, paper_->currentLayerIndex(), rect);
+  CDocCompose(*paper_).updateLayerPreview(false, paper_->currentLayerIndex(), rect);
   shared_.lastStrokeTime = timeGetTime();
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
@@ -219,9 +220,9 @@ void TPaper::repaintLayer(int32_t index) {
 }
 
 void TPaper::repaintRect(int32_t index, const TRect& rect) {
-  composeRect(rectToXYWH(rect), true);
+  CDocCompose(*this).composeRect(rectToXYWH(rect), true);
   if (owner_ != nullptr) owner_->repaintDocRect(rect);
-  updateLayerPreview(false, index, rect);
+  CDocCompose(*this).updateLayerPreview(false, index, rect);
   if (index != currentLayerIndex()) toolWindowLink().refreshLayerList();
 }
 
@@ -236,13 +237,13 @@ bool TPaper::setPaperColor(PaperColor color, bool record) {
   });
   paperColor_ = color;
   edit.changed();
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   return true;
 }
 
 void TPaper::undoSetPaperColor(PaperColor color) {
   paperColor_ = color;
-  redraw(true);
+  CDocCompose(*this).redraw(true);
 }
 
 // ---- undo store entry points -----------------------------------------------------
@@ -430,7 +431,7 @@ void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayou
   refreshFlowImage(flow, layerIndex, true);
   // A whole-document record may have brought back another size.
   if (composite_.size() != SSize{width_, height_} && !composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(relayout);
 }
 

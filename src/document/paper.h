@@ -214,21 +214,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // Layer image point to document point (minus the layer's offset).
   [[nodiscard]] bool layerToPaperPoint(int32_t index, TPoint& point) const;
 
-  // ---- grid and background (the display: CDocCompose, doc_compose.h) ----
-  // Spacing at least 2; redraw recomposes; the window is invalidated.
-  void setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow);
-  // The grid lines inside a rectangle of the composite (document
-  // coordinates), or over all of it.
-  void drawGrid(const SRectXYWH& rect);
-  void drawGridAll();
+  // ---- background display (changed through CDocCompose, doc_compose.h) ----
   // The background display: the paper colour under the picture, or (off)
   // the transparent display, checked or plain.
   bool showCanvasColor() const { return showCanvasColor_; }
   bool showBgPattern() const { return showBgPattern_; }
-  // The transparent display's flags, changed only while the paper is white.
-  [[nodiscard]] bool setBackgroundDisplay(bool canvasColor, bool bgPattern, bool repaint);
-  [[nodiscard]] bool toggleCanvasColor(bool value) { return setBackgroundDisplay(value, showBgPattern_, true); }
-  [[nodiscard]] bool toggleBgPattern(bool value) { return setBackgroundDisplay(showCanvasColor_, value, true); }
   // Stores both flags, nothing else (readers of files and pictures made for
   // export use it).
   void setBackgroundFlags(bool canvasColor, bool bgPattern) {
@@ -240,28 +230,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void setViewSurface(IViewSurface* surface) { surface_ = surface; }
   IViewSurface* viewSurface() const { return surface_; }
   const CPaperAntsView& antsView() const { return *antsView_; }
-
-  // ---- composition (paper_compose.cpp) ----
-  SComposeSettings composeSettings() const;
-  // Rebuilds a rectangle of the composite from the layers (and the grid).
-  void composeRect(const SRectXYWH& rect, bool withGrid);
-  // The whole composite, then the window is invalidated.
-  void redraw(bool withGrid);
-  // The grid over the whole composite and an invalidation; no recomposition.
-  void redrawFull();
-  // Invalidates the window.
-  void invalidate();
-
-  // ---- thumbnails and preview (paper_compose.cpp) ----
-  void updateThumbnails(bool skipLayer, int32_t layerIndex);
-  void updateLayerRect(bool skipLayer, int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
-  // A rectangle of the document changed: the layer's thumbnail (unless
-  // skipLayer) and the preview follow.
-  void updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect& rect);
-  // Reduces a rectangle of the composite into the preview (preview coordinates).
-  void updatePreviewRect(const TRect& previewRect);
-  void updateAllThumbnails();
-  void updateLayerThumbnail(int32_t layerIndex);
 
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }

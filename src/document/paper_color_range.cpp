@@ -6,6 +6,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "document/color_range.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -35,7 +36,7 @@ bool TPaper::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SCo
     TMTC plane(width_, height_);
     composed = std::make_unique<CBlockVMTC>(width_, height_);
     if (!plane.IsAllocated() || !composed->isValid()) return false;
-    (void)composeLayers(plane, *layers_, composeSettings(), SRectXYWH{0, 0, width_, height_});  // a clip result only
+    (void)composeLayers(plane, *layers_, CDocCompose(*this).composeSettings(), SRectXYWH{0, 0, width_, height_});  // a clip result only
     setAlpha(plane, 255);
     if (!composed->copyFromPlane(plane, 0, 0, 255)) return false;
     source = composed.get();
@@ -104,7 +105,7 @@ bool TPaper::applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool
   }
   fill(flow.coverage, 0);
   loadFlowImage(flow, layerIndex, true);
-  if (view_.showGrid()) redrawFull();
+  if (view_.showGrid()) CDocCompose(*this).redrawFull();
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "brush/stroke_settings.h"
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -107,7 +108,7 @@ bool TPaper::clearLayer(TFlowImage& flow, int32_t index, bool record) {
   edit.changed();
   markModified(true);
   (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   layer->fillThumbnail(isStandardMode());
   return true;
 }

@@ -10,6 +10,7 @@
 #include "brush/shape_fillers.h"
 #include "brush/stroke_settings.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -67,7 +68,7 @@ bool TPaper::selectionReplaced(CDocEdit& edit, int32_t maskIndex, int32_t curren
   selectionEnabled_ = true;
   showAnts_ = true;
   const bool traced = masks_->traceAnts(SSize{width_, height_}, -1);
-  invalidate();
+  CDocCompose(*this).invalidate();
   toolWindowLink().refreshMaskList();
   markModified(true);
   return traced;
@@ -95,7 +96,7 @@ void TPaper::setSelectionFlags(bool shown, bool enabled) {
   showAnts_ = shown;
   selectionEnabled_ = enabled;
   if (masks_) (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
-  invalidate();
+  CDocCompose(*this).invalidate();
 }
 
 bool TPaper::antsVisible() const { return showAnts_ && masks_ != nullptr && masks_->hasAnts(); }
@@ -130,7 +131,7 @@ bool TPaper::changeSelectionFlag(bool which, bool value, bool record) {
     rec->value2 = after;
     edit.undoAfter(rec);
   }
-  if (which) invalidate();
+  if (which) CDocCompose(*this).invalidate();
   return which ? showAnts_ : selectionEnabled_;
 }
 
@@ -265,7 +266,7 @@ bool TPaper::offsetMask(TPoint delta, bool record) {
   (void)masks_->updateMaskThumbnail(*m);  // a thumbnail that fails stays stale
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
   toolWindowLink().refreshMaskList();
-  invalidate();
+  CDocCompose(*this).invalidate();
   return true;
 }
 
@@ -304,7 +305,7 @@ bool TPaper::maskFillNone(TFlowImage&, int32_t, bool record) {
   // Without its undo record the history no longer matches: it is cleared.
   if (!record || !edit.undoAfter(rec)) clearUndo();
   masks_->clearAnts();
-  invalidate();
+  CDocCompose(*this).invalidate();
   toolWindowLink().refreshMaskList();
   return true;
 }
@@ -324,7 +325,7 @@ bool TPaper::maskInvert(TFlowImage&, int32_t, bool record) {
   edit.undoAfter(rec);
   (void)masks_->updateMaskThumbnail(*masks_->getMask(maskIndex));  // a thumbnail that fails stays stale
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
-  invalidate();
+  CDocCompose(*this).invalidate();
   toolWindowLink().refreshMaskList();
   return true;
 }
@@ -410,7 +411,7 @@ bool TPaper::activateMask(TFlowImage&, int32_t, int32_t index, bool record) {
     }
   }
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
-  invalidate();
+  CDocCompose(*this).invalidate();
   toolWindowLink().updateMaskPanel();
   return ok;
 }

@@ -14,6 +14,7 @@
 #include "core/colour.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -90,7 +91,7 @@ bool TPaper::composeVisibleForSampling(TFlowImage& flow, TPoint& origin) {
   origin = TPoint{0, 0};
   if (width_ <= 0 || height_ <= 0 || !flow.growTo(width_, height_)) return false;
   flow.valid = false;
-  SComposeSettings s = composeSettings();
+  SComposeSettings s = CDocCompose(*this).composeSettings();
   (void)composeLayers(flow.pixels, *layers_, s, SRectXYWH{0, 0, width_, height_});  // a clip result only
   return true;
 }

@@ -13,6 +13,7 @@
 #include "core/limits.h"
 #include "core/layer_sampling.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -105,8 +106,8 @@ bool TPaper::layerCommand(TFlowImage& flow, int32_t index, bool record, int code
   layer->image->compact();
   edit.changed();
   markModified(true);
-  redraw(true);
-  updateLayerThumbnail(index);
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateLayerThumbnail(index);
   (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
@@ -209,7 +210,7 @@ bool TPaper::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly
   }
   edit.changed();
   markModified(true);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   (void)selectLayer(&flow, current);  // a valid index: this only selects it
   return true;
 }
@@ -548,7 +549,7 @@ bool TPaper::rotateImage90(TFlowImage& flow, bool clockwise, bool record) {
   }
   markModified(true);
   flow.fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(&flow, currentLayerIndex());  // a valid index: this only selects it
   return true;
@@ -617,7 +618,7 @@ bool TPaper::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMn
   if (masks_) (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
   markModified(true);
   if (flow_ != nullptr) flow_->fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(flow_, current);  // a valid index: this only selects it
   return true;
@@ -719,7 +720,7 @@ bool TPaper::reframeInPlace(CDocEdit& edit, SSize newSize,
   if (!composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
   markModified(true);
   if (flow_ != nullptr) flow_->fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(flow_, layers_->current());  // a valid index: this only selects it
   return true;

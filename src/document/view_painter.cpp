@@ -7,6 +7,7 @@
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "core/saturate.h"
+#include "document/doc_compose.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
@@ -146,7 +147,7 @@ void CViewPainter::refreshWindow(TPaper& doc, bool rebuild) {
   if (doc.ownerWindow() != nullptr && doc.ownerWindow()->isReplaying() && doc.viewSurface() != nullptr) {
     doc.viewSurface()->updateNow();
   } else {
-    doc.invalidate();
+    CDocCompose(doc).invalidate();
   }
 }
 

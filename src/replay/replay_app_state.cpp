@@ -10,6 +10,7 @@
 #include "core/fixed_point.h"
 #include "core/limits.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -124,7 +125,7 @@ bool CReplayEngine::replayAppState(uint8_t subcode) {
       SDrawColourItem item;
       if (!readStateItem(subcode, item)) return false;
       stroke_->setColorQuiet(item.colour.value());
-      (void)doc_.setBackgroundDisplay((item.flags & 1) == 0, (item.flags & 2) != 0, true);  // false when nothing changed
+      (void)CDocCompose(doc_).setBackgroundDisplay((item.flags & 1) == 0, (item.flags & 2) != 0, true);  // false when nothing changed
       return true;
     }
     case kStateGradientPoints: {

@@ -7,6 +7,7 @@
 #include "core/block_pool.h"
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/doc_compose.h"
 #include "document/undo_mngr_ex.h"
 
 namespace pg::test {
@@ -269,7 +270,7 @@ struct MergeModeFixture : OpsFixture {
     EXPECT_TRUE(doc->composite().Resize(64, 48));
   }
   void composed(TMTC& out) {
-    doc->composeRect(SRectXYWH{0, 0, 64, 48}, false);
+    CDocCompose(*doc).composeRect(SRectXYWH{0, 0, 64, 48}, false);
     copyPlane32(out, doc->composite(), 0, 0);
   }
   // The merge leaves the composed picture as it was, and undo the document.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/fixed_point.h"
+#include "document/doc_compose.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
 #include "document/view_mapping.h"
@@ -49,7 +50,7 @@ struct PaintFixture : ViewFixture {
     doc->view().setScrollOrigin(c.scrollOrigin.X, c.scrollOrigin.Y);
     doc->view().setScrollOffset(c.scrollOffset.X, c.scrollOffset.Y);
     doc->view().setCenter(c.centre.X, c.centre.Y);
-    doc->redraw(false);
+    CDocCompose(*doc).redraw(false);
   }
 
   void paintAll(TMTC& target) {
@@ -236,7 +237,7 @@ TEST(PaperPaint, TheStretchKeepsLargeDocumentsInPlaceAtSixteenToOne) {
   f.randomLayer(0, 61, lbmNormal, 6000, 2);
   EXPECT_TRUE(f.layer(0)->image->setPixel(5000, 0, 0xFF0000FFu));
   EXPECT_TRUE(f.layer(0)->image->setPixel(5001, 1, 0xFF00FF00u));
-  f.doc->redraw(false);
+  CDocCompose(*f.doc).redraw(false);
   f.doc->view().setZoom(16, 1);
   f.doc->view().setScrollOffset(5000, 0);
   TMTC target(64, 32);

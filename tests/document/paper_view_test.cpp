@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "document/ant_points.h"
+#include "document/doc_compose.h"
 #include "document/mask_mngr.h"
 #include "document/paper_view.h"
 #include "document/view_mapping.h"
@@ -257,20 +258,20 @@ TEST(PaperBackground, TheDisplayChangesOnlyOverWhitePaper) {
   ViewFixture f(40, 30, 64, 48);
   f.randomLayer(0, 5, lbmNormal, 40, 30);
   f.doc->setPaperColorValue(PaperColor::fromPixel(0x102030));
-  EXPECT_FALSE(f.doc->toggleCanvasColor(false));
+  EXPECT_FALSE(CDocCompose(*f.doc).toggleCanvasColor(false));
   EXPECT_TRUE(f.doc->showCanvasColor());
   f.doc->setPaperColorValue(PaperColor{});
-  EXPECT_FALSE(f.doc->setBackgroundDisplay(true, false, true));  // nothing to change
+  EXPECT_FALSE(CDocCompose(*f.doc).setBackgroundDisplay(true, false, true));  // nothing to change
   EXPECT_TRUE(f.window.repainted.empty());
-  EXPECT_TRUE(f.doc->toggleCanvasColor(false));
+  EXPECT_TRUE(CDocCompose(*f.doc).toggleCanvasColor(false));
   EXPECT_FALSE(f.doc->showCanvasColor());
   ASSERT_EQ(f.window.repainted.size(), 1u);
   EXPECT_EQ(f.window.repainted[0], (TRect{0, 0, 40, 30}));
   // The composite now keeps the picture's transparency.
   EXPECT_EQ(f.doc->composite().getPixel(0, 0), referencePixel(*f.doc, 0, 0));
-  EXPECT_TRUE(f.doc->toggleBgPattern(true));
+  EXPECT_TRUE(CDocCompose(*f.doc).toggleBgPattern(true));
   EXPECT_TRUE(f.doc->showBgPattern());
-  EXPECT_FALSE(f.doc->setBackgroundDisplay(false, true, false));
+  EXPECT_FALSE(CDocCompose(*f.doc).setBackgroundDisplay(false, true, false));
 }
 
 }  // namespace

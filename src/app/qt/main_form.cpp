@@ -23,6 +23,7 @@
 
 #include "app/action_table.h"
 #include "app/app_profile.h"
+#include "document/doc_compose.h"
 #include "platform/debug_output.h"
 #include "app/mru_file_list.h"
 #include "app/profile_text_settings.h"
@@ -215,7 +216,7 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
   for (TDrawWindowWidget* w : drawWindows()) {
     TDrawWindow& window = w->window();
     TPaper& p = window.paper();
-    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) p.setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
+    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) CDocCompose(p).setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
     if ((effects & kEffectUndo) != 0) (void)p.setUndoCount();  // a failure is reported by the document
     if ((effects & kEffectTitle) != 0) window.updateTitle();
     if ((effects & kEffectLayout) != 0) window.documentLayoutChanged(true);

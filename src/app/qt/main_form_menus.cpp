@@ -48,6 +48,7 @@
 #include "canvas/tablet_input.h"
 #include "core/blend_modes.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -381,11 +382,11 @@ void TMainForm::bindMenuCommands() {
       "ActViewCanvasCol",
       [exists](TDrawWindowWidget& w) { return exists(w) && w.window().paper().paperColor().isWhite(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showCanvasColor(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().toggleCanvasColor(!w.window().paper().showCanvasColor()); });
+      [](TDrawWindowWidget& w) { (void)CDocCompose(w.window().paper()).toggleCanvasColor(!w.window().paper().showCanvasColor()); });
   bindSwitch(
       "ActViewBGPat", [](TDrawWindowWidget& w) { return !w.window().paper().showCanvasColor(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showBgPattern(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().toggleBgPattern(!w.window().paper().showBgPattern()); });
+      [](TDrawWindowWidget& w) { (void)CDocCompose(w.window().paper()).toggleBgPattern(!w.window().paper().showBgPattern()); });
   bindSwitch(
       "ActViewSel", [open](TDrawWindowWidget& w) { return open(ECommandGate::S0, w); },
       [](TDrawWindowWidget& w) { return w.window().paper().antsShown(); },
@@ -395,7 +396,7 @@ void TMainForm::bindMenuCommands() {
       [](TDrawWindowWidget& w) { return w.window().paper().view().showGrid(); },
       [](TDrawWindowWidget& w) {
         const CAppProfile& prefs = appProfile();
-        w.window().paper().setGridSize(!w.window().paper().view().showGrid(), prefs.gridW, prefs.gridH, true);
+        CDocCompose(w.window().paper()).setGridSize(!w.window().paper().view().showGrid(), prefs.gridW, prefs.gridH, true);
         w.window().documentLayoutChanged(false);
       });
   a.bind(
@@ -461,10 +462,10 @@ void TMainForm::bindMenuCommands() {
   auto printJob = [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const bool grid = p.view().showGrid();
-    if (grid) p.setGridSize(false, p.view().gridX(), p.view().gridY(), true);
+    if (grid) CDocCompose(p).setGridSize(false, p.view().gridX(), p.view().gridY(), true);
     SPrintJob job{printableComposite(p), std::clamp(p.resolution() > 0 ? p.resolution() : 72, 72, 600),
                   windowPrintRecord(w)};
-    if (grid) p.setGridSize(true, p.view().gridX(), p.view().gridY(), true);
+    if (grid) CDocCompose(p).setGridSize(true, p.view().gridX(), p.view().gridY(), true);
     if (!hasPrintRecord(w))
       job.record = firstPrintRecord(printer(), {job.picture.width(), job.picture.height(), job.resolution});
     return job;

@@ -14,6 +14,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -231,7 +232,7 @@ TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
     for (int32_t x = 0; x < 32; ++x) ASSERT_TRUE(upper.setPixel(x, y, 0xFF0000FFu));
   ASSERT_TRUE(p.linkLayer(&flow, 1, true, true));
   ASSERT_GT(p.getLayer(1)->linkLevel, p.getLayer(0)->linkLevel);
-  p.redraw(false);
+  CDocCompose(p).redraw(false);
   auto picture = [&p] {
     std::vector<uint32_t> out;
     for (int32_t y = 0; y < p.height(); ++y)
