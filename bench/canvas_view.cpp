@@ -14,6 +14,7 @@
 #include "canvas/draw_window.h"
 #include "core/blend_modes.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -67,7 +68,7 @@ struct BenchWindow {
     }
     // Strokes go to a layer in the middle of the stack.
     doc.layers()->setCurrent(10);
-    doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
     shared.toolStroke().setWidth(12.0f);
     shared.setMainColor(0x204080);
   }

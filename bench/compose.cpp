@@ -8,6 +8,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_view.h"
@@ -55,7 +56,7 @@ struct BenchDocument {
 
   // The part of the document the window shows at the view's zoom.
   SRectXYWH visible() const {
-    const float z = doc.zoomValue();
+    const float z = doc.view().zoomValue();
     return {doc.view().scrollOffset().X, doc.view().scrollOffset().Y, static_cast<int32_t>(kViewW / z),
             static_cast<int32_t>(kViewH / z)};
   }
@@ -74,14 +75,14 @@ void BM_RepaintView(benchmark::State& state) {
   const int32_t num = static_cast<int32_t>(state.range(0)), den = static_cast<int32_t>(state.range(1));
   const float degrees = static_cast<float>(state.range(2));
   d.doc.setBackgroundFlags(state.range(3) == 0, state.range(3) != 0);
-  d.doc.setZoom(num, den);
-  d.doc.setViewAngle(degrees);
-  d.doc.setViewCenter(kDocW / 2.0f, kDocH / 2.0f);
-  d.doc.setScrollOrigin(0, 0);
-  d.doc.setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
+  d.doc.view().setZoom(num, den);
+  d.doc.view().setAngle(degrees);
+  d.doc.view().setCenter(kDocW / 2.0f, kDocH / 2.0f);
+  d.doc.view().setScrollOrigin(0, 0);
+  d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
   const SRectXYWH part = degrees != 0.0f ? SRectXYWH{0, 0, kDocW, kDocH} : d.visible();
   for (auto _ : state) {
-    d.doc.composeRect(part, false);
+    CDocCompose(d.doc).composeRect(part, false);
     CViewPainter{}.buildViewBuffer(d.doc);
     CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
     benchmark::DoNotOptimize(d.surface.buffer.Bits);
@@ -104,10 +105,10 @@ BENCHMARK(BM_RepaintView)
 void BM_PaintViewOnly(benchmark::State& state) {
   BenchDocument& d = document();
   const int32_t num = static_cast<int32_t>(state.range(0)), den = static_cast<int32_t>(state.range(1));
-  d.doc.setZoom(num, den);
-  d.doc.setViewAngle(0);
-  d.doc.setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
-  d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
+  d.doc.view().setZoom(num, den);
+  d.doc.view().setAngle(0);
+  d.doc.view().setScrollOffset(num > den ? 1500 : 0, num > den ? 1200 : 0);
+  CDocCompose(d.doc).composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   for (auto _ : state) {
     CViewPainter{}.buildViewBuffer(d.doc);
     CViewPainter{}.paintWindow(d.doc, d.surface.buffer);
@@ -120,12 +121,12 @@ BENCHMARK(BM_PaintViewOnly)->Args({1, 2})->Args({2, 1})->Unit(benchmark::kMillis
 // from all 20 layers and painted into the window.
 void BM_RecomposeDirtyRect(benchmark::State& state) {
   BenchDocument& d = document();
-  d.doc.setViewAngle(0);
-  d.doc.setZoom(1, 1);
-  d.doc.setScrollOffset(1500, 1200);
+  d.doc.view().setAngle(0);
+  d.doc.view().setZoom(1, 1);
+  d.doc.view().setScrollOffset(1500, 1200);
   const TRect dirty{1900, 1500, 1900 + 256, 1500 + 256};
   for (auto _ : state) {
-    d.doc.composeRect(rectToXYWH(dirty), false);
+    CDocCompose(d.doc).composeRect(rectToXYWH(dirty), false);
     benchmark::DoNotOptimize(CViewPainter{}.paintWindowRect(d.doc, &d.surface, dirty));
   }
 }
@@ -136,7 +137,7 @@ BENCHMARK(BM_RecomposeDirtyRect)->Unit(benchmark::kMicrosecond);
 void BM_ComposeWholeDocument(benchmark::State& state) {
   BenchDocument& d = document();
   d.doc.setBackgroundFlags(state.range(0) == 0, d.doc.showBgPattern());
-  for (auto _ : state) d.doc.composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
+  for (auto _ : state) CDocCompose(d.doc).composeRect(SRectXYWH{0, 0, kDocW, kDocH}, false);
   d.doc.setBackgroundFlags(true, d.doc.showBgPattern());
   state.counters["layers"] = kLayers;
 }

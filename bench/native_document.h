@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -73,7 +74,7 @@ inline std::unique_ptr<TPaper> makeNativeDocument() {
         !store.writePacket(kPktLayer, 1, 0, nullptr, 4, body))
       std::abort();
   }
-  doc->redraw(false);
+  CDocCompose(*doc).redraw(false);
   return doc;
 }
 

@@ -18,6 +18,7 @@
 #include "core/block_image.h"
 #include "core/chunk_head.h"
 #include "core/streams.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -110,7 +111,7 @@ CMaskData& addMask(TPaper& doc, uint32_t seed, int32_t w, int32_t h, int32_t ox,
 
 Bytes written(TPaper& doc, uint32_t flags) {
   const std::string path = gFolder + "/.writing.kci";
-  doc.redraw(false);
+  CDocCompose(doc).redraw(false);
   if (!writeNativeFile(path, doc, flags)) std::fprintf(stderr, "writing failed\n");
   std::ifstream in(path, std::ios::binary);
   Bytes b((std::istreambuf_iterator<char>(in)), {});

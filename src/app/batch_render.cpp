@@ -10,6 +10,7 @@
 #include "brush/stroke_settings.h"
 #include "core/bmp_file.h"
 #include "core/streams.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_services.h"
 #include "document/flow_image.h"
@@ -145,7 +146,7 @@ void CBatchReplay::composeDocument() {
   TPaper& doc = *parts_->doc;
   if (doc.width() <= 0 || doc.height() <= 0 || !doc.composite().IsAllocated()) return;
   // The picture as the document shows it: with its grid when it shows one.
-  doc.composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, doc.view().showGrid());
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, doc.view().showGrid());
 }
 
 bool CBatchReplay::open() {

@@ -8,8 +8,10 @@
 #include "core/chunk_head.h"
 #include "core/limits.h"
 #include "core/mem_utils.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -40,7 +42,7 @@ constexpr int32_t kPlaceBand = 32;
   const int32_t h = std::min(picture.Height, layer->imageHeight());
   for (int32_t y = 0; y < h; y += kPlaceBand) {
     const int32_t rows = std::min(kPlaceBand, h - y);
-    if (!doc.mergeFlowImage(index, picture, 255, SRectXYWH{0, y, w, rows}, TPoint{0, y})) return false;
+    if (!CFlowTransfer(doc).mergeFlowImage(index, picture, 255, SRectXYWH{0, y, w, rows}, TPoint{0, y})) return false;
     (void)layer->image->compactTileRows(y / kPlaceBand, 1);  // the count of tiles made uniform
     if (usedUp != nullptr) usedUp->releaseRows(y, rows);
   }
@@ -50,9 +52,9 @@ constexpr int32_t kPlaceBand = 32;
 void refreshAfterImageChange(TPaper& doc, int32_t index) {
   if (TFlowImage* flow = doc.flowImage(); flow != nullptr && index == doc.currentLayerIndex())
     doc.refreshFlowImage(*flow, index, true);
-  doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
-  doc.updateAllThumbnails();
-  doc.invalidate();
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
+  CDocCompose(doc).updateAllThumbnails();
+  CDocCompose(doc).invalidate();
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -105,13 +107,13 @@ std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
     doc.setBackgroundFlags(true, doc.showBgPattern());
     doc.setPaperColorValue(PaperColor{});
   }
-  doc.composeRect(all, false);
+  CDocCompose(doc).composeRect(all, false);
   std::unique_ptr<TMTC> out = TMTC::CreateCopy(doc.composite());
   if (hidden) {
     doc.setBackgroundFlags(false, doc.showBgPattern());
     doc.setPaperColorValue(paper);
   }
-  doc.composeRect(all, true);
+  CDocCompose(doc).composeRect(all, true);
   if (!out || !isPlaneReady(out.get())) return nullptr;
   return out;
 }

@@ -9,6 +9,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/mask_mngr.h"
@@ -58,7 +59,7 @@ TPoint clampDelta(int64_t dx, int64_t dy) {
 // The window delta from the anchor as a whole-pixel image delta, both ends
 // snapped to the view grid.
 TPoint imageDelta(const TDrawWindow& w, TPoint p) {
-  const float z = w.paper().zoomValue();
+  const float z = w.paper().view().zoomValue();
   const TPointF a = w.clientToImage(toPointF(snapToViewGrid(w.toolState().anchor, z, true)));
   const TPointF b = w.clientToImage(toPointF(snapToViewGrid(p, z, true)));
   return clampDelta(std::llround(static_cast<double>(b.X) - a.X), std::llround(static_cast<double>(b.Y) - a.Y));
@@ -159,7 +160,7 @@ void setLineOverlay(TDrawWindow& w) {
 // The crop box from the anchor to a point, in image coordinates; the
 // rubber band holds its four corners in window coordinates.
 void cropCorners(TDrawWindow& w, TPoint p, uint32_t shift, TPointF& a, TPointF& b) {
-  const float z = w.paper().zoomValue();
+  const float z = w.paper().view().zoomValue();
   a = w.clientToImage(toPointF(snapToViewGrid(w.toolState().anchor, z, false)));
   b = w.clientToImage(toPointF(snapToViewGrid(p, z, true)));
   a = {std::round(a.X), std::round(a.Y)};
@@ -266,7 +267,7 @@ void dragToolDown(TDrawWindow& w, uint32_t, TPoint p) {
     case kSelectionMove:
     case kLayerAndSelection:
       beginMove(w, kind);
-      w.toolState().anchor = snapToViewGrid(p, w.paper().zoomValue(), true);
+      w.toolState().anchor = snapToViewGrid(p, w.paper().view().zoomValue(), true);
       w.toolState().inputState |= input::kMoved;
       toolInfo(w, 4, {});
       break;
@@ -348,7 +349,7 @@ void dragToolUp(TDrawWindow& w, uint32_t shift, TPoint p) {
         TPointF second = w.clientToImage(toPointF(p));
         if (constrainHeld(w, shift)) second = snapTo15Degrees(w.toolState().tool.first, second);
         TPaper& doc = w.paper();
-        doc.applyGradientOptions();
+        CGradientInUse(doc).applyGradientOptions();
         // With the extension key the line only sets the document's gradient
         // points (for the brushes that paint with it); the layer is not filled.
         const bool pointsOnly = extensionKeyHeld(w, shift);

@@ -13,12 +13,14 @@
 #include "canvas/pen_tools.h"
 #include "canvas/tool_handlers.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
 #include "document/layer_thumbnail.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/view_mapping.h"
 #include "document/view_state.h"
 #include "platform/debug_output.h"
 #include "platform/res_ids.h"
@@ -109,7 +111,7 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     debugOutput("document window: the composite could not take the document size");
-  paper_->composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, true);
+  CDocCompose(*paper_).composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, true);
   imageReady_ = true;
   modified_ = false;
   documentLayoutChanged(true);
@@ -236,7 +238,7 @@ bool TDrawWindow::isRotated() const { return paper_->view().angleRad() != 0.0f; 
 
 TPointF TDrawWindow::clientToImage(TPointF p) const {
   float x = clampWindowCoordinate(p.X), y = clampWindowCoordinate(p.Y);
-  paper_->windowToPaperF(client_.W, client_.H, x, y);
+  CViewMapping(*paper_).windowToPaperF(client_.W, client_.H, x, y);
   return {x, y};
 }
 
@@ -246,7 +248,7 @@ TPoint TDrawWindow::clientToImageRounded(TPoint p) const {
 }
 
 TPointF TDrawWindow::imageToClient(TPointF p) const {
-  paper_->paperToWindowF(p);
+  CViewMapping(*paper_).paperToWindowF(p);
   return p;
 }
 
@@ -374,11 +376,11 @@ void TDrawWindow::updateTitle() {
   }
   if (host_ == nullptr) return;
   host_->setCaption(number > 2 ? caption + " (1)" : caption);
-  host_->showZoomAndAngle(paper_->zoomValue() * 100.0f, paper_->view().angleDeg());
+  host_->showZoomAndAngle(paper_->view().zoomValue() * 100.0f, paper_->view().angleDeg());
 }
 
 void TDrawWindow::updateScrollLayout() {
-  const float z = paper_->zoomValue();
+  const float z = paper_->view().zoomValue();
   const SScrollAxis oldH = bars_.h, oldV = bars_.v;
   bars_.h = scrollAxisLayout(paper_->width(), z, marginX_, client_.W);
   bars_.v = scrollAxisLayout(paper_->height(), z, marginY_, client_.H);
@@ -395,16 +397,16 @@ void TDrawWindow::updateScrollLayout() {
 
 void TDrawWindow::applyScrollPosition(int64_t x, int64_t y) {
   if (isRotated()) return;
-  const float z = paper_->zoomValue();
+  const float z = paper_->view().zoomValue();
   bars_.h.position = clampScrollPosition(bars_.h, x);
   bars_.v.position = clampScrollPosition(bars_.v, y);
   const SAxisPlacement px = axisPlacement(bars_.h.position, marginX_, z);
   const SAxisPlacement py = axisPlacement(bars_.v.position, marginY_, z);
-  paper_->setScrollOrigin(px.origin, py.origin);
-  paper_->setScrollOffset(px.offset, py.offset);
-  paper_->setViewAngle(0.0f);
+  paper_->view().setScrollOrigin(px.origin, py.origin);
+  paper_->view().setScrollOffset(px.offset, py.offset);
+  paper_->view().setAngle(0.0f);
   const TPointF centre = clientToImage({static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
-  paper_->setViewCenter(centre.X, centre.Y);
+  paper_->view().setCenter(centre.X, centre.Y);
   if (host_ != nullptr) host_->applyScrollBars(bars_);
   afterViewChange();
 }
@@ -415,11 +417,11 @@ void TDrawWindow::afterViewChange() {
 }
 
 void TDrawWindow::showPointAt(TPointF imagePoint, TPointF windowPoint) {
-  const float z = paper_->zoomValue();
+  const float z = paper_->view().zoomValue();
   if (isRotated()) {
     const float dx = (windowPoint.X - static_cast<float>(client_.W / 2)) / z;
     const float dy = (windowPoint.Y - static_cast<float>(client_.H / 2)) / z;
-    paper_->setViewCenter(imagePoint.X - (paper_->view().cosA() * dx - paper_->view().sinA() * dy),
+    paper_->view().setCenter(imagePoint.X - (paper_->view().cosA() * dx - paper_->view().sinA() * dy),
                           imagePoint.Y - (paper_->view().sinA() * dx + paper_->view().cosA() * dy));
     updateScrollLayout();
     return;
@@ -456,11 +458,11 @@ void TDrawWindow::zoomAt(TPoint windowPoint, bool in) {
                   clampWindowCoordinate(static_cast<float>(windowPoint.Y))};
   const TPointF at = clientToImage(w);
   if (in) {
-    if (!paper_->canZoomIn()) return;
-    paper_->zoomIn();
+    if (!paper_->view().canZoomIn()) return;
+    paper_->view().zoomIn();
   } else {
-    if (!paper_->canZoomOut()) return;
-    paper_->zoomOut();
+    if (!paper_->view().canZoomOut()) return;
+    paper_->view().zoomOut();
   }
   showPointAt(at, w);
   updateTitle();
@@ -486,7 +488,7 @@ bool TDrawWindow::canFitWindow() const {
   const SRatio r = fitRatio(SSize{paper_->width(), paper_->height()}, client_, paper_->view().sinA(), paper_->view().cosA(), true);
   // The document keeps a ratio within its zoom range: compare what it would keep.
   const float fitted = std::clamp(ratioToFloat(r), CViewState::kMinZoom, CViewState::kMaxZoom);
-  return fitted != paper_->zoomValue();
+  return fitted != paper_->view().zoomValue();
 }
 
 void TDrawWindow::zoomToFit(bool allowEnlarge) {
@@ -495,7 +497,7 @@ void TDrawWindow::zoomToFit(bool allowEnlarge) {
 }
 
 float TDrawWindow::setZoomRatio(int32_t num, int32_t den, TPointF imagePoint) {
-  const float z = paper_->setZoom(num, den);
+  const float z = paper_->view().setZoom(num, den);
   relayoutAt(imagePoint);
   return z;
 }
@@ -506,8 +508,8 @@ float TDrawWindow::setZoomCentred(int32_t num, int32_t den) {
 
 void TDrawWindow::scrollBy(int32_t dx, int32_t dy) {
   if (isRotated()) {
-    const float z = paper_->zoomValue();
-    paper_->panView(static_cast<float>(dx) / z, static_cast<float>(dy) / z);
+    const float z = paper_->view().zoomValue();
+    paper_->view().pan(static_cast<float>(dx) / z, static_cast<float>(dy) / z);
     afterViewChange();
   } else {
     applyScrollPosition(int64_t{bars_.h.position} - dx, int64_t{bars_.v.position} - dy);
@@ -528,16 +530,16 @@ void TDrawWindow::setViewRotation(bool firstMove, float degrees) {
   }
   if (firstMove && !isRotated()) {
     const TPointF centre = clientToImage({static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
-    paper_->setViewCenter(centre.X, centre.Y);
+    paper_->view().setCenter(centre.X, centre.Y);
   }
-  paper_->setViewAngle(a.degrees);
+  paper_->view().setAngle(a.degrees);
   updateScrollLayout();
   updateTitle();
 }
 
 void TDrawWindow::resetViewRotation() {
   const TPointF centre = paper_->view().center();
-  paper_->setViewAngle(0.0f);
+  paper_->view().setAngle(0.0f);
   showPointAt(centre, {static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
   updateTitle();
 }

@@ -10,6 +10,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/pen_tools.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
@@ -296,9 +297,9 @@ void TDrawWindow::wheel(int32_t delta, TPoint p) {
   const int32_t notches = static_cast<int32_t>(sum / kWheelNotch);
   wheelRest_ = static_cast<int32_t>(sum % kWheelNotch);
   for (int32_t i = 0; i < std::abs(notches); ++i) {
-    const float before = paper_->zoomValue();
+    const float before = paper_->view().zoomValue();
     zoomAt(p, notches < 0);
-    if (paper_->zoomValue() == before) break;  // at the table's end
+    if (paper_->view().zoomValue() == before) break;  // at the table's end
   }
 }
 
@@ -421,7 +422,7 @@ void TDrawWindow::autoScrollTick() {
 // ---- strokes ----------------------------------------------------------------------------------------
 
 float TDrawWindow::strokeMinDistance() const {
-  const float z = paper_->zoomValue();
+  const float z = paper_->view().zoomValue();
   if (paper_->strokeState().engineMode() == 2) return z > 2.0f ? 4.0f / z : 1.0f;
   if (z == 0.25f) return 4.0f;
   if (z == 0.5f) return 3.0f;
@@ -506,9 +507,9 @@ void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) 
   (void)strokeSession_.end(*paper_, *flow_, stroke, true, r);  // the stroke closes either way
   // The layer now holds the stroke: the picture is composed from it.
   const TRect rect = xywhToRect(r);
-  paper_->composeRect(r, true);
+  CDocCompose(*paper_).composeRect(r, true);
   repaintImageRect(rect);
-  paper_->updateLayerPreview(false, paper_->currentLayerIndex(), rect);
+  CDocCompose(*paper_).updateLayerPreview(false, paper_->currentLayerIndex(), rect);
   shared_.lastStrokeTime = timeGetTime();
 }
 

@@ -14,6 +14,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas/replay_display.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "io/legacy_document.h"
@@ -198,7 +199,7 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   endPending_ = false;
   legacyPaused_ = false;
   (void)paper_->leaveOlderFormatMode();  // short of memory the document stays without undo
-  paper_->updateThumbnails(false, -1);
+  CDocCompose(*paper_).updateThumbnails(false, -1);
   // A replay that broke off is no start to go on from: its document is not
   // what the recording gives.
   if (legacyGoesOn_ && kind != ReplayEndKind::OnError && !recordAfterLegacyReplay())

@@ -12,6 +12,7 @@
 #include "canvas/replay_display.h"
 #include "brush/stroke_settings.h"
 #include "core/resample.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
@@ -224,10 +225,10 @@ void TDrawWindow::takeReplayThumbnail(int32_t slot) {
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     return;
   const bool grid = paper_->view().showGrid();
-  paper_->composeRect(all, false);
+  CDocCompose(*paper_).composeRect(all, false);
   auto thumb = std::make_shared<TMTC>();
   if (thumb->Resize(size.W, size.H) && downsample4x4(paper_->composite(), *thumb)) thumbs_[size_t(slot)] = thumb;
-  if (grid) paper_->composeRect(all, true);
+  if (grid) CDocCompose(*paper_).composeRect(all, true);
 }
 
 void TDrawWindow::applyReplayRefresh(uint8_t bits) {
@@ -238,7 +239,7 @@ void TDrawWindow::applyReplayRefresh(uint8_t bits) {
       if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
           !paper_->composite().Resize(paper_->width(), paper_->height()))
         debugOutput("document window: the composite could not take the document size");
-      paper_->composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, paper_->view().showGrid());
+      CDocCompose(*paper_).composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, paper_->view().showGrid());
     }
     documentLayoutChanged((bits & kRefreshCanvasSize) != 0);
     // A picture whose size changed is fitted to the window when the preference asks.
@@ -275,7 +276,7 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   if (CEventMngr* store = documentEventStore(*paper_);
       store != nullptr && recordAfterReplay(*store, keepLength, keepEvents) && paper_->events() != nullptr)
     (void)paper_->events()->recordResetPoint();  // a mark that cannot be written leaves the events as they are
-  paper_->updateAllThumbnails();
+  CDocCompose(*paper_).updateAllThumbnails();
   selectToolHandlers(false);
   invalidateView();
   if (d) d->replayDisplay(*this, false);

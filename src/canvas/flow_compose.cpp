@@ -7,6 +7,7 @@
 #include "core/blend_modes.h"
 #include "core/composite_core.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_blend.h"
 #include "document/layer_data.h"
@@ -70,12 +71,12 @@ void composeWithFlow(TPaper& doc, const TFlowImage& flow, const TRect& rect) {
   const CLayerMngr* layers = doc.layers();
   const CLayerData* standIn = layers != nullptr ? layers->getLayer(flow.layerIndex) : nullptr;
   if (standIn == nullptr || !flow.valid || !flow.pixels.IsAllocated() || !doc.isStandardMode()) {
-    doc.composeRect(rectToXYWH(rect), true);
+    CDocCompose(doc).composeRect(rectToXYWH(rect), true);
     return;
   }
   SRectXYWH r = rectToXYWH(rect);
   if (!doc.composite().IsAllocated() || !doc.composite().clipRectWH(r)) return;
-  const SComposeSettings s = doc.composeSettings();
+  const SComposeSettings s = CDocCompose(doc).composeSettings();
   const uint32_t background = composeBackground(s);
   const int32_t bottom = r.Y + r.Height;
   for (int32_t y = r.Y; y < bottom;) {
@@ -93,7 +94,7 @@ void composeWithFlow(TPaper& doc, const TFlowImage& flow, const TRect& rect) {
     }
     y = end;
   }
-  doc.drawGrid(r);
+  CDocCompose(doc).drawGrid(r);
 }
 
 }  // namespace pg

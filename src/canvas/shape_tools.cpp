@@ -241,7 +241,7 @@ void shapeDown(TDrawWindow& w, ShapeClass cls, uint32_t, TPoint p) {
   const int32_t kind = shapeKind(w, cls);
   if (kind < 0) return;
   if (cls == ShapeClass::Select) {
-    w.toolState().anchor = snapToViewGrid(p, w.paper().zoomValue(), true);
+    w.toolState().anchor = snapToViewGrid(p, w.paper().view().zoomValue(), true);
     p = w.toolState().anchor;
   }
   w.toolState().tool.viewSin = w.paper().view().sinA();

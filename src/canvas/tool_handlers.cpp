@@ -12,6 +12,7 @@
 #include "canvas/draw_window.h"
 #include "core/block_image.h"
 #include "core/lookup_mask.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 
@@ -260,7 +261,7 @@ void repaintDocArea(TDrawWindow& w, const TRect& docRect) {
   TPaper& doc = w.paper();
   TRect r = docRect;
   if (!intersectRect(r, TRect{0, 0, doc.width(), doc.height()})) return;
-  doc.composeRect(SRectXYWH{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, true);
+  CDocCompose(doc).composeRect(SRectXYWH{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top}, true);
   w.repaintImageRect(r);
 }
 

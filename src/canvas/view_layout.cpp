@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "document/paper.h"
+#include "document/view_mapping.h"
 
 namespace pg {
 
@@ -98,7 +99,7 @@ TRect visibleImageRect(const TPaper& doc, SSize client) {
   double l = 1e30, t = 1e30, r = -1e30, b = -1e30;
   for (const auto& c : corners) {
     float x = c[0], y = c[1];
-    doc.windowToPaperF(client.W, client.H, x, y);
+    CViewMapping(doc).windowToPaperF(client.W, client.H, x, y);
     l = std::min<double>(l, std::round(x));
     t = std::min<double>(t, std::round(y));
     r = std::max<double>(r, std::round(x));
@@ -112,7 +113,7 @@ TRect visibleImageRect(const TPaper& doc, SSize client) {
 }
 
 TRect imageWindowRect(const TPaper& doc) {
-  const double z = doc.zoomValue();
+  const double z = doc.view().zoomValue();
   const double left = doc.view().scrollOrigin().X - static_cast<double>(doc.view().scrollOffset().X) * z;
   const double top = doc.view().scrollOrigin().Y - static_cast<double>(doc.view().scrollOffset().Y) * z;
   return TRect{clamp32(static_cast<int64_t>(std::floor(left))), clamp32(static_cast<int64_t>(std::floor(top))),

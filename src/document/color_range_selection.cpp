@@ -8,6 +8,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "document/color_range.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -39,7 +40,7 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
     TMTC plane(doc_.width(), doc_.height());
     composed = std::make_unique<CBlockVMTC>(doc_.width(), doc_.height());
     if (!plane.IsAllocated() || !composed->isValid()) return false;
-    (void)composeLayers(plane, *doc_.layers(), doc_.composeSettings(),
+    (void)composeLayers(plane, *doc_.layers(), CDocCompose(doc_).composeSettings(),
                         SRectXYWH{0, 0, doc_.width(), doc_.height()});  // a clip result only
     setAlpha(plane, 255);
     if (!composed->copyFromPlane(plane, 0, 0, 255)) return false;
@@ -109,7 +110,7 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
   }
   fill(flow.coverage, 0);
   doc_.loadFlowImage(flow, layerIndex, true);
-  if (doc_.view().showGrid()) doc_.redrawFull();
+  if (doc_.view().showGrid()) CDocCompose(doc_).redrawFull();
   return ok;
 }
 

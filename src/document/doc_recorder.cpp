@@ -31,7 +31,7 @@ SDocStateValues CDocEventRecorder::documentState() const {
   v.paperPixel = doc_.paperColor().pixel();
   v.canvasColorShown = doc_.showCanvasColor();
   v.bgPatternShown = doc_.showBgPattern();
-  doc_.getGradientPoints(v.gradientStart, v.gradientEnd);
+  doc_.docGradient().getPoints(v.gradientStart, v.gradientEnd);
   v.gradientType = doc_.gradient()->shape();
   v.gradientRepeat = doc_.gradient()->mirror();
   v.gradientWrap = doc_.gradient()->wrap() != 0;

@@ -12,8 +12,11 @@
 #include "brush/stroke_settings.h"
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -107,8 +110,8 @@ bool CLayerFill::clearLayer(TFlowImage& flow, int32_t index, bool record) {
   layer->image->compact();
   edit.changed();
   doc_.markModified(true);
-  (void)doc_.resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
-  doc_.redraw(true);
+  (void)CFlowTransfer(doc_).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  CDocCompose(doc_).redraw(true);
   layer->fillThumbnail(doc_.isStandardMode());
   return true;
 }
@@ -255,10 +258,10 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
     (void)doc_.storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels);
   }
   // The filler reads this document's gradient, tones and selection.
-  doc_.takeGradientFor(filler->stroke());
+  CGradientInUse(doc_).takeGradientFor(filler->stroke());
   filler->preparePlot();
   const bool filled = fillInto(flow.pixels) > 0;
-  (void)doc_.syncFlowRect(flow, index, true, r);  // its tiles were committed above
+  (void)CFlowTransfer(doc_).syncFlowRect(flow, index, true, r);  // its tiles were committed above
   edit.changed();
   doc_.markModified(true);
   doc_.repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
@@ -348,7 +351,7 @@ bool CLayerFill::fillLayerColor(TFlowImage& flow, int32_t index, uint32_t colour
 
 bool CLayerFill::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, TPointF p2, bool pointsOnly,
                                    TStroke& stroke, bool record) {
-  doc_.setGradientPointsF(p1, p2);
+  doc_.docGradient().setPointsF(p1, p2);
   if (pointsOnly) return true;
   const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr) return false;

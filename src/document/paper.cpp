@@ -4,7 +4,9 @@
 #include <new>
 
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -61,8 +63,8 @@ TPaper::TPaper(IDocWindow* owner, DocServices services)
       seedFillCapacity_(kSeedFillCapacity) {
   installLayerOwnUndo();
   // The document gradient starts from the tool window's active gradient.
-  takeGradientStops(docGradientLink().activeGradient());
-  applyGradientOptions();
+  gradient_.takeStops(docGradientLink().activeGradient());
+  CGradientInUse(*this).applyGradientOptions();
   layers_ = std::make_unique<CLayerMngr>(24);
   try {
     masks_ = std::make_unique<CMaskMngr>(16);
@@ -218,9 +220,9 @@ void TPaper::repaintLayer(int32_t index) {
 }
 
 void TPaper::repaintRect(int32_t index, const TRect& rect) {
-  composeRect(rectToXYWH(rect), true);
+  CDocCompose(*this).composeRect(rectToXYWH(rect), true);
   if (owner_ != nullptr) owner_->repaintDocRect(rect);
-  updateLayerPreview(false, index, rect);
+  CDocCompose(*this).updateLayerPreview(false, index, rect);
   if (index != currentLayerIndex()) toolWindowLink().refreshLayerList();
 }
 
@@ -235,13 +237,13 @@ bool TPaper::setPaperColor(PaperColor color, bool record) {
   });
   paperColor_ = color;
   edit.changed();
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   return true;
 }
 
 void TPaper::undoSetPaperColor(PaperColor color) {
   paperColor_ = color;
-  redraw(true);
+  CDocCompose(*this).redraw(true);
 }
 
 // ---- undo store entry points -----------------------------------------------------
@@ -429,7 +431,7 @@ void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayou
   refreshFlowImage(flow, layerIndex, true);
   // A whole-document record may have brought back another size.
   if (composite_.size() != SSize{width_, height_} && !composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(relayout);
 }
 

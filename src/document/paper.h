@@ -92,6 +92,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // How the document is looked at: zoom, rotation, scroll, grid, view buffers.
   CViewState& view() { return view_; }
   const CViewState& view() const { return view_; }
+  // The gradient that gradient fills and strokes paint with; which gradient
+  // it takes its stops from is CGradientInUse's matter (gradient_in_use.h).
+  CDocGradient& docGradient() { return gradient_; }
+  const CDocGradient& docGradient() const { return gradient_; }
   CLayerMngr* layers() const { return layers_.get(); }
   CMaskMngr* masks() const { return masks_.get(); }
   CUndoMngrEx* undoMngr() const { return undoMngr_.get(); }
@@ -203,85 +207,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // Layer image point to document point (minus the layer's offset).
   [[nodiscard]] bool layerToPaperPoint(int32_t index, TPoint& point) const;
 
-  // ---- document gradient (paper_gradient.cpp) ----
-  // The two points: whole pixels, floats (rounded to 16.16) or 16.16.
-  void setGradientPoints(TPoint p0, TPoint p1) { gradient_.setPoints(p0, p1); }
-  void setGradientPointsF(TPointF p0, TPointF p1) { gradient_.setPointsF(p0, p1); }
-  void setGradientPointsFix(SFixPoint p0, SFixPoint p1) { gradient_.setPointsFix(p0, p1); }
-  void getGradientPoints(SFixPoint& p0, SFixPoint& p1) const { gradient_.getPoints(p0, p1); }
-  // The start point in whole pixels.
-  TPoint gradientOrigin() const { return gradient_.origin(); }
-  // The default repeat record: linear, no mirror, no wrap, count 1.
-  void resetGradientOptions() { gradient_.resetRepeat(); }
-  // The colour stops of the tool window's current gradient, and its shape,
-  // mirror, count and wrap (its own, or the set's shared ones).
-  void applyGradientOptions();
-  // The colour stops of the gradient in use, then the repeat settings in
-  // the order the gradient takes them (shape, mirror, count, wrap). Values
-  // out of range are refused (false) and change nothing.
-  [[nodiscard]] bool setGradientOptions(int32_t type, int32_t repeatMode, int32_t count, int32_t reverse);
-  // The gradient in use: during replay the recorder's, else the tool
-  // window's active one; null when there is none.
-  const CGradObj* currentGradient() const;
-  // The source of the gradient while the document replays (not owned; null
-  // to forget it).
-  void setReplayGradient(IReplayGradientSource* source) { gradient_.setReplaySource(source); }
-  // Copies the stops of a gradient into the document's gradient.
-  void takeGradientStops(const CGradObj* from) { gradient_.takeStops(from); }
-  // Before anything paints with the stroke's gradient switch on: the stops
-  // of the gradient in use now (the one the recording names), never those
-  // the document took last, which an undone stroke may have taken and which
-  // a replay therefore never sees.
-  void takeGradientFor(const TStroke& stroke);
-  // The gradient's colour at a pixel: red in the low byte, opacity on top.
-  uint32_t gradientColorAt(TPoint p) const { return gradient_.colorAt(p); }
-
-  // ---- zoom and coordinates (paper_view.cpp) ----
-  // The zoom as a float (numerator / denominator).
-  float zoomValue() const { return view_.zoomValue(); }
-  // Stores the ratio, 1/16 .. 16/1 (a ratio outside becomes the nearer end;
-  // a pair that is not positive is refused); answers the zoom in use.
-  float setZoom(int32_t num, int32_t den) { return view_.setZoom(num, den); }
-  bool canZoomIn() const { return view_.canZoomIn(); }
-  bool canZoomOut() const { return view_.canZoomOut(); }
-  void zoomIn() { view_.zoomIn(); }
-  void zoomOut() { view_.zoomOut(); }
-  void zoomReset() { view_.zoomReset(); }
-  // The document point at the centre of a client area (truncated).
-  TPoint getViewOrigin(int32_t clientW, int32_t clientH) const;
-  // Window point to document point, in floats.
-  void windowToPaperF(int32_t clientW, int32_t clientH, float& x, float& y) const;
-  // Document point to window point (the rotated view with the window's
-  // client size); the integer form truncates after adding 0.01.
-  void paperToWindowF(TPointF& p) const;
-  void paperToWindow(TPoint& p) const;
-  // The client size of the attached window, (0, 0) without one.
-  SSize clientSize() const;
-
-  // ---- view state, grid and background (paper_view.cpp) ----
-  void setScrollOrigin(int32_t x, int32_t y) { view_.setScrollOrigin(x, y); }
-  void setScrollOffset(int32_t x, int32_t y) { view_.setScrollOffset(x, y); }
-  void setViewCenter(float x, float y) { view_.setCenter(x, y); }
-  // Normalises into (-360, 0] degrees; a value that is not finite turns the
-  // view back to 0.
-  void setViewAngle(float degrees) { view_.setAngle(degrees); }
-  void setViewRadians(float radians) { view_.setRadians(radians); }
-  // Moves the view centre by a window-space delta.
-  void panView(float dx, float dy) { view_.pan(dx, dy); }
-  // Spacing at least 2; redraw recomposes; the window is invalidated.
-  void setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow);
-  // The grid lines inside a rectangle of the composite (document
-  // coordinates), or over all of it.
-  void drawGrid(const SRectXYWH& rect);
-  void drawGridAll();
+  // ---- background display (changed through CDocCompose, doc_compose.h) ----
   // The background display: the paper colour under the picture, or (off)
   // the transparent display, checked or plain.
   bool showCanvasColor() const { return showCanvasColor_; }
   bool showBgPattern() const { return showBgPattern_; }
-  // The transparent display's flags, changed only while the paper is white.
-  [[nodiscard]] bool setBackgroundDisplay(bool canvasColor, bool bgPattern, bool repaint);
-  [[nodiscard]] bool toggleCanvasColor(bool value) { return setBackgroundDisplay(value, showBgPattern_, true); }
-  [[nodiscard]] bool toggleBgPattern(bool value) { return setBackgroundDisplay(showCanvasColor_, value, true); }
   // Stores both flags, nothing else (readers of files and pictures made for
   // export use it).
   void setBackgroundFlags(bool canvasColor, bool bgPattern) {
@@ -293,37 +223,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void setViewSurface(IViewSurface* surface) { surface_ = surface; }
   IViewSurface* viewSurface() const { return surface_; }
   const CPaperAntsView& antsView() const { return *antsView_; }
-
-  // ---- composition (paper_compose.cpp) ----
-  SComposeSettings composeSettings() const;
-  // Rebuilds a rectangle of the composite from the layers (and the grid).
-  void composeRect(const SRectXYWH& rect, bool withGrid);
-  // The whole composite, then the window is invalidated.
-  void redraw(bool withGrid);
-  // The grid over the whole composite and an invalidation; no recomposition.
-  void redrawFull();
-  // Invalidates the window.
-  void invalidate();
-
-  // ---- thumbnails and preview (paper_compose.cpp) ----
-  void updateThumbnails(bool skipLayer, int32_t layerIndex);
-  void updateLayerRect(bool skipLayer, int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
-  // A rectangle of the document changed: the layer's thumbnail (unless
-  // skipLayer) and the preview follow.
-  void updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect& rect);
-  // Reduces a rectangle of the composite into the preview (preview coordinates).
-  void updatePreviewRect(const TRect& previewRect);
-  void updateAllThumbnails();
-  void updateLayerThumbnail(int32_t layerIndex);
-
-  // ---- flow image transfer (paper_compose.cpp) ----
-  [[nodiscard]] bool mergeFlowImage(int32_t layerIndex, const TMTC& plane, uint32_t opacity, const SRectXYWH& rect, TPoint point);
-  [[nodiscard]] bool mergeFlowLayerRect(int32_t layerIndex, const TMTC& plane, uint32_t opacity, int32_t x, int32_t y);
-  [[nodiscard]] bool loadLayerRect(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, const SRectXYWH& rect,
-                     TPoint point);
-  [[nodiscard]] bool loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x, int32_t y);
-  [[nodiscard]] bool syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect);
-  [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
 
   // ---- undo store entry points ----
   bool hasUndo() const { return undoMngr_ != nullptr; }

@@ -1,6 +1,6 @@
-// The layers composed into the composite, the grid, the transparent display,
-// the view resampling kernels, and the document's composition, thumbnail and
-// flow-image routines built on them.
+// The layers composed into the composite, the grid, the transparent display
+// and the view resampling kernels. The document's composition built on them
+// is CDocCompose (doc_compose.cpp).
 #include "core/saturate.h"
 #include "document/paper_compose.h"
 
@@ -15,15 +15,10 @@
 #include "core/fixed_point.h"
 #include "core/parallel.h"
 #include "core/plane_ops.h"
-#include "core/resample.h"
-#include "document/flow_image.h"
 #include "document/layer_blend.h"
 #include "document/layer_mngr.h"
 #include "document/layer_render.h"
-#include "document/layer_thumbnail.h"
-#include "document/paper.h"
 #include "document/paper_view.h"
-#include "document/tool_window_link.h"
 
 namespace pg {
 
@@ -317,154 +312,6 @@ uint32_t linkedOpacityOf(const CLayerData& layer, LinkOpacityTable& table) {
   uint32_t o = layer.opacity;
   for (int32_t l = level - 1; l >= 0; --l) o = mulDiv255(o, table[static_cast<size_t>(l)].opacity);
   return o;
-}
-
-// ---- the document's composition ----------------------------------------------------------------
-
-SComposeSettings TPaper::composeSettings() const {
-  SComposeSettings s;
-  s.canvasColor = showCanvasColor_;
-  s.standardMode = isStandardMode();
-  s.paperPixel = paperColor_.pixel();
-  return s;
-}
-
-void TPaper::composeRect(const SRectXYWH& rect, bool withGrid) {
-  SRectXYWH r = rect;
-  if (!layers_ || !composite_.IsAllocated() || !composite_.clipRectWH(r)) return;
-  (void)composeLayers(composite_, *layers_, composeSettings(), r);  // a clip result only
-  if (withGrid) drawGrid(r);
-}
-
-void TPaper::redraw(bool withGrid) {
-  composeRect(SRectXYWH{0, 0, composite_.Width, composite_.Height}, withGrid);
-  invalidate();
-}
-
-void TPaper::redrawFull() {
-  drawGridAll();
-  invalidate();
-}
-
-
-
-uint32_t linkedOpacity(const TPaper& doc, int32_t layerIndex, LinkOpacityTable& table) {
-  const CLayerData* layer = doc.getLayer(layerIndex);
-  return layer != nullptr ? linkedOpacityOf(*layer, table) : 0;
-}
-
-void TPaper::invalidate() {
-  if (owner_ != nullptr) owner_->invalidateView();
-}
-
-// ---- thumbnails and preview ---------------------------------------------------------------------
-
-void TPaper::updateThumbnails(bool skipLayer, int32_t layerIndex) {
-  updateLayerPreview(skipLayer, layerIndex, TRect{0, 0, composite_.Width, composite_.Height});
-}
-
-void TPaper::updateLayerRect(bool skipLayer, int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
-  updateLayerPreview(skipLayer, layerIndex, xywhToRect(SRectXYWH{x, y, w, h}));
-}
-
-
-void TPaper::updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect& rect) {
-  if (!skipLayer) {
-    CLayerData* layer = getLayer(layerIndex);
-    if (layer != nullptr && layer->thumbnail && layer->thumbnail->IsAllocated()) {
-      // Drawn when the layer list shows it (or a copy takes it), not here:
-      // a replay or a preview then spends nothing on thumbnails nobody sees.
-      TRect r = rect;
-      offsetRect(r, layer->offsetX, layer->offsetY);
-      layer->markThumbnailChanged(rectToXYWH(r));
-      if (owner_ == nullptr || !owner_->isReplaying()) toolWindowLink().refreshLayerList();
-    }
-  }
-  TRect p;
-  if (preview_.IsAllocated() && mapRectToPlane(rect, composite_.size(), preview_.size(), p)) updatePreviewRect(p);
-}
-
-void TPaper::updatePreviewRect(const TRect& previewRect) {
-  const SRectXYWH r = rectToXYWH(previewRect);
-  if (!downsampleRect4x4(composite_, preview_, r.X, r.Y, r.Width, r.Height)) return;
-  if (showCanvasColor_) return;
-  if (showBgPattern_) {
-    compositeOnChecker(preview_, previewRect, TPoint{0, 0}, SSize{kCheckCell, kCheckCell},
-                       0xFF000000u | kCheckOddColor, 0xFF000000u | kCheckEvenColor);
-  } else {
-    compositeOnColor(preview_, previewRect, 0xFFFFFFFFu);
-  }
-}
-
-void TPaper::updateAllThumbnails() {
-  for (int32_t i = 0; i < layerCount(); ++i) updateLayerThumbnail(i);
-}
-
-void TPaper::updateLayerThumbnail(int32_t layerIndex) {
-  if (CLayerData* layer = getLayer(layerIndex)) (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
-}
-
-
-// ---- flow image transfer --------------------------------------------------------------------------
-
-bool TPaper::mergeFlowImage(int32_t layerIndex, const TMTC& plane, uint32_t opacity, const SRectXYWH& rect,
-                            TPoint point) {
-  CLayerData* layer = getLayer(layerIndex);
-  return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
-         layer->image->copyFromPlaneRect(plane, point, std::min(opacity, 255u), rect);
-}
-
-bool TPaper::mergeFlowLayerRect(int32_t layerIndex, const TMTC& plane, uint32_t opacity, int32_t x, int32_t y) {
-  return mergeFlowImage(layerIndex, plane, opacity, SRectXYWH{0, 0, plane.Width, plane.Height}, TPoint{x, y});
-}
-
-bool TPaper::loadLayerRect(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity,
-                           const SRectXYWH& rect, TPoint point) {
-  CLayerData* layer = getLayer(layerIndex);
-  return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
-         layer->image->copyToPlaneRect(plane, point, skipTransparent, std::min(opacity, 255u), rect);
-}
-
-bool TPaper::loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x,
-                         int32_t y) {
-  const CLayerData* layer = getLayer(layerIndex);
-  if (layer == nullptr) return false;
-  return loadLayerRect(plane, layerIndex, skipTransparent, opacity,
-                       SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()}, TPoint{x, y});
-}
-
-bool TPaper::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect) {
-  CLayerData* layer = getLayer(layerIndex);
-  TRect r = rect;
-  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated() || !flow.pixels.clipRect(r)) return false;
-  bool ok = true;
-  if (commit) {
-    ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{r.Left, r.Top}, 255, rectToXYWH(r));
-    layer->image->compact();
-  } else {
-    flow.reloadRect(*layer->image, r);
-    flow.valid = true;
-  }
-  TRect c = r;
-  if (flow.coverage.IsAllocated() && flow.coverage.clipRect(c)) fillRectBytes(flow.coverage, rectToXYWH(c), 0);
-  return ok;
-}
-
-bool TPaper::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit) {
-  CLayerData* layer = getLayer(layerIndex);
-  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
-  bool ok;
-  if (commit) {
-    ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,
-                                         SRectXYWH{0, 0, flow.pixels.Width, flow.pixels.Height});
-  } else {
-    ok = layer->image->copyToPlaneRect(flow.pixels, TPoint{0, 0}, false, 255,
-                                       SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()});
-    flow.noteLoaded(layerIndex, layer->id, SSize{layer->imageWidth(), layer->imageHeight()});
-    flow.valid = ok;
-  }
-  if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
-  return ok;
 }
 
 }  // namespace pg

@@ -10,6 +10,7 @@
 #include "core/blend_modes.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_attr_record.h"
@@ -139,8 +140,8 @@ bool TPaper::setLayerAttribute(int32_t index, int kind, int32_t value, bool reco
   if (kind == kUndoProtectAlpha) {
     toolWindowLink().updateLayerPanel();
   } else {
-    redraw(true);
-    updateThumbnails(true, index);
+    CDocCompose(*this).redraw(true);
+    CDocCompose(*this).updateThumbnails(true, index);
   }
   return true;
 }
@@ -254,7 +255,7 @@ bool TPaper::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32_t 
 bool TPaper::layerListChanged(TFlowImage* flow, int32_t current) {
   markModified(true);
   (void)setCurrentLayer(flow, current);  // a valid index: this only selects it
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   toolWindowLink().refreshLayerList();
   return true;
 }
@@ -376,8 +377,8 @@ bool TPaper::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool 
   }
   markModified(true);
   (void)setCurrentLayer(flow, index - 1);  // a valid index: this only selects it
-  redraw(true);
-  updateAllThumbnails();
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
@@ -460,7 +461,7 @@ std::unique_ptr<CLayerData> TPaper::composedLayer(int32_t first, int32_t count, 
   // neutral colour), or as the transparent picture does (over transparent
   // white), in a frame whose origin is the union's corner; each with the
   // opacity asked for, the layer's own kept.
-  SComposeSettings s = composeSettings();
+  SComposeSettings s = CDocCompose(*this).composeSettings();
   s.canvasColor = canvas;
   fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
   for (int32_t k = 0; k < count; ++k) {
@@ -542,8 +543,8 @@ bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool 
   }
   markModified(true);
   (void)setCurrentLayer(flow, 0);  // a valid index: this only selects it
-  redraw(true);
-  updateAllThumbnails();
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
@@ -816,7 +817,7 @@ bool TPaper::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record
     edit.undoAfter(rec);
   }
   markModified(true);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   (void)setCurrentLayer(flow, index);  // a valid index: this only selects it
   toolWindowLink().refreshLayerList();
   return true;
@@ -847,7 +848,7 @@ bool TPaper::setLayerGroupVisible(int32_t base, int32_t count, bool visible, boo
     edit.undoAfter(rec);
   }
   markModified(true);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   toolWindowLink().refreshLayerList();
   return true;
 }
@@ -874,7 +875,7 @@ bool TPaper::changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t
   }
   if (changedAny) {
     markModified(true);
-    redraw(true);
+    CDocCompose(*this).redraw(true);
   }
   toolWindowLink().refreshLayerList();
   return true;

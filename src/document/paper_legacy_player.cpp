@@ -11,6 +11,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "core/transform_codes.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
@@ -56,7 +57,7 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
   const bool open = doc.strokeState().isOpen();
   SRectXYWH rect{};
   if (!doc.endStroke(flow, stroke, false, rect, false)) return !open;
-  doc.updateLayerRect(false, stroke.layerIndex, rect.X, rect.Y, rect.Width, rect.Height);
+  CDocCompose(doc).updateLayerRect(false, stroke.layerIndex, rect.X, rect.Y, rect.Width, rect.Height);
   return true;
 }
 
@@ -171,8 +172,8 @@ bool TPaper::mergeVisibleLegacy(TFlowImage& flow) {
   (void)layers_->replaceLayer(lowest, std::move(merged));
   layers_->renumber();
   markModified(true);
-  updateAllThumbnails();
-  redraw(true);
+  CDocCompose(*this).updateAllThumbnails();
+  CDocCompose(*this).redraw(true);
   (void)setCurrentLayer(&flow, lowest);  // a valid index: this only selects it
   toolWindowLink().refreshLayerList();
   return true;
@@ -330,7 +331,7 @@ bool TPaper::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
   const bool whole = code == kLegacyEndCode && packet.atEnd();
   // Left whatever happened: the document goes on in the standard mode.
   const bool left = leaveOlderFormatMode();
-  updateThumbnails(false, -1);
+  CDocCompose(*this).updateThumbnails(false, -1);
   return whole && left;
 }
 

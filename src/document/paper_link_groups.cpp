@@ -9,6 +9,7 @@
 #include "core/block_image.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -90,8 +91,8 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
   }
   markModified(true);
   (void)setCurrentLayer(flow, base);  // a valid index: this only selects it
-  redraw(true);
-  updateAllThumbnails();
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
@@ -204,8 +205,8 @@ bool TPaper::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32
   }
   markModified(true);
   if (flow != nullptr) refreshFlowImage(*flow, layers_->current(), true);
-  redraw(true);
-  updateAllThumbnails();
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateAllThumbnails();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "core/block_image.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
 #include "document/layer_render.h"
@@ -60,8 +61,8 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
 
   layers_->setCurrent(at);
   if (f != nullptr) refreshFlowImage(*f, at, true);
-  composeRect(SRectXYWH{0, 0, width_, height_}, true);
-  setGradientPoints(TPoint{0, 0}, TPoint{width_, 0});
+  CDocCompose(*this).composeRect(SRectXYWH{0, 0, width_, height_}, true);
+  gradient_.setPoints(TPoint{0, 0}, TPoint{width_, 0});
 
   // Every new image is recorded, whatever the caller's record flag.
   if (events_ && (!events_->recordImageCreate(width_, height_, transparent, canvasColourOff, resolution_, lh, lw) ||
@@ -69,7 +70,7 @@ bool TPaper::setupDocument(const std::string& docName, TFlowImage* flow, bool tr
     debugOutput("failed to record the new image!\n");
 
   markReady();
-  invalidate();
+  CDocCompose(*this).invalidate();
   return true;
 }
 

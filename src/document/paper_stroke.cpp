@@ -20,6 +20,8 @@
 #include "core/det_math.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -92,7 +94,7 @@ bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData&
     // Every tile the stroke covers is committed before anything is written,
     // so that running short of memory leaves the layer whole.
     if (!layer.image->commitRect(rect)) {
-      (void)doc.resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
+      (void)CFlowTransfer(doc).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
       if (record && !eventWritten) doc.clearUndo();
       return false;
     }
@@ -185,7 +187,7 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
     showOutOfMemoryMessage();
     return false;
   }
-  takeGradientFor(stroke);
+  CGradientInUse(*this).takeGradientFor(stroke);
   if (record && !recordBegin(events(), x, y, pressure)) {
     // The event store dropped the stroke: it paints, but the history no
     // longer matches the recording.

@@ -11,6 +11,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -92,7 +93,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   const SPenTarget target{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter};
   penEngine_->beginStroke(stroke.layerIndex, target, penDocument_.get(), &stroke);
   if (!penEngine_->firstPoint(SStrokePoint{x, y, pressure})) return false;
-  takeGradientFor(stroke);
+  CGradientInUse(*this).takeGradientFor(stroke);
   if (record && !recordBegin(events(), x, y, pressure)) clearUndo();
   strokeState_.open();
   return true;

@@ -13,8 +13,10 @@
 #include "core/limits.h"
 #include "core/layer_sampling.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/block_scale.h"
@@ -104,9 +106,9 @@ bool TPaper::layerCommand(TFlowImage& flow, int32_t index, bool record, int code
   layer->image->compact();
   edit.changed();
   markModified(true);
-  redraw(true);
-  updateLayerThumbnail(index);
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  CDocCompose(*this).redraw(true);
+  CDocCompose(*this).updateLayerThumbnail(index);
+  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 
@@ -170,7 +172,7 @@ bool TPaper::layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bo
   markModified(true);
   repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
                            r.Bottom - layer->offsetY});
-  (void)resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 
@@ -208,7 +210,7 @@ bool TPaper::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly
   }
   edit.changed();
   markModified(true);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   (void)selectLayer(&flow, current);  // a valid index: this only selects it
   return true;
 }
@@ -547,7 +549,7 @@ bool TPaper::rotateImage90(TFlowImage& flow, bool clockwise, bool record) {
   }
   markModified(true);
   flow.fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(&flow, currentLayerIndex());  // a valid index: this only selects it
   return true;
@@ -616,7 +618,7 @@ bool TPaper::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMn
   if (masks_) (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
   markModified(true);
   if (flow_ != nullptr) flow_->fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(flow_, current);  // a valid index: this only selects it
   return true;
@@ -718,7 +720,7 @@ bool TPaper::reframeInPlace(CDocEdit& edit, SSize newSize,
   if (!composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
   markModified(true);
   if (flow_ != nullptr) flow_->fitDocument(false);
-  redraw(true);
+  CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   (void)selectLayer(flow_, layers_->current());  // a valid index: this only selects it
   return true;

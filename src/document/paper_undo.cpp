@@ -2,6 +2,7 @@
 // which the document keeps no undo manager (an older-format recording
 // replays) and every layer undoes its own pixels.
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/layer_own_undo.h"
@@ -32,7 +33,7 @@ bool TPaper::undoLayer(TFlowImage& flow, int32_t layerIndex, TRect& rect) {
   TRect doc = restored;
   offsetRect(doc, -layer->offsetX, -layer->offsetY);
   repaintRect(layerIndex, doc);
-  (void)resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(*this).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 

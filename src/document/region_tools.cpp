@@ -16,8 +16,11 @@
 #include "core/colour.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -89,7 +92,7 @@ bool CRegionTools::composeVisibleForSampling(TFlowImage& flow, TPoint& origin) {
   origin = TPoint{0, 0};
   if (doc_.width() <= 0 || doc_.height() <= 0 || !flow.growTo(doc_.width(), doc_.height())) return false;
   flow.valid = false;
-  SComposeSettings s = doc_.composeSettings();
+  SComposeSettings s = CDocCompose(doc_).composeSettings();
   (void)composeLayers(flow.pixels, *doc_.layers(), s,
                       SRectXYWH{0, 0, doc_.width(), doc_.height()});  // a clip result only
   return true;
@@ -284,7 +287,7 @@ void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const 
   // keeps alpha exactly when its layer says so, live and in a replay.
   const bool keepAlpha = layer.protectAlpha;
   const bool gradient = stroke.useGradation != 0 && !erase;
-  if (gradient) doc_.takeGradientFor(stroke);
+  if (gradient) CGradientInUse(doc_).takeGradientFor(stroke);
   // With the tone switch on the screen tone of the tool window (or of the
   // replay) weights every pixel, as it weights a stroke's dabs.
   const CToneMngr* tone = stroke.useTone != 0 ? doc_.toneManager() : nullptr;
@@ -296,7 +299,7 @@ void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const 
       uint32_t weight = mulDiv255(cov[x], opacity);
       uint32_t colour = stroke.color;
       if (gradient) {
-        const uint32_t g = doc_.gradientColorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
+        const uint32_t g = doc_.docGradient().colorAt(TPoint{x - layer.offsetX, y - layer.offsetY});
         colour = colorToPixel(g & 0x00FFFFFFu);
         weight = mulDiv255(weight, g >> 24);
       }
@@ -366,7 +369,7 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   // The flow holds the layer; the region is painted into it and committed.
   layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
   paintRegion(flow, *layer, rect, erase, stroke);
-  (void)doc_.syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
+  (void)CFlowTransfer(doc_).syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
   edit.changed();
   doc_.markModified(true);
   doc_.repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,

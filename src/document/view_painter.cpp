@@ -7,10 +7,12 @@
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "core/saturate.h"
+#include "document/doc_compose.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
+#include "document/view_mapping.h"
 
 namespace pg {
 
@@ -84,13 +86,13 @@ bool CViewPainter::paintView(TPaper& doc, TMTC& target, const SRectXYWH& rect, T
   const SSize client = doc.viewSurface() != nullptr ? doc.viewSurface()->clientSize() : target.size();
   if (client.W <= 0 || client.H <= 0) return false;
   if (doc.view().viewBuffer().size() != client && !doc.view().viewBuffer().Resize(client.W, client.H)) return false;
-  const float z = doc.zoomValue();
+  const float z = doc.view().zoomValue();
   // The square around the rectangle's window centre that holds the
   // rectangle at any rotation.
   const float cx = static_cast<float>(rect.X + rect.Width / 2);
   const float cy = static_cast<float>(rect.Y + rect.Height / 2);
   const int64_t r = static_cast<int64_t>(std::sqrt(2.0) * std::max(rect.Width, rect.Height) * z / 2.0) + 1;
-  const TPoint o = doc.getViewOrigin(client.W, client.H);
+  const TPoint o = CViewMapping(doc).getViewOrigin(client.W, client.H);
   const float dx = (cx - static_cast<float>(o.X)) * z;
   const float dy = (cy - static_cast<float>(o.Y)) * z;
   const int64_t wx = saturateToInt32(std::trunc(static_cast<double>(doc.view().cosA() * dx + doc.view().sinA() * dy))) + client.W / 2;
@@ -125,14 +127,14 @@ bool CViewPainter::buildViewBufferMirrored(TPaper& doc, TMTC* mirror) {
     }
     return false;
   }
-  const SSize client = doc.clientSize();
+  const SSize client = CViewMapping(doc).clientSize();
   if (client.W <= 0 || client.H <= 0) return false;
   if (doc.view().viewBuffer().size() != client && !doc.view().viewBuffer().Resize(client.W, client.H)) return false;
-  const TPoint o = doc.getViewOrigin(client.W, client.H);
+  const TPoint o = CViewMapping(doc).getViewOrigin(client.W, client.H);
   // The whole buffer is built, so where it succeeds the mirror holds what
   // paintWindow would copy.
   if (doc.showCanvasColor()) {
-    return rotateScaleAll(doc.composite(), doc.view().viewBuffer(), o, 1.0f / doc.zoomValue(), doc.view().angleRad(),
+    return rotateScaleAll(doc.composite(), doc.view().viewBuffer(), o, 1.0f / doc.view().zoomValue(), doc.view().angleRad(),
                           mirror) &&
            mirror != nullptr;
   }
@@ -145,7 +147,7 @@ void CViewPainter::refreshWindow(TPaper& doc, bool rebuild) {
   if (doc.ownerWindow() != nullptr && doc.ownerWindow()->isReplaying() && doc.viewSurface() != nullptr) {
     doc.viewSurface()->updateNow();
   } else {
-    doc.invalidate();
+    CDocCompose(doc).invalidate();
   }
 }
 
@@ -165,7 +167,7 @@ void CViewPainter::paintWindow(TPaper& doc, TMTC& target) {
 
 bool CViewPainter::preparePatternBuffer(TPaper& doc) {
   if (doc.showCanvasColor()) return true;
-  const SSize client = doc.clientSize();
+  const SSize client = CViewMapping(doc).clientSize();
   if (client.W <= 0 || client.H <= 0) return false;
   if (doc.view().patternBuffer().IsAllocated() && doc.view().patternBuffer().size() == client) return true;
   if (!doc.view().patternBuffer().Resize(client.W, client.H)) return false;
@@ -189,7 +191,7 @@ bool CViewPainter::stretchViewRect(TPaper& doc, TMTC* dc, TMTC& target, const SR
   if (!isPlaneReady(&target) || !isPlaneReady(&source)) return false;
   // 64-bit products: at 16/1 a 16.16 zoom times a coordinate of a large
   // document no longer fits 32 bits.
-  const int64_t s = floatToFix(doc.zoomValue());
+  const int64_t s = floatToFix(doc.view().zoomValue());
   if (s <= 0) return false;
   const int64_t ox = int64_t{doc.view().scrollOrigin().X} - ((int64_t{doc.view().scrollOffset().X} * s) >> 16);
   const int64_t oy = int64_t{doc.view().scrollOrigin().Y} - ((int64_t{doc.view().scrollOffset().Y} * s) >> 16);
@@ -216,7 +218,7 @@ bool CViewPainter::stretchViewRect(TPaper& doc, TMTC* dc, TMTC& target, const SR
 bool CViewPainter::renderRotatedView(const TPaper& doc, TMTC& target, const TMTC& source, const TRect& rect, TPoint origin,
                                      TMTC* mirror) const {
   SRotatedView v;
-  v.zoom = doc.zoomValue();
+  v.zoom = doc.view().zoomValue();
   v.sinA = doc.view().sinA();
   v.cosA = doc.view().cosA();
   v.origin = origin;

@@ -3,8 +3,10 @@
 #include "filters/filter_run.h"
 
 #include "core/layer_sampling.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -55,10 +57,10 @@ bool recordWords(IDocEventRecorder& rec, int32_t layer, uint16_t maskWord, uint8
 
 void redrawAfterFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex) {
   doc.markModified(true);
-  doc.updateLayerThumbnail(layerIndex);
-  (void)doc.resetFlowImage(view, layerIndex, false);  // a flow that fails stays invalid and reloads
-  doc.redraw(true);
-  doc.updateThumbnails(false, layerIndex);
+  CDocCompose(doc).updateLayerThumbnail(layerIndex);
+  (void)CFlowTransfer(doc).resetFlowImage(view, layerIndex, false);  // a flow that fails stays invalid and reloads
+  CDocCompose(doc).redraw(true);
+  CDocCompose(doc).updateThumbnails(false, layerIndex);
   toolWindowLink().updateLayerPanel();
 }
 
@@ -180,8 +182,8 @@ bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int event
   // changed are committed already, so this needs no new memory).
   if (isValid()) {
     (void)layer_->image->assignFrom(*undoCopy_);
-    (void)doc_.resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
-    doc_.redraw(true);
+    (void)CFlowTransfer(doc_).resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
+    CDocCompose(doc_).redraw(true);
   }
   return false;
 }
@@ -282,7 +284,7 @@ bool CFlt4Core::endPreview(TRect* rect) {
 bool CFlt4Core::endPreviewAndRedraw(bool redraw) {
   TRect r{};
   const bool undone = endPreview(&r);
-  if (undone && redraw) doc_.redraw(true);
+  if (undone && redraw) CDocCompose(doc_).redraw(true);
   return undone;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/streams.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
@@ -275,7 +276,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
     }
     return applyEntry(core, entry, params.data(), uint32_t(params.size()), nullptr);
   }();
-  if (r != FilterResult::Done && previewShown) doc.redraw(true);
+  if (r != FilterResult::Done && previewShown) CDocCompose(doc).redraw(true);
   return r;
 }
 

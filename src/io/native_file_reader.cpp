@@ -7,6 +7,7 @@
 
 #include "core/blend_modes.h"
 #include "core/chunk_head.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -204,7 +205,7 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
   // store; the opened document is whole either way.
   if (IDocRecorder* recorder = doc.events()) (void)recorder->recordResetPoint();
   doc.markReady();
-  if (compose == NativeCompose::Now) doc.redraw(true);
+  if (compose == NativeCompose::Now) CDocCompose(doc).redraw(true);
   return true;
 }
 

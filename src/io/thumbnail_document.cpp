@@ -5,6 +5,7 @@
 
 #include "core/planes.h"
 #include "core/resample.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
@@ -20,9 +21,9 @@ bool makeDocumentThumbnail(TPaper& doc, TMTC& picture) {
   const SRectXYWH whole{0, 0, composite.Width, composite.Height};
   // The grid is no part of the picture.
   const bool grid = doc.view().showGrid();
-  if (grid) doc.composeRect(whole, false);
+  if (grid) CDocCompose(doc).composeRect(whole, false);
   const bool reduced = downsample4x4(composite, picture);
-  if (grid) doc.composeRect(whole, true);
+  if (grid) CDocCompose(doc).composeRect(whole, true);
   if (!reduced) return false;
   for (int32_t y = 0; y < picture.Height; ++y) {
     uint32_t* row = picture.pixelAt(0, y);

@@ -10,6 +10,8 @@
 #include "core/fixed_point.h"
 #include "core/limits.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -123,20 +125,20 @@ bool CReplayEngine::replayAppState(uint8_t subcode) {
       SDrawColourItem item;
       if (!readStateItem(subcode, item)) return false;
       stroke_->setColorQuiet(item.colour.value());
-      (void)doc_.setBackgroundDisplay((item.flags & 1) == 0, (item.flags & 2) != 0, true);  // false when nothing changed
+      (void)CDocCompose(doc_).setBackgroundDisplay((item.flags & 1) == 0, (item.flags & 2) != 0, true);  // false when nothing changed
       return true;
     }
     case kStateGradientPoints: {
       SGradientPointsItem item;
       if (!readStateItem(subcode, item)) return false;
-      doc_.setGradientPointsFix(SFixPoint{item.x0, item.y0}, SFixPoint{item.x1, item.y1});
+      doc_.docGradient().setPointsFix(SFixPoint{item.x0, item.y0}, SFixPoint{item.x1, item.y1});
       return true;
     }
     case kStateGradientOptions: {
       SGradientOptionsItem item;
       if (!readStateItem(subcode, item)) return false;
       // Values out of range are refused by the document and change nothing.
-      (void)doc_.setGradientOptions(item.type, item.repeat, item.count, item.wrap);
+      (void)CGradientInUse(doc_).setGradientOptions(item.type, item.repeat, item.count, item.wrap);
       return true;
     }
     case kStateLayerMask: {

@@ -414,7 +414,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       return edit(e, r, [](E& x, const SEditBody& b, TPointF p1, TPointF p2) {
         // The gradient is the one the recording set (or, for older streams,
         // the one made of the stroke's two colours).
-        x.doc_.takeGradientStops(x.replayGradientForDocument());
+        x.doc_.docGradient().takeStops(x.replayGradientForDocument());
         return CLayerFill(x.doc_).fillLayerGradient(x.flow_, b.layer, p1, p2, false, *x.stroke_, false);
       });
     });

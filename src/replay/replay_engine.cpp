@@ -56,7 +56,7 @@ CReplayEngine::~CReplayEngine() {
   // its strokes read our tones.
   if (penEngineMade_) doc_.freePenEngine();
   doc_.setReplayTools(nullptr, nullptr);
-  doc_.setReplayGradient(nullptr);
+  doc_.docGradient().setReplaySource(nullptr);
 }
 
 const CGradObj* CReplayEngine::replayGradientForDocument() {
@@ -125,7 +125,7 @@ bool CReplayEngine::createReplayObjects() {
     // last; the objects live as long as this engine.
     doc_.setReplayTools(tones_.get(), render_.get(),
                         [this] { return const_cast<CPenShapeObj*>(activeReplayNib()); });
-    doc_.setReplayGradient(this);
+    doc_.docGradient().setReplaySource(this);
     imageNib_.reset();
     nibImages_.clear();
   } catch (...) {

@@ -9,7 +9,6 @@
 #include "brush/gradient.h"
 #include "brush/stroke_settings.h"
 #include "core/streams.h"
-#include "document/paper.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"
 #include "filters/floor_command.h"

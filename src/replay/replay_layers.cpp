@@ -4,6 +4,7 @@
 
 #include "brush/stroke_settings.h"
 #include "core/blend_modes.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -54,8 +55,8 @@ bool CReplayExecutors::layerAttribute(CReplayEngine& e, const SPacketRow& row) {
   layer->opacity = b.opacity;
   layer->visible = visible;
   if (row.form == BodyForm::Effect) layer->dissolveAmount = b.effectValue;
-  doc.redraw(true);
-  doc.updateLayerThumbnail(index);
+  CDocCompose(doc).redraw(true);
+  CDocCompose(doc).updateLayerThumbnail(index);
   e.addRefresh(kRefreshLayers | kRefreshNavigator);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "brush/stroke_settings.h"
 #include "core/limits.h"
 #include "core/rect.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
@@ -137,7 +138,7 @@ bool CReplayEngine::finishReplayStroke() {
   const bool open = doc_.strokeState().isOpen();
   const bool ended = session_.end(doc_, flow_, *stroke_, false, rect);
   if (open && !ended) return fail(ReplayError::OperationFailed);
-  if (rect.Width > 0 && rect.Height > 0) doc_.updateLayerPreview(false, stroke_->layerIndex, xywhToRect(rect));
+  if (rect.Width > 0 && rect.Height > 0) CDocCompose(doc_).updateLayerPreview(false, stroke_->layerIndex, xywhToRect(rect));
   return true;
 }
 

@@ -111,7 +111,7 @@ void CNavigatorModel::bind(TDrawWindow* window) {
 void CNavigatorModel::windowViewChanged() {
   if (!window_) return;
   const TPaper& p = window_->paper();
-  navSetZoom(NavSender::Window, p.zoomValue());
+  navSetZoom(NavSender::Window, p.view().zoomValue());
   navSetRotation(NavSender::Window, p.view().angleDeg() * kPi / 180.0);
   SSize c = window_->clientSize();
   TPointF mid = window_->clientToImage({c.W / 2.0f, c.H / 2.0f});

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "core/bmp_file.h"
+#include "document/doc_compose.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "io/thumbnail_document.h"
@@ -33,7 +34,7 @@ struct Recorded {
   Recorded() {
     for (int i = 0; i < 3; ++i) f.paint(ReplayFixture::line(4.0f + 10 * i, 5, 50, 40 - 9 * i, 16));
     TPaper& doc = *f.x.doc;
-    doc.composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, false);
     // The strokes left marks: the picture is not one colour.
     bool marked = false;
     for (int32_t y = 0; y < doc.composite().Height && !marked; ++y)

@@ -235,7 +235,7 @@ TEST(Gradient, ShiftSnapsTo15DegreesKeepingTheLength) {
   f.drag({at(f, 100, 100), end}, kShiftBit);
   EXPECT_EQ(eventsOf(f.doc()), before + 1);
   SFixPoint p0{}, p1{};
-  f.doc().getGradientPoints(p0, p1);
+  f.doc().docGradient().getPoints(p0, p1);
   const double dx = (p1.X - p0.X) / 65536.0, dy = (p1.Y - p0.Y) / 65536.0;
   EXPECT_NEAR(std::atan2(dy, dx) * 180.0 / std::numbers::pi, 45.0, 0.5);
   EXPECT_NEAR(std::hypot(dx, dy), 100.0, 1.5);

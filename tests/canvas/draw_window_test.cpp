@@ -137,19 +137,19 @@ TEST(TemporaryTools, KeysChooseTheToolByShortcutMode) {
 TEST(TemporaryTools, CtrlSpaceClickZoomsAndTheToolComesBack) {
   CanvasFixture f;
   f.window->setKeyState({false, false, true, true});
-  const float before = f.doc().zoomValue();
+  const float before = f.doc().view().zoomValue();
   f.window->mouseDown(PointerButton::Left, kLeftBit | kCtrlBit, {250, 200}, false);
   EXPECT_EQ(f.shared.currentTool(), ToolId::ZoomIn);
   f.window->mouseUp(PointerButton::Left, kCtrlBit, {250, 200});
-  EXPECT_GT(f.doc().zoomValue(), before);
+  EXPECT_GT(f.doc().view().zoomValue(), before);
   EXPECT_EQ(f.shared.currentTool(), ToolId::Brush);
   EXPECT_EQ(f.window->toolState().inputState, 0);
   // Alt added zooms out.
   f.window->setKeyState({false, true, true, true});
-  const float in = f.doc().zoomValue();
+  const float in = f.doc().view().zoomValue();
   f.window->mouseDown(PointerButton::Left, kLeftBit, {250, 200}, false);
   f.window->mouseUp(PointerButton::Left, 0, {250, 200});
-  EXPECT_LT(f.doc().zoomValue(), in);
+  EXPECT_LT(f.doc().view().zoomValue(), in);
   // No stroke was painted by either click.
   EXPECT_FALSE(f.window->canUndo());
 }
@@ -285,13 +285,13 @@ TEST(ShortcutKeys, ZoomKeysAndRepeats) {
   for (const Case& c : cases) {
     CanvasFixture f;
     f.window->setKeyState({false, false, c.ctrl, false});
-    const float z = f.doc().zoomValue();
+    const float z = f.doc().view().zoomValue();
     f.window->keyDown(c.key, false);
-    const float after = f.doc().zoomValue();
+    const float after = f.doc().view().zoomValue();
     EXPECT_EQ(after > z ? 1 : after < z ? -1 : 0, c.direction) << c.key;
     // An auto-repeated key is not the window's.
     f.window->keyDown(c.key, true);
-    EXPECT_EQ(f.doc().zoomValue(), after) << c.key;
+    EXPECT_EQ(f.doc().view().zoomValue(), after) << c.key;
   }
 }
 

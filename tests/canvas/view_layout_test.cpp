@@ -90,7 +90,7 @@ TEST(AutoScroll, StepGrowsWithTheDistanceOutsideUpToSixtyFour) {
 // from the one that should be there.
 float errorAt(CanvasFixture& f, TPointF image, TPointF window) {
   const TPointF now = f.window->clientToImage(window);
-  const float z = f.doc().zoomValue();
+  const float z = f.doc().view().zoomValue();
   return std::max(std::fabs(now.X - image.X), std::fabs(now.Y - image.Y)) * z;
 }
 
@@ -109,8 +109,8 @@ TEST(WindowView, ZoomAboutAPointKeepsThatPointWhereItWas) {
       f.window->zoomAt(c.at, c.in);
       // Past the margin the view moves by whole image pixels: half of one
       // is the error bound.
-      const float bound = std::max(0.5f, f.doc().zoomValue() / 2.0f) + 0.01f;
-      EXPECT_LE(errorAt(f, image, w), bound) << c.at.X << "," << c.at.Y << " zoom " << f.doc().zoomValue();
+      const float bound = std::max(0.5f, f.doc().view().zoomValue() / 2.0f) + 0.01f;
+      EXPECT_LE(errorAt(f, image, w), bound) << c.at.X << "," << c.at.Y << " zoom " << f.doc().view().zoomValue();
     }
   }
 }
@@ -118,16 +118,16 @@ TEST(WindowView, ZoomAboutAPointKeepsThatPointWhereItWas) {
 TEST(WindowView, ZoomStopsAtTheTableEndsAndWheelDeltasAreClamped) {
   CanvasFixture f;
   for (int i = 0; i < 40; ++i) f.window->zoomAtClientCentre(true);
-  EXPECT_EQ(f.doc().zoomValue(), 16.0f);
+  EXPECT_EQ(f.doc().view().zoomValue(), 16.0f);
   f.window->wheel(INT32_MAX, {250, 200});
   f.window->wheel(INT32_MIN, {250, 200});
-  EXPECT_GE(f.doc().zoomValue(), 1.0f / 16.0f);
-  EXPECT_LE(f.doc().zoomValue(), 16.0f);
+  EXPECT_GE(f.doc().view().zoomValue(), 1.0f / 16.0f);
+  EXPECT_LE(f.doc().view().zoomValue(), 16.0f);
   for (int i = 0; i < 40; ++i) f.window->wheel(120, {250, 200});
-  EXPECT_EQ(f.doc().zoomValue(), 1.0f / 16.0f);
+  EXPECT_EQ(f.doc().view().zoomValue(), 1.0f / 16.0f);
   // A wheel turned toward the user zooms in.
   f.window->wheel(-120, {250, 200});
-  EXPECT_GT(f.doc().zoomValue(), 1.0f / 16.0f);
+  EXPECT_GT(f.doc().view().zoomValue(), 1.0f / 16.0f);
   // Far outside the window the point stays finite.
   f.window->zoomAt({INT32_MAX, INT32_MIN}, true);
   const TPointF p = f.window->clientToImage({3.0e38f, -3.0e38f});
@@ -179,10 +179,10 @@ TEST(WindowView, RotationHidesTheBarsAndAFullTurnResetsIt) {
 TEST(WindowView, FitToWindowUsesTheRotatedExtent) {
   CanvasFixture f(2000, 1000, {580, 480});
   f.window->zoomToFit(true);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 500.0f / 2000.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 500.0f / 2000.0f);
   f.window->setViewRotation(true, -90.0f);
   f.window->zoomToFit(true);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 400.0f / 2000.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 400.0f / 2000.0f);
 }
 
 TEST(WindowView, BackBufferShowsWorkspaceAroundTheImage) {

@@ -187,7 +187,7 @@ TEST(DocRecorder, SettingUpADocumentRecordsTheImageAndAResetPoint) {
   StoreFixture f;
   f.store().clear();
   ASSERT_TRUE(f.doc->events()->startRecording(8));
-  f.doc->setGradientPointsFix(SFixPoint{1 << 16, 0}, SFixPoint{5 << 16, 3 << 16});
+  f.doc->docGradient().setPointsFix(SFixPoint{1 << 16, 0}, SFixPoint{5 << 16, 3 << 16});
   ASSERT_TRUE(f.doc->setupDocument("a", f.flow.get(), true, false, 72, 20, 30, 20, 30));
   const std::vector<int> headers = headersFrom(f.store(), 0);
   ASSERT_GE(headers.size(), 4u);
@@ -200,7 +200,7 @@ TEST(DocRecorder, SettingUpADocumentRecordsTheImageAndAResetPoint) {
                                   0}));
   // The gradient the set-up gave the document reaches the state items.
   SFixPoint p0, p1;
-  f.doc->getGradientPoints(p0, p1);
+  f.doc->docGradient().getPoints(p0, p1);
   std::vector<uint8_t> points(16);
   for (int i = 0; i < 4; ++i) writeLE32(&points[4 * i], uint32_t(i == 0 ? p0.X : i == 1 ? p0.Y : i == 2 ? p1.X : p1.Y));
   EXPECT_EQ(bodyAt(f.store(), 0, 0x0004), points);

@@ -206,7 +206,7 @@ TEST(LayerFills, FiguresAndGradientEdges) {
   ASSERT_TRUE(CLayerFill(*f.doc).fillLayerGradient(*f.flow, 0, {1, 2}, {30, 40}, true, f.stroke, true));
   EXPECT_EQ(snapshot(*f.doc), before);
   EXPECT_TRUE(f.packetsSince(mark).empty());
-  EXPECT_EQ(f.doc->gradientOrigin().X, 1);
+  EXPECT_EQ(f.doc->docGradient().origin().X, 1);
 }
 
 }  // namespace layer_fill_test

@@ -270,7 +270,7 @@ struct MergeModeFixture : OpsFixture {
     EXPECT_TRUE(doc->composite().Resize(64, 48));
   }
   void composed(TMTC& out) {
-    doc->composeRect(SRectXYWH{0, 0, 64, 48}, false);
+    CDocCompose(*doc).composeRect(SRectXYWH{0, 0, 64, 48}, false);
     copyPlane32(out, doc->composite(), 0, 0);
   }
   // The merge leaves the composed picture as it was, and undo the document.

@@ -9,6 +9,8 @@
 
 #include "core/parallel.h"
 #include "core/resample.h"
+#include "document/doc_compose.h"
+#include "document/flow_transfer.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
@@ -56,7 +58,7 @@ TEST_P(ComposeTable, TheCompositeIsTheReferenceOfTheBlendOperators) {
   ComposeFixture f;
   f.doc->setBackgroundFlags(GetParam().canvasColor, f.doc->showBgPattern());
   f.doc->setPaperColorValue(PaperColor::fromPixel(GetParam().paper));
-  f.doc->composeRect(SRectXYWH{0, 0, 70, 50}, false);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 70, 50}, false);
   const auto bad = f.mismatches();
   EXPECT_TRUE(bad.empty()) << bad.size() << " pixels differ, the first at " << bad[0].X << "," << bad[0].Y;
   if (GetParam().canvasColor) {
@@ -69,7 +71,7 @@ TEST_P(ComposeTable, ADirtyRectangleIsRecomposedAndNothingElseChanges) {
   ComposeFixture f;
   f.doc->setBackgroundFlags(GetParam().canvasColor, f.doc->showBgPattern());
   f.doc->setPaperColorValue(PaperColor::fromPixel(GetParam().paper));
-  f.doc->composeRect(SRectXYWH{0, 0, 70, 50}, false);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 70, 50}, false);
   // Paint into two layers under (17, 6, 23, 31) and recompose that part only.
   const SRectXYWH dirty{17, 6, 23, 31};
   std::mt19937 rng(5);
@@ -78,7 +80,7 @@ TEST_P(ComposeTable, ADirtyRectangleIsRecomposedAndNothingElseChanges) {
       EXPECT_TRUE(f.layer(0)->image->setPixel(x, y, rng()));
       EXPECT_TRUE(f.layer(2)->image->setPixel(x + 12, y + 9, rng() | 0x80000000u));
     }
-  f.doc->composeRect(dirty, false);
+  CDocCompose(*f.doc).composeRect(dirty, false);
   const auto bad = f.mismatches();
   EXPECT_TRUE(bad.empty()) << bad.size() << " pixels differ, the first at " << bad[0].X << "," << bad[0].Y;
 }
@@ -119,7 +121,7 @@ TEST(PaperCompose, ManyBandsGiveTheSamePixelsAtAnyThreadCount) {
     for (int k = 0; k < 2; ++k) {
       const int old = setParallelWorkers(workers[k]);
       fillPlane(f.doc->composite(), 0x12345678u);
-      f.doc->composeRect(SRectXYWH{0, 0, 600, 520}, false);
+      CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 600, 520}, false);
       setParallelWorkers(old);
       for (int32_t y = 0; y < 520; ++y)
         planes[k].insert(planes[k].end(), f.doc->composite().pixelAt(0, y), f.doc->composite().pixelAt(0, y) + 600);
@@ -136,17 +138,17 @@ TEST(PaperCompose, ManyBandsGiveTheSamePixelsAtAnyThreadCount) {
 TEST(PaperCompose, HiddenAndClearLayersAreSkippedEntirely) {
   ViewFixture f(40, 30, 40, 30);
   f.randomLayer(0, 1, lbmNormal, 40, 30);
-  f.doc->composeRect(SRectXYWH{0, 0, 40, 30}, false);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 40, 30}, false);
   TMTC before(40, 30);
   ASSERT_TRUE(before.copyPixelsFrom(f.doc->composite()));
   // A layer that would change everything, hidden, then at opacity 0.
   const int32_t top = f.randomLayer(1, 2, lbmDifference, 40, 30);
   f.layer(top)->visible = false;
-  f.doc->composeRect(SRectXYWH{0, 0, 40, 30}, false);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 40, 30}, false);
   EXPECT_EQ(std::memcmp(before.Bits, f.doc->composite().Bits, size_t(before.ByteSize())), 0);
   f.layer(top)->visible = true;
   f.layer(top)->opacity = 0;
-  f.doc->composeRect(SRectXYWH{0, 0, 40, 30}, false);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 40, 30}, false);
   EXPECT_EQ(std::memcmp(before.Bits, f.doc->composite().Bits, size_t(before.ByteSize())), 0);
 }
 
@@ -156,7 +158,7 @@ TEST(PaperCompose, OffsetsFarOutsideReadNothingAndChangeNothing) {
   for (const TPoint off : {TPoint{INT32_MAX, 0}, TPoint{INT32_MIN, INT32_MIN}, TPoint{-40, 0}, TPoint{0, 30}}) {
     f.layer(i)->offsetX = off.X;
     f.layer(i)->offsetY = off.Y;
-    f.doc->composeRect(SRectXYWH{0, 0, 40, 30}, false);
+    CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 40, 30}, false);
     for (int32_t y = 0; y < 30; ++y)
       for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(f.doc->composite().getPixel(x, y), 0xFFFFFFFFu) << off.X;
   }
@@ -165,14 +167,14 @@ TEST(PaperCompose, OffsetsFarOutsideReadNothingAndChangeNothing) {
 TEST(PaperCompose, RectanglesOutsideTheCompositeAreIgnored) {
   ViewFixture f(40, 30, 40, 30);
   f.randomLayer(0, 3, lbmNormal, 40, 30);
-  f.doc->composeRect(SRectXYWH{0, 0, 40, 30}, true);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 40, 30}, true);
   // The layer changes, but no rectangle below reaches the composite.
   EXPECT_TRUE(f.layer(0)->image->fillRGBRect(SRectXYWH{0, 0, 40, 30}, 0x00123456));
   const TMTC& composite = f.doc->composite();
   const std::vector<uint8_t> before(composite.Bits, composite.Bits + composite.ByteSize());
-  f.doc->composeRect(SRectXYWH{-100, -100, 50, 50}, true);
-  f.doc->composeRect(SRectXYWH{INT32_MAX - 5, 0, 5, 5}, true);
-  f.doc->composeRect(SRectXYWH{10, 10, -4, 3}, true);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{-100, -100, 50, 50}, true);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{INT32_MAX - 5, 0, 5, 5}, true);
+  CDocCompose(*f.doc).composeRect(SRectXYWH{10, 10, -4, 3}, true);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), composite.Bits));
 }
 
@@ -188,7 +190,7 @@ TEST(PaperGrid, LinesFallOnMultiplesOfTheSpacing) {
   GridPrefs prefs;
   prefs.colour = 0xFF0000FFu;  // red (a colour value: red in the low byte), opaque
   CViewPrefs* old = setViewPrefs(&prefs);
-  f.doc->setGridSize(true, 25, 25, true);
+  CDocCompose(*f.doc).setGridSize(true, 25, 25, true);
   setViewPrefs(old);
   std::vector<int32_t> cols, rows;
   for (int32_t x = 0; x < 100; ++x)
@@ -214,10 +216,10 @@ TEST(PaperGrid, OverTheTransparentDisplayGridPixelsBecomeOpaqueFirst) {
 
 TEST(PaperGrid, SpacingsBelowTwoBecomeTwo) {
   ViewFixture f(10, 10, 10, 10);
-  f.doc->setGridSize(true, 0, 1, false);
+  CDocCompose(*f.doc).setGridSize(true, 0, 1, false);
   EXPECT_EQ(f.doc->view().gridX(), 2);
   EXPECT_EQ(f.doc->view().gridY(), 2);
-  f.doc->setGridSize(false, -7, 40, false);
+  CDocCompose(*f.doc).setGridSize(false, -7, 40, false);
   EXPECT_EQ(f.doc->view().gridX(), 2);
   EXPECT_EQ(f.doc->view().gridY(), 40);
 }
@@ -226,7 +228,7 @@ TEST(PaperGrid, RedrawFullDrawsTheGridWithoutRecomposing) {
   ViewFixture f(30, 30, 30, 30);
   f.doc->view().setGrid(true, 10, 10);
   fill(f.doc->composite(), 0xFF00FF00u);  // not what the layers would give
-  f.doc->redrawFull();
+  CDocCompose(*f.doc).redrawFull();
   EXPECT_EQ(f.doc->composite().getPixel(5, 5), 0xFF00FF00u);
   EXPECT_NE(f.doc->composite().getPixel(10, 5), 0xFF00FF00u);
   EXPECT_GE(f.window.invalidations, 1);
@@ -354,7 +356,7 @@ TEST(PaperThumbnails, ChangesReadLaterGiveTheSamePixelsAsAWholeUpdate) {
     const TRect r{x, y, x + 1 + int32_t(rng() % 12), y + 1 + int32_t(rng() % 12)};
     for (int32_t py = r.Top; py < r.Bottom; ++py)
       for (int32_t px = r.Left; px < r.Right; ++px) EXPECT_TRUE(l.image->setPixel(px + 17, py + 23, rng()));
-    f.doc->updateLayerPreview(false, i, r);
+    CDocCompose(*f.doc).updateLayerPreview(false, i, r);
     // Changes gather until the thumbnail is read: read after every third.
     if (round % 3 != 2) continue;
     ASSERT_NE(l.freshThumbnail(), nullptr);
@@ -370,8 +372,8 @@ TEST(PaperThumbnails, ThePreviewFollowsTheCompositeAndIsFlattened) {
     f.doc->setBackgroundFlags(canvas, true);
     f.randomLayer(0, 31, lbmNormal, 120, 80);
     ASSERT_TRUE(f.doc->preview().Resize(37, 25));
-    f.doc->redraw(false);
-    f.doc->updateThumbnails(true, 0);
+    CDocCompose(*f.doc).redraw(false);
+    CDocCompose(*f.doc).updateThumbnails(true, 0);
     TMTC whole(37, 25);
     auto expect = [&] {
       if (!downsampleRect4x4(f.doc->composite(), whole, 0, 0, 37, 25)) return false;
@@ -440,16 +442,16 @@ TEST(PaperFlow, SyncCommitsOrReloadsTheClippedRectangleAndClearsCoverage) {
   *f.flow->pixels.pixelAt(3, 4) = 0x12345678u;
   *f.flow->pixels.pixelAt(30, 20) = 0x9ABCDEF0u;
   // Commit a rectangle that reaches past the flow plane on two sides.
-  ASSERT_TRUE(f.doc->syncFlowRect(*f.flow, i, true, TRect{-10, -10, 10, 10}));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, true, TRect{-10, -10, 10, 10}));
   EXPECT_EQ(f.layer(i)->image->getPixel(3, 4), 0x12345678u);
   EXPECT_EQ(*f.flow->coverage.pixelAt(0, 0), 0);
   EXPECT_EQ(*f.flow->coverage.pixelAt(10, 10), 9);
   // Reload: the flow pixel outside the committed part comes back from the layer.
   const uint32_t original = f.layer(i)->image->getPixel(30, 20);
-  ASSERT_TRUE(f.doc->syncFlowRect(*f.flow, i, false, TRect{25, 15, 100, 100}));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, false, TRect{25, 15, 100, 100}));
   EXPECT_EQ(*f.flow->pixels.pixelAt(30, 20), original);
   EXPECT_TRUE(f.flow->valid);
-  EXPECT_FALSE(f.doc->syncFlowRect(*f.flow, i, false, TRect{50, 50, 60, 60}));
+  EXPECT_FALSE(CFlowTransfer(*f.doc).syncFlowRect(*f.flow, i, false, TRect{50, 50, 60, 60}));
 }
 
 TEST(PaperFlow, ResetMergesOrReloadsTheWholePlane) {
@@ -457,10 +459,10 @@ TEST(PaperFlow, ResetMergesOrReloadsTheWholePlane) {
   const int32_t i = f.randomLayer(0, 42, lbmNormal, 40, 30);
   ASSERT_TRUE(f.doc->loadFlowImage(*f.flow, i, true));
   fill(f.flow->pixels, 0xFF445566u);
-  ASSERT_TRUE(f.doc->resetFlowImage(*f.flow, i, true));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).resetFlowImage(*f.flow, i, true));
   EXPECT_EQ(f.layer(i)->image->getPixel(39, 29), 0xFF445566u);
   EXPECT_TRUE(f.layer(i)->image->setPixel(5, 5, 0x01020304u));
-  ASSERT_TRUE(f.doc->resetFlowImage(*f.flow, i, false));
+  ASSERT_TRUE(CFlowTransfer(*f.doc).resetFlowImage(*f.flow, i, false));
   EXPECT_EQ(*f.flow->pixels.pixelAt(5, 5), 0x01020304u);
 }
 
@@ -469,14 +471,14 @@ TEST(PaperFlow, MergesAndLoadsAreClippedToTheImageAndThePlane) {
   const int32_t i = f.randomLayer(0, 43, lbmNormal, 40, 30);
   TMTC plane(16, 16);
   fill(plane, 0xFF0000FFu);
-  EXPECT_TRUE(f.doc->mergeFlowImage(i, plane, 255, SRectXYWH{-4, -4, 40, 40}, TPoint{30, 20}));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).mergeFlowImage(i, plane, 255, SRectXYWH{-4, -4, 40, 40}, TPoint{30, 20}));
   EXPECT_EQ(f.layer(i)->image->getPixel(39, 29), 0xFF0000FFu);
-  EXPECT_TRUE(f.doc->mergeFlowLayerRect(i, plane, 300, -8, -8));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).mergeFlowLayerRect(i, plane, 300, -8, -8));
   EXPECT_EQ(f.layer(i)->image->getPixel(7, 7), 0xFF0000FFu);
   TMTC out(8, 8);
-  EXPECT_TRUE(f.doc->loadLayerAt(out, i, false, 255, -36, -26));
+  EXPECT_TRUE(CFlowTransfer(*f.doc).loadLayerAt(out, i, false, 255, -36, -26));
   EXPECT_EQ(out.getPixel(3, 3), 0xFF0000FFu);
-  EXPECT_FALSE(f.doc->loadLayerRect(out, 99, false, 255, SRectXYWH{0, 0, 8, 8}, {0, 0}));
+  EXPECT_FALSE(CFlowTransfer(*f.doc).loadLayerRect(out, 99, false, 255, SRectXYWH{0, 0, 8, 8}, {0, 0}));
 }
 
 }  // namespace

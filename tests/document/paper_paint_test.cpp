@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "core/fixed_point.h"
+#include "document/doc_compose.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
+#include "document/view_mapping.h"
 #include "document/view_painter.h"
 #include "paper_view_fixture.h"
 
@@ -43,12 +45,12 @@ struct PaintFixture : ViewFixture {
     EXPECT_TRUE(layer(1)->image->fillAlphaRect(SRectXYWH{26, 0, 4, 20}, 0));
     EXPECT_TRUE(layer(2)->image->fillAlphaRect(SRectXYWH{17, 0, 33, 40}, 0));
     doc->setBackgroundFlags(c.canvasColor, c.pattern);
-    doc->setZoom(c.zoom.Num, c.zoom.Den);
-    doc->setViewAngle(c.degrees);
-    doc->setScrollOrigin(c.scrollOrigin.X, c.scrollOrigin.Y);
-    doc->setScrollOffset(c.scrollOffset.X, c.scrollOffset.Y);
-    doc->setViewCenter(c.centre.X, c.centre.Y);
-    doc->redraw(false);
+    doc->view().setZoom(c.zoom.Num, c.zoom.Den);
+    doc->view().setAngle(c.degrees);
+    doc->view().setScrollOrigin(c.scrollOrigin.X, c.scrollOrigin.Y);
+    doc->view().setScrollOffset(c.scrollOffset.X, c.scrollOffset.Y);
+    doc->view().setCenter(c.centre.X, c.centre.Y);
+    CDocCompose(*doc).redraw(false);
   }
 
   void paintAll(TMTC& target) {
@@ -76,7 +78,7 @@ struct PaintFixture : ViewFixture {
       return flatten(referencePixel(d, int32_t(dx / k), int32_t(dy / k)), cell);
     }
     const SSize client = surface.clientSize();
-    const TPoint o = d.getViewOrigin(client.W, client.H);
+    const TPoint o = CViewMapping(d).getViewOrigin(client.W, client.H);
     // Window distance over the zoom, as the exact ratio.
     const double fx = double(int64_t{X - client.W / 2} * d.view().zoom().Den) / d.view().zoom().Num;
     const double fy = double(int64_t{Y - client.H / 2} * d.view().zoom().Den) / d.view().zoom().Num;
@@ -195,7 +197,7 @@ TEST(PaperPaint, TheViewFitsTheScaleAtWholeRatiosBelowTheCoordinateLimit) {
   // The document asks with its larger side.
   DocFixture f;
   f.doc->setSizeValue(2048, 10);
-  (void)f.doc->setZoom(16, 1);
+  (void)f.doc->view().setZoom(16, 1);
   EXPECT_FALSE(CViewPainter{}.viewFitsScale(*f.doc));
   f.doc->setSizeValue(10, 2048);
   EXPECT_FALSE(CViewPainter{}.viewFitsScale(*f.doc));
@@ -235,9 +237,9 @@ TEST(PaperPaint, TheStretchKeepsLargeDocumentsInPlaceAtSixteenToOne) {
   f.randomLayer(0, 61, lbmNormal, 6000, 2);
   EXPECT_TRUE(f.layer(0)->image->setPixel(5000, 0, 0xFF0000FFu));
   EXPECT_TRUE(f.layer(0)->image->setPixel(5001, 1, 0xFF00FF00u));
-  f.doc->redraw(false);
-  f.doc->setZoom(16, 1);
-  f.doc->setScrollOffset(5000, 0);
+  CDocCompose(*f.doc).redraw(false);
+  f.doc->view().setZoom(16, 1);
+  f.doc->view().setScrollOffset(5000, 0);
   TMTC target(64, 32);
   TRect painted{};
   ASSERT_TRUE(CViewPainter{}.stretchViewRect(*f.doc, nullptr, target, SRectXYWH{5000, 0, 4, 2}, f.doc->composite(), &painted));

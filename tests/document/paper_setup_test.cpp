@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/blend_modes.h"
+#include "document/gradient_in_use.h"
 #include "document/paper_gradient.h"
 #include "paper_view_fixture.h"
 
@@ -94,7 +95,7 @@ TEST_P(SetupTable, TheFirstLayerAndTheDisplayMode) {
   EXPECT_FALSE(f.flow->isMade());
   EXPECT_FALSE(f.flow->valid);
   SFixPoint p0, p1;
-  d.getGradientPoints(p0, p1);
+  d.docGradient().getPoints(p0, p1);
   EXPECT_EQ(p0, (SFixPoint{0, 0}));
   EXPECT_EQ(p1, (SFixPoint{60 << 16, 0}));
   EXPECT_EQ(f.log, (std::vector<std::string>{"imageCreate 60 40 " + std::to_string(c.transparent) + " " +
@@ -194,20 +195,20 @@ struct FakeGradientLink final : CDocGradientLink {
 
 TEST(PaperGradient, PointsAreKeptIn1616) {
   DocFixture f;
-  f.doc->setGradientPoints(TPoint{3, -2}, TPoint{40000, 7});
+  f.doc->docGradient().setPoints(TPoint{3, -2}, TPoint{40000, 7});
   SFixPoint p0, p1;
-  f.doc->getGradientPoints(p0, p1);
+  f.doc->docGradient().getPoints(p0, p1);
   EXPECT_EQ(p0, (SFixPoint{3 << 16, -2 * 65536}));
   EXPECT_EQ(p1, (SFixPoint{INT32_MAX, 7 << 16}));  // beyond 16.16: the nearest value
-  EXPECT_EQ(f.doc->gradientOrigin(), (TPoint{3, -2}));
-  f.doc->setGradientPointsF(TPointF{1.5f, -0.25f}, TPointF{0.00001f, 2.0f});
-  f.doc->getGradientPoints(p0, p1);
+  EXPECT_EQ(f.doc->docGradient().origin(), (TPoint{3, -2}));
+  f.doc->docGradient().setPointsF(TPointF{1.5f, -0.25f}, TPointF{0.00001f, 2.0f});
+  f.doc->docGradient().getPoints(p0, p1);
   EXPECT_EQ(p0, (SFixPoint{98304, -16384}));
   EXPECT_EQ(p1, (SFixPoint{1, 131072}));
-  f.doc->setGradientPointsFix(SFixPoint{-1, 5}, SFixPoint{6, 7});
-  f.doc->getGradientPoints(p0, p1);
+  f.doc->docGradient().setPointsFix(SFixPoint{-1, 5}, SFixPoint{6, 7});
+  f.doc->docGradient().getPoints(p0, p1);
   EXPECT_EQ(p0, (SFixPoint{-1, 5}));
-  EXPECT_EQ(f.doc->gradientOrigin(), (TPoint{-1, 0}));
+  EXPECT_EQ(f.doc->docGradient().origin(), (TPoint{-1, 0}));
 }
 
 TEST(PaperGradient, ANewDocumentStartsFromTheToolWindowsGradient) {
@@ -216,38 +217,38 @@ TEST(PaperGradient, ANewDocumentStartsFromTheToolWindowsGradient) {
   DocFixture f;
   setDocGradientLink(old);
   EXPECT_EQ(f.doc->gradient()->mirror(), 1);
-  f.doc->setGradientPoints(TPoint{0, 0}, TPoint{100, 0});
+  f.doc->docGradient().setPoints(TPoint{0, 0}, TPoint{100, 0});
   // Mirrored: black at both ends, white in the middle (red in the low byte,
   // the stop opacity on top).
-  EXPECT_EQ(f.doc->gradientColorAt(TPoint{0, 0}), 0xFF000000u);
-  EXPECT_EQ(f.doc->gradientColorAt(TPoint{50, 9}), 0xFFFFFFFFu);
-  f.doc->resetGradientOptions();
+  EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{0, 0}), 0xFF000000u);
+  EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{50, 9}), 0xFFFFFFFFu);
+  f.doc->docGradient().resetRepeat();
   EXPECT_EQ(f.doc->gradient()->mirror(), 0);
-  EXPECT_EQ(f.doc->gradientColorAt(TPoint{100, 0}), 0xFFFFFFFFu);
+  EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{100, 0}), 0xFFFFFFFFu);
 }
 
 TEST(PaperGradient, OptionsTakeTheStopsOfTheGradientInUse) {
   FakeGradientLink link;
   CDocGradientLink* old = setDocGradientLink(&link);
   DocFixture f;
-  f.doc->setGradientPoints(TPoint{0, 0}, TPoint{100, 0});
+  f.doc->docGradient().setPoints(TPoint{0, 0}, TPoint{100, 0});
   // Replaying: the replay's gradient, in the order shape, mirror, count, wrap.
   f.window.replaying = true;
-  ASSERT_TRUE(f.doc->setGradientOptions(0, 0, 2, 0));
+  ASSERT_TRUE(CGradientInUse(*f.doc).setGradientOptions(0, 0, 2, 0));
   EXPECT_EQ(f.doc->gradient()->count(), 2);
-  EXPECT_EQ(f.doc->gradientColorAt(TPoint{0, 0}), 0xFF0000FFu);
+  EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{0, 0}), 0xFF0000FFu);
   // Values out of range change nothing.
-  EXPECT_FALSE(f.doc->setGradientOptions(7, 0, 1, 0));
-  EXPECT_FALSE(f.doc->setGradientOptions(0, 0, 0, 0));
-  EXPECT_FALSE(f.doc->setGradientOptions(0, 0, 1, 2));
+  EXPECT_FALSE(CGradientInUse(*f.doc).setGradientOptions(7, 0, 1, 0));
+  EXPECT_FALSE(CGradientInUse(*f.doc).setGradientOptions(0, 0, 0, 0));
+  EXPECT_FALSE(CGradientInUse(*f.doc).setGradientOptions(0, 0, 1, 2));
   EXPECT_EQ(f.doc->gradient()->count(), 2);
   EXPECT_EQ(f.doc->gradient()->shape(), 0);
   // Outside replay the tool window's gradient; the document keeps a copy.
   f.window.replaying = false;
-  ASSERT_TRUE(f.doc->setGradientOptions(2, 0, 1, 1));
+  ASSERT_TRUE(CGradientInUse(*f.doc).setGradientOptions(2, 0, 1, 1));
   EXPECT_EQ(f.doc->gradient()->wrap(), 1);
   link.active.reset();
-  EXPECT_EQ(f.doc->gradientColorAt(TPoint{0, 0}), 0xFF000000u);
+  EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{0, 0}), 0xFF000000u);
   setDocGradientLink(old);
 }
 

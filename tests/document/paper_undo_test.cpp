@@ -2,6 +2,7 @@
 // and the refresh after an undo, kept in step with the recorder.
 #include <gtest/gtest.h>
 
+#include "document/doc_compose.h"
 #include "document/layer_own_undo.h"
 #include "document/mask_mngr.h"
 #include "document/undo_data.h"
@@ -96,7 +97,7 @@ struct StepFixture : ViewFixture {
     CMaskData& m = *doc->masks()->currentMask();
     EXPECT_TRUE(m.createImage(40, 30));
     EXPECT_TRUE(m.image->fillRect(SRectXYWH{4, 4, 10, 10}, 255));
-    doc->redraw(false);
+    CDocCompose(*doc).redraw(false);
     log.clear();
   }
   bool undo() {
@@ -137,7 +138,7 @@ TEST(PaperUndo, UndoingThePaperColourRecomposesTheWholePicture) {
   StepFixture f;
   f.layer(0)->visible = false;  // the paper shows wherever layer 1 leaves it
   f.doc->layers()->setCurrent(1);
-  f.doc->redraw(false);
+  CDocCompose(*f.doc).redraw(false);
   ASSERT_TRUE(f.doc->setPaperColor(PaperColor::fromPixel(0x336699), true));
   EXPECT_EQ(f.doc->composite().getPixel(39, 29), 0xFF336699u);
   EXPECT_EQ(f.log, (std::vector<std::string>{"paperColor 00336699"}));

@@ -14,6 +14,7 @@
 #include "core/mem_utils.h"
 #include "core/parallel.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "io/file_result_text.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
@@ -110,7 +111,7 @@ void furnish(NativeDoc& d) {
   d.masks().setCurrent(1);
   d.masks().setNameCounter(7);
   d.doc->undoSetSelectionFlags(true, true);
-  d.doc->redraw(false);
+  CDocCompose(*d.doc).redraw(false);
 }
 
 TEST_F(NativeFile, RoundTripOfEverything) {

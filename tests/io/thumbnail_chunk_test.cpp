@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "io/thumbnail_chunk.h"
 #include "io/thumbnail_document.h"
 #include "native_fixture.h"
@@ -269,12 +270,12 @@ TEST(DocumentThumbnail, OpaquePictureWithoutTheGrid) {
   d.layers().getLayer(0)->opacity = 100;
   d.doc->setBackgroundFlags(false, d.doc->showBgPattern());  // a picture with transparency
   d.doc->view().setGrid(false, 4, 4);
-  d.doc->redraw(false);
+  CDocCompose(*d.doc).redraw(false);
   const std::vector<uint32_t> plainComposite = pixelsOf(d.doc->composite());
   TMTC plain;
   ASSERT_TRUE(makeDocumentThumbnail(*d.doc, plain));
   d.doc->view().setGrid(true, 4, 4);
-  d.doc->redraw(true);
+  CDocCompose(*d.doc).redraw(true);
   const std::vector<uint32_t> withGrid = pixelsOf(d.doc->composite());
   EXPECT_NE(withGrid, plainComposite);
   TMTC picture;
@@ -288,7 +289,7 @@ TEST(DocumentThumbnail, OpaquePictureWithoutTheGrid) {
 TEST(DocumentThumbnail, ChunkOfTheDocument) {
   test::NativeDoc d(100, 50);
   d.addLayer(3);
-  d.doc->redraw(false);
+  CDocCompose(*d.doc).redraw(false);
   CMemoryStream out;
   ASSERT_EQ(writeThumbnail(out, *d.doc, 2), kRcOk);
   const SThumbnailDesc stored = parseThumbnailDesc(out.memory() + 8);

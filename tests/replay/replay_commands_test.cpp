@@ -8,6 +8,7 @@
 
 #include "brush/gradient.h"
 #include "core/planes.h"
+#include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/mask_data.h"
@@ -152,7 +153,7 @@ TEST(ReplayCommands, GradientsReplayWithTheRecordedGradient) {
     ReplayFixture f;
     TPaper& d = *f.x.doc;
     if (fill) {
-      d.applyGradientOptions();
+      CGradientInUse(d).applyGradientOptions();
       ASSERT_TRUE(CLayerFill(d).fillLayerGradient(*f.x.flow, 0, TPointF{2, 2}, TPointF{60, 40}, false, f.tool, true));
     } else {
       f.tool.useGradation = 1;
@@ -161,7 +162,7 @@ TEST(ReplayCommands, GradientsReplayWithTheRecordedGradient) {
     // The user picks another gradient before the recording is replayed; the
     // replaying document starts from it.
     link.active = CGradObj::CreateTwoColor(0x00FF00, "b", 0x202020);
-    f.y.doc->takeGradientStops(link.active.get());
+    f.y.doc->docGradient().takeStops(link.active.get());
     ASSERT_EQ(f.startReplay(), ReplayStart::Started);
     EXPECT_EQ(f.replayAll(), ReplayStep::End);
     EXPECT_EQ(f.session->engine().lastError(), ReplayError::None);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "document/doc_compose.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
@@ -24,7 +25,7 @@ inline std::string compositeHash(const TPaper& doc) {
 
 // The whole composite, composed afresh.
 inline std::string compositeOf(TPaper& doc) {
-  doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
   return compositeHash(doc);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "replay_fixture.h"
@@ -132,7 +133,7 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
       setUp(g, baseOpacity, c.deeper);
       TPaper& d = *g.x.doc;
       d.setBackgroundFlags(!c.transparent, d.showBgPattern());
-      d.redraw(false);
+      CDocCompose(d).redraw(false);
       const std::vector<uint32_t> shown = compositePixels(d);
       const int32_t before = d.layerCount();
       if (!c.op(d, g.flow())) {
@@ -140,7 +141,7 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
         continue;
       }
       EXPECT_LT(d.layerCount(), before);
-      d.redraw(false);
+      CDocCompose(d).redraw(false);
       // Composing part-transparent layers into one rounds each pixel once
       // more for every layer than composing them one after another: two
       // steps in a channel are all these merges may differ by (a base's
@@ -187,8 +188,8 @@ TEST(ReplayLayerGroups, ShrinkingTheCanvasAndGrowingItBackKeepsEveryPixel) {
       for (int32_t x = 0; x < 64; x += 3) original.push_back(l.image->getPixelOrBackground(x + l.offsetX, y + l.offsetY));
   }
   EXPECT_EQ(kept, original);
-  d.redraw(false);
-  fresh.x.doc->redraw(false);
+  CDocCompose(d).redraw(false);
+  CDocCompose(*fresh.x.doc).redraw(false);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(d.composite().getPixel(x, y), fresh.x.doc->composite().getPixel(x, y));
   ASSERT_EQ(g.startReplay(), ReplayStart::Started);

@@ -39,7 +39,7 @@ TEST(ReplayLayers, AttributesAndNamesReplayAsRecorded) {
   layer.name = "背景 layer";
   ASSERT_TRUE(rec.recordMaskName(0, "選択"));
   f.x.doc->masks()->getMask(0)->name = "選択";
-  f.x.doc->redraw(true);
+  CDocCompose(*f.x.doc).redraw(true);
   ASSERT_EQ(f.startReplay(), ReplayStart::Started);
   EXPECT_EQ(f.replayAll(), ReplayStep::End);
   EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));

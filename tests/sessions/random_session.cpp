@@ -14,6 +14,7 @@
 #include "canvas/pen_tools.h"
 #include "core/blend_modes.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -83,7 +84,7 @@ bool avoidedOperation(const char* what) {
 std::string sessionFingerprint(TPaper& doc) {
   std::string s = picture(doc);
   if (doc.width() > 0 && doc.height() > 0 && doc.composite().IsAllocated()) {
-    doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     uint64_t h = 1469598103934665603ull;
     for (int32_t y = 0; y < doc.composite().Height; ++y)
       for (int32_t x = 0; x < doc.composite().Width; ++x) h = (h ^ doc.composite().getPixel(x, y)) * 1099511628211ull;

@@ -116,9 +116,9 @@ TEST(Navigator, PanelAndWindowDriveEachOther) {
   // A zoom of 20 is clamped: 1600 % in the panel and 16 in the window.
   nav.scaleFieldChanged(2000.0);
   EXPECT_DOUBLE_EQ(nav.scalePercent(), 1600.0);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 16.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 16.0f);
   nav.scaleFieldChanged(50.0);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 0.5f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 0.5f);
   // Turning the window by +30 degrees shows -30; typing 30 turns it by -30.
   f.window->setViewRotation(true, 30.0f);
   nav.windowViewChanged();
@@ -131,7 +131,7 @@ TEST(Navigator, PanelAndWindowDriveEachOther) {
   nav.windowViewChanged();
   EXPECT_DOUBLE_EQ(nav.scalePercent(), 200.0);
   nav.zoomIn();
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 3.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 3.0f);
   EXPECT_GT(shows, 0);
   // Moving the preview's frame scrolls the window there.
   nav.navSetCentre(NavSender::Preview, 100, 80);

@@ -169,7 +169,7 @@ TEST(NavigatorGrabber, GrabberPanelAndWindowStayInStep) {
   // The grabber's zoom reaches the panel and the window.
   nav.grabberChange(2.0f, 0.0f);
   EXPECT_DOUBLE_EQ(nav.scalePercent(), 200.0);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 2.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 2.0f);
   // Its angle is the panel's: the window turns the other way.
   nav.grabberChange(2.0f, 45.0f);
   EXPECT_NEAR(nav.rotationDegrees(), 45.0, 1e-4);
@@ -185,7 +185,7 @@ TEST(NavigatorGrabber, GrabberPanelAndWindowStayInStep) {
   EXPECT_NEAR(nav.grabberRotation(), -30.0f, 1e-3);
   // A zoom of 20 is clamped on the way to the window and to the grabber.
   nav.grabberChange(20.0f, -30.0f);
-  EXPECT_FLOAT_EQ(f.doc().zoomValue(), 16.0f);
+  EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 16.0f);
   EXPECT_DOUBLE_EQ(nav.scalePercent(), 1600.0);
 }
 

@@ -25,6 +25,7 @@
 
 #include "app/action_table.h"
 #include "app/app_profile.h"
+#include "document/doc_compose.h"
 #include "platform/debug_output.h"
 #include "app/mru_file_list.h"
 #include "app/profile_text_settings.h"
@@ -219,7 +220,7 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
   for (TDrawWindowWidget* w : drawWindows()) {
     TDrawWindow& window = w->window();
     TPaper& p = window.paper();
-    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) p.setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
+    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) CDocCompose(p).setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
     if ((effects & kEffectUndo) != 0) (void)p.setUndoCount();  // a failure is reported by the document
     if ((effects & kEffectTitle) != 0) window.updateTitle();
     if ((effects & kEffectLayout) != 0) window.documentLayoutChanged(true);
@@ -315,7 +316,7 @@ void TMainForm::buildStatusPopups() {
   }
   connect(popZoom_, &QMenu::aboutToShow, this, [this] {
     TDrawWindowWidget* w = activeDrawWindow();
-    auto checked = w ? zoomMenuEntryFor(w->window().paper().zoomValue()) : std::nullopt;
+    auto checked = w ? zoomMenuEntryFor(w->window().paper().view().zoomValue()) : std::nullopt;
     auto list = popZoom_->actions();
     for (int i = 0; i < list.size(); ++i) {
       list[i]->setEnabled(w && w->window().isIdle());
@@ -608,7 +609,7 @@ void TMainForm::fitDrawWindow(TDrawWindowWidget& w, int width, int height) {
   // The picture at the view's zoom with a 40-pixel strip of the view
   // background around it, so that its edges can be seen and reached.
   constexpr int kViewMargin = 80;
-  const double zoom = w.window().paper().zoomValue();
+  const double zoom = w.window().paper().view().zoomValue();
   const QSize shown(int(std::lround(width * zoom)) + kViewMargin, int(std::lround(height * zoom)) + kViewMargin);
   const QSize frame = sub->size() - w.viewport()->size();
   // As far as the free area reaches; a window the user moved over a panel
@@ -643,7 +644,7 @@ void TMainForm::documentActivated() {
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
   if (w) {
-    showZoomStatus(w->window().paper().zoomValue() * 100.0f);
+    showZoomStatus(w->window().paper().view().zoomValue() * 100.0f);
     showAngleStatus(w->window().paper().view().angleDeg());
   } else {
     setStatusText(0, QString());
@@ -690,9 +691,9 @@ void TMainForm::bindDocumentCommands() {
   a.bind(EAction::ActViewZoomI, withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(true); }), idle);
   a.bind(EAction::ActViewZoomO, withWindow([](TDrawWindowWidget& w) { w.window().zoomAtClientCentre(false); }), idle);
   a.bind(EAction::ActViewZoomCancel, withWindow([](TDrawWindowWidget& w) {
-           if (w.window().isIdle() && w.window().paper().zoomValue() != 1.0f) w.window().setZoomCentred(1, 1);
+           if (w.window().isIdle() && w.window().paper().view().zoomValue() != 1.0f) w.window().setZoomCentred(1, 1);
          }),
-         when([](TDrawWindowWidget& w) { return w.window().isIdle() && w.window().paper().zoomValue() != 1.0f; }));
+         when([](TDrawWindowWidget& w) { return w.window().isIdle() && w.window().paper().view().zoomValue() != 1.0f; }));
   a.bind(EAction::ActViewAtcualPixel, withWindow([](TDrawWindowWidget& w) {
            if (w.window().isIdle()) w.window().zoomToFit(true);
          }),

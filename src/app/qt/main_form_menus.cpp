@@ -49,6 +49,7 @@
 #include "canvas/tablet_input.h"
 #include "core/blend_modes.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
@@ -384,11 +385,11 @@ void TMainForm::bindMenuCommands() {
       EAction::ActViewCanvasCol,
       [exists](TDrawWindowWidget& w) { return exists(w) && w.window().paper().paperColor().isWhite(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showCanvasColor(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().toggleCanvasColor(!w.window().paper().showCanvasColor()); });
+      [](TDrawWindowWidget& w) { (void)CDocCompose(w.window().paper()).toggleCanvasColor(!w.window().paper().showCanvasColor()); });
   bindSwitch(
       EAction::ActViewBGPat, [](TDrawWindowWidget& w) { return !w.window().paper().showCanvasColor(); },
       [](TDrawWindowWidget& w) { return w.window().paper().showBgPattern(); },
-      [](TDrawWindowWidget& w) { (void)w.window().paper().toggleBgPattern(!w.window().paper().showBgPattern()); });
+      [](TDrawWindowWidget& w) { (void)CDocCompose(w.window().paper()).toggleBgPattern(!w.window().paper().showBgPattern()); });
   bindSwitch(
       EAction::ActViewSel, [open](TDrawWindowWidget& w) { return open(ECommandGate::Selection, w); },
       [](TDrawWindowWidget& w) { return w.window().paper().antsShown(); },
@@ -400,7 +401,7 @@ void TMainForm::bindMenuCommands() {
       [](TDrawWindowWidget& w) { return w.window().paper().view().showGrid(); },
       [](TDrawWindowWidget& w) {
         const CAppProfile& prefs = appProfile();
-        w.window().paper().setGridSize(!w.window().paper().view().showGrid(), prefs.gridW, prefs.gridH, true);
+        CDocCompose(w.window().paper()).setGridSize(!w.window().paper().view().showGrid(), prefs.gridW, prefs.gridH, true);
         w.window().documentLayoutChanged(false);
       });
   a.bind(
@@ -413,8 +414,8 @@ void TMainForm::bindMenuCommands() {
         // The window takes the size of the image at the present zoom.
         const TPaper& p = w->window().paper();
         QSize frame = sub->size() - w->viewport()->size();
-        QSize image(static_cast<int>(std::ceil(p.width() * p.zoomValue())),
-                    static_cast<int>(std::ceil(p.height() * p.zoomValue())));
+        QSize image(static_cast<int>(std::ceil(p.width() * p.view().zoomValue())),
+                    static_cast<int>(std::ceil(p.height() * p.view().zoomValue())));
         QSize room = mdi_->viewport()->size() - QSize(sub->x(), sub->y());
         sub->resize(image.grownBy(QMargins(0, 0, frame.width(), frame.height())).boundedTo(room));
       },
@@ -466,10 +467,10 @@ void TMainForm::bindMenuCommands() {
   auto printJob = [this](TDrawWindowWidget& w) {
     TPaper& p = w.window().paper();
     const bool grid = p.view().showGrid();
-    if (grid) p.setGridSize(false, p.view().gridX(), p.view().gridY(), true);
+    if (grid) CDocCompose(p).setGridSize(false, p.view().gridX(), p.view().gridY(), true);
     SPrintJob job{printableComposite(p), std::clamp(p.resolution() > 0 ? p.resolution() : 72, 72, 600),
                   windowPrintRecord(w)};
-    if (grid) p.setGridSize(true, p.view().gridX(), p.view().gridY(), true);
+    if (grid) CDocCompose(p).setGridSize(true, p.view().gridX(), p.view().gridY(), true);
     if (!hasPrintRecord(w))
       job.record = firstPrintRecord(printer(), {job.picture.width(), job.picture.height(), job.resolution});
     return job;

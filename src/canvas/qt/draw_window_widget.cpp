@@ -270,7 +270,7 @@ TDrawWindowWidget::TCursorFactory& cursorFactory() {
 void TDrawWindowWidget::setCursorFactory(TCursorFactory factory) { cursorFactory() = std::move(factory); }
 
 float TDrawWindowWidget::brushRadiusOnScreen() const {
-  return window_->shared().toolStroke().WIDTH * window_->paper().zoomValue();
+  return window_->shared().toolStroke().WIDTH * window_->paper().view().zoomValue();
 }
 
 void TDrawWindowWidget::refreshCursor() { window_->updateCursor(window_->pointerPosition()); }

@@ -558,7 +558,7 @@ void TToolOptionsPanel::drawNibPreview() {
 
 float TToolOptionsPanel::previewZoom() const {
   TDrawWindow* w = model_.docWindow() ? model_.docWindow()->drawWindow() : nullptr;
-  return w ? w->paper().zoomValue() : 1.0f;
+  return w ? w->paper().view().zoomValue() : 1.0f;
 }
 
 CToolOptions::SAspectValues TToolOptionsPanel::editorValues() const {

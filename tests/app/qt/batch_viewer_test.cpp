@@ -10,6 +10,7 @@
 
 #include "app/batch_fixture.h"
 #include "app/qt/batch_run.h"
+#include "document/doc_compose.h"
 #include "test_support/qt_app.h"
 
 namespace pg::test {
@@ -19,7 +20,7 @@ TEST(BatchViewer, ShowsTheReplayScaledToItsWindowAndEnds) {
   pg::testing::ensureQtApp();
   Recorded r;
   TPaper& live = *r.f.x.doc;
-  live.composeRect(SRectXYWH{0, 0, live.width(), live.height()}, false);
+  CDocCompose(live).composeRect(SRectXYWH{0, 0, live.width(), live.height()}, false);
   CommandLine cl;
   cl.state = r.render();
   cl.state.viewerMode = true;

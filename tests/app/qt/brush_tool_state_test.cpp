@@ -26,6 +26,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -89,7 +90,7 @@ class BrushToolState : public ::testing::Test {
   // How many rows of the picture's column x the strokes changed.
   int paintedRows(int32_t x) {
     TPaper& doc = window->window().paper();
-    doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     int rows = 0;
     for (int32_t y = 0; y < doc.height(); ++y) rows += (doc.composite().getPixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
     return rows;

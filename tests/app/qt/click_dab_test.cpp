@@ -17,6 +17,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/tool_numbering.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "app/qt/main_form_fixture.h"
@@ -33,7 +34,7 @@ namespace click_dab_test {
 class ClickDab : public testing::PaintingFormFixture {
  protected:
   static uint32_t pixelAt(TPaper& doc, TPointF p) {
-    doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     return doc.composite().getPixel(static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)) & 0xFFFFFFu;
   }
   static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }

@@ -14,6 +14,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
@@ -233,7 +234,7 @@ TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
     for (int32_t x = 0; x < 32; ++x) ASSERT_TRUE(upper.setPixel(x, y, 0xFF0000FFu));
   ASSERT_TRUE(p.linkLayer(&flow, 1, true, true));
   ASSERT_GT(p.getLayer(1)->linkLevel, p.getLayer(0)->linkLevel);
-  p.redraw(false);
+  CDocCompose(p).redraw(false);
   auto picture = [&p] {
     std::vector<uint32_t> out;
     for (int32_t y = 0; y < p.height(); ++y)
@@ -333,7 +334,7 @@ TEST_F(MainFormCommandsTest, TheInformationPanelFollowsTheDragsOfTheCanvas) {
     QMouseEvent e(QEvent::MouseMove, p, p, view->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &e);
   };
-  const float z = paper().zoomValue();
+  const float z = paper().view().zoomValue();
   // A layer move: its offset as U and V.
   ASSERT_TRUE(w.shared().selectTool(ToolId::LayerMove));
   QTest::mousePress(view, Qt::LeftButton, {}, at(40, 30));
@@ -363,14 +364,14 @@ TEST_F(MainFormCommandsTest, CropToTheSelectionFitsThePictureWhenThePreferenceAs
     w.shared().prefs.autoSizeAdjust = adjust;
     w.setZoomCentred(1, 1);
     ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {4, 4}, {24, 14}, 0, w.shared().toolStroke(), true));
-    const float before = paper().zoomValue();
+    const float before = paper().view().zoomValue();
     run("ActImgTrim");
     ASSERT_EQ(paper().width(), 20);
     const SRatio fit = fitRatio(SSize{20, 10}, w.clientSize(), 0.0f, 1.0f, true);
     if (adjust == 1)
-      EXPECT_FLOAT_EQ(paper().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
+      EXPECT_FLOAT_EQ(paper().view().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
     else
-      EXPECT_FLOAT_EQ(paper().zoomValue(), before);
+      EXPECT_FLOAT_EQ(paper().view().zoomValue(), before);
     run("ActEditUndo");
   }
 }

@@ -36,6 +36,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_pool.h"
 #include "core/chunk_head.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
@@ -652,7 +653,7 @@ TEST_F(MainFormFiles, NativeSaveAndReopenKeepLayersMasksSelectionAndRecording) {
   ASSERT_TRUE(CMaskOps(doc).maskFigureRect(flow, 1, TPointF{30, 20}, TPointF{90, 64}, 0, stroke, true));
   ASSERT_TRUE(doc.setCurrentLayer(&flow, 1));
   ASSERT_TRUE(doc.hasSelection());
-  doc.redraw(false);
+  CDocCompose(doc).redraw(false);
   const CEventMngr& store = *documentEventStore(doc);
   const std::vector<uint8_t> recording = test::committedStream(store);
   ASSERT_GT(store.committedCount(), 10u);

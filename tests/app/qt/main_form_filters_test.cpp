@@ -25,6 +25,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
@@ -82,7 +83,7 @@ class MainFormFilters : public ::testing::Test {
     window = form.newDrawWindow("a", 64, 48, 72);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(testing::fillStripesAndNoise(*layer().image));
-    paper().redraw(true);
+    CDocCompose(paper()).redraw(true);
   }
   void TearDown() override {
     delete &form;
@@ -164,7 +165,7 @@ TEST_P(MainFormFilterDialog, FromItsMenuItem) {
   const SFilterEntry* entry = filterByCommand(GetParam());
   ASSERT_NE(entry, nullptr);
   ASSERT_TRUE(enabled(entry->action));
-  paper().redraw(true);
+  CDocCompose(paper()).redraw(true);
   const uint64_t original = layerHash();
   const uint32_t events = store().committedCount();
   const int32_t undos = undoCount();
@@ -279,7 +280,7 @@ TEST_F(MainFormFilters, EveryFilterWithoutADialogFromTheMenu) {
   for (const SFilterEntry& e : filterTable()) {
     if (e.action == nullptr || !filterCommandAvailable(e) || opensDialog(e)) continue;
     SCOPED_TRACE(e.command);
-    paper().redraw(true);
+    CDocCompose(paper()).redraw(true);
     const uint64_t original = layerHash();
     const uint32_t events = store().committedCount();
     const int32_t undos = undoCount();
@@ -389,7 +390,7 @@ TEST_F(MainFormFilters, TheGradientMapMapsByTheGradientPickedFromTheToolWindowsS
   // Opaque greys, so the mapped colour is the table's entry itself.
   CBlockVMTC& img = *layer().image;
   greys(img);
-  paper().redraw(true);
+  CDocCompose(paper()).redraw(true);
   const uint64_t original = layerHash();
   const uint32_t events = store().committedCount();
   const int32_t undos = undoCount();
@@ -467,7 +468,7 @@ TEST_F(MainFormFilters, TheGradientMapRefusesBeforeItPaints) {
         for (int32_t x = 0; x < img.width(); ++x) ASSERT_TRUE(img.setPixel(x, y, img.getPixel(x, y) & 0x00FFFFFFu));
     else
       greys(img);
-    paper().redraw(true);
+    CDocCompose(paper()).redraw(true);
     const uint64_t original = layerHash();
     const uint32_t shown = paper().composite().getPixel(20, 5);
     const uint32_t events = store().committedCount();

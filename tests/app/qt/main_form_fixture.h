@@ -11,6 +11,7 @@
 #include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
@@ -22,8 +23,8 @@ namespace pg::testing {
 // Whether two documents compose to the same pixels (a live document and its
 // replay, say).
 inline bool sameComposite(TPaper& a, TPaper& b) {
-  a.composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
-  b.composeRect(SRectXYWH{0, 0, b.width(), b.height()}, false);
+  CDocCompose(a).composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
+  CDocCompose(b).composeRect(SRectXYWH{0, 0, b.width(), b.height()}, false);
   if (a.composite().size() != b.composite().size()) return false;
   for (int32_t y = 0; y < a.composite().Height; ++y)
     for (int32_t x = 0; x < a.composite().Width; ++x)

@@ -183,7 +183,7 @@ TEST_F(MainFormKeys, TheFitPreferenceFitsNewTurnedAndResizedPicturesAndF8OnlyWhe
   TDrawWindowWidget* w = open(3000, 2000);
   ASSERT_NE(w, nullptr);
   TDrawWindow& win = w->window();
-  EXPECT_LT(win.paper().zoomValue(), 1.0f) << "a new picture larger than the window is fitted";
+  EXPECT_LT(win.paper().view().zoomValue(), 1.0f) << "a new picture larger than the window is fitted";
   EXPECT_FALSE(win.canFitWindow());
   EXPECT_FALSE(enabled("ActViewAtcualPixel"));
   run("ActViewZoomI");
@@ -192,10 +192,10 @@ TEST_F(MainFormKeys, TheFitPreferenceFitsNewTurnedAndResizedPicturesAndF8OnlyWhe
   EXPECT_FALSE(win.canFitWindow());
   EXPECT_FALSE(enabled("ActViewAtcualPixel"));
 
-  const float wide = win.paper().zoomValue();
+  const float wide = win.paper().view().zoomValue();
   run("ActImgRot90");
   ASSERT_EQ(win.paper().width(), 2000);
-  EXPECT_NE(win.paper().zoomValue(), wide);
+  EXPECT_NE(win.paper().view().zoomValue(), wide);
   EXPECT_FALSE(win.canFitWindow()) << "the turned picture is fitted";
 
   testing::onDialog<TFormImageSize>([](TFormImageSize& d) { d.fields(1).pixels->setValue(6000); });
@@ -208,7 +208,7 @@ TEST_F(MainFormKeys, TheFitPreferenceFitsNewTurnedAndResizedPicturesAndF8OnlyWhe
   form.canvas().prefs.autoSizeAdjust = 7;
   TDrawWindowWidget* other = open(3000, 2000);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->window().paper().zoomValue(), 1.0f);
+  EXPECT_EQ(other->window().paper().view().zoomValue(), 1.0f);
   EXPECT_TRUE(enabled("ActViewAtcualPixel"));
   for (TDrawWindowWidget* d : form.drawWindows()) d->window().setModified(false);
 }

@@ -16,6 +16,7 @@
 #include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "app/qt/modal_dialog.h"
@@ -297,7 +298,7 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
   const CLayerData& painted = *window.paper().getLayer(window.paper().currentLayerIndex());
   EXPECT_NE(painted.image->getPixel(38 + painted.offsetX, 30 + painted.offsetY) & 0xFFFFFF, 0xFFFFFFu)
       << "the stroke was painted";
-  window.paper().composeRect(SRectXYWH{0, 0, 80, 60}, false);
+  CDocCompose(window.paper()).composeRect(SRectXYWH{0, 0, 80, 60}, false);
 
 
   const std::string kci = r.dir.file("goes_on.kci");
@@ -395,7 +396,7 @@ TEST_F(MainFormReplay, OpenEventsReplaysTheRecordingOfANativeFileOrAnEventFileAn
     EXPECT_EQ(window.hasFileName(), c.keepsName);
     // The window opens around the picture at 100 %, not around the empty
     // start the replay was made in.
-    EXPECT_EQ(window.paper().zoomValue(), 1.0f);
+    EXPECT_EQ(window.paper().view().zoomValue(), 1.0f);
     const QSize view = form.drawWindows().first()->viewport()->size();
     EXPECT_GE(view.width(), window.paper().width());
     EXPECT_GE(view.height(), window.paper().height());

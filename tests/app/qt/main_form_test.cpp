@@ -25,6 +25,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
 #include "canvas/tablet_input.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/qt/qt_desktop.h"
@@ -178,7 +179,7 @@ TEST_F(MainFormTest, AClickOnThePictureMovesTheTextWhileTheTextWindowIsOpen) {
   QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, clientOf(20, 40));
   ASSERT_TRUE(ran);
   TPaper& doc = win.paper();
-  doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
   auto inked = [&doc](int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int n = 0;
     for (int32_t y = top; y < bottom; ++y)
@@ -262,7 +263,7 @@ TEST_F(MainFormDocumentTest, AStrokePastTheEdgeMovesTheViewOnlyWhenScrollingAuto
       // The part inside the view is on the picture.
       TPaper& doc = w->window().paper();
       const TPointF mid = w->window().clientToImage({250.0f, 8.0f});
-      doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+      CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
       int marked = 0;
       for (int dy = -3; dy <= 3; ++dy)
         marked += (doc.composite().getPixel(int32_t(mid.X), int32_t(mid.Y) + dy) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/tool_numbering.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
@@ -106,7 +107,7 @@ TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
     const QPoint at = view->rect().center() + QPoint(70 * c.column, 0);
     const TPointF p = w->window().clientToImage({float(at.x()), float(at.y())});
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
-    doc.composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
     const int32_t cx = int32_t(p.X), cy = int32_t(p.Y);
     const double painted = slant(cx - 30, cy - 30, cx + 30, cy + 30, [&](int32_t x, int32_t y) {
       return 255.0 - grey(doc.composite().getPixel(x, y));
@@ -119,7 +120,7 @@ TEST_F(NibOrientation, TheDabTurnsAsItsEditorAndPreviewShow) {
   TDrawWindowWidget* replay = replayThroughEventFile(*w, "nib.ke4");
   ASSERT_NE(replay, nullptr);
   TPaper& again = replay->window().paper();
-  again.composeRect(SRectXYWH{0, 0, again.width(), again.height()}, false);
+  CDocCompose(again).composeRect(SRectXYWH{0, 0, again.width(), again.height()}, false);
   ASSERT_EQ(again.composite().size(), doc.composite().size());
   int32_t differ = 0;
   for (int32_t y = 0; y < doc.height(); ++y)

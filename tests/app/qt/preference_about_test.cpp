@@ -30,6 +30,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/temporary_tools.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "io/preset_pen_methods.h"
 #include "io/preset_pen_shapes.h"
@@ -285,7 +286,7 @@ TEST_F(PreferenceDialog, EachPreferenceTakesEffectOnTheOpenWindowAtOnce) {
   };
   paper.setName("/pictures/day/one.kci");
   win.updateTitle();
-  paper.setGridSize(true, 32, 32, true);
+  CDocCompose(paper).setGridSize(true, 32, 32, true);
   auto text = [](auto v) { return std::to_string(v); };
   const Case cases[] = {
       {"EdtUndo", 3, [&] { return text(undoSteps(5)); }, "5", "3"},

@@ -36,6 +36,7 @@
 #include "canvas/tablet_input.h"
 #include "core/block_image.h"
 #include "core/units.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
@@ -58,7 +59,7 @@ void paintQuarters(TPaper& paper) {
       int q = (y * 2 / paper.height()) * 2 + x * 2 / paper.width();
       ASSERT_TRUE(l.image->setPixel(x + l.offsetX, y + l.offsetY, kQuarters[q]));
     }
-  paper.redraw(false);
+  CDocCompose(paper).redraw(false);
 }
 
 bool near(QRgb got, uint32_t want, int tolerance) {

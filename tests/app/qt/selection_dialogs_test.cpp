@@ -19,6 +19,7 @@
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "app/qt/select_extent_dialog.h"
+#include "document/doc_compose.h"
 #include "filters/preview_frame_model.h"
 #include "filters/qt/preview_filter.h"
 #include "canvas/canvas_shared.h"
@@ -231,7 +232,7 @@ TEST_F(SelectionDialogs, TheColourRangeSourceViewPansZoomsAndPicksThePicturesOwn
   CLayerData& layer = *doc.getLayer(doc.currentLayerIndex());
   for (int32_t y = 520; y < 523; ++y)
     for (int32_t x = 1150; x < 1153; ++x) ASSERT_TRUE(layer.image->setPixel(x + layer.offsetX, y + layer.offsetY, 0xFF123456u));
-  doc.redraw(false);
+  CDocCompose(doc).redraw(false);
   bool ran = false;
   onDialog<TFormColorMask>([&](TFormColorMask& d) {
     ran = true;

@@ -1,5 +1,6 @@
 // The marching ants in the document window: the outline of a selection is
 // drawn over the view at its zoom and rotation, and moves with each tick.
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 // (the recorder comes before Qt, whose keyword macros it uses as names)
 #include "document/layer_data.h"
@@ -24,7 +25,7 @@ struct AntsFixture : WidgetFixture {
     // A grey picture, so that both colours of the dashes stand out.
     CLayerData* layer = doc().currentLayer();
     EXPECT_TRUE(layer->image->fillMaskedRect(SRectXYWH{0, 0, 400, 300}, 0xFFFFFFFFu, kGrey));
-    doc().composeRect(SRectXYWH{0, 0, 400, 300}, false);
+    CDocCompose(doc()).composeRect(SRectXYWH{0, 0, 400, 300}, false);
     widget->window().invalidateView();
   }
   void selectRect(float x0, float y0, float x1, float y1) {

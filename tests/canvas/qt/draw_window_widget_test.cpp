@@ -176,7 +176,7 @@ TEST(DrawWindowWidget, TheWheelZoomsAboutThePointer) {
   QWheelEvent e(QPointF(p), f.view()->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
                 Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.view(), &e);
-  EXPECT_GT(f.doc().zoomValue(), 1.0f);
+  EXPECT_GT(f.doc().view().zoomValue(), 1.0f);
   const TPointF now = f.widget->window().clientToImage({float(p.x()), float(p.y())});
   EXPECT_NEAR(now.X, image.X, 1.0f);
   EXPECT_NEAR(now.Y, image.Y, 1.0f);
@@ -184,7 +184,7 @@ TEST(DrawWindowWidget, TheWheelZoomsAboutThePointer) {
   QWheelEvent wild(QPointF(p), f.view()->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, -2000000000), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(f.view(), &wild);
-  EXPECT_EQ(f.doc().zoomValue(), 16.0f);
+  EXPECT_EQ(f.doc().view().zoomValue(), 16.0f);
 }
 
 TEST(DrawWindowWidget, SpaceDragAndTheHandToolScrollAndTheBarsFollow) {

@@ -67,7 +67,7 @@ TEST(ToolWidgets, AFillAfterARectangleSelectionStaysInsideIt) {
     WidgetFixture f;
     if (c.num == 0) {
       QTest::keyClick(f.widget.get(), Qt::Key_F5);
-      ASSERT_GT(f.doc().zoomValue(), 1.0f);
+      ASSERT_GT(f.doc().view().zoomValue(), 1.0f);
     } else
       f.widget->window().setZoomCentred(c.num, c.den);
     if (!c.scroll.isNull()) f.widget->window().scrollBy(c.scroll.x(), c.scroll.y());
@@ -161,7 +161,7 @@ TEST(ToolWidgets, TheGradientLineWithTheExtensionKeySetsOnlyThePoints) {
   QTest::keyRelease(f.widget.get(), Qt::Key_Alt);
   EXPECT_EQ(f.layerPixels(), blank);
   SFixPoint p0{}, p1{};
-  f.doc().getGradientPoints(p0, p1);
+  f.doc().docGradient().getPoints(p0, p1);
   EXPECT_NEAR(p0.X / 65536.0, 50, 1);
   EXPECT_NEAR(p1.X / 65536.0, 250, 1);
   // Without it the same line paints the layer.
@@ -182,9 +182,9 @@ TEST(ToolWidgets, ACropFitsThePictureToTheWindowWhenThePreferenceAsks) {
     ASSERT_EQ(f.doc().width(), 40);
     const SRatio fit = fitRatio(SSize{40, 20}, w.clientSize(), 0.0f, 1.0f, true);
     if (adjust == 1)
-      EXPECT_FLOAT_EQ(f.doc().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
+      EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), std::min(16.0f, static_cast<float>(fit.Num) / static_cast<float>(fit.Den)));
     else
-      EXPECT_FLOAT_EQ(f.doc().zoomValue(), 1.0f);
+      EXPECT_FLOAT_EQ(f.doc().view().zoomValue(), 1.0f);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -45,7 +46,7 @@ struct DialogFixture : ReplayFixture {
       resetFilterDialogMemory();
     }
     EXPECT_TRUE(pg::testing::fillStripesAndNoise(*layer().image));
-    x.doc->redraw(true);
+    CDocCompose(*x.doc).redraw(true);
   }
   ~DialogFixture() {
     if (!owner_) return;

@@ -24,10 +24,10 @@ TEST(DrawWindowViewCommands, FitOneToOneAndUpright) {
   view.resetViewRotation();
   EXPECT_FALSE(w.isRotated());
   view.zoomOneToOne();
-  EXPECT_FLOAT_EQ(canvas.doc().zoomValue(), 1.0f);
+  EXPECT_FLOAT_EQ(canvas.doc().view().zoomValue(), 1.0f);
   view.zoomToFit();
   // 400 x 300 in a window of about 560 x 460 less 80: no longer 1:1.
-  EXPECT_NE(canvas.doc().zoomValue(), 1.0f);
+  EXPECT_NE(canvas.doc().view().zoomValue(), 1.0f);
 }
 
 struct LoggingView final : IViewCommands {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "brush/gradient_mngr.h"
+#include "document/gradient_in_use.h"
 #include "io/preset_pen_methods.h"
 #include "ui/qt/item_pickers.h"
 #include "ui/qt/preset_previews.h"
@@ -199,7 +200,7 @@ TEST_F(ListPopupsTest, TheGradientPopupsBandSetsWhatThePanelShows) {
   popup->repeatCount().setValue(7.0f);
 
   test::DocWindowFixture doc{32, 24, {100, 100}};
-  doc.doc().applyGradientOptions();
+  CGradientInUse(doc.doc()).applyGradientOptions();
   EXPECT_EQ(doc.doc().gradient()->count(), 7);
   EXPECT_EQ(doc.doc().gradient()->shape(), 1);
   EXPECT_EQ(doc.doc().gradient()->mirror(), 1);

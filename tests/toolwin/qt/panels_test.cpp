@@ -299,7 +299,7 @@ TEST_F(PanelsTest, AnImageNibIsSizedByItsScaleWithOneHundredPerCentMidway) {
 TEST_F(PanelsTest, NavigatorAndWindowDriveEachOther) {
   TNavigatorPanelView* nav = form->navigatorPanel();
   nav->scaleEdit()->setValue(200.0);
-  EXPECT_FLOAT_EQ(a.doc().zoomValue(), 2.0f);
+  EXPECT_FLOAT_EQ(a.doc().view().zoomValue(), 2.0f);
   a.window->setZoomCentred(1, 2);
   nav->windowViewChanged();
   EXPECT_DOUBLE_EQ(nav->scaleEdit()->value(), 50.0);

@@ -112,7 +112,7 @@ TEST_F(ViewPanelsTest, TheGrabberTheNavigatorAndTheWindowDriveEachOther) {
   QTest::mousePress(g, Qt::LeftButton, Qt::ShiftModifier, QPoint(thumb.X + 6, partCentre(gpSlider).y()));
   QTest::mouseRelease(g, Qt::LeftButton, Qt::ShiftModifier, QPoint(thumb.X + 6, partCentre(gpSlider).y()));
   EXPECT_FLOAT_EQ(g->scale(), 2.0f);
-  EXPECT_FLOAT_EQ(doc.doc().zoomValue(), 2.0f);
+  EXPECT_FLOAT_EQ(doc.doc().view().zoomValue(), 2.0f);
   EXPECT_DOUBLE_EQ(nav->scaleEdit()->value(), 200.0);
   // The -90 button: the panel shows -90, the window turns by +90.
   QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, partCentre(gpTurnCounter));
@@ -126,7 +126,7 @@ TEST_F(ViewPanelsTest, TheGrabberTheNavigatorAndTheWindowDriveEachOther) {
   EXPECT_FLOAT_EQ(g->rotation(), -45.0f);
   // A double click in the window puts a shown grabber back to 100 %.
   EXPECT_TRUE(form->resetGrabberScale());
-  EXPECT_FLOAT_EQ(doc.doc().zoomValue(), 1.0f);
+  EXPECT_FLOAT_EQ(doc.doc().view().zoomValue(), 1.0f);
   form->model().setToolMode(ToolMode::Zoom);
   EXPECT_FALSE(form->resetGrabberScale());
 }
@@ -150,7 +150,7 @@ TEST_F(ViewPanelsTest, TheZoomSliderMapsAndSnapsAsThePreferenceSays) {
   // Without snapping the position is the zoom mapping: the middle is 100 %.
   s->dragTo(QPointF(s->width() / 2.0, s->height() / 2.0));
   const double free = zoomOfZoomSlider(s->rawPosition(), false);
-  EXPECT_NEAR(doc.doc().zoomValue(), free, 1e-3);
+  EXPECT_NEAR(doc.doc().view().zoomValue(), free, 1e-3);
   // A little off a step it snaps onto the step with the preference on.
   nav->setForceDispParam(true);
   s->setDragging(true);
@@ -158,7 +158,7 @@ TEST_F(ViewPanelsTest, TheZoomSliderMapsAndSnapsAsThePreferenceSays) {
   const TRect track = trackRect(s->orientation(), s->width(), s->height());
   const double x = track.Left + 0.5 + nearTwo * (track.Right - track.Left - 1);
   s->dragTo(QPointF(x, s->height() / 2.0));
-  EXPECT_FLOAT_EQ(doc.doc().zoomValue(), 2.0f);
+  EXPECT_FLOAT_EQ(doc.doc().view().zoomValue(), 2.0f);
   EXPECT_DOUBLE_EQ(nav->scaleEdit()->value(), 200.0);
   // The rotation slider goes in 15-degree steps then.
   TGraphicTrackbar* r = nav->rotationSlider();

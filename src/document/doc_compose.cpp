@@ -1,0 +1,140 @@
+// The document's picture: composition, grid, background display, preview and
+// thumbnails.
+#include "document/doc_compose.h"
+
+#include "core/colour.h"
+#include "core/plane_ops.h"
+#include "core/resample.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/paper.h"
+#include "document/paper_compose.h"
+#include "document/paper_view.h"
+#include "document/tool_window_link.h"
+
+namespace pg {
+
+// ---- composition ---------------------------------------------------------------------------------
+
+SComposeSettings CDocCompose::composeSettings() const {
+  SComposeSettings s;
+  s.canvasColor = doc_.showCanvasColor();
+  s.standardMode = doc_.isStandardMode();
+  s.paperPixel = doc_.paperColor().pixel();
+  return s;
+}
+
+void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
+  SRectXYWH r = rect;
+  TTC& composite = doc_.composite();
+  if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;
+  (void)composeLayers(composite, *doc_.layers(), composeSettings(), r);  // a clip result only
+  if (withGrid) drawGrid(r);
+}
+
+void CDocCompose::redraw(bool withGrid) {
+  composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
+  invalidate();
+}
+
+void CDocCompose::redrawFull() {
+  drawGridAll();
+  invalidate();
+}
+
+void CDocCompose::invalidate() {
+  if (IDocWindow* owner = doc_.ownerWindow()) owner->invalidateView();
+}
+
+// ---- grid ----------------------------------------------------------------------------------------
+
+void CDocCompose::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow) {
+  doc_.view().setGrid(show, gx, gy);
+  if (redrawNow) redraw(true);
+  invalidate();
+}
+
+void CDocCompose::drawGrid(const SRectXYWH& rect) {
+  const CViewState& view = doc_.view();
+  if (!view.showGrid()) return;
+  const uint32_t setting = viewPrefs().gridColor();
+  // The preference holds a colour value (red low) with the opacity on top.
+  const uint32_t colour = colorToPixel(setting & 0x00FFFFFFu);
+  (void)drawGridLines(doc_.composite(), xywhToRect(rect), view.gridX(), view.gridY(), colour, setting >> 24,
+                      doc_.showCanvasColor());  // display only: nothing to undo
+}
+
+void CDocCompose::drawGridAll() { drawGrid(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}); }
+
+// ---- background display --------------------------------------------------------------------------
+
+bool CDocCompose::setBackgroundDisplay(bool canvasColor, bool bgPattern, bool repaint) {
+  if (!doc_.paperColor().isWhite()) return false;
+  if (canvasColor == doc_.showCanvasColor() && bgPattern == doc_.showBgPattern()) return false;
+  doc_.setBackgroundFlags(canvasColor, bgPattern);
+  if (repaint) doc_.repaintLayer(doc_.currentLayerIndex());
+  return true;
+}
+
+bool CDocCompose::toggleCanvasColor(bool value) { return setBackgroundDisplay(value, doc_.showBgPattern(), true); }
+
+bool CDocCompose::toggleBgPattern(bool value) { return setBackgroundDisplay(doc_.showCanvasColor(), value, true); }
+
+// ---- thumbnails and preview ----------------------------------------------------------------------
+
+void CDocCompose::updateThumbnails(bool skipLayer, int32_t layerIndex) {
+  updateLayerPreview(skipLayer, layerIndex, TRect{0, 0, doc_.composite().Width, doc_.composite().Height});
+}
+
+void CDocCompose::updateLayerRect(bool skipLayer, int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
+  updateLayerPreview(skipLayer, layerIndex, xywhToRect(SRectXYWH{x, y, w, h}));
+}
+
+void CDocCompose::updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect& rect) {
+  if (!skipLayer) {
+    CLayerData* layer = doc_.getLayer(layerIndex);
+    if (layer != nullptr && layer->thumbnail && layer->thumbnail->IsAllocated()) {
+      // Drawn when the layer list shows it (or a copy takes it), not here:
+      // a replay or a preview then spends nothing on thumbnails nobody sees.
+      TRect r = rect;
+      offsetRect(r, layer->offsetX, layer->offsetY);
+      layer->markThumbnailChanged(rectToXYWH(r));
+      const IDocWindow* owner = doc_.ownerWindow();
+      if (owner == nullptr || !owner->isReplaying()) toolWindowLink().refreshLayerList();
+    }
+  }
+  TRect p;
+  const TMTC& preview = doc_.preview();
+  if (preview.IsAllocated() && mapRectToPlane(rect, doc_.composite().size(), preview.size(), p)) updatePreviewRect(p);
+}
+
+void CDocCompose::updatePreviewRect(const TRect& previewRect) {
+  const SRectXYWH r = rectToXYWH(previewRect);
+  TMTC& preview = doc_.preview();
+  if (!downsampleRect4x4(doc_.composite(), preview, r.X, r.Y, r.Width, r.Height)) return;
+  if (doc_.showCanvasColor()) return;
+  if (doc_.showBgPattern()) {
+    compositeOnChecker(preview, previewRect, TPoint{0, 0}, SSize{kCheckCell, kCheckCell},
+                       0xFF000000u | kCheckOddColor, 0xFF000000u | kCheckEvenColor);
+  } else {
+    compositeOnColor(preview, previewRect, 0xFFFFFFFFu);
+  }
+}
+
+void CDocCompose::updateAllThumbnails() {
+  for (int32_t i = 0; i < doc_.layerCount(); ++i) updateLayerThumbnail(i);
+}
+
+void CDocCompose::updateLayerThumbnail(int32_t layerIndex) {
+  // A thumbnail that fails stays stale.
+  if (CLayerData* layer = doc_.getLayer(layerIndex)) (void)layer->updateThumbnail();
+}
+
+// ---- links ---------------------------------------------------------------------------------------
+
+uint32_t linkedOpacity(const TPaper& doc, int32_t layerIndex, LinkOpacityTable& table) {
+  const CLayerData* layer = doc.getLayer(layerIndex);
+  return layer != nullptr ? linkedOpacityOf(*layer, table) : 0;
+}
+
+}  // namespace pg

@@ -1,0 +1,64 @@
+#pragma once
+// CDocCompose: the document's picture made from its layers. The composite
+// recomposed (all of it or a rectangle), the grid drawn over it, the
+// background display (the paper colour, or the transparent display checked
+// or plain) it is composed over, the preview and the layer thumbnails that
+// follow it, and the window told to show it. A light object made where it is
+// used, on the document (CDocCompose(doc).redraw(true)); the pixel kernels
+// it uses are in paper_compose.h.
+#include <cstdint>
+
+#include "core/rect.h"
+
+namespace pg {
+
+class TPaper;
+struct SComposeSettings;
+
+class CDocCompose {
+ public:
+  explicit CDocCompose(TPaper& doc) : doc_(doc) {}
+
+  // ---- composition ----
+  // How the layers are composed now: over the paper colour or transparent,
+  // in the standard or the older-format mode.
+  SComposeSettings composeSettings() const;
+  // Rebuilds a rectangle of the composite from the layers (and the grid).
+  void composeRect(const SRectXYWH& rect, bool withGrid);
+  // The whole composite, then the window is invalidated.
+  void redraw(bool withGrid);
+  // The grid over the whole composite and an invalidation; no recomposition.
+  void redrawFull();
+  // Invalidates the window.
+  void invalidate();
+
+  // ---- grid ----
+  // Spacing at least 2; redraw recomposes; the window is invalidated.
+  void setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow);
+  // The grid lines inside a rectangle of the composite (document
+  // coordinates), or over all of it.
+  void drawGrid(const SRectXYWH& rect);
+  void drawGridAll();
+
+  // ---- background display ----
+  // The transparent display's flags, changed only while the paper is white.
+  [[nodiscard]] bool setBackgroundDisplay(bool canvasColor, bool bgPattern, bool repaint);
+  [[nodiscard]] bool toggleCanvasColor(bool value);
+  [[nodiscard]] bool toggleBgPattern(bool value);
+
+  // ---- thumbnails and preview ----
+  void updateThumbnails(bool skipLayer, int32_t layerIndex);
+  void updateLayerRect(bool skipLayer, int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
+  // A rectangle of the document changed: the layer's thumbnail (unless
+  // skipLayer) and the preview follow.
+  void updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect& rect);
+  // Reduces a rectangle of the composite into the preview (preview coordinates).
+  void updatePreviewRect(const TRect& previewRect);
+  void updateAllThumbnails();
+  void updateLayerThumbnail(int32_t layerIndex);
+
+ private:
+  TPaper& doc_;
+};
+
+}  // namespace pg

@@ -1,0 +1,74 @@
+// Pixels between a document's layers and the planes painting works on.
+#include "document/flow_transfer.h"
+
+#include <algorithm>
+
+#include "core/block_image.h"
+#include "core/plane_ops.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+
+namespace pg {
+
+bool CFlowTransfer::mergeFlowImage(int32_t layerIndex, const TMTC& plane, uint32_t opacity, const SRectXYWH& rect,
+                            TPoint point) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
+  return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
+         layer->image->copyFromPlaneRect(plane, point, std::min(opacity, 255u), rect);
+}
+
+bool CFlowTransfer::mergeFlowLayerRect(int32_t layerIndex, const TMTC& plane, uint32_t opacity, int32_t x, int32_t y) {
+  return mergeFlowImage(layerIndex, plane, opacity, SRectXYWH{0, 0, plane.Width, plane.Height}, TPoint{x, y});
+}
+
+bool CFlowTransfer::loadLayerRect(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity,
+                           const SRectXYWH& rect, TPoint point) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
+  return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
+         layer->image->copyToPlaneRect(plane, point, skipTransparent, std::min(opacity, 255u), rect);
+}
+
+bool CFlowTransfer::loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x,
+                         int32_t y) {
+  const CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr) return false;
+  return loadLayerRect(plane, layerIndex, skipTransparent, opacity,
+                       SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()}, TPoint{x, y});
+}
+
+bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
+  TRect r = rect;
+  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated() || !flow.pixels.clipRect(r)) return false;
+  bool ok = true;
+  if (commit) {
+    ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{r.Left, r.Top}, 255, rectToXYWH(r));
+    layer->image->compact();
+  } else {
+    flow.reloadRect(*layer->image, r);
+    flow.valid = true;
+  }
+  TRect c = r;
+  if (flow.coverage.IsAllocated() && flow.coverage.clipRect(c)) fillRectBytes(flow.coverage, rectToXYWH(c), 0);
+  return ok;
+}
+
+bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
+  bool ok;
+  if (commit) {
+    ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,
+                                         SRectXYWH{0, 0, flow.pixels.Width, flow.pixels.Height});
+  } else {
+    ok = layer->image->copyToPlaneRect(flow.pixels, TPoint{0, 0}, false, 255,
+                                       SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()});
+    flow.noteLoaded(layerIndex, layer->id, SSize{layer->imageWidth(), layer->imageHeight()});
+    flow.valid = ok;
+  }
+  if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
+  return ok;
+}
+
+}  // namespace pg
