@@ -12,6 +12,7 @@
 #include "brush/shape_fillers.h"
 #include "brush/stroke_settings.h"
 #include "core/plane_ops.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -69,7 +70,7 @@ bool CMaskOps::selectionReplaced(CDocEdit& edit, int32_t maskIndex, int32_t curr
   edit.undoAfter(rec);
   doc_.undoSetSelectionFlags(true, true);
   const bool traced = doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
   toolWindowLink().refreshMaskList();
   doc_.markModified(true);
   return traced;
@@ -93,7 +94,7 @@ void CMaskOps::setSelectionFlags(bool shown, bool enabled) {
   doc_.undoSetSelectionFlags(enabled, shown);
   if (doc_.masks())
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
 }
 
 bool CMaskOps::antsVisible() const { return doc_.antsShown() && doc_.masks() != nullptr && doc_.masks()->hasAnts(); }
@@ -127,7 +128,7 @@ bool CMaskOps::changeSelectionFlag(bool which, bool value, bool record) {
     rec->value2 = after;
     edit.undoAfter(rec);
   }
-  if (which) doc_.invalidate();
+  if (which) CDocCompose(doc_).invalidate();
   return which ? doc_.antsShown() : doc_.selectionEnabled();
 }
 
@@ -263,7 +264,7 @@ bool CMaskOps::offsetMask(TPoint delta, bool record) {
   (void)doc_.masks()->updateMaskThumbnail(*m);                            // a thumbnail that fails stays stale
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   toolWindowLink().refreshMaskList();
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
   return true;
 }
 
@@ -302,7 +303,7 @@ bool CMaskOps::maskFillNone(TFlowImage&, int32_t, bool record) {
   // Without its undo record the history no longer matches: it is cleared.
   if (!record || !edit.undoAfter(rec)) doc_.clearUndo();
   doc_.masks()->clearAnts();
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
   toolWindowLink().refreshMaskList();
   return true;
 }
@@ -322,7 +323,7 @@ bool CMaskOps::maskInvert(TFlowImage&, int32_t, bool record) {
   edit.undoAfter(rec);
   (void)doc_.masks()->updateMaskThumbnail(*doc_.masks()->getMask(maskIndex));  // a thumbnail that fails stays stale
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);       // the outline only shows the selection
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
   toolWindowLink().refreshMaskList();
   return true;
 }
@@ -409,7 +410,7 @@ bool CMaskOps::activateMask(TFlowImage&, int32_t, int32_t index, bool record) {
     }
   }
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
-  doc_.invalidate();
+  CDocCompose(doc_).invalidate();
   toolWindowLink().updateMaskPanel();
   return ok;
 }

@@ -7,6 +7,7 @@
 #include "core/block_pool.h"
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/doc_compose.h"
 #include "document/mask_ops.h"
 #include "document/undo_mngr_ex.h"
 
