@@ -14,6 +14,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -164,7 +165,7 @@ bool TPaper::cutSelection(TFlowImage& flow, int32_t index, bool record, int32_t 
   const bool ok = alphaEdit(flow, index, kUndoAlphaReplaced, kLayerCut, u16(maskIndex), record, [&](CLayerData& l) {
     return clearSelectedAlpha(l, *mask, 0);
   });
-  if (ok) (void)setCurrentLayer(&flow, index);  // a valid index: this only selects it
+  if (ok) (void)CLayerOps(*this).setCurrentLayer(&flow, index);  // a valid index: this only selects it
   return ok;
 }
 
@@ -217,7 +218,7 @@ bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode
   rec->value1 = at;
   edit.undoAfter(rec);
   markModified(true);
-  (void)setCurrentLayer(&flow, at);  // a valid index: this only selects it
+  (void)CLayerOps(*this).setCurrentLayer(&flow, at);  // a valid index: this only selects it
   repaintLayer(at);
   toolWindowLink().refreshLayerList();
   return true;

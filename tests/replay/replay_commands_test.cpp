@@ -9,6 +9,7 @@
 #include "brush/gradient.h"
 #include "core/planes.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/paper_gradient.h"
 #include "record/packet_bodies.h"
@@ -64,10 +65,10 @@ TEST(ReplayCommands, LayerMovesThatRebuildTheLayerReplay) {
     expected.push_back(picture(d));
   };
   // The layer covers the document: any move leaves part of it uncovered.
-  step("layer options", d.offsetLayer(&flow, 0, TPoint{5, -3}, true));
-  step("move tool", d.offsetLayerGroup(&flow, 0, TPoint{-2, 4}, -1, true));
+  step("layer options", CLayerOps(d).offsetLayer(&flow, 0, TPoint{5, -3}, true));
+  step("move tool", CLayerOps(d).offsetLayerGroup(&flow, 0, TPoint{-2, 4}, -1, true));
   step("selection", d.maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
-  step("cursor keys with the selection", d.offsetLayerGroup(&flow, 0, TPoint{3, 2}, -1, true));
+  step("cursor keys with the selection", CLayerOps(d).offsetLayerGroup(&flow, 0, TPoint{3, 2}, -1, true));
   const std::set<int> headers = headersIn(f.x.store());
   EXPECT_TRUE(headers.count(4 << 8 | 7)) << "the rebuilding move";
   EXPECT_TRUE(headers.count(4 << 8 | 13)) << "the rebuilding move with the selection";

@@ -11,8 +11,10 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/canvas_shared.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/undo_kinds.h"
@@ -51,7 +53,7 @@ int32_t currentLayer(TPaper& p) { return p.currentLayerIndex(); }
 int32_t currentMask(TPaper& p) { return p.masks() ? p.masks()->current() : -1; }
 
 auto wholeImage(int code) {
-  return [code](TPaper& p, TFlowImage& f) { return p.transformAllInPlace(f, code, true); };
+  return [code](TPaper& p, TFlowImage& f) { return CImageTransform(p).transformAllInPlace(f, code, true); };
 }
 
 }  // namespace
@@ -63,32 +65,32 @@ void TMainForm::bindDocumentCommandsMore() {
       {"ActImgInvert", ECommandGate::G0, {}, wholeImage(kUndoInvertAll)},
       {"ActImgRot180", ECommandGate::G0, {}, wholeImage(kUndoRotate180All)},
       {"ActImgRot90", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); }, true},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateImage90(f, true, true); }, true},
       {"ActImgRot270", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); }, true},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateImage90(f, false, true); }, true},
       {"ActImgTrim", ECommandGate::S0, {}, cropToSelection, true},
       {"actLyrFlipLR", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).mirrorLayer(f, currentLayer(p), true); }},
       {"actLyrFlipTB", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.flipLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).flipLayer(f, currentLayer(p), true); }},
       {"actLyrRot180", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.halfTurnLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).halfTurnLayer(f, currentLayer(p), true); }},
       {"ActLyrRot90", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateLayer90(f, currentLayer(p), true, true); }},
       {"ActLyrRot270", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, false); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateLayer90(f, currentLayer(p), true, false); }},
       {"ActLyrTrimOut", ECommandGate::G1,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return l != nullptr && l->exceedsImage();
        },
-       [](TPaper& p, TFlowImage& f) { return p.cropLayer(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).cropLayer(&f, currentLayer(p), true); }},
       {"ActLyrDup", ECommandGate::G1, {},
-       [](TPaper& p, TFlowImage& f) { return p.duplicateLayer(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).duplicateLayer(&f, currentLayer(p), true); }},
       {"ActLyrDel", ECommandGate::G0, [](TPaper& p) { return p.layerCount() > 1; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteLayerCmd(&f, currentLayer(p), true); }},
-      {"ActLyrMergeD", ECommandGate::G0, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeDown(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).deleteLayerCmd(&f, currentLayer(p), true); }},
+      {"ActLyrMergeD", ECommandGate::G0, [](TPaper& p) { return CLayerOps(p).canMergeDown(currentLayer(p)); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeDown(&f, currentLayer(p), true); }},
       {"ActSelAll", ECommandGate::G0, {},
        [](TPaper& p, TFlowImage& f) { return p.maskFillAll(f, currentLayer(p), true); }},
       {"ActSelCancel", ECommandGate::S0, {},
@@ -115,8 +117,8 @@ void TMainForm::bindDocumentCommandsMore() {
       {"ActLyrSel2A", ECommandGate::G0, {},
        [](TPaper& p, TFlowImage& f) { return p.layerAlphaFromMask(f, currentLayer(p), currentMask(p), true); }},
       // The visible layers keep their transparency when merged.
-      {"ActLyrMergeV", ECommandGate::G0, [](TPaper& p) { return p.canMergeVisible(true, false); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, true, false, true); }},
+      {"ActLyrMergeV", ECommandGate::G0, [](TPaper& p) { return CLayerOps(p).canMergeVisible(true, false); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeVisible(&f, true, false, true); }},
       {"ActLyrSelDup", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) { return p.newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true); }},
       {"ActLyrSelNew", ECommandGate::G0, [](TPaper& p) { return p.canLayerFromSelection(); },
@@ -133,31 +135,31 @@ void TMainForm::bindDocumentCommandsMore() {
       // Link groups: the layer (with its group) linked to the one below or
       // unlinked; the group of the current base merged or deleted.
       {"ActLyrGroupI", ECommandGate::G0, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), true, true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).linkLayer(&f, currentLayer(p), true, true); }},
       {"ActLyrGroupO", ECommandGate::G0, [](TPaper& p) { return p.layers()->canOutdent(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), false, true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).linkLayer(&f, currentLayer(p), false, true); }},
       {"ActLyrMergeG", ECommandGate::G0, [](TPaper& p) { return p.layers()->linkGroupLength(currentLayer(p)) > 0; },
        [](TPaper& p, TFlowImage& f) {
-         return p.mergeLinkGroup(&f, currentLayer(p), p.layers()->linkGroupLength(currentLayer(p)) + 1, true);
+         return CLayerOps(p).mergeLinkGroup(&f, currentLayer(p), p.layers()->linkGroupLength(currentLayer(p)) + 1, true);
        }},
       {"ActLyrGroupDel", ECommandGate::G0,
        [](TPaper& p) { return p.layerCount() > 1 && p.layers()->linkGroupLength(currentLayer(p)) > 0; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteLayerGroup(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).deleteLayerGroup(&f, currentLayer(p), true); }},
       // The visible layers merged over the bottom layer's colour, opaque.
-      {"ActLyrMergeV2", ECommandGate::G0, [](TPaper& p) { return p.canMergeVisible(false, false); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, false, false, true); }},
+      {"ActLyrMergeV2", ECommandGate::G0, [](TPaper& p) { return CLayerOps(p).canMergeVisible(false, false); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeVisible(&f, false, false, true); }},
       {"ActViewCurLyr", ECommandGate::G0,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return p.layers()->visibleCount() >= 2 || (l != nullptr && !l->visible);
        },
-       [](TPaper& p, TFlowImage&) { return p.showOnlyLayer(currentLayer(p), true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showOnlyLayer(currentLayer(p), true); }, true},
       {"ActViewAllLyr", ECommandGate::G0, [](TPaper& p) { return p.layers()->visibleCount() < p.layerCount(); },
-       [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), true, true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showAllLayers(currentLayer(p), true, true); }, true},
       {"ActViewNoLyr", ECommandGate::G0, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
-       [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), false, true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showAllLayers(currentLayer(p), false, true); }, true},
       {"ActViewFlipLyr", ECommandGate::G0, {},
-       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).flipLayerVisibility(currentLayer(p), true); }, true},
   };
   TMainActions& a = *actions_;
   for (const SDocumentCommand& c : commands) {
