@@ -15,6 +15,7 @@
 #include "brush/stroke_settings.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -70,9 +71,9 @@ void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
     strokeAt(doc, flow, tool, st);
     if (st % 60 == 59) {
       const int32_t top = doc.layerCount();
-      (void)doc.newLayerEx(&flow, top, true, 255, 3, kH, kW, true);
-      (void)doc.setLayerOpacity(top, 180 + st % 70, true);
-      (void)doc.setLayerBlendMode(top, st % 5, true);
+      (void)CLayerOps(doc).newLayerEx(&flow, top, true, 255, 3, kH, kW, true);
+      (void)CLayerOps(doc).setLayerOpacity(top, 180 + st % 70, true);
+      (void)CLayerOps(doc).setLayerBlendMode(top, st % 5, true);
     }
     if (st % 100 == 50) {
       (void)CRegionTools(doc).bucketFillLayer(flow, doc.currentLayerIndex(), TPoint{kW / 2, kH / 2}, true, false, tool,

@@ -8,6 +8,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -138,7 +139,7 @@ struct MazeDocument {
 
 void BM_LayerRotate(benchmark::State& state) {
   MazeDocument m;
-  for (auto _ : state) benchmark::DoNotOptimize(m.doc.rotateLayer(m.flow, 0, false, 30.0f));
+  for (auto _ : state) benchmark::DoNotOptimize(CImageTransform(m.doc).rotateLayer(m.flow, 0, false, 30.0f));
 }
 BENCHMARK(BM_LayerRotate)->Unit(benchmark::kMillisecond);
 
@@ -147,8 +148,8 @@ void BM_ImageScale(benchmark::State& state) {
   MazeDocument m;
   const int32_t method = int32_t(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(m.doc.scaleImage(m.flow, kW * 3 / 4, kH * 3 / 4, method, false));
-    benchmark::DoNotOptimize(m.doc.scaleImage(m.flow, kW, kH, method, false));
+    benchmark::DoNotOptimize(CImageTransform(m.doc).scaleImage(m.flow, kW * 3 / 4, kH * 3 / 4, method, false));
+    benchmark::DoNotOptimize(CImageTransform(m.doc).scaleImage(m.flow, kW, kH, method, false));
   }
   state.counters["scales/s"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate);
 }

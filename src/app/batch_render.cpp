@@ -14,6 +14,7 @@
 #include "document/doc_recorder.h"
 #include "document/doc_services.h"
 #include "document/flow_image.h"
+#include "document/legacy_player.h"
 #include "document/paper.h"
 #include "io/file_kinds.h"
 #include "platform/debug_output.h"
@@ -164,7 +165,7 @@ bool CBatchReplay::open() {
     auto stroke = std::make_unique<TStroke>();
     uint16_t code = 0;
     bool refresh = false;
-    if (!doc.playPenPacket(*parts_->flow, *packet, code, refresh, *stroke)) {
+    if (!CLegacyPlayer(doc).playPenPacket(*parts_->flow, *packet, code, refresh, *stroke)) {
       (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
       return false;
     }
@@ -205,7 +206,7 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       const bool inStroke = packet.insideStroke();
       uint16_t code = 0;
       bool refresh = false;
-      const bool played = doc.playPenPacket(*parts_->flow, packet, code, refresh, *parts_->legacyStroke);
+      const bool played = CLegacyPlayer(doc).playPenPacket(*parts_->flow, packet, code, refresh, *parts_->legacyStroke);
       const bool end = !played && code == kLegacyEndCode && packet.atEnd();
       if (overMemoryBudget(!played)) {
         (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again

@@ -6,6 +6,7 @@
 #include "app/document_files.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "platform/clipboard.h"
@@ -72,7 +73,7 @@ SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   const bool withAttr = getClipLayerAttr(attr, name);
   const std::array<uint8_t, SClipLayerAttr::kBytes> bytes = attr.bytes();
   const bool pasted =
-      doc.pasteLayerImage(&flow, *picture, withAttr ? name : std::string(), withAttr ? bytes.data() : nullptr, true);
+      CLayerOps(doc).pasteLayerImage(&flow, *picture, withAttr ? name : std::string(), withAttr ? bytes.data() : nullptr, true);
   return SClipOutcome{pasted, {}};
 }
 

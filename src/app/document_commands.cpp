@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -34,13 +36,13 @@ TLayerOptionValue layerOptionRecord(const CLayerData& l) {
 bool applyLayerOptions(TPaper& p, TFlowImage& flow, int32_t index, const TLayerOptionValue& before,
                        const TLayerOptionValue& r) {
   bool changed = false;
-  if (r.name != before.name) changed |= p.setLayerName(index, r.name.substr(0, kMaxLayerNameLength), true);
-  if (r.opacity != before.opacity) changed |= p.setLayerOpacity(index, r.opacity, true);
+  if (r.name != before.name) changed |= CLayerOps(p).setLayerName(index, r.name.substr(0, kMaxLayerNameLength), true);
+  if (r.opacity != before.opacity) changed |= CLayerOps(p).setLayerOpacity(index, r.opacity, true);
   if (r.dither != before.dither || r.ditherAmount != before.ditherAmount)
-    changed |= p.setLayerEffect(index, r.dither, static_cast<uint8_t>(r.ditherAmount), true);
-  if (r.blendMode != before.blendMode) changed |= p.setLayerBlendMode(index, r.blendMode, true);
-  if (r.crop) changed |= p.cropLayer(&flow, index, true);
-  if (moved(before, r)) changed |= p.offsetLayer(&flow, index, moveOf(before, r), true);
+    changed |= CLayerOps(p).setLayerEffect(index, r.dither, static_cast<uint8_t>(r.ditherAmount), true);
+  if (r.blendMode != before.blendMode) changed |= CLayerOps(p).setLayerBlendMode(index, r.blendMode, true);
+  if (r.crop) changed |= CLayerOps(p).cropLayer(&flow, index, true);
+  if (moved(before, r)) changed |= CLayerOps(p).offsetLayer(&flow, index, moveOf(before, r), true);
   return changed;
 }
 
@@ -63,18 +65,18 @@ bool applyMaskOptions(TPaper& p, TFlowImage& flow, const TLayerOptionValue& befo
 int32_t documentAnchor(int32_t cell) { return (cell % 3) * 3 + cell / 3; }
 
 bool applyCanvasSize(TPaper& p, TFlowImage& flow, const SImageSizeRecord& r) {
-  return p.resizeCanvas(flow, r.width, r.height, documentAnchor(r.anchor), true);
+  return CImageTransform(p).resizeCanvas(flow, r.width, r.height, documentAnchor(r.anchor), true);
 }
 
 bool applyResolution(TPaper& p, TFlowImage& flow, const SResolutionRecord& r) {
   // Method 2: the smooth resampling of the image size dialog.
-  if ((r.width != p.width() || r.height != p.height()) && !p.scaleImage(flow, r.width, r.height, 2, true)) return false;
+  if ((r.width != p.width() || r.height != p.height()) && !CImageTransform(p).scaleImage(flow, r.width, r.height, 2, true)) return false;
   p.setResolution(r.resolution);
   return true;
 }
 
 bool addNewLayer(TPaper& p, TFlowImage& flow, const SNewLayerRecord& r) {
-  return p.newLayer(&flow, p.currentLayerIndex() + 1, true, r.name, r.colour, r.opacity,
+  return CLayerOps(p).newLayer(&flow, p.currentLayerIndex() + 1, true, r.name, r.colour, r.opacity,
                     static_cast<int32_t>(r.blendMode), p.height(), p.width(), true);
 }
 
@@ -96,7 +98,7 @@ bool cropToSelection(TPaper& p, TFlowImage& f) {
   r.Right = std::min(r.Right, p.width());
   r.Bottom = std::min(r.Bottom, p.height());
   if (r.Right <= r.Left || r.Bottom <= r.Top) return false;
-  return p.cropToRect(f, r, true);
+  return CImageTransform(p).cropToRect(f, r, true);
 }
 
 }  // namespace pg

@@ -10,8 +10,10 @@
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "document/gradient_in_use.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -126,7 +128,7 @@ bool applyMove(TDrawWindow& w, int32_t kind, TPoint delta) {
   switch (kind) {
     case kLayerMove:
     case kKeyLayer:
-      ok = runEdit(w, [&] { return doc.offsetLayer(&w.flow(), index, delta, true); });
+      ok = runEdit(w, [&] { return CLayerOps(doc).offsetLayer(&w.flow(), index, delta, true); });
       break;
     case kSelectionMove:
     case kKeySelection:
@@ -135,7 +137,7 @@ bool applyMove(TDrawWindow& w, int32_t kind, TPoint delta) {
       return ok;
     case kLayerAndSelection:
     case kKeyBoth:
-      ok = runEdit(w, [&] { return doc.offsetLayerGroup(&w.flow(), index, delta, -1, true); });
+      ok = runEdit(w, [&] { return CLayerOps(doc).offsetLayerGroup(&w.flow(), index, delta, -1, true); });
       break;
     default:
       return false;
@@ -369,7 +371,7 @@ void dragToolUp(TDrawWindow& w, uint32_t shift, TPoint p) {
         // the box may reach beyond it and the canvas grows to the box.
         if (!extensionKeyHeld(w, shift) && !intersectRect(r, TRect{0, 0, doc.width(), doc.height()})) break;
         if (r.Right > r.Left && r.Bottom > r.Top) {
-          changed = runEdit(w, [&] { return doc.cropToRect(w.flow(), r, true); });
+          changed = runEdit(w, [&] { return CImageTransform(doc).cropToRect(w.flow(), r, true); });
           // The cropped picture fits the window when the preference asks.
           if (changed) (void)w.autoFitAfterResize();
         }

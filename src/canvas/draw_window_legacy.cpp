@@ -16,6 +16,7 @@
 #include "canvas/replay_display.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
+#include "document/legacy_player.h"
 #include "document/paper.h"
 #include "io/legacy_document.h"
 #include "io/thumbnail_document.h"
@@ -91,7 +92,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   auto stroke = std::make_unique<TStroke>();
   uint16_t code = 0;
   bool refresh = false;
-  if (!paper_->playPenPacket(*flow_, *packet, code, refresh, *stroke)) {
+  if (!CLegacyPlayer(*paper_).playPenPacket(*flow_, *packet, code, refresh, *stroke)) {
     (void)paper_->leaveOlderFormatMode();  // already failing; short of memory the document stays without undo
     handlers_ = &nullToolHandlers();
     return false;
@@ -140,7 +141,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   const bool inStroke = legacy_->insideStroke();
   uint16_t code = 0;
   bool refresh = false;
-  if (!paper_->playPenPacket(*flow_, *legacy_, code, refresh, *legacyStroke_)) {
+  if (!CLegacyPlayer(*paper_).playPenPacket(*flow_, *legacy_, code, refresh, *legacyStroke_)) {
     if (code == kLegacyEndCode && legacy_->atEnd()) {
       // The read position goes back before the end code: what lies before
       // it is what was played, and the stream can go on from there.

@@ -19,6 +19,7 @@
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -170,7 +171,7 @@ bool CLayerFill::cutSelection(TFlowImage& flow, int32_t index, bool record, int3
   const bool ok = alphaEdit(flow, index, kUndoAlphaReplaced, kLayerCut, u16(maskIndex), record, [&](CLayerData& l) {
     return clearSelectedAlpha(l, *mask, 0);
   });
-  if (ok) (void)doc_.setCurrentLayer(&flow, index);  // a valid index: this only selects it
+  if (ok) (void)CLayerOps(doc_).setCurrentLayer(&flow, index);  // a valid index: this only selects it
   return ok;
 }
 
@@ -223,7 +224,7 @@ bool CLayerFill::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t 
   rec->value1 = at;
   edit.undoAfter(rec);
   doc_.markModified(true);
-  (void)doc_.setCurrentLayer(&flow, at);  // a valid index: this only selects it
+  (void)CLayerOps(doc_).setCurrentLayer(&flow, at);  // a valid index: this only selects it
   doc_.repaintLayer(at);
   toolWindowLink().refreshLayerList();
   return true;

@@ -5,8 +5,10 @@
 
 #include "core/block_image.h"
 #include "document/doc_compose.h"
+#include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/gradient_in_use.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
@@ -138,6 +140,11 @@ int32_t TPaper::undoMax() const {
 int32_t TPaper::eventStreamSize() const {
   const int64_t n = static_cast<int64_t>(undoMax()) + 34;
   return static_cast<int32_t>(std::clamp<int64_t>(n, 8, INT32_MAX));
+}
+
+uint8_t TPaper::eventStreamVersion() const {
+  const auto* recorder = dynamic_cast<const CDocEventRecorder*>(events());
+  return recorder != nullptr ? recorder->store().streamVersion() : CEventMngr::kStreamVersion;
 }
 
 int32_t TPaper::currentLayerIndex() const { return layers_ ? layers_->current() : -1; }
@@ -436,6 +443,12 @@ void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayou
 }
 
 // ---- IUndoDocument ------------------------------------------------------------------
+
+bool TPaper::undoRotateImage90(bool clockwise) {
+  if (!CImageTransform(*this).turnImage90(clockwise, {})) return false;
+  if (flow_ != nullptr) flow_->fitDocument(false);
+  return true;
+}
 
 bool TPaper::undoExchangeLayerList(std::unique_ptr<CLayerMngr>& list) {
   if (!list) return false;

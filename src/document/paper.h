@@ -18,7 +18,6 @@
 #include "core/fixed_point.h"
 #include "core/planes.h"
 #include "core/rect.h"
-#include "core/transform_codes.h"
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
 #include "document/paper_color.h"
@@ -310,128 +309,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The pending-run capacity of the seed fills (setSeedFillCapacity).
   int32_t seedFillCapacity() const { return seedFillCapacity_; }
 
-  // ---- transforms (paper_transform.cpp) ----
-  // In-place commands by transform code (core/transform_codes.h): mirror,
-  // flip, invert colours, half turn on one layer; the ...All codes the same
-  // on every (or every visible) layer.
-  [[nodiscard]] bool layerCommand(TFlowImage& flow, int32_t index, bool record, int code);
-  [[nodiscard]] bool mirrorLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformMirror); }
-  [[nodiscard]] bool flipLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformFlip); }
-  [[nodiscard]] bool invertLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformInvert); }
-  [[nodiscard]] bool halfTurnLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformRotate180); }
-  // The command inside the selection's bounds, merged back through the
-  // mask (the alpha too with blendAlpha); without an enabled selection the
-  // whole layer.
-  [[nodiscard]] bool layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bool blendAlpha, int code,
-                          int32_t maskIndex);
-  [[nodiscard]] bool transformVisibleInPlace(TFlowImage& flow, int code, bool record);
-  [[nodiscard]] bool transformAllInPlace(TFlowImage& flow, int code, bool record);
-  // A quarter turn of one layer about the document's centre.
-  [[nodiscard]] bool rotateLayer90(TFlowImage& flow, int32_t index, bool record, bool clockwise);
-  // A turn of one layer by an angle in degrees about the document's centre
-  // (bilinear); the new image covers the turned layer and the document.
-  [[nodiscard]] bool rotateLayer(TFlowImage& flow, int32_t index, bool record, float degrees);
-  // One layer's image resampled to w x h (1 .. 20,000), its offset scaled.
-  [[nodiscard]] bool scaleLayer(TFlowImage& flow, int32_t index, bool record, int32_t w, int32_t h);
-  // A quarter turn of the whole image: every layer, and the document's
-  // width and height exchanged.
-  [[nodiscard]] bool rotateImage90(TFlowImage& flow, bool clockwise, bool record);
-  // The whole-image operations: the new layer list is built beside the old
-  // one, which the undo keeps. Sizes are 1 .. 10,000; anchors 0..8 (a
-  // 3 x 3 grid counted down each column); methods 1 (box) and 2.
-  [[nodiscard]] bool resizeCanvas(TFlowImage& flow, int32_t w, int32_t h, int32_t anchor, bool record);
-  [[nodiscard]] bool cropToRect(TFlowImage& flow, const TRect& rect, bool record);
-  [[nodiscard]] bool scaleImage(TFlowImage& flow, int32_t w, int32_t h, int32_t method, bool record);
-  // The layers rescaled to a new canvas as scaleImage does; the masks keep
-  // their size and place.
-  [[nodiscard]] bool zoomLayers(TFlowImage& flow, int32_t w, int32_t h, int32_t method, bool record);
-
-  // ---- layer list (paper_layer_ops.cpp) ----
-  // Makes the layer current and loads it into the flow (when given).
-  [[nodiscard]] bool selectLayer(TFlowImage* flow, int32_t index);
-  // selectLayer, then the layer and mask panels are refreshed.
-  [[nodiscard]] bool setCurrentLayer(TFlowImage* flow, int32_t index);
-  // Attributes; a value equal to the present one records nothing. The
-  // opacity of a link group's base is kept for undo with the group length.
-  [[nodiscard]] bool setLayerOpacity(int32_t index, int32_t opacity, bool record);
-  // Blend modes 0..21.
-  [[nodiscard]] bool setLayerBlendMode(int32_t index, int32_t mode, bool record);
-  [[nodiscard]] bool setLayerVisible(int32_t index, bool visible, bool record);
-  [[nodiscard]] bool setLayerEffect(int32_t index, bool dissolve, uint8_t amount, bool record);
-  // index -1: the current layer; value below 0 toggles.
-  [[nodiscard]] bool setProtectAlpha(int32_t index, int32_t value, bool record);
-  [[nodiscard]] bool setLayerName(int32_t index, const std::string& newName, bool record);
-  // A new layer at index, of w x h (clamped to 1 .. 10,000), cleared to its
-  // mode's neutral colour; it joins a link group it is inserted into.
-  [[nodiscard]] bool newLayerEx(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, int32_t h, int32_t w,
-                  bool record);
-  // The same, named and filled with a colour (0xAARRGGBB).
-  [[nodiscard]] bool newLayer(TFlowImage* flow, int32_t index, bool visible, const std::string& name, uint32_t argb,
-                int32_t opacity, int32_t mode, int32_t h, int32_t w, bool record);
-  // Above the current layer, the document's size, opaque 255.
-  [[nodiscard]] bool newLayerCmd(TFlowImage* flow, int32_t mode, bool record);
-  [[nodiscard]] bool deleteLayer(TFlowImage* flow, int32_t index, bool record);
-  // A base layer with linked layers above it goes with them (one undo
-  // step); any other layer as deleteLayer.
-  [[nodiscard]] bool deleteLayerGroup(TFlowImage* flow, int32_t base, bool record);
-  [[nodiscard]] bool deleteLayerCmd(TFlowImage* flow, int32_t index, bool record);
-  [[nodiscard]] bool duplicateLayer(TFlowImage* flow, int32_t index, bool record);
-  [[nodiscard]] bool moveLayer(TFlowImage* flow, int32_t from, int32_t to, bool record);
-  bool canMergeDown(int32_t index) const;
-  [[nodiscard]] bool mergeDown(TFlowImage* flow, int32_t index, bool record);
-  // A merge down through the link pair of the two modes (option 0..3).
-  [[nodiscard]] bool mergeLinked(TFlowImage* flow, int32_t index, int32_t option, bool record);
-  // Moves a link base and its count - 1 linked layers to `to`.
-  [[nodiscard]] bool moveLayerGroup(TFlowImage* flow, int32_t from, int32_t to, int32_t count, bool record);
-  // Two or more visible layers, the bottom one among them; an opaque merge
-  // needs a bottom mode that can hold the result.
-  bool canMergeVisible(bool transparent, bool option) const;
-  // The visible layers composed into one that takes the bottom layer's
-  // place; hidden layers stay.
-  [[nodiscard]] bool mergeVisible(TFlowImage* flow, bool transparent, bool option, bool record);
-  // A layer whose image exceeds the document keeps only the part over it.
-  [[nodiscard]] bool cropLayer(TFlowImage* flow, int32_t index, bool record);
-  // Moves the layer's content by delta on the document. When the moved
-  // image still covers the document only the offset changes; otherwise the
-  // layer is rebuilt, grown to cover it.
-  [[nodiscard]] bool offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool record);
-  // The same together with the selection (the current mask) when it holds
-  // an image; else offsetLayer.
-  [[nodiscard]] bool offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int32_t maskIndex, bool record);
-  [[nodiscard]] std::unique_ptr<CLayerData> rebuiltForOffset(const CLayerData& layer, TPoint delta) const;
-  // Bit 0: the moved image leaves part of the document's width uncovered;
-  // bit 1: of its height.
-  int32_t offsetClass(const CLayerData& layer, TPoint delta) const;
-  // The image as a new layer on top (at least the document's size), named
-  // as given or with the next default name. With the copied layer's 72-byte
-  // attribute record (SLayerAttrRecord) the layer takes its blend mode,
-  // opacity, offset, visibility, protect alpha and dissolve; the record is
-  // part of the event, so a replay makes the same layer.
-  [[nodiscard]] bool pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::string& name, const uint8_t* attributes72,
-                       bool record);
-  // The image copied into the layer from its top-left corner.
-  [[nodiscard]] bool pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
-                      const TMTC& image, bool record);
-  // The visible layers of a link group (base and the count - 1 above it)
-  // composed into one layer that takes the base's place, name, level and
-  // mode; the group's layers stay with the undo.
-  [[nodiscard]] bool mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record);
-  // Takes a group of two or more layers (never every layer) out of the list.
-  [[nodiscard]] bool removeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record);
-  // Moves count layers from base by delta, each as offsetLayer would (every
-  // rebuilt layer is made before any is put in place); the second form moves
-  // the selection (the mask, current when negative) with them when it holds
-  // an image.
-  [[nodiscard]] bool offsetLinkGroup(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, bool record);
-  [[nodiscard]] bool offsetLinkGroupMask(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
-                           bool record);
-  // Links the layer (with its group) to the one below, or unlinks it.
-  [[nodiscard]] bool linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record);
-  // The visibility of a base layer and the count - 1 layers above it.
-  [[nodiscard]] bool setLayerGroupVisible(int32_t base, int32_t count, bool visible, bool record);
-  [[nodiscard]] bool showOnlyLayer(int32_t index, bool record);
-  [[nodiscard]] bool showAllLayers(int32_t index, bool show, bool record);
-  [[nodiscard]] bool flipLayerVisibility(int32_t index, bool record);
 
   // ---- stroke modes and tools (paper_stroke_modes.cpp) ----
   // The tool window's tone set and pen renderer, and those of a running
@@ -456,27 +333,13 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The selection slots of a document set up by newPacketDocument; nullptr
   // once the older-format mode is left.
   TSelectMng* selectionSlots() const { return selectMng_.get(); }
-  // Plays the next record of a version 1.1 event stream (paper_legacy_player.cpp);
-  // code is the record's code, refresh whether the view must be laid out
-  // again. False when the record is cut short, the stream has ended (code
-  // 0xFFFF), the record is one this player cannot perform, or it could not
-  // be carried out (memory: what it would have written is as it was).
-  [[nodiscard]] bool playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke);
-  // Plays a whole version 1.1 stream from its read position in the
-  // older-format mode, as a replay of it does record by record, and leaves
-  // that mode at its end. False when a record stops the replay before the
-  // end code (the document keeps what was played).
-  [[nodiscard]] bool playLegacyStream(TFlowImage& flow, TEventPacket& packet);
+  // The selection slots at the document's size, made when there are none
+  // (the version 1.1 player fills polygons through them); false when memory
+  // is short.
+  [[nodiscard]] bool sizeSelectionSlots();
   // One straight segment of the open stroke from (x0, y0) to (x1, y1), both
   // ends at full pressure, through the stroke sink (paper_stroke.cpp).
   [[nodiscard]] bool drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1);
-  // The version 1.1 merge: when at least two layers are visible and all of
-  // them share one blend mode, the visible layers are composed over the
-  // mode's neutral colour into the lowest visible one (opacity 255), the
-  // others leave the list; nothing is recorded or kept for undo. A merge the
-  // layers do not allow changes nothing and answers true; false only when
-  // the merged layer cannot be had (memory), the layers as they were.
-  [[nodiscard]] bool mergeVisibleLegacy(TFlowImage& flow);
   // Document to layer pixel coordinates (plus the layer's offset).
   [[nodiscard]] bool paperToLayerRect(int32_t layerIndex, TRect& rect) const;
   [[nodiscard]] bool paperToLayerPointF(int32_t layerIndex, float& x, float& y) const;
@@ -514,57 +377,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void undoSetSelectionFlags(bool enabled, bool shown) override;
 
  private:
-  [[nodiscard]] bool playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
-  [[nodiscard]] bool playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour);
-  [[nodiscard]] bool playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool withColour);
-  [[nodiscard]] bool playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
   enum class Direction { Undo, Redo };
   [[nodiscard]] bool beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure,
                        bool fromFlow);
-  [[nodiscard]] bool transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly, bool record);
-  [[nodiscard]] std::unique_ptr<CLayerData> turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const;
-  [[nodiscard]] std::unique_ptr<CMaskData> turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const;
-  // Builds every turned layer, then (when beforeChange agrees) puts them in
-  // place and exchanges the document's width and height.
-  [[nodiscard]] bool turnImage90(bool clockwise, const std::function<bool()>& beforeChange);
-  [[nodiscard]] std::unique_ptr<CLayerMngr> buildLayerList(
-      SSize docSize, const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make) const;
-  [[nodiscard]] bool replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMngr> list,
-                        std::unique_ptr<CMaskMngr> maskList, TPoint maskShift);
-  [[nodiscard]] bool reframeInPlace(CDocEdit& edit, SSize newSize,
-                      const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make, TPoint maskShift);
-  [[nodiscard]] bool rescaleImage(SSize newSize, int32_t method, bool withMasks, bool record);
-  [[nodiscard]] bool reframeCanvas(SSize newSize, TPoint shift, int kind, const std::function<bool(IDocEventRecorder&)>& write,
-                     bool record);
-  [[nodiscard]] bool setLayerAttribute(int32_t index, int kind, int32_t value, bool record);
-  [[nodiscard]] bool addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, SSize size,
-                   bool record, const std::function<void(CLayerData&)>& finish,
-                   const std::function<bool(IDocEventRecorder&)>& write);
-  // Takes count layers from base out of the list into one undo record (never
-  // every layer); then the layer below the run, or the one now at base, is
-  // current.
-  [[nodiscard]] bool removeLayerRun(TFlowImage* flow, int32_t base, int32_t count, bool selectBelow, bool record,
-                      const std::function<bool(IDocEventRecorder&)>& write);
-  // A new layer of `mode` (with the attributes of `like`) holding the visible
-  // layers of a run composed over the document: as the picture composes them
-  // (canvas) or as the transparent picture does, each with the opacity
-  // opacityOf gives (0 leaves it out). Null when memory is short (told).
-  [[nodiscard]] std::unique_ptr<CLayerData> composedLayer(int32_t first, int32_t count, const CLayerData& like, int32_t mode,
-                                            bool canvas, const std::function<uint32_t(CLayerData&)>& opacityOf);
-  // maskIndex -1: the group moves without a mask.
-  [[nodiscard]] bool moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex, bool record);
-  [[nodiscard]] bool mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool record,
-                     const std::function<bool(IDocEventRecorder&)>& write);
-  // The layer at index replaced by `next` (kinds 34 and 36 keep the old one).
-  [[nodiscard]] bool layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t index, std::unique_ptr<CLayerData> next);
-  // The ending of new and duplicate: the record (kind 27 or 29), selection
-  // of the new layer, recomposition.
-  [[nodiscard]] bool layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_t at, int32_t currentBefore);
-  // After the layer list changed: modified, the given layer current, the
-  // picture recomposed and the layer panel refilled. Answers true.
-  [[nodiscard]] bool layerListChanged(TFlowImage* flow, int32_t current);
-  [[nodiscard]] bool changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t value, bool record,
-                        const std::function<bool()>& change);
   [[nodiscard]] bool applyHistory(Direction dir, TFlowImage& flow, int32_t& layerIndex, TRect& rect);
   void refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags, TRect rect);
 

@@ -77,6 +77,11 @@ bool TPaper::leaveOlderFormatMode() {
   return true;
 }
 
+bool TPaper::sizeSelectionSlots() {
+  if (!selectMng_) selectMng_ = std::make_unique<TSelectMng>(width_, height_);
+  return (selectMng_->width() == width_ && selectMng_->height() == height_) || selectMng_->setSize(width_, height_);
+}
+
 bool TPaper::paperToLayerRect(int32_t layerIndex, TRect& rect) const {
   const CLayerData* layer = getLayer(layerIndex);
   if (layer == nullptr) return false;

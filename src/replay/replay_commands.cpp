@@ -15,8 +15,11 @@
 #include "core/limits.h"
 #include "core/planes.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
+#include "document/legacy_player.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -147,63 +150,63 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       // of the nine anchors; anything else no tool recorded.
       if (b.width < 1 || b.height < 1 || b.width > kMaxImageWidth || b.height > kMaxImageHeight || b.anchorLow > 8)
         return e.fail(ReplayError::BadField);
-      return e.done(e.doc_.resizeCanvas(e.flow_, b.width, b.height, b.anchorLow, false), kRefreshSize);
+      return e.done(CImageTransform(e.doc_).resizeCanvas(e.flow_, b.width, b.height, b.anchorLow, false), kRefreshSize);
     });
     set(O::LayersZoom, [](E& e, Row r) {
       SScaleBody b;
-      return e.readBody(r, b) && e.done(e.doc_.zoomLayers(e.flow_, b.width, b.height, b.mode, false), kRefreshSize);
+      return e.readBody(r, b) && e.done(CImageTransform(e.doc_).zoomLayers(e.flow_, b.width, b.height, b.mode, false), kRefreshSize);
     });
     set(O::ImageScale, [](E& e, Row r) {
       SScaleBody b;
-      return e.readBody(r, b) && e.done(e.doc_.scaleImage(e.flow_, b.width, b.height, b.mode, false), kRefreshSize);
+      return e.readBody(r, b) && e.done(CImageTransform(e.doc_).scaleImage(e.flow_, b.width, b.height, b.mode, false), kRefreshSize);
     });
-    set(O::Rotate90, [](E& e, Row) { return e.done(e.doc_.rotateImage90(e.flow_, true, false), kRefreshSize); });
-    set(O::Rotate270, [](E& e, Row) { return e.done(e.doc_.rotateImage90(e.flow_, false, false), kRefreshSize); });
+    set(O::Rotate90, [](E& e, Row) { return e.done(CImageTransform(e.doc_).rotateImage90(e.flow_, true, false), kRefreshSize); });
+    set(O::Rotate270, [](E& e, Row) { return e.done(CImageTransform(e.doc_).rotateImage90(e.flow_, false, false), kRefreshSize); });
     // The older merge of the visible layers took no values.
     set(O::MergeVisibleOld,
-        [](E& e, Row) { return e.done(e.doc_.mergeVisible(&e.flow_, false, false, false), kRefreshWhole); });
+        [](E& e, Row) { return e.done(CLayerOps(e.doc_).mergeVisible(&e.flow_, false, false, false), kRefreshWhole); });
     set(O::MergeVisible, [](E& e, Row r) {
       SValuesBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.mergeVisible(&e.flow_, (b.value & 1) != 0, ((b.value >> 8) & 1) != 0, false),
+             e.done(CLayerOps(e.doc_).mergeVisible(&e.flow_, (b.value & 1) != 0, ((b.value >> 8) & 1) != 0, false),
                     kRefreshWhole);
     });
     set(O::CropOld, [](E& e, Row r) {
       SOldCropBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.cropToRect(e.flow_, TRect{b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}, false),
+             e.done(CImageTransform(e.doc_).cropToRect(e.flow_, TRect{b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}, false),
                     kRefreshSize);
     });
     set(O::Crop, [](E& e, Row r) {
       SCropBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.cropToRect(e.flow_, TRect{b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}, false),
+             e.done(CImageTransform(e.doc_).cropToRect(e.flow_, TRect{b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}, false),
                     kRefreshSize);
     });
     set(O::TransformVisible,
-        [](E& e, Row r) { return e.done(e.doc_.transformVisibleInPlace(e.flow_, r.variant, false), kRefreshWhole); });
+        [](E& e, Row r) { return e.done(CImageTransform(e.doc_).transformVisibleInPlace(e.flow_, r.variant, false), kRefreshWhole); });
     set(O::TransformAll,
-        [](E& e, Row r) { return e.done(e.doc_.transformAllInPlace(e.flow_, r.variant, false), kRefreshWhole); });
+        [](E& e, Row r) { return e.done(CImageTransform(e.doc_).transformAllInPlace(e.flow_, r.variant, false), kRefreshWhole); });
     // An operation that finds nothing to change is not a failure of the
     // recording: the recorder wrote what the user asked.
     set(O::ShowAllLayers, [](E& e, Row r) {
       return target(e, r, kRefreshWhole, [](TPaper& d, TFlowImage&, int32_t layer, int32_t value) {
         if (d.getLayer(layer) == nullptr) return false;
-        (void)d.showAllLayers(layer, value != 0, false);  // false: nothing to change, which is no failure
+        (void)CLayerOps(d).showAllLayers(layer, value != 0, false);  // false: nothing to change, which is no failure
         return true;
       });
     });
     set(O::ShowOnlyLayer, [](E& e, Row r) {
       return target(e, r, kRefreshWhole, [](TPaper& d, TFlowImage&, int32_t layer, int32_t) {
         if (d.getLayer(layer) == nullptr) return false;
-        (void)d.showOnlyLayer(layer, false);  // as above
+        (void)CLayerOps(d).showOnlyLayer(layer, false);  // as above
         return true;
       });
     });
     set(O::FlipVisibility, [](E& e, Row r) {
       return target(e, r, kRefreshWhole, [](TPaper& d, TFlowImage&, int32_t layer, int32_t) {
         if (d.getLayer(layer) == nullptr) return false;
-        (void)d.flipLayerVisibility(layer, false);  // as above
+        (void)CLayerOps(d).flipLayerVisibility(layer, false);  // as above
         return true;
       });
     });
@@ -227,7 +230,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       // The stream is checked whole before the document is touched.
       if (!packet.adopt(bytes.data(), bytes.size(), info)) return e.fail(ReplayError::BadField);
       bytes = {};
-      if (!e.doc_.playLegacyStream(e.flow_, packet)) return e.fail(ReplayError::OperationFailed);
+      if (!CLegacyPlayer(e.doc_).playLegacyStream(e.flow_, packet)) return e.fail(ReplayError::OperationFailed);
       e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());
       e.addRefresh(kRefreshSize);
       return true;
@@ -242,11 +245,11 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       SNewLayerBody b;
       if (!e.readBody(r, b)) return false;
       if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
-      if (!e.doc_.newLayerEx(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, b.opacity, b.blendMode,
+      if (!CLayerOps(e.doc_).newLayerEx(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, b.opacity, b.blendMode,
                              int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);
       // The new layer is current; an unchanged setting answers false.
-      if ((b.flags & kBodyFlagProtectAlpha) != 0) (void)e.doc_.setProtectAlpha(-1, 1, false);
+      if ((b.flags & kBodyFlagProtectAlpha) != 0) (void)CLayerOps(e.doc_).setProtectAlpha(-1, 1, false);
       e.stroke_->setOpaqueMode(e.doc_.currentLayerProtectsAlpha(), true);
       e.addRefresh(kRefreshLayers);
       return true;
@@ -256,17 +259,17 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       std::string name;
       if (!e.readBody(r, b) || !e.readName(b.nameLength, name)) return false;
       if (!newLayerSizeRecordable(e.doc_, b.width, b.height)) return e.fail(ReplayError::BadField);
-      if (!e.doc_.newLayer(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, name, b.colour, b.opacity, b.blendMode,
+      if (!CLayerOps(e.doc_).newLayer(&e.flow_, b.layer, (b.flags & kBodyFlagVisible) != 0, name, b.colour, b.opacity, b.blendMode,
                            int32_t(b.height), int32_t(b.width), false))
         return e.fail(ReplayError::OperationFailed);
-      if ((b.flags & kBodyFlagProtectAlpha) != 0) (void)e.doc_.setProtectAlpha(-1, 1, false);  // as above
+      if ((b.flags & kBodyFlagProtectAlpha) != 0) (void)CLayerOps(e.doc_).setProtectAlpha(-1, 1, false);  // as above
       e.stroke_->setOpaqueMode(e.doc_.currentLayerProtectsAlpha(), true);
       e.addRefresh(kRefreshLayers);
       return true;
     });
     set(O::DeleteLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.deleteLayer(&f, l, false); });
+                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(d).deleteLayer(&f, l, false); });
     });
     set(O::ClearLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
@@ -274,19 +277,19 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::DuplicateLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.duplicateLayer(&f, l, false); });
+                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(d).duplicateLayer(&f, l, false); });
     });
     set(O::MoveLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t to) { return d.moveLayer(&f, l, to, false); });
+                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t to) { return CLayerOps(d).moveLayer(&f, l, to, false); });
     });
     set(O::MergeDown, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.mergeDown(&f, l, false); });
+                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(d).mergeDown(&f, l, false); });
     });
     set(O::CropLayer, [](E& e, Row r) {
       return target(e, r, kRefreshLayout,
-                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return d.cropLayer(&f, l, false); });
+                          [](TPaper& d, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(d).cropLayer(&f, l, false); });
     });
     set(O::CutSelection, [](E& e, Row r) {
       return target(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, int32_t l, int32_t value) {
@@ -305,16 +308,16 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     });
     set(O::LayerInPlace, [](E& e, Row r) {
       STargetBody b;
-      return e.readBody(r, b) && e.done(e.doc_.layerCommand(e.flow_, b.layer, false, r.variant), kRefreshLayout);
+      return e.readBody(r, b) && e.done(CImageTransform(e.doc_).layerCommand(e.flow_, b.layer, false, r.variant), kRefreshLayout);
     });
     set(O::RotateLayer90, [](E& e, Row r) {
       STargetBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.rotateLayer90(e.flow_, b.layer, false, r.variant != 0), kRefreshLayout);
+             e.done(CImageTransform(e.doc_).rotateLayer90(e.flow_, b.layer, false, r.variant != 0), kRefreshLayout);
     });
     set(O::MergeLinked, [](E& e, Row r) {
       return values(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.mergeLinked(&f, b.layer, int32_t(b.option), false);
+        return CLayerOps(d).mergeLinked(&f, b.layer, int32_t(b.option), false);
       });
     });
     set(O::RotateLayer, [](E& e, Row r) {
@@ -322,17 +325,17 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       if (!e.readBody(r, b)) return false;
       const float degrees = std::bit_cast<float>(b.value);
       if (!std::isfinite(degrees)) return e.fail(ReplayError::BadField);
-      return e.done(e.doc_.rotateLayer(e.flow_, b.layer, false, degrees), kRefreshLayout);
+      return e.done(CImageTransform(e.doc_).rotateLayer(e.flow_, b.layer, false, degrees), kRefreshLayout);
     });
     set(O::ScaleLayer, [](E& e, Row r) {
       return values(e, r, kRefreshLayout, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.scaleLayer(f, b.layer, false, int32_t(b.value), int32_t(b.option));
+        return CImageTransform(d).scaleLayer(f, b.layer, false, int32_t(b.value), int32_t(b.option));
       });
     });
     set(O::LayerFilterCommand, [](E& e, Row r) {
       SValuesBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.layerFilterCommand(e.flow_, b.layer, false, b.option != 0, r.variant, int32_t(b.value)),
+             e.done(CImageTransform(e.doc_).layerFilterCommand(e.flow_, b.layer, false, b.option != 0, r.variant, int32_t(b.value)),
                     kRefreshLayout);
     });
     // A move of a layer that no longer covers the document rebuilds it
@@ -341,12 +344,12 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
     set(O::OffsetLayer, [](E& e, Row r) {
       SOffsetBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.offsetLayer(&e.flow_, b.layer, TPoint{b.dx, b.dy}, false), kRefreshLayout);
+             e.done(CLayerOps(e.doc_).offsetLayer(&e.flow_, b.layer, TPoint{b.dx, b.dy}, false), kRefreshLayout);
     });
     set(O::OffsetLayerGroup, [](E& e, Row r) {
       SGroupOffsetBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.offsetLayerGroup(&e.flow_, b.layer, TPoint{b.dx, b.dy}, b.mask, false), kRefreshLayout);
+             e.done(CLayerOps(e.doc_).offsetLayerGroup(&e.flow_, b.layer, TPoint{b.dx, b.dy}, b.mask, false), kRefreshLayout);
     });
     set(O::LayerAttribute, &CReplayExecutors::layerAttribute);
     set(O::LayerEffect, &CReplayExecutors::layerAttribute);
@@ -359,42 +362,42 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       // The sizes must agree before anything past the body is read.
       if (b.elementCount != 1 || b.elementWidth != 2 || b.dataBytes % 2 != 0 || b.dataBytes != 2u * b.count)
         return e.fail(ReplayError::BadField);
-      return e.skip(b.dataBytes) && e.done(e.doc_.linkLayer(&e.flow_, b.layer, r.variant != 0, false), kRefreshLayers);
+      return e.skip(b.dataBytes) && e.done(CLayerOps(e.doc_).linkLayer(&e.flow_, b.layer, r.variant != 0, false), kRefreshLayers);
     });
     set(O::DeleteGroup, [](E& e, Row r) {
       return values(e, r, kRefreshEdit, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.deleteLayerGroup(&f, b.layer, false);
+        return CLayerOps(d).deleteLayerGroup(&f, b.layer, false);
       });
     });
     set(O::MoveGroup, [](E& e, Row r) {
       return values(e, r, kRefreshEdit, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.moveLayerGroup(&f, b.layer, b.argument, int32_t(b.value), false);
+        return CLayerOps(d).moveLayerGroup(&f, b.layer, b.argument, int32_t(b.value), false);
       });
     });
     set(O::MergeLinkGroup, [](E& e, Row r) {
       return values(e, r, kRefreshEdit, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.mergeLinkGroup(&f, b.layer, b.argument, false);
+        return CLayerOps(d).mergeLinkGroup(&f, b.layer, b.argument, false);
       });
     });
     set(O::RemoveLinkGroup, [](E& e, Row r) {
       return values(e, r, kRefreshEdit, [](TPaper& d, TFlowImage& f, const SValuesBody& b) {
-        return d.removeLinkGroup(&f, b.layer, b.argument, false);
+        return CLayerOps(d).removeLinkGroup(&f, b.layer, b.argument, false);
       });
     });
     set(O::GroupVisible, [](E& e, Row r) {
       return values(e, r, kRefreshEdit, [](TPaper& d, TFlowImage&, const SValuesBody& b) {
-        return d.setLayerGroupVisible(b.layer, int32_t(b.value >> 16), (b.value & 0xFFFF) != 0, false);
+        return CLayerOps(d).setLayerGroupVisible(b.layer, int32_t(b.value >> 16), (b.value & 0xFFFF) != 0, false);
       });
     });
     set(O::OffsetLinkGroup, [](E& e, Row r) {
       SGroupMoveBody b;
       return e.readBody(r, b) &&
-             e.done(e.doc_.offsetLinkGroup(&e.flow_, b.layer, TPoint{b.dx, b.dy}, int32_t(b.count), false),
+             e.done(CLayerOps(e.doc_).offsetLinkGroup(&e.flow_, b.layer, TPoint{b.dx, b.dy}, int32_t(b.count), false),
                     kRefreshEdit);
     });
     set(O::OffsetLinkGroupMask, [](E& e, Row r) {
       SGroupMoveBody b;
-      return e.readBody(r, b) && e.done(e.doc_.offsetLinkGroupMask(&e.flow_, b.layer, TPoint{b.dx, b.dy},
+      return e.readBody(r, b) && e.done(CLayerOps(e.doc_).offsetLinkGroupMask(&e.flow_, b.layer, TPoint{b.dx, b.dy},
                                                                    int32_t(b.count), b.value, false),
                                         kRefreshEdit);
     });
@@ -605,8 +608,8 @@ bool CReplayEngine::replayLayerImage(const SPacketRow& row) {
   }
   flow_.fitDocument(true);
   if (row.op == PacketOp::PasteLayer)
-    return done(doc_.pasteLayerImage(&flow_, *image, name, attributes, false), kRefreshEdit);
-  return done(doc_.pasteIntoLayer(&flow_, layer, name, attributes, *image, false), kRefreshEdit);
+    return done(CLayerOps(doc_).pasteLayerImage(&flow_, *image, name, attributes, false), kRefreshEdit);
+  return done(CLayerOps(doc_).pasteIntoLayer(&flow_, layer, name, attributes, *image, false), kRefreshEdit);
 }
 
 }  // namespace pg

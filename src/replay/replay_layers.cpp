@@ -7,6 +7,7 @@
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -34,20 +35,20 @@ bool CReplayExecutors::layerAttribute(CReplayEngine& e, const SPacketRow& row) {
              effect = (b.flags & kBodyFlagEffect) != 0;
   switch (row.subcode) {
     case kLayerAttrBlendMode:
-      (void)doc.setLayerBlendMode(index, b.blendMode, false);  // a value the layer already had: see above
+      (void)CLayerOps(doc).setLayerBlendMode(index, b.blendMode, false);  // a value the layer already had: see above
       break;
     case kLayerAttrOpacity:
-      (void)doc.setLayerOpacity(index, b.opacity, false);  // as above
+      (void)CLayerOps(doc).setLayerOpacity(index, b.opacity, false);  // as above
       break;
     case kLayerAttrVisible:
-      (void)doc.setLayerVisible(index, visible, false);  // as above
+      (void)CLayerOps(doc).setLayerVisible(index, visible, false);  // as above
       break;
     case kLayerAttrProtectAlpha:
-      (void)doc.setProtectAlpha(index, protect ? 1 : 0, false);  // as above
+      (void)CLayerOps(doc).setProtectAlpha(index, protect ? 1 : 0, false);  // as above
       if (index == doc.currentLayerIndex()) e.stroke_->setOpaqueMode(layer->protectAlpha, true);
       break;
     default:
-      (void)doc.setLayerEffect(index, effect, b.effectValue, false);  // as above
+      (void)CLayerOps(doc).setLayerEffect(index, effect, b.effectValue, false);  // as above
       layer->seedRandom(b.seed);
       break;
   }
@@ -65,7 +66,7 @@ bool CReplayExecutors::layerName(CReplayEngine& e, const SPacketRow& row) {
   SNamedBody b;
   std::string name;
   if (!e.readBody(row, b) || !e.readName(b.nameLength, name)) return false;
-  return e.done(e.doc_.getLayer(b.index) != nullptr && e.doc_.setLayerName(b.index, name, false), kRefreshLayers);
+  return e.done(e.doc_.getLayer(b.index) != nullptr && CLayerOps(e.doc_).setLayerName(b.index, name, false), kRefreshLayers);
 }
 
 bool CReplayExecutors::maskName(CReplayEngine& e, const SPacketRow& row) {

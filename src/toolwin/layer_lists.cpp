@@ -1,3 +1,4 @@
+#include "document/layer_ops.h"
 #include "toolwin/layer_lists.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ std::string CLayerList::getItemName(int32_t i) const {
 
 bool CLayerList::setItemName(int32_t i, const std::string& name) {
   if (!canEdit() || !isValidIndex(i) || getItemName(i) == name) return false;
-  if (!paper()->setLayerName(i, name, true)) return false;
+  if (!CLayerOps(*paper()).setLayerName(i, name, true)) return false;
   edited(false);
   return true;
 }
@@ -135,7 +136,7 @@ int32_t CLayerList::getActiveIndex() const {
 bool CLayerList::setActiveIndex(int32_t i) {
   if (!isValidIndex(i) || !(options() & kListKeepActive)) return false;
   if (i != paper()->currentLayerIndex()) {
-    if (!canEdit() || !paper()->setCurrentLayer(&window_->flow(), i)) return false;
+    if (!canEdit() || !CLayerOps(*paper()).setCurrentLayer(&window_->flow(), i)) return false;
     window_->invalidateView();
   }
   pressed_ = i;
@@ -188,11 +189,11 @@ int32_t CLayerList::press(int32_t x, int32_t y, uint32_t modifiers) {
   bool shift = (modifiers & kListShift) != 0;
   bool changed = false;
   if ((part == kPartToggle && !shift) || (part == kPartToggle && !l->visible)) {
-    changed = paper()->setLayerGroupVisible(i, groupSize(i), !l->visible, true);
+    changed = CLayerOps(*paper()).setLayerGroupVisible(i, groupSize(i), !l->visible, true);
   } else if (part == kPartToggle) {
     int32_t shown = 0;
     for (int32_t k = 0; k < getCount(); ++k) shown += paper()->getLayer(k)->visible ? 1 : 0;
-    changed = shown == 1 ? paper()->showAllLayers(i, true, true) : paper()->showOnlyLayer(i, true);
+    changed = shown == 1 ? CLayerOps(*paper()).showAllLayers(i, true, true) : CLayerOps(*paper()).showOnlyLayer(i, true);
   } else if (part == kPartItem && (modifiers & (kListCtrl | kListShift | kListAlt)) == kListCtrl) {
     CMaskMngr* masks = paper()->masks();
     changed = masks && CMaskOps(*paper()).newMaskFromLayer(window_->flow(), i, 1, 0, masks->current(), true);
@@ -238,7 +239,7 @@ bool CLayerList::canInsertFrom(int32_t to, const CItemList* source, int32_t sour
 
 bool CLayerList::deleteItem(int32_t i, bool redrawIt) {
   if (!canDeleteKeepOne(i)) return false;
-  if (!paper()->deleteLayer(&window_->flow(), i, true)) return false;
+  if (!CLayerOps(*paper()).deleteLayer(&window_->flow(), i, true)) return false;
   edited(redrawIt);
   return true;
 }
@@ -249,9 +250,9 @@ bool CLayerList::moveItemTo(int32_t to, int32_t from, bool redrawIt) {
   if (!canMoveItem(to, from)) return false;
   bool moved;
   if (hasLinkedLayers())
-    moved = paper()->moveLayerGroup(&window_->flow(), from, to, groupSize(from), true);
+    moved = CLayerOps(*paper()).moveLayerGroup(&window_->flow(), from, to, groupSize(from), true);
   else
-    moved = paper()->moveLayer(&window_->flow(), from, to > from ? to - 1 : to, true);
+    moved = CLayerOps(*paper()).moveLayer(&window_->flow(), from, to > from ? to - 1 : to, true);
   if (!moved) return false;
   pressed_ = paper()->currentLayerIndex();
   edited(redrawIt);
@@ -261,7 +262,7 @@ bool CLayerList::moveItemTo(int32_t to, int32_t from, bool redrawIt) {
 bool CLayerList::copyInto(CItemList* target, int32_t index, bool redrawIt, int32_t sourceIndex) {
   if (target != this || !canCopyFrom(index, this, sourceIndex)) return false;
   if (!isValidIndex(index)) index = getCount();
-  if (!paper()->duplicateLayer(&window_->flow(), sourceIndex, true)) return false;
+  if (!CLayerOps(*paper()).duplicateLayer(&window_->flow(), sourceIndex, true)) return false;
   if (index != sourceIndex + 1) moveItemTo(index, sourceIndex + 1, false);
   pressed_ = paper()->currentLayerIndex();
   edited(redrawIt);

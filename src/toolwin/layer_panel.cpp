@@ -1,3 +1,4 @@
+#include "document/layer_ops.h"
 #include "toolwin/layer_panel.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void CLayerPanel::opacityTimer() {
   if (editTarget() == nullptr) return setTimer(false);
   TPaper& p = window()->paper();
   // A preview, not recorded: an unchanged value answers false.
-  (void)p.setLayerOpacity(editLayer_, opacityPercentToByte(percent_), false);
+  (void)CLayerOps(p).setLayerOpacity(editLayer_, opacityPercentToByte(percent_), false);
   window()->invalidateView();
   layers_.redraw();
   setTimer(false);
@@ -136,10 +137,10 @@ void CLayerPanel::opacityEnd() {
   if (final != startOpacity_) {
     // Whatever the previews showed, the record holds one change from the
     // value the edit started with to the final one.
-    (void)p.setLayerOpacity(index, startOpacity_, false);  // back to the start, unrecorded
-    if (p.setLayerOpacity(index, final, true)) window()->setModified(true);
+    (void)CLayerOps(p).setLayerOpacity(index, startOpacity_, false);  // back to the start, unrecorded
+    if (CLayerOps(p).setLayerOpacity(index, final, true)) window()->setModified(true);
   } else {
-    (void)p.setLayerOpacity(index, final, false);  // the previewed value, unrecorded
+    (void)CLayerOps(p).setLayerOpacity(index, final, false);  // the previewed value, unrecorded
   }
   window()->invalidateView();
   editOpen_ = false;
@@ -153,7 +154,7 @@ void CLayerPanel::blendModeChange(int32_t mode) {
   blendLock_ = true;
   TPaper& p = window()->paper();
   const CLayerData* l = p.currentLayer();
-  if (l && l->blendMode != mode && p.setLayerBlendMode(p.currentLayerIndex(), mode, true)) {
+  if (l && l->blendMode != mode && CLayerOps(p).setLayerBlendMode(p.currentLayerIndex(), mode, true)) {
     window()->setModified(true);
     window()->invalidateView();
   }
@@ -166,7 +167,7 @@ void CLayerPanel::protectAlphaChange(bool down) {
   if (replay_ || !editable()) return;
   TPaper& p = window()->paper();
   const CLayerData* l = p.currentLayer();
-  if (l && l->protectAlpha != down && p.setProtectAlpha(-1, down ? 1 : 0, true)) window()->setModified(true);
+  if (l && l->protectAlpha != down && CLayerOps(p).setProtectAlpha(-1, down ? 1 : 0, true)) window()->setModified(true);
   layers_.redraw();
   updateLayerPanel();
 }
@@ -191,14 +192,14 @@ bool CLayerPanel::newLayer(bool alt) {
     OnNewLayerDialog();
     return listEdited(false, false);
   }
-  return listEdited(editable() && window()->paper().newLayerCmd(&window()->flow(), lbmNormal, true), false);
+  return listEdited(editable() && CLayerOps(window()->paper()).newLayerCmd(&window()->flow(), lbmNormal, true), false);
 }
 
 bool CLayerPanel::deleteLayer(bool alt) {
   bool done = false;
   if (editable() && window()->paper().layerCount() > 1 && (alt || !OnConfirm || OnConfirm(resString(kResLayerWord)))) {
     TPaper& p = window()->paper();
-    done = p.deleteLayerCmd(&window()->flow(), p.currentLayerIndex(), true);
+    done = CLayerOps(p).deleteLayerCmd(&window()->flow(), p.currentLayerIndex(), true);
   }
   return listEdited(done, false);
 }

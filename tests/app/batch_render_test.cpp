@@ -12,6 +12,7 @@
 #include "canvas/canvas_fixture.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
+#include "document/layer_ops.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "platform/memory_budget.h"
@@ -96,7 +97,7 @@ TEST(BatchRender, AReplayPastTheMemoryBudgetIsStoppedAndSaysSo) {
   ASSERT_TRUE(picture.Resize(1024, 768));
   for (int i = 0; i < 12; ++i) {
     pg::testing::fillRandom(picture, uint32_t(i + 1));
-    ASSERT_TRUE(doc.pasteLayerImage(r.f.x.flow.get(), picture, "noise", nullptr, true));
+    ASSERT_TRUE(CLayerOps(doc).pasteLayerImage(r.f.x.flow.get(), picture, "noise", nullptr, true));
   }
   CPaperEventDocument events(doc);
   ASSERT_TRUE(saveEventFile(r.dir.file("noise.ke4"), events, false).saved());

@@ -10,6 +10,7 @@
 #include "app/command_fixture.h"
 #include "app/dialog_texts.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "io/clipboard_image.h"
 #include "platform/clipboard.h"
 #include "platform/res_ids.h"
@@ -24,8 +25,8 @@ class ClipboardCommands : public pg::testing::MemoryClipboardTest {};
 
 TEST_F(ClipboardCommands, CutAndPasteGiveThePieceBackWithItsLayerAndReplayAlike) {
   CommandFixture f;
-  ASSERT_TRUE(f.doc().setLayerBlendMode(0, 2, true));
-  ASSERT_TRUE(f.doc().setLayerOpacity(0, 140, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).setLayerBlendMode(0, 2, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).setLayerOpacity(0, 140, true));
   const uint32_t inside = f.docPixel(40, 30);
   f.selectFrom(30, 20);
   const SClipOutcome cut = cutToClipboard(f.doc(), f.flow());
@@ -44,7 +45,7 @@ TEST_F(ClipboardCommands, CutAndPasteGiveThePieceBackWithItsLayerAndReplayAlike)
 
 TEST_F(ClipboardCommands, ACopiedLayerPastesAsTheSameLayer) {
   CommandFixture f;
-  ASSERT_TRUE(f.doc().setLayerName(0, "ink", true));
+  ASSERT_TRUE(CLayerOps(f.doc()).setLayerName(0, "ink", true));
   ASSERT_TRUE(copyLayerToClipboard(f.doc()).done);
   ASSERT_TRUE(pasteAsNewLayer(f.doc(), f.flow()).done);
   ASSERT_EQ(f.doc().layerCount(), 2);

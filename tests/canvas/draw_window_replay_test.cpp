@@ -11,6 +11,7 @@
 #include "document/flow_image.h"
 #include "canvas_fixture.h"
 #include "core/resample.h"
+#include "document/layer_ops.h"
 #include "record/event_vocabulary.h"
 #include "record/packet_catalogue.h"
 #include "document/flow_image.h"
@@ -392,7 +393,7 @@ TEST(DrawWindowReplay, TheEventLogHearsOfWhatTheWindowRecordsFromNowOn) {
   EXPECT_TRUE(names.empty());
   w.drag({pointAt(w, {20, 10}), pointAt(w, {90, 60}), pointAt(w, {30, 80})});
   TFlowImage& flow = w.window->flow();
-  ASSERT_TRUE(w.doc().newLayerEx(&flow, 1, true, 255, 3, w.doc().height(), w.doc().width(), true));
+  ASSERT_TRUE(CLayerOps(w.doc()).newLayerEx(&flow, 1, true, 255, 3, w.doc().height(), w.doc().width(), true));
   w.window->takeRecordedEventNames(names);
   EXPECT_EQ(names, (std::vector<uint8_t>{eventNameIndex(17, 0), eventNameIndex(4, 0)}));
   // An undo takes the end back; the log goes on from there.
@@ -400,7 +401,7 @@ TEST(DrawWindowReplay, TheEventLogHearsOfWhatTheWindowRecordsFromNowOn) {
   EXPECT_TRUE(w.window->undo());
   w.window->takeRecordedEventNames(names);
   EXPECT_TRUE(names.empty());
-  ASSERT_TRUE(w.doc().setLayerOpacity(0, 90, true));
+  ASSERT_TRUE(CLayerOps(w.doc()).setLayerOpacity(0, 90, true));
   w.window->takeRecordedEventNames(names);
   EXPECT_EQ(names, std::vector<uint8_t>{eventNameIndex(4, 17)});
   // Another document starts the log again.

@@ -11,6 +11,7 @@
 
 #include "brush/stroke_settings.h"
 #include "canvas/replay_display.h"
+#include "document/legacy_player.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
 #include "record/event_vocabulary.h"
@@ -67,7 +68,7 @@ struct LegacyReplay {
     TStroke stroke;
     uint16_t code = 0;
     bool refresh = false;
-    while (doc.playPenPacket(flow, packet, code, refresh, stroke)) {
+    while (CLegacyPlayer(doc).playPenPacket(flow, packet, code, refresh, stroke)) {
     }
     EXPECT_EQ(code, kLegacyEndCode);
   }

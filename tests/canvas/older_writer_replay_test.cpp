@@ -14,6 +14,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
@@ -60,9 +61,9 @@ TEST(OlderWriterReplay, ShowingAllLayersFollowsTheRuleOfTheWritersVersion) {
     SCOPED_TRACE("version " + std::to_string(c.version) + ", hidden " + std::to_string(c.hidden));
     OlderWriter t;
     TPaper& d = t.work();
-    for (int32_t i = 1; i <= 2; ++i) ASSERT_TRUE(d.newLayerEx(&t.flow(), i, true, 255, 3, 48, 64, true));
-    for (int32_t i = 0; i < c.hidden; ++i) ASSERT_TRUE(d.setLayerVisible(1 + i, false, true));
-    ASSERT_TRUE(d.showAllLayers(0, true, true));
+    for (int32_t i = 1; i <= 2; ++i) ASSERT_TRUE(CLayerOps(d).newLayerEx(&t.flow(), i, true, 255, 3, 48, 64, true));
+    for (int32_t i = 0; i < c.hidden; ++i) ASSERT_TRUE(CLayerOps(d).setLayerVisible(1 + i, false, true));
+    ASSERT_TRUE(CLayerOps(d).showAllLayers(0, true, true));
     EXPECT_EQ(t.replayAs(c.version), kReplayEnd);
     EXPECT_EQ(t.w.doc().layers()->visibleCount(), c.shows ? 3 : 3 - c.hidden);
   }

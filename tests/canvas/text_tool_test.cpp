@@ -8,6 +8,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas_fixture.h"
+#include "document/layer_ops.h"
 #include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
@@ -100,7 +101,7 @@ TEST(TextTool, RecordedTextReplaysToTheSamePixels) {
   const std::string path = dir.file("text.ke4");
   CanvasFixture f;
   f.shared.setMainColor(0x2040C0);
-  ASSERT_TRUE(f.doc().newLayerCmd(&f.window->flow(), 3, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).newLayerCmd(&f.window->flow(), 3, true));
   {
     CTextToolSession vertical(*f.window, {150, 60}, false);
     ASSERT_TRUE(vertical.commit(japanese(true)));

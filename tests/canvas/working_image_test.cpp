@@ -15,6 +15,7 @@
 #include "canvas/text_tool.h"
 #include "canvas/tool_numbering.h"
 #include "canvas_fixture.h"
+#include "document/layer_ops.h"
 #include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/flow_image.h"
@@ -140,8 +141,8 @@ TEST(WorkingImage, OnlyPaintingMakesIt) {
   CanvasFixture f;
   TFlowImage& flow = f.window->flow();
   EXPECT_FALSE(flow.isMade());
-  ASSERT_TRUE(f.doc().newLayerCmd(&flow, 3, true));
-  ASSERT_TRUE(f.doc().setCurrentLayer(&flow, 0));
+  ASSERT_TRUE(CLayerOps(f.doc()).newLayerCmd(&flow, 3, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).setCurrentLayer(&flow, 0));
   ASSERT_TRUE(f.window->undo());
   f.window->paintPending();
   EXPECT_FALSE(flow.isMade());

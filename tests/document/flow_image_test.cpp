@@ -4,6 +4,7 @@
 
 #include "core/mem_utils.h"
 #include "doc_fixture.h"
+#include "document/image_transform.h"
 
 namespace pg::test {
 namespace {
@@ -99,9 +100,9 @@ TEST(FlowImage, AQuarterTurnOfAWideImageDoesNotSquareThePlane) {
   ASSERT_TRUE(f.doc->newDocument("wide", f.flow.get(), false, false, 72, 16, 2000));
   ASSERT_TRUE(f.flow->make());
   ASSERT_EQ(f.flow->pixels.size(), (SSize{2000, 16}));
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
   EXPECT_EQ(f.flow->pixels.size(), (SSize{16, 2000}));
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, false, false));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, false, false));
   EXPECT_EQ(f.flow->pixels.size(), (SSize{2000, 16}));
 }
 

@@ -9,6 +9,7 @@
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/region_tools.h"
 #include "document/undo_mngr_ex.h"
@@ -104,7 +105,7 @@ TEST(LayerFills, WritesWithoutTileMemoryLeaveTheDocumentAsItWas) {
        [](FillFixture& f) {
          TMTC img(20, 10);
          fill(img, 0xFF112233);
-         return f.doc->pasteIntoLayer(f.flow.get(), 1, "", nullptr, img, true);
+         return CLayerOps(*f.doc).pasteIntoLayer(f.flow.get(), 1, "", nullptr, img, true);
        }},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,11 @@
 #include "core/blend_modes.h"
 #include "core/block_pool.h"
 #include "core/transform_codes.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
+#include "document/legacy_player.h"
 #include "document/select_mngr.h"
 #include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
@@ -43,7 +46,7 @@ std::vector<uint16_t> play(OpsFixture& f, TEventPacket& packet, TStroke& stroke)
   for (int guard = 0; guard < 1000; ++guard) {
     uint16_t code = 0;
     bool refresh = false;
-    const bool on = f.doc->playPenPacket(*f.flow, packet, code, refresh, stroke);
+    const bool on = CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke);
     codes.push_back(code);
     if (!on) break;
   }
@@ -108,15 +111,15 @@ TEST(LegacyPlayer, ARecordingGivesThePixelsOfTheSameWorkDoneDirectly) {
   ASSERT_TRUE(d.setPaperColor(PaperColor::fromRgb(250, 240, 200), false));
   ASSERT_TRUE(CLayerFill(d).fillLayerOpaque(flow, 0, 0x0AC81E, false));
   directStroke(direct, stroke, 0, 0, 0x203040, 3.0f, {{5, 5, 1024}, {20, 9, 700}, {40, 30, 300}});
-  ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, false));
-  ASSERT_TRUE(d.setCurrentLayer(&flow, 1));
+  ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, false));
+  ASSERT_TRUE(CLayerOps(d).setCurrentLayer(&flow, 1));
   directStroke(direct, stroke, 0, 1, 0xC04000, 6.0f, {{50, 4, 512}, {52, 40, 900}});
-  ASSERT_TRUE(d.setLayerOpacity(1, 128, false));
-  ASSERT_TRUE(d.layerCommand(flow, 1, false, kTransformFlip));
-  ASSERT_TRUE(d.duplicateLayer(&flow, 1, false));
-  ASSERT_TRUE(d.setLayerVisible(2, false, false));
-  ASSERT_TRUE(d.transformVisibleInPlace(flow, kTransformFlipAll, false));
-  ASSERT_TRUE(d.resizeCanvas(flow, 70, 50, 4, false));
+  ASSERT_TRUE(CLayerOps(d).setLayerOpacity(1, 128, false));
+  ASSERT_TRUE(CImageTransform(d).layerCommand(flow, 1, false, kTransformFlip));
+  ASSERT_TRUE(CLayerOps(d).duplicateLayer(&flow, 1, false));
+  ASSERT_TRUE(CLayerOps(d).setLayerVisible(2, false, false));
+  ASSERT_TRUE(CImageTransform(d).transformVisibleInPlace(flow, kTransformFlipAll, false));
+  ASSERT_TRUE(CImageTransform(d).resizeCanvas(flow, 70, 50, 4, false));
 
   // The work left marks: the fill and the first stroke over it on the
   // bottom layer, the second stroke on the next.
@@ -157,11 +160,11 @@ TEST(LegacyPlayer, TheEndACutStreamAndRecordsItCannotPerformStopThePlay) {
     TStroke stroke;
     uint16_t code = 0;
     bool refresh = false;
-    ASSERT_TRUE(f.doc->playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
+    ASSERT_TRUE(CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
     EXPECT_EQ(code, 512) << c.what;
     const std::string before = picture(*f.doc);
     code = 0;
-    EXPECT_FALSE(f.doc->playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
+    EXPECT_FALSE(CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
     EXPECT_EQ(code, c.stopCode) << c.what;
     EXPECT_EQ(picture(*f.doc), before) << c.what;
   }
@@ -401,13 +404,13 @@ TEST(LegacyPlayer, ARecordWithoutTileMemoryStopsTheReplayAndChangesNothing) {
     uint16_t code = 0;
     bool refresh = false;
     for (int i = 0; i < c.setupCalls; ++i)
-      ASSERT_TRUE(f.doc->playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
+      ASSERT_TRUE(CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke)) << c.what;
     const std::string before = picture(*f.doc);
     bool on = true;
     {
       CTilePoolFailScope noTiles(0);
       for (int guard = 0; on && guard < 8 && code != kLegacyEndCode; ++guard)
-        on = f.doc->playPenPacket(*f.flow, packet, code, refresh, stroke);
+        on = CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke);
     }
     EXPECT_FALSE(on) << c.what;
     EXPECT_EQ(code, c.stopCode) << c.what;

@@ -9,6 +9,8 @@
 #include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
+#include "document/layer_ops.h"
 #include "document/undo_mngr_ex.h"
 
 namespace pg::test {
@@ -17,14 +19,14 @@ namespace {
 TEST(StrokeModes, TheOlderFormatModeHasNoDocumentUndo) {
   OpsFixture f;
   f.addLayer(0, 1);
-  ASSERT_TRUE(f.doc->setLayerOpacity(0, 10, true));
+  ASSERT_TRUE(CLayerOps(*f.doc).setLayerOpacity(0, 10, true));
   ASSERT_TRUE(f.doc->hasUndo());
   f.doc->enterOlderFormatMode();
   EXPECT_FALSE(f.doc->hasUndo());
   EXPECT_FALSE(f.doc->isStandardMode());
   // Edits still work; their snapshots go to the layers' own undo.
-  EXPECT_TRUE(f.doc->setLayerName(0, "old", true));
-  EXPECT_TRUE(f.doc->transformAllInPlace(*f.flow, kTransformMirrorAll, true));
+  EXPECT_TRUE(CLayerOps(*f.doc).setLayerName(0, "old", true));
+  EXPECT_TRUE(CImageTransform(*f.doc).transformAllInPlace(*f.flow, kTransformMirrorAll, true));
   // What the older format painted is opaque once the mode is left.
   EXPECT_TRUE(f.layer(0)->image->setPixel(3, 4, 0x00123456u));
   ASSERT_TRUE(f.flow->make());

@@ -9,6 +9,7 @@
 #include "core/block_pool.h"
 #include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
+#include "document/image_transform.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -39,26 +40,26 @@ TEST(Transforms, EachRecordsUndoesAndRedoes) {
     std::function<bool(TransformFixture&, bool)> op;
   };
   const Case cases[] = {
-      {"mirror", kLayer | 32, [](TransformFixture& f, bool r) { return f.doc->mirrorLayer(*f.flow, 1, r); }},
-      {"flip", kLayer | 33, [](TransformFixture& f, bool r) { return f.doc->flipLayer(*f.flow, 1, r); }},
-      {"invert", kLayer | 35, [](TransformFixture& f, bool r) { return f.doc->invertLayer(*f.flow, 0, r); }},
-      {"half turn", kLayer | 34, [](TransformFixture& f, bool r) { return f.doc->halfTurnLayer(*f.flow, 1, r); }},
+      {"mirror", kLayer | 32, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).mirrorLayer(*f.flow, 1, r); }},
+      {"flip", kLayer | 33, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).flipLayer(*f.flow, 1, r); }},
+      {"invert", kLayer | 35, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).invertLayer(*f.flow, 0, r); }},
+      {"half turn", kLayer | 34, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).halfTurnLayer(*f.flow, 1, r); }},
       {"mirror in selection", kLayer | 48,
-       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, true, kTransformMirror, -1); }},
+       [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).layerFilterCommand(*f.flow, 0, r, true, kTransformMirror, -1); }},
       {"invert in selection", kLayer | 51,
-       [](TransformFixture& f, bool r) { return f.doc->layerFilterCommand(*f.flow, 0, r, false, kTransformInvert, -1); }},
-      {"flip visible", kDoc | 17, [](TransformFixture& f, bool r) { return f.doc->transformVisibleInPlace(*f.flow, kTransformFlipAll, r); }},
-      {"half turn all", kDoc | 34, [](TransformFixture& f, bool r) { return f.doc->transformAllInPlace(*f.flow, kTransformRotate180All, r); }},
-      {"layer quarter turn", kLayer | 36, [](TransformFixture& f, bool r) { return f.doc->rotateLayer90(*f.flow, 1, r, true); }},
-      {"layer free turn", kLayer | 38, [](TransformFixture& f, bool r) { return f.doc->rotateLayer(*f.flow, 0, r, 30.0f); }},
-      {"layer scale", kLayer | 39, [](TransformFixture& f, bool r) { return f.doc->scaleLayer(*f.flow, 1, r, 40, 30); }},
-      {"image quarter turn", kDoc | 4, [](TransformFixture& f, bool r) { return f.doc->rotateImage90(*f.flow, true, r); }},
-      {"image turn back", kDoc | 5, [](TransformFixture& f, bool r) { return f.doc->rotateImage90(*f.flow, false, r); }},
-      {"canvas size", kDoc | 2, [](TransformFixture& f, bool r) { return f.doc->resizeCanvas(*f.flow, 70, 40, 4, r); }},
-      {"crop", kDoc | 11, [](TransformFixture& f, bool r) { return f.doc->cropToRect(*f.flow, TRect{5, 6, 40, 30}, r); }},
-      {"scale", kDoc | 9, [](TransformFixture& f, bool r) { return f.doc->scaleImage(*f.flow, 32, 24, 1, r); }},
-      {"scale by area", kDoc | 9, [](TransformFixture& f, bool r) { return f.doc->scaleImage(*f.flow, 90, 50, 2, r); }},
-      {"layers zoom", kDoc | 3, [](TransformFixture& f, bool r) { return f.doc->zoomLayers(*f.flow, 32, 24, 2, r); }},
+       [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).layerFilterCommand(*f.flow, 0, r, false, kTransformInvert, -1); }},
+      {"flip visible", kDoc | 17, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).transformVisibleInPlace(*f.flow, kTransformFlipAll, r); }},
+      {"half turn all", kDoc | 34, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).transformAllInPlace(*f.flow, kTransformRotate180All, r); }},
+      {"layer quarter turn", kLayer | 36, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).rotateLayer90(*f.flow, 1, r, true); }},
+      {"layer free turn", kLayer | 38, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).rotateLayer(*f.flow, 0, r, 30.0f); }},
+      {"layer scale", kLayer | 39, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).scaleLayer(*f.flow, 1, r, 40, 30); }},
+      {"image quarter turn", kDoc | 4, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).rotateImage90(*f.flow, true, r); }},
+      {"image turn back", kDoc | 5, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).rotateImage90(*f.flow, false, r); }},
+      {"canvas size", kDoc | 2, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).resizeCanvas(*f.flow, 70, 40, 4, r); }},
+      {"crop", kDoc | 11, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).cropToRect(*f.flow, TRect{5, 6, 40, 30}, r); }},
+      {"scale", kDoc | 9, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).scaleImage(*f.flow, 32, 24, 1, r); }},
+      {"scale by area", kDoc | 9, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).scaleImage(*f.flow, 90, 50, 2, r); }},
+      {"layers zoom", kDoc | 3, [](TransformFixture& f, bool r) { return CImageTransform(*f.doc).zoomLayers(*f.flow, 32, 24, 2, r); }},
   };
   for (const Case& c : cases) {
     TransformFixture f;
@@ -76,7 +77,7 @@ TEST(Transforms, AQuarterTurnOfADocumentSizedLayerStillCoversTheOblongDocument) 
   // rebuilt image still holds the whole document (transparent there).
   for (const bool clockwise : {true, false}) {
     TransformFixture f;
-    ASSERT_TRUE(f.doc->rotateLayer90(*f.flow, 0, true, clockwise));
+    ASSERT_TRUE(CImageTransform(*f.doc).rotateLayer90(*f.flow, 0, true, clockwise));
     const CLayerData& l = *f.layer(0);
     const TRect r = l.imageRect();
     EXPECT_LE(r.Left, 0);
@@ -91,12 +92,12 @@ TEST(Transforms, InPlaceCommandsAreTheirOwnInverse) {
   for (int code = kTransformMirror; code <= kTransformRotate180; ++code) {
     TransformFixture f;
     const std::string before = snapshot(*f.doc);
-    ASSERT_TRUE(f.doc->layerCommand(*f.flow, 1, false, code));
+    ASSERT_TRUE(CImageTransform(*f.doc).layerCommand(*f.flow, 1, false, code));
     if (code == kTransformInvert) {
       EXPECT_EQ(f.layer(1)->image->getPixel(0, 0) >> 24, 0x40u);  // alpha kept
     }
     EXPECT_NE(snapshot(*f.doc), before);
-    ASSERT_TRUE(f.doc->layerCommand(*f.flow, 1, false, code));
+    ASSERT_TRUE(CImageTransform(*f.doc).layerCommand(*f.flow, 1, false, code));
     EXPECT_EQ(snapshot(*f.doc), before) << "code " << code;
   }
 }
@@ -104,14 +105,14 @@ TEST(Transforms, InPlaceCommandsAreTheirOwnInverse) {
 TEST(Transforms, FourQuarterTurnsAndTwoFlipsReturnTheOriginal) {
   TransformFixture f;
   const std::string before = snapshot(*f.doc);
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
   EXPECT_EQ(snapshot(*f.doc), before);
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
   EXPECT_EQ(f.doc->width(), 48);
   EXPECT_EQ(f.doc->height(), 64);
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, false, false));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, false, false));
   EXPECT_EQ(snapshot(*f.doc), before);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(f.doc->transformAllInPlace(*f.flow, kTransformFlipAll, false));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(CImageTransform(*f.doc).transformAllInPlace(*f.flow, kTransformFlipAll, false));
   EXPECT_EQ(snapshot(*f.doc), before);
 }
 
@@ -124,7 +125,7 @@ TEST(Transforms, AnEmptyMaskTurnsBackToItsPlace) {
   ASSERT_FALSE(m.hasImage());
   m.offsetX = 3;
   m.offsetY = -2;
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, true));
   int32_t index = 0;
   TRect rect{};
   ASSERT_TRUE(f.doc->undo(*f.flow, index, rect));
@@ -175,7 +176,7 @@ TEST(Transforms, AQuarterTurnOfALargeUniformLayerTakesNoTiles) {
   f.layer(at)->image->fill(0xFF336699u);
   {
     const CTilePoolFailScope scarce(100);
-    ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
+    ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
   }
   const CLayerData& turned = *f.layer(at);
   EXPECT_EQ(turned.imageWidth(), 3000);
@@ -203,7 +204,7 @@ TEST(Transforms, AQuarterTurnOfALargeSelectionTakesFewTiles) {
     ASSERT_EQ(before.imageWidth(), clockwise ? 3000 : 2000);
     {
       const CTilePoolFailScope scarce(100);
-      ASSERT_TRUE(f.doc->rotateImage90(*f.flow, clockwise, false));
+      ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, clockwise, false));
     }
     const CMaskData& m = *f.doc->masks()->getMask(at);
     // (x, y) lands at (h - 1 - y, x) clockwise; the turn back undoes it.
@@ -228,32 +229,32 @@ TEST(Transforms, FreeTurnsOfALayer) {
   f.addLayer(0, 1);
   f.layer(0)->image->fill(0xFF204060);
   // A turn by 0 keeps the picture; by 45 the corners come out transparent.
-  ASSERT_TRUE(f.doc->rotateLayer(*f.flow, 0, false, 0.0f));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateLayer(*f.flow, 0, false, 0.0f));
   EXPECT_EQ(f.layer(0)->image->getPixel(20 + f.layer(0)->offsetX, 20 + f.layer(0)->offsetY), 0xFF204060u);
-  ASSERT_TRUE(f.doc->rotateLayer(*f.flow, 0, false, 45.0f));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateLayer(*f.flow, 0, false, 45.0f));
   const CLayerData* l = f.layer(0);
   EXPECT_EQ(l->image->getPixel(20 + l->offsetX, 20 + l->offsetY), 0xFF204060u);
   EXPECT_EQ(l->image->getPixel(0 + l->offsetX, 0 + l->offsetY) >> 24, 0u);
   EXPECT_GT(l->imageWidth(), 40);
-  EXPECT_FALSE(f.doc->rotateLayer(*f.flow, 0, true, std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_FALSE(f.doc->scaleLayer(*f.flow, 0, true, 0, 5));
+  EXPECT_FALSE(CImageTransform(*f.doc).rotateLayer(*f.flow, 0, true, std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(CImageTransform(*f.doc).scaleLayer(*f.flow, 0, true, 0, 5));
 }
 
 TEST(Transforms, CanvasSizeAndCropKeepThePixelsThatStay) {
   TransformFixture f;
   const uint32_t at = f.layer(0)->image->getPixel(20, 10);
   // Anchor 4 on a canvas grown by 3 in width places the old content 1 from the left.
-  ASSERT_TRUE(f.doc->resizeCanvas(*f.flow, 67, 48, 4, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).resizeCanvas(*f.flow, 67, 48, 4, true));
   EXPECT_EQ(f.doc->width(), 67);
   EXPECT_EQ(f.layer(0)->image->getPixel(21, 10), at);
   // The selection moved with the picture.
   EXPECT_EQ(f.doc->masks()->currentMask()->valueAtPaper(11, 8), 255);
   EXPECT_EQ(f.doc->masks()->currentMask()->valueAtPaper(10, 8), 0);
-  ASSERT_TRUE(f.doc->cropToRect(*f.flow, TRect{11, 0, 40, 30}, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).cropToRect(*f.flow, TRect{11, 0, 40, 30}, true));
   EXPECT_EQ(f.doc->width(), 29);
   EXPECT_EQ(f.layer(0)->image->getPixel(10, 10), at);
   // A box reaching beyond the image grows the canvas there.
-  ASSERT_TRUE(f.doc->cropToRect(*f.flow, TRect{-5, 2, 35, 60}, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).cropToRect(*f.flow, TRect{-5, 2, 35, 60}, true));
   EXPECT_EQ(f.doc->width(), 40);
   EXPECT_EQ(f.doc->height(), 58);
   EXPECT_EQ(f.layer(0)->image->getPixel(15, 8), at);
@@ -261,11 +262,11 @@ TEST(Transforms, CanvasSizeAndCropKeepThePixelsThatStay) {
   // than the largest image (as a damaged recording may hold) are refused.
   for (const TRect& r : {TRect{100, 100, 200, 200}, TRect{-50, 0, 0, 20}, TRect{INT32_MIN, 0, INT32_MAX, 10},
                          TRect{0, -10001, 10, 1}, TRect{10, 10, 5, 20}})
-    EXPECT_FALSE(f.doc->cropToRect(*f.flow, r, true)) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+    EXPECT_FALSE(CImageTransform(*f.doc).cropToRect(*f.flow, r, true)) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
   EXPECT_EQ(f.doc->width(), 40);
-  EXPECT_FALSE(f.doc->resizeCanvas(*f.flow, 0, 10, 0, true));
-  EXPECT_FALSE(f.doc->resizeCanvas(*f.flow, 10001, 10, 0, true));
-  EXPECT_FALSE(f.doc->scaleImage(*f.flow, 10, 10, 3, true));
+  EXPECT_FALSE(CImageTransform(*f.doc).resizeCanvas(*f.flow, 0, 10, 0, true));
+  EXPECT_FALSE(CImageTransform(*f.doc).resizeCanvas(*f.flow, 10001, 10, 0, true));
+  EXPECT_FALSE(CImageTransform(*f.doc).scaleImage(*f.flow, 10, 10, 3, true));
 }
 
 TEST(Transforms, ScalingAConstantPictureKeepsItConstant) {
@@ -276,8 +277,8 @@ TEST(Transforms, ScalingAConstantPictureKeepsItConstant) {
       f.addLayer(0, 1);
       f.layer(0)->image->fill(0xFF336699);
       for (const SSize s : {SSize{17, 13}, SSize{200, 150}, SSize{61, 47}}) {
-        ASSERT_TRUE(withMasks ? f.doc->scaleImage(*f.flow, s.W, s.H, method, false)
-                              : f.doc->zoomLayers(*f.flow, s.W, s.H, method, false));
+        ASSERT_TRUE(withMasks ? CImageTransform(*f.doc).scaleImage(*f.flow, s.W, s.H, method, false)
+                              : CImageTransform(*f.doc).zoomLayers(*f.flow, s.W, s.H, method, false));
         const CBlockVMTC& img = *f.layer(0)->image;
         for (int32_t y = 0; y < s.H; y += 3)
           for (int32_t x = 0; x < s.W; x += 3) ASSERT_EQ(img.getPixel(x, y), 0xFF336699u) << x << "," << y;
@@ -292,14 +293,14 @@ TEST(Transforms, AreaScalingAveragesAndOnlyTheImageScaleTakesTheMasks) {
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x) EXPECT_TRUE(f.layer(0)->image->setPixel(x, y, (x + y) % 2 ? 0xFFFEFEFEu : 0xFF000000u));
   const SSize maskImage = f.doc->masks()->currentMask()->image->size();
-  ASSERT_TRUE(f.doc->zoomLayers(*f.flow, 32, 24, 2, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).zoomLayers(*f.flow, 32, 24, 2, true));
   EXPECT_EQ(f.doc->width(), 32);
   for (int32_t y = 0; y < 24; y += 5)
     for (int32_t x = 0; x < 32; x += 5) ASSERT_EQ(f.layer(0)->image->getPixel(x, y), 0xFF7F7F7Fu) << x << "," << y;
   EXPECT_EQ(f.doc->masks()->currentMask()->image->size(), maskImage);
-  ASSERT_TRUE(f.doc->scaleImage(*f.flow, 64, 48, 2, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).scaleImage(*f.flow, 64, 48, 2, true));
   EXPECT_NE(f.doc->masks()->currentMask()->image->size(), maskImage);
-  EXPECT_FALSE(f.doc->zoomLayers(*f.flow, 10, 10, 0, true));
+  EXPECT_FALSE(CImageTransform(*f.doc).zoomLayers(*f.flow, 10, 10, 0, true));
 }
 
 TEST(Transforms, OutOfTileMemoryLeavesTheDocumentAsItWas) {
@@ -313,12 +314,12 @@ TEST(Transforms, OutOfTileMemoryLeavesTheDocumentAsItWas) {
   {
     CTilePoolFailScope failing(0);
     // Canvas size asks whether to go on without undo; refused, nothing changes.
-    EXPECT_FALSE(f.doc->resizeCanvas(*f.flow, 70, 50, 0, true));
-    EXPECT_FALSE(f.doc->scaleImage(*f.flow, 90, 70, 2, true));
-    EXPECT_FALSE(f.doc->zoomLayers(*f.flow, 90, 70, 1, true));
-    EXPECT_FALSE(f.doc->cropToRect(*f.flow, TRect{1, 1, 40, 40}, true));
-    EXPECT_FALSE(f.doc->rotateImage90(*f.flow, true, true));
-    EXPECT_FALSE(f.doc->mirrorLayer(*f.flow, fresh, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).resizeCanvas(*f.flow, 70, 50, 0, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).scaleImage(*f.flow, 90, 70, 2, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).zoomLayers(*f.flow, 90, 70, 1, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).cropToRect(*f.flow, TRect{1, 1, 40, 40}, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, true));
+    EXPECT_FALSE(CImageTransform(*f.doc).mirrorLayer(*f.flow, fresh, true));
   }
   EXPECT_EQ(snapshot(*f.doc), before);
   EXPECT_TRUE(f.packetsSince(from).empty());

@@ -16,6 +16,8 @@
 #include "core/parallel.h"
 
 #include "../document/doc_ops_fixture.h"
+#include "document/image_transform.h"
+#include "document/layer_ops.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "io/saved_block_cache.h"
@@ -87,15 +89,15 @@ TEST_F(SavedBlocks, EveryEditSavesTheBytesOfAFullSave) {
          const uint32_t was = f.layer(0)->image->getPixel(5, 5);
          return f.layer(0)->image->setPixel(5, 5, ~was) && f.layer(0)->image->setPixel(5, 5, was);
        }},
-      {"inverted", [](test::OpsFixture& f) { return f.doc->invertLayer(*f.flow, 0, true); }},
+      {"inverted", [](test::OpsFixture& f) { return CImageTransform(*f.doc).invertLayer(*f.flow, 0, true); }},
       {"undone", [](test::OpsFixture& f) { return f.undo(); }},
       {"redone", [](test::OpsFixture& f) { return f.redo(); }},
-      {"mirrored", [](test::OpsFixture& f) { return f.doc->mirrorLayer(*f.flow, 2, true); }},
-      {"moved in the list", [](test::OpsFixture& f) { return f.doc->moveLayer(f.flow.get(), 0, 2, true); }},
-      {"offset by part of a tile", [](test::OpsFixture& f) { return f.doc->offsetLayer(f.flow.get(), 1, {5, 3}, true); }},
+      {"mirrored", [](test::OpsFixture& f) { return CImageTransform(*f.doc).mirrorLayer(*f.flow, 2, true); }},
+      {"moved in the list", [](test::OpsFixture& f) { return CLayerOps(*f.doc).moveLayer(f.flow.get(), 0, 2, true); }},
+      {"offset by part of a tile", [](test::OpsFixture& f) { return CLayerOps(*f.doc).offsetLayer(f.flow.get(), 1, {5, 3}, true); }},
       {"offset undone", [](test::OpsFixture& f) { return f.undo(); }},
-      {"merged down", [](test::OpsFixture& f) { return f.doc->mergeDown(f.flow.get(), 2, true); }},
-      {"deleted", [](test::OpsFixture& f) { return f.doc->deleteLayer(f.flow.get(), 0, true); }},
+      {"merged down", [](test::OpsFixture& f) { return CLayerOps(*f.doc).mergeDown(f.flow.get(), 2, true); }},
+      {"deleted", [](test::OpsFixture& f) { return CLayerOps(*f.doc).deleteLayer(f.flow.get(), 0, true); }},
       {"delete undone", [](test::OpsFixture& f) { return f.undo(); }},
       {"deleted again", [](test::OpsFixture& f) { return f.redo(); }},
       {"a new layer in the freed memory", [](test::OpsFixture& f) {
@@ -183,13 +185,13 @@ TEST_F(SavedBlocks, RandomEditsSaveTheBytesOfAFullSave) {
             break;
           }
           case 6:
-            ok = f_.doc->invertLayer(*f_.flow, li, true);
+            ok = CImageTransform(*f_.doc).invertLayer(*f_.flow, li, true);
             break;
           case 7:
-            ok = f_.doc->offsetLayer(f_.flow.get(), li, {pick(70) - 35, pick(70) - 35}, true);
+            ok = CLayerOps(*f_.doc).offsetLayer(f_.flow.get(), li, {pick(70) - 35, pick(70) - 35}, true);
             break;
           case 8:
-            if (layers > 1) ok = f_.doc->moveLayer(f_.flow.get(), li, (li + 1 + pick(layers - 1)) % layers, true);
+            if (layers > 1) ok = CLayerOps(*f_.doc).moveLayer(f_.flow.get(), li, (li + 1 + pick(layers - 1)) % layers, true);
             break;
           case 9:
             (void)f_.undo();  // nothing to undo is no fault here
@@ -201,7 +203,7 @@ TEST_F(SavedBlocks, RandomEditsSaveTheBytesOfAFullSave) {
             if (layers < 6) {
               f_.addLayer(pick(layers + 1), rng() % 4);  // patterns that other layers may hold too
             } else {
-              ok = f_.doc->deleteLayer(f_.flow.get(), li, true);
+              ok = CLayerOps(*f_.doc).deleteLayer(f_.flow.get(), li, true);
             }
             break;
         }

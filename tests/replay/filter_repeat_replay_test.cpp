@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "document/layer_ops.h"
 #include "filters/cloud_filters.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
@@ -97,7 +98,7 @@ TEST(FilterRepeatReplay, ARepeatOnALayerOfAnotherSizeAppliesTheAdaptedRecordAndR
     ASSERT_EQ(filterCommand(d, *f.x.flow, d.currentLayerIndex(), entry, false, dialog), FilterResult::Done);
     keep();
     // A second layer of another size, with something on it.
-    ASSERT_TRUE(d.newLayerEx(f.x.flow.get(), 1, true, 255, 0, 30, 100, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(f.x.flow.get(), 1, true, 255, 0, 30, 100, true));
     keep();
     ASSERT_EQ(d.currentLayerIndex(), 1);
     f.tool.setColor(0x0030C060u);

@@ -11,6 +11,7 @@
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_ops.h"
 #include "document/paper_gradient.h"
@@ -67,10 +68,10 @@ TEST(ReplayCommands, LayerMovesThatRebuildTheLayerReplay) {
     expected.push_back(picture(d));
   };
   // The layer covers the document: any move leaves part of it uncovered.
-  step("layer options", d.offsetLayer(&flow, 0, TPoint{5, -3}, true));
-  step("move tool", d.offsetLayerGroup(&flow, 0, TPoint{-2, 4}, -1, true));
+  step("layer options", CLayerOps(d).offsetLayer(&flow, 0, TPoint{5, -3}, true));
+  step("move tool", CLayerOps(d).offsetLayerGroup(&flow, 0, TPoint{-2, 4}, -1, true));
   step("selection", CMaskOps(d).maskFigureRect(flow, 0, TPointF{4, 4}, TPointF{30, 20}, 0, f.tool, true));
-  step("cursor keys with the selection", d.offsetLayerGroup(&flow, 0, TPoint{3, 2}, -1, true));
+  step("cursor keys with the selection", CLayerOps(d).offsetLayerGroup(&flow, 0, TPoint{3, 2}, -1, true));
   const std::set<int> headers = headersIn(f.x.store());
   EXPECT_TRUE(headers.count(4 << 8 | 7)) << "the rebuilding move";
   EXPECT_TRUE(headers.count(4 << 8 | 13)) << "the rebuilding move with the selection";

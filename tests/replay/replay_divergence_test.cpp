@@ -6,9 +6,11 @@
 #include "brush/paint_param.h"
 #include "brush/paint_param_kinds.h"
 #include "brush/pen_shape_obj.h"
+#include "document/image_transform.h"
 #include "document/layer_attr_record.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
 #include "replay_compare.h"
@@ -39,7 +41,7 @@ TEST(ReplayDivergence, AStrokeOutsideItsLayerIsUndoneAsItself) {
         f.paint(pts);
       }
     };
-    ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 20, 24, true));  // 24 x 20 at the top left
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 20, 24, true));  // 24 x 20 at the top left
     ASSERT_EQ(d.currentLayerIndex(), 1);
     stroke(2, 2, 20, 16);
     const std::string painted = picture(d);
@@ -76,15 +78,15 @@ TEST(ReplayDivergence, AStrokeAfterAnUndoneTurnPaintsFromItsLayer) {
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
     if (c.layer != SSize{64, 48}) {
-      ASSERT_TRUE(d.scaleLayer(flow, 0, true, c.layer.W, c.layer.H)) << c.what;
+      ASSERT_TRUE(CImageTransform(d).scaleLayer(flow, 0, true, c.layer.W, c.layer.H)) << c.what;
     }
     f.tool.WIDTH = 10.0f;
     f.paint(ReplayFixture::line(2, 2, 90, 70, 12));
     f.paint(ReplayFixture::line(2, 60, 90, 4, 12));
     if (c.quarterTurn) {
-      ASSERT_TRUE(d.rotateLayer90(flow, 0, true, true)) << c.what;
+      ASSERT_TRUE(CImageTransform(d).rotateLayer90(flow, 0, true, true)) << c.what;
     } else {
-      ASSERT_TRUE(d.rotateLayer(flow, 0, true, 35.0f)) << c.what;
+      ASSERT_TRUE(CImageTransform(d).rotateLayer(flow, 0, true, 35.0f)) << c.what;
     }
     undoOnce(d, flow);
     f.tool.kind = c.kind;
@@ -106,7 +108,7 @@ TEST(ReplayDivergence, ASmudgingPenStrokeOverEmptyPixelsReplays) {
       ReplayFixture f;
       TPaper& d = *f.x.doc;
       TFlowImage& flow = *f.x.flow;
-      ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));  // transparent: empty samples
+      ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));  // transparent: empty samples
       f.paint(ReplayFixture::line(4, 20, 60, 26, 10));
       f.usePenEngine();
       SPenRenderParam method;
@@ -209,12 +211,12 @@ TEST(ReplayDivergence, ABucketFillKeepsAlphaByItsOwnLayer) {
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
     ASSERT_TRUE(CLayerFill(d).fillLayerAlpha(flow, 0, 100, true));
-    ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
-    ASSERT_TRUE(d.setProtectAlpha(1, protect ? 0 : 1, true));  // the other layer says the opposite
-    ASSERT_TRUE(d.setProtectAlpha(0, protect ? 1 : 0, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
+    ASSERT_TRUE(CLayerOps(d).setProtectAlpha(1, protect ? 0 : 1, true));  // the other layer says the opposite
+    ASSERT_TRUE(CLayerOps(d).setProtectAlpha(0, protect ? 1 : 0, true));
     ASSERT_EQ(d.currentLayerIndex(), 1);
     f.paint(ReplayFixture::line(4, 4, 60, 40, 10));  // the tool's keep-alpha now follows layer 1
-    ASSERT_TRUE(d.setCurrentLayer(&flow, 0));
+    ASSERT_TRUE(CLayerOps(d).setCurrentLayer(&flow, 0));
     f.tool.layerIndex = 0;
     ASSERT_TRUE(
         CRegionTools(d).bucketFillLayer(flow, 0, TPoint{30, 24}, true, false, f.tool, SRegionFillSettings{}, true));
@@ -257,7 +259,7 @@ TEST(ReplayDivergence, AFillWithTheGradientTakesTheGradientInUse) {
     ReplayFixture f;
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
-    ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
     f.tool.setUseGradation(true, true);
     gradients.active = CGradObj::CreateTwoColor(0x000000FFu, "test", 0x0000FF00u);
     f.paint(ReplayFixture::line(4, 4, 60, 10, 10));
@@ -280,7 +282,7 @@ TEST(ReplayDivergence, AFillOfTheVisiblePictureStaysWithinItsRegion) {
   // The layer moved up and left is rebuilt larger than the document, with
   // its new part beyond the top left: the document's right and bottom
   // edges are the layer's.
-  ASSERT_TRUE(d.offsetLayer(&flow, 0, TPoint{-5, -7}, true));
+  ASSERT_TRUE(CLayerOps(d).offsetLayer(&flow, 0, TPoint{-5, -7}, true));
   const CLayerData& before = *d.getLayer(0);
   const SSize size{before.imageWidth(), before.imageHeight()};
   ASSERT_GT(size.W, d.width());
@@ -302,9 +304,9 @@ TEST(ReplayDivergence, AFillOfTheVisiblePictureLargerThanEveryLayerReplays) {
     ReplayFixture f;
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
-    ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 20, 24, true));
-    ASSERT_TRUE(d.deleteLayerCmd(&flow, 0, true));
-    ASSERT_TRUE(d.rotateImage90(flow, true, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 20, 24, true));
+    ASSERT_TRUE(CLayerOps(d).deleteLayerCmd(&flow, 0, true));
+    ASSERT_TRUE(CImageTransform(d).rotateImage90(flow, true, true));
     ASSERT_GT(d.height(), d.width());
     SRegionFillSettings visible;
     visible.target = 1;
@@ -339,15 +341,15 @@ TEST(ReplayDivergence, AFillAfterAnUndoThatReplacedTheLayerWorksOnTheLayer) {
     bool (*change)(TPaper& d, TFlowImage& flow);
   };
   const Case cases[] = {
-      {"crop", [](TPaper& d, TFlowImage& flow) { return d.cropLayer(&flow, 0, true); }},
-      {"rebuilt move", [](TPaper& d, TFlowImage& flow) { return d.offsetLayer(&flow, 0, TPoint{3, 4}, true); }},
+      {"crop", [](TPaper& d, TFlowImage& flow) { return CLayerOps(d).cropLayer(&flow, 0, true); }},
+      {"rebuilt move", [](TPaper& d, TFlowImage& flow) { return CLayerOps(d).offsetLayer(&flow, 0, TPoint{3, 4}, true); }},
   };
   for (const Case& c : cases) {
     ReplayFixture f;
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
     // A layer beyond the document, with pixels all over it.
-    ASSERT_TRUE(d.offsetLayer(&flow, 0, TPoint{-5, -7}, true));
+    ASSERT_TRUE(CLayerOps(d).offsetLayer(&flow, 0, TPoint{-5, -7}, true));
     f.tool.setWidth(12.0f);
     f.paint(ReplayFixture::line(-4, -6, 60, 44, 16));
     f.paint(ReplayFixture::line(60, -6, -4, 44, 16));
@@ -366,12 +368,12 @@ TEST(ReplayDivergence, ADissolveLayerComposesAlikeAfterUndoAndSaving) {
   ReplayFixture f;
   TPaper& d = *f.x.doc;
   TFlowImage& flow = *f.x.flow;
-  ASSERT_TRUE(d.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
+  ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
   f.tool.setWidth(10.0f);
   f.paint(ReplayFixture::line(4, 10, 60, 14, 12));
   f.paint(ReplayFixture::line(4, 40, 60, 36, 12));
   ASSERT_TRUE(CLayerFill(d).fillLayerAlpha(flow, 1, 0, true));
-  ASSERT_TRUE(d.setLayerEffect(1, true, 128, true));
+  ASSERT_TRUE(CLayerOps(d).setLayerEffect(1, true, 128, true));
   f.paint(ReplayFixture::line(40, 44, 60, 30, 12));
   f.paint(ReplayFixture::line(2, 30, 62, 30, 12));
   undoOnce(d, flow);
@@ -400,7 +402,7 @@ TEST(ReplayDivergence, APasteCarriesTheCopiedAttributes) {
   attr.words[9] = 6;
   attr.words[14] = 200;
   const auto bytes = attr.bytes();
-  ASSERT_TRUE(d.pasteLayerImage(&flow, image, "ink", bytes.data(), true));
+  ASSERT_TRUE(CLayerOps(d).pasteLayerImage(&flow, image, "ink", bytes.data(), true));
   ASSERT_EQ(d.layerCount(), 2);
   const CLayerData& l = *d.getLayer(1);
   EXPECT_EQ(l.name, "ink");

@@ -5,6 +5,7 @@
 
 #include "core/block_pool.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "filters/distort_filters.h"
 #include "filters/filter_table.h"
@@ -93,22 +94,22 @@ void scriptedWork(ReplayFixture& f, std::vector<std::string>& expected) {
   f.tool.setUseGradation(false, true);
   f.tool.setWidth(6.0f);
   // Layers: add, paint, attributes, duplicate, move, merge, delete.
-  step("new layer", d.newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
+  step("new layer", CLayerOps(d).newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
   f.paint(ReplayFixture::line(50, 4, 12, 40, 16));
   keep();
   step("gradient fill", CLayerFill(d).fillLayerGradient(flow, d.currentLayerIndex(), TPointF{4, 4}, TPointF{40, 30},
                                                         false, f.tool, true));
-  step("opacity", d.setLayerOpacity(1, 140, true));
-  step("blend mode", d.setLayerBlendMode(1, 2, true));
-  step("name", d.setLayerName(1, "上塗り", true));
-  step("protect alpha", d.setProtectAlpha(1, 1, true));
-  step("hide", d.setLayerVisible(1, false, true));
-  step("show", d.setLayerVisible(1, true, true));
-  step("dissolve", d.setLayerEffect(1, true, 60, true));
-  step("duplicate", d.duplicateLayer(&flow, 1, true));
-  step("move", d.moveLayer(&flow, 2, 0, true));
-  step("merge down", d.mergeDown(&flow, 2, true));
-  step("delete", d.deleteLayer(&flow, 0, true));
+  step("opacity", CLayerOps(d).setLayerOpacity(1, 140, true));
+  step("blend mode", CLayerOps(d).setLayerBlendMode(1, 2, true));
+  step("name", CLayerOps(d).setLayerName(1, "上塗り", true));
+  step("protect alpha", CLayerOps(d).setProtectAlpha(1, 1, true));
+  step("hide", CLayerOps(d).setLayerVisible(1, false, true));
+  step("show", CLayerOps(d).setLayerVisible(1, true, true));
+  step("dissolve", CLayerOps(d).setLayerEffect(1, true, 60, true));
+  step("duplicate", CLayerOps(d).duplicateLayer(&flow, 1, true));
+  step("move", CLayerOps(d).moveLayer(&flow, 2, 0, true));
+  step("merge down", CLayerOps(d).mergeDown(&flow, 2, true));
+  step("delete", CLayerOps(d).deleteLayer(&flow, 0, true));
   // The selection and masks: shapes, invert, fills and strokes inside it.
   step("rectangle selection",
        CMaskOps(d).maskFigureRect(flow, d.currentLayerIndex(), TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));

@@ -11,8 +11,10 @@
 
 #include "core/block_image.h"
 #include "document/doc_compose.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
@@ -42,12 +44,12 @@ struct GroupFixture : ReplayFixture {
     TPaper& d = *x.doc;
     paint(line(5, 5, 50, 30, 20));
     for (int32_t i = 1; i <= 3; ++i) {
-      EXPECT_TRUE(d.newLayerEx(&flow(), i, true, 255, 3, 48, 64, true));
+      EXPECT_TRUE(CLayerOps(d).newLayerEx(&flow(), i, true, 255, 3, 48, 64, true));
       tool.setColor(0x00304050u * static_cast<uint32_t>(i));
       paint(line(60 - 12 * i, 3, 4 + 6 * i, 44, 12));
     }
-    EXPECT_TRUE(d.setLayerOpacity(1, 128, true));
-    EXPECT_TRUE(d.linkLayer(&flow(), 2, true, true));
+    EXPECT_TRUE(CLayerOps(d).setLayerOpacity(1, 128, true));
+    EXPECT_TRUE(CLayerOps(d).linkLayer(&flow(), 2, true, true));
   }
   TFlowImage& flow() { return *x.flow; }
 };
@@ -58,14 +60,14 @@ TEST(ReplayLayerGroups, EachCommandUndoesExactlyAndReplays) {
     std::function<bool(TPaper&, TFlowImage&)> op;
   };
   const Case cases[] = {
-      {"link", [](TPaper& d, TFlowImage& f) { return d.linkLayer(&f, 3, true, true); }},
-      {"unlink", [](TPaper& d, TFlowImage& f) { return d.linkLayer(&f, 2, false, true); }},
-      {"merge the link group", [](TPaper& d, TFlowImage& f) { return d.mergeLinkGroup(&f, 1, 2, true); }},
-      {"delete the link group", [](TPaper& d, TFlowImage& f) { return d.deleteLayerGroup(&f, 1, true); }},
-      {"merge visible, opaque", [](TPaper& d, TFlowImage& f) { return d.mergeVisible(&f, false, false, true); }},
-      {"new multiply layer", [](TPaper& d, TFlowImage& f) { return d.newLayerCmd(&f, 0, true); }},
-      {"new subtract layer", [](TPaper& d, TFlowImage& f) { return d.newLayerCmd(&f, 2, true); }},
-      {"shrink the canvas", [](TPaper& d, TFlowImage& f) { return d.resizeCanvas(f, 30, 20, 8, true); }},
+      {"link", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).linkLayer(&f, 3, true, true); }},
+      {"unlink", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).linkLayer(&f, 2, false, true); }},
+      {"merge the link group", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeLinkGroup(&f, 1, 2, true); }},
+      {"delete the link group", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).deleteLayerGroup(&f, 1, true); }},
+      {"merge visible, opaque", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeVisible(&f, false, false, true); }},
+      {"new multiply layer", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).newLayerCmd(&f, 0, true); }},
+      {"new subtract layer", [](TPaper& d, TFlowImage& f) { return CLayerOps(d).newLayerCmd(&f, 2, true); }},
+      {"shrink the canvas", [](TPaper& d, TFlowImage& f) { return CImageTransform(d).resizeCanvas(f, 30, 20, 8, true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,24 +108,24 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
   };
   const Case cases[] = {
       {"merge visible, opaque", false, true,
-       [](TPaper& d, TFlowImage& f) { return d.mergeVisible(&f, false, false, true); }},
+       [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeVisible(&f, false, false, true); }},
       {"merge visible, transparent", true, true,
-       [](TPaper& d, TFlowImage& f) { return d.mergeVisible(&f, true, false, true); }},
-      {"merge the link group", false, true, [](TPaper& d, TFlowImage& f) { return d.mergeLinkGroup(&f, 1, 3, true); }},
-      {"merge down onto the base", false, false, [](TPaper& d, TFlowImage& f) { return d.mergeDown(&f, 2, true); }},
-      {"merge down onto a linked layer", false, true, [](TPaper& d, TFlowImage& f) { return d.mergeDown(&f, 3, true); }},
+       [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeVisible(&f, true, false, true); }},
+      {"merge the link group", false, true, [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeLinkGroup(&f, 1, 3, true); }},
+      {"merge down onto the base", false, false, [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeDown(&f, 2, true); }},
+      {"merge down onto a linked layer", false, true, [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeDown(&f, 3, true); }},
       {"merge linked onto the base", false, false,
-       [](TPaper& d, TFlowImage& f) { return d.mergeLinked(&f, 2, 0, true); }},
+       [](TPaper& d, TFlowImage& f) { return CLayerOps(d).mergeLinked(&f, 2, 0, true); }},
   };
   // The base's opacity and a half-transparent layer 2; layer 3 linked to it
   // one level deeper when asked.
   const auto setUp = [](GroupFixture& g, uint8_t baseOpacity, bool deeper) {
     TPaper& d = *g.x.doc;
     if (baseOpacity != d.getLayer(1)->opacity) {
-      EXPECT_TRUE(d.setLayerOpacity(1, baseOpacity, true));
+      EXPECT_TRUE(CLayerOps(d).setLayerOpacity(1, baseOpacity, true));
     }
-    EXPECT_TRUE(d.setLayerOpacity(2, 160, true));
-    for (int i = 0; deeper && i < 2 && d.getLayer(3)->linkLevel < 2; ++i) EXPECT_TRUE(d.linkLayer(&g.flow(), 3, true, true));
+    EXPECT_TRUE(CLayerOps(d).setLayerOpacity(2, 160, true));
+    for (int i = 0; deeper && i < 2 && d.getLayer(3)->linkLevel < 2; ++i) EXPECT_TRUE(CLayerOps(d).linkLayer(&g.flow(), 3, true, true));
     EXPECT_EQ(d.getLayer(3)->linkLevel, deeper ? 2 : 0);
   };
   for (const uint8_t baseOpacity : {uint8_t{255}, uint8_t{128}}) {
@@ -171,9 +173,9 @@ TEST(ReplayLayerGroups, ShrinkingTheCanvasAndGrowingItBackKeepsEveryPixel) {
   // Both anchored at the bottom right: the shrink keeps that corner on the
   // canvas, the growth puts the old canvas back there, and the pixels that
   // lay outside the small canvas come back with it.
-  ASSERT_TRUE(d.resizeCanvas(g.flow(), 30, 20, 8, true));
+  ASSERT_TRUE(CImageTransform(d).resizeCanvas(g.flow(), 30, 20, 8, true));
   EXPECT_EQ(d.width(), 30);
-  ASSERT_TRUE(d.resizeCanvas(g.flow(), 64, 48, 8, true));
+  ASSERT_TRUE(CImageTransform(d).resizeCanvas(g.flow(), 64, 48, 8, true));
   std::vector<uint32_t> kept;
   for (int32_t i = 0; i < d.layerCount(); ++i) {
     const CLayerData& l = *d.getLayer(i);

@@ -6,8 +6,10 @@
 #include "document/color_range.h"
 #include "document/color_range_selection.h"
 #include "document/doc_recorder.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/paper_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_ops.h"
@@ -64,20 +66,20 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   step("bucket erase",
        CRegionTools(d).bucketFillLayer(flow, 0, TPoint{2, 45}, false, true, f.tool, SRegionFillSettings{}, true));
   step("magic wand", CRegionTools(d).magicWandSelect(flow, 0, TPoint{60, 2}, 0, true, SRegionFillSettings{}, true));
-  step("new layer", d.newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
+  step("new layer", CLayerOps(d).newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
   f.tool.setColor(0x00FF8000u);
   f.paint(ReplayFixture::line(60, 2, 3, 45, 30));
   expected.push_back(picture(d));
-  step("named layer", d.newLayer(&flow, 2, true, "紙", 0x8040A0C0u, 255, 3, 40, 50, true));
-  step("blend mode", d.setLayerBlendMode(2, 5, true));
-  step("opacity", d.setLayerOpacity(2, 128, true));
-  step("protect alpha", d.setProtectAlpha(1, 1, true));
-  step("rename", d.setLayerName(0, "下地", true));
-  step("duplicate", d.duplicateLayer(&flow, 1, true));
-  step("move", d.moveLayer(&flow, 3, 0, true));
-  step("show only", d.showOnlyLayer(1, true));
-  step("show all", d.showAllLayers(1, true, true));
-  step("mirror layer", d.layerCommand(flow, 1, true, kTransformMirror));
+  step("named layer", CLayerOps(d).newLayer(&flow, 2, true, "紙", 0x8040A0C0u, 255, 3, 40, 50, true));
+  step("blend mode", CLayerOps(d).setLayerBlendMode(2, 5, true));
+  step("opacity", CLayerOps(d).setLayerOpacity(2, 128, true));
+  step("protect alpha", CLayerOps(d).setProtectAlpha(1, 1, true));
+  step("rename", CLayerOps(d).setLayerName(0, "下地", true));
+  step("duplicate", CLayerOps(d).duplicateLayer(&flow, 1, true));
+  step("move", CLayerOps(d).moveLayer(&flow, 3, 0, true));
+  step("show only", CLayerOps(d).showOnlyLayer(1, true));
+  step("show all", CLayerOps(d).showAllLayers(1, true, true));
+  step("mirror layer", CImageTransform(d).layerCommand(flow, 1, true, kTransformMirror));
   step("rectangle selection", CMaskOps(d).maskFigureRect(flow, 1, TPointF{8, 6}, TPointF{40, 30}, 0, f.tool, true));
   step("invert selection", CMaskOps(d).maskInvert(flow, 1, true));
   step("fill colour", CLayerFill(d).fillLayerColor(flow, 1, 0x00336699u, f.tool, true, true));
@@ -98,30 +100,30 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   step("layer from selection", CLayerFill(d).newLayerFromSelection(flow, 1, 1, true, -1, true));
   step("magic wand, adding",
        CRegionTools(d).magicWandSelect(flow, 1, TPoint{30, 20}, 1, false, SRegionFillSettings{}, true));
-  step("link", d.linkLayer(&flow, 2, true, true));
-  step("group visibility", d.setLayerGroupVisible(1, 2, false, true));
-  step("group offset", d.offsetLinkGroup(&flow, 1, TPoint{3, 2}, 2, true));
-  step("group offset with the selection", d.offsetLinkGroupMask(&flow, 1, TPoint{-2, 1}, 2, -1, true));
-  step("unlink", d.linkLayer(&flow, 2, false, true));
+  step("link", CLayerOps(d).linkLayer(&flow, 2, true, true));
+  step("group visibility", CLayerOps(d).setLayerGroupVisible(1, 2, false, true));
+  step("group offset", CLayerOps(d).offsetLinkGroup(&flow, 1, TPoint{3, 2}, 2, true));
+  step("group offset with the selection", CLayerOps(d).offsetLinkGroupMask(&flow, 1, TPoint{-2, 1}, 2, -1, true));
+  step("unlink", CLayerOps(d).linkLayer(&flow, 2, false, true));
   {
     TMTC image(12, 9);
     for (int32_t y = 0; y < 9; ++y)
       for (int32_t x = 0; x < 12; ++x) *image.pixelAt(x, y) = 0xFF000000u | uint32_t(x * 20) << 8 | uint32_t(y * 25);
-    step("paste as a layer", d.pasteLayerImage(&flow, image, "貼り付け", nullptr, true));
-    step("paste into a layer", d.pasteIntoLayer(&flow, 0, "", nullptr, image, true));
+    step("paste as a layer", CLayerOps(d).pasteLayerImage(&flow, image, "貼り付け", nullptr, true));
+    step("paste into a layer", CLayerOps(d).pasteIntoLayer(&flow, 0, "", nullptr, image, true));
   }
-  step("merge down", d.mergeDown(&flow, 2, true));
-  step("delete layer", d.deleteLayer(&flow, 0, true));
-  step("layer quarter turn", d.rotateLayer90(flow, 0, true, false));
-  step("rotate image", d.rotateImage90(flow, true, true));
-  step("canvas size", d.resizeCanvas(flow, 60, 70, 4, true));
-  step("layers zoom", d.zoomLayers(flow, 66, 63, 2, true));
+  step("merge down", CLayerOps(d).mergeDown(&flow, 2, true));
+  step("delete layer", CLayerOps(d).deleteLayer(&flow, 0, true));
+  step("layer quarter turn", CImageTransform(d).rotateLayer90(flow, 0, true, false));
+  step("rotate image", CImageTransform(d).rotateImage90(flow, true, true));
+  step("canvas size", CImageTransform(d).resizeCanvas(flow, 60, 70, 4, true));
+  step("layers zoom", CImageTransform(d).zoomLayers(flow, 66, 63, 2, true));
   // An undo in the middle drops its event from the recording.
   ASSERT_TRUE(CLayerFill(d).invertLayerAlpha(flow, 0, true));
   int32_t index = 0;
   TRect rect{};
   ASSERT_TRUE(d.undo(flow, index, rect));
-  step("merge visible", d.mergeVisible(&flow, true, false, true));
+  step("merge visible", CLayerOps(d).mergeVisible(&flow, true, false, true));
   ASSERT_EQ(f.startReplay(), ReplayStart::Started);
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone)
@@ -138,14 +140,14 @@ TEST(ReplayLayers, LinkGroupsMergeAndLeaveAsRecorded) {
   TFlowImage& flow = *f.x.flow;
   f.paint(ReplayFixture::line(5, 5, 50, 30, 20));
   for (int32_t i = 1; i <= 4; ++i) {
-    ASSERT_TRUE(d.newLayerEx(&flow, i, true, 200, i == 2 ? 0 : 3, 48, 64, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, i, true, 200, i == 2 ? 0 : 3, 48, 64, true));
     f.tool.setColor(0x00102030u * static_cast<uint32_t>(i));
     f.paint(ReplayFixture::line(60 - 10 * i, 2, 3 + 5 * i, 45, 10));
   }
-  ASSERT_TRUE(d.linkLayer(&flow, 2, true, true));
-  ASSERT_TRUE(d.linkLayer(&flow, 4, true, true));
-  ASSERT_TRUE(d.mergeLinkGroup(&flow, 1, 2, true));
-  ASSERT_TRUE(d.removeLinkGroup(&flow, 2, 2, true));
+  ASSERT_TRUE(CLayerOps(d).linkLayer(&flow, 2, true, true));
+  ASSERT_TRUE(CLayerOps(d).linkLayer(&flow, 4, true, true));
+  ASSERT_TRUE(CLayerOps(d).mergeLinkGroup(&flow, 1, 2, true));
+  ASSERT_TRUE(CLayerOps(d).removeLinkGroup(&flow, 2, 2, true));
   ASSERT_EQ(f.startReplay(), ReplayStart::Started);
   EXPECT_EQ(f.replayAll(), ReplayStep::End);
   EXPECT_EQ(d.layerCount(), 2);
@@ -225,7 +227,7 @@ TEST(ReplayLayers, UndoneLayersAndMasksGiveTheirDefaultNamesBack) {
   TFlowImage& flow = *f.x.flow;
   int32_t index = 0;
   TRect rect{};
-  ASSERT_TRUE(d.newLayerCmd(&flow, 0, true));
+  ASSERT_TRUE(CLayerOps(d).newLayerCmd(&flow, 0, true));
   ASSERT_TRUE(CMaskOps(d).newMask(flow, d.currentLayerIndex(), d.masks()->current(), true));
   const std::string layerName = d.currentLayer()->name;
   const std::string maskName = d.masks()->currentMask()->name;
@@ -234,7 +236,7 @@ TEST(ReplayLayers, UndoneLayersAndMasksGiveTheirDefaultNamesBack) {
   ASSERT_TRUE(d.redo(flow, index, rect));
   EXPECT_EQ(d.currentLayer()->name, layerName);
   ASSERT_TRUE(d.undo(flow, index, rect));
-  ASSERT_TRUE(d.newLayerCmd(&flow, 2, true));
+  ASSERT_TRUE(CLayerOps(d).newLayerCmd(&flow, 2, true));
   ASSERT_TRUE(CMaskOps(d).duplicateMask(flow, d.currentLayerIndex(), 0, true));
   // The numbers of the undone layer and mask again.
   EXPECT_EQ(d.currentLayer()->name, layerName);

@@ -1,3 +1,5 @@
+#include "document/image_transform.h"
+#include "document/layer_ops.h"
 #include "sessions/random_session.h"
 
 #include <gtest/gtest.h>
@@ -518,27 +520,27 @@ std::string CRandomSession::menuCommand(bool& applied) {
     bool (*run)(TPaper&, TFlowImage&, int32_t layer, int32_t mask);
   };
   static constexpr SRow rows[] = {
-      {"ActImgFlipH", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.transformAllInPlace(f, kUndoMirrorAll, true); }},
-      {"ActImgFlipV", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.transformAllInPlace(f, kUndoFlipAll, true); }},
-      {"ActImgInvert", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.transformAllInPlace(f, kUndoInvertAll, true); }},
-      {"ActImgRot180", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.transformAllInPlace(f, kUndoRotate180All, true); }},
-      {"ActImgRot90", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.rotateImage90(f, true, true); }},
-      {"ActImgRot270", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return p.rotateImage90(f, false, true); }},
-      {"actLyrFlipLR", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.mirrorLayer(f, l, true); }},
-      {"actLyrFlipTB", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.flipLayer(f, l, true); }},
-      {"actLyrRot180", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.halfTurnLayer(f, l, true); }},
-      {"ActLyrRot90", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.rotateLayer90(f, l, true, true); }},
-      {"ActLyrRot270", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.rotateLayer90(f, l, true, false); }},
+      {"ActImgFlipH", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).transformAllInPlace(f, kUndoMirrorAll, true); }},
+      {"ActImgFlipV", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).transformAllInPlace(f, kUndoFlipAll, true); }},
+      {"ActImgInvert", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).transformAllInPlace(f, kUndoInvertAll, true); }},
+      {"ActImgRot180", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).transformAllInPlace(f, kUndoRotate180All, true); }},
+      {"ActImgRot90", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).rotateImage90(f, true, true); }},
+      {"ActImgRot270", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).rotateImage90(f, false, true); }},
+      {"actLyrFlipLR", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CImageTransform(p).mirrorLayer(f, l, true); }},
+      {"actLyrFlipTB", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CImageTransform(p).flipLayer(f, l, true); }},
+      {"actLyrRot180", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CImageTransform(p).halfTurnLayer(f, l, true); }},
+      {"ActLyrRot90", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CImageTransform(p).rotateLayer90(f, l, true, true); }},
+      {"ActLyrRot270", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CImageTransform(p).rotateLayer90(f, l, true, false); }},
       {"ActLyrTrimOut",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t) {
          const CLayerData* d = p.getLayer(l);
-         return d != nullptr && d->exceedsImage() && p.cropLayer(&f, l, true);
+         return d != nullptr && d->exceedsImage() && CLayerOps(p).cropLayer(&f, l, true);
        }},
-      {"ActLyrDup", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.duplicateLayer(&f, l, true); }},
+      {"ActLyrDup", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(p).duplicateLayer(&f, l, true); }},
       {"ActLyrDel",
-       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.layerCount() > 1 && p.deleteLayerCmd(&f, l, true); }},
+       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.layerCount() > 1 && CLayerOps(p).deleteLayerCmd(&f, l, true); }},
       {"ActLyrMergeD",
-       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.canMergeDown(l) && p.mergeDown(&f, l, true); }},
+       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(p).canMergeDown(l) && CLayerOps(p).mergeDown(&f, l, true); }},
       {"ActSelAll", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillAll(f, l, true); }},
       {"ActSelCancel", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillNone(f, l, true); }},
       {"ActSelInvert", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskInvert(f, l, true); }},
@@ -556,7 +558,7 @@ std::string CRandomSession::menuCommand(bool& applied) {
       {"ActLyrSel2A", [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) { return CLayerFill(p).layerAlphaFromMask(f, l, m, true); }},
       {"ActLyrMergeV",
        [](TPaper& p, TFlowImage& f, int32_t, int32_t) {
-         return p.canMergeVisible(true, false) && p.mergeVisible(&f, true, false, true);
+         return CLayerOps(p).canMergeVisible(true, false) && CLayerOps(p).mergeVisible(&f, true, false, true);
        }},
       {"ActLyrSelDup",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
@@ -574,11 +576,11 @@ std::string CRandomSession::menuCommand(bool& applied) {
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
          return m >= 0 && p.masks()->exceedsCanvas(m) && CMaskOps(p).cropMask(f, l, m, true);
        }},
-      {"ActViewCurLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.showOnlyLayer(l, true); }},
-      {"ActViewAllLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.showAllLayers(l, true, true); }},
-      {"ActViewNoLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.showAllLayers(l, false, true); }},
-      {"ActViewFlipLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.flipLayerVisibility(l, true); }},
-      {"ActLyrProtectA", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return p.setProtectAlpha(l, -1, true); }},
+      {"ActViewCurLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return CLayerOps(p).showOnlyLayer(l, true); }},
+      {"ActViewAllLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return CLayerOps(p).showAllLayers(l, true, true); }},
+      {"ActViewNoLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return CLayerOps(p).showAllLayers(l, false, true); }},
+      {"ActViewFlipLyr", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return CLayerOps(p).flipLayerVisibility(l, true); }},
+      {"ActLyrProtectA", [](TPaper& p, TFlowImage&, int32_t l, int32_t) { return CLayerOps(p).setProtectAlpha(l, -1, true); }},
   };
   const SRow& row = rows[rng_.range(0, int32_t(std::size(rows)) - 1)];
   if (!window_->canEdit(false, false, false)) return {};
@@ -596,7 +598,7 @@ std::string CRandomSession::layerCommand(bool& applied) {
   switch (rng_.range(0, 10)) {
     case 0: {
       const int32_t kind = rng_.range(0, 3);
-      applied = p.newLayerCmd(&f, kind, true);
+      applied = CLayerOps(p).newLayerCmd(&f, kind, true);
       o << "new layer kind " << kind;
       break;
     }
@@ -604,47 +606,47 @@ std::string CRandomSession::layerCommand(bool& applied) {
       // Layer > New with its dialog's values.
       const int32_t mode = rng_.range(0, int32_t(kLayerBlendModeCount) - 1);
       const int32_t opacity = rng_.range(0, 255);
-      applied = p.newLayer(&f, layer + 1, true, p.layers()->nextLayerName(), rng_.next() & 0xFFFFFFu, opacity, mode,
+      applied = CLayerOps(p).newLayer(&f, layer + 1, true, p.layers()->nextLayerName(), rng_.next() & 0xFFFFFFu, opacity, mode,
                            p.height(), p.width(), true);
       o << "new layer mode " << mode << " opacity " << opacity;
       break;
     }
     case 2: {
       const int32_t opacity = rng_.range(0, 255);
-      applied = p.setLayerOpacity(layer, opacity, true);
+      applied = CLayerOps(p).setLayerOpacity(layer, opacity, true);
       o << "layer opacity " << opacity;
       break;
     }
     case 3: {
       // Every blend mode of the table.
       const int32_t mode = rng_.range(0, int32_t(kLayerBlendModeCount) - 1);
-      applied = p.setLayerBlendMode(layer, mode, true);
+      applied = CLayerOps(p).setLayerBlendMode(layer, mode, true);
       o << "layer blend mode " << mode;
       break;
     }
     case 4: {
       const bool visible = rng_.chance(0.7f);
-      applied = p.setLayerVisible(layer, visible, true);
+      applied = CLayerOps(p).setLayerVisible(layer, visible, true);
       o << "layer visible " << visible;
       break;
     }
     case 5: {
       const std::string name = "層" + std::to_string(rng_.range(0, 99));
-      applied = p.setLayerName(layer, name, true);
+      applied = CLayerOps(p).setLayerName(layer, name, true);
       o << "layer name";
       break;
     }
     case 6: {
       if (avoidedOperation("dissolve")) return {};
       const uint8_t amount = uint8_t(rng_.range(0, 255));
-      applied = p.setLayerEffect(layer, rng_.chance(0.7f), amount, true);
+      applied = CLayerOps(p).setLayerEffect(layer, rng_.chance(0.7f), amount, true);
       o << "dissolve " << int(amount);
       break;
     }
     case 7: {
       // The layer list: a drag to another place.
       const int32_t to = rng_.range(0, count - 1);
-      applied = to != layer && p.moveLayer(&f, layer, to, true);
+      applied = to != layer && CLayerOps(p).moveLayer(&f, layer, to, true);
       o << "move layer " << layer << " to " << to;
       break;
     }
@@ -652,7 +654,7 @@ std::string CRandomSession::layerCommand(bool& applied) {
       // The layer list: a click on another layer.
       const int32_t to = rng_.range(0, count - 1);
       const uint32_t before = eventsNow();
-      (void)p.setCurrentLayer(&f, to);
+      (void)CLayerOps(p).setCurrentLayer(&f, to);
       applied = eventsNow() != before;
       o << "current layer " << to;
       break;
@@ -660,7 +662,7 @@ std::string CRandomSession::layerCommand(bool& applied) {
     case 9: {
       // Layer > Link and Unlink: the layer with its group one level in or out.
       const bool in = rng_.chance(0.7f);
-      applied = (in ? p.layers()->canIndent(layer) : p.layers()->canOutdent(layer)) && p.linkLayer(&f, layer, in, true);
+      applied = (in ? p.layers()->canIndent(layer) : p.layers()->canOutdent(layer)) && CLayerOps(p).linkLayer(&f, layer, in, true);
       o << (in ? "link layer " : "unlink layer ") << layer;
       break;
     }
@@ -688,7 +690,7 @@ std::string CRandomSession::transform(bool& applied) {
     case 0: {
       if (!beyond) return {};
       const float angle = float(rng_.range(-179, 179)) + rng_.unit();
-      applied = p.rotateLayer(f, layer, true, angle);
+      applied = CImageTransform(p).rotateLayer(f, layer, true, angle);
       o << "rotate layer " << angle;
       break;
     }
@@ -697,19 +699,19 @@ std::string CRandomSession::transform(bool& applied) {
       if (l == nullptr || !l->image) return {};
       int32_t w = std::max(1, l->imageWidth() * rng_.range(30, beyond ? 180 : 100) / 100);
       int32_t h = std::max(1, l->imageHeight() * rng_.range(30, beyond ? 180 : 100) / 100);
-      applied = p.scaleLayer(f, layer, true, w, h);
+      applied = CImageTransform(p).scaleLayer(f, layer, true, w, h);
       o << "scale layer " << w << "x" << h;
       break;
     }
     case 2: {
       const int32_t w = rng_.range(48, 120), h = rng_.range(40, 100);
-      applied = p.scaleImage(f, w, h, 2, true);
+      applied = CImageTransform(p).scaleImage(f, w, h, 2, true);
       o << "image size " << w << "x" << h;
       break;
     }
     case 3: {
       const int32_t w = rng_.range(48, 120), h = rng_.range(40, 100), anchor = rng_.range(0, 8);
-      applied = p.resizeCanvas(f, w, h, anchor, true);
+      applied = CImageTransform(p).resizeCanvas(f, w, h, anchor, true);
       o << "canvas size " << w << "x" << h << " anchor " << anchor;
       break;
     }

@@ -11,6 +11,7 @@
 #include "canvas/draw_window.h"
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/clock.h"
@@ -45,7 +46,7 @@ struct DocWindowFixture {
     // Shared with benchmarks (no gtest): a layer that cannot be made stops
     // here rather than looping for ever.
     while (doc().layerCount() < n)
-      if (!doc().newLayerCmd(&window->flow(), lbmNormal, true)) std::abort();
+      if (!CLayerOps(doc()).newLayerCmd(&window->flow(), lbmNormal, true)) std::abort();
   }
   int32_t undoCount() { return doc().undoMngr()->undoCount(); }
   // Paints with the left button across the document and answers the middle

@@ -1,3 +1,4 @@
+#include "document/layer_ops.h"
 #include "toolwin/layer_panel.h"
 
 #include <gtest/gtest.h>
@@ -134,9 +135,9 @@ TEST(LayerPanel, TheTimerIsSafeAcrossTheClockWrap) {
 TEST(LayerPanel, StateFollowsTheCurrentLayer) {
   PanelFixture f;
   f.addLayers(2);
-  ASSERT_TRUE(f.doc().setLayerBlendMode(1, 3, true));
-  ASSERT_TRUE(f.doc().setLayerOpacity(1, 128, true));
-  EXPECT_TRUE(f.doc().setCurrentLayer(&f.window->flow(), 1));
+  ASSERT_TRUE(CLayerOps(f.doc()).setLayerBlendMode(1, 3, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).setLayerOpacity(1, 128, true));
+  EXPECT_TRUE(CLayerOps(f.doc()).setCurrentLayer(&f.window->flow(), 1));
   f.panel.updateLayerPanel();
   EXPECT_EQ(f.panel.state().blendMode, 3);
   EXPECT_EQ(f.panel.state().opacity, 50);
@@ -196,9 +197,9 @@ TEST(LayerPanel, BlendModeAndProtectTransparencyAreRecordedOnce) {
 TEST(LayerList, ListsTheDocumentBottomUpWithOpacityAndModeName) {
   PanelFixture f;
   f.addLayers(3);
-  EXPECT_TRUE(f.doc().setLayerName(0, "paper", true));
-  EXPECT_TRUE(f.doc().setLayerName(2, "ink", true));
-  EXPECT_TRUE(f.doc().setLayerOpacity(2, 102, true));
+  EXPECT_TRUE(CLayerOps(f.doc()).setLayerName(0, "paper", true));
+  EXPECT_TRUE(CLayerOps(f.doc()).setLayerName(2, "ink", true));
+  EXPECT_TRUE(CLayerOps(f.doc()).setLayerOpacity(2, 102, true));
   EXPECT_EQ(f.layers.getCount(), 3);
   EXPECT_EQ(f.layers.getItemName(0), "paper");
   EXPECT_GT(f.layers.getItemRect(0).Top, f.layers.getItemRect(2).Top);
@@ -210,8 +211,8 @@ TEST(LayerList, LinkedLayersMoveAsAGroupAndNotIntoThemselves) {
   PanelFixture f;
   f.addLayers(5);
   // Layers 2 and 3 form a group based at 1.
-  ASSERT_TRUE(f.doc().linkLayer(&f.window->flow(), 2, true, true));
-  ASSERT_TRUE(f.doc().linkLayer(&f.window->flow(), 3, true, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).linkLayer(&f.window->flow(), 2, true, true));
+  ASSERT_TRUE(CLayerOps(f.doc()).linkLayer(&f.window->flow(), 3, true, true));
   ASSERT_EQ(f.layers.groupSize(1), 3);
   f.layers.bind(f.window.get());
   for (int32_t to : {2, 3, 4}) EXPECT_FALSE(f.layers.canMoveItem(to, 1)) << to;

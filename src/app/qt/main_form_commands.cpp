@@ -11,9 +11,11 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/canvas_shared.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -53,7 +55,7 @@ int32_t currentLayer(TPaper& p) { return p.currentLayerIndex(); }
 int32_t currentMask(TPaper& p) { return p.masks() ? p.masks()->current() : -1; }
 
 auto wholeImage(int code) {
-  return [code](TPaper& p, TFlowImage& f) { return p.transformAllInPlace(f, code, true); };
+  return [code](TPaper& p, TFlowImage& f) { return CImageTransform(p).transformAllInPlace(f, code, true); };
 }
 
 }  // namespace
@@ -67,48 +69,48 @@ void TMainForm::bindDocumentCommandsMore() {
       {EAction::ActImgRot90,
        ECommandGate::Edit,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, true, true); },
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateImage90(f, true, true); },
        true},
       {EAction::ActImgRot270,
        ECommandGate::Edit,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateImage90(f, false, true); },
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateImage90(f, false, true); },
        true},
       {EAction::ActImgTrim, ECommandGate::Selection, {}, cropToSelection, true},
       {EAction::actLyrFlipLR,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.mirrorLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).mirrorLayer(f, currentLayer(p), true); }},
       {EAction::actLyrFlipTB,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.flipLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).flipLayer(f, currentLayer(p), true); }},
       {EAction::actLyrRot180,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.halfTurnLayer(f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).halfTurnLayer(f, currentLayer(p), true); }},
       {EAction::ActLyrRot90,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, true); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateLayer90(f, currentLayer(p), true, true); }},
       {EAction::ActLyrRot270,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.rotateLayer90(f, currentLayer(p), true, false); }},
+       [](TPaper& p, TFlowImage& f) { return CImageTransform(p).rotateLayer90(f, currentLayer(p), true, false); }},
       {EAction::ActLyrTrimOut, ECommandGate::EditAnyPlayState,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return l != nullptr && l->exceedsImage();
        },
-       [](TPaper& p, TFlowImage& f) { return p.cropLayer(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).cropLayer(&f, currentLayer(p), true); }},
       {EAction::ActLyrDup,
        ECommandGate::EditAnyPlayState,
        {},
-       [](TPaper& p, TFlowImage& f) { return p.duplicateLayer(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).duplicateLayer(&f, currentLayer(p), true); }},
       {EAction::ActLyrDel, ECommandGate::Edit, [](TPaper& p) { return p.layerCount() > 1; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteLayerCmd(&f, currentLayer(p), true); }},
-      {EAction::ActLyrMergeD, ECommandGate::Edit, [](TPaper& p) { return p.canMergeDown(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeDown(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).deleteLayerCmd(&f, currentLayer(p), true); }},
+      {EAction::ActLyrMergeD, ECommandGate::Edit, [](TPaper& p) { return CLayerOps(p).canMergeDown(currentLayer(p)); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeDown(&f, currentLayer(p), true); }},
       {EAction::ActSelAll,
        ECommandGate::Edit,
        {},
@@ -159,8 +161,8 @@ void TMainForm::bindDocumentCommandsMore() {
          return CLayerFill(p).layerAlphaFromMask(f, currentLayer(p), currentMask(p), true);
        }},
       // The visible layers keep their transparency when merged.
-      {EAction::ActLyrMergeV, ECommandGate::Edit, [](TPaper& p) { return p.canMergeVisible(true, false); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, true, false, true); }},
+      {EAction::ActLyrMergeV, ECommandGate::Edit, [](TPaper& p) { return CLayerOps(p).canMergeVisible(true, false); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeVisible(&f, true, false, true); }},
       {EAction::ActLyrSelDup, ECommandGate::Edit, [](TPaper& p) { return CLayerFill(p).canLayerFromSelection(); },
        [](TPaper& p, TFlowImage& f) {
          return CLayerFill(p).newLayerFromSelection(f, currentLayer(p), 0, true, currentMask(p), true);
@@ -187,33 +189,33 @@ void TMainForm::bindDocumentCommandsMore() {
       // Link groups: the layer (with its group) linked to the one below or
       // unlinked; the group of the current base merged or deleted.
       {EAction::ActLyrGroupI, ECommandGate::Edit, [](TPaper& p) { return p.layers()->canIndent(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), true, true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).linkLayer(&f, currentLayer(p), true, true); }},
       {EAction::ActLyrGroupO, ECommandGate::Edit, [](TPaper& p) { return p.layers()->canOutdent(currentLayer(p)); },
-       [](TPaper& p, TFlowImage& f) { return p.linkLayer(&f, currentLayer(p), false, true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).linkLayer(&f, currentLayer(p), false, true); }},
       {EAction::ActLyrMergeG, ECommandGate::Edit, [](TPaper& p) { return p.layers()->linkGroupLength(currentLayer(p)) > 0; },
        [](TPaper& p, TFlowImage& f) {
-         return p.mergeLinkGroup(&f, currentLayer(p), p.layers()->linkGroupLength(currentLayer(p)) + 1, true);
+         return CLayerOps(p).mergeLinkGroup(&f, currentLayer(p), p.layers()->linkGroupLength(currentLayer(p)) + 1, true);
        }},
       {EAction::ActLyrGroupDel, ECommandGate::Edit,
        [](TPaper& p) { return p.layerCount() > 1 && p.layers()->linkGroupLength(currentLayer(p)) > 0; },
-       [](TPaper& p, TFlowImage& f) { return p.deleteLayerGroup(&f, currentLayer(p), true); }},
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).deleteLayerGroup(&f, currentLayer(p), true); }},
       // The visible layers merged over the bottom layer's colour, opaque.
-      {EAction::ActLyrMergeV2, ECommandGate::Edit, [](TPaper& p) { return p.canMergeVisible(false, false); },
-       [](TPaper& p, TFlowImage& f) { return p.mergeVisible(&f, false, false, true); }},
+      {EAction::ActLyrMergeV2, ECommandGate::Edit, [](TPaper& p) { return CLayerOps(p).canMergeVisible(false, false); },
+       [](TPaper& p, TFlowImage& f) { return CLayerOps(p).mergeVisible(&f, false, false, true); }},
       {EAction::ActViewCurLyr, ECommandGate::Edit,
        [](TPaper& p) {
          const CLayerData* l = p.getLayer(currentLayer(p));
          return p.layers()->visibleCount() >= 2 || (l != nullptr && !l->visible);
        },
-       [](TPaper& p, TFlowImage&) { return p.showOnlyLayer(currentLayer(p), true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showOnlyLayer(currentLayer(p), true); }, true},
       {EAction::ActViewAllLyr, ECommandGate::Edit, [](TPaper& p) { return p.layers()->visibleCount() < p.layerCount(); },
-       [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), true, true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showAllLayers(currentLayer(p), true, true); }, true},
       {EAction::ActViewNoLyr, ECommandGate::Edit, [](TPaper& p) { return p.layers()->visibleCount() >= 1; },
-       [](TPaper& p, TFlowImage&) { return p.showAllLayers(currentLayer(p), false, true); }, true},
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).showAllLayers(currentLayer(p), false, true); }, true},
       {EAction::ActViewFlipLyr,
        ECommandGate::Edit,
        {},
-       [](TPaper& p, TFlowImage&) { return p.flipLayerVisibility(currentLayer(p), true); },
+       [](TPaper& p, TFlowImage&) { return CLayerOps(p).flipLayerVisibility(currentLayer(p), true); },
        true},
   };
   TMainActions& a = *actions_;

@@ -50,9 +50,11 @@
 #include "core/blend_modes.h"
 #include "core/planes.h"
 #include "document/doc_compose.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -246,7 +248,7 @@ void TMainForm::bindMenuCommands() {
         [this, newLayerState, mode = mode] {
           TDrawWindowWidget* w = activeDrawWindow();
           if (w == nullptr || !newLayerState().enabled) return;
-          if (!w->window().paper().newLayerCmd(&w->window().flow(), mode, true)) return;
+          if (!CLayerOps(w->window().paper()).newLayerCmd(&w->window().flow(), mode, true)) return;
           w->window().setModified(true);
           w->window().documentLayoutChanged(false);
         },
@@ -263,7 +265,7 @@ void TMainForm::bindMenuCommands() {
       EAction::ActLyrProtectA, ECommandGate::EditAnyPlayState,
       [](TDrawWindowWidget& w) {
         TPaper& p = w.window().paper();
-        return p.setProtectAlpha(p.currentLayerIndex(), -1, true);
+        return CLayerOps(p).setProtectAlpha(p.currentLayerIndex(), -1, true);
       },
       [](TDrawWindowWidget& w) { return w.window().paper().isStandardMode(); },
       [layer](TDrawWindowWidget& w) {
@@ -274,7 +276,7 @@ void TMainForm::bindMenuCommands() {
     float angle = 0;
     if (!dialogs_->rotation(angle) || angle == 0) return false;
     TPaper& p = w.window().paper();
-    if (!p.rotateLayer(w.window().flow(), p.currentLayerIndex(), true, angle)) return false;
+    if (!CImageTransform(p).rotateLayer(w.window().flow(), p.currentLayerIndex(), true, angle)) return false;
     w.window().documentLayoutChanged(false);
     return true;
   });
@@ -284,7 +286,7 @@ void TMainForm::bindMenuCommands() {
     if (l == nullptr) return false;
     SResolutionRecord r{l->imageWidth(), l->imageHeight(), p.resolution()};
     if (!dialogs_->resolution(r, true)) return false;
-    if (!p.scaleLayer(w.window().flow(), p.currentLayerIndex(), true, r.width, r.height)) return false;
+    if (!CImageTransform(p).scaleLayer(w.window().flow(), p.currentLayerIndex(), true, r.width, r.height)) return false;
     w.window().documentLayoutChanged(false);
     return true;
   });

@@ -18,6 +18,7 @@
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -226,13 +227,13 @@ TEST_F(MainFormCommandsTest, MergeVisibleOverALinkGroupKeepsThePictureShown) {
   TPaper& p = paper();
   TFlowImage& flow = window->window().flow();
   p.getLayer(0)->image->fill(0xFFFF0000u);
-  ASSERT_TRUE(p.setLayerOpacity(0, 128, true));
-  ASSERT_TRUE(p.newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
+  ASSERT_TRUE(CLayerOps(p).setLayerOpacity(0, 128, true));
+  ASSERT_TRUE(CLayerOps(p).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));
   ASSERT_EQ(p.layerCount(), 2);
   CBlockVMTC& upper = *p.getLayer(1)->image;
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 32; ++x) ASSERT_TRUE(upper.setPixel(x, y, 0xFF0000FFu));
-  ASSERT_TRUE(p.linkLayer(&flow, 1, true, true));
+  ASSERT_TRUE(CLayerOps(p).linkLayer(&flow, 1, true, true));
   ASSERT_GT(p.getLayer(1)->linkLevel, p.getLayer(0)->linkLevel);
   CDocCompose(p).redraw(false);
   auto picture = [&p] {

@@ -38,8 +38,10 @@
 #include "core/chunk_head.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "io/file_result_text.h"
@@ -261,7 +263,7 @@ TEST_F(MainFormFiles, FilesThatDoNotOpenAreNamedAndExplained) {
     TDrawWindowWidget* made = form.newDrawWindow(QStringLiteral("cut"), 64, 48, 72);
     ASSERT_NE(made, nullptr);
     TPaper& doc = made->window().paper();
-    ASSERT_TRUE(doc.newLayer(&made->window().flow(), 1, true, "ink", 0xFF336699u, 200, 3, 64, 48, true));
+    ASSERT_TRUE(CLayerOps(doc).newLayer(&made->window().flow(), 1, true, "ink", 0xFF336699u, 200, 3, 64, 48, true));
     ASSERT_TRUE(writeNativeFile(kci, doc, kNativeLayers));
     closeQuietly(*made);
   }
@@ -375,7 +377,7 @@ TEST_F(MainFormFiles, AFileThatFailsToOpenLeavesNothingBehind) {
     ASSERT_NE(made, nullptr);
     TPaper& doc = made->window().paper();
     for (int i = 0; i < 3; ++i)
-      ASSERT_TRUE(doc.newLayer(&made->window().flow(), i + 1, true, "ink", 0xFF336699u + uint32_t(i), 200, 3, 300, 200, true));
+      ASSERT_TRUE(CLayerOps(doc).newLayer(&made->window().flow(), i + 1, true, "ink", 0xFF336699u + uint32_t(i), 200, 3, 300, 200, true));
     ASSERT_TRUE(writeNativeFile(kci, doc, kNativeLayers));
     closeQuietly(*made);
   }
@@ -458,9 +460,9 @@ TEST_F(MainFormFiles, LinkedLayersStayLinkedAfterSaveAndReopen) {
   ASSERT_NE(w, nullptr);
   TPaper& doc = w->window().paper();
   TFlowImage& flow = w->window().flow();
-  ASSERT_TRUE(doc.newLayer(&flow, 1, true, "base", 0xFF3366CCu, 128, 3, 48, 64, true));
-  ASSERT_TRUE(doc.newLayer(&flow, 2, true, "top", 0xFFCC6633u, 200, 3, 48, 64, true));
-  ASSERT_TRUE(doc.setCurrentLayer(&flow, 2));
+  ASSERT_TRUE(CLayerOps(doc).newLayer(&flow, 1, true, "base", 0xFF3366CCu, 128, 3, 48, 64, true));
+  ASSERT_TRUE(CLayerOps(doc).newLayer(&flow, 2, true, "top", 0xFFCC6633u, 200, 3, 48, 64, true));
+  ASSERT_TRUE(CLayerOps(doc).setCurrentLayer(&flow, 2));
   trigger(form, "ActLyrGroupI");
   ASSERT_EQ(doc.getLayer(2)->linkLevel, 1);
   const std::string kci = dir_.file("linked.kci");
@@ -501,7 +503,7 @@ TEST_F(MainFormFiles, AFailedSaveIsToldOnceAndKeepsTheFile) {
   ASSERT_NE(w, nullptr);
   TPaper& doc = w->window().paper();
   for (int32_t i = 1; i <= 12; ++i) {
-    ASSERT_TRUE(doc.newLayer(&w->window().flow(), i, true, "layer " + std::to_string(i), 0xFF000000u | uint32_t(i * 20),
+    ASSERT_TRUE(CLayerOps(doc).newLayer(&w->window().flow(), i, true, "layer " + std::to_string(i), 0xFF000000u | uint32_t(i * 20),
                              255, 3, 48, 64, true));
     test::commitVaried(*doc.getLayer(i)->image, 0, uint32_t(i));
   }
@@ -516,7 +518,7 @@ TEST_F(MainFormFiles, AFailedSaveIsToldOnceAndKeepsTheFile) {
   const std::vector<char> before((std::istreambuf_iterator<char>(saved)), {});
   ASSERT_GT(before.size(), 8000u);
 
-  ASSERT_TRUE(doc.invertLayer(w->window().flow(), 3, true));
+  ASSERT_TRUE(CImageTransform(doc).invertLayer(w->window().flow(), 3, true));
   w->window().setModified(true);
   messages_.clear();
   int64_t room = int64_t(before.size()) / 2;
@@ -635,14 +637,14 @@ TEST_F(MainFormFiles, NativeSaveAndReopenKeepLayersMasksSelectionAndRecording) {
   TPaper& doc = w->window().paper();
   TFlowImage& flow = w->window().flow();
   TStroke& stroke = w->window().shared().toolStroke();
-  ASSERT_TRUE(doc.newLayer(&flow, 1, true, "ink", 0xFF336699u, 200, 3, 80, 120, true));
-  ASSERT_TRUE(doc.newLayerEx(&flow, 2, true, 128, 8, 100, 160, true));  // larger than the document
-  ASSERT_TRUE(doc.setLayerName(2, "wash", true));
-  ASSERT_TRUE(doc.offsetLayer(&flow, 2, TPoint{-7, -5}, true));
-  ASSERT_TRUE(doc.setLayerEffect(1, true, 77, true));
-  ASSERT_TRUE(doc.setProtectAlpha(1, 1, true));
-  ASSERT_TRUE(doc.setLayerVisible(0, false, true));
-  ASSERT_TRUE(doc.setLayerBlendMode(1, 5, true));
+  ASSERT_TRUE(CLayerOps(doc).newLayer(&flow, 1, true, "ink", 0xFF336699u, 200, 3, 80, 120, true));
+  ASSERT_TRUE(CLayerOps(doc).newLayerEx(&flow, 2, true, 128, 8, 100, 160, true));  // larger than the document
+  ASSERT_TRUE(CLayerOps(doc).setLayerName(2, "wash", true));
+  ASSERT_TRUE(CLayerOps(doc).offsetLayer(&flow, 2, TPoint{-7, -5}, true));
+  ASSERT_TRUE(CLayerOps(doc).setLayerEffect(1, true, 77, true));
+  ASSERT_TRUE(CLayerOps(doc).setProtectAlpha(1, 1, true));
+  ASSERT_TRUE(CLayerOps(doc).setLayerVisible(0, false, true));
+  ASSERT_TRUE(CLayerOps(doc).setLayerBlendMode(1, 5, true));
   // Painted tiles on two layers (the pixels a save must keep one by one).
   test::commitVaried(*doc.getLayer(1)->image, 0, 11);
   test::commitVaried(*doc.getLayer(2)->image, 5, 12);
@@ -651,7 +653,7 @@ TEST_F(MainFormFiles, NativeSaveAndReopenKeepLayersMasksSelectionAndRecording) {
   ASSERT_TRUE(CMaskOps(doc).newMask(flow, 1, doc.masks()->current(), true));
   ASSERT_TRUE(CMaskOps(doc).setMaskName(1, "outline", -1, true));
   ASSERT_TRUE(CMaskOps(doc).maskFigureRect(flow, 1, TPointF{30, 20}, TPointF{90, 64}, 0, stroke, true));
-  ASSERT_TRUE(doc.setCurrentLayer(&flow, 1));
+  ASSERT_TRUE(CLayerOps(doc).setCurrentLayer(&flow, 1));
   ASSERT_TRUE(doc.hasSelection());
   CDocCompose(doc).redraw(false);
   const CEventMngr& store = *documentEventStore(doc);
@@ -694,7 +696,7 @@ TEST_F(MainFormFiles, NativeSaveAndReopenKeepLayersMasksSelectionAndRecording) {
   EXPECT_FALSE(again->isModified());
 
   // Revert, answered Yes, throws a change away and shows the file again.
-  ASSERT_TRUE(again->window().paper().invertLayer(again->window().flow(), 1, true));
+  ASSERT_TRUE(CImageTransform(again->window().paper()).invertLayer(again->window().flow(), 1, true));
   again->window().setModified(true);
   messages_.queueAnswer(kMrYes);
   const qsizetype windows = form.drawWindows().size();
@@ -752,8 +754,8 @@ TEST_F(MainFormFiles, CutAndPasteReplayToTheSamePicture) {
   TFlowImage& flow = w->window().flow();
   TStroke& stroke = w->window().shared().toolStroke();
   ASSERT_TRUE(CLayerFill(doc).fillLayerAlpha(flow, 0, 128, true));
-  ASSERT_TRUE(doc.setLayerBlendMode(0, 2, true));
-  ASSERT_TRUE(doc.setLayerOpacity(0, 140, true));
+  ASSERT_TRUE(CLayerOps(doc).setLayerBlendMode(0, 2, true));
+  ASSERT_TRUE(CLayerOps(doc).setLayerOpacity(0, 140, true));
   ASSERT_TRUE(CMaskOps(doc).maskFigureEllipse(flow, 0, TPointF{8, 6}, TPointF{50, 40}, 0.0, 0, stroke, true));
   ASSERT_TRUE(doc.hasSelection());
   // A pixel on the soft edge of the selection.
@@ -876,7 +878,7 @@ TEST_F(MainFormFiles, RevertKeepsTheDocumentWhenTheFileNoLongerReads) {
   EXPECT_EQ(form.drawWindows().size(), 2);
 
   // The file turns unreadable; the changed document survives a revert.
-  ASSERT_TRUE(lower->window().paper().invertLayer(lower->window().flow(), 0, true));
+  ASSERT_TRUE(CImageTransform(lower->window().paper()).invertLayer(lower->window().flow(), 0, true));
   lower->window().setModified(true);
   std::filesystem::resize_file(png_, 30);
   messages_.clear();

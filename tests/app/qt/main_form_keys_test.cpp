@@ -27,6 +27,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "modal_dialog.h"
 #include "record/event_store.h"
@@ -117,21 +118,21 @@ TEST_F(MainFormKeys, CtrlBracketsMoveTheCurrentLayerUpAndDown) {
     for (int i : list) v.push_back(n[size_t(i)]);
     return v;
   };
-  ASSERT_TRUE(p.selectLayer(&w->window().flow(), 1));
+  ASSERT_TRUE(CLayerOps(p).selectLayer(&w->window().flow(), 1));
   press(w, Qt::Key_BracketRight, Qt::ControlModifier);
   EXPECT_EQ(names(p), order({0, 2, 1, 3}));
   EXPECT_EQ(p.currentLayerIndex(), 2);
   press(w, Qt::Key_BracketLeft, Qt::ControlModifier);
   EXPECT_EQ(names(p), order({0, 1, 2, 3}));
   EXPECT_EQ(p.currentLayerIndex(), 1);
-  ASSERT_TRUE(p.selectLayer(&w->window().flow(), 3));
+  ASSERT_TRUE(CLayerOps(p).selectLayer(&w->window().flow(), 3));
   press(w, Qt::Key_BracketRight, Qt::ControlModifier);
   EXPECT_EQ(names(p), order({0, 1, 2, 3})) << "the top layer stays";
   // b linked to a: the group a, b moves above c.
-  ASSERT_TRUE(p.selectLayer(&w->window().flow(), 1));
+  ASSERT_TRUE(CLayerOps(p).selectLayer(&w->window().flow(), 1));
   run("ActLyrGroupI");
   ASSERT_EQ(p.getLayer(1)->linkLevel, 1);
-  ASSERT_TRUE(p.selectLayer(&w->window().flow(), 0));
+  ASSERT_TRUE(CLayerOps(p).selectLayer(&w->window().flow(), 0));
   press(w, Qt::Key_BracketRight, Qt::ControlModifier);
   EXPECT_EQ(names(p), order({2, 0, 1, 3}));
 

@@ -20,6 +20,7 @@
 #include "document/layer_data.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "app/qt/modal_dialog.h"
+#include "document/layer_ops.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
 #include "platform/string_table.h"
@@ -345,7 +346,7 @@ TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
   form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
   // Edits reach the event log on the tick after them.
   emit form.ticked();
-  ASSERT_TRUE(w->window().paper().setLayerOpacity(0, 90, true));
+  ASSERT_TRUE(CLayerOps(w->window().paper()).setLayerOpacity(0, 90, true));
   emit form.ticked();
   auto* view = findWidget<TEventView>("EventView");
   ASSERT_NE(view, nullptr);

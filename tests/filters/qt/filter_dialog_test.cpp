@@ -11,6 +11,7 @@
 #include "core/block_image.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/undo_mngr_ex.h"
@@ -607,7 +608,7 @@ TEST(FilterDialogs, ScaleRepeatTakesTheConfirmedPercentagesToAnotherLayer) {
     d.ButtonOKClick();
     return true;
   }), FilterResult::Done);
-  ASSERT_TRUE(f.x.doc->newLayerEx(f.x.flow.get(), 1, true, 255, 0, 30, 100, true));
+  ASSERT_TRUE(CLayerOps(*f.x.doc).newLayerEx(f.x.flow.get(), 1, true, 255, 0, 30, 100, true));
   ASSERT_EQ(f.x.doc->currentLayerIndex(), 1);
   ASSERT_TRUE(pg::testing::fillStripesAndNoise(*f.layer().image));
   const uint64_t before = f.layerHash();

@@ -13,6 +13,7 @@
 #include "core/block_image.h"
 #include "core/blend_modes.h"
 #include "document/doc_recorder.h"
+#include "document/layer_ops.h"
 #include "platform/clock.h"
 #include "record/event_store.h"
 #include "record/record_test_util.h"
@@ -60,8 +61,8 @@ class PanelsTest : public ::testing::Test {
 
 TEST_F(PanelsTest, TheLayerPanelShowsTheActiveDocumentAndFollowsAnother) {
   a.addLayers(3);
-  EXPECT_TRUE(a.doc().setLayerOpacity(2, 102, true));
-  EXPECT_TRUE(a.doc().setLayerBlendMode(2, 3, true));
+  EXPECT_TRUE(CLayerOps(a.doc()).setLayerOpacity(2, 102, true));
+  EXPECT_TRUE(CLayerOps(a.doc()).setLayerBlendMode(2, 3, true));
   form->setDocWindow(&targetA);
   CLayerList& list = form->layerPanel()->layers();
   ASSERT_EQ(list.getCount(), 3);

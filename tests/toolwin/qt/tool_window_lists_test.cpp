@@ -23,6 +23,7 @@
 #include "canvas/tool_numbering.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
+#include "document/layer_ops.h"
 #include "io/preset_pen_methods.h"
 #include "record/event_store.h"
 #include "test_support/qt_app.h"
@@ -356,7 +357,7 @@ TEST_F(ToolWindowLists, TheLayerOpacityLabelRecordsOneChangePerDrag) {
 // for, not to the one picked afterwards.
 TEST_F(ToolWindowLists, TheOpacityFieldFollowsTheLayerPickedInTheList) {
   fixture.addLayers(3);
-  ASSERT_TRUE(fixture.doc().setLayerOpacity(2, 102, true));  // 40 %
+  ASSERT_TRUE(CLayerOps(fixture.doc()).setLayerOpacity(2, 102, true));  // 40 %
   TLayerPanelView* panel = form->layerPanel();
   panel->setGeometry(0, 0, 210, 320);
   static_cast<QWidget*>(panel)->show();

@@ -17,9 +17,11 @@
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/block_scale.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -80,17 +82,17 @@ TPoint anchorOffset(int32_t anchor, int32_t dx, int32_t dy) {
 
 // ---- in-place commands ----------------------------------------------------------
 
-bool TPaper::layerCommand(TFlowImage& flow, int32_t index, bool record, int code) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record, int code) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
-  loadFlowImage(flow, index, false);
+  doc_.loadFlowImage(flow, index, false);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
   // Every tile a move of pixels rewrites is committed first, so that
   // running short of memory leaves the layer as it was (an inversion
   // changes uniform tiles without memory).
   if (code != kUndoInvert && !layer->image->commitRect(whole)) {
-    showWarning(kMsgLayerCommandFailed);
+    doc_.showWarning(kMsgLayerCommandFailed);
     return false;
   }
   const uint8_t subcode = kInPlaceEvents[code - kUndoMirror].layer;
@@ -100,39 +102,39 @@ bool TPaper::layerCommand(TFlowImage& flow, int32_t index, bool record, int code
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, whole, code); });
   if (!applyInPlaceTransform(*layer, code, whole)) {
-    showWarning(kMsgLayerCommandFailed);
+    doc_.showWarning(kMsgLayerCommandFailed);
     return false;
   }
   layer->image->compact();
   edit.changed();
-  markModified(true);
-  CDocCompose(*this).redraw(true);
-  CDocCompose(*this).updateLayerThumbnail(index);
-  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  doc_.markModified(true);
+  CDocCompose(doc_).redraw(true);
+  CDocCompose(doc_).updateLayerThumbnail(index);
+  (void)CFlowTransfer(doc_).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 
-bool TPaper::layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bool blendAlpha, int code,
+bool CImageTransform::layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bool blendAlpha, int code,
                                 int32_t maskIndex) {
-  CLayerData* layer = getLayer(index);
-  maskIndex = maskIndexOr(maskIndex);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+  CLayerData* layer = doc_.getLayer(index);
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   TRect sel{};
   if (layer == nullptr || !isInPlaceCode(code)) return false;
-  if (!selectionEnabled_ || !CMaskData::hasImage(mask) || !mask->getBounds(sel))
+  if (!doc_.selectionEnabled() || !CMaskData::hasImage(mask) || !mask->getBounds(sel))
     return layerCommand(flow, index, record, code);
-  CDocEdit edit(*this, record);
+  CDocEdit edit(doc_, record);
   if (!edit.gate(layer->image != nullptr)) return false;
   // The selection's bounds in the layer image, clipped to it.
   TRect r{sel.Left + layer->offsetX, sel.Top + layer->offsetY, sel.Right + layer->offsetX, sel.Bottom + layer->offsetY};
   if (!layer->image->clipRect(r) || !layer->image->commitRect(rectToXYWH(r))) {
-    showWarning(kMsgLayerCommandFailed);
+    doc_.showWarning(kMsgLayerCommandFailed);
     return false;
   }
   const SRectXYWH rect = rectToXYWH(r);
   TMTC work(rect.Width, rect.Height);
   if (!work.IsAllocated()) {
-    showWarning(kMsgLayerCommandFailed);
+    doc_.showWarning(kMsgLayerCommandFailed);
     return false;
   }
   layer->image->copyToPlaneRect(work, TPoint{0, 0}, false, 255, rect);
@@ -169,24 +171,24 @@ bool TPaper::layerFilterCommand(TFlowImage& flow, int32_t index, bool record, bo
   }
   layer->image->compact();
   edit.changed();
-  markModified(true);
-  repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
+  doc_.markModified(true);
+  doc_.repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
                            r.Bottom - layer->offsetY});
-  (void)CFlowTransfer(*this).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
+  (void)CFlowTransfer(doc_).resetFlowImage(flow, index, false);  // a flow that fails stays invalid and reloads
   return true;
 }
 
-bool TPaper::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->count() > 0 && code >= kUndoMirrorAll && code <= kUndoRotate180All))
+bool CImageTransform::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0 && code >= kUndoMirrorAll && code <= kUndoRotate180All))
     return false;
   const int single = code - (kUndoMirrorAll - kUndoMirror);
   std::vector<int64_t> ids;
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    CLayerData* l = layers_->getLayer(i);
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    CLayerData* l = doc_.layers()->getLayer(i);
     if (visibleOnly && !l->visible) continue;
     if (!l->image || !l->image->commitRect(SRectXYWH{0, 0, l->imageWidth(), l->imageHeight()})) {
-      showWarning(kMsgLayerCommandFailed);
+      doc_.showWarning(kMsgLayerCommandFailed);
       return false;
     }
     ids.push_back(l->id);
@@ -198,10 +200,10 @@ bool TPaper::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly
         });
       }))
     return false;
-  const int32_t current = currentLayerIndex();
+  const int32_t current = doc_.currentLayerIndex();
   edit.undoBefore([&](TPaper& d) { return d.undoMngr() != nullptr && d.undoMngr()->recordLayersTransform(code, current, ids); });
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    CLayerData* l = layers_->getLayer(i);
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    CLayerData* l = doc_.layers()->getLayer(i);
     if (visibleOnly && !l->visible) continue;
     // Every tile was committed above: the transform cannot run short.
     (void)applyInPlaceTransform(*l, single, SRectXYWH{0, 0, l->imageWidth(), l->imageHeight()});
@@ -209,23 +211,23 @@ bool TPaper::transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly
     if (!visibleOnly) (void)l->updateThumbnail();  // a thumbnail that fails stays stale
   }
   edit.changed();
-  markModified(true);
-  CDocCompose(*this).redraw(true);
-  (void)selectLayer(&flow, current);  // a valid index: this only selects it
+  doc_.markModified(true);
+  CDocCompose(doc_).redraw(true);
+  (void)CLayerOps(doc_).selectLayer(&flow, current);  // a valid index: this only selects it
   return true;
 }
 
-bool TPaper::transformVisibleInPlace(TFlowImage& flow, int code, bool record) {
+bool CImageTransform::transformVisibleInPlace(TFlowImage& flow, int code, bool record) {
   return transformLayersInPlace(flow, code, true, record);
 }
 
-bool TPaper::transformAllInPlace(TFlowImage& flow, int code, bool record) {
+bool CImageTransform::transformAllInPlace(TFlowImage& flow, int code, bool record) {
   return transformLayersInPlace(flow, code, false, record);
 }
 
 // ---- quarter turns ----------------------------------------------------------------
 
-std::unique_ptr<CLayerData> TPaper::turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const {
+std::unique_ptr<CLayerData> CImageTransform::turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const {
   auto turned = std::make_unique<CLayerData>(layer.index, layer.hasOwnUndo());
   if (!layer.image || !turned->createImage(layer.imageHeight(), layer.imageWidth(), layer.blendMode)) return nullptr;
   if (!layer.image->rotateToBlock(*turned->image, TPoint{0, 0}, clockwise)) return nullptr;
@@ -296,7 +298,7 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<CMaskData> TPaper::turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const {
+std::unique_ptr<CMaskData> CImageTransform::turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const {
   std::unique_ptr<CMaskData> t;
   // A mask without an image keeps its place as an empty image would, so
   // that the turn back (an undo) puts it where it was.
@@ -363,46 +365,46 @@ std::unique_ptr<CLayerData> trimmedToDocument(std::unique_ptr<CLayerData> layer,
 }
 }  // namespace
 
-bool TPaper::rotateLayer90(TFlowImage& flow, int32_t index, bool record, bool clockwise) {
-  CDocEdit edit(*this, record);
-  const CLayerData* layer = getLayer(index);
+bool CImageTransform::rotateLayer90(TFlowImage& flow, int32_t index, bool record, bool clockwise) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image)) return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   // The layer turns about the document's centre: turned with the document,
   // then moved so that the document's rectangle stays where it is.
-  std::unique_ptr<CLayerData> turned = turnedLayer(*layer, clockwise, SSize{width_, height_});
+  std::unique_ptr<CLayerData> turned = turnedLayer(*layer, clockwise, SSize{doc_.width(), doc_.height()});
   if (!turned) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   // The whole-document turn maps pixel (x, y) to (H - 1 - y, x) (or
   // (y, W - 1 - x)); about the centre it is that moved by ((W - H) / 2,
   // (H - W) / 2) either way.
-  const int32_t sx = floorDiv2(width_ - height_), sy = floorDiv2(height_ - width_);
+  const int32_t sx = floorDiv2(doc_.width() - doc_.height()), sy = floorDiv2(doc_.height() - doc_.width());
   turned->offsetX -= sx;
   turned->offsetY -= sy;
-  turned->width = width_;
-  turned->height = height_;
+  turned->width = doc_.width();
+  turned->height = doc_.height();
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return e.recordLayerCommand(index, u16of(index), clockwise ? 36 : 37);
         });
       }))
     return false;
-  return layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{width_, height_}));
+  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}));
 }
 
-bool TPaper::rotateLayer(TFlowImage& flow, int32_t index, bool record, float degrees) {
-  CDocEdit edit(*this, record);
-  const CLayerData* layer = getLayer(index);
+bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, float degrees) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && std::isfinite(degrees))) return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   const double rad = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
   const double cs = dmath::cos(rad), sn = dmath::sin(rad);
-  const double cx = width_ / 2.0, cy = height_ / 2.0;
+  const double cx = doc_.width() / 2.0, cy = doc_.height() / 2.0;
   // The turned image rectangle, reaching at least the document's far edges.
   const TRect src = layer->imageRect();
-  double minX = 0, minY = 0, maxX = width_, maxY = height_;
+  double minX = 0, minY = 0, maxX = doc_.width(), maxY = doc_.height();
   for (const double x : {double(src.Left), double(src.Right)})
     for (const double y : {double(src.Top), double(src.Bottom)}) {
       const double tx = cx + (x - cx) * cs - (y - cy) * sn, ty = cy + (x - cx) * sn + (y - cy) * cs;
@@ -413,7 +415,7 @@ bool TPaper::rotateLayer(TFlowImage& flow, int32_t index, bool record, float deg
   const SSize size = rectSize(cover);
   auto turned = std::make_unique<CLayerData>(layer->index, layer->hasOwnUndo());
   if (!planeSizeAllowed(size.W, size.H) || !turned->createImage(size.W, size.H, layer->blendMode)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   // Each destination pixel's centre turned back into the source, sampled
@@ -432,7 +434,7 @@ bool TPaper::rotateLayer(TFlowImage& flow, int32_t index, bool record, float deg
     }
   }
   if (dst.commitFailed()) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   dst.compact();
@@ -440,8 +442,8 @@ bool TPaper::rotateLayer(TFlowImage& flow, int32_t index, bool record, float deg
   turned->id = layer->id;
   turned->offsetX = -cover.Left;
   turned->offsetY = -cover.Top;
-  turned->width = width_;
-  turned->height = height_;
+  turned->width = doc_.width();
+  turned->height = doc_.height();
   (void)turned->fitThumbnail();  // a thumbnail that fails stays stale
   (void)turned->updateThumbnail();  // a thumbnail that fails stays stale
   uint32_t bits = 0;
@@ -450,33 +452,33 @@ bool TPaper::rotateLayer(TFlowImage& flow, int32_t index, bool record, float deg
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommandEx(index, u16of(index), 38, {.value = bits}); });
       }))
     return false;
-  return layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{width_, height_}));
+  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}));
 }
 
-bool TPaper::scaleLayer(TFlowImage& flow, int32_t index, bool record, int32_t w, int32_t h) {
-  CDocEdit edit(*this, record);
-  const CLayerData* layer = getLayer(index);
+bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, int32_t w, int32_t h) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && w >= 1 && h >= 1 && w <= 2 * kMaxImageWidth &&
                  h <= 2 * kMaxImageHeight))
     return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   // The offset scales with the image (64-bit products); the image reaches
   // at least the document's far edges.
   const int32_t ox = static_cast<int32_t>(int64_t{layer->offsetX} * w / layer->imageWidth());
   const int32_t oy = static_cast<int32_t>(int64_t{layer->offsetY} * h / layer->imageHeight());
-  const int32_t iw = std::max(width_ + std::max(ox, 0), w), ih = std::max(height_ + std::max(oy, 0), h);
+  const int32_t iw = std::max(doc_.width() + std::max(ox, 0), w), ih = std::max(doc_.height() + std::max(oy, 0), h);
   auto scaled = std::make_unique<CLayerData>(layer->index, layer->hasOwnUndo());
   if (!planeSizeAllowed(iw, ih) || !scaled->createImage(iw, ih, layer->blendMode) ||
       !resampleLayerImage(*layer->image, *scaled->image, w, h)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   scaled->copyAttributes(*layer);
   scaled->id = layer->id;
   scaled->offsetX = ox;
   scaled->offsetY = oy;
-  scaled->width = width_;
-  scaled->height = height_;
+  scaled->width = doc_.width();
+  scaled->height = doc_.height();
   (void)scaled->fitThumbnail();  // a thumbnail that fails stays stale
   (void)scaled->updateThumbnail();  // a thumbnail that fails stays stale
   if (!edit.event([&](IDocRecorder& r) {
@@ -486,47 +488,45 @@ bool TPaper::scaleLayer(TFlowImage& flow, int32_t index, bool record, int32_t w,
         });
       }))
     return false;
-  return layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(scaled), SSize{width_, height_}));
+  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(scaled), SSize{doc_.width(), doc_.height()}));
 }
 
-bool TPaper::turnImage90(bool clockwise, const std::function<bool()>& beforeChange) {
-  if (!layers_ || layers_->count() == 0) return false;
+bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& beforeChange) {
+  if (!doc_.layers() || doc_.layers()->count() == 0) return false;
   // Every turned layer is built before any is put in place.
   std::vector<std::unique_ptr<CLayerData>> turned;
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    std::unique_ptr<CLayerData> t = turnedLayer(*layers_->getLayer(i), clockwise, SSize{width_, height_});
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    std::unique_ptr<CLayerData> t = turnedLayer(*doc_.layers()->getLayer(i), clockwise, SSize{doc_.width(), doc_.height()});
     if (!t) return false;
     turned.push_back(std::move(t));
   }
   // The selections turn with the picture.
   std::vector<std::unique_ptr<CMaskData>> masks;
-  for (int32_t i = 0; masks_ && i < masks_->count(); ++i) {
-    std::unique_ptr<CMaskData> m = turnedMask(*masks_->getMask(i), clockwise, SSize{width_, height_});
+  for (int32_t i = 0; doc_.masks() && i < doc_.masks()->count(); ++i) {
+    std::unique_ptr<CMaskData> m = turnedMask(*doc_.masks()->getMask(i), clockwise, SSize{doc_.width(), doc_.height()});
     if (!m) return false;
     masks.push_back(std::move(m));
   }
   if (beforeChange && !beforeChange()) return false;
   // Indices within both lists: the replaced layers are freed, the masks swap.
-  for (int32_t i = 0; i < layers_->count(); ++i) (void)layers_->replaceLayer(i, std::move(turned[static_cast<size_t>(i)]));
-  for (size_t i = 0; i < masks.size(); ++i) (void)masks_->swapMaskAt(static_cast<int32_t>(i), masks[i]);
-  const int32_t w = width_;
-  width_ = height_;
-  height_ = w;
-  layers_->setDocumentSize(width_, height_);
-  if (masks_) {
-    masks_->setDocumentSize(width_, height_);
-    (void)masks_->updateAllThumbnails();  // a thumbnail that fails stays stale
-    (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) (void)doc_.layers()->replaceLayer(i, std::move(turned[static_cast<size_t>(i)]));
+  for (size_t i = 0; i < masks.size(); ++i) (void)doc_.masks()->swapMaskAt(static_cast<int32_t>(i), masks[i]);
+  doc_.setSizeValue(doc_.height(), doc_.width());
+  doc_.layers()->setDocumentSize(doc_.width(), doc_.height());
+  if (doc_.masks()) {
+    doc_.masks()->setDocumentSize(doc_.width(), doc_.height());
+    (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
+    (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
-  for (int32_t i = 0; i < layers_->count(); ++i) (void)layers_->getLayer(i)->fitThumbnail();  // a thumbnail that fails stays stale
+  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) (void)doc_.layers()->getLayer(i)->fitThumbnail();  // a thumbnail that fails stays stale
   return true;
 }
 
-bool TPaper::rotateImage90(TFlowImage& flow, bool clockwise, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->count() > 0)) return false;
-  CWaitCursor wait(owner_);
+bool CImageTransform::rotateImage90(TFlowImage& flow, bool clockwise, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0)) return false;
+  CWaitCursor wait(doc_.ownerWindow());
   bool written = true;
   const bool turned = turnImage90(clockwise, [&] {
     written = edit.event([&](IDocRecorder& r) {
@@ -535,41 +535,35 @@ bool TPaper::rotateImage90(TFlowImage& flow, bool clockwise, bool record) {
     return written;
   });
   if (!turned) {
-    if (written) showOutOfMemoryMessage();
+    if (written) doc_.showOutOfMemoryMessage();
     return false;
   }
   edit.changed();
-  const CLayerData* current = currentLayer();
+  const CLayerData* current = doc_.currentLayer();
   auto rec = CUndoData::make(kUndoRotateImage90, current != nullptr ? static_cast<int64_t>(current->id) : -1);
   if (rec) {
     rec->hasPixels = true;
-    rec->layerIndex = currentLayerIndex();
+    rec->layerIndex = doc_.currentLayerIndex();
     rec->value1 = clockwise ? 1 : 0;
     edit.undoAfter(rec);
   }
-  markModified(true);
+  doc_.markModified(true);
   flow.fitDocument(false);
-  CDocCompose(*this).redraw(true);
-  if (owner_ != nullptr) owner_->documentLayoutChanged(true);
-  (void)selectLayer(&flow, currentLayerIndex());  // a valid index: this only selects it
-  return true;
-}
-
-bool TPaper::undoRotateImage90(bool clockwise) {
-  if (!turnImage90(clockwise, {})) return false;
-  if (flow_ != nullptr) flow_->fitDocument(false);
+  CDocCompose(doc_).redraw(true);
+  if (doc_.ownerWindow() != nullptr) doc_.ownerWindow()->documentLayoutChanged(true);
+  (void)CLayerOps(doc_).selectLayer(&flow, doc_.currentLayerIndex());  // a valid index: this only selects it
   return true;
 }
 
 // ---- whole-image operations ----------------------------------------------------------
 
-std::unique_ptr<CLayerMngr> TPaper::buildLayerList(SSize docSize,
+std::unique_ptr<CLayerMngr> CImageTransform::buildLayerList(SSize docSize,
                                                    const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make) const {
-  auto list = std::make_unique<CLayerMngr>(std::max(layers_->count(), 1));
+  auto list = std::make_unique<CLayerMngr>(std::max(doc_.layers()->count(), 1));
   list->setDocumentSize(docSize.W, docSize.H);
-  list->setNameCounter(layers_->nameCounter());
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    const CLayerData& old = *layers_->getLayer(i);
+  list->setNameCounter(doc_.layers()->nameCounter());
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    const CLayerData& old = *doc_.layers()->getLayer(i);
     std::unique_ptr<CLayerData> l = make(old);
     if (!l) return nullptr;
     l->copyAttributes(old);
@@ -578,29 +572,29 @@ std::unique_ptr<CLayerMngr> TPaper::buildLayerList(SSize docSize,
     if (list->insertAt(i, std::move(l)) != i) return nullptr;
   }
   list->renumber();
-  list->setCurrent(layers_->current());
+  list->setCurrent(doc_.layers()->current());
   for (int32_t i = 0; i < list->count(); ++i) (void)list->getLayer(i)->fitThumbnail();  // a thumbnail that fails stays stale
   return list;
 }
 
-bool TPaper::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMngr> list,
+bool CImageTransform::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMngr> list,
                               std::unique_ptr<CMaskMngr> maskList, TPoint maskShift) {
   if (!list) return false;
-  const int32_t current = layers_->current();
+  const int32_t current = doc_.layers()->current();
   std::unique_ptr<CLayerMngr> old = std::move(list);
-  (void)undoExchangeLayerList(old);  // fails only for a null list, refused above
+  (void)doc_.undoExchangeLayerList(old);  // fails only for a null list, refused above
   if (maskList) {
-    (void)undoExchangeMaskList(maskList);  // as above
-  } else if (masks_) {
+    (void)doc_.undoExchangeMaskList(maskList);  // as above
+  } else if (doc_.masks()) {
     // The selection keeps its place on the picture.
-    for (int32_t i = 0; i < masks_->count(); ++i) {
-      CMaskData* m = masks_->getMask(i);
+    for (int32_t i = 0; i < doc_.masks()->count(); ++i) {
+      CMaskData* m = doc_.masks()->getMask(i);
       m->offsetX += maskShift.X;
       m->offsetY += maskShift.Y;
     }
   }
   edit.changed();
-  const CLayerData* cur = layers_->getLayer(current);
+  const CLayerData* cur = doc_.layers()->getLayer(current);
   auto rec = CUndoData::make(kind, cur != nullptr ? static_cast<int64_t>(cur->id) : -1);
   if (rec) {
     rec->hasPixels = true;
@@ -611,16 +605,16 @@ bool TPaper::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMn
     rec->kept.maskList = std::move(maskList);
     // Kept by the undo, or freed here; without the record the history no
     // longer matches the document.
-    if (!edit.undoAfter(rec) && edit.recording()) clearUndo();
+    if (!edit.undoAfter(rec) && edit.recording()) doc_.clearUndo();
   }
-  if (!composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
-  if (masks_) (void)masks_->updateAllThumbnails();  // a thumbnail that fails stays stale
-  if (masks_) (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
-  markModified(true);
-  if (flow_ != nullptr) flow_->fitDocument(false);
-  CDocCompose(*this).redraw(true);
-  if (owner_ != nullptr) owner_->documentLayoutChanged(true);
-  (void)selectLayer(flow_, current);  // a valid index: this only selects it
+  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  if (doc_.masks()) (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
+  if (doc_.masks()) (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
+  doc_.markModified(true);
+  if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
+  CDocCompose(doc_).redraw(true);
+  if (doc_.ownerWindow() != nullptr) doc_.ownerWindow()->documentLayoutChanged(true);
+  (void)CLayerOps(doc_).selectLayer(doc_.flowImage(), current);  // a valid index: this only selects it
   return true;
 }
 
@@ -634,13 +628,13 @@ bool askRunWithoutUndo(const IDocWindow* owner) {
 }
 }  // namespace
 
-bool TPaper::reframeCanvas(SSize newSize, TPoint shift, int kind,
+bool CImageTransform::reframeCanvas(SSize newSize, TPoint shift, int kind,
                            const std::function<bool(IDocEventRecorder&)>& write, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->count() > 0 && newSize.W >= 1 && newSize.H >= 1 &&
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0 && newSize.W >= 1 && newSize.H >= 1 &&
                  newSize.W <= kMaxImageWidth && newSize.H <= kMaxImageHeight))
     return false;
-  CWaitCursor wait(owner_);
+  CWaitCursor wait(doc_.ownerWindow());
   // Every layer holds its old content moved by `shift`. A crop keeps the
   // new canvas only; a canvas size keeps the whole old image too (the union
   // of it and the new canvas), so that shrinking the canvas and growing it
@@ -672,10 +666,10 @@ bool TPaper::reframeCanvas(SSize newSize, TPoint shift, int kind,
     // Crop has no other way; the canvas size may still run layer by layer
     // without keeping the old list, when the user agrees to lose the undo.
     if (kind == kUndoCropImage) {
-      showWarning(formatRes(kMsgFailedForMemory, {resString(kWordCrop)}));
+      doc_.showWarning(formatRes(kMsgFailedForMemory, {resString(kWordCrop)}));
       return false;
     }
-    if (record && undoAvailable() && !askRunWithoutUndo(owner_))
+    if (record && doc_.undoAvailable() && !askRunWithoutUndo(doc_.ownerWindow()))
       return false;
     if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
     return reframeInPlace(edit, newSize, reframe, TPoint{-shift.X, -shift.Y});
@@ -684,16 +678,16 @@ bool TPaper::reframeCanvas(SSize newSize, TPoint shift, int kind,
   return replaceLayerList(edit, kind, std::move(list), nullptr, TPoint{-shift.X, -shift.Y});
 }
 
-bool TPaper::reframeInPlace(CDocEdit& edit, SSize newSize,
+bool CImageTransform::reframeInPlace(CDocEdit& edit, SSize newSize,
                             const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make, TPoint maskShift) {
   // One layer at a time, each replaced as soon as it is made; the history
   // cannot follow and is cleared.
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    const CLayerData& old = *layers_->getLayer(i);
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    const CLayerData& old = *doc_.layers()->getLayer(i);
     std::unique_ptr<CLayerData> l = make(old);
     if (!l) {
-      showOutOfMemoryMessage();
-      clearUndo();
+      doc_.showOutOfMemoryMessage();
+      doc_.clearUndo();
       return false;
     }
     l->copyAttributes(old);
@@ -701,70 +695,69 @@ bool TPaper::reframeInPlace(CDocEdit& edit, SSize newSize,
     l->width = newSize.W;
     l->height = newSize.H;
     (void)l->fitThumbnail();  // a thumbnail that fails stays stale
-    (void)layers_->replaceLayer(i, std::move(l));  // frees the old layer; i is within the list
+    (void)doc_.layers()->replaceLayer(i, std::move(l));  // frees the old layer; i is within the list
   }
-  width_ = newSize.W;
-  height_ = newSize.H;
-  layers_->setDocumentSize(width_, height_);
+  doc_.setSizeValue(newSize.W, newSize.H);
+  doc_.layers()->setDocumentSize(doc_.width(), doc_.height());
   edit.changed();
-  clearUndo();
-  if (masks_) {
-    masks_->setDocumentSize(width_, height_);
-    for (int32_t i = 0; i < masks_->count(); ++i) {
-      masks_->getMask(i)->offsetX += maskShift.X;
-      masks_->getMask(i)->offsetY += maskShift.Y;
+  doc_.clearUndo();
+  if (doc_.masks()) {
+    doc_.masks()->setDocumentSize(doc_.width(), doc_.height());
+    for (int32_t i = 0; i < doc_.masks()->count(); ++i) {
+      doc_.masks()->getMask(i)->offsetX += maskShift.X;
+      doc_.masks()->getMask(i)->offsetY += maskShift.Y;
     }
-    (void)masks_->updateAllThumbnails();  // a thumbnail that fails stays stale
-    (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
+    (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
+    (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
-  markModified(true);
-  if (flow_ != nullptr) flow_->fitDocument(false);
-  CDocCompose(*this).redraw(true);
-  if (owner_ != nullptr) owner_->documentLayoutChanged(true);
-  (void)selectLayer(flow_, layers_->current());  // a valid index: this only selects it
+  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  doc_.markModified(true);
+  if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
+  CDocCompose(doc_).redraw(true);
+  if (doc_.ownerWindow() != nullptr) doc_.ownerWindow()->documentLayoutChanged(true);
+  (void)CLayerOps(doc_).selectLayer(doc_.flowImage(), doc_.layers()->current());  // a valid index: this only selects it
   return true;
 }
 
-bool TPaper::resizeCanvas(TFlowImage&, int32_t w, int32_t h, int32_t anchor, bool record) {
-  const TPoint shift = anchorOffset(anchor, w - width_, h - height_);
+bool CImageTransform::resizeCanvas(TFlowImage&, int32_t w, int32_t h, int32_t anchor, bool record) {
+  const TPoint shift = anchorOffset(anchor, w - doc_.width(), h - doc_.height());
   return reframeCanvas(SSize{w, h}, shift, kUndoCanvasSize, [&](IDocEventRecorder& e) {
     return e.recordCanvasResize(w, h, static_cast<uint8_t>(anchor & 0xFF), 0);
   }, record);
 }
 
-bool TPaper::cropToRect(TFlowImage&, const TRect& rect, bool record) {
+bool CImageTransform::cropToRect(TFlowImage&, const TRect& rect, bool record) {
   // The box may reach beyond the image (the canvas grows there) but must
   // overlap it and stay within the largest image; a recording's box is
   // untrusted, so the sizes are taken in 64 bits.
   const TRect& r = rect;
   TRect overlap = r;
   if (int64_t{r.Right} - r.Left > kMaxImageWidth || int64_t{r.Bottom} - r.Top > kMaxImageHeight ||
-      !intersectRect(overlap, TRect{0, 0, width_, height_}))
+      !intersectRect(overlap, TRect{0, 0, doc_.width(), doc_.height()}))
     return false;
   return reframeCanvas(rectSize(r), TPoint{-r.Left, -r.Top}, kUndoCropImage, [&](IDocEventRecorder& e) {
     return e.recordImageCrop(0, 0, r);
   }, record);
 }
 
-bool TPaper::scaleImage(TFlowImage&, int32_t w, int32_t h, int32_t method, bool record) {
+bool CImageTransform::scaleImage(TFlowImage&, int32_t w, int32_t h, int32_t method, bool record) {
   return rescaleImage(SSize{w, h}, method, true, record);
 }
 
-bool TPaper::zoomLayers(TFlowImage&, int32_t w, int32_t h, int32_t method, bool record) {
+bool CImageTransform::zoomLayers(TFlowImage&, int32_t w, int32_t h, int32_t method, bool record) {
   return rescaleImage(SSize{w, h}, method, false, record);
 }
 
-bool TPaper::rescaleImage(SSize newSize, int32_t method, bool withMasks, bool record) {
-  CDocEdit edit(*this, record);
+bool CImageTransform::rescaleImage(SSize newSize, int32_t method, bool withMasks, bool record) {
+  CDocEdit edit(doc_, record);
   const int32_t w = newSize.W, h = newSize.H;
-  if (!edit.gate(layers_ && layers_->count() > 0 && width_ > 0 && height_ > 0 && w >= 1 && h >= 1 &&
+  if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0 && doc_.width() > 0 && doc_.height() > 0 && w >= 1 && h >= 1 &&
                  w <= kMaxImageWidth && h <= kMaxImageHeight && (method == 1 || method == 2)))
     return false;
-  CWaitCursor wait(owner_);
-  const double fx = static_cast<double>(w) / width_, fy = static_cast<double>(h) / height_;
+  CWaitCursor wait(doc_.ownerWindow());
+  const double fx = static_cast<double>(w) / doc_.width(), fy = static_cast<double>(h) / doc_.height();
   // One step per layer, naming the layer at work.
-  std::unique_ptr<IProgress> progress = showProgressDlg(layers_->count(), resString(kMsgScaling), "");
+  std::unique_ptr<IProgress> progress = showProgressDlg(doc_.layers()->count(), resString(kMsgScaling), "");
   const auto scaleLayerImage = [&](const CLayerData& old) -> std::unique_ptr<CLayerData> {
     progress->setText(formatRes(kMsgScalingLayer, {old.name}));
     progress->step(1);
@@ -792,16 +785,16 @@ bool TPaper::rescaleImage(SSize newSize, int32_t method, bool withMasks, bool re
     return e.recordImageScale(w, h, withMasks ? 9 : 3, static_cast<uint16_t>(method));
   };
   std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, scaleLayerImage);
-  std::unique_ptr<CMaskMngr> maskList = withMasks && masks_ && list ? masks_->makeScaledMaskList(newSize, method) : nullptr;
-  if (!list || (withMasks && masks_ && !maskList)) {
+  std::unique_ptr<CMaskMngr> maskList = withMasks && doc_.masks() && list ? doc_.masks()->makeScaledMaskList(newSize, method) : nullptr;
+  if (!list || (withMasks && doc_.masks() && !maskList)) {
     // Without room for the old and new lists side by side the picture may
     // still be scaled layer by layer, when the user agrees to lose the undo.
     list.reset();
-    if (record && undoAvailable() && !askRunWithoutUndo(owner_))
+    if (record && doc_.undoAvailable() && !askRunWithoutUndo(doc_.ownerWindow()))
       return false;
     if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
-    if (withMasks && masks_ && !masks_->scaleAllMasks(newSize, method)) {
-      showOutOfMemoryMessage();
+    if (withMasks && doc_.masks() && !doc_.masks()->scaleAllMasks(newSize, method)) {
+      doc_.showOutOfMemoryMessage();
       return false;
     }
     return reframeInPlace(edit, newSize, scaleLayerImage, TPoint{0, 0});

@@ -16,6 +16,7 @@
 #include "document/layer_attr_record.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -34,14 +35,14 @@ namespace {
 constexpr uint8_t kShowAllEveryLayerVersion = 37;
 }  // namespace
 
-bool TPaper::selectLayer(TFlowImage* flow, int32_t index) {
-  if (!isValidLayer(index)) return false;
-  layers_->setCurrent(index);
-  if (flow != nullptr) refreshFlowImage(*flow, index, flow->layerIndex == index);
+bool CLayerOps::selectLayer(TFlowImage* flow, int32_t index) {
+  if (!doc_.isValidLayer(index)) return false;
+  doc_.layers()->setCurrent(index);
+  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, flow->layerIndex == index);
   return true;
 }
 
-bool TPaper::setCurrentLayer(TFlowImage* flow, int32_t index) {
+bool CLayerOps::setCurrentLayer(TFlowImage* flow, int32_t index) {
   if (!selectLayer(flow, index)) return false;
   toolWindowLink().updateLayerPanel();
   toolWindowLink().updateMaskPanel();
@@ -112,9 +113,9 @@ const SLayerAttr* layerAttr(int kind) {
 
 // ---- attributes --------------------------------------------------------------------
 
-bool TPaper::setLayerAttribute(int32_t index, int kind, int32_t value, bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CLayerOps::setLayerAttribute(int32_t index, int kind, int32_t value, bool record) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   const SLayerAttr* a = layerAttr(kind);
   if (!edit.gate(layer != nullptr && a != nullptr && value >= a->lo && value <= a->hi)) return false;
   // A value that does not change records nothing.
@@ -122,7 +123,7 @@ bool TPaper::setLayerAttribute(int32_t index, int kind, int32_t value, bool reco
   int undoKind = kind;
   int32_t groupLength = 0;
   if (kind == kUndoOpacity) {
-    groupLength = layers_->linkGroupLength(index);
+    groupLength = doc_.layers()->linkGroupLength(index);
     if (groupLength > 0) undoKind = kUndoGroupOpacity;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -136,50 +137,50 @@ bool TPaper::setLayerAttribute(int32_t index, int kind, int32_t value, bool reco
   edit.undoBefore([&](TPaper& d) { return d.storeAttrUndo(layer, value, undoKind, groupLength); });
   a->set(*layer, value);
   edit.changed();
-  markModified(true);
+  doc_.markModified(true);
   if (kind == kUndoProtectAlpha) {
     toolWindowLink().updateLayerPanel();
   } else {
-    CDocCompose(*this).redraw(true);
-    CDocCompose(*this).updateThumbnails(true, index);
+    CDocCompose(doc_).redraw(true);
+    CDocCompose(doc_).updateThumbnails(true, index);
   }
   return true;
 }
 
-bool TPaper::setLayerOpacity(int32_t index, int32_t opacity, bool record) {
+bool CLayerOps::setLayerOpacity(int32_t index, int32_t opacity, bool record) {
   return setLayerAttribute(index, kUndoOpacity, opacity, record);
 }
-bool TPaper::setLayerBlendMode(int32_t index, int32_t mode, bool record) {
+bool CLayerOps::setLayerBlendMode(int32_t index, int32_t mode, bool record) {
   return setLayerAttribute(index, kUndoBlendMode, mode, record);
 }
-bool TPaper::setLayerVisible(int32_t index, bool visible, bool record) {
-  const CLayerData* layer = getLayer(index);
+bool CLayerOps::setLayerVisible(int32_t index, bool visible, bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr || layer->visible == visible) return false;
   return setLayerAttribute(index, kUndoVisible, visible ? 1 : 0, record);
 }
-bool TPaper::setLayerEffect(int32_t index, bool dissolve, uint8_t amount, bool record) {
+bool CLayerOps::setLayerEffect(int32_t index, bool dissolve, uint8_t amount, bool record) {
   return setLayerAttribute(index, kUndoDissolve, (dissolve ? 1 : 0) | amount << 8, record);
 }
-bool TPaper::setProtectAlpha(int32_t index, int32_t value, bool record) {
-  if (index < 0) index = currentLayerIndex();
-  const CLayerData* layer = getLayer(index);
+bool CLayerOps::setProtectAlpha(int32_t index, int32_t value, bool record) {
+  if (index < 0) index = doc_.currentLayerIndex();
+  const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr) return false;
   const bool next = value < 0 ? !layer->protectAlpha : value >= 1;
   return setLayerAttribute(index, kUndoProtectAlpha, next ? 1 : 0, record);
 }
 
-bool TPaper::setLayerName(int32_t index, const std::string& newName, bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+bool CLayerOps::setLayerName(int32_t index, const std::string& newName, bool record) {
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr)) return false;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerName(index, newName); });
       }))
     return false;
-  if (record && undoAvailable() && !undoMngr_->recordLayerName(*layer, newName)) clearUndo();
+  if (record && doc_.undoAvailable() && !doc_.undoMngr()->recordLayerName(*layer, newName)) doc_.clearUndo();
   layer->name = newName;
   edit.changed();
-  markModified(true);
+  doc_.markModified(true);
   (void)selectLayer(nullptr, index);  // a valid index: this only selects it
   toolWindowLink().refreshLayerList();
   return true;
@@ -187,7 +188,7 @@ bool TPaper::setLayerName(int32_t index, const std::string& newName, bool record
 
 // ---- structure -------------------------------------------------------------------------
 
-bool TPaper::newLayerEx(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, int32_t h,
+bool CLayerOps::newLayerEx(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, int32_t h,
                         int32_t w, bool record) {
   const int32_t iw = std::clamp(w, 1, kMaxImageWidth), ih = std::clamp(h, 1, kMaxImageHeight);
   return addNewLayer(flow, index, visible, opacity, mode, SSize{iw, ih}, record, nullptr, [&](IDocEventRecorder& e) {
@@ -199,7 +200,7 @@ bool TPaper::newLayerEx(TFlowImage* flow, int32_t index, bool visible, int32_t o
   });
 }
 
-bool TPaper::newLayer(TFlowImage* flow, int32_t index, bool visible, const std::string& name, uint32_t argb,
+bool CLayerOps::newLayer(TFlowImage* flow, int32_t index, bool visible, const std::string& name, uint32_t argb,
                       int32_t opacity, int32_t mode, int32_t h, int32_t w, bool record) {
   const int32_t iw = std::clamp(w, 1, kMaxImageWidth), ih = std::clamp(h, 1, kMaxImageHeight);
   return addNewLayer(
@@ -223,46 +224,46 @@ bool TPaper::newLayer(TFlowImage* flow, int32_t index, bool visible, const std::
       });
 }
 
-bool TPaper::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, SSize size,
+bool CLayerOps::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, SSize size,
                          bool record, const std::function<void(CLayerData&)>& finish,
                          const std::function<bool(IDocEventRecorder&)>& write) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->canAddLayer() && mode >= 0 && mode <= 21 && opacity >= 0 && opacity <= 255 &&
-                 index >= 0 && index <= layers_->count()))
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->canAddLayer() && mode >= 0 && mode <= 21 && opacity >= 0 && opacity <= 255 &&
+                 index >= 0 && index <= doc_.layers()->count()))
     return false;
   if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
-  const int32_t before = layers_->current();
-  const int32_t at = insertLayer(index, size.W, size.H, visible, static_cast<uint8_t>(opacity), mode);
+  const int32_t before = doc_.layers()->current();
+  const int32_t at = doc_.insertLayer(index, size.W, size.H, visible, static_cast<uint8_t>(opacity), mode);
   if (at < 0) {
-    if (record) showWarning(resString(kStrNotCompletedMemory));
+    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
     return false;
   }
-  (void)layers_->setDefaultName(at, 1);  // the index was just inserted
+  (void)doc_.layers()->setDefaultName(at, 1);  // the index was just inserted
   // Inserted inside a link group, the layer joins it.
-  const CLayerData* below = layers_->getLayer(at - 1);
-  const CLayerData* above = layers_->getLayer(at + 1);
-  CLayerData* made = layers_->getLayer(at);
+  const CLayerData* below = doc_.layers()->getLayer(at - 1);
+  const CLayerData* above = doc_.layers()->getLayer(at + 1);
+  CLayerData* made = doc_.layers()->getLayer(at);
   if (below != nullptr && above != nullptr && below->linkLevel < above->linkLevel) made->setLinkLevel(above->linkLevel);
   // Whole-layer fills of one value keep every tile uniform: they cannot fail.
   (void)made->image->fillModeNeutralAll(static_cast<uint32_t>(mode));
-  (void)made->image->fillAlphaAll(isStandardMode() ? 0 : 255);
+  (void)made->image->fillAlphaAll(doc_.isStandardMode() ? 0 : 255);
   (void)made->fitThumbnail();  // a thumbnail that fails stays stale
-  made->fillThumbnail(isStandardMode());
+  made->fillThumbnail(doc_.isStandardMode());
   if (finish) finish(*made);
   return layerInserted(edit, kUndoNewLayer, flow, at, before);
 }
 
-bool TPaper::layerListChanged(TFlowImage* flow, int32_t current) {
-  markModified(true);
+bool CLayerOps::layerListChanged(TFlowImage* flow, int32_t current) {
+  doc_.markModified(true);
   (void)setCurrentLayer(flow, current);  // a valid index: this only selects it
-  CDocCompose(*this).redraw(true);
+  CDocCompose(doc_).redraw(true);
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_t at, int32_t currentBefore) {
+bool CLayerOps::layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_t at, int32_t currentBefore) {
   edit.changed();
-  auto rec = structRecord(kind, *layers_->getLayer(at), at);
+  auto rec = structRecord(kind, *doc_.layers()->getLayer(at), at);
   if (rec) {
     rec->value2 = currentBefore;
     edit.undoAfter(rec);
@@ -270,34 +271,34 @@ bool TPaper::layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_t a
   return layerListChanged(flow, at);
 }
 
-bool TPaper::newLayerCmd(TFlowImage* flow, int32_t mode, bool record) {
-  return newLayerEx(flow, currentLayerIndex() + 1, true, 255, mode, height_, width_, record);
+bool CLayerOps::newLayerCmd(TFlowImage* flow, int32_t mode, bool record) {
+  return newLayerEx(flow, doc_.currentLayerIndex() + 1, true, 255, mode, doc_.height(), doc_.width(), record);
 }
 
-bool TPaper::deleteLayer(TFlowImage* flow, int32_t index, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->count() > 1 && isValidLayer(index))) return false;
+bool CLayerOps::deleteLayer(TFlowImage* flow, int32_t index, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->count() > 1 && doc_.isValidLayer(index))) return false;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommand(index, u16(index), kLayerDelete); });
       }))
     return false;
-  std::unique_ptr<CLayerData> removed = layers_->removeLayer(index);
+  std::unique_ptr<CLayerData> removed = doc_.layers()->removeLayer(index);
   edit.changed();
   auto rec = structRecord(kUndoDeleteLayer, *removed, index);
   if (rec) {
     rec->kept.layer = std::move(removed);
     edit.undoAfter(rec);
   }
-  return layerListChanged(flow, layers_->current());
+  return layerListChanged(flow, doc_.layers()->current());
 }
 
-bool TPaper::duplicateLayer(TFlowImage* flow, int32_t index, bool record) {
-  CDocEdit edit(*this, record);
-  const CLayerData* src = getLayer(index);
-  if (!edit.gate(src != nullptr && src->image && layers_->canAddLayer())) return false;
+bool CLayerOps::duplicateLayer(TFlowImage* flow, int32_t index, bool record) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* src = doc_.getLayer(index);
+  if (!edit.gate(src != nullptr && src->image && doc_.layers()->canAddLayer())) return false;
   auto copy = std::make_unique<CLayerData>(index + 1, src->hasOwnUndo());
   if (!copy->createImageLike(*src) || !copy->assignFrom(*src)) {
-    if (record) showWarning(resString(kStrNotCompletedMemory));
+    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -306,29 +307,29 @@ bool TPaper::duplicateLayer(TFlowImage* flow, int32_t index, bool record) {
         });
       }))
     return false;
-  const int32_t before = layers_->current();
-  const int32_t at = layers_->insertExisting(index + 1, std::move(copy));
+  const int32_t before = doc_.layers()->current();
+  const int32_t at = doc_.layers()->insertExisting(index + 1, std::move(copy));
   if (at < 0) return false;
-  CLayerData* made = layers_->getLayer(at);
+  CLayerData* made = doc_.layers()->getLayer(at);
   (void)made->fitThumbnail();  // a thumbnail that fails stays stale
   (void)made->updateThumbnail();  // a thumbnail that fails stays stale
   return layerInserted(edit, kUndoDuplicateLayer, flow, at, before);
 }
 
-bool TPaper::moveLayer(TFlowImage* flow, int32_t from, int32_t to, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(isValidLayer(from) && isValidLayer(to) && from != to)) return false;
+bool CLayerOps::moveLayer(TFlowImage* flow, int32_t from, int32_t to, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.isValidLayer(from) && doc_.isValidLayer(to) && from != to)) return false;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommand(from, u16(to), kLayerMove); });
       }))
     return false;
-  const int32_t at = layers_->moveLayer(to, from);
+  const int32_t at = doc_.layers()->moveLayer(to, from);
   if (at < 0) {
-    if (record) showWarning(resString(kStrNotCompletedMemory));
+    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
     return false;
   }
   edit.changed();
-  auto rec = structRecord(kUndoLayerOrder, *layers_->getLayer(at), at);
+  auto rec = structRecord(kUndoLayerOrder, *doc_.layers()->getLayer(at), at);
   if (rec) {
     rec->value1 = from;
     rec->value2 = at;
@@ -337,17 +338,17 @@ bool TPaper::moveLayer(TFlowImage* flow, int32_t from, int32_t to, bool record) 
   return layerListChanged(flow, at);
 }
 
-bool TPaper::canMergeDown(int32_t index) const {
-  return layers_ && index > 0 && isValidLayer(index) && layers_->canMergeDown(index);
+bool CLayerOps::canMergeDown(int32_t index) const {
+  return doc_.layers() && index > 0 && doc_.isValidLayer(index) && doc_.layers()->canMergeDown(index);
 }
 
-bool TPaper::mergeDown(TFlowImage* flow, int32_t index, bool record) {
+bool CLayerOps::mergeDown(TFlowImage* flow, int32_t index, bool record) {
   return mergeDownWith(flow, index, 0, record, [&](IDocEventRecorder& e) {
     return e.recordLayerCommand(index, u16(index - 1), kLayerMergeDown);
   });
 }
 
-bool TPaper::mergeLinked(TFlowImage* flow, int32_t index, int32_t option, bool record) {
+bool CLayerOps::mergeLinked(TFlowImage* flow, int32_t index, int32_t option, bool record) {
   if (option < 0 || option > 3) return false;
   return mergeDownWith(flow, index, static_cast<uint32_t>(option), record, [&](IDocEventRecorder& e) {
     return e.recordLayerCommandEx(index, u16(index - 1), kLayerMergeLinked,
@@ -355,18 +356,18 @@ bool TPaper::mergeLinked(TFlowImage* flow, int32_t index, int32_t option, bool r
   });
 }
 
-bool TPaper::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool record,
+bool CLayerOps::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool record,
                            const std::function<bool(IDocEventRecorder&)>& write) {
-  CDocEdit edit(*this, record);
+  CDocEdit edit(doc_, record);
   if (!edit.gate(canMergeDown(index))) return false;
   if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
   std::unique_ptr<CLayerData> oldLower;
-  if (!layers_->mergeLayers(index - 1, index, true, kind, &oldLower)) return false;
-  const int64_t upperId = layers_->getLayer(index)->id;
-  std::unique_ptr<CLayerData> upper = layers_->removeLayer(index);
-  layers_->setCurrent(index - 1);
+  if (!doc_.layers()->mergeLayers(index - 1, index, true, kind, &oldLower)) return false;
+  const int64_t upperId = doc_.layers()->getLayer(index)->id;
+  std::unique_ptr<CLayerData> upper = doc_.layers()->removeLayer(index);
+  doc_.layers()->setCurrent(index - 1);
   edit.changed();
-  auto rec = structRecord(kUndoMergeDown, *layers_->getLayer(index - 1), index - 1);
+  auto rec = structRecord(kUndoMergeDown, *doc_.layers()->getLayer(index - 1), index - 1);
   if (rec) {
     rec->value1 = index;
     rec->value2 = index - 1;
@@ -375,32 +376,32 @@ bool TPaper::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool 
     rec->kept.layer2 = std::move(upper);
     edit.undoAfter(rec);
   }
-  markModified(true);
+  doc_.markModified(true);
   (void)setCurrentLayer(flow, index - 1);  // a valid index: this only selects it
-  CDocCompose(*this).redraw(true);
-  CDocCompose(*this).updateAllThumbnails();
+  CDocCompose(doc_).redraw(true);
+  CDocCompose(doc_).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::moveLayerGroup(TFlowImage* flow, int32_t from, int32_t to, int32_t count, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->canMoveGroup(to, from, true, count))) return false;
+bool CLayerOps::moveLayerGroup(TFlowImage* flow, int32_t from, int32_t to, int32_t count, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->canMoveGroup(to, from, true, count))) return false;
   std::vector<uint8_t> levels(static_cast<size_t>(count));
-  for (int32_t k = 0; k < count; ++k) levels[static_cast<size_t>(k)] = static_cast<uint8_t>(layers_->getLayer(from + k)->linkLevel);
+  for (int32_t k = 0; k < count; ++k) levels[static_cast<size_t>(k)] = static_cast<uint8_t>(doc_.layers()->getLayer(from + k)->linkLevel);
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return e.recordLayerListOp(kListMoveGroup, from, u16(to), {.value = static_cast<uint32_t>(count)});
         });
       }))
     return false;
-  const int32_t at = layers_->moveGroup(to, from, count);
+  const int32_t at = doc_.layers()->moveGroup(to, from, count);
   if (at < 0) {
-    if (record) showWarning(resString(kStrNotCompletedMemory));
+    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
     return false;
   }
   edit.changed();
-  auto rec = structRecord(kUndoGroupOrder, *layers_->getLayer(at), at);
+  auto rec = structRecord(kUndoGroupOrder, *doc_.layers()->getLayer(at), at);
   if (rec) {
     rec->value1 = from;
     rec->value2 = to;
@@ -412,9 +413,9 @@ bool TPaper::moveLayerGroup(TFlowImage* flow, int32_t from, int32_t to, int32_t 
   return layerListChanged(flow, at);
 }
 
-bool TPaper::deleteLayerGroup(TFlowImage* flow, int32_t base, bool record) {
-  if (!isValidLayer(base)) return false;
-  const int32_t linked = layers_->linkGroupLength(base);
+bool CLayerOps::deleteLayerGroup(TFlowImage* flow, int32_t base, bool record) {
+  if (!doc_.isValidLayer(base)) return false;
+  const int32_t linked = doc_.layers()->linkGroupLength(base);
   if (linked <= 0) return deleteLayer(flow, base, record);
   const int32_t n = linked + 1;
   // The whole group goes; at least one layer stays.
@@ -423,28 +424,28 @@ bool TPaper::deleteLayerGroup(TFlowImage* flow, int32_t base, bool record) {
   });
 }
 
-bool TPaper::deleteLayerCmd(TFlowImage* flow, int32_t index, bool record) {
+bool CLayerOps::deleteLayerCmd(TFlowImage* flow, int32_t index, bool record) {
   return deleteLayerGroup(flow, index, record);
 }
 
 // ---- merge visible -----------------------------------------------------------------
 
-bool TPaper::canMergeVisible(bool transparent, bool option) const {
-  if (!layers_ || layers_->visibleCount() < 2) return false;
-  const CLayerData* bottom = layers_->getLayer(0);
+bool CLayerOps::canMergeVisible(bool transparent, bool option) const {
+  if (!doc_.layers() || doc_.layers()->visibleCount() < 2) return false;
+  const CLayerData* bottom = doc_.layers()->getLayer(0);
   if (bottom == nullptr || !bottom->visible) return false;
   if (transparent) return true;
   const uint8_t m = bottom->blendMode;
   return option ? (m == lbmMultiply || m == lbmNormal) : (m != lbmAdd && m != lbmSubtract);
 }
 
-std::unique_ptr<CLayerData> TPaper::composedLayer(int32_t first, int32_t count, const CLayerData& like, int32_t mode,
+std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t count, const CLayerData& like, int32_t mode,
                                                   bool canvas, const std::function<uint32_t(CLayerData&)>& opacityOf) {
   // The image covers the document and every visible layer of the run.
-  TRect u{0, 0, width_, height_};
+  TRect u{0, 0, doc_.width(), doc_.height()};
   bool anyVisible = false;
   for (int32_t k = 0; k < count; ++k) {
-    const CLayerData& l = *layers_->getLayer(first + k);
+    const CLayerData& l = *doc_.layers()->getLayer(first + k);
     if (!l.visible) continue;
     unionRect(u, l.imageRect());
     anyVisible = true;
@@ -454,18 +455,18 @@ std::unique_ptr<CLayerData> TPaper::composedLayer(int32_t first, int32_t count, 
   TMTC plane;
   if (!planeSizeAllowed(size.W, size.H) || !plane.Resize(size.W, size.H) ||
       !merged->createImage(size.W, size.H, mode)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return nullptr;
   }
   // The layers are composed as the picture composes them (over the mode's
   // neutral colour), or as the transparent picture does (over transparent
   // white), in a frame whose origin is the union's corner; each with the
   // opacity asked for, the layer's own kept.
-  SComposeSettings s = CDocCompose(*this).composeSettings();
+  SComposeSettings s = CDocCompose(doc_).composeSettings();
   s.canvasColor = canvas;
   fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
   for (int32_t k = 0; k < count; ++k) {
-    CLayerData& l = *layers_->getLayer(first + k);
+    CLayerData& l = *doc_.layers()->getLayer(first + k);
     const uint32_t opacity = opacityOf(l);
     if (!l.visible || opacity == 0) continue;
     const uint8_t own = l.opacity;
@@ -479,7 +480,7 @@ std::unique_ptr<CLayerData> TPaper::composedLayer(int32_t first, int32_t count, 
   }
   if (canvas) setAlpha(plane, 255);
   if (!merged->image->copyFromPlane(plane, 0, 0, 255)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return nullptr;
   }
   merged->image->compact();
@@ -489,29 +490,29 @@ std::unique_ptr<CLayerData> TPaper::composedLayer(int32_t first, int32_t count, 
   merged->visible = anyVisible;
   merged->offsetX = -u.Left;
   merged->offsetY = -u.Top;
-  merged->width = width_;
-  merged->height = height_;
+  merged->width = doc_.width();
+  merged->height = doc_.height();
   (void)merged->fitThumbnail();  // a thumbnail that fails stays stale
   (void)merged->updateThumbnail();  // a thumbnail that fails stays stale
   return merged;
 }
 
-bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool record) {
-  CDocEdit edit(*this, record);
+bool CLayerOps::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool record) {
+  CDocEdit edit(doc_, record);
   if (!edit.gate(canMergeVisible(transparent, option))) return false;
-  CWaitCursor wait(owner_);
-  const CLayerData& bottom = *layers_->getLayer(0);
+  CWaitCursor wait(doc_.ownerWindow());
+  const CLayerData& bottom = *doc_.layers()->getLayer(0);
   // Each layer with its own opacity, as the picture composes it: a link
   // group's base does not dim the layers linked to it on the canvas, so it
   // may not dim them in the merged layer either.
   std::unique_ptr<CLayerData> merged =
-      composedLayer(0, layers_->count(), bottom, transparent ? int32_t{lbmNormal} : int32_t{bottom.blendMode},
+      composedLayer(0, doc_.layers()->count(), bottom, transparent ? int32_t{lbmNormal} : int32_t{bottom.blendMode},
                     !transparent, [](CLayerData& l) { return l.visible ? uint32_t{l.opacity} : 0u; });
   if (!merged) return false;
   const uint32_t flags = (transparent ? 1u : 0u) | (option ? 1u : 0u) << 8;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
-          return e.recordMergeVisible(10, currentLayerIndex(), 0, {.value = flags});
+          return e.recordMergeVisible(10, doc_.currentLayerIndex(), 0, {.value = flags});
         });
       }))
     return false;
@@ -524,16 +525,16 @@ bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool 
   std::vector<std::unique_ptr<CLayerData>> removed;
   std::vector<int32_t> indices{0};
   std::vector<int64_t> ids{static_cast<int64_t>(bottom.id)};
-  for (int32_t i = 1; i < layers_->count(); ++i) {
-    if (!layers_->getLayer(i)->visible) continue;
+  for (int32_t i = 1; i < doc_.layers()->count(); ++i) {
+    if (!doc_.layers()->getLayer(i)->visible) continue;
     indices.push_back(i);
-    ids.push_back(layers_->getLayer(i)->id);
+    ids.push_back(doc_.layers()->getLayer(i)->id);
   }
   removed.resize(indices.size());
-  for (size_t k = indices.size() - 1; k >= 1; --k) removed[k] = layers_->removeLayer(indices[k]);
-  removed[0] = layers_->replaceLayer(0, std::move(merged));
-  layers_->renumber();
-  layers_->setCurrent(0);
+  for (size_t k = indices.size() - 1; k >= 1; --k) removed[k] = doc_.layers()->removeLayer(indices[k]);
+  removed[0] = doc_.layers()->replaceLayer(0, std::move(merged));
+  doc_.layers()->renumber();
+  doc_.layers()->setCurrent(0);
   edit.changed();
   if (rec) {
     rec->indices = std::move(indices);
@@ -541,24 +542,24 @@ bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool 
     rec->kept.layers = std::move(removed);
     edit.undoAfter(rec);
   }
-  markModified(true);
+  doc_.markModified(true);
   (void)setCurrentLayer(flow, 0);  // a valid index: this only selects it
-  CDocCompose(*this).redraw(true);
-  CDocCompose(*this).updateAllThumbnails();
+  CDocCompose(doc_).redraw(true);
+  CDocCompose(doc_).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
 
 // ---- crop and offset -------------------------------------------------------------------
 
-bool TPaper::cropLayer(TFlowImage* flow, int32_t index, bool record) {
-  CDocEdit edit(*this, record);
-  const CLayerData* layer = getLayer(index);
+bool CLayerOps::cropLayer(TFlowImage* flow, int32_t index, bool record) {
+  CDocEdit edit(doc_, record);
+  const CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && layer->exceedsImage())) return false;
   // The part over the document, in a layer of the document's size.
-  std::unique_ptr<CLayerData> cropped = layer->cloneRegion(SSize{width_, height_}, TPoint{-layer->offsetX, -layer->offsetY});
+  std::unique_ptr<CLayerData> cropped = layer->cloneRegion(SSize{doc_.width(), doc_.height()}, TPoint{-layer->offsetX, -layer->offsetY});
   if (!cropped) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   cropped->copyAttributes(*layer);
@@ -573,32 +574,32 @@ bool TPaper::cropLayer(TFlowImage* flow, int32_t index, bool record) {
   return layerReplaced(edit, kUndoLayerReplaced, flow, index, std::move(cropped));
 }
 
-bool TPaper::layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t index,
+bool CLayerOps::layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t index,
                            std::unique_ptr<CLayerData> next) {
-  std::unique_ptr<CLayerData> old = layers_->replaceLayer(index, std::move(next));
+  std::unique_ptr<CLayerData> old = doc_.layers()->replaceLayer(index, std::move(next));
   edit.changed();
-  auto rec = makeReplacedLayerUndo(*this, kind, index, std::move(old));
+  auto rec = makeReplacedLayerUndo(doc_, kind, index, std::move(old));
   edit.undoAfter(rec);
-  markModified(true);
-  if (flow != nullptr) refreshFlowImage(*flow, index, true);
-  repaintLayer(index);
+  doc_.markModified(true);
+  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+  doc_.repaintLayer(index);
   return true;
 }
 
-int32_t TPaper::offsetClass(const CLayerData& layer, TPoint delta) const {
+int32_t CLayerOps::offsetClass(const CLayerData& layer, TPoint delta) const {
   const TRect r = layer.imageRect();
   const int64_t left = int64_t{r.Left} + delta.X, right = int64_t{r.Right} + delta.X;
   const int64_t top = int64_t{r.Top} + delta.Y, bottom = int64_t{r.Bottom} + delta.Y;
-  return (left > 0 || right < width_ ? 1 : 0) | (top > 0 || bottom < height_ ? 2 : 0);
+  return (left > 0 || right < doc_.width() ? 1 : 0) | (top > 0 || bottom < doc_.height() ? 2 : 0);
 }
 
 // The layer rebuilt so that its image, moved by delta, still covers the
 // document; null when memory is short.
-std::unique_ptr<CLayerData> TPaper::rebuiltForOffset(const CLayerData& layer, TPoint delta) const {
+std::unique_ptr<CLayerData> CLayerOps::rebuiltForOffset(const CLayerData& layer, TPoint delta) const {
   TRect moved = layer.imageRect();
   moved = TRect{moved.Left + delta.X, moved.Top + delta.Y, moved.Right + delta.X, moved.Bottom + delta.Y};
   TRect cover = moved;
-  unionRect(cover, TRect{0, 0, width_, height_});
+  unionRect(cover, TRect{0, 0, doc_.width(), doc_.height()});
   const SSize size = rectSize(cover);
   if (!planeSizeAllowed(size.W, size.H)) return nullptr;
   std::unique_ptr<CLayerData> rebuilt = layer.cloneRegion(size, TPoint{moved.Left - cover.Left, moved.Top - cover.Top});
@@ -613,17 +614,17 @@ std::unique_ptr<CLayerData> TPaper::rebuiltForOffset(const CLayerData& layer, TP
   return rebuilt;
 }
 
-bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int32_t maskIndex, bool record) {
+bool CLayerOps::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int32_t maskIndex, bool record) {
   // The base of a link group takes its group along.
-  if (const int32_t linked = isValidLayer(index) ? layers_->linkGroupLength(index) : 0; linked > 0)
+  if (const int32_t linked = doc_.isValidLayer(index) ? doc_.layers()->linkGroupLength(index) : 0; linked > 0)
     return offsetLinkGroupMask(flow, index, delta, linked + 1, maskIndex, record);
-  maskIndex = maskIndexOr(maskIndex);
-  CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   // Without a selection image (or another mask than the current one, which
   // the attribute record follows) the layer moves alone.
-  if (!CMaskData::hasImage(mask) || maskIndex != masks_->current()) return offsetLayer(flow, index, delta, record);
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+  if (!CMaskData::hasImage(mask) || maskIndex != doc_.masks()->current()) return offsetLayer(flow, index, delta, record);
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && (delta.X != 0 || delta.Y != 0) &&
                  std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
     return false;
@@ -632,7 +633,7 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
   if (cls != 0) {
     rebuilt = rebuiltForOffset(*layer, delta);
     if (!rebuilt) {
-      showOutOfMemoryMessage();
+      doc_.showOutOfMemoryMessage();
       return false;
     }
   }
@@ -649,35 +650,35 @@ bool TPaper::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, int
   }
   mask->offsetX -= delta.X;
   mask->offsetY -= delta.Y;
-  (void)masks_->updateMaskThumbnail(*mask);  // a thumbnail that fails stays stale
-  (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
+  (void)doc_.masks()->updateMaskThumbnail(*mask);  // a thumbnail that fails stays stale
+  (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   if (cls == 0) {
     edit.changed();
-    markModified(true);
-    if (flow != nullptr) refreshFlowImage(*flow, index, true);
-    repaintLayer(index);
+    doc_.markModified(true);
+    if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+    doc_.repaintLayer(index);
     return true;
   }
-  std::unique_ptr<CLayerData> old = layers_->replaceLayer(index, std::move(rebuilt));
+  std::unique_ptr<CLayerData> old = doc_.layers()->replaceLayer(index, std::move(rebuilt));
   edit.changed();
-  auto rec = makeReplacedLayerUndo(*this, kUndoMovedWithMaskRebuilt, index, std::move(old));
+  auto rec = makeReplacedLayerUndo(doc_, kUndoMovedWithMaskRebuilt, index, std::move(old));
   if (rec) {
     rec->value2 = maskIndex;
     rec->value3 = delta.X;
     rec->value4 = delta.Y;
     edit.undoAfter(rec);
   }
-  markModified(true);
-  if (flow != nullptr) refreshFlowImage(*flow, index, true);
-  repaintLayer(index);
+  doc_.markModified(true);
+  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+  doc_.repaintLayer(index);
   return true;
 }
 
-bool TPaper::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool record) {
-  if (const int32_t linked = isValidLayer(index) ? layers_->linkGroupLength(index) : 0; linked > 0)
+bool CLayerOps::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool record) {
+  if (const int32_t linked = doc_.isValidLayer(index) ? doc_.layers()->linkGroupLength(index) : 0; linked > 0)
     return offsetLinkGroup(flow, index, delta, linked + 1, record);
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && (delta.X != 0 || delta.Y != 0) &&
                  std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
     return false;
@@ -690,14 +691,14 @@ bool TPaper::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool rec
     edit.undoBefore([&](TPaper& d) { return d.storeAttrUndo(layer, 0, kUndoOffset, 0); });
     layer->moveBy(delta.X, delta.Y);
     edit.changed();
-    markModified(true);
-    if (flow != nullptr) refreshFlowImage(*flow, index, true);
-    repaintLayer(index);
+    doc_.markModified(true);
+    if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+    doc_.repaintLayer(index);
     return true;
   }
   std::unique_ptr<CLayerData> rebuilt = rebuiltForOffset(*layer, delta);
   if (!rebuilt) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -711,10 +712,10 @@ bool TPaper::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool rec
 
 // ---- paste -----------------------------------------------------------------------------
 
-bool TPaper::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::string& name,
+bool CLayerOps::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::string& name,
                              const uint8_t* attributes72, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(layers_ && layers_->canAddLayer() && image.IsAllocated() && image.Width > 0 && image.Height > 0))
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.layers() && doc_.layers()->canAddLayer() && image.IsAllocated() && image.Width > 0 && image.Height > 0))
     return false;
   // The copied layer's attributes travel with the image (and with its event):
   // the new layer takes them, live and in a replay alike.
@@ -722,50 +723,50 @@ bool TPaper::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::str
   if (attributes72 != nullptr) attr = SLayerAttrRecord::fromBytes(attributes72);
   // At least as large as the document and the image (and, with attributes,
   // the copied position).
-  const SPasteSize size = pastedLayerSize(width_, height_, image.Width, image.Height, attr ? &*attr : nullptr);
+  const SPasteSize size = pastedLayerSize(doc_.width(), doc_.height(), image.Width, image.Height, attr ? &*attr : nullptr);
   const int32_t w = size.width, h = size.height;
   if (!planeSizeAllowed(w, h)) return false;
-  auto made = std::make_unique<CLayerData>(layers_->count(), false);
+  auto made = std::make_unique<CLayerData>(doc_.layers()->count(), false);
   if (!made->createImage(w, h, lbmNormal) ||
       !made->image->copyFromPlaneRect(image, TPoint{0, 0}, 255, SRectXYWH{0, 0, image.Width, image.Height})) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   made->image->compact();
   made->visible = true;
-  made->width = width_;
-  made->height = height_;
+  made->width = doc_.width();
+  made->height = doc_.height();
   if (attr) applyLayerAttrRecord(*made, *attr, nullptr);
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
-          return e.recordLayerImage(currentLayerIndex(), image, 1, name, attributes72);
+          return e.recordLayerImage(doc_.currentLayerIndex(), image, 1, name, attributes72);
         });
       }))
     return false;
-  const int32_t before = layers_->current();
-  const int32_t at = layers_->insertExisting(layers_->count(), std::move(made));
+  const int32_t before = doc_.layers()->current();
+  const int32_t at = doc_.layers()->insertExisting(doc_.layers()->count(), std::move(made));
   if (at < 0) return false;
   if (name.empty()) {
-    (void)layers_->setDefaultName(at, 1);  // the index was just inserted
+    (void)doc_.layers()->setDefaultName(at, 1);  // the index was just inserted
   } else {
-    layers_->getLayer(at)->name = name;
+    doc_.layers()->getLayer(at)->name = name;
   }
-  (void)layers_->getLayer(at)->fitThumbnail();  // a thumbnail that fails stays stale
-  (void)layers_->getLayer(at)->updateThumbnail();  // a thumbnail that fails stays stale
+  (void)doc_.layers()->getLayer(at)->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)doc_.layers()->getLayer(at)->updateThumbnail();  // a thumbnail that fails stays stale
   return layerInserted(edit, kUndoPasteAsLayer, flow, at, before);
 }
 
-bool TPaper::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
+bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                             const TMTC& image, bool record) {
-  CDocEdit edit(*this, record);
-  CLayerData* layer = getLayer(index);
+  CDocEdit edit(doc_, record);
+  CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && image.IsAllocated())) return false;
   const SRectXYWH rect{0, 0, std::min(image.Width, layer->imageWidth()), std::min(image.Height, layer->imageHeight())};
   if (rect.Width <= 0 || rect.Height <= 0) return false;
   // Every tile the paste rewrites is had first: short of memory, nothing
   // changes.
   if (!layer->image->commitRect(rect)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -776,30 +777,30 @@ bool TPaper::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& 
   (void)layer->image->copyFromPlaneRect(image, TPoint{0, 0}, 255, rect);  // its tiles were committed above
   layer->image->compact();
   edit.changed();
-  markModified(true);
-  repaintRect(index, TRect{rect.X - layer->offsetX, rect.Y - layer->offsetY, rect.X + rect.Width - layer->offsetX,
+  doc_.markModified(true);
+  doc_.repaintRect(index, TRect{rect.X - layer->offsetX, rect.Y - layer->offsetY, rect.X + rect.Width - layer->offsetX,
                            rect.Y + rect.Height - layer->offsetY});
-  if (flow != nullptr) refreshFlowImage(*flow, index, true);
+  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
   return true;
 }
 
 // ---- link groups ---------------------------------------------------------------------------
 
-bool TPaper::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(isValidLayer(index) && (indent ? layers_->canIndent(index) : layers_->canOutdent(index))))
+bool CLayerOps::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.isValidLayer(index) && (indent ? doc_.layers()->canIndent(index) : doc_.layers()->canOutdent(index))))
     return false;
   const auto levels = [&] {
-    std::vector<uint8_t> v(static_cast<size_t>(layers_->count()));
-    for (int32_t i = 0; i < layers_->count(); ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(layers_->getLayer(i)->linkLevel);
+    std::vector<uint8_t> v(static_cast<size_t>(doc_.layers()->count()));
+    for (int32_t i = 0; i < doc_.layers()->count(); ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(doc_.layers()->getLayer(i)->linkLevel);
     return v;
   };
   const std::vector<uint8_t> before = levels();
   // The levels after the change, worked out on the list and put back, so
   // that the event can carry them before anything is changed.
-  if (!layers_->indentGroup(index, indent)) return false;
+  if (!doc_.layers()->indentGroup(index, indent)) return false;
   const std::vector<uint8_t> after = levels();
-  (void)layers_->applyLinkLevels(before.data(), 0, layers_->count());  // levels of the list's own length
+  (void)doc_.layers()->applyLinkLevels(before.data(), 0, doc_.layers()->count());  // levels of the list's own length
   std::vector<uint16_t> wide(after.begin(), after.end());
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
@@ -807,30 +808,30 @@ bool TPaper::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record
         });
       }))
     return false;
-  (void)layers_->applyLinkLevels(after.data(), 0, layers_->count());  // levels of the list's own length
+  (void)doc_.layers()->applyLinkLevels(after.data(), 0, doc_.layers()->count());  // levels of the list's own length
   edit.changed();
-  auto rec = structRecord(kUndoLinkLevels, *getLayer(index), index);
+  auto rec = structRecord(kUndoLinkLevels, *doc_.getLayer(index), index);
   if (rec) {
-    rec->value1 = layers_->count();
+    rec->value1 = doc_.layers()->count();
     rec->bytes1 = before;
     rec->bytes2 = after;
     edit.undoAfter(rec);
   }
-  markModified(true);
-  CDocCompose(*this).redraw(true);
+  doc_.markModified(true);
+  CDocCompose(doc_).redraw(true);
   (void)setCurrentLayer(flow, index);  // a valid index: this only selects it
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::setLayerGroupVisible(int32_t base, int32_t count, bool visible, bool record) {
-  const CLayerData* layer = getLayer(base);
+bool CLayerOps::setLayerGroupVisible(int32_t base, int32_t count, bool visible, bool record) {
+  const CLayerData* layer = doc_.getLayer(base);
   int32_t n = count;
-  if (layer == nullptr || layer->visible == visible || !layers_->clampRun(base, n)) return false;
-  CDocEdit edit(*this, record);
+  if (layer == nullptr || layer->visible == visible || !doc_.layers()->clampRun(base, n)) return false;
+  CDocEdit edit(doc_, record);
   if (!edit.gate(true)) return false;
   std::vector<uint8_t> before(static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) before[static_cast<size_t>(k)] = layers_->getLayer(base + k)->visible ? 1 : 0;
+  for (int32_t k = 0; k < n; ++k) before[static_cast<size_t>(k)] = doc_.layers()->getLayer(base + k)->visible ? 1 : 0;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return e.recordLayerListOp(
@@ -839,73 +840,68 @@ bool TPaper::setLayerGroupVisible(int32_t base, int32_t count, bool visible, boo
         });
       }))
     return false;
-  layers_->setRunVisible(base, n, visible);
+  doc_.layers()->setRunVisible(base, n, visible);
   edit.changed();
-  auto rec = structRecord(kUndoGroupVisibility, *getLayer(base), base);
+  auto rec = structRecord(kUndoGroupVisibility, *doc_.getLayer(base), base);
   if (rec) {
     rec->value1 = base;
     rec->bytes1 = std::move(before);
     edit.undoAfter(rec);
   }
-  markModified(true);
-  CDocCompose(*this).redraw(true);
+  doc_.markModified(true);
+  CDocCompose(doc_).redraw(true);
   toolWindowLink().refreshLayerList();
   return true;
 }
 
 // ---- visibility of several layers -----------------------------------------------------
 
-bool TPaper::changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t value, bool record,
+bool CLayerOps::changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t value, bool record,
                               const std::function<bool()>& change) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(isValidLayer(index))) return false;
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(doc_.isValidLayer(index))) return false;
   std::vector<uint8_t> before;
-  if (!layers_->getVisibility(before)) return false;
+  if (!doc_.layers()->getVisibility(before)) return false;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordDocumentEventValue(index, value, subcode); });
       }))
     return false;
   const bool changedAny = change();
   edit.changed();
-  auto rec = structRecord(kind, *getLayer(index), index);
+  auto rec = structRecord(kind, *doc_.getLayer(index), index);
   if (rec) {
     rec->value1 = 0;
     rec->bytes1 = std::move(before);
     edit.undoAfter(rec);
   }
   if (changedAny) {
-    markModified(true);
-    CDocCompose(*this).redraw(true);
+    doc_.markModified(true);
+    CDocCompose(doc_).redraw(true);
   }
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::showOnlyLayer(int32_t index, bool record) {
-  const CLayerData* layer = getLayer(index);
-  if (layer == nullptr || (layers_->visibleCount() < 2 && layer->visible)) return false;
-  return changeVisibility(index, kUndoShowOnly, kDocShowOnlyLayer, 0, record, [&] { return layers_->showOnly(index); });
+bool CLayerOps::showOnlyLayer(int32_t index, bool record) {
+  const CLayerData* layer = doc_.getLayer(index);
+  if (layer == nullptr || (doc_.layers()->visibleCount() < 2 && layer->visible)) return false;
+  return changeVisibility(index, kUndoShowOnly, kDocShowOnlyLayer, 0, record, [&] { return doc_.layers()->showOnly(index); });
 }
 
-uint8_t TPaper::eventStreamVersion() const {
-  const auto* recorder = dynamic_cast<const CDocEventRecorder*>(events());
-  return recorder != nullptr ? recorder->store().streamVersion() : CEventMngr::kStreamVersion;
-}
-
-bool TPaper::showAllLayers(int32_t index, bool show, bool record) {
-  if (!layers_) return false;
-  const int32_t visible = layers_->visibleCount();
+bool CLayerOps::showAllLayers(int32_t index, bool show, bool record) {
+  if (!doc_.layers()) return false;
+  const int32_t visible = doc_.layers()->visibleCount();
   // Writers before stream version 37 showed all layers only while two or
   // more were hidden: their recordings replay by that rule.
-  const int32_t limit = layers_->count() - (eventStreamVersion() < kShowAllEveryLayerVersion ? 1 : 0);
+  const int32_t limit = doc_.layers()->count() - (doc_.eventStreamVersion() < kShowAllEveryLayerVersion ? 1 : 0);
   if (show ? visible >= limit : visible < 1) return false;
   return changeVisibility(index, kUndoShowAll, kDocShowAllLayers, show ? 1 : 0, record,
-                          [&] { return layers_->setAllVisible(show); });
+                          [&] { return doc_.layers()->setAllVisible(show); });
 }
 
-bool TPaper::flipLayerVisibility(int32_t index, bool record) {
+bool CLayerOps::flipLayerVisibility(int32_t index, bool record) {
   return changeVisibility(index, kUndoToggleVisibility, kDocFlipVisibility, 0, record,
-                          [&] { return layers_->toggleAllVisibility(); });
+                          [&] { return doc_.layers()->toggleAllVisibility(); });
 }
 
 }  // namespace pg

@@ -14,6 +14,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -44,11 +45,11 @@ std::vector<int64_t> idsOfRun(const CLayerMngr& layers, int32_t base, int32_t co
 
 }  // namespace
 
-bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(count > 1 && runInList(layers_.get(), base, count))) return false;
-  CWaitCursor wait(owner_);
-  const CLayerData& baseLayer = *layers_->getLayer(base);
+bool CLayerOps::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record) {
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(count > 1 && runInList(doc_.layers(), base, count))) return false;
+  CWaitCursor wait(doc_.ownerWindow());
+  const CLayerData& baseLayer = *doc_.layers()->getLayer(base);
   // The group is composed as the transparent picture composes layers, each
   // with its own opacity, as the canvas shows them: neither the base nor a
   // layer a deeper level is linked to dims the layers above it there, so
@@ -57,8 +58,8 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
       composedLayer(base, count, baseLayer, baseLayer.blendMode, false,
                     [](CLayerData& l) { return l.visible ? uint32_t{l.opacity} : 0u; });
   if (!merged) return false;
-  if (!layers_->reserveLayers(1)) {
-    showOutOfMemoryMessage();
+  if (!doc_.layers()->reserveLayers(1)) {
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -67,17 +68,17 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
         });
       }))
     return false;
-  std::vector<int64_t> ids = idsOfRun(*layers_, base, count);
+  std::vector<int64_t> ids = idsOfRun(*doc_.layers(), base, count);
   std::vector<std::unique_ptr<CLayerData>> group;
-  for (int32_t k = 0; k < count; ++k) group.push_back(layers_->removeLayer(base));
+  for (int32_t k = 0; k < count; ++k) group.push_back(doc_.layers()->removeLayer(base));
   const int64_t mergedId = merged->id;
-  const int32_t at = layers_->insertExisting(base, std::move(merged));
+  const int32_t at = doc_.layers()->insertExisting(base, std::move(merged));
   if (at < 0) {
     // Room was reserved; put the group back should the list refuse anyway.
-    for (int32_t k = 0; k < count; ++k) layers_->insertExisting(base + k, std::move(group[static_cast<size_t>(k)]));
+    for (int32_t k = 0; k < count; ++k) doc_.layers()->insertExisting(base + k, std::move(group[static_cast<size_t>(k)]));
     return false;
   }
-  layers_->renumber();
+  doc_.layers()->renumber();
   edit.changed();
   auto rec = CUndoData::make(kUndoMergeGroup, mergedId);
   if (rec) {
@@ -89,31 +90,31 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
     rec->kept.layers = std::move(group);
     edit.undoAfter(rec);
   }
-  markModified(true);
+  doc_.markModified(true);
   (void)setCurrentLayer(flow, base);  // a valid index: this only selects it
-  CDocCompose(*this).redraw(true);
-  CDocCompose(*this).updateAllThumbnails();
+  CDocCompose(doc_).redraw(true);
+  CDocCompose(doc_).updateAllThumbnails();
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::removeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record) {
+bool CLayerOps::removeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool record) {
   // A group of two or more layers, and never every layer; the layer below
   // it becomes current.
-  if (count < 2 || !runInList(layers_.get(), base, count)) return false;
+  if (count < 2 || !runInList(doc_.layers(), base, count)) return false;
   return removeLayerRun(flow, base, count, true, record, [&](IDocEventRecorder& e) {
     return e.recordLayerListOp(kListRemoveGroup, base, u16(count), {});
   });
 }
 
-bool TPaper::removeLayerRun(TFlowImage* flow, int32_t base, int32_t count, bool selectBelow, bool record,
+bool CLayerOps::removeLayerRun(TFlowImage* flow, int32_t base, int32_t count, bool selectBelow, bool record,
                             const std::function<bool(IDocEventRecorder&)>& write) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(runInList(layers_.get(), base, count) && count < layers_->count())) return false;
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(runInList(doc_.layers(), base, count) && count < doc_.layers()->count())) return false;
   if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
-  std::vector<int64_t> ids = idsOfRun(*layers_, base, count);
+  std::vector<int64_t> ids = idsOfRun(*doc_.layers(), base, count);
   std::vector<std::unique_ptr<CLayerData>> removed;
-  for (int32_t k = 0; k < count; ++k) removed.push_back(layers_->removeLayer(base));
+  for (int32_t k = 0; k < count; ++k) removed.push_back(doc_.layers()->removeLayer(base));
   edit.changed();
   auto rec = CUndoData::make(kUndoDeleteGroup, ids.front());
   if (rec) {
@@ -125,41 +126,41 @@ bool TPaper::removeLayerRun(TFlowImage* flow, int32_t base, int32_t count, bool 
     rec->kept.layers = std::move(removed);
     edit.undoAfter(rec);
   }
-  return layerListChanged(flow, selectBelow ? std::max(0, base - 1) : std::min(base, layers_->count() - 1));
+  return layerListChanged(flow, selectBelow ? std::max(0, base - 1) : std::min(base, doc_.layers()->count() - 1));
 }
 
-bool TPaper::offsetLinkGroup(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, bool record) {
+bool CLayerOps::offsetLinkGroup(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, bool record) {
   return moveLinkGroupBy(flow, base, delta, count, -1, record);
 }
 
-bool TPaper::offsetLinkGroupMask(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
+bool CLayerOps::offsetLinkGroupMask(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
                                  bool record) {
-  maskIndex = maskIndexOr(maskIndex);
-  const CMaskData* mask = masks_ ? masks_->getMask(maskIndex) : nullptr;
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
   if (!CMaskData::hasImage(mask)) return offsetLinkGroup(flow, base, delta, count, record);
   return moveLinkGroupBy(flow, base, delta, count, maskIndex, record);
 }
 
-bool TPaper::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
+bool CLayerOps::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
                              bool record) {
-  CDocEdit edit(*this, record);
-  if (!edit.gate(runInList(layers_.get(), base, count) && (delta.X != 0 || delta.Y != 0) &&
+  CDocEdit edit(doc_, record);
+  if (!edit.gate(runInList(doc_.layers(), base, count) && (delta.X != 0 || delta.Y != 0) &&
                  std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
     return false;
   // Every layer that would leave the document uncovered is rebuilt first;
   // when one cannot be made nothing changes.
   std::vector<std::unique_ptr<CLayerData>> rebuilt(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
-    const CLayerData& l = *layers_->getLayer(base + k);
+    const CLayerData& l = *doc_.layers()->getLayer(base + k);
     if (!l.image) return false;
     if (offsetClass(l, delta) == 0) continue;
     rebuilt[static_cast<size_t>(k)] = rebuiltForOffset(l, delta);
     if (!rebuilt[static_cast<size_t>(k)]) {
-      showOutOfMemoryMessage();
+      doc_.showOutOfMemoryMessage();
       return false;
     }
   }
-  CMaskData* mask = maskIndex >= 0 ? masks_->getMask(maskIndex) : nullptr;
+  CMaskData* mask = maskIndex >= 0 ? doc_.masks()->getMask(maskIndex) : nullptr;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return mask != nullptr
@@ -169,23 +170,23 @@ bool TPaper::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32
         });
       }))
     return false;
-  std::vector<int64_t> ids = idsOfRun(*layers_, base, count);
+  std::vector<int64_t> ids = idsOfRun(*doc_.layers(), base, count);
   // The kept list holds, per layer, the layer a rebuilt one replaced (or
   // nothing where the layer only moved).
   std::vector<std::unique_ptr<CLayerData>> replaced(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) {
     auto& next = rebuilt[static_cast<size_t>(k)];
     if (next) {
-      replaced[static_cast<size_t>(k)] = layers_->replaceLayer(base + k, std::move(next));
+      replaced[static_cast<size_t>(k)] = doc_.layers()->replaceLayer(base + k, std::move(next));
     } else {
-      layers_->getLayer(base + k)->moveBy(delta.X, delta.Y);
+      doc_.layers()->getLayer(base + k)->moveBy(delta.X, delta.Y);
     }
   }
   if (mask != nullptr) {
     mask->offsetX -= delta.X;
     mask->offsetY -= delta.Y;
-    (void)masks_->updateMaskThumbnail(*mask);  // a thumbnail that fails stays stale
-    (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
+    (void)doc_.masks()->updateMaskThumbnail(*mask);  // a thumbnail that fails stays stale
+    (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
   edit.changed();
   auto rec = CUndoData::make(mask != nullptr ? kUndoGroupOffsetWithMask : kUndoGroupOffset, ids.front());
@@ -203,10 +204,10 @@ bool TPaper::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32
     rec->kept.layers = std::move(replaced);
     edit.undoAfter(rec);
   }
-  markModified(true);
-  if (flow != nullptr) refreshFlowImage(*flow, layers_->current(), true);
-  CDocCompose(*this).redraw(true);
-  CDocCompose(*this).updateAllThumbnails();
+  doc_.markModified(true);
+  if (flow != nullptr) doc_.refreshFlowImage(*flow, doc_.layers()->current(), true);
+  CDocCompose(doc_).redraw(true);
+  CDocCompose(doc_).updateAllThumbnails();
   return true;
 }
 

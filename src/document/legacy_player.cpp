@@ -13,8 +13,11 @@
 #include "core/transform_codes.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
+#include "document/legacy_player.h"
 #include "document/paper.h"
 #include "document/region_tools.h"
 #include "document/layer_mngr.h"
@@ -63,103 +66,102 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 
 }  // namespace
 
-bool TPaper::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
+bool CLegacyPlayer::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
   SLegacyPoint p;
   bool last = false;
   if (!packet.readPoint(p, last)) return false;
   // Points paint the flow image only; the layer is written when the stroke ends.
-  (void)continueStroke(flow, stroke, false, false, p.x, p.y, p.pressure);
-  return !last || finishLegacyStroke(*this, flow, stroke);
+  (void)doc_.continueStroke(flow, stroke, false, false, p.x, p.y, p.pressure);
+  return !last || finishLegacyStroke(doc_, flow, stroke);
 }
 
-bool TPaper::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
+bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
   uint8_t b[12] = {};
   if (!packet.readBytes(b, withColour ? 12 : 9)) return false;
   const auto i16 = [&](int at) { return int32_t(int16_t(uint16_t(b[at] | b[at + 1] << 8))); };
   // Layer indices beyond the 24 of version 1.1 are passed over.
-  CLayerData* layer = b[0] < 24 ? getLayer(b[0]) : nullptr;
+  CLayerData* layer = b[0] < 24 ? doc_.getLayer(b[0]) : nullptr;
   if (layer == nullptr) return true;
   SRectXYWH rect{i16(1) + layer->offsetX, i16(3) + layer->offsetY, i16(5), i16(7)};
   // Every tile the fill touches is committed first, so that running short of
   // memory leaves the layer as it was and stops the replay.
   if (!layer->image->commitRect(rect)) {
-    showOutOfMemoryMessage();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
-  storeStepRectUndo(*this, b[0], SRectXYWH{i16(1), i16(3), i16(5), i16(7)});
+  storeStepRectUndo(doc_, b[0], SRectXYWH{i16(1), i16(3), i16(5), i16(7)});
   // Committed above: the fills cannot fail.
   if (withColour)
     (void)layer->image->fillRGBRect(rect, uint32_t(b[9]) << 16 | uint32_t(b[10]) << 8 | b[11]);
   else
     (void)layer->image->fillMaskedRect(rect, 0xFFFFFFFFu, layerBlendNeutral(layer->blendMode) | 0xFF000000u);
-  loadFlowImage(flow, b[0], true);
-  repaintLayer(b[0]);
+  doc_.loadFlowImage(flow, b[0], true);
+  doc_.repaintLayer(b[0]);
   return true;
 }
 
-bool TPaper::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
+bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
   uint8_t b[4] = {};
   std::vector<SLegacyPoint> list;
   if (!packet.readBytes(b, withColour ? 4 : 1) || !packet.readPointList(list)) return false;
-  CLayerData* layer = b[0] < 24 ? getLayer(b[0]) : nullptr;
+  CLayerData* layer = b[0] < 24 ? doc_.getLayer(b[0]) : nullptr;
   if (layer == nullptr) return true;
   const uint32_t colour =
       withColour ? uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3] : layerBlendNeutral(layer->blendMode) & 0xFFFFFFu;
-  storeStepUndo(*this, b[0]);
+  storeStepUndo(doc_, b[0]);
   // The polygon becomes the current selection slot, and the fill goes
   // through the slot's coverage in the layer image's coordinates.
-  if (!selectMng_) selectMng_ = std::make_unique<TSelectMng>(width_, height_);
-  if ((selectMng_->width() != width_ || selectMng_->height() != height_) && !selectMng_->setSize(width_, height_))
-    return false;
+  if (!doc_.sizeSelectionSlots()) return false;
+  TSelectMng& slots = *doc_.selectionSlots();
   std::vector<TPoint> points;
   points.reserve(list.size());
   for (const SLegacyPoint& p : list) points.push_back(TPoint{p.x, p.y});
-  const int32_t slot = selectMng_->currentIndex();
-  const bool stored = selectMng_->setFromPolygon(slot, points.data(), points.size());
+  const int32_t slot = slots.currentIndex();
+  const bool stored = slots.setFromPolygon(slot, points.data(), points.size());
   TRect covered{};
   const bool empty =
-      !stored || selectMng_->isEmpty(slot) || !boundsOfNonZero(selectMng_->currentSlot().channel, covered);
+      !stored || slots.isEmpty(slot) || !boundsOfNonZero(slots.currentSlot().channel, covered);
   if (empty) {
     // An empty selection covers the whole layer.
-    selectMng_->clearSlot(0);
-    return CLayerFill(*this).fillLayerOpaque(flow, b[0], colour, false);
+    slots.clearSlot(0);
+    return CLayerFill(doc_).fillLayerOpaque(flow, b[0], colour, false);
   }
-  if (!loadFlowImage(flow, b[0], true) || !flow.coverage.IsAllocated()) return false;
+  if (!doc_.loadFlowImage(flow, b[0], true) || !flow.coverage.IsAllocated()) return false;
   fill(flow.coverage, 0);
   // Both planes are of the document's size and of one pixel size: the copy cannot be refused.
-  (void)copyPlaneRect(selectMng_->currentSlot().channel, flow.coverage, TPoint{layer->offsetX, layer->offsetY},
-                      SRectXYWH{0, 0, width_, height_});
-  selectMng_->clearSlot(0);
+  (void)copyPlaneRect(slots.currentSlot().channel, flow.coverage, TPoint{layer->offsetX, layer->offsetY},
+                      SRectXYWH{0, 0, doc_.width(), doc_.height()});
+  slots.clearSlot(0);
   TStroke plot;
   plot.setColor(colour);
   plot.setOpacity(1.0f);
-  return CRegionTools(*this).placeTextOnLayer(flow, b[0], CRegionTools::STextPlacement{}, plot, false);
+  return CRegionTools(doc_).placeTextOnLayer(flow, b[0], TPaper::STextPlacement{}, plot, false);
 }
 
-bool TPaper::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
+bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
   std::array<int16_t, 4> ends{};
   if (!packet.readStrokeBeginKind(stroke, ends)) return false;
   // A line on a layer that is not there draws nothing; the replay goes on.
-  if (!isValidLayer(stroke.layerIndex)) return true;
-  if (!beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
-  (void)drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);  // the stroke was just opened
-  return finishLegacyStroke(*this, flow, stroke);
+  if (!doc_.isValidLayer(stroke.layerIndex)) return true;
+  if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
+  (void)doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);  // the stroke was just opened
+  return finishLegacyStroke(doc_, flow, stroke);
 }
 
-bool TPaper::mergeVisibleLegacy(TFlowImage& flow) {
-  if (!layers_ || layers_->visibleCount() < 2) return true;
+bool CLegacyPlayer::mergeVisibleLegacy(TFlowImage& flow) {
+  if (!doc_.layers() || doc_.layers()->visibleCount() < 2) return true;
   int32_t lowest = -1;
-  for (int32_t i = 0; i < layers_->count(); ++i) {
-    const CLayerData& l = *layers_->getLayer(i);
+  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    const CLayerData& l = *doc_.layers()->getLayer(i);
     if (!l.visible) continue;
     if (lowest < 0)
       lowest = i;
-    else if (l.blendMode != layers_->getLayer(lowest)->blendMode)
+    else if (l.blendMode != doc_.layers()->getLayer(lowest)->blendMode)
       return true;
   }
-  const CLayerData& lower = *layers_->getLayer(lowest);
+  const CLayerData& lower = *doc_.layers()->getLayer(lowest);
   const int32_t mode = lower.blendMode;
-  std::unique_ptr<CLayerData> merged = composedLayer(lowest, layers_->count() - lowest, lower, mode, true,
+  std::unique_ptr<CLayerData> merged = CLayerOps(doc_).composedLayer(lowest, doc_.layers()->count() - lowest, lower, mode, true,
                                                      [](CLayerData& l) { return uint32_t{l.opacity}; });
   if (!merged) return false;
   merged->copyAttributes(lower);
@@ -167,19 +169,19 @@ bool TPaper::mergeVisibleLegacy(TFlowImage& flow) {
   merged->opacity = 255;
   merged->blendMode = uint8_t(mode);
   // Indices within the list: the removed and replaced layers are freed.
-  for (int32_t i = layers_->count() - 1; i > lowest; --i)
-    if (layers_->getLayer(i)->visible) (void)layers_->removeLayer(i);
-  (void)layers_->replaceLayer(lowest, std::move(merged));
-  layers_->renumber();
-  markModified(true);
-  CDocCompose(*this).updateAllThumbnails();
-  CDocCompose(*this).redraw(true);
-  (void)setCurrentLayer(&flow, lowest);  // a valid index: this only selects it
+  for (int32_t i = doc_.layers()->count() - 1; i > lowest; --i)
+    if (doc_.layers()->getLayer(i)->visible) (void)doc_.layers()->removeLayer(i);
+  (void)doc_.layers()->replaceLayer(lowest, std::move(merged));
+  doc_.layers()->renumber();
+  doc_.markModified(true);
+  CDocCompose(doc_).updateAllThumbnails();
+  CDocCompose(doc_).redraw(true);
+  (void)CLayerOps(doc_).setCurrentLayer(&flow, lowest);  // a valid index: this only selects it
   toolWindowLink().refreshLayerList();
   return true;
 }
 
-bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke) {
+bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke) {
   refresh = false;
   if (packet.insideStroke()) {
     code = stroke.kind;
@@ -202,78 +204,78 @@ bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& cod
       SLegacyPoint first;
       if (!packet.readStrokeBegin(stroke, first)) return false;
       stroke.setKind(uint8_t(code));
-      if (!isValidLayer(stroke.layerIndex)) return false;
+      if (!doc_.isValidLayer(stroke.layerIndex)) return false;
       // A flow image that cannot hold the layer (memory) stops the replay.
-      if (!beginStrokeEx(flow, stroke, false, first.x, first.y, first.pressure)) return false;
-      return packet.insideStroke() || finishLegacyStroke(*this, flow, stroke);
+      if (!doc_.beginStrokeEx(flow, stroke, false, first.x, first.y, first.pressure)) return false;
+      return packet.insideStroke() || finishLegacyStroke(doc_, flow, stroke);
     }
     case 256:  // a cleared layer on top, of the recorded mode
       if (!payload(1)) return false;
-      return newLayerEx(&flow, layerCount(), true, 255, b[0], height_, width_, false);
+      return CLayerOps(doc_).newLayerEx(&flow, doc_.layerCount(), true, 255, b[0], doc_.height(), doc_.width(), false);
     case 257:
       if (!payload(1)) return false;
-      return deleteLayer(&flow, b[0], false);
+      return CLayerOps(doc_).deleteLayer(&flow, b[0], false);
     case 258:
       return mergeVisibleLegacy(flow);
     case 259: {  // a copy of the current layer on top
       if (!payload(1)) return false;
-      const int32_t current = currentLayerIndex();
-      if (!duplicateLayer(&flow, current, false)) return false;
-      return current + 1 == lastLayerIndex() || moveLayer(&flow, current + 1, lastLayerIndex(), false);
+      const int32_t current = doc_.currentLayerIndex();
+      if (!CLayerOps(doc_).duplicateLayer(&flow, current, false)) return false;
+      return current + 1 == doc_.lastLayerIndex() || CLayerOps(doc_).moveLayer(&flow, current + 1, doc_.lastLayerIndex(), false);
     }
     case 260:
       if (!payload(2)) return false;
-      return moveLayer(&flow, b[0], b[1], false);
+      return CLayerOps(doc_).moveLayer(&flow, b[0], b[1], false);
     case 261:
       if (!payload(1)) return false;
-      return mergeDown(&flow, b[0], false);
+      return CLayerOps(doc_).mergeDown(&flow, b[0], false);
     case 272: {
       refresh = false;
       if (!payload(1)) return false;
       TRect rect{};
-      return undoLayer(flow, b[0], rect);
+      return doc_.undoLayer(flow, b[0], rect);
     }
     case 273:
       refresh = false;
       if (!payload(1)) return false;
-      return setCurrentLayer(&flow, b[0]);
+      return CLayerOps(doc_).setCurrentLayer(&flow, b[0]);
     case 274:
       if (!payload(2)) return false;
-      return setLayerVisible(b[0], b[1] != 0, false) || isValidLayer(b[0]);
+      return CLayerOps(doc_).setLayerVisible(b[0], b[1] != 0, false) || doc_.isValidLayer(b[0]);
     case 275:
       if (!payload(2)) return false;
-      return setLayerOpacity(b[0], b[1], false) || isValidLayer(b[0]);
+      return CLayerOps(doc_).setLayerOpacity(b[0], b[1], false) || doc_.isValidLayer(b[0]);
     case 276:
       if (!payload(2)) return false;
-      return setLayerBlendMode(b[0], b[1], false) || isValidLayer(b[0]);
+      return CLayerOps(doc_).setLayerBlendMode(b[0], b[1], false) || doc_.isValidLayer(b[0]);
     case 288:
     case 289:
     case 290:
     case 291:
-      if (!payload(1) || !isValidLayer(b[0])) return false;
-      storeStepUndo(*this, b[0]);
-      return layerCommand(flow, b[0], false, layerTransformOf(code));
+      if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
+      storeStepUndo(doc_, b[0]);
+      return CImageTransform(doc_).layerCommand(flow, b[0], false, layerTransformOf(code));
     case 292:
-      if (!payload(1) || !isValidLayer(b[0])) return false;
-      storeStepUndo(*this, b[0]);
-      return CLayerFill(*this).clearLayer(flow, b[0], false);
+      if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
+      storeStepUndo(doc_, b[0]);
+      return CLayerFill(doc_).clearLayer(flow, b[0], false);
     case 293:
-      if (!payload(4) || !isValidLayer(b[0])) return false;
-      storeStepUndo(*this, b[0]);
-      return CLayerFill(*this).fillLayerOpaque(flow, b[0], uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3], false);
+      if (!payload(4) || !doc_.isValidLayer(b[0])) return false;
+      storeStepUndo(doc_, b[0]);
+      return CLayerFill(doc_).fillLayerOpaque(flow, b[0], uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3], false);
     // The stream's first record sets the image up; 520 carries a canvas
     // size as 512 does and may open a stream in its place.
     case 277: {  // the others take this layer's visibility, and it turns
-      if (!payload(1) || !isValidLayer(b[0])) return false;
-      const bool shown = getLayer(b[0])->visible;
-      for (int32_t i = 0; i < layerCount(); ++i)
-        if (i != b[0]) (void)setLayerVisible(i, shown, false);  // false only for a layer already so
-      return setLayerVisible(b[0], !shown, false);
+      if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
+      const bool shown = doc_.getLayer(b[0])->visible;
+      for (int32_t i = 0; i < doc_.layerCount(); ++i)
+        if (i != b[0]) (void)CLayerOps(doc_).setLayerVisible(i, shown, false);  // false only for a layer already so
+      return CLayerOps(doc_).setLayerVisible(b[0], !shown, false);
     }
     case 294: {  // the layer's picture moved by (dx, dy)
-      if (!payload(5) || !isValidLayer(b[0])) return false;
-      storeStepUndo(*this, b[0]);
-      return offsetLayer(&flow, b[0], TPoint{int16_t(u16(1)), int16_t(u16(3))}, false);
+      if (!payload(5) || !doc_.isValidLayer(b[0])) return false;
+      storeStepUndo(doc_, b[0]);
+      return CLayerOps(doc_).offsetLayer(&flow, b[0], TPoint{int16_t(u16(1)), int16_t(u16(3))}, false);
     }
     case 295:
     case 296:
@@ -287,42 +289,42 @@ bool TPaper::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& cod
       return playLegacyLine(flow, packet, stroke);
     case 515:
       if (!payload(4)) return false;
-      return scaleImage(flow, u16(0), u16(2), 1, false);
+      return CImageTransform(doc_).scaleImage(flow, u16(0), u16(2), 1, false);
     case 519: {
       refresh = false;
-      if (!payload(1) || !isValidLayer(b[0])) return false;
-      getLayer(b[0])->dropOwnUndo();
+      if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
+      doc_.getLayer(b[0])->dropOwnUndo();
       return true;
     }
     case 512:
     case 520:
       if (!payload(4)) return false;
-      return newPacketDocument(name_, &flow, resolution_ > 0 ? resolution_ : 72, u16(2), u16(0));
+      return doc_.newPacketDocument(doc_.name(), &flow, doc_.resolution() > 0 ? doc_.resolution() : 72, u16(2), u16(0));
     case 513:
       if (!payload(3)) return false;
-      return setPaperColor(PaperColor::fromRgb(b[0], b[1], b[2]), false);
+      return doc_.setPaperColor(PaperColor::fromRgb(b[0], b[1], b[2]), false);
     case 514:
       if (!payload(5) || b[4] > 8) return false;
-      return resizeCanvas(flow, u16(0), u16(2), kAnchorOrder[b[4]], false);
+      return CImageTransform(doc_).resizeCanvas(flow, u16(0), u16(2), kAnchorOrder[b[4]], false);
     case 516:
     case 517:
-      return rotateImage90(flow, code == 516, false);
+      return CImageTransform(doc_).rotateImage90(flow, code == 516, false);
     case 518:
-      invalidateLayerUndo();
+      doc_.invalidateLayerUndo();
       return true;
     case 528:
     case 529:
     case 530:
     case 531:
-      return transformVisibleInPlace(flow, imageTransformOf(code), false);
+      return CImageTransform(doc_).transformVisibleInPlace(flow, imageTransformOf(code), false);
     default:
       // The end of the stream, and the records this player does not perform.
       return false;
   }
 }
 
-bool TPaper::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
-  enterOlderFormatMode();
+bool CLegacyPlayer::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
+  doc_.enterOlderFormatMode();
   TStroke stroke;
   uint16_t code = 0;
   bool refresh = false;
@@ -330,8 +332,8 @@ bool TPaper::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
   }
   const bool whole = code == kLegacyEndCode && packet.atEnd();
   // Left whatever happened: the document goes on in the standard mode.
-  const bool left = leaveOlderFormatMode();
-  CDocCompose(*this).updateThumbnails(false, -1);
+  const bool left = doc_.leaveOlderFormatMode();
+  CDocCompose(doc_).updateThumbnails(false, -1);
   return whole && left;
 }
 
