@@ -135,7 +135,7 @@ bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet
   TStroke plot;
   plot.setColor(colour);
   plot.setOpacity(1.0f);
-  return CRegionTools(doc_).placeTextOnLayer(flow, b[0], TPaper::STextPlacement{}, plot, false);
+  return CRegionTools(doc_).placeTextOnLayer(flow, b[0], CRegionTools::STextPlacement{}, plot, false);
 }
 
 bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {

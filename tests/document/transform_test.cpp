@@ -141,7 +141,7 @@ TEST(Transforms, UndoneImageSizeGivesTheMasksTheDocumentSize) {
   TransformFixture f;
   const int32_t w = f.doc->width(), h = f.doc->height();
   ASSERT_TRUE(CMaskOps(*f.doc).maskFillAll(*f.flow, 0, true));
-  ASSERT_TRUE(f.doc->scaleImage(*f.flow, w + 30, h + 20, 2, true));
+  ASSERT_TRUE(CImageTransform(*f.doc).scaleImage(*f.flow, w + 30, h + 20, 2, true));
   EXPECT_EQ(f.doc->masks()->docWidth(), w + 30);
   int32_t index = 0;
   TRect rect{};
@@ -158,7 +158,7 @@ TEST(Transforms, AClockwiseTurnPutsTheTopLeftAtTheTopRight) {
   f.addLayer(0, 1);
   EXPECT_TRUE(f.layer(0)->image->setPixel(0, 0, 0xFFAA0000));
   ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {0, 0}, {1, 1}, 0, f.stroke, false));
-  ASSERT_TRUE(f.doc->rotateImage90(*f.flow, true, false));
+  ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
   ASSERT_EQ(f.layer(0)->imageWidth(), 3);
   EXPECT_EQ(f.layer(0)->image->getPixel(2, 0), 0xFFAA0000u);
   // The selection turned with it.
