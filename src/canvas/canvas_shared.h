@@ -20,6 +20,7 @@
 namespace pg {
 
 class IDocPrefs;
+class IToolBrush;
 class CPenRender;
 class CPenTools;
 class IReplayDisplay;
@@ -83,17 +84,6 @@ struct SCanvasPrefs {
   SSeedSettings wandSeed;
   // Margin around the image in the scroll layout (half the screen width).
   int32_t viewMargin = 400;
-};
-
-// The active brush's size (pixels, or per cent of a nib image's own size)
-// and the range its own limits allow; the brush-size drag reads it at its
-// start. A drag of `span` pixels moves the size by 100; a span of 0 means
-// largest - smallest.
-struct SBrushSizeRange {
-  float size = 0.0f;
-  float smallest = 0.1f;
-  float largest = 200.0f;
-  float span = 0.0f;
 };
 
 // The fill a seed tool asks for at an image point: kSeedBucketFill,
@@ -168,11 +158,10 @@ class CCanvasShared {
   std::function<void(TDrawWindow&)> onKeyMoveMode;
   // A failure the user is told of in a message box (a string-table id).
   std::function<void(uint32_t resId)> onMessage;
-  // The tool window's active brush size and its limits, and the new size a
-  // brush-size drag gives it (the tool window shows and applies it). Unset,
-  // the drag works on the shared stroke settings' width within 0.1..200.
-  std::function<bool(SBrushSizeRange&)> brushSizeRange;
-  std::function<void(float size)> setBrushSize;
+  // The tool window's brush (not owned; may be null): the brush-size drag
+  // reads its size and limits and hands it the new size. Without one the
+  // drag works on the shared stroke settings' width within 0.1..200.
+  IToolBrush* toolBrush = nullptr;
   // A command of the main window by its action name, for the few keys of a
   // document window that run one; false when it did not run.
   std::function<bool(const char* action)> runAction;

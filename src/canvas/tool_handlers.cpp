@@ -10,6 +10,7 @@
 
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
+#include "canvas/tool_brush.h"
 #include "core/block_image.h"
 #include "core/lookup_mask.h"
 #include "document/layer_data.h"
@@ -74,13 +75,12 @@ void handDown(TDrawWindow& w, uint32_t, TPoint p) {
       // The active brush's own size and limits; without a tool window the
       // stroke settings' width within the plain limits.
       SBrushSizeRange r{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
-      if (w.shared().brushSizeRange && !w.shared().brushSizeRange(r))
+      if (w.shared().toolBrush != nullptr && !w.shared().toolBrush->sizeRange(r))
         r = SBrushSizeRange{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
       if (!(r.largest >= r.smallest)) r.largest = r.smallest;
       if (!(r.span > 0.0f)) r.span = r.largest - r.smallest;
       if (!(r.span > 0.0f)) r.span = 1.0f;  // a range of one size: the drag keeps it
       w.toolState().sizeRange = r;
-      w.toolState().startSize = r.size;
       break;
     }
     default:
@@ -121,13 +121,13 @@ void handDrag(TDrawWindow& w, uint32_t shift, TPoint p) {
     case 2: {
       if (p.X == w.toolState().startPoint.X) break;
       const SBrushSizeRange& r = w.toolState().sizeRange;
-      const double size = w.toolState().startSize +
+      const double size = r.size +
                           (static_cast<double>(p.X) - w.toolState().startPoint.X) * 100.0 / static_cast<double>(r.span);
       const auto sized = static_cast<float>(std::clamp<double>(size, r.smallest, r.largest));
       // The tool window takes the size, shows it and hands it to the next
       // stroke; without one the stroke settings take it directly.
-      if (w.shared().setBrushSize)
-        w.shared().setBrushSize(sized);
+      if (w.shared().toolBrush != nullptr)
+        w.shared().toolBrush->setSize(sized);
       else
         w.shared().toolStroke().setWidth(sized);
       w.toolState().inputState |= input::kMoved;

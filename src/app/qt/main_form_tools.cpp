@@ -55,11 +55,10 @@ void TMainForm::createToolWindowAndPanels() {
       toolForm_->infoPanel()->updateInfo(&w->window(), mode, value.X, value.Y);
   };
 
-  // The brush-size drag of a document window works on the active brush:
-  // within its own limits, and the options panel shows the new size.
-  // A brush with a nib image is sized by the image's scale.
-  canvas_->brushSizeRange = [this](SBrushSizeRange& r) { return toolForm_->toolOptions().sizeDragRange(r); };
-  canvas_->setBrushSize = [this](float size) { toolForm_->toolOptions().setDragSize(size); };
+  // The brush-size drag of a document window works on the tool window's
+  // brush directly: within its own limits, and the options panel shows the
+  // new size. A brush with a nib image is sized by the image's scale.
+  canvas_->toolBrush = &toolForm_->toolOptions();
 
   toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption("actShowToolBox")), toolForm_);
   optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption("actShowCtrlWindow")),
@@ -104,6 +103,7 @@ void TMainForm::createToolWindowAndPanels() {
 
 void TMainForm::destroyToolWindowAndPanels() {
   CAppEventRouter::instance().remove(this);
+  canvas_->toolBrush = nullptr;
   for (auto& t : toolTargets_) toolForm_->releaseDocWindow(t.get());
   dock_.reset();
   // The panels own the tool window's widgets now: free the panels, then the
