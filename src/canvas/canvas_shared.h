@@ -6,6 +6,7 @@
 //
 // The main window owns one CCanvasShared and hands it to every document
 // window it creates; the tool window changes tools and colours through it.
+// What the windows report goes to the host (ICanvasHost, canvas_host.h).
 // Nothing here knows a widget.
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 
 namespace pg {
 
+class ICanvasHost;
 class IDocPrefs;
 class IToolBrush;
 class CPenRender;
@@ -132,39 +134,19 @@ class CCanvasShared {
   void setSecondColor(uint32_t pixel);
   uint32_t mainColor() const { return mainColor_; }
   uint32_t secondColor() const { return secondColor_; }
-  // Called after a colour changed (the tool window refreshes its swatches).
-  std::function<void()> onColorsChanged;
-  // Called after the current tool changed.
-  std::function<void()> onToolChanged;
-  // A double click in a window: the tool window's view grabber, when it is
-  // shown, goes back to 100 % (true then).
-  std::function<bool()> onGrabberDoubleClick;
-  // The info panel: the pointer moved to an image point of a window.
-  std::function<void(TDrawWindow&, TPoint)> onPointerInfo;
-  // The info panel during a drag or shape: mode 2 an image point, 3 a vector
-  // or a size, 4 an offset.
-  std::function<void(int32_t mode, TPointF value)> onToolInfo;
-  // The text tool's modal window at a document point (text-select: in
-  // select mode); the Qt side sets it, and the text tools wait for it.
-  std::function<void(TDrawWindow&, TPoint docPoint, bool selectMode)> runTextTool;
+  // The window that hosts the document windows (not owned): the panels,
+  // status bar, message boxes, text tool's window and commands the windows
+  // reach. Without one they reach nothing and the text tools are unavailable.
+  void setHost(ICanvasHost* host);
+  ICanvasHost& host() const { return *host_; }
   // Where the text tool's settings persist between uses; the main window
   // points it at the preferences. By default they last for the run.
   CMemoryTextSettings memoryTextSettings;
   ITextToolSettingsStore* textSettings = &memoryTextSettings;
-  // A text of the string table for the main window's status panel 3.
-  std::function<void(uint32_t resId)> onStatus;
-  // A window entered or left the cursor-key move mode (the tool window's
-  // button that ends it follows).
-  std::function<void(TDrawWindow&)> onKeyMoveMode;
-  // A failure the user is told of in a message box (a string-table id).
-  std::function<void(uint32_t resId)> onMessage;
   // The tool window's brush (not owned; may be null): the brush-size drag
   // reads its size and limits and hands it the new size. Without one the
   // drag works on the shared stroke settings' width within 0.1..200.
   IToolBrush* toolBrush = nullptr;
-  // A command of the main window by its action name, for the few keys of a
-  // document window that run one; false when it did not run.
-  std::function<bool(const char* action)> runAction;
   // Where replaying windows report their progress (not owned; may be null).
   IReplayDisplay* replayDisplay = nullptr;
   // The tool window as each replay sees it: it takes the replayed pen state
@@ -218,6 +200,7 @@ class CCanvasShared {
   std::unique_ptr<TStroke> stroke_;
   std::unique_ptr<CToneMngr> tones_;
   std::unique_ptr<CPenTools> penTools_;
+  ICanvasHost* host_;
   ToolId tool_ = ToolId::Brush;
   ToolMode mode_ = ToolMode::Pencil;
   uint32_t mainColor_ = 0x000000u;

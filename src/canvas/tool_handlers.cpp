@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "brush/stroke_settings.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_brush.h"
 #include "core/block_image.h"
@@ -191,8 +192,8 @@ void seedHover(TDrawWindow& w, uint32_t shift, TPoint p) {
 
 void textDown(TDrawWindow& w, uint32_t, TPoint p) {
   CCanvasShared& s = w.shared();
-  if (toolClassOf(s.currentTool()) != ToolClass::Text || !s.runTextTool) return;
-  s.runTextTool(w, w.clientToImageRounded(p), s.currentTool() == ToolId::TextSelect);
+  if (toolClassOf(s.currentTool()) != ToolClass::Text || !s.host().hasTextTool()) return;
+  s.host().runTextTool(w, w.clientToImageRounded(p), s.currentTool() == ToolId::TextSelect);
   // The modal window took the button's release: the press ends here.
   w.releaseButton(PointerButton::Left, 0, nullptr);
 }
@@ -235,7 +236,7 @@ const SToolHandlers& toolHandlersOf(ToolClass cls) {
 // ---- shared handlers ----
 
 void toolDoubleClick(TDrawWindow& w, uint32_t, TPoint) {
-  if (w.shared().onGrabberDoubleClick) (void)w.shared().onGrabberDoubleClick();  // nothing else to do on a double click
+  (void)w.shared().host().grabberDoubleClick();  // nothing else to do on a double click
 }
 
 void rightDownPick(TDrawWindow& w, uint32_t shift, TPoint p) {
@@ -253,7 +254,7 @@ CToolEditScope::CToolEditScope(TDrawWindow& w) : w_(w), kept_(w.toolState().inpu
 CToolEditScope::~CToolEditScope() { w_.toolState().inputState = kept_; }
 
 void toolInfo(TDrawWindow& w, int32_t mode, TPointF value) {
-  if (w.shared().onToolInfo) w.shared().onToolInfo(mode, value);
+  w.shared().host().toolInfo(mode, value);
 }
 
 void repaintDocArea(TDrawWindow& w, const TRect& docRect) {
@@ -272,7 +273,7 @@ bool constrainHeld(TDrawWindow& w, uint32_t shift) {
 void showPointerInfo(TDrawWindow& w, uint32_t, TPoint p) {
   if (!w.paper().isReady()) return;
   w.toolState().pointerPos = p;
-  if (w.shared().onPointerInfo) w.shared().onPointerInfo(w, w.clientToImageRounded(p));
+  w.shared().host().pointerInfo(w, w.clientToImageRounded(p));
 }
 
 void endTool(TDrawWindow& w, const TPoint* p) {

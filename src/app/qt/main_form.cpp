@@ -68,6 +68,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   penRender_ = std::make_unique<CPenRender>();
   canvas_ = std::make_unique<CCanvasShared>();
+  canvas_->setHost(static_cast<ICanvasHost*>(this));
   canvas_->usePenRender(*penRender_);
   canvas_->useDocumentSeedFill();
   actions_ = new TMainActions(this);
@@ -145,13 +146,6 @@ void TMainForm::applyPreferences() {
   // hints to the status bar and failures in a message box.
   textSettings_ = std::make_unique<CProfileTextSettings>(prefs);
   canvas_->textSettings = textSettings_.get();
-  canvas_->onStatus = [this](uint32_t id) { setStatusText(3, resText(id)); };
-  canvas_->onMessage = [](uint32_t id) { showWarning(resString(id)); };
-  canvas_->onGrabberDoubleClick = [this] { return toolForm_ && toolForm_->resetGrabberScale(); };
-  // The tool options' button that ends the cursor-key move follows the mode.
-  canvas_->onKeyMoveMode = [this](TDrawWindow&) {
-    if (toolForm_ && toolForm_->optionsPanel()) toolForm_->optionsPanel()->refresh();
-  };
 
   // The documents read the grid, the caption and the undo limit from the
   // preferences; the windows' mouse and scroll settings are copied.
