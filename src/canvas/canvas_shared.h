@@ -17,11 +17,11 @@
 #include "canvas/text_tool.h"
 #include "canvas/tool_numbering.h"
 #include "core/rect.h"
+#include "document/doc_services.h"
 
 namespace pg {
 
 class ICanvasHost;
-class IDocPrefs;
 class IToolBrush;
 class CPenRender;
 class CPenTools;
@@ -161,9 +161,10 @@ class CCanvasShared {
 
   // ---- preferences and the main window's state ----
   SCanvasPrefs prefs;
-  // The preferences every new document reads (its undo limit); not owned,
-  // null for the defaults.
-  IDocPrefs* docPrefs = nullptr;
+  // The services every new document is given (none owned; null members
+  // for the defaults): the preferences, the tool window's panels and
+  // gradients, the view's preferences. The main window fills them in.
+  DocServices docServices;
   bool renderMode = false;    // the command-line batch mode
   bool modalRunning = false;  // a modal dialog or the text loop runs
   TPoint lastStrokePos{};

@@ -377,7 +377,7 @@ void TPaper::updateLayerPreview(bool skipLayer, int32_t layerIndex, const TRect&
       TRect r = rect;
       offsetRect(r, layer->offsetX, layer->offsetY);
       layer->markThumbnailChanged(rectToXYWH(r));
-      if (owner_ == nullptr || !owner_->isReplaying()) toolWindowLink().refreshLayerList();
+      if (owner_ == nullptr || !owner_->isReplaying()) services_.toolWindowLink().refreshLayerList();
     }
   }
   TRect p;

@@ -7,19 +7,6 @@
 
 namespace pg {
 
-namespace {
-CDocGradientLink gDefaultLink;
-CDocGradientLink* gLink = nullptr;
-}  // namespace
-
-CDocGradientLink& docGradientLink() { return gLink != nullptr ? *gLink : gDefaultLink; }
-
-CDocGradientLink* setDocGradientLink(CDocGradientLink* link) {
-  CDocGradientLink* old = gLink;
-  gLink = link;
-  return old;
-}
-
 void TPaper::applyGradientOptions() {
   // The next gradient is drawn with the tool window's gradient as it is now:
   // with its own repeat settings when it has them, else the set's shared ones.
@@ -28,7 +15,7 @@ void TPaper::applyGradientOptions() {
   SGradRepeat r;
   if (g != nullptr && g->Repeat.OwnSettings != 0)
     r = g->Repeat;
-  else if (!docGradientLink().gradientRange(r))
+  else if (!services_.gradientLink().gradientRange(r))
     return;
   // A range out of bounds is refused and the gradation keeps the repeat it had.
   (void)gradient_.setRepeat(r.Shape, r.Mirror, r.Count, r.Wrap);
@@ -42,7 +29,7 @@ bool TPaper::setGradientOptions(int32_t type, int32_t repeatMode, int32_t count,
 }
 
 const CGradObj* TPaper::currentGradient() const {
-  const CDocGradientLink& link = docGradientLink();
+  const CDocGradientLink& link = services_.gradientLink();
   if (owner_ != nullptr && owner_->isReplaying()) {
     // The recording's gradient, never the tool window's as it is now.
     if (IReplayGradientSource* source = gradient_.replaySource())

@@ -219,7 +219,7 @@ bool TPaper::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t mode
   markModified(true);
   (void)setCurrentLayer(&flow, at);  // a valid index: this only selects it
   repaintLayer(at);
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -261,7 +261,7 @@ bool TPaper::layerFigure(TFlowImage& flow, int32_t index, bool undo,
   markModified(true);
   repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
                            r.Bottom - layer->offsetY});
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   return filled;
 }
 

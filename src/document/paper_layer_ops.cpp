@@ -42,8 +42,8 @@ bool TPaper::selectLayer(TFlowImage* flow, int32_t index) {
 
 bool TPaper::setCurrentLayer(TFlowImage* flow, int32_t index) {
   if (!selectLayer(flow, index)) return false;
-  toolWindowLink().updateLayerPanel();
-  toolWindowLink().updateMaskPanel();
+  services_.toolWindowLink().updateLayerPanel();
+  services_.toolWindowLink().updateMaskPanel();
   return true;
 }
 
@@ -137,7 +137,7 @@ bool TPaper::setLayerAttribute(int32_t index, int kind, int32_t value, bool reco
   edit.changed();
   markModified(true);
   if (kind == kUndoProtectAlpha) {
-    toolWindowLink().updateLayerPanel();
+    services_.toolWindowLink().updateLayerPanel();
   } else {
     redraw(true);
     updateThumbnails(true, index);
@@ -180,7 +180,7 @@ bool TPaper::setLayerName(int32_t index, const std::string& newName, bool record
   edit.changed();
   markModified(true);
   (void)selectLayer(nullptr, index);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -255,7 +255,7 @@ bool TPaper::layerListChanged(TFlowImage* flow, int32_t current) {
   markModified(true);
   (void)setCurrentLayer(flow, current);  // a valid index: this only selects it
   redraw(true);
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -378,7 +378,7 @@ bool TPaper::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bool 
   (void)setCurrentLayer(flow, index - 1);  // a valid index: this only selects it
   redraw(true);
   updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -544,7 +544,7 @@ bool TPaper::mergeVisible(TFlowImage* flow, bool transparent, bool option, bool 
   (void)setCurrentLayer(flow, 0);  // a valid index: this only selects it
   redraw(true);
   updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -818,7 +818,7 @@ bool TPaper::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool record
   markModified(true);
   redraw(true);
   (void)setCurrentLayer(flow, index);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -848,7 +848,7 @@ bool TPaper::setLayerGroupVisible(int32_t base, int32_t count, bool visible, boo
   }
   markModified(true);
   redraw(true);
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -876,7 +876,7 @@ bool TPaper::changeVisibility(int32_t index, int kind, uint8_t subcode, uint16_t
     markModified(true);
     redraw(true);
   }
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 

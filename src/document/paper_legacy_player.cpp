@@ -172,7 +172,7 @@ bool TPaper::mergeVisibleLegacy(TFlowImage& flow) {
   updateAllThumbnails();
   redraw(true);
   (void)setCurrentLayer(&flow, lowest);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 

@@ -92,7 +92,7 @@ bool TPaper::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bool 
   (void)setCurrentLayer(flow, base);  // a valid index: this only selects it
   redraw(true);
   updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 

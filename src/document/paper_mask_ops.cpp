@@ -68,7 +68,7 @@ bool TPaper::selectionReplaced(CDocEdit& edit, int32_t maskIndex, int32_t curren
   showAnts_ = true;
   const bool traced = masks_->traceAnts(SSize{width_, height_}, -1);
   invalidate();
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   markModified(true);
   return traced;
 }
@@ -264,7 +264,7 @@ bool TPaper::offsetMask(TPoint delta, bool record) {
   }
   (void)masks_->updateMaskThumbnail(*m);  // a thumbnail that fails stays stale
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   invalidate();
   return true;
 }
@@ -305,7 +305,7 @@ bool TPaper::maskFillNone(TFlowImage&, int32_t, bool record) {
   if (!record || !edit.undoAfter(rec)) clearUndo();
   masks_->clearAnts();
   invalidate();
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   return true;
 }
 
@@ -325,7 +325,7 @@ bool TPaper::maskInvert(TFlowImage&, int32_t, bool record) {
   (void)masks_->updateMaskThumbnail(*masks_->getMask(maskIndex));  // a thumbnail that fails stays stale
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
   invalidate();
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   return true;
 }
 
@@ -411,7 +411,7 @@ bool TPaper::activateMask(TFlowImage&, int32_t, int32_t index, bool record) {
   }
   (void)masks_->traceAnts(SSize{width_, height_}, -1);  // the outline only shows the selection
   invalidate();
-  toolWindowLink().updateMaskPanel();
+  services_.toolWindowLink().updateMaskPanel();
   return ok;
 }
 
@@ -482,7 +482,7 @@ bool TPaper::setMaskName(int32_t, const std::string& newName, int32_t index, boo
   m->name = newName;
   edit.changed();
   if (record && !edit.undoAfter(rec)) clearUndo();
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   return true;
 }
 

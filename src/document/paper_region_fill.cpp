@@ -364,7 +364,7 @@ bool TPaper::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bool era
   markModified(true);
   repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,
                                 rect.Bottom - layer->offsetY});
-  toolWindowLink().refreshMaskList();
+  services_.toolWindowLink().refreshMaskList();
   loadFlowImage(flow, layerIndex, true);
   return true;
 }

@@ -14,19 +14,6 @@
 
 namespace pg {
 
-namespace {
-CViewPrefs gDefaultPrefs;
-CViewPrefs* gPrefs = nullptr;
-}  // namespace
-
-CViewPrefs& viewPrefs() { return gPrefs != nullptr ? *gPrefs : gDefaultPrefs; }
-
-CViewPrefs* setViewPrefs(CViewPrefs* prefs) {
-  CViewPrefs* old = gPrefs;
-  gPrefs = prefs;
-  return old;
-}
-
 // ---- the selection outline's view ------------------------------------------------------
 
 float CPaperAntsView::zoom() const { return doc_.zoomValue(); }
@@ -103,7 +90,7 @@ void TPaper::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow) {
 
 void TPaper::drawGrid(const SRectXYWH& rect) {
   if (!view_.showGrid()) return;
-  const uint32_t setting = viewPrefs().gridColor();
+  const uint32_t setting = services_.viewPrefs().gridColor();
   // The preference holds a colour value (red low) with the opacity on top.
   const uint32_t colour = colorToPixel(setting & 0x00FFFFFFu);
   (void)drawGridLines(composite_, xywhToRect(rect), view_.gridX(), view_.gridY(), colour, setting >> 24, showCanvasColor_);  // display only: nothing to undo

@@ -129,7 +129,6 @@ TMainForm::~TMainForm() {
   destroyToolWindowAndPanels();
   if (tabletFilter_) qApp->removeEventFilter(tabletFilter_);
   tablet_->close();
-  if (&viewPrefs() == docPrefs_.get()) (void)setViewPrefs(nullptr);  // back to the built-in defaults
 }
 
 void TMainForm::applyPreferences() {
@@ -150,8 +149,8 @@ void TMainForm::applyPreferences() {
   // The documents read the grid, the caption and the undo limit from the
   // preferences; the windows' mouse and scroll settings are copied.
   docPrefs_ = std::make_unique<CProfileDocPrefs>(prefs);
-  canvas_->docPrefs = docPrefs_.get();
-  (void)setViewPrefs(docPrefs_.get());  // the defaults it replaces are built in
+  canvas_->docServices.prefs = docPrefs_.get();
+  canvas_->docServices.view = docPrefs_.get();
   SCanvasPrefs& c = canvas_->prefs;
   canvasPrefsFromProfile(prefs, c);
   // The fill tools' range settings: the options panel edits them in place.
@@ -209,7 +208,7 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
   for (TDrawWindowWidget* w : drawWindows()) {
     TDrawWindow& window = w->window();
     TPaper& p = window.paper();
-    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) p.setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
+    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) p.setGridSize(true, docPrefs_->gridW(), docPrefs_->gridH(), true);
     if ((effects & kEffectUndo) != 0) (void)p.setUndoCount();  // a failure is reported by the document
     if ((effects & kEffectTitle) != 0) window.updateTitle();
     if ((effects & kEffectLayout) != 0) window.documentLayoutChanged(true);

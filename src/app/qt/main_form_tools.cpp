@@ -41,6 +41,11 @@ void TMainForm::createToolWindowAndPanels() {
   // brush directly: within its own limits, and the options panel shows the
   // new size. A brush with a nib image is sized by the image's scale.
   canvas_->toolBrush = &toolForm_->toolOptions();
+  // Every document reaches the tool window's panels and gradients through
+  // the services its window gives it; the windows close before the tool
+  // window goes.
+  canvas_->docServices.toolWindow = &toolForm_->documentLink();
+  canvas_->docServices.gradients = &toolForm_->gradientLink();
 
   toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption("actShowToolBox")), toolForm_);
   optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption("actShowCtrlWindow")),
@@ -86,6 +91,8 @@ void TMainForm::createToolWindowAndPanels() {
 void TMainForm::destroyToolWindowAndPanels() {
   CAppEventRouter::instance().remove(this);
   canvas_->toolBrush = nullptr;
+  canvas_->docServices.toolWindow = nullptr;
+  canvas_->docServices.gradients = nullptr;
   for (auto& t : toolTargets_) toolForm_->releaseDocWindow(t.get());
   dock_.reset();
   // The panels own the tool window's widgets now: free the panels, then the

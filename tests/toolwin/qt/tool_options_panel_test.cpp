@@ -56,6 +56,7 @@ class ToolOptionsPanelTest : public ::testing::Test {
     testing::ensureQtApp();
     mainWindow = std::make_unique<QWidget>();
     form = createToolWindow(mainWindow.get());
+    f.gradients.to = &form->gradientLink();
     form->setDocWindow(&target);
     panel = form->optionsPanel();
     panel->resize(260, 700);
