@@ -6,6 +6,7 @@
 
 #include "brush/stroke_settings.h"
 #include "brush/tone_list.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
 #include "canvas/pen_tools.h"
 #include "canvas/tool_handlers.h"
@@ -39,6 +40,28 @@ constexpr SModeKind kModeKinds[] = {
 // A brush starts this wide until the tool window sets its size.
 constexpr float kStartWidth = 8.0f;
 
+// The host of windows that have none: nothing hears them, and the text
+// tools, which need a window of their own, are unavailable.
+class CNoCanvasHost final : public ICanvasHost {
+ public:
+  void colorsChanged() override {}
+  void toolChanged() override {}
+  bool grabberDoubleClick() override { return false; }
+  void pointerInfo(TDrawWindow& /*window*/, TPoint /*imagePoint*/) override {}
+  void toolInfo(int32_t /*mode*/, TPointF /*value*/) override {}
+  bool hasTextTool() const override { return false; }
+  void runTextTool(TDrawWindow& /*window*/, TPoint /*docPoint*/, bool /*selectMode*/) override {}
+  void showStatus(uint32_t /*resId*/) override {}
+  void keyMoveModeChanged(TDrawWindow& /*window*/) override {}
+  void showMessage(uint32_t /*resId*/) override {}
+  bool runAction(const char* /*action*/) override { return false; }
+};
+
+CNoCanvasHost& noCanvasHost() {
+  static CNoCanvasHost host;
+  return host;
+}
+
 }  // namespace
 
 bool strokeKindOfMode(ToolMode mode, uint8_t& kind) {
@@ -52,7 +75,8 @@ bool strokeKindOfMode(ToolMode mode, uint8_t& kind) {
   return false;
 }
 
-CCanvasShared::CCanvasShared() : stroke_(std::make_unique<TStroke>(2)), tones_(std::make_unique<CToneMngr>()) {
+CCanvasShared::CCanvasShared()
+    : stroke_(std::make_unique<TStroke>(2)), tones_(std::make_unique<CToneMngr>()), host_(&noCanvasHost()) {
   stroke_->setWidth(kStartWidth);
   stroke_->setColor(0xFF000000u | mainColor_);
   stroke_->setSubColor(0xFF000000u | secondColor_);
@@ -60,13 +84,15 @@ CCanvasShared::CCanvasShared() : stroke_(std::make_unique<TStroke>(2)), tones_(s
 
 CCanvasShared::~CCanvasShared() = default;
 
+void CCanvasShared::setHost(ICanvasHost* host) { host_ = host != nullptr ? host : &noCanvasHost(); }
+
 void CCanvasShared::usePenRender(CPenRender& render) { penTools_ = std::make_unique<CPenTools>(render); }
 
 bool CCanvasShared::modeAvailable(ToolMode mode) const {
   const ToolId id = toolIdOfMode(mode);
   if (toolClassOf(id) == ToolClass::None) return false;
   if (toolClassOf(id) == ToolClass::Seed && !seedFill) return false;
-  if (toolClassOf(id) == ToolClass::Text && !runTextTool) return false;
+  if (toolClassOf(id) == ToolClass::Text && !host_->hasTextTool()) return false;
   return true;
 }
 
@@ -84,26 +110,26 @@ bool CCanvasShared::selectTool(ToolId id) {
   // A copy: ending a tool may close windows' strokes, never the list.
   const std::vector<TDrawWindow*> list = windows_;
   for (TDrawWindow* w : list) w->selectToolHandlers(true);
-  if (onToolChanged) onToolChanged();
+  host_->toolChanged();
   return true;
 }
 
 void CCanvasShared::selectToolQuiet(ToolId id) {
   if (toolClassOf(id) == ToolClass::None) return;
   tool_ = static_cast<ToolId>(byteOf(id) & kByteLookupMask);
-  if (onToolChanged) onToolChanged();
+  host_->toolChanged();
 }
 
 void CCanvasShared::setMainColor(uint32_t pixel) {
   mainColor_ = pixel & 0x00FFFFFFu;
   stroke_->setColor(0xFF000000u | mainColor_);
-  if (onColorsChanged) onColorsChanged();
+  host_->colorsChanged();
 }
 
 void CCanvasShared::setSecondColor(uint32_t pixel) {
   secondColor_ = pixel & 0x00FFFFFFu;
   stroke_->setSubColor(0xFF000000u | secondColor_);
-  if (onColorsChanged) onColorsChanged();
+  host_->colorsChanged();
 }
 
 std::string CCanvasShared::untitledName() { return formatRes(kResUntitledName, {++untitledCount_}); }

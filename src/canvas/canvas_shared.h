@@ -6,6 +6,7 @@
 //
 // The main window owns one CCanvasShared and hands it to every document
 // window it creates; the tool window changes tools and colours through it.
+// What the windows report goes to the host (ICanvasHost, canvas_host.h).
 // Nothing here knows a widget.
 #include <cstdint>
 #include <functional>
@@ -16,10 +17,12 @@
 #include "canvas/text_tool.h"
 #include "canvas/tool_numbering.h"
 #include "core/rect.h"
+#include "document/doc_services.h"
 
 namespace pg {
 
-class IDocPrefs;
+class ICanvasHost;
+class IToolBrush;
 class CPenRender;
 class CPenTools;
 class IReplayDisplay;
@@ -85,17 +88,6 @@ struct SCanvasPrefs {
   int32_t viewMargin = 400;
 };
 
-// The active brush's size (pixels, or per cent of a nib image's own size)
-// and the range its own limits allow; the brush-size drag reads it at its
-// start. A drag of `span` pixels moves the size by 100; a span of 0 means
-// largest - smallest.
-struct SBrushSizeRange {
-  float size = 0.0f;
-  float smallest = 0.1f;
-  float largest = 200.0f;
-  float span = 0.0f;
-};
-
 // The fill a seed tool asks for at an image point: kSeedBucketFill,
 // kSeedAutoSelect or kSeedMagicEraser.
 struct SSeedFillRequest {
@@ -142,40 +134,19 @@ class CCanvasShared {
   void setSecondColor(uint32_t pixel);
   uint32_t mainColor() const { return mainColor_; }
   uint32_t secondColor() const { return secondColor_; }
-  // Called after a colour changed (the tool window refreshes its swatches).
-  std::function<void()> onColorsChanged;
-  // Called after the current tool changed.
-  std::function<void()> onToolChanged;
-  // A double click in a window: the tool window's view grabber, when it is
-  // shown, goes back to 100 % (true then).
-  std::function<bool()> onGrabberDoubleClick;
-  // The info panel: the pointer moved to an image point of a window.
-  std::function<void(TDrawWindow&, TPoint)> onPointerInfo;
-  // The info panel during a drag or shape: mode 2 an image point, 3 a vector
-  // or a size, 4 an offset.
-  std::function<void(int32_t mode, TPointF value)> onToolInfo;
-  // The text tool's modal window at a document point (text-select: in
-  // select mode); the Qt side sets it, and the text tools wait for it.
-  std::function<void(TDrawWindow&, TPoint docPoint, bool selectMode)> runTextTool;
+  // The window that hosts the document windows (not owned): the panels,
+  // status bar, message boxes, text tool's window and commands the windows
+  // reach. Without one they reach nothing and the text tools are unavailable.
+  void setHost(ICanvasHost* host);
+  ICanvasHost& host() const { return *host_; }
   // Where the text tool's settings persist between uses; the main window
   // points it at the preferences. By default they last for the run.
   CMemoryTextSettings memoryTextSettings;
   ITextToolSettingsStore* textSettings = &memoryTextSettings;
-  // A text of the string table for the main window's status panel 3.
-  std::function<void(uint32_t resId)> onStatus;
-  // A window entered or left the cursor-key move mode (the tool window's
-  // button that ends it follows).
-  std::function<void(TDrawWindow&)> onKeyMoveMode;
-  // A failure the user is told of in a message box (a string-table id).
-  std::function<void(uint32_t resId)> onMessage;
-  // The tool window's active brush size and its limits, and the new size a
-  // brush-size drag gives it (the tool window shows and applies it). Unset,
-  // the drag works on the shared stroke settings' width within 0.1..200.
-  std::function<bool(SBrushSizeRange&)> brushSizeRange;
-  std::function<void(float size)> setBrushSize;
-  // A command of the main window by its action name, for the few keys of a
-  // document window that run one; false when it did not run.
-  std::function<bool(const char* action)> runAction;
+  // The tool window's brush (not owned; may be null): the brush-size drag
+  // reads its size and limits and hands it the new size. Without one the
+  // drag works on the shared stroke settings' width within 0.1..200.
+  IToolBrush* toolBrush = nullptr;
   // Where replaying windows report their progress (not owned; may be null).
   IReplayDisplay* replayDisplay = nullptr;
   // The tool window as each replay sees it: it takes the replayed pen state
@@ -190,9 +161,10 @@ class CCanvasShared {
 
   // ---- preferences and the main window's state ----
   SCanvasPrefs prefs;
-  // The preferences every new document reads (its undo limit); not owned,
-  // null for the defaults.
-  IDocPrefs* docPrefs = nullptr;
+  // The services every new document is given (none owned; null members
+  // for the defaults): the preferences, the tool window's panels and
+  // gradients, the view's preferences. The main window fills them in.
+  DocServices docServices;
   bool renderMode = false;    // the command-line batch mode
   bool modalRunning = false;  // a modal dialog or the text loop runs
   TPoint lastStrokePos{};
@@ -229,6 +201,7 @@ class CCanvasShared {
   std::unique_ptr<TStroke> stroke_;
   std::unique_ptr<CToneMngr> tones_;
   std::unique_ptr<CPenTools> penTools_;
+  ICanvasHost* host_;
   ToolId tool_ = ToolId::Brush;
   ToolMode mode_ = ToolMode::Pencil;
   uint32_t mainColor_ = 0x000000u;

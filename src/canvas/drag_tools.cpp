@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "brush/stroke_settings.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "document/gradient_in_use.h"
@@ -142,7 +143,7 @@ bool applyMove(TDrawWindow& w, int32_t kind, TPoint delta) {
     default:
       return false;
   }
-  if (!ok && w.shared().onMessage) w.shared().onMessage(kResLayerMoveFailed);
+  if (!ok) w.shared().host().showMessage(kResLayerMoveFailed);
   return ok;
 }
 
@@ -218,7 +219,7 @@ bool arrowStep(int32_t key, TPoint& step) {
 }
 
 void status(TDrawWindow& w, uint32_t resId) {
-  if (w.shared().onStatus) w.shared().onStatus(resId);
+  w.shared().host().showStatus(resId);
 }
 
 void finishKeyMode(TDrawWindow& w, bool apply) {
@@ -240,7 +241,7 @@ void finishKeyMode(TDrawWindow& w, bool apply) {
   if (!endRunning) w.toolState().inputState &= static_cast<uint16_t>(~input::kEndRunning);
   if (applied) w.setModified(true);
   status(w, kResCursorKeyModeOff);
-  if (w.shared().onKeyMoveMode) w.shared().onKeyMoveMode(w);
+  w.shared().host().keyMoveModeChanged(w);
 }
 
 void enterKeyMode(TDrawWindow& w, int32_t kind, TPoint step) {
@@ -253,7 +254,7 @@ void enterKeyMode(TDrawWindow& w, int32_t kind, TPoint step) {
   w.toolState().tool.keyOffset = step;
   showMove(w, w.toolState().tool.keyKind, step);
   status(w, kResCursorKeyModeOn);
-  if (w.shared().onKeyMoveMode) w.shared().onKeyMoveMode(w);
+  w.shared().host().keyMoveModeChanged(w);
 }
 
 // ---- the handlers ----

@@ -32,7 +32,13 @@ namespace pg {
 
 TDrawWindow::TDrawWindow(CCanvasShared& shared, IDrawWindowHost* host, DocServices services)
     : shared_(shared), host_(host), services_(std::move(services)), handlers_(&nullToolHandlers()) {
-  if (services_.prefs == nullptr) services_.prefs = shared_.docPrefs;
+  // What the window was not given, the shared services give.
+  const DocServices& common = shared_.docServices;
+  if (services_.prefs == nullptr) services_.prefs = common.prefs;
+  if (services_.toolWindow == nullptr) services_.toolWindow = common.toolWindow;
+  if (services_.gradients == nullptr) services_.gradients = common.gradients;
+  if (services_.view == nullptr) services_.view = common.view;
+  if (!services_.makeRecorder) services_.makeRecorder = common.makeRecorder;
   // A document records from the moment it is made.
   if (!services_.makeRecorder) {
     services_.makeRecorder =

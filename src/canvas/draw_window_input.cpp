@@ -7,6 +7,7 @@
 
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_settings.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
 #include "canvas/pen_tools.h"
 #include "core/block_image.h"
@@ -356,12 +357,12 @@ bool TDrawWindow::windowShortcutKey(int32_t key, bool atFocusedWindow) {
     case 'N':
       // A new standard layer above the current one.
       if (!keys_.ctrl || !keys_.shift || !keys_.alt) return false;
-      if (shared_.runAction) (void)shared_.runAction("actLyrNewStd");  // a refused command just does nothing
+      (void)shared_.host().runAction("actLyrNewStd");  // a refused command just does nothing
       return true;
     case 'F':
       // The last filter again, its dialog open (Alt is held).
       if (!keys_.ctrl || !keys_.alt) return false;
-      if (shared_.runAction) (void)shared_.runAction("ActFilterRepeat");  // a refused command just does nothing
+      (void)shared_.host().runAction("ActFilterRepeat");  // a refused command just does nothing
       return true;
     case keys::kInsert: {
       // The current layer filled with the main colour, with Shift the second

@@ -10,6 +10,7 @@
 
 #include "brush/shape_fillers.h"
 #include "brush/stroke_settings.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "core/block_image.h"
@@ -363,7 +364,7 @@ void selectUp(TDrawWindow& w, uint32_t shift, TPoint p) {
 }
 
 void shapeDoubleClick(TDrawWindow& w, ShapeClass cls, uint32_t shift, TPoint p) {
-  if (w.shared().onGrabberDoubleClick && w.shared().onGrabberDoubleClick()) return;
+  if (w.shared().host().grabberDoubleClick()) return;
   if (!inProgress(w)) return;
   finishAndEnd(w, cls, p, shift);
 }

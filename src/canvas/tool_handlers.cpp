@@ -9,7 +9,9 @@
 #include <numbers>
 
 #include "brush/stroke_settings.h"
+#include "canvas/canvas_host.h"
 #include "canvas/draw_window.h"
+#include "canvas/tool_brush.h"
 #include "core/block_image.h"
 #include "core/lookup_mask.h"
 #include "document/doc_compose.h"
@@ -75,13 +77,12 @@ void handDown(TDrawWindow& w, uint32_t, TPoint p) {
       // The active brush's own size and limits; without a tool window the
       // stroke settings' width within the plain limits.
       SBrushSizeRange r{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
-      if (w.shared().brushSizeRange && !w.shared().brushSizeRange(r))
+      if (w.shared().toolBrush != nullptr && !w.shared().toolBrush->sizeRange(r))
         r = SBrushSizeRange{w.shared().toolStroke().WIDTH, kMinBrushSize, kMaxBrushSize};
       if (!(r.largest >= r.smallest)) r.largest = r.smallest;
       if (!(r.span > 0.0f)) r.span = r.largest - r.smallest;
       if (!(r.span > 0.0f)) r.span = 1.0f;  // a range of one size: the drag keeps it
       w.toolState().sizeRange = r;
-      w.toolState().startSize = r.size;
       break;
     }
     default:
@@ -122,13 +123,13 @@ void handDrag(TDrawWindow& w, uint32_t shift, TPoint p) {
     case 2: {
       if (p.X == w.toolState().startPoint.X) break;
       const SBrushSizeRange& r = w.toolState().sizeRange;
-      const double size = w.toolState().startSize +
+      const double size = r.size +
                           (static_cast<double>(p.X) - w.toolState().startPoint.X) * 100.0 / static_cast<double>(r.span);
       const auto sized = static_cast<float>(std::clamp<double>(size, r.smallest, r.largest));
       // The tool window takes the size, shows it and hands it to the next
       // stroke; without one the stroke settings take it directly.
-      if (w.shared().setBrushSize)
-        w.shared().setBrushSize(sized);
+      if (w.shared().toolBrush != nullptr)
+        w.shared().toolBrush->setSize(sized);
       else
         w.shared().toolStroke().setWidth(sized);
       w.toolState().inputState |= input::kMoved;
@@ -192,8 +193,8 @@ void seedHover(TDrawWindow& w, uint32_t shift, TPoint p) {
 
 void textDown(TDrawWindow& w, uint32_t, TPoint p) {
   CCanvasShared& s = w.shared();
-  if (toolClassOf(s.currentTool()) != ToolClass::Text || !s.runTextTool) return;
-  s.runTextTool(w, w.clientToImageRounded(p), s.currentTool() == ToolId::TextSelect);
+  if (toolClassOf(s.currentTool()) != ToolClass::Text || !s.host().hasTextTool()) return;
+  s.host().runTextTool(w, w.clientToImageRounded(p), s.currentTool() == ToolId::TextSelect);
   // The modal window took the button's release: the press ends here.
   w.releaseButton(PointerButton::Left, 0, nullptr);
 }
@@ -236,7 +237,7 @@ const SToolHandlers& toolHandlersOf(ToolClass cls) {
 // ---- shared handlers ----
 
 void toolDoubleClick(TDrawWindow& w, uint32_t, TPoint) {
-  if (w.shared().onGrabberDoubleClick) (void)w.shared().onGrabberDoubleClick();  // nothing else to do on a double click
+  (void)w.shared().host().grabberDoubleClick();  // nothing else to do on a double click
 }
 
 void rightDownPick(TDrawWindow& w, uint32_t shift, TPoint p) {
@@ -254,7 +255,7 @@ CToolEditScope::CToolEditScope(TDrawWindow& w) : w_(w), kept_(w.toolState().inpu
 CToolEditScope::~CToolEditScope() { w_.toolState().inputState = kept_; }
 
 void toolInfo(TDrawWindow& w, int32_t mode, TPointF value) {
-  if (w.shared().onToolInfo) w.shared().onToolInfo(mode, value);
+  w.shared().host().toolInfo(mode, value);
 }
 
 void repaintDocArea(TDrawWindow& w, const TRect& docRect) {
@@ -273,7 +274,7 @@ bool constrainHeld(TDrawWindow& w, uint32_t shift) {
 void showPointerInfo(TDrawWindow& w, uint32_t, TPoint p) {
   if (!w.paper().isReady()) return;
   w.toolState().pointerPos = p;
-  if (w.shared().onPointerInfo) w.shared().onPointerInfo(w, w.clientToImageRounded(p));
+  w.shared().host().pointerInfo(w, w.clientToImageRounded(p));
 }
 
 void endTool(TDrawWindow& w, const TPoint* p) {

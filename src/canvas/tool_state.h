@@ -9,6 +9,7 @@
 
 #include "canvas/canvas_shared.h"
 #include "canvas/text_tool.h"
+#include "canvas/tool_brush.h"
 #include "canvas/tool_numbering.h"
 #include "canvas/tool_scratch.h"
 #include "core/rect.h"
@@ -25,11 +26,11 @@ struct SToolState {
   TPoint currentPoint{};
   // The tool a temporary tool replaced.
   ToolId savedTool = ToolId::Brush;
-  // The hand tool's drag: its kind and the angle or brush size at its start.
+  // The hand tool's drag: its kind, the angle at its start, and for a size
+  // drag the brush's size at its start with the limits it keeps to.
   int32_t handKind = 0;
   float startAngle = 0.0f;
-  float startSize = 0.0f;
-  SBrushSizeRange sizeRange;  // the brush's limits while a size drag runs
+  SBrushSizeRange sizeRange;
   TPoint startPoint{};
   TPoint lastPoint{};
   // While non-zero, left drags of the brush add no mouse points.

@@ -57,7 +57,7 @@ void CDocCompose::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow)
 void CDocCompose::drawGrid(const SRectXYWH& rect) {
   const CViewState& view = doc_.view();
   if (!view.showGrid()) return;
-  const uint32_t setting = viewPrefs().gridColor();
+  const uint32_t setting = doc_.services().viewPrefs().gridColor();
   // The preference holds a colour value (red low) with the opacity on top.
   const uint32_t colour = colorToPixel(setting & 0x00FFFFFFu);
   (void)drawGridLines(doc_.composite(), xywhToRect(rect), view.gridX(), view.gridY(), colour, setting >> 24,
@@ -100,7 +100,7 @@ void CDocCompose::updateLayerPreview(bool skipLayer, int32_t layerIndex, const T
       offsetRect(r, layer->offsetX, layer->offsetY);
       layer->markThumbnailChanged(rectToXYWH(r));
       const IDocWindow* owner = doc_.ownerWindow();
-      if (owner == nullptr || !owner->isReplaying()) toolWindowLink().refreshLayerList();
+      if (owner == nullptr || !owner->isReplaying()) doc_.services().toolWindowLink().refreshLayerList();
     }
   }
   TRect p;

@@ -67,7 +67,7 @@ const CColorSlotGroup* CDocEventRecorder::currentGradientStops() const {
   if (tools_.toolState != nullptr) {
     if (const CColorSlotGroup* stops = tools_.toolState->currentGradientStops()) return stops;
   }
-  const CGradObj* active = docGradientLink().activeGradient();
+  const CGradObj* active = doc_.services().gradientLink().activeGradient();
   return active != nullptr ? &active->Stops : nullptr;
 }
 

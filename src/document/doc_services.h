@@ -11,6 +11,9 @@
 
 namespace pg {
 
+class CDocGradientLink;
+class CToolWindowLink;
+class CViewPrefs;
 class TPaper;
 
 // The three switches of the window's edit gate.
@@ -114,11 +117,22 @@ using DocRecorderFactory = std::function<std::unique_ptr<IDocRecorder>(TPaper& o
 
 // Everything a document is given when it is created. Null members stand for
 // a neighbour that does not take part (default preferences, a recorder that
-// records nothing). The tool window's panels are reached
-// through the process-wide tool-window link of the layer list.
+// records nothing, no tool window, no gradients, the built-in view
+// preferences); the accessors answer the do-nothing defaults for them. The
+// main window fills them in; none is owned.
 struct DocServices {
   IDocPrefs* prefs = nullptr;
   DocRecorderFactory makeRecorder;
+  // The tool window's layer and mask panels and their thumbnails' edge.
+  CToolWindowLink* toolWindow = nullptr;
+  // The tool window's gradients.
+  const CDocGradientLink* gradients = nullptr;
+  // The grid and caption preferences of the view.
+  const CViewPrefs* view = nullptr;
+
+  CToolWindowLink& toolWindowLink() const;
+  const CDocGradientLink& gradientLink() const;
+  const CViewPrefs& viewPrefs() const;
 };
 
 }  // namespace pg

@@ -17,7 +17,7 @@ void CGradientInUse::applyGradientOptions() {
   SGradRepeat r;
   if (g != nullptr && g->Repeat.OwnSettings != 0)
     r = g->Repeat;
-  else if (!docGradientLink().gradientRange(r))
+  else if (!doc_.services().gradientLink().gradientRange(r))
     return;
   // A range out of bounds is refused and the gradation keeps the repeat it had.
   (void)gradient.setRepeat(r.Shape, r.Mirror, r.Count, r.Wrap);
@@ -32,7 +32,7 @@ bool CGradientInUse::setGradientOptions(int32_t type, int32_t repeatMode, int32_
 }
 
 const CGradObj* CGradientInUse::currentGradient() const {
-  const CDocGradientLink& link = docGradientLink();
+  const CDocGradientLink& link = doc_.services().gradientLink();
   const IDocWindow* owner = doc_.ownerWindow();
   if (owner != nullptr && owner->isReplaying()) {
     // The recording's gradient, never the tool window's as it is now.

@@ -226,7 +226,7 @@ bool CLayerFill::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t 
   doc_.markModified(true);
   (void)CLayerOps(doc_).setCurrentLayer(&flow, at);  // a valid index: this only selects it
   doc_.repaintLayer(at);
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -267,7 +267,7 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
   doc_.markModified(true);
   doc_.repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
                                 r.Bottom - layer->offsetY});
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   return filled;
 }
 

@@ -94,7 +94,7 @@ bool CLayerOps::mergeLinkGroup(TFlowImage* flow, int32_t base, int32_t count, bo
   (void)setCurrentLayer(flow, base);  // a valid index: this only selects it
   CDocCompose(doc_).redraw(true);
   CDocCompose(doc_).updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 

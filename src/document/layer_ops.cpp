@@ -44,8 +44,8 @@ bool CLayerOps::selectLayer(TFlowImage* flow, int32_t index) {
 
 bool CLayerOps::setCurrentLayer(TFlowImage* flow, int32_t index) {
   if (!selectLayer(flow, index)) return false;
-  toolWindowLink().updateLayerPanel();
-  toolWindowLink().updateMaskPanel();
+  services_.toolWindowLink().updateLayerPanel();
+  services_.toolWindowLink().updateMaskPanel();
   return true;
 }
 
@@ -139,7 +139,7 @@ bool CLayerOps::setLayerAttribute(int32_t index, int kind, int32_t value, bool r
   edit.changed();
   doc_.markModified(true);
   if (kind == kUndoProtectAlpha) {
-    toolWindowLink().updateLayerPanel();
+    services_.toolWindowLink().updateLayerPanel();
   } else {
     CDocCompose(doc_).redraw(true);
     CDocCompose(doc_).updateThumbnails(true, index);
@@ -182,7 +182,7 @@ bool CLayerOps::setLayerName(int32_t index, const std::string& newName, bool rec
   edit.changed();
   doc_.markModified(true);
   (void)selectLayer(nullptr, index);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -257,7 +257,7 @@ bool CLayerOps::layerListChanged(TFlowImage* flow, int32_t current) {
   doc_.markModified(true);
   (void)setCurrentLayer(flow, current);  // a valid index: this only selects it
   CDocCompose(doc_).redraw(true);
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -380,7 +380,7 @@ bool CLayerOps::mergeDownWith(TFlowImage* flow, int32_t index, uint32_t kind, bo
   (void)setCurrentLayer(flow, index - 1);  // a valid index: this only selects it
   CDocCompose(doc_).redraw(true);
   CDocCompose(doc_).updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -546,7 +546,7 @@ bool CLayerOps::mergeVisible(TFlowImage* flow, bool transparent, bool option, bo
   (void)setCurrentLayer(flow, 0);  // a valid index: this only selects it
   CDocCompose(doc_).redraw(true);
   CDocCompose(doc_).updateAllThumbnails();
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -820,7 +820,7 @@ bool CLayerOps::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool rec
   doc_.markModified(true);
   CDocCompose(doc_).redraw(true);
   (void)setCurrentLayer(flow, index);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -850,7 +850,7 @@ bool CLayerOps::setLayerGroupVisible(int32_t base, int32_t count, bool visible, 
   }
   doc_.markModified(true);
   CDocCompose(doc_).redraw(true);
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -878,7 +878,7 @@ bool CLayerOps::changeVisibility(int32_t index, int kind, uint8_t subcode, uint1
     doc_.markModified(true);
     CDocCompose(doc_).redraw(true);
   }
-  toolWindowLink().refreshLayerList();
+  services_.toolWindowLink().refreshLayerList();
   return true;
 }
 

@@ -177,7 +177,7 @@ bool CLegacyPlayer::mergeVisibleLegacy(TFlowImage& flow) {
   CDocCompose(doc_).updateAllThumbnails();
   CDocCompose(doc_).redraw(true);
   (void)CLayerOps(doc_).setCurrentLayer(&flow, lowest);  // a valid index: this only selects it
-  toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 

@@ -71,7 +71,7 @@ bool CMaskOps::selectionReplaced(CDocEdit& edit, int32_t maskIndex, int32_t curr
   doc_.undoSetSelectionFlags(true, true);
   const bool traced = doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);
   CDocCompose(doc_).invalidate();
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   doc_.markModified(true);
   return traced;
 }
@@ -263,7 +263,7 @@ bool CMaskOps::offsetMask(TPoint delta, bool record) {
   }
   (void)doc_.masks()->updateMaskThumbnail(*m);                            // a thumbnail that fails stays stale
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   CDocCompose(doc_).invalidate();
   return true;
 }
@@ -304,7 +304,7 @@ bool CMaskOps::maskFillNone(TFlowImage&, int32_t, bool record) {
   if (!record || !edit.undoAfter(rec)) doc_.clearUndo();
   doc_.masks()->clearAnts();
   CDocCompose(doc_).invalidate();
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   return true;
 }
 
@@ -324,7 +324,7 @@ bool CMaskOps::maskInvert(TFlowImage&, int32_t, bool record) {
   (void)doc_.masks()->updateMaskThumbnail(*doc_.masks()->getMask(maskIndex));  // a thumbnail that fails stays stale
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);       // the outline only shows the selection
   CDocCompose(doc_).invalidate();
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   return true;
 }
 
@@ -411,7 +411,7 @@ bool CMaskOps::activateMask(TFlowImage&, int32_t, int32_t index, bool record) {
   }
   (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   CDocCompose(doc_).invalidate();
-  toolWindowLink().updateMaskPanel();
+  doc_.services().toolWindowLink().updateMaskPanel();
   return ok;
 }
 
@@ -483,7 +483,7 @@ bool CMaskOps::setMaskName(int32_t, const std::string& newName, int32_t index, b
   m->name = newName;
   edit.changed();
   if (record && !edit.undoAfter(rec)) doc_.clearUndo();
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   return true;
 }
 

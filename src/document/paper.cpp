@@ -65,7 +65,7 @@ TPaper::TPaper(IDocWindow* owner, DocServices services)
       seedFillCapacity_(kSeedFillCapacity) {
   installLayerOwnUndo();
   // The document gradient starts from the tool window's active gradient.
-  gradient_.takeStops(docGradientLink().activeGradient());
+  gradient_.takeStops(services_.gradientLink().activeGradient());
   CGradientInUse(*this).applyGradientOptions();
   layers_ = std::make_unique<CLayerMngr>(24);
   try {
@@ -230,7 +230,7 @@ void TPaper::repaintRect(int32_t index, const TRect& rect) {
   CDocCompose(*this).composeRect(rectToXYWH(rect), true);
   if (owner_ != nullptr) owner_->repaintDocRect(rect);
   CDocCompose(*this).updateLayerPreview(false, index, rect);
-  if (index != currentLayerIndex()) toolWindowLink().refreshLayerList();
+  if (index != currentLayerIndex()) services_.toolWindowLink().refreshLayerList();
 }
 
 // ---- paper colour --------------------------------------------------------------------
@@ -421,7 +421,7 @@ void TPaper::refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags
     } else if (owner_ != nullptr) {
       owner_->invalidateView();
     }
-    toolWindowLink().updateMaskPanel();
+    services_.toolWindowLink().updateMaskPanel();
   } else {
     if (layer != nullptr) {
       TRect doc = rect;
@@ -430,7 +430,7 @@ void TPaper::refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags
     }
     if (low & kUndoFlagLayerPanel1) panel = kUndoFlagLayerPanel;
   }
-  if (panel != 0) toolWindowLink().updateLayerPanel();
+  if (panel != 0) services_.toolWindowLink().updateLayerPanel();
 }
 
 void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayout) {

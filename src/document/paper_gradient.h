@@ -1,8 +1,9 @@
 #pragma once
 // What the document gradient needs of the tool window and the recorder: the
 // tool window's active gradient and the repeat range of its gradient set,
-// and the gradient a replay uses. The application installs a link that
-// answers them; without one there is no gradient to take.
+// and the gradient a replay uses. The application hands every document a
+// link that answers them (DocServices::gradients); without one there is no
+// gradient to take.
 #include "brush/gradient.h"
 
 namespace pg {
@@ -28,11 +29,5 @@ class IReplayGradientSource {
   // Null while the recording has set no gradient.
   virtual const CGradObj* replayGradientForDocument() = 0;
 };
-
-// The link in use: the installed one, else a link without gradients.
-CDocGradientLink& docGradientLink();
-// Installs a link (not owned; nullptr restores the default) and answers the
-// previous one.
-CDocGradientLink* setDocGradientLink(CDocGradientLink* link);
 
 }  // namespace pg

@@ -98,7 +98,7 @@ bool TPaper::setSize(TFlowImage* flow, int32_t w, int32_t h) {
     masks_->setDocumentSize(width_, height_);
     (void)masks_->updateAllThumbnails();  // a thumbnail that fails stays stale
   }
-  toolWindowLink().updateMaskPanel();
+  services_.toolWindowLink().updateMaskPanel();
   if (TFlowImage* f = flow != nullptr ? flow : flow_) {
     f->fitDocument(false);
     // Whatever the plane held belongs to the old size.
@@ -117,7 +117,7 @@ CLayerData* TPaper::getLayer(int32_t index) const { return layers_ ? layers_->ge
 
 CLayerData* TPaper::currentLayer() const { return layers_ ? layers_->currentLayer() : nullptr; }
 
-std::string TPaper::windowCaption() const { return captionOfName(name_, viewPrefs().fullPathCaption()); }
+std::string TPaper::windowCaption() const { return captionOfName(name_, services_.viewPrefs().fullPathCaption()); }
 
 int32_t TPaper::strokeLayerBlendMode(int32_t strokeLayerIndex) const {
   const CLayerData* layer = getLayer(strokeLayerIndex);

@@ -16,7 +16,7 @@ CViewPrefs gDefaultPrefs;
 CViewPrefs* gPrefs = nullptr;
 }  // namespace
 
-CViewPrefs& viewPrefs() { return gPrefs != nullptr ? *gPrefs : gDefaultPrefs; }
+CViewPrefs& services_.viewPrefs() { return gPrefs != nullptr ? *gPrefs : gDefaultPrefs; }
 
 CViewPrefs* setViewPrefs(CViewPrefs* prefs) {
   CViewPrefs* old = gPrefs;

@@ -47,8 +47,9 @@ class IViewSurface {
   virtual uint32_t backgroundColor() const { return kWorkspaceColor; }
 };
 
-// The preference values the view reads. The application installs its
-// preferences; without them the defaults below answer.
+// The preference values the view reads. The application hands its
+// preferences to every document (DocServices::view); without them the
+// defaults below answer.
 class CViewPrefs {
  public:
   static constexpr int32_t kDefaultGrid = 32;
@@ -63,12 +64,6 @@ class CViewPrefs {
   // Window captions show the whole document path.
   virtual bool fullPathCaption() const { return false; }
 };
-
-// The preferences in use: the installed ones, else the defaults.
-CViewPrefs& viewPrefs();
-// Installs preferences (not owned; nullptr restores the defaults) and
-// answers the previous ones.
-CViewPrefs* setViewPrefs(CViewPrefs* prefs);
 
 // The document's zoom, rotation and mapping as the selection outline reads
 // them. The document owns one and hands it to its mask list.

@@ -374,7 +374,7 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   doc_.markModified(true);
   doc_.repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,
                                      rect.Bottom - layer->offsetY});
-  toolWindowLink().refreshMaskList();
+  doc_.services().toolWindowLink().refreshMaskList();
   doc_.loadFlowImage(flow, layerIndex, true);
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the document model needs of the tool window: the refresh calls of the
 // layer and mask panels and the edge of the list thumbnails. The tool window
-// implements this interface; without one, the do-nothing default answers and
+// implements this interface and the main window hands it to every document
+// (DocServices::toolWindow); without one, the do-nothing default answers and
 // the thumbnails use the default edge.
 #include <cstdint>
 
@@ -25,7 +26,10 @@ class CToolWindowLink {
   virtual void refreshMaskList() {}
 };
 
-// The link in use: the installed one, else a do-nothing default.
+// The link the layers and masks fit their thumbnails to: the installed one,
+// else a do-nothing default. Only the thumbnails' edges are read here (layers
+// are fitted where no document is at hand: file readers, clones); the
+// documents reach the panels through their services.
 CToolWindowLink& toolWindowLink();
 
 // Installs a link (not owned; nullptr restores the default) and answers the

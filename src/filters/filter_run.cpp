@@ -61,7 +61,7 @@ void redrawAfterFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex) {
   (void)CFlowTransfer(doc).resetFlowImage(view, layerIndex, false);  // a flow that fails stays invalid and reloads
   CDocCompose(doc).redraw(true);
   CDocCompose(doc).updateThumbnails(false, layerIndex);
-  toolWindowLink().updateLayerPanel();
+  doc.services().toolWindowLink().updateLayerPanel();
 }
 
 CFlt4Core::CFlt4Core(TPaper& doc, TFlowImage& view, bool record, FilterKernel kernel, int32_t layerIndex)

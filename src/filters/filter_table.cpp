@@ -169,7 +169,8 @@ RepeatState& repeatState() {
                               const std::optional<CColorSlotGroup>& chosen) {
   CColorSlotGroup stops(16);
   SFltGradientMap rec;
-  if (!gradientMapRecord(params, core.layerProtectsAlpha() ? 1 : 0, stops, rec, chosen ? &*chosen : nullptr))
+  if (!gradientMapRecord(params, core.layerProtectsAlpha() ? 1 : 0, stops, rec,
+                         chosen ? &*chosen : activeGradientStops(core.document().services())))
     return FilterResult::Refused;
   CMemoryStream chunk;
   if (writeGradientChunk(chunk, stops, rec.Repeat) != kRcOk || chunk.size() > 0xFFFF) return FilterResult::Refused;
@@ -217,7 +218,7 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   const bool gradientForm = recordForm && entry.op == kFltRecGradientMap;
   // The gradient map maps by the tool window's active gradient; without one
   // it cannot run (a repeat included).
-  if (gradientForm && docGradientLink().activeGradient() == nullptr) return FilterResult::Refused;
+  if (gradientForm && doc.services().gradientLink().activeGradient() == nullptr) return FilterResult::Refused;
   // A choice left by an earlier dialog never reaches this run.
   if (gradientForm) (void)takeChosenGradient();
   if (!doc.canEdit(EditGateFlags{true, false, true})) return FilterResult::Refused;
@@ -280,8 +281,9 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   return r;
 }
 
-bool filterCanRunNow(const SFilterEntry& entry) {
-  return !(entry.bytes == SFltRecord::kWireSize && entry.op == kFltRecGradientMap) || docGradientLink().activeGradient() != nullptr;
+bool filterCanRunNow(const SFilterEntry& entry, const DocServices& services) {
+  return !(entry.bytes == SFltRecord::kWireSize && entry.op == kFltRecGradientMap) ||
+         services.gradientLink().activeGradient() != nullptr;
 }
 
 bool filterCanChangeLayer(const SFilterEntry& entry, bool layerProtectsAlpha) {

@@ -15,6 +15,7 @@
 
 namespace pg {
 
+struct DocServices;
 class TPaper;
 class TFlowImage;
 class CFlt4Core;
@@ -62,9 +63,9 @@ using FilterDialog = std::function<bool(const SFilterEntry& entry, CFlt4Core& co
 [[nodiscard]] FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry, bool reuse,
                            const FilterDialog& dialog);
 
-// Whether the filter has what it needs now (the gradient map: the tool
-// window's active gradient).
-[[nodiscard]] bool filterCanRunNow(const SFilterEntry& entry);
+// Whether the filter has what it needs now on a document with these
+// services (the gradient map: the tool window's active gradient).
+[[nodiscard]] bool filterCanRunNow(const SFilterEntry& entry, const DocServices& services);
 // Whether the filter can change a layer: luminance to transparency writes
 // alpha alone, so on a layer that protects its alpha it would only leave an
 // empty undo step and event.

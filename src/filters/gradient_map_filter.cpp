@@ -1,5 +1,6 @@
 #include "filters/gradient_map_filter.h"
 
+#include "document/doc_services.h"
 #include "document/paper_gradient.h"
 
 #include "brush/gradient.h"
@@ -31,12 +32,13 @@ bool gradientMap4Kernel(const SFlt4Context* ctx, const void* param, int32_t size
   return applyGreyMapAlphaLut(ctx, table.data(), rec.KeepAlpha != 0);
 }
 
+const CColorSlotGroup* activeGradientStops(const DocServices& services) {
+  const CGradObj* active = services.gradientLink().activeGradient();
+  return active != nullptr ? &active->Stops : nullptr;
+}
+
 bool gradientMapRecord(const std::vector<uint8_t>& bytes, uint8_t keepAlpha, CColorSlotGroup& stops,
                        SFltGradientMap& out, const CColorSlotGroup* from) {
-  if (from == nullptr) {
-    const CGradObj* active = docGradientLink().activeGradient();
-    if (active != nullptr) from = &active->Stops;
-  }
   if (from == nullptr || bytes.size() != kGradientMapCommandBytes) return false;
   stops = *from;
   (void)stops.normalize();  // stops whose weights add to 0 stay as given

@@ -11,6 +11,10 @@
 #include "filters/filter_params.h"
 
 namespace pg {
+struct DocServices;
+}  // namespace pg
+
+namespace pg {
 
 class CByteCursor;
 
@@ -37,10 +41,13 @@ struct SGradientMapCommand {
   uint8_t reverse = 0;
   static void fields(CByteCursor& c, SGradientMapCommand& r) { c.field(r.reverse); }
 };
-// The record over the stops of `from` (copied into stops), by default the
-// active gradient's; false without stops.
+// The record over the stops of `from` (copied into stops); false without
+// stops.
 [[nodiscard]] bool gradientMapRecord(const std::vector<uint8_t>& bytes, uint8_t keepAlpha, CColorSlotGroup& stops,
-                       SFltGradientMap& out, const CColorSlotGroup* from = nullptr);
+                       SFltGradientMap& out, const CColorSlotGroup* from);
+// The stops of the tool window's active gradient as a document's services
+// reach it; null without one.
+const CColorSlotGroup* activeGradientStops(const DocServices& services);
 
 // The gradient the dialog's OK chose. The dialog's list gives the tool
 // window its own choice back as it closes, before the filter runs, so the

@@ -1,9 +1,9 @@
 #pragma once
 // The document gradient's link to the tool window's gradient set: the active
 // gradient is the set's working copy of its current preset, the repeat range
-// the set's. A link installs itself while it lives and takes itself out when
-// it goes, so documents and dialogs that outlive the tool window fall back to
-// having no gradient instead of asking a freed set.
+// the set's. The tool window owns its link and the main window hands it to
+// the documents (DocServices::gradients), whose windows close before the
+// tool window goes.
 #include "brush/gradient_mngr.h"
 #include "document/paper_gradient.h"
 
@@ -11,9 +11,8 @@ namespace pg {
 
 class CToolGradientLink final : public CDocGradientLink {
  public:
-  // Installs itself over the link in use; gradients outlives the link.
+  // gradients outlives the link.
   explicit CToolGradientLink(const CGradMngr& gradients);
-  ~CToolGradientLink() override;
   CToolGradientLink(const CToolGradientLink&) = delete;
   CToolGradientLink& operator=(const CToolGradientLink&) = delete;
 
@@ -22,9 +21,6 @@ class CToolGradientLink final : public CDocGradientLink {
 
  private:
   const CGradMngr& gradients_;
-  // The link this one was installed over; put back when this one goes while
-  // in use.
-  CDocGradientLink* previous_ = nullptr;
 };
 
 }  // namespace pg

@@ -35,6 +35,8 @@ CToolOptions::CToolOptions(CToolWindowModel& model) : model_(model) {
   list_.OnChange = [this] {
     if (locks_.test(kLockParam)) return;
     LockBit hold(locks_, kLockLoad);
+    // One push to the document window for the whole brush.
+    CToolWindowModel::PushBatch batch(model_);
     // Taken before any of them reaches the model: each change there lets the
     // panel show the model's values, which would pull the older ones back
     // into the working parameters.
@@ -170,10 +172,7 @@ void CToolOptions::pullFromModel() {
   // Size, minimum size and opacity live in the tool window's state (the
   // bracket keys and the tool opacity change them too): the working
   // parameters take them before they are used.
-  TPaintParam& p = list_.paintParam();
-  if (paramFieldEditable(p, kFieldSize)) p.size = model_.toolSize();
-  if (paramFieldEditable(p, kFieldMinSize)) p.minSize = model_.minSize() / 100.0f;
-  if (paramFieldEditable(p, kFieldOpacity)) p.opacity = model_.toolOpacity() / 100.0f;
+  model_.storeBrushInto(list_.paintParam());
 }
 
 double CToolOptions::controlValue(EParamField field) const {
@@ -184,6 +183,8 @@ double CToolOptions::controlValue(EParamField field) const {
 bool CToolOptions::paramChange(EParamField field, double value) {
   if (model_.replayDisplay() || locks_.test(kLockParam) || locks_.test(kLockLoad) || !hasBrush()) return false;
   LockBit hold(locks_, kLockParam);
+  // The model's change and the brush's reach the document window as one push.
+  CToolWindowModel::PushBatch batch(model_);
   pullFromModel();
   bool changed = applyParamField(list_.paintParam(), field, value);
   if (!changed) return false;
@@ -198,7 +199,7 @@ bool CToolOptions::paramChange(EParamField field, double value) {
   return true;
 }
 
-bool CToolOptions::sizeDragRange(SBrushSizeRange& r) const {
+bool CToolOptions::sizeRange(SBrushSizeRange& r) const {
   if (!hasBrush()) return false;
   const TPaintParam& p = paintParam();
   const float span = p.maxSizeLimit() - p.minSizeLimit();
@@ -210,7 +211,9 @@ bool CToolOptions::sizeDragRange(SBrushSizeRange& r) const {
   return true;
 }
 
-void CToolOptions::setDragSize(float size) {
+const SBrushSettings& CToolOptions::settings() const { return model_.brushSettings(); }
+
+void CToolOptions::setSize(float size) {
   if (!hasBrush()) return;
   if (paintParam().hasNib != 0) {
     // The pen engine draws a nib image at its scale, in whole per cent: the
@@ -219,8 +222,7 @@ void CToolOptions::setDragSize(float size) {
     return;
   }
   if (paramChange(kFieldSize, size)) return;
-  model_.setToolSize(size);  // a brush whose size field is not editable
-  model_.pushStrokeParams();
+  model_.setToolSize(size);  // a brush whose size field is not editable; pushes when it changed
 }
 
 bool CToolOptions::falloffChange(uint8_t kind, float valueA, float valueB) {
@@ -282,6 +284,7 @@ bool CToolOptions::aspectChange(const SAspectValues& v) {
   bool changed = false;
   {
     LockBit hold(locks_, kLockParam);
+    CToolWindowModel::PushBatch batch(model_);
     pullFromModel();
     TPaintParam& p = list_.paintParam();
     if (p.hasNib)

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "canvas/canvas_shared.h"
+#include "canvas/tool_brush.h"
 #include "toolwin/gradient_options.h"
 #include "toolwin/option_fields.h"
 #include "toolwin/pen_method_list.h"
@@ -32,10 +33,10 @@ class CPenSettingTable;
 class CToolWindowModel;
 class TStroke;
 
-class CToolOptions {
+class CToolOptions final : public IToolBrush {
  public:
   explicit CToolOptions(CToolWindowModel& model);
-  ~CToolOptions();
+  ~CToolOptions() override;
   CToolOptions(const CToolOptions&) = delete;
   CToolOptions& operator=(const CToolOptions&) = delete;
 
@@ -82,13 +83,16 @@ class CToolOptions {
   double controlValue(EParamField field) const;
   // A control's value; true when the brush changed.
   bool paramChange(EParamField field, double controlValue);
+  // ---- the brush as the document windows see it (IToolBrush) ----
   // The brush-size drag of a document window: the active brush's working
   // size (with a nib image the image's scale in per cent, else its size in
   // pixels), the range that size may take, and as the drag's span the
   // brush's largest less its smallest size in pixels. False without a brush.
-  bool sizeDragRange(SBrushSizeRange& r) const;
+  [[nodiscard]] bool sizeRange(SBrushSizeRange& r) const override;
   // A size the drag reached: the nib image's scale, else the size.
-  void setDragSize(float size);
+  void setSize(float size) override;
+  // The tool window model's brush settings.
+  const SBrushSettings& settings() const override;
   // The falloff picker: its type and values (per cent) into the working
   // brush by the kind's falloff style; true when the brush changed.
   bool falloffChange(uint8_t kind, float valueA, float valueB);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "brush/paint_param.h"
 #include "core/assign_changed.h"
 #include "toolwin/nib_radius_mapping.h"
+#include "toolwin/option_fields.h"
 #include "toolwin/pen_editor_values.h"
 
 namespace pg {
@@ -326,14 +328,14 @@ void CToolWindowModel::swapColors() {
 }
 
 void CToolWindowModel::setToolSize(float pixels) {
-  setClamped(size_, pixels, kNibRadiusMin, kNibRadiusMax, kToolViewSize);
+  setClamped(brush_.size, pixels, kNibRadiusMin, kNibRadiusMax, kToolViewSize);
 }
 
-void CToolWindowModel::setMinSize(float percent) { setClamped(minSize_, percent, 0.0f, 100.0f, kToolViewSize); }
+void CToolWindowModel::setMinSize(float percent) { setClamped(brush_.minSize, percent, 0.0f, 100.0f, kToolViewSize); }
 
 void CToolWindowModel::stepSize(bool up, bool shift) {
   if (shift) {
-    setMinSize(minSize_ + (up ? 1.0f : -1.0f));
+    setMinSize(brush_.minSize + (up ? 1.0f : -1.0f));
   } else if (paintParam_ != nullptr && paintParam_->hasNib != 0 && OnNibScale) {
     // A brush with a nib image steps its scale over the scale's own range.
     float lo = 0.0f, hi = 0.0f;
@@ -344,7 +346,7 @@ void CToolWindowModel::stepSize(bool up, bool shift) {
     const double p = nibScaleInFilter(v, lo, hi) + (up ? 0.05 : -0.05);
     OnNibScale(static_cast<float>(lo + range * nibScaleOutFilter(p, lo, hi)));
   } else {
-    setToolSize(stepNibRadius(size_, up));
+    setToolSize(stepNibRadius(brush_.size, up));
   }
 }
 
@@ -356,19 +358,35 @@ SToolParams CToolWindowModel::toolParams() const {
   SToolParams p;
   p.foreground = fg_;
   p.background = bg_;
-  p.brushSize = size_;
-  p.minSize = minSize_;
+  p.brush = brush_;
   p.opacity = std::min(opacity_ / 100.0f + 0.00001f, 1.0f);
   p.gradation = gradation_;
   return p;
 }
 
+void CToolWindowModel::storeBrushInto(TPaintParam& param) const {
+  if (paramFieldEditable(param, kFieldSize)) param.size = brush_.size;
+  if (paramFieldEditable(param, kFieldMinSize)) param.minSize = brush_.minSize / 100.0f;
+  if (paramFieldEditable(param, kFieldOpacity)) param.opacity = opacity_ / 100.0f;
+}
+
+CToolWindowModel::PushBatch::~PushBatch() {
+  if (--model_.pushHold_ == 0 && std::exchange(model_.pushPending_, false)) model_.pushStrokeParams();
+}
+
 void CToolWindowModel::pushStrokeParams() {
+  if (pushHold_ > 0) {
+    pushPending_ = true;
+    return;
+  }
   SToolParams p = toolParams();
   if (target_ && target_->documentReady() && !target_->isReplaying()) {
     PenSlot slot{};
-    if (paintParam_ && penSlotOfMode(mode_, slot) && paintParam_->kind == byteOf(slot))
+    if (paintParam_ && penSlotOfMode(mode_, slot) && paintParam_->kind == byteOf(slot)) {
+      // The working brush carries the settings the keys and the drag changed.
+      storeBrushInto(*paintParam_);
       target_->applyPaintParam(*paintParam_);
+    }
     target_->applyToolParams(p);
   }
   uint8_t kind = settingKindOfMode(mode_);

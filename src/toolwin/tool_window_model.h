@@ -2,7 +2,7 @@
 // The tool window's state without its widgets: the current tool mode and the
 // tool id it gives the document window, the sixteen tool buttons with the
 // variant and opacity each remembers, the two button slots, the shortcut keys,
-// the colour pair, the brush size, and the document window it follows.
+// the colour pair, the brush settings, and the document window it follows.
 //
 // The document window is reached only through IToolTarget and the main
 // window only through IToolWindowHost; the widget that shows this state
@@ -154,9 +154,12 @@ class CToolWindowModel {
   void swapColors();
 
   // ---- brush size ----
-  float toolSize() const { return size_; }
+  // The one brush-settings value: the size every path changes (the bracket
+  // keys, the options' fields, the brush-size drag) and the stroke takes.
+  const SBrushSettings& brushSettings() const { return brush_; }
+  float toolSize() const { return brush_.size; }
   void setToolSize(float pixels);  // clamped to 0.1..200
-  float minSize() const { return minSize_; }
+  float minSize() const { return brush_.minSize; }
   void setMinSize(float percent);  // clamped to 0..100
   void stepSizeUp(bool shift);
   void stepSizeDown(bool shift);
@@ -175,13 +178,29 @@ class CToolWindowModel {
   // The working paint parameters of the tool options (not owned), handed
   // to the document window with the drawing state while the current mode
   // draws with their kind.
-  void setPaintParam(const TPaintParam* param) { paintParam_ = param; }
+  void setPaintParam(TPaintParam* param) { paintParam_ = param; }
+  // The brush settings and the tool opacity into working paint parameters,
+  // each where the brush lets it be changed.
+  void storeBrushInto(TPaintParam& param) const;
 
   // The drawing state as the document window takes it.
   SToolParams toolParams() const;
   // Hands the drawing state to the bound window (unless it replays) and the
   // tool opacity to the preferences of the current mode.
   void pushStrokeParams();
+  // While one lives, pushes wait; the last one to go pushes once if any was
+  // asked for, so an edit that changes several values reaches the document
+  // window once.
+  class PushBatch {
+   public:
+    explicit PushBatch(CToolWindowModel& model) : model_(model) { ++model_.pushHold_; }
+    ~PushBatch();
+    PushBatch(const PushBatch&) = delete;
+    PushBatch& operator=(const PushBatch&) = delete;
+
+   private:
+    CToolWindowModel& model_;
+  };
 
  private:
   void stepSize(bool up, bool shift);
@@ -195,7 +214,9 @@ class CToolWindowModel {
   IToolTarget* target_ = nullptr;
   SToolPreferences prefs_;
   std::function<bool(ToolMode)> available_;
-  const TPaintParam* paintParam_ = nullptr;
+  TPaintParam* paintParam_ = nullptr;
+  int pushHold_ = 0;
+  bool pushPending_ = false;
 
   ToolMode mode_ = ToolMode::Pencil;
   ToolId toolId_ = ToolId::Brush;
@@ -214,8 +235,7 @@ class CToolWindowModel {
   uint32_t fg_ = 0xFF000000u;
   uint32_t bg_ = 0xFFFFFFFFu;
   int activeSide_ = 1;
-  float size_ = 10.0f;
-  float minSize_ = 0.0f;
+  SBrushSettings brush_;
 };
 
 }  // namespace pg

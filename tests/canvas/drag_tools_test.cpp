@@ -18,6 +18,7 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "record/event_store.h"
+#include "test_support/fake_canvas_host.h"
 
 namespace pg::test {
 namespace drag_tools_test {
@@ -85,9 +86,10 @@ TEST(LayerMove, ADragIsOneRecordedStepThatUndoesExactly) {
 }
 
 TEST(LayerMove, TheInfoPanelShowsTheOffsetAndTheGradientItsVector) {
+  testing::FakeCanvasHost host;  // outlives the windows that report to it
   MoveFixture f;
-  std::vector<std::pair<int32_t, TPointF>> shown;
-  f.shared.onToolInfo = [&](int32_t mode, TPointF v) { shown.emplace_back(mode, v); };
+  f.shared.setHost(&host);
+  std::vector<std::pair<int32_t, TPointF>>& shown = host.toolInfos;
   ASSERT_TRUE(f.shared.selectTool(ToolId::LayerMove));
   f.drag({at(f, 50, 50), at(f, 80, 60)});
   ASSERT_GE(shown.size(), 2u);
@@ -129,9 +131,10 @@ TEST(LayerMove, CursorKeysMoveInOneRecordedStep) {
   const Case cases[] = {
       {false, keys::kEnter, 3}, {true, keys::kEnter, 30}, {false, keys::kEscape, 0}, {false, 0, 3}};
   for (const Case& c : cases) {
+    testing::FakeCanvasHost host;
     MoveFixture f;
-    int32_t modeChanges = 0;
-    f.shared.onKeyMoveMode = [&](TDrawWindow&) { ++modeChanges; };
+    f.shared.setHost(&host);
+    const int32_t& modeChanges = host.keyMoveChanges;
     ASSERT_TRUE(f.shared.selectTool(ToolId::LayerMove));
     SKeyState k;
     k.shift = c.shift;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "brush/paint_param.h"
 #include "brush/paint_param_kinds.h"
@@ -17,6 +18,7 @@
 #include "brush/pen_shape_param.h"
 #include "core/block_image.h"
 #include "canvas/pen_tools.h"
+#include "canvas/tool_brush.h"
 #include "canvas_fixture.h"
 #include "core/random.h"
 #include "io/native_file_writer.h"
@@ -254,22 +256,35 @@ TEST(PenStrokes, TheNibObjectChangesOnlyWithTheBrushNib) {
   EXPECT_TRUE(c.render.hasNib());
 }
 
+// The tool window's brush as a fake: the range it answers and the sizes
+// the drag hands it.
+class FakeToolBrush final : public IToolBrush {
+ public:
+  bool sizeRange(SBrushSizeRange& r) const override {
+    r = range;
+    return true;
+  }
+  void setSize(float size) override { sizes.push_back(size); }
+  const SBrushSettings& settings() const override { return brush; }
+
+  SBrushSizeRange range;
+  SBrushSettings brush;
+  std::vector<float> sizes;
+};
+
 // The brush-size drag works on the active brush: its size and its own
 // limits come from the tool window, and each new size goes back to it.
 TEST(PenStrokes, TheBrushSizeDragUsesTheActiveBrushsLimits) {
   CanvasFixture f;
-  std::vector<float> sizes;
-  f.shared.brushSizeRange = [](SBrushSizeRange& r) {
-    r = SBrushSizeRange{20.0f, 10.0f, 60.0f};
-    return true;
-  };
-  f.shared.setBrushSize = [&](float size) { sizes.push_back(size); };
+  FakeToolBrush brush;
+  brush.range = SBrushSizeRange{20.0f, 10.0f, 60.0f};
+  f.shared.toolBrush = &brush;
   ASSERT_TRUE(f.shared.selectTool(ToolId::BrushSizeDrag));
   const float width = f.shared.toolStroke().WIDTH;
   // 100 pixels to the right: +100 x 100 / (60 - 10) = +200, held at 60;
   // then 10 to the left of the start: 20 - 20 = 0, held at 10.
   f.drag({{200, 200}, {200, 230}, {300, 200}, {190, 200}});
-  EXPECT_EQ(sizes, (std::vector<float>{60.0f, 10.0f}));
+  EXPECT_EQ(brush.sizes, (std::vector<float>{60.0f, 10.0f}));
   EXPECT_EQ(f.shared.toolStroke().WIDTH, width);  // the tool window applies it, not the drag
   // A nib image's scale (per cent) moves by 100 over the brush's span of
   // sizes in pixels, not over its own range; a range of one scale stays.
@@ -280,17 +295,13 @@ TEST(PenStrokes, TheBrushSizeDragUsesTheActiveBrushsLimits) {
   };
   const SSpanCase spans[] = {{{100.0f, 40.0f, 500.0f, 50.0f}, 25, 150.0f}, {{40.0f, 40.0f, 40.0f, 0.0f}, 30, 40.0f}};
   for (const SSpanCase& c : spans) {
-    f.shared.brushSizeRange = [&](SBrushSizeRange& r) {
-      r = c.range;
-      return true;
-    };
-    sizes.clear();
+    brush.range = c.range;
+    brush.sizes.clear();
     f.drag({{200, 200}, {200 + c.dx, 200}});
-    EXPECT_EQ(sizes, std::vector<float>{c.size}) << c.range.span;
+    EXPECT_EQ(brush.sizes, std::vector<float>{c.size}) << c.range.span;
   }
   // Without a tool window the drag sets the stroke width within 0.1..200.
-  f.shared.brushSizeRange = nullptr;
-  f.shared.setBrushSize = nullptr;
+  f.shared.toolBrush = nullptr;
   f.shared.toolStroke().setWidth(20.0f);
   f.drag({{200, 200}, {201, 200}});
   EXPECT_NEAR(f.shared.toolStroke().WIDTH, 20.0f + 100.0f / 199.9f, 1e-4);

@@ -20,6 +20,7 @@
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "test_support/temp_folder.h"
+#include "test_support/fake_canvas_host.h"
 
 namespace pg::test {
 namespace text_tool_test {
@@ -202,7 +203,9 @@ TEST(TextTool, AnEmptyTextNeverDrawsAndRemovesThePreview) {
 TEST(TextTool, TheTextToolNeedsItsWindow) {
   CCanvasShared shared;
   EXPECT_FALSE(shared.selectMode(ToolMode::TextDraw));
-  shared.runTextTool = [](TDrawWindow&, TPoint, bool) {};
+  testing::FakeCanvasHost host;
+  host.textTool = true;
+  shared.setHost(&host);
   EXPECT_TRUE(shared.selectMode(ToolMode::TextDraw));
 }
 

@@ -18,9 +18,11 @@
 namespace pg::test {
 
 struct DocFixture {
-  explicit DocFixture(int32_t undoMax = 8, int32_t w = 40, int32_t h = 30) {
+  // links: the tool window, gradients and view preferences the document is
+  // given (its preferences and recorder are the fixture's own).
+  explicit DocFixture(int32_t undoMax = 8, int32_t w = 40, int32_t h = 30, const DocServices& links = {}) {
     prefs.undo = undoMax;
-    DocServices s;
+    DocServices s = links;
     s.prefs = &prefs;
     s.makeRecorder = [this](TPaper&) {
       auto r = std::make_unique<FakeRecorder>();

@@ -186,12 +186,12 @@ struct GridPrefs final : CViewPrefs {
 };
 
 TEST(PaperGrid, LinesFallOnMultiplesOfTheSpacing) {
-  ViewFixture f(100, 100, 100, 100);
   GridPrefs prefs;
   prefs.colour = 0xFF0000FFu;  // red (a colour value: red in the low byte), opaque
-  CViewPrefs* old = setViewPrefs(&prefs);
+  DocServices links;
+  links.view = &prefs;
+  ViewFixture f(100, 100, 100, 100, links);
   CDocCompose(*f.doc).setGridSize(true, 25, 25, true);
-  setViewPrefs(old);
   std::vector<int32_t> cols, rows;
   for (int32_t x = 0; x < 100; ++x)
     if (f.doc->composite().getPixel(x, 1) == 0xFFFF0000u) cols.push_back(x);

@@ -213,9 +213,9 @@ TEST(PaperGradient, PointsAreKeptIn1616) {
 
 TEST(PaperGradient, ANewDocumentStartsFromTheToolWindowsGradient) {
   FakeGradientLink link;
-  CDocGradientLink* old = setDocGradientLink(&link);
-  DocFixture f;
-  setDocGradientLink(old);
+  DocServices links;
+  links.gradients = &link;
+  DocFixture f(8, 40, 30, links);
   EXPECT_EQ(f.doc->gradient()->mirror(), 1);
   f.doc->docGradient().setPoints(TPoint{0, 0}, TPoint{100, 0});
   // Mirrored: black at both ends, white in the middle (red in the low byte,
@@ -229,8 +229,9 @@ TEST(PaperGradient, ANewDocumentStartsFromTheToolWindowsGradient) {
 
 TEST(PaperGradient, OptionsTakeTheStopsOfTheGradientInUse) {
   FakeGradientLink link;
-  CDocGradientLink* old = setDocGradientLink(&link);
-  DocFixture f;
+  DocServices links;
+  links.gradients = &link;
+  DocFixture f(8, 40, 30, links);
   f.doc->docGradient().setPoints(TPoint{0, 0}, TPoint{100, 0});
   // Replaying: the replay's gradient, in the order shape, mirror, count, wrap.
   f.window.replaying = true;
@@ -249,7 +250,6 @@ TEST(PaperGradient, OptionsTakeTheStopsOfTheGradientInUse) {
   EXPECT_EQ(f.doc->gradient()->wrap(), 1);
   link.active.reset();
   EXPECT_EQ(f.doc->docGradient().colorAt(TPoint{0, 0}), 0xFF000000u);
-  setDocGradientLink(old);
 }
 
 }  // namespace

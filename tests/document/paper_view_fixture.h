@@ -89,7 +89,8 @@ inline uint32_t referencePixel(const TPaper& doc, int32_t x, int32_t y) {
 // A document of w x h with its composite, fakes around it, and a window
 // surface of the given client size.
 struct ViewFixture : DocFixture {
-  ViewFixture(int32_t w, int32_t h, int32_t clientW, int32_t clientH) : DocFixture(8, w, h), surface(clientW, clientH) {
+  ViewFixture(int32_t w, int32_t h, int32_t clientW, int32_t clientH, const DocServices& links = {})
+      : DocFixture(8, w, h, links), surface(clientW, clientH) {
     EXPECT_TRUE(doc->setSize(flow.get(), w, h));
     doc->setViewSurface(&surface);
     window.repainted.clear();

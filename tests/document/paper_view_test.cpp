@@ -239,9 +239,10 @@ TEST(PaperCaption, TheFilePartUnlessTheFullPathIsAskedFor) {
     const char* part;
   } cases[] = {{"C:\\pics\\cat.kci", "cat.kci"}, {"a:b", "b"},     {"/home/u/dog.kci", "dog.kci"},
                {"plain", "plain"},               {"dir\\", ""},    {"", ""}};
-  DocFixture f;
   CaptionPrefs prefs;
-  CViewPrefs* old = setViewPrefs(&prefs);
+  DocServices links;
+  links.view = &prefs;
+  DocFixture f(8, 40, 30, links);
   for (const Case& c : cases) {
     f.doc->setName(c.name);
     prefs.full = false;
@@ -249,7 +250,6 @@ TEST(PaperCaption, TheFilePartUnlessTheFullPathIsAskedFor) {
     prefs.full = true;
     EXPECT_EQ(f.doc->windowCaption(), c.name);
   }
-  setViewPrefs(old);
 }
 
 // ---- background display ------------------------------------------------------------------------

@@ -69,7 +69,7 @@ struct Session : ReplayFixture {
   Session() {
     resetFilterRepeat();
     resetFilterDialogMemory();
-    gradient.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
+    gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(5, 5, 50, 30, 30));
   }
   ~Session() {
@@ -103,8 +103,6 @@ struct Session : ReplayFixture {
     EXPECT_EQ(r, FilterResult::Done) << (e.command ? e.command : "") << " op " << int(e.op);
     return bytesSince(x.store(), from);
   }
-
-  ToolGradient gradient;
 };
 
 // The hashes of the bytes each piece of the session recorded, taken before

@@ -149,10 +149,12 @@ TEST(ReplayCommands, UndoingTheFirstSelectionGivesTheSwitchesBack) {
 TEST(ReplayCommands, GradientsReplayWithTheRecordedGradient) {
   for (const bool fill : {true, false}) {
     SCOPED_TRACE(fill ? "gradient fill" : "gradation stroke");
-    ToolGradient link;
-    link.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     ReplayFixture f;
+    ToolGradient& link = f.gradients;
+    link.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     TPaper& d = *f.x.doc;
+    // The recording document starts from the user's gradient.
+    d.takeGradientStops(link.active.get());
     if (fill) {
       CGradientInUse(d).applyGradientOptions();
       ASSERT_TRUE(CLayerFill(d).fillLayerGradient(*f.x.flow, 0, TPointF{2, 2}, TPointF{60, 40}, false, f.tool, true));

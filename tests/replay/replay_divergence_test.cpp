@@ -255,8 +255,8 @@ TEST(ReplayDivergence, AFillWithTheGradientTakesTheGradientInUse) {
        }},
   };
   for (const Case& c : cases) {
-    ToolGradient gradients;
     ReplayFixture f;
+    ToolGradient& gradients = f.gradients;
     TPaper& d = *f.x.doc;
     TFlowImage& flow = *f.x.flow;
     ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 48, 64, true));

@@ -27,20 +27,19 @@
 namespace pg::test {
 
 // The tool window's gradient set: it answers the gradient the user has
-// chosen now.
+// chosen now to the documents whose services name it.
 struct ToolGradient final : CDocGradientLink {
-  ToolGradient() { previous = setDocGradientLink(this); }
-  ~ToolGradient() override { (void)setDocGradientLink(previous); }
   const CGradObj* activeGradient() const override { return active.get(); }
   std::unique_ptr<CGradObj> active;
-  CDocGradientLink* previous = nullptr;
 };
 
 // One document with its window, flow image and the event-store recorder.
 struct RecordedDoc {
-  explicit RecordedDoc(TStroke* tool, const IToolStateSource* toolState = nullptr, CToneMngr* tones = nullptr) {
+  explicit RecordedDoc(TStroke* tool, const IToolStateSource* toolState = nullptr, CToneMngr* tones = nullptr,
+                       const CDocGradientLink* gradients = nullptr) {
     DocServices s;
     s.makeRecorder = eventStoreRecorderFactory(SRecorderTools{tool, tones, toolState});
+    s.gradients = gradients;
     doc = std::make_unique<TPaper>(&window, s);
     if (tones != nullptr) doc->setToolTools(tones, nullptr);
     flow = std::make_unique<TFlowImage>(doc.get());
@@ -104,7 +103,8 @@ class PenToolSource final : public IToolStateSource {
 };
 
 struct ReplayFixture {
-  explicit ReplayFixture(int32_t w = 64, int32_t h = 48) : x(&tool, &penSource, &tones), y(nullptr) {
+  explicit ReplayFixture(int32_t w = 64, int32_t h = 48)
+      : x(&tool, &penSource, &tones, &gradients), y(nullptr, nullptr, nullptr, &gradients) {
     xDoc = x.doc.get();
     tool.kind = skAirbrush;
     tool.WIDTH = 6.0f;
@@ -194,6 +194,8 @@ struct ReplayFixture {
     return r;
   }
 
+  // The tool window's gradients both documents are given.
+  ToolGradient gradients;
   TStroke tool;
   CToneMngr tones;
   CPenRender penTool;

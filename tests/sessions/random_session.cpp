@@ -111,11 +111,7 @@ std::string firstDifference(const std::string& expected, const std::string& repl
 // ---- the tool window's gradient ---------------------------------------------------------------
 
 CSessionGradientLink::CSessionGradientLink()
-    : gradient_(CGradObj::CreateTwoColor(0x000000FFu, "session", 0x00FF8000u)) {
-  previous_ = setDocGradientLink(this);
-}
-
-CSessionGradientLink::~CSessionGradientLink() { (void)setDocGradientLink(previous_); }
+    : gradient_(CGradObj::CreateTwoColor(0x000000FFu, "session", 0x00FF8000u)) {}
 
 void CSessionGradientLink::randomize(CSessionRng& rng) {
   std::unique_ptr<CGradObj> g = CGradObj::CreateTwoColor(rng.next() & 0xFFFFFFu, "session", rng.next() & 0xFFFFFFu);
@@ -165,6 +161,7 @@ CRandomSession::CRandomSession(uint64_t seed, int32_t width, int32_t height)
     : seed_(seed), rng_(seed), penKinds_(seed ^ 0x9E4B1D5Eull) {
   shared_.useDocumentSeedFill();
   shared_.usePenRender(render_);
+  shared_.docServices.gradients = &gradients_;
   window_ = std::make_unique<TDrawWindow>(shared_, &host_);
   window_->resize(SSize{360, 300});
   if (!window_->newDocument("session", width, height, 72)) std::abort();  // every session needs its document
@@ -746,7 +743,7 @@ std::string CRandomSession::filter(bool& applied) {
   static const std::vector<const SFilterEntry*> filters = menuFilters();
   if (filters.empty()) return {};
   const SFilterEntry& e = *filters[size_t(rng_.range(0, int32_t(filters.size()) - 1))];
-  if (!filterCanRunNow(e)) return {};
+  if (!filterCanRunNow(e, doc().services())) return {};
   TPaper& p = doc();
   const CLayerData* layer = p.currentLayer();
   std::string values;

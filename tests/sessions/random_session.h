@@ -88,13 +88,11 @@ std::string firstDifference(const std::string& expected, const std::string& repl
 class CSessionGradientLink final : public CDocGradientLink {
  public:
   CSessionGradientLink();
-  ~CSessionGradientLink() override;
   const CGradObj* activeGradient() const override { return gradient_.get(); }
   void randomize(CSessionRng& rng);
 
  private:
   std::unique_ptr<CGradObj> gradient_;
-  CDocGradientLink* previous_ = nullptr;
 };
 
 class CRandomSession {

@@ -26,8 +26,8 @@ class DocTarget final : public IToolTarget {
     f_.shared.setMainColor(p.foreground & 0x00FFFFFFu);
     f_.shared.setSecondColor(p.background & 0x00FFFFFFu);
     TStroke& s = f_.shared.toolStroke();
-    if (p.brushSize > 0.0f) s.setWidth(p.brushSize);
-    s.setMinSize(p.minSize);
+    if (p.brush.size > 0.0f) s.setWidth(p.brush.size);
+    s.setMinSize(p.brush.minSize);
     s.setOpacity(p.opacity);
     (void)s.setUseGradation(p.gradation, true);
   }

@@ -13,6 +13,7 @@
 #include "document/layer_data.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
+#include "document/paper_gradient.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/clock.h"
 
@@ -30,11 +31,20 @@ class ClockScope {
   Clock* old_;
 };
 
+// The tool window's gradients as a test hands them to the documents once
+// the tool window exists: they answer through `to`, and nothing without it.
+struct GradientRelay final : CDocGradientLink {
+  const CGradObj* activeGradient() const override { return to != nullptr ? to->activeGradient() : nullptr; }
+  bool gradientRange(SGradRepeat& out) const override { return to != nullptr && to->gradientRange(out); }
+  const CDocGradientLink* to = nullptr;
+};
+
 struct DocWindowFixture {
   // With a renderer the window's documents get their pen engine, as under
   // the main window; without one every kind paints through the walker.
   explicit DocWindowFixture(int32_t w = 64, int32_t h = 48, SSize client = {300, 200}, CPenRender* render = nullptr) {
     if (render != nullptr) shared.usePenRender(*render);
+    shared.docServices.gradients = &gradients;
     window = std::make_unique<TDrawWindow>(shared, &host);
     window->resize(client);
     if (!window->newDocument("doc", w, h, 72)) std::abort();  // every test needs the document
@@ -71,6 +81,7 @@ struct DocWindowFixture {
     return r;
   }
 
+  GradientRelay gradients;
   CCanvasShared shared;
   FakeHost host;
   std::unique_ptr<TDrawWindow> window;

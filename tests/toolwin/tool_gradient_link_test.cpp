@@ -1,11 +1,12 @@
 // The tool window's gradient as the documents see it: the working copy of the
-// current preset and the set's range, and a link that never outlives the set
-// it answers from, whatever order the tool windows close in.
+// current preset and the set's range, reached through the services a
+// document is given.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "brush/gradient_mngr.h"
+#include "document/doc_services.h"
 #include "document/paper_gradient.h"
 #include "toolwin/tool_gradient_link.h"
 
@@ -28,11 +29,12 @@ TEST(ToolGradientLink, AnswersTheCurrentPresetsWorkingCopyAndTheRange) {
   range.Mirror = 1;
   set->setRange(range);
   CToolGradientLink link(*set);
-  ASSERT_EQ(&docGradientLink(), &link);
+  DocServices services;
+  services.gradients = &link;
   ASSERT_NE(link.activeGradient(), nullptr);
   EXPECT_EQ(link.activeGradient()->Stops.name(), "dark");
   set->select(1);
-  EXPECT_EQ(docGradientLink().activeGradient()->Stops.name(), "warm");
+  EXPECT_EQ(services.gradientLink().activeGradient()->Stops.name(), "warm");
   // An edit of the working copy is what the documents take, not the preset.
   EXPECT_EQ(link.activeGradient(), set->work());
   SGradRepeat out;
@@ -44,32 +46,6 @@ TEST(ToolGradientLink, AnswersTheCurrentPresetsWorkingCopyAndTheRange) {
   set->clearWork();
   EXPECT_EQ(link.activeGradient(), nullptr);
   EXPECT_FALSE(link.gradientRange(out));
-}
-
-// Two tool windows, the second installed over the first, closed in either
-// order: the link in use is never one that has gone.
-TEST(ToolGradientLink, ClosingInEitherOrderLeavesNoLinkToAFreedSet) {
-  struct Before final : CDocGradientLink {} before;
-  for (const bool firstGoesFirst : {true, false}) {
-    CDocGradientLink* saved = setDocGradientLink(&before);
-    auto setA = twoPresets();
-    auto setB = twoPresets();
-    auto a = std::make_unique<CToolGradientLink>(*setA);
-    auto b = std::make_unique<CToolGradientLink>(*setB);
-    EXPECT_EQ(&docGradientLink(), b.get());
-    if (firstGoesFirst) {
-      a.reset();
-      setA.reset();
-      EXPECT_EQ(&docGradientLink(), b.get()) << "the later one stays in use";
-      b.reset();
-    } else {
-      b.reset();
-      EXPECT_EQ(&docGradientLink(), a.get()) << "the earlier one answers again";
-      a.reset();
-    }
-    EXPECT_EQ(&docGradientLink(), &before) << firstGoesFirst;
-    setDocGradientLink(saved);
-  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "brush/paint_param_kinds.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
@@ -26,15 +28,20 @@ class RecordingTarget final : public IToolTarget {
   bool isReplaying() const override { return false; }
   void selectToolHandlers(ToolId, bool) override {}
   void updateCursorAtPointer() override {}
-  void applyToolParams(const SToolParams& p) override { params = p; }
+  void applyToolParams(const SToolParams& p) override {
+    ++toolCalls;
+    params = p;
+  }
   void applyPaintParam(const TPaintParam& p) override {
     ++paintCalls;
+    paintSize = p.size;
     spacing = p.spacing;
     gamma = p.gamma;
     kind = p.kind;
   }
   SToolParams params;
-  int paintCalls = 0;
+  int toolCalls = 0, paintCalls = 0;
+  float paintSize = -1.0f;
   float spacing = -1.0f, gamma = -1.0f;
   uint8_t kind = 255;
 };
@@ -138,6 +145,33 @@ TEST_F(ToolOptionsTest, TheFalloffPickerSetsWhatTheKindsStyleAllows) {
   EXPECT_EQ(options.paintParam().pressureEdge, 0);
 }
 
+// Each way of sizing the brush reaches the document window in one push,
+// the working brush and the drawing state carrying the same size.
+TEST_F(ToolOptionsTest, EverySizeEditReachesTheDocumentOnceWithOneSize) {
+  useKind(3);
+  struct SCase {
+    const char* how;
+    std::function<void()> edit;
+  };
+  const SCase cases[] = {
+      {"the size field", [&] { ASSERT_TRUE(options.paramChange(kFieldSize, 24.0)); }},
+      {"the size drag", [&] { options.setSize(30.0f); }},
+      {"]", [&] { ASSERT_TRUE(model.handleShortcutKey(kVkBracketRight, 0)); }},
+      {"[", [&] { ASSERT_TRUE(model.handleShortcutKey(kVkBracketLeft, 0)); }},
+      {"the minimum size field", [&] { ASSERT_TRUE(options.paramChange(kFieldMinSize, 20.0)); }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    const int tool = target.toolCalls, paint = target.paintCalls;
+    c.edit();
+    EXPECT_EQ(target.toolCalls - tool, 1);
+    EXPECT_EQ(target.paintCalls - paint, 1);
+    EXPECT_EQ(target.params.brush, model.brushSettings());
+    EXPECT_FLOAT_EQ(target.paintSize, model.toolSize());
+  }
+  EXPECT_FLOAT_EQ(model.minSize(), 20.0f);
+}
+
 TEST_F(ToolOptionsTest, AChangeReachesTheDocumentAndTheSharedStroke) {
   useKind(3);
   int before = target.paintCalls;
@@ -153,7 +187,7 @@ TEST_F(ToolOptionsTest, AChangeReachesTheDocumentAndTheSharedStroke) {
   // Size, minimum and opacity go through the tool window's own state.
   ASSERT_TRUE(options.paramChange(kFieldSize, 24.0));
   EXPECT_FLOAT_EQ(model.toolSize(), 24.0f);
-  EXPECT_FLOAT_EQ(target.params.brushSize, 24.0f);
+  EXPECT_FLOAT_EQ(target.params.brush.size, 24.0f);
   ASSERT_TRUE(options.paramChange(kFieldOpacity, 40.0));
   EXPECT_NEAR(target.params.opacity, 0.4f, 1e-4);
   // The bracket keys change the size the panel shows.

@@ -72,6 +72,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   penRender_ = std::make_unique<CPenRender>();
   canvas_ = std::make_unique<CCanvasShared>();
+  canvas_->setHost(static_cast<ICanvasHost*>(this));
   canvas_->usePenRender(*penRender_);
   canvas_->useDocumentSeedFill();
   actions_ = new TMainActions(this);
@@ -133,7 +134,6 @@ TMainForm::~TMainForm() {
   destroyToolWindowAndPanels();
   if (tabletFilter_) qApp->removeEventFilter(tabletFilter_);
   tablet_->close();
-  if (&viewPrefs() == docPrefs_.get()) (void)setViewPrefs(nullptr);  // back to the built-in defaults
 }
 
 void TMainForm::applyPreferences() {
@@ -150,19 +150,12 @@ void TMainForm::applyPreferences() {
   // hints to the status bar and failures in a message box.
   textSettings_ = std::make_unique<CProfileTextSettings>(prefs);
   canvas_->textSettings = textSettings_.get();
-  canvas_->onStatus = [this](uint32_t id) { setStatusText(3, resText(id)); };
-  canvas_->onMessage = [](uint32_t id) { showWarning(resString(id)); };
-  canvas_->onGrabberDoubleClick = [this] { return toolForm_ && toolForm_->resetGrabberScale(); };
-  // The tool options' button that ends the cursor-key move follows the mode.
-  canvas_->onKeyMoveMode = [this](TDrawWindow&) {
-    if (toolForm_ && toolForm_->optionsPanel()) toolForm_->optionsPanel()->refresh();
-  };
 
   // The documents read the grid, the caption and the undo limit from the
   // preferences; the windows' mouse and scroll settings are copied.
   docPrefs_ = std::make_unique<CProfileDocPrefs>(prefs);
-  canvas_->docPrefs = docPrefs_.get();
-  (void)setViewPrefs(docPrefs_.get());  // the defaults it replaces are built in
+  canvas_->docServices.prefs = docPrefs_.get();
+  canvas_->docServices.view = docPrefs_.get();
   SCanvasPrefs& c = canvas_->prefs;
   canvasPrefsFromProfile(prefs, c);
   // The fill tools' range settings: the options panel edits them in place.
@@ -220,7 +213,7 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
   for (TDrawWindowWidget* w : drawWindows()) {
     TDrawWindow& window = w->window();
     TPaper& p = window.paper();
-    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) CDocCompose(p).setGridSize(true, viewPrefs().gridW(), viewPrefs().gridH(), true);
+    if ((effects & kEffectGrid) != 0 && p.view().showGrid()) CDocCompose(p).setGridSize(true, docPrefs_->gridW(), docPrefs_->gridH(), true);
     if ((effects & kEffectUndo) != 0) (void)p.setUndoCount();  // a failure is reported by the document
     if ((effects & kEffectTitle) != 0) window.updateTitle();
     if ((effects & kEffectLayout) != 0) window.documentLayoutChanged(true);

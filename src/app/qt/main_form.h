@@ -11,6 +11,7 @@
 #include "app/pen_tool_switch.h"
 #include "app/status_bar_model.h"
 #include "app/window_cascade.h"
+#include "canvas/canvas_host.h"
 #include "toolwin/tool_button_clicks.h"
 #include "toolwin/tool_target.h"
 #include "ui/qt/app_event_router.h"
@@ -60,7 +61,7 @@ struct SMainWindowBounds {
   int32_t x = -1, y = -1, width = -1, height = -1;  // each applied only when 0 or more
 };
 
-class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEventHandler {
+class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHost, private IAppEventHandler {
   Q_OBJECT
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -244,6 +245,18 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private IAppEvent
   void toggleFloatingPanels() override;
   void selectStrokeEngine(int32_t level) override;
   bool appEvent(QObject* watched, QEvent* event) override;
+  // main_form_canvas_host.cpp: what the document windows report and ask for.
+  void colorsChanged() override;
+  void toolChanged() override;
+  bool grabberDoubleClick() override;
+  void pointerInfo(TDrawWindow& window, TPoint imagePoint) override;
+  void toolInfo(int32_t mode, TPointF value) override;
+  bool hasTextTool() const override;
+  void runTextTool(TDrawWindow& window, TPoint docPoint, bool selectMode) override;
+  void showStatus(uint32_t resId) override;
+  void keyMoveModeChanged(TDrawWindow& window) override;
+  void showMessage(uint32_t resId) override;
+  bool runAction(const char* action) override;
   bool routeKey(QObject* watched, QKeyEvent& key);
   void tabletReport(bool isPacket);
   void rebuildDocumentList();

@@ -75,7 +75,7 @@ void TMainForm::bindFilterCommands() {
         },
         [this, open, &e] {
           TDrawWindowWidget* widget = activeDrawWindow();
-          if (!open(widget) || !filterCanRunNow(e)) return SActionState{false};
+          if (!open(widget) || !filterCanRunNow(e, widget->window().paper().services())) return SActionState{false};
           const TPaper& p = widget->window().paper();
           const CLayerData* layer = p.getLayer(p.currentLayerIndex());
           return SActionState{layer != nullptr && filterCanChangeLayer(e, layer->protectAlpha)};

@@ -253,14 +253,6 @@ void TMainForm::bindMenuCommands() {
           w->window().documentLayoutChanged(false);
         },
         newLayerState);
-  canvas_->runAction = [this](const char* name) {
-    QAction* action = actions_->action(name);
-    if (action == nullptr) return false;
-    actions_->updateAll();
-    if (!action->isEnabled()) return false;
-    action->trigger();
-    return true;
-  };
   bindGated(
       EAction::ActLyrProtectA, ECommandGate::EditAnyPlayState,
       [](TDrawWindowWidget& w) {

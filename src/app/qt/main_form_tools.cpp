@@ -36,30 +36,16 @@ void TMainForm::createToolWindowAndPanels() {
   dock_ = std::make_unique<TDockFloatManager>(this);
   toolForm_ = createToolWindow(this);
   toolForm_->setHost(this);
-  // The text tool's window is there before the buttons ask which tools are:
-  // the first document window would bring it only after they asked.
-  if (!canvas_->runTextTool) installTextToolWindow(*canvas_);
   toolForm_->model().setModeFilter([this](ToolMode mode) { return canvas_->modeAvailable(mode); });
-  // Colours picked in a document window (the eyedropper) show in the tool window.
-  canvas_->onColorsChanged = [this] {
-    CToolWindowModel& m = toolForm_->model();
-    uint32_t fg = canvas_->mainColor() | 0xFF000000u, bg = canvas_->secondColor() | 0xFF000000u;
-    if (m.fgColor() != fg) m.setFgColor(fg);
-    if (m.bgColor() != bg) m.setBgColor(bg);
-  };
-  // Drags and shapes show their start point, their size or their offset in
-  // the information panel while they run.
-  canvas_->onToolInfo = [this](int32_t mode, TPointF value) {
-    TDrawWindowWidget* w = activeDrawWindow();
-    if (w != nullptr && toolForm_->infoPanel() != nullptr)
-      toolForm_->infoPanel()->updateInfo(&w->window(), mode, value.X, value.Y);
-  };
-
-  // The brush-size drag of a document window works on the active brush:
-  // within its own limits, and the options panel shows the new size.
-  // A brush with a nib image is sized by the image's scale.
-  canvas_->brushSizeRange = [this](SBrushSizeRange& r) { return toolForm_->toolOptions().sizeDragRange(r); };
-  canvas_->setBrushSize = [this](float size) { toolForm_->toolOptions().setDragSize(size); };
+  // The brush-size drag of a document window works on the tool window's
+  // brush directly: within its own limits, and the options panel shows the
+  // new size. A brush with a nib image is sized by the image's scale.
+  canvas_->toolBrush = &toolForm_->toolOptions();
+  // Every document reaches the tool window's panels and gradients through
+  // the services its window gives it; the windows close before the tool
+  // window goes.
+  canvas_->docServices.toolWindow = &toolForm_->documentLink();
+  canvas_->docServices.gradients = &toolForm_->gradientLink();
 
   toolPanel_ = new TWidgetDockView(QStringLiteral("ToolBox"), plainCaption(actionCaption(EAction::actShowToolBox)), toolForm_);
   optionsPanel_ = new TWidgetDockView(QStringLiteral("ToolOptions"), plainCaption(actionCaption(EAction::actShowCtrlWindow)),
@@ -104,6 +90,9 @@ void TMainForm::createToolWindowAndPanels() {
 
 void TMainForm::destroyToolWindowAndPanels() {
   CAppEventRouter::instance().remove(this);
+  canvas_->toolBrush = nullptr;
+  canvas_->docServices.toolWindow = nullptr;
+  canvas_->docServices.gradients = nullptr;
   for (auto& t : toolTargets_) toolForm_->releaseDocWindow(t.get());
   dock_.reset();
   // The panels own the tool window's widgets now: free the panels, then the

@@ -45,8 +45,8 @@ void TToolTargetAdapter::applyToolParams(const SToolParams& p) {
   shared_.setMainColor(p.foreground & 0x00FFFFFFu);
   shared_.setSecondColor(p.background & 0x00FFFFFFu);
   TStroke& stroke = shared_.toolStroke();
-  if (p.brushSize > 0.0f) stroke.setWidth(p.brushSize);
-  stroke.setMinSize(p.minSize);
+  if (p.brush.size > 0.0f) stroke.setWidth(p.brush.size);
+  stroke.setMinSize(p.brush.minSize);
   stroke.setOpacity(p.opacity);
   // The gradation switch comes after the brush's own, and wins.
   (void)stroke.setUseGradation(p.gradation, true);

@@ -22,7 +22,6 @@
 #include "canvas/ants_overlay.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/qt_tablet.h"
-#include "canvas/qt/text_tool_window.h"
 #include "canvas/tablet_input.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
@@ -105,8 +104,6 @@ int32_t windowKeyOf(int qtKey) {
 
 TDrawWindowWidget::TDrawWindowWidget(CCanvasShared& shared, QWidget* parent) : QAbstractScrollArea(parent) {
   window_ = std::make_unique<TDrawWindow>(shared, static_cast<IDrawWindowHost*>(this));
-  // The text tools open their window over a document window.
-  if (!shared.runTextTool) installTextToolWindow(shared);
   setAttribute(Qt::WA_DeleteOnClose, false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAttribute(Qt::WA_NoSystemBackground);

@@ -326,12 +326,10 @@ int TTextToolWindow::runLoop() {
   return result();
 }
 
-void installTextToolWindow(CCanvasShared& shared) {
-  shared.runTextTool = [&shared](TDrawWindow& window, TPoint at, bool selectMode) {
-    if (shared.textSettings == nullptr) return;
-    TTextToolWindow text(window, *shared.textSettings, at, selectMode);
-    (void)text.runLoop();  // accept() and reject() do the work
-  };
+void runTextToolWindow(CCanvasShared& shared, TDrawWindow& window, TPoint at, bool selectMode) {
+  if (shared.textSettings == nullptr) return;
+  TTextToolWindow text(window, *shared.textSettings, at, selectMode);
+  (void)text.runLoop();  // accept() and reject() do the work
 }
 
 }  // namespace pg

@@ -72,8 +72,9 @@ class TTextToolWindow : public QDialog {
   bool saved_ = false;
 };
 
-// Sets the canvas's text-tool hook: the window runs its loop over the
-// document window's widget.
-void installTextToolWindow(CCanvasShared& shared);
+// The text tool at a document point of a window: the text tool's window
+// runs its loop over the document window's widget (the canvas host's
+// runTextTool).
+void runTextToolWindow(CCanvasShared& shared, TDrawWindow& window, TPoint at, bool selectMode);
 
 }  // namespace pg

@@ -18,6 +18,7 @@
 #include "filters/filter_run.h"
 #include "filters/floor_command.h"
 #include "filters/floor_filter.h"
+#include "document/paper.h"
 #include "document/paper_gradient.h"
 #include "filters/gradient_map_filter.h"
 #include "io/image_codecs.h"
@@ -341,10 +342,13 @@ TFormFilterValues::TFormFilterValues(QWidget* parent, CFlt4Core& core, SFilterPr
   if (std::string_view(def.command) == "filterGradientMap") {
     // The stops are the active gradient's, apart from the bytes.
     const uint8_t keep = model_.layerProtect();
-    setKernelParams([keep](const std::vector<uint8_t>& bytes, const std::function<bool(const void*, int32_t)>& run) {
+    const DocServices& services = core.document().services();
+    setKernelParams([keep, &services](const std::vector<uint8_t>& bytes,
+                                      const std::function<bool(const void*, int32_t)>& run) {
       CColorSlotGroup stops(16);
       SFltGradientMap rec;
-      return gradientMapRecord(bytes, keep, stops, rec) && run(&rec, int32_t(SFltGradientMap::kSize));
+      return gradientMapRecord(bytes, keep, stops, rec, activeGradientStops(services)) &&
+             run(&rec, int32_t(SFltGradientMap::kSize));
     });
   }
 
@@ -537,7 +541,7 @@ void TFormFilterValues::ButtonOKClick() {
   // The gradient map applies the gradient picked now, after the list has
   // given the tool window its own choice back.
   if (std::string_view(def_.command) == "filterGradientMap") {
-    if (const CGradObj* chosen = docGradientLink().activeGradient()) keepChosenGradient(chosen->Stops);
+    if (const CColorSlotGroup* chosen = activeGradientStops(core_.document().services())) keepChosenGradient(*chosen);
   }
   remember(def_, SFilterRemembered{model_.values(), protocol().previewChecked()});
   TFormFilter::ButtonOKClick();

@@ -161,6 +161,11 @@ class TToolForm : public QWidget, private IToolWindowView, private CToolWindowLi
   CPenMethodMngr& brushes() { return brushes_; }
   CPenShapeMngr& nibs() { return nibs_; }
   CGradMngr& gradients() { return gradients_; }
+  // What the documents are given of this window: the panels they refresh
+  // and the edge of the list thumbnails, and the gradient set's active
+  // gradient (DocServices).
+  CToolWindowLink& documentLink() { return *this; }
+  const CDocGradientLink& gradientLink() const { return gradientLink_; }
   CToolOptions& toolOptions() { return toolOptions_; }
   // The file commands of the four collections; the main window gives them
   // the preferences and the file dialog.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -24,13 +25,16 @@
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
+#include "canvas/pen_tools.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/planes.h"
 #include "document/doc_compose.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
+#include "record/record_sources.h"
 #include "replay/replay_compare.h"
+#include "app/qt/menu_command.h"
 #include "test_support/qt_app.h"
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
@@ -194,6 +198,47 @@ TEST_F(BrushToolState, ABrushChangeOutlivesAToolChangeWhenSavedOrSavedAutomatica
     size += 3.0;
   }
   EXPECT_NE(startSpacing, spacing->value());
+}
+
+// Every path that changes the size changes the one size the tool window
+// keeps: the bracket keys on the document window, the options' field and the
+// brush-size drag. After each the panel, the stroke settings and the pen
+// engine's dab all show it, and the strokes replay alike.
+TEST_F(BrushToolState, TheKeysTheFieldAndTheDragChangeTheOneSize) {
+  ASSERT_NE(window, nullptr);
+  clickButton(2);  // the watercolour, a brush of the pen-method engine
+  ASSERT_TRUE(testing::activateAndWait(form));
+  auto key = [this](Qt::Key k) {
+    window->viewport()->setFocus();
+    QTest::keyClick(window->viewport(), k);
+  };
+  struct SCase {
+    const char* how;
+    std::function<void()> act;
+    int direction;  // +1 larger, -1 smaller
+  };
+  const SCase cases[] = {{"]", [&] { key(Qt::Key_BracketRight); }, +1},
+                         {"[", [&] { key(Qt::Key_BracketLeft); }, -1},
+                         {"the size field", [&] { typeInto(panel().sizeEdit(), QString::number(sizeShown() + 5)); }, +1},
+                         {"the size drag", [&] { sizeDrag(20); }, +1},
+                         {"the size drag back", [&] { sizeDrag(-10); }, -1}};
+  float y = 15.0f;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    const float before = tools().model().toolSize();
+    c.act();
+    const float size = tools().model().toolSize();
+    EXPECT_EQ(size > before ? 1 : size < before ? -1 : 0, c.direction);
+    EXPECT_NEAR(sizeShown(), size, 0.051) << "the panel shows it, to its one decimal";
+    EXPECT_FLOAT_EQ(tools().toolOptions().settings().size, size) << "the canvas reads it";
+    EXPECT_FLOAT_EQ(window->window().shared().toolStroke().WIDTH, size) << "the next stroke paints at it";
+    SPenStateValues pen;
+    ASSERT_TRUE(window->window().shared().penTools()->penState(pen));
+    EXPECT_NEAR(pen.shape.getSize(), size, 0.01f) << "the pen engine's dab has it";
+    strokeAt(y);
+    y += 20.0f;
+  }
+  test::expectReplaysAlike(window->window().paper(), "strokes after every way of sizing the brush");
 }
 
 // The brush-size drag sizes a brush with a nib image by the image's scale,

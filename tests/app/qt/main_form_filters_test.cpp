@@ -489,25 +489,26 @@ TEST_F(MainFormFilters, TheGradientMapRefusesBeforeItPaints) {
   }
 }
 
-// The documents ask the tool window's set while it lives and nothing once it
-// has gone, whichever closes first.
-TEST(MainFormGradientLink, TheLinkGoesWithTheToolWindow) {
+// The documents reach the tool window's gradient set and panels through the
+// services their window gave them, and go before the tool window does,
+// whichever the user closes first.
+TEST(MainFormGradientLink, DocumentsReachTheToolWindowThroughTheirServices) {
   testing::ensureQtApp();
   for (const bool documentsFirst : {true, false}) {
     auto form = std::make_unique<TMainForm>();
     form->show();
     TDrawWindowWidget* w = form->newDrawWindow("a", 32, 32, 72);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(docGradientLink().activeGradient(), form->toolWindow()->gradients().work());
+    const DocServices& services = w->window().paper().services();
+    EXPECT_EQ(services.gradientLink().activeGradient(), form->toolWindow()->gradients().work());
+    EXPECT_EQ(services.toolWindow, &form->toolWindow()->documentLink());
+    w->window().setModified(false);
     if (documentsFirst) {
-      w->window().setModified(false);
       form->documentArea()->closeAllSubWindows();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       EXPECT_TRUE(form->drawWindows().isEmpty());
-      EXPECT_NE(docGradientLink().activeGradient(), nullptr);
     }
     form.reset();
-    EXPECT_EQ(docGradientLink().activeGradient(), nullptr) << documentsFirst;
   }
 }
 

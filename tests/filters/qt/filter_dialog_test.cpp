@@ -91,10 +91,7 @@ struct DialogFixture : ReplayFixture {
 };
 
 // A tool window whose active gradient runs from black to white.
-struct BlackToWhite final : CDocGradientLink {
-  std::unique_ptr<CGradObj> gradient = CGradObj::CreateTwoColor(0x000000u, "bw", 0xFFFFFFu);
-  const CGradObj* activeGradient() const override { return gradient.get(); }
-};
+std::unique_ptr<CGradObj> blackToWhite() { return CGradObj::CreateTwoColor(0x000000u, "bw", 0xFFFFFFu); }
 
 
 // The layer a direct run of the record gives, on a twin of the fixture.
@@ -217,13 +214,12 @@ TEST(FilterDialogs, TheVisiblePartIsPreviewedFirstAndTheRestFollows) {
 // command: unselected pixels stay, half-selected ones move part way, and
 // protected alpha is kept (a filter that could change alpha alone refuses).
 TEST(FilterDialogs, EveryFilterKeepsToTheFeatheredSelectionAndProtectedAlpha) {
-  // The gradient map needs the tool window's active gradient.
-  BlackToWhite link;
-  CDocGradientLink* previous = setDocGradientLink(&link);
   for (const SFilterEntry& entry : filterTable()) {
     if (entry.action == nullptr || !filterCommandAvailable(entry)) continue;
     const SFilterEntry& def = entry;
     DialogFixture f;
+    // The gradient map needs the tool window's active gradient.
+    f.gradients.active = blackToWhite();
     f.layer().protectAlpha = true;
     CMaskData& mask = *f.x.doc->masks()->currentMask();
     ASSERT_TRUE(mask.createImage(64, 48));
@@ -256,7 +252,6 @@ TEST(FilterDialogs, EveryFilterKeepsToTheFeatheredSelectionAndProtectedAlpha) {
         }
       }
   }
-  setDocGradientLink(previous);
 }
 
 }  // namespace
@@ -565,13 +560,12 @@ TEST(GradientMapDialog, MapsByTheActiveGradientRecordsAndReplays) {
     d.ButtonOKClick();
     return kMrOk;
   };
-  EXPECT_FALSE(filterCanRunNow(entry));
+  EXPECT_FALSE(filterCanRunNow(entry, f.x.doc->services()));
   EXPECT_EQ(filterCommand(*f.x.doc, *f.x.flow, 0, entry, false, makeFilterDialog(host)), FilterResult::Refused);
   EXPECT_EQ(shown, 0);
 
-  BlackToWhite link;
-  CDocGradientLink* previous = setDocGradientLink(&link);
-  EXPECT_TRUE(filterCanRunNow(entry));
+  f.gradients.active = blackToWhite();
+  EXPECT_TRUE(filterCanRunNow(entry, f.x.doc->services()));
   ASSERT_EQ(filterCommand(*f.x.doc, *f.x.flow, 0, entry, false, makeFilterDialog(host)), FilterResult::Done);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(f.x.store().firstCommandOfLastEvent(), (SPacketHeader{kPktFilterRecord, 54}));
@@ -586,7 +580,6 @@ TEST(GradientMapDialog, MapsByTheActiveGradientRecordsAndReplays) {
   ASSERT_EQ(repeatLastFilter(*f.x.doc, *f.x.flow, 0, true, makeFilterDialog(host)), FilterResult::Done);
   EXPECT_EQ(shown, 1);
   EXPECT_NEAR(int(img.getPixel(30, 10) & 0xFF), int(grey & 0xFF), 3);
-  setDocGradientLink(previous);
   resetFilterRepeat();
   resetFilterDialogMemory();
 }

@@ -200,6 +200,7 @@ TEST_F(ListPopupsTest, TheGradientPopupsBandSetsWhatThePanelShows) {
   popup->repeatCount().setValue(7.0f);
 
   test::DocWindowFixture doc{32, 24, {100, 100}};
+  doc.gradients.to = &form->gradientLink();
   CGradientInUse(doc.doc()).applyGradientOptions();
   EXPECT_EQ(doc.doc().gradient()->count(), 7);
   EXPECT_EQ(doc.doc().gradient()->shape(), 1);

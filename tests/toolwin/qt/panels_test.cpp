@@ -41,6 +41,7 @@ class PanelsTest : public ::testing::Test {
     testing::ensureQtApp();
     mainWindow = std::make_unique<QWidget>();
     form = createToolWindow(mainWindow.get());
+    a.gradients.to = b.gradients.to = &form->gradientLink();
     form->layerPanel()->resize(210, 300);
     form->setDocWindow(&targetA);
   }

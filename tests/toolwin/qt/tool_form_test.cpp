@@ -155,7 +155,7 @@ TEST_F(ToolFormTest, TheOpacityEditAndOptionsReachTheDocumentWindow) {
   TToolOptionsPanel* options = form->optionsPanel();
   ASSERT_NE(options, nullptr);
   options->sizeEdit()->setValue(25.0);
-  EXPECT_FLOAT_EQ(window.params.back().brushSize, 25.0f);
+  EXPECT_FLOAT_EQ(window.params.back().brush.size, 25.0f);
   options->sizeSlider()->setValue(options->sizeSlider()->maximum());
   EXPECT_FLOAT_EQ(form->model().toolSize(), 200.0f);
   EXPECT_DOUBLE_EQ(options->sizeEdit()->value(), 200.0);

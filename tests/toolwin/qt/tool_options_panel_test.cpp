@@ -42,6 +42,7 @@
 #include "ui/qt/popup_base_form.h"
 #include "ui/qt/nib_editor_widget.h"
 #include "ui/qt/panel_controls.h"
+#include "test_support/fake_canvas_host.h"
 
 namespace pg {
 namespace {
@@ -56,6 +57,7 @@ class ToolOptionsPanelTest : public ::testing::Test {
     testing::ensureQtApp();
     mainWindow = std::make_unique<QWidget>();
     form = createToolWindow(mainWindow.get());
+    f.gradients.to = &form->gradientLink();
     form->setDocWindow(&target);
     panel = form->optionsPanel();
     panel->resize(260, 700);
@@ -95,6 +97,7 @@ class ToolOptionsPanelTest : public ::testing::Test {
   }
 
   std::unique_ptr<CPenRender> render;
+  testing::FakeCanvasHost host;  // a test wires it where it needs the window's reports
   test::DocWindowFixture f;
   DocTarget target{f};
   std::unique_ptr<QWidget> mainWindow;
@@ -701,7 +704,8 @@ TEST_F(ToolOptionsPanelTest, TheShapePickerMakesTheBrushDrawRectanglesUntilAMode
 
 TEST_F(ToolOptionsPanelTest, TheMoveButtonEndsTheCursorKeyMoveAsEnterWould) {
   // As the main window wires it: the button follows the window's mode.
-  f.shared.onKeyMoveMode = [this](TDrawWindow&) { panel->refresh(); };
+  host.keyMoveChanged = [this] { panel->refresh(); };
+  f.shared.setHost(&host);
   TPaper& doc = f.doc();
   ASSERT_TRUE(CMaskOps(doc).maskFigureRect(f.window->flow(), doc.currentLayerIndex(), {20, 10}, {40, 30}, 0,
                                  f.shared.toolStroke(), true));
