@@ -44,8 +44,8 @@ bool CLayerOps::selectLayer(TFlowImage* flow, int32_t index) {
 
 bool CLayerOps::setCurrentLayer(TFlowImage* flow, int32_t index) {
   if (!selectLayer(flow, index)) return false;
-  services_.toolWindowLink().updateLayerPanel();
-  services_.toolWindowLink().updateMaskPanel();
+  doc_.services().toolWindowLink().updateLayerPanel();
+  doc_.services().toolWindowLink().updateMaskPanel();
   return true;
 }
 
@@ -139,7 +139,7 @@ bool CLayerOps::setLayerAttribute(int32_t index, int kind, int32_t value, bool r
   edit.changed();
   doc_.markModified(true);
   if (kind == kUndoProtectAlpha) {
-    services_.toolWindowLink().updateLayerPanel();
+    doc_.services().toolWindowLink().updateLayerPanel();
   } else {
     CDocCompose(doc_).redraw(true);
     CDocCompose(doc_).updateThumbnails(true, index);
@@ -182,7 +182,7 @@ bool CLayerOps::setLayerName(int32_t index, const std::string& newName, bool rec
   edit.changed();
   doc_.markModified(true);
   (void)selectLayer(nullptr, index);  // a valid index: this only selects it
-  services_.toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -820,7 +820,7 @@ bool CLayerOps::linkLayer(TFlowImage* flow, int32_t index, bool indent, bool rec
   doc_.markModified(true);
   CDocCompose(doc_).redraw(true);
   (void)setCurrentLayer(flow, index);  // a valid index: this only selects it
-  services_.toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 
@@ -878,7 +878,7 @@ bool CLayerOps::changeVisibility(int32_t index, int kind, uint8_t subcode, uint1
     doc_.markModified(true);
     CDocCompose(doc_).redraw(true);
   }
-  services_.toolWindowLink().refreshLayerList();
+  doc_.services().toolWindowLink().refreshLayerList();
   return true;
 }
 

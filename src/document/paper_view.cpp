@@ -11,19 +11,6 @@
 
 namespace pg {
 
-namespace {
-CViewPrefs gDefaultPrefs;
-CViewPrefs* gPrefs = nullptr;
-}  // namespace
-
-CViewPrefs& services_.viewPrefs() { return gPrefs != nullptr ? *gPrefs : gDefaultPrefs; }
-
-CViewPrefs* setViewPrefs(CViewPrefs* prefs) {
-  CViewPrefs* old = gPrefs;
-  gPrefs = prefs;
-  return old;
-}
-
 // ---- helpers -------------------------------------------------------------------------------
 
 SViewAngle normalizeViewAngle(float degrees) {

@@ -154,7 +154,7 @@ TEST(ReplayCommands, GradientsReplayWithTheRecordedGradient) {
     link.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     TPaper& d = *f.x.doc;
     // The recording document starts from the user's gradient.
-    d.takeGradientStops(link.active.get());
+    d.docGradient().takeStops(link.active.get());
     if (fill) {
       CGradientInUse(d).applyGradientOptions();
       ASSERT_TRUE(CLayerFill(d).fillLayerGradient(*f.x.flow, 0, TPointF{2, 2}, TPointF{60, 40}, false, f.tool, true));
