@@ -229,12 +229,40 @@ namespace {
 
 // The counts of one column of the window (2r + 1 source rows, the edge rows
 // repeated), per channel (blue, green, red, alpha): 256 counters and 16 bin
-// counters, each at most 2 * 100 + 1, so bytes hold them. `lit` counts the
+// counters, each at most 2 * 100 + 1, so bytes hold them. Bin counter b
+// counts the values in bins 0 .. b (running sums, so that the window's sums
+// of them find the bin of a k-th value by one comparison, without a prefix
+// sum per pixel); a value in or out moves the bins from its own up, sixteen
+// bytes at once. `lit` counts the
 // pixels with alpha, the only ones counted in the colour channels. The 256
 // counters lie bin by bin: the 16 counters of one bin of one channel of the
 // held columns one after the other, so that bringing a window's bin up to
 // date, or counting it afresh, reads neighbouring bytes.
 constexpr size_t kColumnFine = 4 * 256, kColumnCoarse = 4 * 16;
+
+// kFromBin[b]: 1 in the lanes b .. 15, 0 before; kFromBin[16] is all 0.
+struct SFromBin {
+  alignas(16) uint8_t lanes[17][16];
+};
+constexpr SFromBin kFromBin = [] {
+  SFromBin t{};
+  for (int b = 0; b <= 16; ++b)
+    for (int i = 0; i < 16; ++i) t.lanes[b][i] = i >= b ? 1 : 0;
+  return t;
+}();
+
+// A column's running bin counters (16 bytes) with a value of bin in entered
+// and one of bin out left (16 for none).
+inline void moveBins(uint8_t* k, uint32_t in, uint32_t out) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k));
+  const __m128i i = _mm_load_si128(reinterpret_cast<const __m128i*>(kFromBin.lanes[in]));
+  const __m128i o = _mm_load_si128(reinterpret_cast<const __m128i*>(kFromBin.lanes[out]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(k), _mm_sub_epi8(_mm_add_epi8(v, i), o));
+#else
+  for (int j = 0; j < 16; ++j) k[j] = static_cast<uint8_t>(k[j] + kFromBin.lanes[in][j] - kFromBin.lanes[out][j]);
+#endif
+}
 
 struct SMedianColumns {
   std::vector<uint8_t> fine, coarse, lit;
@@ -267,11 +295,17 @@ struct SMedianColumns {
   void countColour(uint8_t* f, uint8_t* k, uint8_t& lt, uint32_t p, uint8_t step) const {
     const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
     f[at(0, b)] = static_cast<uint8_t>(f[at(0, b)] + step);
-    k[b >> 4] = static_cast<uint8_t>(k[b >> 4] + step);
     f[at(1, g)] = static_cast<uint8_t>(f[at(1, g)] + step);
-    k[16 + (g >> 4)] = static_cast<uint8_t>(k[16 + (g >> 4)] + step);
     f[at(2, r)] = static_cast<uint8_t>(f[at(2, r)] + step);
-    k[32 + (r >> 4)] = static_cast<uint8_t>(k[32 + (r >> 4)] + step);
+    if (step == 1) {
+      moveBins(k, b >> 4, 16);
+      moveBins(k + 16, g >> 4, 16);
+      moveBins(k + 32, r >> 4, 16);
+    } else {
+      moveBins(k, 16, b >> 4);
+      moveBins(k + 16, 16, g >> 4);
+      moveBins(k + 32, 16, r >> 4);
+    }
     lt = static_cast<uint8_t>(lt + step);
   }
   void add(int32_t c, uint32_t p) {
@@ -279,7 +313,7 @@ struct SMedianColumns {
     uint8_t* k = coarseOf(c);
     const uint32_t a = p >> 24;
     ++f[at(3, a)];
-    ++k[48 + (a >> 4)];
+    moveBins(k + 48, a >> 4, 16);
     if (a != 0) countColour(f, k, lit[static_cast<size_t>(c - c0)], p, 1);
   }
   // Pixel po leaves column c and pi enters it (an equal alpha changes no
@@ -291,9 +325,8 @@ struct SMedianColumns {
     const uint32_t ao = po >> 24, ai = pi >> 24;
     if (ao != ai) {
       --f[at(3, ao)];
-      --k[48 + (ao >> 4)];
       ++f[at(3, ai)];
-      ++k[48 + (ai >> 4)];
+      moveBins(k + 48, ai >> 4, ao >> 4);
     }
     if (ao != 0) countColour(f, k, lt, po, 255);
     if (ai != 0) countColour(f, k, lt, pi, 1);
@@ -306,7 +339,9 @@ struct SMedianColumns {
 // two is brought up to date column by column, one long untouched counted
 // afresh from the columns).
 struct SWindowChannel {
-  uint16_t coarse[16];
+  // coarse[b + 1]: the values in bins 0 .. b; coarse[0] = 0, so that
+  // coarse[b] counts those before bin b.
+  uint16_t coarse[17];
   uint16_t fine[256];
   int32_t at[16];
 };
@@ -333,13 +368,34 @@ inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
 #endif
 }
 
-// Of sixteen counters, how many leading ones sum to less than k (the
-// counters are counts, so their running sums only grow), and in *before the
-// sum of that many (of all sixteen when that is 16).
-inline uint32_t leadingBelow(const uint16_t* c, uint32_t k, uint32_t* before) {
 #if defined(__SSE2__)
-  // Running sums in two sets of eight words (each below 2^16: they count at
-  // most a window of 201 x 201), compared unsigned by moving both to signed.
+// Of sixteen running sums in two sets of eight words, how many are below k
+// (they only grow, so those lead). Compared unsigned (each sum is below
+// 2^16: a window of 201 x 201 at most) by moving both sides to signed.
+inline uint32_t lanesBelow(__m128i lo, __m128i hi, uint32_t k) {
+  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
+  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(lo, bias), kv),
+                                     _mm_cmplt_epi16(_mm_xor_si128(hi, bias), kv));
+  return static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
+}
+#endif
+
+// Of sixteen running sums, how many are below k.
+inline uint32_t sumsBelow(const uint16_t* c, uint32_t k) {
+#if defined(__SSE2__)
+  return lanesBelow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8)), k);
+#else
+  uint32_t n = 0;
+  while (n < 16 && c[n] < k) ++n;
+  return n;
+#endif
+}
+
+// Of sixteen counters, how many leading ones sum to less than k.
+inline uint32_t leadingBelow(const uint16_t* c, uint32_t k) {
+#if defined(__SSE2__)
   __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
   __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
   lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
@@ -349,27 +405,10 @@ inline uint32_t leadingBelow(const uint16_t* c, uint32_t k, uint32_t* before) {
   lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
   hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
   hi = _mm_add_epi16(hi, _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi64(lo, lo), 0xFF), 0xFF));
-  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const __m128i slo = _mm_xor_si128(lo, bias), shi = _mm_xor_si128(hi, bias);
-  const __m128i blo = _mm_cmplt_epi16(slo, kv), bhi = _mm_cmplt_epi16(shi, kv);
-  const __m128i lt = _mm_packs_epi16(blo, bhi);
-  // The running sums only grow, so the lanes below k lead: count them.
-  const uint32_t n = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
-  // The sum of those lanes is the largest running sum below k (0, moved to
-  // signed as the bias, where none is), found in the registers: a narrow
-  // read of a stored vector would wait for the store.
-  __m128i m = _mm_max_epi16(_mm_or_si128(_mm_and_si128(blo, slo), _mm_andnot_si128(blo, bias)),
-                            _mm_or_si128(_mm_and_si128(bhi, shi), _mm_andnot_si128(bhi, bias)));
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0x4E));
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
-  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
-  *before = (static_cast<uint32_t>(_mm_cvtsi128_si32(m)) & 0xFFFFu) ^ 0x8000u;
-  return n;
+  return lanesBelow(lo, hi, k);
 #else
   uint32_t n = 0, sum = 0;
   while (n < 16 && sum + c[n] < k) sum += c[n++];
-  *before = sum;
   return n;
 #endif
 }
@@ -391,13 +430,13 @@ struct SColumnWindow {
     n = 0;
     opaque = 0;
     for (SWindowChannel& c : ch) {
-      std::fill_n(c.coarse, 16, uint16_t{0});
+      std::fill_n(c.coarse, 17, uint16_t{0});
       std::fill_n(c.at, 16, kNever);
     }
     for (int32_t j = -r; j <= r; ++j) {
       const int32_t c = clampX(x0 + j);
       const uint8_t* k = cols.coarseOf(c);
-      for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, k + q * 16, nullptr);
+      for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse + 1, k + q * 16, nullptr);
       n += cols.lit[static_cast<size_t>(c - cols.c0)];
       opaque += cols.opaqueIn(c);
     }
@@ -409,7 +448,7 @@ struct SColumnWindow {
     if (cin == cout) return;
     const uint8_t* ki = cols.coarseOf(cin);
     const uint8_t* ko = cols.coarseOf(cout);
-    for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, ki + q * 16, ko + q * 16);
+    for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse + 1, ki + q * 16, ko + q * 16);
     n = n + cols.lit[static_cast<size_t>(cin - cols.c0)] - cols.lit[static_cast<size_t>(cout - cols.c0)];
     opaque = opaque + cols.opaqueIn(cin) - cols.opaqueIn(cout);
   }
@@ -447,18 +486,14 @@ struct SColumnWindow {
     c.at[b] = x;
   }
   // The k-th smallest value of channel q (1 <= k <= its count): the bin
-  // where the running count of the bins reaches k, then the value there.
+  // where the running count of the bins reaches k, then the value there
+  // (k past the count: SHistogram's answer from the last bin).
   uint32_t kth(int32_t q, uint32_t k) {
     const SWindowChannel& c = ch[q];
-    uint32_t below = 0;
-    uint32_t b = leadingBelow(c.coarse, k, &below);
-    if (b > 15) {  // k past the count: SHistogram's answer from the last bin
-      b = 15;
-      below -= c.coarse[15];
-    }
+    const uint32_t b = std::min(sumsBelow(c.coarse + 1, k), 15u);
+    const uint32_t below = c.coarse[b];
     refresh(q, b);
-    uint32_t unused = 0;
-    return (b << 4) + leadingBelow(c.fine + (b << 4), k - below, &unused);
+    return (b << 4) + leadingBelow(c.fine + (b << 4), k - below);
   }
   // SHistogram::selectHalf over these counts.
   uint32_t selectHalf(int32_t q, uint32_t total) {
