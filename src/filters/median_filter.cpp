@@ -290,46 +290,40 @@ struct SMedianColumns {
     std::fill_n(coarseOf(c), kColumnCoarse, uint8_t{0});
     lit[static_cast<size_t>(c - c0)] = 0;
   }
-  uint32_t opaqueIn(int32_t c) { return fineOf(c)[at(3, 255)]; }
-  // The colour counters of pixel p moved by step (1 in, 255 out: bytes wrap).
-  void countColour(uint8_t* f, uint8_t* k, uint8_t& lt, uint32_t p, uint8_t step) const {
-    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
-    f[at(0, b)] = static_cast<uint8_t>(f[at(0, b)] + step);
-    f[at(1, g)] = static_cast<uint8_t>(f[at(1, g)] + step);
-    f[at(2, r)] = static_cast<uint8_t>(f[at(2, r)] + step);
-    if (step == 1) {
-      moveBins(k, b >> 4, 16);
-      moveBins(k + 16, g >> 4, 16);
-      moveBins(k + 32, r >> 4, 16);
-    } else {
-      moveBins(k, 16, b >> 4);
-      moveBins(k + 16, 16, g >> 4);
-      moveBins(k + 32, 16, r >> 4);
+  uint32_t opaqueIn(int32_t c) { return static_cast<uint8_t>(fineOf(c)[at(3, 255)] - fineOf(c)[at(3, 254)]); }
+  // Value vi of channel q enters the column whose counters are f and bin
+  // counters k, and vo leaves it (kNone: no value).
+  static constexpr uint32_t kNone = 256;
+  void move(uint8_t* f, uint8_t* k, uint32_t q, uint32_t vi, uint32_t vo) const {
+    moveBins(k + q * 16, vi >> 4, vo >> 4);
+    if ((vi >> 4) == (vo >> 4)) {
+      moveBins(f + at(q, vi & 0xF0u), vi & 15u, vo & 15u);
+      return;
     }
-    lt = static_cast<uint8_t>(lt + step);
+    if (vi != kNone) moveBins(f + at(q, vi & 0xF0u), vi & 15u, 16);
+    if (vo != kNone) moveBins(f + at(q, vo & 0xF0u), 16, vo & 15u);
   }
   void add(int32_t c, uint32_t p) {
-    uint8_t* f = fineOf(c);
-    uint8_t* k = coarseOf(c);
-    const uint32_t a = p >> 24;
-    ++f[at(3, a)];
-    moveBins(k + 48, a >> 4, 16);
-    if (a != 0) countColour(f, k, lit[static_cast<size_t>(c - c0)], p, 1);
+    move(fineOf(c), coarseOf(c), 3, p >> 24, kNone);
+    colours(c, 0, p);
   }
   // Pixel po leaves column c and pi enters it (an equal alpha changes no
   // alpha counter).
   void swap(int32_t c, uint32_t po, uint32_t pi) {
+    const uint32_t ao = po >> 24, ai = pi >> 24;
+    if (ao != ai) move(fineOf(c), coarseOf(c), 3, ai, ao);
+    colours(c, po, pi);
+  }
+  // The colour counters of the swap (a pixel of alpha 0 has no colour).
+  void colours(int32_t c, uint32_t po, uint32_t pi) {
+    const bool out = (po >> 24) != 0, in = (pi >> 24) != 0;
+    if (!out && !in) return;
     uint8_t* f = fineOf(c);
     uint8_t* k = coarseOf(c);
+    for (uint32_t q = 0; q < 3; ++q)
+      move(f, k, q, in ? (pi >> (8 * q)) & 0xFFu : kNone, out ? (po >> (8 * q)) & 0xFFu : kNone);
     uint8_t& lt = lit[static_cast<size_t>(c - c0)];
-    const uint32_t ao = po >> 24, ai = pi >> 24;
-    if (ao != ai) {
-      --f[at(3, ao)];
-      ++f[at(3, ai)];
-      moveBins(k + 48, ai >> 4, ao >> 4);
-    }
-    if (ao != 0) countColour(f, k, lt, po, 255);
-    if (ai != 0) countColour(f, k, lt, pi, 1);
+    lt = static_cast<uint8_t>(lt + (in ? 1 : 0) - (out ? 1 : 0));
   }
 };
 
@@ -389,26 +383,6 @@ inline uint32_t sumsBelow(const uint16_t* c, uint32_t k) {
 #else
   uint32_t n = 0;
   while (n < 16 && c[n] < k) ++n;
-  return n;
-#endif
-}
-
-// Of sixteen counters, how many leading ones sum to less than k.
-inline uint32_t leadingBelow(const uint16_t* c, uint32_t k) {
-#if defined(__SSE2__)
-  __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-  __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
-  hi = _mm_add_epi16(hi, _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi64(lo, lo), 0xFF), 0xFF));
-  return lanesBelow(lo, hi, k);
-#else
-  uint32_t n = 0, sum = 0;
-  while (n < 16 && sum + c[n] < k) sum += c[n++];
   return n;
 #endif
 }
@@ -493,7 +467,7 @@ struct SColumnWindow {
     const uint32_t b = std::min(sumsBelow(c.coarse + 1, k), 15u);
     const uint32_t below = c.coarse[b];
     refresh(q, b);
-    return (b << 4) + leadingBelow(c.fine + (b << 4), k - below);
+    return (b << 4) + sumsBelow(c.fine + (b << 4), k - below);
   }
   // SHistogram::selectHalf over these counts.
   uint32_t selectHalf(int32_t q, uint32_t total) {
