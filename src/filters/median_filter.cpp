@@ -396,6 +396,10 @@ struct SColumnWindow {
   uint32_t n = 0;       // pixels with alpha in the window
   uint32_t opaque = 0;  // pixels with alpha 255
   int32_t x = 0;
+  // The window position whose counts the alpha bin counters hold: they are
+  // brought up to date only where a window is not all opaque (the common
+  // case needs no alpha selection).
+  int32_t alphaAt = kNever;
 
   int32_t clampX(int32_t c) const { return std::clamp(c, 0, w - 1); }
 
@@ -403,6 +407,7 @@ struct SColumnWindow {
     x = x0;
     n = 0;
     opaque = 0;
+    alphaAt = kNever;
     for (SWindowChannel& c : ch) {
       std::fill_n(c.coarse, 17, uint16_t{0});
       std::fill_n(c.at, 16, kNever);
@@ -410,7 +415,7 @@ struct SColumnWindow {
     for (int32_t j = -r; j <= r; ++j) {
       const int32_t c = clampX(x0 + j);
       const uint8_t* k = cols.coarseOf(c);
-      for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse + 1, k + q * 16, nullptr);
+      for (int32_t q = 0; q < 3; ++q) addColumn16(ch[q].coarse + 1, k + q * 16, nullptr);
       n += cols.lit[static_cast<size_t>(c - cols.c0)];
       opaque += cols.opaqueIn(c);
     }
@@ -422,9 +427,23 @@ struct SColumnWindow {
     if (cin == cout) return;
     const uint8_t* ki = cols.coarseOf(cin);
     const uint8_t* ko = cols.coarseOf(cout);
-    for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse + 1, ki + q * 16, ko + q * 16);
+    for (int32_t q = 0; q < 3; ++q) addColumn16(ch[q].coarse + 1, ki + q * 16, ko + q * 16);
     n = n + cols.lit[static_cast<size_t>(cin - cols.c0)] - cols.lit[static_cast<size_t>(cout - cols.c0)];
     opaque = opaque + cols.opaqueIn(cin) - cols.opaqueIn(cout);
+  }
+  // Brings the alpha bin counters to the window at x.
+  void alphaBins() {
+    uint16_t* k = ch[3].coarse + 1;
+    if (alphaAt != kNever && x - alphaAt <= r) {
+      for (int32_t xx = alphaAt + 1; xx <= x; ++xx) {
+        const int32_t cin = clampX(xx + r), cout = clampX(xx - 1 - r);
+        if (cin != cout) addColumn16(k, cols.coarseOf(cin) + 48, cols.coarseOf(cout) + 48);
+      }
+    } else {
+      std::fill_n(k, 16, uint16_t{0});
+      for (int32_t j = -r; j <= r; ++j) addColumn16(k, cols.coarseOf(clampX(x + j)) + 48, nullptr);
+    }
+    alphaAt = x;
   }
   // Brings channel q's 16 counters of bin b to the window at x.
   [[gnu::always_inline]] void refresh(int32_t q, uint32_t b) {
@@ -479,7 +498,11 @@ struct SColumnWindow {
   }
   // A window of opaque pixels (the common case) has the alpha median 255.
   uint32_t result(uint32_t all) {
-    const uint32_t alpha = opaque == all ? 255u : selectHalf(3, all);
+    uint32_t alpha = 255;
+    if (opaque != all) {
+      alphaBins();
+      alpha = selectHalf(3, all);
+    }
     return selectHalf(0, n) | (selectHalf(1, n) << 8) | (selectHalf(2, n) << 16) | (alpha << 24);
   }
 };
