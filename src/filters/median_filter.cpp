@@ -227,92 +227,6 @@ bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec) {
 
 namespace {
 
-// The counts of one column of the window (2r + 1 source rows, the edge rows
-// repeated), per channel (blue, green, red, alpha): 256 counters and 16 bin
-// counters, each at most 2 * 100 + 1, so bytes hold them. `lit` counts the
-// pixels with alpha, the only ones counted in the colour channels. The 256
-// counters lie bin by bin: the 16 counters of one bin of one channel of the
-// held columns one after the other, so that bringing a window's bin up to
-// date, or counting it afresh, reads neighbouring bytes.
-constexpr size_t kColumnFine = 4 * 256, kColumnCoarse = 4 * 16;
-
-struct SMedianColumns {
-  std::vector<uint8_t> fine, coarse, lit;
-  int32_t c0 = 0;     // the first source column held
-  size_t stride = 0;  // bytes from one bin's counters of the held columns to the next bin's
-
-  void hold(int32_t count) {
-    fine.assign(static_cast<size_t>(count) * kColumnFine, 0);
-    coarse.assign(static_cast<size_t>(count) * kColumnCoarse, 0);
-    lit.assign(static_cast<size_t>(count), 0);
-    stride = static_cast<size_t>(count) * 16;
-  }
-  // Column c's counters: value v of channel q at fineOf(c)[at(q, v)].
-  uint8_t* fineOf(int32_t c) { return fine.data() + static_cast<size_t>(c - c0) * 16; }
-  size_t at(uint32_t q, uint32_t v) const { return (q * 16 + (v >> 4)) * stride + (v & 15u); }
-  // Bin b of channel q of column c: 16 counters.
-  const uint8_t* binOf(uint32_t q, uint32_t b, int32_t c) const {
-    return fine.data() + (q * 16 + b) * stride + static_cast<size_t>(c - c0) * 16;
-  }
-  uint8_t* coarseOf(int32_t c) { return coarse.data() + static_cast<size_t>(c - c0) * kColumnCoarse; }
-  // The column's counters cleared.
-  void clear(int32_t c) {
-    uint8_t* f = fineOf(c);
-    for (size_t bin = 0; bin < 64; ++bin) std::fill_n(f + bin * stride, 16, uint8_t{0});
-    std::fill_n(coarseOf(c), kColumnCoarse, uint8_t{0});
-    lit[static_cast<size_t>(c - c0)] = 0;
-  }
-  uint32_t opaqueIn(int32_t c) { return fineOf(c)[at(3, 255)]; }
-  // The colour counters of pixel p moved by step (1 in, 255 out: bytes wrap).
-  void countColour(uint8_t* f, uint8_t* k, uint8_t& lt, uint32_t p, uint8_t step) const {
-    const uint32_t b = p & 0xFFu, g = (p >> 8) & 0xFFu, r = (p >> 16) & 0xFFu;
-    f[at(0, b)] = static_cast<uint8_t>(f[at(0, b)] + step);
-    k[b >> 4] = static_cast<uint8_t>(k[b >> 4] + step);
-    f[at(1, g)] = static_cast<uint8_t>(f[at(1, g)] + step);
-    k[16 + (g >> 4)] = static_cast<uint8_t>(k[16 + (g >> 4)] + step);
-    f[at(2, r)] = static_cast<uint8_t>(f[at(2, r)] + step);
-    k[32 + (r >> 4)] = static_cast<uint8_t>(k[32 + (r >> 4)] + step);
-    lt = static_cast<uint8_t>(lt + step);
-  }
-  void add(int32_t c, uint32_t p) {
-    uint8_t* f = fineOf(c);
-    uint8_t* k = coarseOf(c);
-    const uint32_t a = p >> 24;
-    ++f[at(3, a)];
-    ++k[48 + (a >> 4)];
-    if (a != 0) countColour(f, k, lit[static_cast<size_t>(c - c0)], p, 1);
-  }
-  // Pixel po leaves column c and pi enters it (an equal alpha changes no
-  // alpha counter).
-  void swap(int32_t c, uint32_t po, uint32_t pi) {
-    uint8_t* f = fineOf(c);
-    uint8_t* k = coarseOf(c);
-    uint8_t& lt = lit[static_cast<size_t>(c - c0)];
-    const uint32_t ao = po >> 24, ai = pi >> 24;
-    if (ao != ai) {
-      --f[at(3, ao)];
-      --k[48 + (ao >> 4)];
-      ++f[at(3, ai)];
-      ++k[48 + (ai >> 4)];
-    }
-    if (ao != 0) countColour(f, k, lt, po, 255);
-    if (ai != 0) countColour(f, k, lt, pi, 1);
-  }
-};
-
-// The window's counts of one channel: its 16 bin counters always, its 256
-// counters bin by bin when a selection needs that bin (`at` is the window
-// position whose counts the bin holds; a bin not asked for since a step or
-// two is brought up to date column by column, one long untouched counted
-// afresh from the columns).
-struct SWindowChannel {
-  uint16_t coarse[16];
-  uint16_t fine[256];
-  int32_t at[16];
-};
-
-constexpr int32_t kNever = std::numeric_limits<int32_t>::min();
-
 // Sixteen window counters f plus the column counters in, less those of out
 // (none for out == nullptr): the column's bytes widened to the window's words.
 inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
@@ -333,234 +247,51 @@ inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
 #endif
 }
 
-// Of sixteen counters, how many leading ones sum to less than k (the
-// counters are counts, so their running sums only grow), and in *before the
-// sum of that many (of all sixteen when that is 16).
-inline uint32_t leadingBelow(const uint16_t* c, uint32_t k, uint32_t* before) {
 #if defined(__SSE2__)
-  // Running sums in two sets of eight words (each below 2^16: they count at
-  // most a window of 201 x 201), compared unsigned by moving both to signed.
-  __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
-  __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 2));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 2));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 4));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 4));
-  lo = _mm_add_epi16(lo, _mm_slli_si128(lo, 8));
-  hi = _mm_add_epi16(hi, _mm_slli_si128(hi, 8));
-  hi = _mm_add_epi16(hi, _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_unpackhi_epi64(lo, lo), 0xFF), 0xFF));
+// Of sixteen running sums in two sets of eight words, how many are below k
+// (they only grow, so those lead). Compared unsigned (each sum is below
+// 2^16: a window of 201 x 201 at most) by moving both sides to signed.
+inline uint32_t lanesBelow(__m128i lo, __m128i hi, uint32_t k) {
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const __m128i slo = _mm_xor_si128(lo, bias), shi = _mm_xor_si128(hi, bias);
-  const __m128i blo = _mm_cmplt_epi16(slo, kv), bhi = _mm_cmplt_epi16(shi, kv);
-  const __m128i lt = _mm_packs_epi16(blo, bhi);
-  // The running sums only grow, so the lanes below k lead: count them.
-  const uint32_t n = static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
-  // The sum of those lanes is the largest running sum below k (0, moved to
-  // signed as the bias, where none is), found in the registers: a narrow
-  // read of a stored vector would wait for the store.
-  __m128i m = _mm_max_epi16(_mm_or_si128(_mm_and_si128(blo, slo), _mm_andnot_si128(blo, bias)),
-                            _mm_or_si128(_mm_and_si128(bhi, shi), _mm_andnot_si128(bhi, bias)));
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0x4E));
-  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
-  m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, 0xB1));
-  *before = (static_cast<uint32_t>(_mm_cvtsi128_si32(m)) & 0xFFFFu) ^ 0x8000u;
-  return n;
+  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(lo, bias), kv),
+                                     _mm_cmplt_epi16(_mm_xor_si128(hi, bias), kv));
+  return static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
+}
+#endif
+
+// Of sixteen running sums, how many are below k.
+inline uint32_t sumsBelow(const uint16_t* c, uint32_t k) {
+#if defined(__SSE2__)
+  return lanesBelow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8)), k);
 #else
-  uint32_t n = 0, sum = 0;
-  while (n < 16 && sum + c[n] < k) sum += c[n++];
-  *before = sum;
+  uint32_t n = 0;
+  while (n < 16 && c[n] < k) ++n;
   return n;
 #endif
 }
 
-// One row of windows over the column counts: the window at column x holds
-// the source columns x - r .. x + r (clamped to the plane).
-struct SColumnWindow {
-  SMedianColumns& cols;
-  int32_t r, w;
-  SWindowChannel ch[4];
-  uint32_t n = 0;       // pixels with alpha in the window
-  uint32_t opaque = 0;  // pixels with alpha 255
-  int32_t x = 0;
-
-  int32_t clampX(int32_t c) const { return std::clamp(c, 0, w - 1); }
-
-  void start(int32_t x0) {
-    x = x0;
-    n = 0;
-    opaque = 0;
-    for (SWindowChannel& c : ch) {
-      std::fill_n(c.coarse, 16, uint16_t{0});
-      std::fill_n(c.at, 16, kNever);
-    }
-    for (int32_t j = -r; j <= r; ++j) {
-      const int32_t c = clampX(x0 + j);
-      const uint8_t* k = cols.coarseOf(c);
-      for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, k + q * 16, nullptr);
-      n += cols.lit[static_cast<size_t>(c - cols.c0)];
-      opaque += cols.opaqueIn(c);
-    }
-  }
-  // One column to the right.
-  void step() {
-    ++x;
-    const int32_t cin = clampX(x + r), cout = clampX(x - 1 - r);
-    if (cin == cout) return;
-    const uint8_t* ki = cols.coarseOf(cin);
-    const uint8_t* ko = cols.coarseOf(cout);
-    for (int32_t q = 0; q < 4; ++q) addColumn16(ch[q].coarse, ki + q * 16, ko + q * 16);
-    n = n + cols.lit[static_cast<size_t>(cin - cols.c0)] - cols.lit[static_cast<size_t>(cout - cols.c0)];
-    opaque = opaque + cols.opaqueIn(cin) - cols.opaqueIn(cout);
-  }
-  // Brings channel q's 16 counters of bin b to the window at x.
-  [[gnu::always_inline]] void refresh(int32_t q, uint32_t b) {
-    SWindowChannel& c = ch[q];
-    uint16_t* f = c.fine + (b << 4);
-    const uint32_t qq = static_cast<uint32_t>(q);
-    const int32_t from = c.at[b];
-    if (from == x) return;
-    // Mostly the bin of the window one column back: one column in, one out.
-    if (from == x - 1 && from - r >= 0 && x + r < w) {
-      addColumn16(f, cols.binOf(qq, b, x + r), cols.binOf(qq, b, from - r));
-      c.at[b] = x;
-      return;
-    }
-    if (from != kNever && x - from <= r && from - r >= 0 && x + r < w) {
-      // No column clamped: the columns entering and leaving lie one after
-      // the other.
-      const uint8_t* in = cols.binOf(qq, b, from + 1 + r);
-      const uint8_t* out = cols.binOf(qq, b, from - r);
-      for (int32_t xx = from + 1; xx <= x; ++xx, in += 16, out += 16) addColumn16(f, in, out);
-    } else if (from != kNever && x - from <= r) {
-      for (int32_t xx = from + 1; xx <= x; ++xx) {
-        const int32_t cin = clampX(xx + r), cout = clampX(xx - 1 - r);
-        if (cin == cout) continue;
-        addColumn16(f, cols.binOf(qq, b, cin), cols.binOf(qq, b, cout));
-      }
-    } else {
-      std::fill_n(f, 16, uint16_t{0});
-      for (int32_t j = -r; j <= r; ++j) {
-        addColumn16(f, cols.binOf(qq, b, clampX(x + j)), nullptr);
-      }
-    }
-    c.at[b] = x;
-  }
-  // The k-th smallest value of channel q (1 <= k <= its count): the bin
-  // where the running count of the bins reaches k, then the value there.
-  uint32_t kth(int32_t q, uint32_t k) {
-    const SWindowChannel& c = ch[q];
-    uint32_t below = 0;
-    uint32_t b = leadingBelow(c.coarse, k, &below);
-    if (b > 15) {  // k past the count: SHistogram's answer from the last bin
-      b = 15;
-      below -= c.coarse[15];
-    }
-    refresh(q, b);
-    uint32_t unused = 0;
-    return (b << 4) + leadingBelow(c.fine + (b << 4), k - below, &unused);
-  }
-  // SHistogram::selectHalf over these counts.
-  uint32_t selectHalf(int32_t q, uint32_t total) {
-    const uint32_t t = (total + 1) / 2;
-    if (t == 0) return 0;
-    const uint32_t low = kth(q, t);
-    const uint32_t high = (total & 1) != 0 ? low : kth(q, t + 1);
-    return low <= 255 - high ? low : high;
-  }
-  // A window of opaque pixels (the common case) has the alpha median 255.
-  uint32_t result(uint32_t all) {
-    const uint32_t alpha = opaque == all ? 255u : selectHalf(3, all);
-    return selectHalf(0, n) | (selectHalf(1, n) << 8) | (selectHalf(2, n) << 16) | (alpha << 24);
-  }
-};
+#include "filters/median_columns.inc"
 
 }  // namespace
+
+namespace {
+int gColumnsLevel = 1;
+}  // namespace
+
+int setMedianVectorLevel(int level) {
+  const int old = gColumnsLevel;
+  gColumnsLevel = level;
+  return old;
+}
 
 bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
-  const TMTC& work = *ctx.workImage;
-  const int32_t w = ctx.image->width(), h = ctx.image->height();
-  const int32_t r = s.r;
-  TRect region = ctx.region;
-  if (!ctx.image->clipRect(region)) return true;
-  // The medians of a band of kBlock rows go into a plane first, computed in
-  // blocks of kStrip columns by the band's rows, each block going down its
-  // rows with the counts of its columns (and r more each side), small enough
-  // to stay in the cache; the band's rows are then written as every
-  // filter's are, while the plane is still in the cache (a plane of the
-  // whole region would be new memory, its pages cleared, on every preview).
-  // A window's counts are those of its pixels whatever the order that built
-  // them, so the medians are those of the sorted window, on any thread and
-  // in any block.
-  constexpr int32_t kStrip = 128, kBlock = 128;
-  const int32_t rw = region.Right - region.Left, rh = region.Bottom - region.Top;
-  const int32_t strips = (rw + kStrip - 1) / kStrip;
-  const int32_t count = std::min(w, kStrip + 2 * r);
-  std::vector<SMedianColumns> states(static_cast<size_t>(parallelWorkers()));
-  std::unique_ptr<uint32_t[]> medians;
-  try {
-    for (SMedianColumns& st : states) st.hold(count);
-    medians = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(rw) * std::min(rh, kBlock));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const uint32_t all = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
-  for (int32_t bandTop = region.Top; bandTop < region.Bottom; bandTop += kBlock) {
-    const int32_t bandBottom = std::min(region.Bottom, bandTop + kBlock);
-    const auto block = [&](int64_t item, int worker) {
-      SMedianColumns& st = states[static_cast<size_t>(worker)];
-      const int32_t left = region.Left + static_cast<int32_t>(item) * kStrip;
-      const int32_t right = std::min(region.Right, left + kStrip);
-      const int32_t top = bandTop, bottom = bandBottom;
-      st.c0 = std::max(0, left - r);
-      const int32_t c1 = std::min(w - 1, right - 1 + r);
-      for (int32_t y = top; y < bottom; ++y) {
-        const bool fresh = y == top;
-        // The rows leaving and entering each column, or the window's rows.
-        const uint32_t* out = work.pixelAt(0, std::clamp(y - 1 - r, 0, h - 1));
-        const uint32_t* in = work.pixelAt(0, std::clamp(y + r, 0, h - 1));
-        const uint32_t* rows[2 * kMedianMaxRadius + 1];
-        if (fresh)
-          for (int32_t j = 0; j <= 2 * r; ++j) rows[j] = work.pixelAt(0, std::clamp(y - r + j, 0, h - 1));
-        // Columns are brought to this row in order, just before the window
-        // first reaches them.
-        int32_t ready = st.c0;
-        const auto bring = [&](int32_t upTo) {
-          for (; ready <= upTo; ++ready) {
-            if (fresh) {
-              st.clear(ready);
-              for (int32_t j = 0; j <= 2 * r; ++j) st.add(ready, rows[j][ready]);
-            } else if (out != in && out[ready] != in[ready]) {
-              st.swap(ready, out[ready], in[ready]);
-            }
-          }
-        };
-        uint32_t* results = medians.get() + static_cast<size_t>(y - bandTop) * static_cast<size_t>(rw) +
-                            static_cast<size_t>(left - region.Left);
-        SColumnWindow win{st, r, w, {}, 0, 0};
-        bring(std::clamp(left + r, 0, w - 1));
-        win.start(left);
-        for (int32_t x = left; x < right; ++x) {
-          if (x > left) {
-            bring(std::clamp(x + r, 0, w - 1));
-            win.step();
-          }
-          results[x - left] = win.result(all);
-        }
-        bring(c1);  // every column at this row, for the next
-      }
-    };
-    if (!parallelFor(strips, block)) return false;
-    const auto row = [&](int32_t y, int32_t, int32_t n, uint32_t* colours, uint8_t* has, int) {
-      std::memcpy(colours, medians.get() + static_cast<size_t>(y - bandTop) * static_cast<size_t>(rw),
-                  static_cast<size_t>(n) * sizeof(uint32_t));
-      std::fill_n(has, n, uint8_t{1});
-    };
-    if (!filterRowsWeighted(ctx, TRect{region.Left, bandTop, region.Right, bandBottom}, s.keep, row)) return false;
-  }
-  return true;
+  bool done = false;
+  if (gColumnsLevel >= 1 && medianColumnsAvx2(ctx, s.r, s.keep, done)) return done;
+  return columnsFilter(ctx, s.r, s.keep);
 }
 
 bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {

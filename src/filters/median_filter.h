@@ -46,6 +46,13 @@ inline constexpr int32_t kMedianColumnsFrom = 4;
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
+// The vector level of the column counts: 0 the portable form (SSE2 where
+// the build has it), 1 AVX2 where the processor has it (the start value).
+// Returns the previous level. Every level gives the same bytes.
+int setMedianVectorLevel(int level);
+// The AVX2 form of the column counts at radius r: false (nothing done) where
+// the processor or the compiler lacks AVX2, else done holds the answer.
+[[nodiscard]] bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
 [[nodiscard]] bool medianKernel(const SFlt4Context* ctx, const void* param, int32_t size);
 
 }  // namespace pg

@@ -12,12 +12,23 @@ namespace {
 
 using testing::FilterFixture;
 
-// The two fast paths, each compared with the literal count.
+// The column counts at the portable level (the AVX2 one is the start value,
+// used where the processor has it).
+bool columnsPortable(const SFlt4Context& c, const SFltMedian& rec) {
+  const int old = setMedianVectorLevel(0);
+  const bool ran = medianFilterColumns(c, rec);
+  setMedianVectorLevel(old);
+  return ran;
+}
+
+// The fast paths, each compared with the literal count.
 struct SMedianPath {
   const char* name;
   bool (*run)(const SFlt4Context&, const SFltMedian&);
 };
-const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding}, {"columns", &medianFilterColumns}};
+const SMedianPath kPaths[] = {
+    {"sliding", &medianFilterSliding}, {"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
+const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
 
 bool runMedian(const SFlt4Context& c, const SFltMedian& rec) {
   uint8_t b[kMedianRecordSize];
@@ -153,7 +164,7 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
 // A layer wider and taller than one block of the column counts (128 x 128),
 // so that windows lie wholly inside it, blocks meet and rows carry their
 // counts down: noise of few values (medians wander across bins), on 1 and 3
-// threads, the region off the layer's corner.
+// threads and at each vector level, the region off the layer's corner.
 TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
   constexpr int32_t w = 290, h = 150;
   const auto paint = [](FilterFixture& f) {
@@ -169,15 +180,16 @@ TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
     FilterFixture ref(w, h);
     paint(ref);
     ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
-    for (const int threads : {1, 3}) {
-      const int old = setParallelWorkers(threads);
-      FilterFixture fast(w, h);
-      paint(fast);
-      const bool ran = medianFilterColumns(fast.context(region), rec);
-      setParallelWorkers(old);
-      ASSERT_TRUE(ran);
-      ASSERT_TRUE(fast.sameLayer(ref)) << "radius " << radius << " threads " << threads;
-    }
+    for (const int threads : {1, 3})
+      for (const auto& path : kColumnPaths) {
+        const int old = setParallelWorkers(threads);
+        FilterFixture fast(w, h);
+        paint(fast);
+        const bool ran = path.run(fast.context(region), rec);
+        setParallelWorkers(old);
+        ASSERT_TRUE(ran);
+        ASSERT_TRUE(fast.sameLayer(ref)) << path.name << " radius " << radius << " threads " << threads;
+      }
   }
 }
 
