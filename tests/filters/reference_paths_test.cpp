@@ -18,6 +18,7 @@
 #include "filters/filter_fixture.h"
 #include "filters/filter_params.h"
 #include "filters/floor_filter.h"
+#include "filters/fractal_noise.h"
 #include "filters/lighting_filter.h"
 #include "filters/reference_paths.h"
 #include "filters/stylize_filters.h"
@@ -114,7 +115,8 @@ void expectReferenceBytes(const std::string& name, const KernelRun& run) {
         changed = changed || !ref.unchanged();
         for (int32_t y = 0; y < kH; ++y)
           for (int32_t x = 0; x < kW; ++x)
-            ASSERT_EQ(fast.pixel(x, y), ref.pixel(x, y)) << what << " at " << x << "," << y;
+            if (fast.pixel(x, y) != ref.pixel(x, y))
+              FAIL() << what << " at " << x << "," << y << ": " << fast.pixel(x, y) << " for " << ref.pixel(x, y);
       }
   EXPECT_TRUE(changed) << name;
 }
@@ -210,6 +212,45 @@ TEST(ReferencePaths, PlasmaGivesTheReferenceBytes) {
   for (const SFltPlasma& rec : cases)
     expectReferenceBytes("plasma seed " + std::to_string(rec.seed),
                          [rec](const SFlt4Context& c) { return runPlasma(c, rec); });
+}
+
+// The generator alone: planes of every shape (one pixel high or wide, where
+// no pass has cells, square, and far wider than high or higher than wide,
+// where the first pass's lattice holds points no pass writes), whole and in
+// parts, give the planes of the reference fill.
+TEST(ReferencePaths, PlasmaPlanesGiveTheReferenceBytes) {
+  struct SPlaneCase {
+    int32_t w, h;
+    TRect part;
+  };
+  const SPlaneCase cases[] = {
+      {1, 1, {0, 0, 1, 1}},       {1, 37, {0, 5, 1, 20}},    {40, 1, {3, 0, 30, 1}},     {2, 2, {0, 0, 2, 2}},
+      {64, 64, {10, 10, 30, 20}}, {300, 9, {0, 0, 300, 9}}, {5, 130, {1, 60, 4, 129}},  {300, 200, {37, 41, 77, 66}},
+      {300, 200, {290, 0, 300, 200}},
+  };
+  for (const SPlaneCase& k : cases)
+    for (const bool limited : {false, true})
+      for (const int workers : {1, 2, 5}) {
+        const WorkersScope scope(workers);
+        TPlasma3 fast, ref;
+        const TRect* part = limited ? &k.part : nullptr;
+        {
+          const ReferenceScope reference(false);
+          ASSERT_NE(fast.generate(k.w, k.h, 30.0f, 99u, part), nullptr);
+        }
+        {
+          const ReferenceScope reference(true);
+          ASSERT_NE(ref.generate(k.w, k.h, 30.0f, 99u, part), nullptr);
+        }
+        const TRect shown = limited ? k.part : TRect{0, 0, k.w, k.h};
+        for (int32_t y = shown.Top; y < shown.Bottom; ++y)
+          for (int32_t x = shown.Left; x < shown.Right; ++x)
+            if (fast.plane.getPixel(x, y) != ref.plane.getPixel(x, y) ||
+                fast.plane2.getPixel(x, y) != ref.plane2.getPixel(x, y) ||
+                fast.plane3.getPixel(x, y) != ref.plane3.getPixel(x, y))
+              FAIL() << k.w << " x " << k.h << (limited ? " part" : "") << " at " << x << "," << y;
+        EXPECT_EQ(fast.random, ref.random);
+      }
 }
 
 // Headings and pitches that turn the walk across the texture both ways,
