@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -58,11 +59,26 @@ uint32_t averageChannel(const TMTC& plane, TRect rect, int channel) {
   const int shift = 8 * channel;
   double acc = 0;
   uint64_t total = 0;
+  using V4 = uint32_t __attribute__((vector_size(16)));
+  using W8 = uint16_t __attribute__((vector_size(16)));
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
-    // A row is at most an image's width (10,000 pixels): its sums fit 32 bits.
-    uint32_t sC = 0, sA = 0;
+    // A row is at most an image's width (10,000 pixels): its sums fit 32
+    // bits. Four pixels at a time in vector lanes (integer sums: the order
+    // does not matter); the product of two bytes fits the low half of a
+    // lane, so the 16-bit multiply that every x86-64 processor has gives it.
     const uint32_t* row = plane.pixelAt(rect.Left, y);
-    for (int32_t i = 0, n = rect.Right - rect.Left; i < n; ++i) {
+    const int32_t n = rect.Right - rect.Left;
+    V4 vC = {0, 0, 0, 0}, vA = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      V4 p;
+      std::memcpy(&p, row + i, sizeof p);
+      const V4 a = p >> 24, c = (p >> shift) & 0xFFu;
+      vC += reinterpret_cast<V4>(reinterpret_cast<W8>(c) * reinterpret_cast<W8>(a));
+      vA += a;
+    }
+    uint32_t sC = vC[0] + vC[1] + vC[2] + vC[3], sA = vA[0] + vA[1] + vA[2] + vA[3];
+    for (; i < n; ++i) {
       const uint32_t p = row[i], a = p >> 24;
       sC += ((p >> shift) & 0xFFu) * a;
       sA += a;
@@ -136,6 +152,12 @@ struct SHalftoneScreen {
     if (reach <= 0) return;  // every distance is at least 0
     const double radius = static_cast<double>(reach) / 255.0 + 0.01;
     const double r2 = radius * radius;
+    // Within the radius where the distance rounds to reach - 255 or less
+    // (a hundredth of a pixel less, and columns a whole pixel in) a pixel
+    // takes 255, all its byte: those are cleared without their distances.
+    const double inner = static_cast<double>(reach - 255) / 255.0 - 0.01;
+    const double in2 = inner > 0 ? inner * inner : -1.0;
+    const uint32_t keep = ~(0xFFu << (8 * channel));
     for (int32_t y = target.Top; y < target.Bottom; ++y) {
       const double dy = std::abs(y - cy) - 0.5;
       const double dy2 = dy * dy;
@@ -143,7 +165,18 @@ struct SHalftoneScreen {
       const double half = std::sqrt(r2 - dy2) + 1.5;
       const int32_t left = std::max(target.Left, saturateToInt32(std::floor(cx - half)));
       const int32_t right = std::min(target.Right, saturateToInt32(std::ceil(cx + half)) + 1);
-      if (left < right) inkRow(cx, cy, reach, y, left, right);
+      if (left >= right) continue;
+      int32_t innerLeft = right, innerRight = right;
+      if (dy2 < in2) {
+        const double within = std::sqrt(in2 - dy2) - 1.0;
+        innerLeft = std::clamp(saturateToInt32(std::ceil(cx - within)), left, right);
+        innerRight = std::clamp(saturateToInt32(std::floor(cx + within)) + 1, innerLeft, right);
+      }
+      inkRow(cx, cy, reach, y, left, innerLeft);
+      const TRect& r = ctx.region;
+      uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left);
+      for (int32_t x = innerLeft; x < innerRight; ++x) row[x - r.Left] &= keep;
+      inkRow(cx, cy, reach, y, innerRight, right);
     }
   }
 };
