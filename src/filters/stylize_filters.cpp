@@ -92,6 +92,15 @@ uint32_t averageChannel(const TMTC& plane, TRect rect, int channel) {
   return v <= 0 ? 0u : (v >= 255 ? 255u : static_cast<uint32_t>(v));
 }
 
+// roundToInt32 of a distance (v >= 0, never NaN) without a call: below
+// 2^31 the sum with 2^52 rounds v to an integer, ties to even, as nearbyint
+// does in the rounding mode the program keeps, and the difference is exact.
+inline int32_t roundDistance(double v) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(v < 2147483647.0)) return roundToInt32(v);
+  return static_cast<int32_t>((v + kTwo52) - kTwo52);
+}
+
 // One channel's dots drawn into the screen plane (which covers the region),
 // within its rows of clip.
 struct SHalftoneScreen {
@@ -114,7 +123,9 @@ struct SHalftoneScreen {
     target = box;
     return intersectRect(target, clip);
   }
-  // The ink of columns left .. right - 1 of row y of the target.
+  // The ink of columns left .. right - 1 of row y of the target (Fast:
+  // the distances rounded inline, the same integers).
+  template <bool Fast>
   void inkRow(double cx, double cy, int64_t reach, int32_t y, int32_t left, int32_t right) const {
     const int shift = 8 * channel;
     const double dy = std::abs(y - cy) - 0.5;
@@ -123,7 +134,8 @@ struct SHalftoneScreen {
                     static_cast<size_t>(left - r.Left);
     for (int32_t x = left; x < right; ++x, ++row) {
       const double dx = std::abs(x - cx) - 0.5;
-      const int64_t dist = roundToInt32(std::sqrt(dx * dx + dy * dy) * 255.0);
+      const double v = std::sqrt(dx * dx + dy * dy) * 255.0;
+      const int64_t dist = Fast ? roundDistance(v) : roundToInt32(v);
       const int64_t take = std::clamp<int64_t>(reach - dist, 0, 255);
       const int64_t byte = (*row >> shift) & 0xFFu;
       const uint32_t rest = static_cast<uint32_t>(std::max<int64_t>(0, byte - take));
@@ -136,7 +148,7 @@ struct SHalftoneScreen {
     if (!boxes(cx, cy, box, target)) return;
     const int64_t ink = 255 - static_cast<int64_t>(pixelByte(averageColour(*ctx.workImage, box), channel));
     const int64_t reach = static_cast<int64_t>(diameter) * ink;
-    for (int32_t y = target.Top; y < target.Bottom; ++y) inkRow(cx, cy, reach, y, target.Left, target.Right);
+    for (int32_t y = target.Top; y < target.Bottom; ++y) inkRow<false>(cx, cy, reach, y, target.Left, target.Right);
   }
   // The same bytes with less work: the average of the one channel drawn, and
   // only the pixels that can take ink. A pixel takes ink where its distance
@@ -172,11 +184,11 @@ struct SHalftoneScreen {
         innerLeft = std::clamp(saturateToInt32(std::ceil(cx - within)), left, right);
         innerRight = std::clamp(saturateToInt32(std::floor(cx + within)) + 1, innerLeft, right);
       }
-      inkRow(cx, cy, reach, y, left, innerLeft);
+      inkRow<true>(cx, cy, reach, y, left, innerLeft);
       const TRect& r = ctx.region;
       uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left);
       for (int32_t x = innerLeft; x < innerRight; ++x) row[x - r.Left] &= keep;
-      inkRow(cx, cy, reach, y, innerRight, right);
+      inkRow<true>(cx, cy, reach, y, innerRight, right);
     }
   }
 };
