@@ -214,7 +214,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const double d = rec.diameter;
   const int64_t n = static_cast<int64_t>(std::ceil(std::sqrt(w * w + h * h) * std::numbers::sqrt2 / d)) + 1;
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
-  const double step = std::numbers::sqrt2 * d;
+  const double latticeStep = std::numbers::sqrt2 * d;
   const bool fast = !filterReferencePaths();
   // A dot takes from each pixel's byte what it covers of it, down to 0, so a
   // byte depends on the dots over it alone: bands of rows run on every core,
@@ -249,7 +249,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
       double x = centreX, y = centreY;
       for (int64_t s = 0; s <= n; ++s) {
         // Every dot from here on lies beyond reach of the band's rows.
-        if (fast && static_cast<double>((s + 1) / 4) * step > farthest) break;
+        if (fast && static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
         const int k = static_cast<int>(s % 4);
         for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
           if (fast)
