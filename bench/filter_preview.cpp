@@ -5,7 +5,8 @@
 // One case per dialog, at the values the dialog opens with, plus a few
 // settings worth watching (the largest Gaussian, the median at radius 3).
 // Run one filter with --benchmark_filter=Median, the visible part of all
-// with --benchmark_filter=previewVisible.
+// with --benchmark_filter=previewVisible. The halftone, lighting, plasma and
+// floor also time their plain per-pixel forms (".../reference").
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "filters/floor_filter.h"
 #include "filters/gradient_map_filter.h"
 #include "filters/levels_filter.h"
+#include "filters/reference_paths.h"
 
 namespace pg {
 namespace {
@@ -75,6 +77,7 @@ struct SPreviewCase {
   std::string command;
   int32_t valueIndex = -1;  // -1: every value at its default
   float value = 0.0f;
+  bool reference = false;  // the plain per-pixel forms kept beside the fast rows
 };
 
 // What a dialog hands the core for one preview: the record's bytes as the
@@ -142,6 +145,7 @@ class CPreviewParams {
 // What the dialog does on a value change: the visible part first.
 void previewVisible(benchmark::State& state, const SPreviewCase& c) {
   BenchDocument& d = document();
+  const bool oldReference = setFilterReferencePaths(c.reference);
   CPreviewParams params;
   CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
   if (!params.build(c, core)) return state.SkipWithError("no dialog");
@@ -153,6 +157,7 @@ void previewVisible(benchmark::State& state, const SPreviewCase& c) {
     if (!params.with(preview)) state.SkipWithError("preview refused");
   }
   core.endPreview();
+  setFilterReferencePaths(oldReference);
 }
 
 void previewWhole(benchmark::State& state, const SPreviewCase& c) {
@@ -192,9 +197,19 @@ std::vector<SPreviewCase> previewCases() {
   return cases;
 }
 
+// The kernels whose plain forms stay beside their fast rows: their visible
+// previews both ways, side by side in one run.
+std::vector<SPreviewCase> referenceCases() {
+  std::vector<SPreviewCase> cases;
+  for (const char* command : {"filterColorHalftone", "filterLighting", "filterPlasma", "filterFloor"})
+    cases.push_back({command, -1, 0.0f, true});
+  return cases;
+}
+
 std::string caseName(const SPreviewCase& c) {
   std::string name = c.command.substr(std::strlen("filter"));
   if (c.valueIndex >= 0) name += "/v" + std::to_string(c.valueIndex) + "=" + std::to_string(int(c.value));
+  if (c.reference) name += "/reference";
   return name;
 }
 
@@ -207,6 +222,9 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("previewFrame/" + caseName(c)).c_str(), previewFrame, c)
         ->Unit(benchmark::kMillisecond);
   }
+  for (const SPreviewCase& c : referenceCases())
+    benchmark::RegisterBenchmark(("previewVisible/" + caseName(c)).c_str(), previewVisible, c)
+        ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

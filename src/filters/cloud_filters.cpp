@@ -10,6 +10,7 @@
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/reference_paths.h"
 
 namespace pg {
 
@@ -78,19 +79,25 @@ TRect noisePart(const SFlt4Context& ctx) {
 }
 
 // Rows on every core (the colours depend on the position alone).
-template <class ColourAt>
-[[nodiscard]] bool paintNoise(const SFlt4Context& ctx, PixelOp32 op, uint32_t opacity, ColourAt&& colourAt) {
+// rowColours(nx, ny, n, colours) gives the colours of n positions from (nx,
+// ny) at once; the reference asks colourAt(nx, ny) of each.
+template <class ColourAt, class RowColours>
+[[nodiscard]] bool paintNoise(const SFlt4Context& ctx, PixelOp32 op, uint32_t opacity, ColourAt&& colourAt,
+                              RowColours&& rowColours) {
   const auto write = [op, opacity](uint32_t* p, uint32_t colour, uint32_t weight) {
     const uint32_t amount = mulDiv255(weight, opacity);
     if (amount != 0) op(p, colour, amount);
   };
+  const bool rows = !filterReferencePaths();
   return filterRowsInBands(
       ctx, ctx.region,
       [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-        for (int32_t i = 0; i < n; ++i) {
-          colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
-          has[i] = 1;
+        std::fill_n(has, n, uint8_t{1});
+        if (rows) {
+          rowColours(left - ctx.bounds.Left, y - ctx.bounds.Top, n, colours);
+          return;
         }
+        for (int32_t i = 0; i < n; ++i) colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
       },
       write,
       [&write](uint32_t* p, const uint32_t* colours, int32_t n) {
@@ -109,9 +116,13 @@ bool clouds(const SFlt4Context& ctx, const SFltClouds& rec) {
   const TChannel* noise = generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
                                              strength, rec.seed, &part);
   if (noise == nullptr) return false;
-  return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
-    return towards(rec.colour1, rec.colour2, noise->getPixel(nx, ny));
-  });
+  return paintNoise(
+      ctx, op, rec.opacity,
+      [&](int32_t nx, int32_t ny) { return towards(rec.colour1, rec.colour2, noise->getPixel(nx, ny)); },
+      [&](int32_t nx, int32_t ny, int32_t n, uint32_t* colours) {
+        const uint8_t* row = noise->pixelAt(nx, ny);
+        for (int32_t i = 0; i < n; ++i) colours[i] = towards(rec.colour1, rec.colour2, row[i]);
+      });
 }
 
 bool cloudsKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
@@ -129,10 +140,19 @@ bool plasma(const SFlt4Context& ctx, const SFltPlasma& rec) {
   if (generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
                          static_cast<float>(rec.strength / 256.0), rec.seed, &part) == nullptr)
     return false;
-  return paintNoise(ctx, op, rec.opacity, [&](int32_t nx, int32_t ny) {
-    return 0xFF000000u | generator.plane.getPixel(nx, ny) | (uint32_t{generator.plane2.getPixel(nx, ny)} << 8) |
-           (uint32_t{generator.plane3.getPixel(nx, ny)} << 16);
-  });
+  return paintNoise(
+      ctx, op, rec.opacity,
+      [&](int32_t nx, int32_t ny) {
+        return 0xFF000000u | generator.plane.getPixel(nx, ny) | (uint32_t{generator.plane2.getPixel(nx, ny)} << 8) |
+               (uint32_t{generator.plane3.getPixel(nx, ny)} << 16);
+      },
+      [&](int32_t nx, int32_t ny, int32_t n, uint32_t* colours) {
+        const uint8_t* b = generator.plane.pixelAt(nx, ny);
+        const uint8_t* g = generator.plane2.pixelAt(nx, ny);
+        const uint8_t* r = generator.plane3.pixelAt(nx, ny);
+        for (int32_t i = 0; i < n; ++i)
+          colours[i] = 0xFF000000u | b[i] | (uint32_t{g[i]} << 8) | (uint32_t{r[i]} << 16);
+      });
 }
 
 bool plasmaKernel(const SFlt4Context* ctx, const void* param, int32_t size) {

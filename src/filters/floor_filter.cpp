@@ -14,6 +14,7 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "filters/band_runner.h"
+#include "filters/reference_paths.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -76,6 +77,25 @@ SPlane planeOf(const SFltTexture& t, bool shown, uint16_t nominalW, uint16_t nom
 
 uint32_t sampleTexture(const SPlane& p, int32_t u, int32_t v, bool clamped) {
   return clamped ? bilinearWrapSat(*p.tex, u, v) : bilinearWrap(*p.tex, u, v);
+}
+
+// sampleTexture at a point inside the texture (0 <= u < width << 16, the
+// same for v), as the floor's walk gives them: the wrap's reductions leave
+// such a point as it is, so the neighbours are the next pixel or the first
+// of the row or column; the taps inline. The same bytes.
+template <bool Sat>
+[[gnu::always_inline]] inline uint32_t sampleInside(const TMTC& t, int32_t u, int32_t v) {
+  const int32_t x0 = u >> 16, y0 = v >> 16;
+  const int32_t x1 = x0 + 1 >= t.Width ? 0 : x0 + 1, y1 = y0 + 1 >= t.Height ? 0 : y0 + 1;
+  const uint32_t fx = bilinearFraction(u), fy = bilinearFraction(v);
+  const uint32_t* r0 = t.pixelAt(0, y0);
+  const uint32_t* r1 = t.pixelAt(0, y1);
+  SBilinearSums acc;
+  bilinearTapPixel(acc, (4096 - fx) * (4096 - fy), r0[x0]);
+  bilinearTapPixel(acc, fx * (4096 - fy), r0[x1]);
+  bilinearTapPixel(acc, (4096 - fx) * fy, r1[x0]);
+  bilinearTapPixel(acc, fx * fy, r1[x1]);
+  return bilinearResult<Sat>(acc);
 }
 
 // What the two fog kinds, with or without fog to infinity, make of a sample.
@@ -160,6 +180,14 @@ struct SFloorRow {
   bool inRange = false;
   int64_t L = 0;
   int32_t du = 0, dv = 0, u0 = 0, v0 = 0;
+  // The steps reduced into the periods, for the walk from a pixel to the next.
+  int64_t stepU = 0, stepV = 0;
+};
+
+// Where the walk along a row last was: the texture point of column n.
+struct SFloorWalk {
+  int64_t n = -2;
+  int32_t u = 0, v = 0;
 };
 
 }  // namespace
@@ -213,6 +241,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const int32_t oX = fix(std::clamp(f.XPosition, -100000, 100000) * 2.56 - 0.5);
   const int32_t oZ = fix(std::clamp(f.ZPosition, -100000, 100000) * 2.56 - 0.5);
   const bool clamped = f.Sampler != 0;
+  const bool fast = !filterReferencePaths();
 
   SWriter write;
   write.transparent = fog.transparent;
@@ -256,8 +285,13 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
       // selection skips).
       row.u0 = wrapFix(int64_t(fix(wrapInto(tw, gx * plane.kx))) + oX, plane.periodU);
       row.v0 = wrapFix(int64_t(fix(wrapInto(th, gy * plane.ky))) + oZ, plane.periodV);
+      row.stepU = wrapFix(row.du, plane.periodU);
+      row.stepV = wrapFix(row.dv, plane.periodV);
     }
-    return [&, row, kind](int32_t x, uint32_t* pixel, uint32_t c) {
+    // The walk is kept from one pixel to the next of the row: a pixel right
+    // of the last one takes its point by one step modulo the period (the
+    // same residue as from the row's first pixel), any other computes it.
+    return [&, row, kind, walk = SFloorWalk{}](int32_t x, uint32_t* pixel, uint32_t c) mutable {
       uint32_t out = *pixel;
       switch (kind) {
         case EKind::Skip:
@@ -280,9 +314,24 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
         case EKind::Plane: {
           const SPlane& plane = *row.plane;
           const int64_t n = x - A.Left;
-          const int32_t u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
-          const int32_t v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
-          const uint32_t sample = sampleTexture(plane, u, v, clamped);
+          uint32_t sample = 0;
+          if (fast) {
+            int32_t u = 0, v = 0;
+            if (n == walk.n + 1) {
+              const int64_t nu = walk.u + row.stepU, nv = walk.v + row.stepV;
+              u = int32_t(nu >= plane.periodU ? nu - plane.periodU : nu);
+              v = int32_t(nv >= plane.periodV ? nv - plane.periodV : nv);
+            } else {
+              u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
+              v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
+            }
+            walk = SFloorWalk{n, u, v};
+            sample = clamped ? sampleInside<true>(*plane.tex, u, v) : sampleInside<false>(*plane.tex, u, v);
+          } else {
+            const int32_t u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
+            const int32_t v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
+            sample = sampleTexture(plane, u, v, clamped);
+          }
           uint32_t colour, amount;
           if (row.inRange) {
             const uint32_t g = uint32_t(std::min<int64_t>(255, (row.L * c) >> 16));

@@ -13,6 +13,7 @@
 #include "core/parallel.h"
 #include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
+#include "filters/reference_paths.h"
 
 namespace pg {
 
@@ -43,6 +44,47 @@ struct SCellOps {
   }
 };
 
+// SCellOps along one row of cells (its top at y): the rows a cell reads and
+// writes looked up once, the same bytes.
+struct SCellRows {
+  const uint8_t* above = nullptr;   // y - h
+  uint8_t* upper = nullptr;         // y
+  uint8_t* middle = nullptr;        // y + h
+  const uint8_t* lower = nullptr;   // y + s
+  int32_t wm = 0, s = 0, h = 0;
+  SCellRows() = default;
+  SCellRows(TChannel& p, int32_t y, int32_t widthMask, int32_t heightMask, int32_t step, int32_t half)
+      : above(p.pixelAt(0, (y - half) & heightMask)), upper(p.pixelAt(0, y & heightMask)),
+        middle(p.pixelAt(0, (y + half) & heightMask)), lower(p.pixelAt(0, (y + step) & heightMask)), wm(widthMask),
+        s(step), h(half) {}
+  void centre(int32_t x, int32_t draw) const {
+    middle[(x + h) & wm] = displaced(draw, upper[x & wm], lower[x & wm], upper[(x + s) & wm], lower[(x + s) & wm]);
+  }
+  void top(int32_t x, int32_t draw) const {
+    upper[(x + h) & wm] = displaced(draw, upper[x & wm], upper[(x + s) & wm], above[(x + h) & wm], middle[(x + h) & wm]);
+  }
+  void left(int32_t x, int32_t draw) const {
+    middle[x & wm] = displaced(draw, upper[x & wm], lower[x & wm], middle[(x - h) & wm], middle[(x + h) & wm]);
+  }
+};
+
+// The planes of TPlasma3, the most a pass walks at once.
+constexpr int kMaxPlasmaPlanes = 3;
+
+// The step of the first pass that has cells (its planes hold at least one
+// step in both directions), or 0 when no pass has any (a plane one pixel
+// high or wide); the passes halve the step from half the larger side while
+// it stays above 2.
+int32_t firstCellStep(int32_t planeWidth, int32_t planeHeight) {
+  int32_t s = std::max(planeWidth, planeHeight);
+  do {
+    s >>= 1;
+    if (s == 0) return 0;
+    if (planeWidth / s > 0 && planeHeight / s > 0) return s;
+  } while (s > 2);
+  return 0;
+}
+
 }  // namespace
 
 int32_t plasmaPlaneSize(int32_t n) {
@@ -64,9 +106,21 @@ bool TPlasma::initPlanes(TChannel* const* planes, int count, int32_t width, int3
   heightMask = planeHeight - 1;
   step = std::max(planeWidth, planeHeight);
   halfStep = step / 2;
+  const int32_t lattice = filterReferencePaths() ? 0 : firstCellStep(planeWidth, planeHeight);
   for (int i = 0; i < count; ++i) {
     if (!planes[i]->Resize(planeWidth, planeHeight)) return false;
-    fill(*planes[i], 128);
+    if (lattice == 0) {
+      fill(*planes[i], 128);
+      continue;
+    }
+    // Only the points of the first pass's lattice can be read before a pass
+    // writes them: every other point a pass reads is the centre or an edge
+    // midpoint of a cell of the pass before (and the last pass leaves every
+    // point written), so the rest of the fill would be overwritten unread.
+    for (int32_t y = 0; y < planeHeight; y += lattice) {
+      uint8_t* row = planes[i]->pixelAt(0, y);
+      for (int32_t x = 0; x < planeWidth; x += lattice) row[x] = 128;
+    }
   }
   setRange(truncHalfUp(strength), seed);
   // The four starting points, each taking one draw per plane in plane order.
@@ -132,6 +186,15 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
 
 void TPlasma::diamondOver(TChannel* const* planes, int count) {
   // The centres the square step reads lie one cell beyond its own.
+  if (!filterReferencePaths() && count <= kMaxPlasmaPlanes) {
+    rowsOfCells(count, step, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
+      SCellRows rows[kMaxPlasmaPlanes];
+      for (int i = 0; i < count; ++i) rows[i] = SCellRows(*planes[i], y, widthMask, heightMask, step, halfStep);
+      for (int32_t x = x0; x < x0 + n * step; x += step)
+        for (int i = 0; i < count; ++i) rows[i].centre(x, drawFrom(own));
+    });
+    return;
+  }
   rowsOfCells(count, step, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
     for (int32_t x = x0; x < x0 + n * step; x += step)
       for (int i = 0; i < count; ++i)
@@ -140,6 +203,17 @@ void TPlasma::diamondOver(TChannel* const* planes, int count) {
 }
 
 void TPlasma::squareOver(TChannel* const* planes, int count) {
+  if (!filterReferencePaths() && count <= kMaxPlasmaPlanes) {
+    rowsOfCells(2 * count, 0, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
+      SCellRows rows[kMaxPlasmaPlanes];
+      for (int i = 0; i < count; ++i) rows[i] = SCellRows(*planes[i], y, widthMask, heightMask, step, halfStep);
+      for (int32_t x = x0; x < x0 + n * step; x += step) {
+        for (int i = 0; i < count; ++i) rows[i].top(x, drawFrom(own));
+        for (int i = 0; i < count; ++i) rows[i].left(x, drawFrom(own));
+      }
+    });
+    return;
+  }
   rowsOfCells(2 * count, 0, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
     for (int32_t x = x0; x < x0 + n * step; x += step) {
       for (int i = 0; i < count; ++i) SCellOps{*planes[i], widthMask, heightMask, step, halfStep}.top(x, y, drawFrom(own));

@@ -54,6 +54,11 @@ class CLightEval {
   [[nodiscard]] bool setup(const SLight4& light, int32_t width, int32_t height);
   // The light added at (x, y): 0 where the lamp does not reach.
   void evaluate(double x, double y, int32_t& r, int32_t& g, int32_t& b) const;
+  // A point lamp's light depends on the squares of x and y's distances to
+  // the lamp alone (a directed lamp's on their signs too).
+  bool isPoint() const { return kind_ == lkPoint; }
+  double lampX() const { return lx_; }
+  double lampY() const { return ly_; }
 
  private:
   double profile(double a, double d) const;
@@ -68,6 +73,12 @@ int32_t ambientOffset(uint8_t byte, int32_t brightness);
 
 // BGRA8, alpha kept. Size 50 (the record); Count 1, Size 56.
 [[nodiscard]] bool lightingKernel(const SFlt4Context* ctx, const void* param, int32_t size);
+// A point lamp on or between pixel lines (in either axis) is computed once
+// for each class of pixels at the same distance from it, in a table of at
+// most `entries` entries (at least 1): a taller region goes in slabs of
+// rows. The tests set a small limit to reach the slabs; answers the
+// previous one.
+int64_t setLightTableLimit(int64_t entries);
 
 // The kind table: a lamp of each kind as the dialog loads it.
 SLight4 lightKindDefaults(int32_t kind);

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -16,6 +17,7 @@
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/reference_paths.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -51,6 +53,56 @@ void writeColorHalftoneRecord(const SFltColorHalftone& rec, uint8_t out[kColorHa
 
 namespace {
 
+// pixelByte(averageColour(plane, rect), channel) by the same operations on
+// that channel alone: each channel's row quotients and sum depend on its own
+// bytes and the alphas only.
+uint32_t averageChannel(const TMTC& plane, TRect rect, int channel) {
+  if (!plane.IsAllocated() || !clipRectToSize(rect, plane.size())) return 0;
+  const int shift = 8 * channel;
+  double acc = 0;
+  uint64_t total = 0;
+  using V4 = uint32_t __attribute__((vector_size(16)));
+  using W8 = uint16_t __attribute__((vector_size(16)));
+  for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    // A row is at most an image's width (10,000 pixels): its sums fit 32
+    // bits. Four pixels at a time in vector lanes (integer sums: the order
+    // does not matter); the product of two bytes fits the low half of a
+    // lane, so the 16-bit multiply that every x86-64 processor has gives it.
+    const uint32_t* row = plane.pixelAt(rect.Left, y);
+    const int32_t n = rect.Right - rect.Left;
+    V4 vC = {0, 0, 0, 0}, vA = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      V4 p;
+      std::memcpy(&p, row + i, sizeof p);
+      const V4 a = p >> 24, c = (p >> shift) & 0xFFu;
+      vC += reinterpret_cast<V4>(reinterpret_cast<W8>(c) * reinterpret_cast<W8>(a));
+      vA += a;
+    }
+    uint32_t sC = vC[0] + vC[1] + vC[2] + vC[3], sA = vA[0] + vA[1] + vA[2] + vA[3];
+    for (; i < n; ++i) {
+      const uint32_t p = row[i], a = p >> 24;
+      sC += ((p >> shift) & 0xFFu) * a;
+      sA += a;
+    }
+    if (sA == 0) continue;
+    acc += static_cast<double>(sC) / static_cast<double>(sA);
+    total += sA;
+  }
+  if (total == 0) return 0;
+  const double v = std::trunc(acc / static_cast<double>(rect.Bottom - rect.Top));
+  return v <= 0 ? 0u : (v >= 255 ? 255u : static_cast<uint32_t>(v));
+}
+
+// roundToInt32 of a distance (v >= 0, never NaN) without a call: below
+// 2^31 the sum with 2^52 rounds v to an integer, ties to even, as nearbyint
+// does in the rounding mode the program keeps, and the difference is exact.
+inline int32_t roundDistance(double v) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  if (!(v < 2147483647.0)) return roundToInt32(v);
+  return static_cast<int32_t>((v + kTwo52) - kTwo52);
+}
+
 // One channel's dots drawn into the screen plane (which covers the region),
 // within its rows of clip.
 struct SHalftoneScreen {
@@ -61,31 +113,84 @@ struct SHalftoneScreen {
   int channel;  // 0 blue, 1 green, 2 red
   TRect clip;
 
-  void dot(double cx, double cy) const {
+  // The box of the dot at (cx, cy) and the part of it in clip: false when
+  // nothing of the dot is written here.
+  bool boxes(double cx, double cy, TRect& box, TRect& target) const {
     const double d = diameter;
     // Most dots of the walk lie in other rows.
-    if (cy + d < clip.Top - 1 || cy - d > clip.Bottom + 1) return;
-    TRect box{saturateToInt32(std::trunc(cx - d)), saturateToInt32(std::trunc(cy - d)),
-              saturateToInt32(std::ceil(cx + d)), saturateToInt32(std::ceil(cy + d))};
-    if (!intersectRect(box, ctx.bounds)) return;
-    TRect target = box;
-    if (!intersectRect(target, clip)) return;  // nothing of it is written here
-    const int64_t ink = 255 - static_cast<int64_t>(pixelByte(averageColour(*ctx.workImage, box), channel));
-    const int64_t reach = static_cast<int64_t>(d) * ink;
+    if (cy + d < clip.Top - 1 || cy - d > clip.Bottom + 1) return false;
+    box = TRect{saturateToInt32(std::trunc(cx - d)), saturateToInt32(std::trunc(cy - d)),
+                saturateToInt32(std::ceil(cx + d)), saturateToInt32(std::ceil(cy + d))};
+    if (!intersectRect(box, ctx.bounds)) return false;
+    target = box;
+    return intersectRect(target, clip);
+  }
+  // The ink of columns left .. right - 1 of row y of the target (Fast:
+  // the distances rounded inline, the same integers).
+  template <bool Fast>
+  void inkRow(double cx, double cy, int64_t reach, int32_t y, int32_t left, int32_t right) const {
     const int shift = 8 * channel;
+    const double dy = std::abs(y - cy) - 0.5;
+    const TRect& r = ctx.region;
+    uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left) +
+                    static_cast<size_t>(left - r.Left);
+    for (int32_t x = left; x < right; ++x, ++row) {
+      const double dx = std::abs(x - cx) - 0.5;
+      const double v = std::sqrt(dx * dx + dy * dy) * 255.0;
+      const int64_t dist = Fast ? roundDistance(v) : roundToInt32(v);
+      const int64_t take = std::clamp<int64_t>(reach - dist, 0, 255);
+      const int64_t byte = (*row >> shift) & 0xFFu;
+      const uint32_t rest = static_cast<uint32_t>(std::max<int64_t>(0, byte - take));
+      *row = (*row & ~(0xFFu << shift)) | (rest << shift);
+    }
+  }
+  // The reference: the block average of every channel, every pixel of the box.
+  void dot(double cx, double cy) const {
+    TRect box, target;
+    if (!boxes(cx, cy, box, target)) return;
+    const int64_t ink = 255 - static_cast<int64_t>(pixelByte(averageColour(*ctx.workImage, box), channel));
+    const int64_t reach = static_cast<int64_t>(diameter) * ink;
+    for (int32_t y = target.Top; y < target.Bottom; ++y) inkRow<false>(cx, cy, reach, y, target.Left, target.Right);
+  }
+  // The same bytes with less work: the average of the one channel drawn, and
+  // only the pixels that can take ink. A pixel takes ink where its distance
+  // rounds below reach, which needs sqrt(dx^2 + dy^2) * 255 below reach; rows
+  // and columns beyond that radius (grown by a hundredth of a pixel for
+  // rows and a whole pixel for columns, far more than the sums' rounding)
+  // keep their bytes and are passed over.
+  void dotFast(double cx, double cy) const {
+    TRect box, target;
+    if (!boxes(cx, cy, box, target)) return;
+    const int64_t ink = 255 - static_cast<int64_t>(averageChannel(*ctx.workImage, box, channel));
+    const int64_t reach = static_cast<int64_t>(diameter) * ink;
+    if (reach <= 0) return;  // every distance is at least 0
+    const double radius = static_cast<double>(reach) / 255.0 + 0.01;
+    const double r2 = radius * radius;
+    // Within the radius where the distance rounds to reach - 255 or less
+    // (a hundredth of a pixel less, and columns a whole pixel in) a pixel
+    // takes 255, all its byte: those are cleared without their distances.
+    const double inner = static_cast<double>(reach - 255) / 255.0 - 0.01;
+    const double in2 = inner > 0 ? inner * inner : -1.0;
+    const uint32_t keep = ~(0xFFu << (8 * channel));
     for (int32_t y = target.Top; y < target.Bottom; ++y) {
       const double dy = std::abs(y - cy) - 0.5;
-      const TRect& r = ctx.region;
-      uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left) +
-                      static_cast<size_t>(target.Left - r.Left);
-      for (int32_t x = target.Left; x < target.Right; ++x, ++row) {
-        const double dx = std::abs(x - cx) - 0.5;
-        const int64_t dist = roundToInt32(std::sqrt(dx * dx + dy * dy) * 255.0);
-        const int64_t take = std::clamp<int64_t>(reach - dist, 0, 255);
-        const int64_t byte = (*row >> shift) & 0xFFu;
-        const uint32_t left = static_cast<uint32_t>(std::max<int64_t>(0, byte - take));
-        *row = (*row & ~(0xFFu << shift)) | (left << shift);
+      const double dy2 = dy * dy;
+      if (dy2 >= r2) continue;
+      const double half = std::sqrt(r2 - dy2) + 1.5;
+      const int32_t left = std::max(target.Left, saturateToInt32(std::floor(cx - half)));
+      const int32_t right = std::min(target.Right, saturateToInt32(std::ceil(cx + half)) + 1);
+      if (left >= right) continue;
+      int32_t innerLeft = right, innerRight = right;
+      if (dy2 < in2) {
+        const double within = std::sqrt(in2 - dy2) - 1.0;
+        innerLeft = std::clamp(saturateToInt32(std::ceil(cx - within)), left, right);
+        innerRight = std::clamp(saturateToInt32(std::floor(cx + within)) + 1, innerLeft, right);
       }
+      inkRow<true>(cx, cy, reach, y, left, innerLeft);
+      const TRect& r = ctx.region;
+      uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left);
+      for (int32_t x = innerLeft; x < innerRight; ++x) row[x - r.Left] &= keep;
+      inkRow<true>(cx, cy, reach, y, innerRight, right);
     }
   }
 };
@@ -111,6 +216,8 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const double d = rec.diameter;
   const int64_t n = static_cast<int64_t>(std::ceil(std::sqrt(w * w + h * h) * std::numbers::sqrt2 / d)) + 1;
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
+  const double latticeStep = std::numbers::sqrt2 * d;
+  const bool fast = !filterReferencePaths();
   // A dot takes from each pixel's byte what it covers of it, down to 0, so a
   // byte depends on the dots over it alone: bands of rows run on every core,
   // each walking all dots (the walk's sums place them) and drawing its own
@@ -122,6 +229,16 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
                      r.Top + static_cast<int32_t>(rows * (i + 1) / bands)};
     std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
               screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
+    // A dot draws here only when its box, reaching d + 1 from its centre,
+    // meets clip: its centre lies within the distance `farthest` (a pixel
+    // more) of the walk's start. The walk is a square spiral on the lattice
+    // of steps of length sqrt(2) d: the dots of its legs from s on are at
+    // least floor((s + 1) / 4) steps away in the lattice's own axes, so the
+    // walk can end once that is farther (the sums that place the dots stray
+    // by far less than a pixel).
+    const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
+    const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
+    const double farthest = std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
     for (int channel = 0; channel < 3; ++channel) {
       int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
       if (theta < 0) theta += 90;
@@ -133,9 +250,14 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
       const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
       double x = centreX, y = centreY;
       for (int64_t s = 0; s <= n; ++s) {
+        // Every dot from here on lies beyond reach of the band's rows.
+        if (fast && static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
         const int k = static_cast<int>(s % 4);
         for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
-          painter.dot(x, y);
+          if (fast)
+            painter.dotFast(x, y);
+          else
+            painter.dot(x, y);
           x += vx[k];
           y += vy[k];
         }
