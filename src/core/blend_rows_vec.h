@@ -78,6 +78,9 @@ inline VF fand(VF a, VF b) { return _mm256_and_ps(a, b); }
 inline VF forr(VF a, VF b) { return _mm256_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm256_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+// Rounded by the current rounding mode (not truncated).
+inline V roundI(VF a) { return _mm256_cvtps_epi32(a); }
 inline V addsU16(V a, V b) { return _mm256_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm256_castps_si256(a); }
 inline VF vCastF(V a) { return _mm256_castsi256_ps(a); }
@@ -136,6 +139,8 @@ inline VF fand(VF a, VF b) { return _mm_and_ps(a, b); }
 inline VF forr(VF a, VF b) { return _mm_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
+inline V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+inline V roundI(VF a) { return _mm_cvtps_epi32(a); }
 inline V addsU16(V a, V b) { return _mm_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm_castps_si128(a); }
 inline VF vCastF(V a) { return _mm_castsi128_ps(a); }
@@ -632,6 +637,102 @@ PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
 }
 #endif
 
+// ---- the Normal source-over with the rounding mode set toward minus infinity
+//
+// Long runs of the Normal source-over over partly transparent pixels run with
+// the processor's rounding mode (MXCSR) set to round down, and with denormals
+// read and made as 0, which no value here ever is (see RoundDownScope). Then:
+// - mDown = ws / den, one division, is m rounded down, and mUp, the float
+//   after it, lies at or above m; each lies within one unit in the last
+//   place (at most 2^-24, as m <= 1) of m.
+// - Each channel takes x = s - d with mUp where x >= 0 and mDown where x < 0,
+//   so that x*w is never below m*x and exceeds it by less than
+//   255 * 2^-24 < 1/65025 <= 1/den. m*x is a multiple of 1/den, so x*w lies
+//   in [m*x, floor(m*x) + 1): its floor is floor(m*x) (at m = 1, x*mUp is
+//   x + x*2^-23, below x + 1).
+// - x*w + 2^23 + 256, rounded down (once when fused, or the product rounded
+//   down and then the sum, which floors the same), is 2^23 + 256 + floor(m*x)
+//   exactly, so its bits are the float's bits 0x4B000100 plus the step; the
+//   three channels' bits, shifted into place and added, less the three
+//   offsets, give each channel's step bytewise (each d + step lies in 0..255,
+//   so nothing carries across channels).
+// - The result alpha ceil(den / 255) is -floor(-den * r), r the float just
+//   below 1/255 (so that a multiple of 255 is not pushed past its integer),
+//   the product rounded down and converted by the current mode.
+// Where both alphas are 0 the weight and every step are 0 and the alpha 0, so
+// the pixel's colour stays, as the operator leaves it.
+
+// The MXCSR bits of the rounding control, flush-to-zero and denormals-are-zero,
+// and those of round down with both.
+constexpr unsigned kCsrRoundingBits = 0x6000u | 0x8000u | 0x0040u;
+constexpr unsigned kCsrRoundDown = 0x2000u | 0x8000u | 0x0040u;
+// The float just below 1/255 (1/255 rounded to nearest lies above it).
+inline constexpr float kInv255Below = std::bit_cast<float>(0x3B808080u);
+
+#if PG_VEC_WIDTH == 256
+// x*w + c, one rounding.
+PG_VEC_INLINE VF mulAddOnce(VF x, VF w, VF c) { return _mm256_fmadd_ps(x, w, c); }
+// Where x (integer lanes xi, the same values as floats in x) is below 0 down, else up.
+PG_VEC_INLINE VF bySign(V, VF x, VF up, VF down) { return _mm256_blendv_ps(up, down, x); }
+#else
+// x*w rounded, then + c rounded (rounding down, this floors as one rounding would).
+PG_VEC_INLINE VF mulAddOnce(VF x, VF w, VF c) { return fadd(fmul(x, w), c); }
+// up is down's next float, so a negative lane takes one unit off up's bits.
+PG_VEC_INLINE VF bySign(V xi, VF, VF up, VF) { return vCastF(add32(vCastI(up), srai32(xi, 31))); }
+#endif
+
+// One group over partly transparent pixels; only under RoundDownScope.
+template <bool Full>
+PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p) {
+  V sa = srli32(S, 24);
+  if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
+  const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
+  const VF ws = fmul(fsa, kf(255.0f));
+  const VF den0 = fadd(ws, fmul(fsub(kf(255.0f), fsa), fdA));  // every term an integer below 2^16: exact
+  const VF mDown = fdiv(ws, fmax(den0, kf(1.0f)));
+  const VF mUp = vCastF(add32(vCastI(mDown), k32(1)));
+  // The channel differences: blue and red as 16-bit halves of the even
+  // bytes, each then sign-extended to its lane; green from its own bytes.
+  const V evenMask = k32(0x00FF00FFu);
+  const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+  const V green = sub32(vAnd(srli32(S, 8), k32(0xFF)), vAnd(srli32(D, 8), k32(0xFF)));
+  const auto step = [&](V xi) PG_LAMBDA_INLINE {
+    const VF x = toF(xi);
+    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(8388864.0f)));  // 2^23 + 256
+  };
+  const V sb = step(srai32(slli32(br, 16), 16)), sg = step(green), sr = step(srai32(br, 16));
+  constexpr uint32_t kBits = 0x4B000100u;  // the bits of 2^23 + 256
+  constexpr uint32_t kOffsets = kBits + (kBits << 8) + (kBits << 16);
+  const V steps = sub32(add32(add32(sb, slli32(sg, 8)), slli32(sr, 16)), k32(kOffsets));
+  const V negA = roundI(fmul(den0, kf(-kInv255Below)));
+  return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(negA, 24));
+}
+
+// Sets the rounding mode the groups above need for its lifetime and puts the
+// caller's back after. Changing it costs about as much as a few groups, so
+// only runs of at least kRoundDownRun pixels take it. The groups run in a
+// function of their own (never inlined), so that no step of theirs can be
+// moved across the switch.
+class RoundDownScope {
+ public:
+  RoundDownScope() : old_(_mm_getcsr()) {
+    __asm__ volatile("" ::: "memory");
+    _mm_setcsr((old_ & ~kCsrRoundingBits) | kCsrRoundDown);
+    __asm__ volatile("" ::: "memory");
+  }
+  ~RoundDownScope() {
+    __asm__ volatile("" ::: "memory");
+    _mm_setcsr(old_);
+    __asm__ volatile("" ::: "memory");
+  }
+  RoundDownScope(const RoundDownScope&) = delete;
+  RoundDownScope& operator=(const RoundDownScope&) = delete;
+
+ private:
+  unsigned old_;
+};
+constexpr size_t kRoundDownRun = 16 * kGroup;
+
 // Difference, darken and lighten against the destination premultiplied over
 // black (or white for darken): M(d*dA, 255*s)*sa + (255-sa)*d*dA.
 template <class K>
@@ -693,8 +794,21 @@ PG_VEC_INLINE void multiplyMergeGroup(uint32_t* dst, V D, V S, V p) {
 // alpha (kind K), groups over a transparent one take the source; the others
 // go through the separable source-over when Mixed (the operator is that
 // composite of K), else through Op pixel by pixel.
-template <class K, bool Mixed, PixelOp32 Op, bool Full>
-PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src, uint32_t opacity) {
+// How a row takes the Normal source-over's groups over partly transparent
+// pixels: in the caller's rounding mode; in that mode but stopping before
+// the first such group when a long run remains (the caller then switches
+// to round down for the rest); or rounding down.
+enum class ENormalRounding { kAsIs, kStopForRoundDown, kRoundDown };
+
+// Whether the alpha-over row of kind K takes long runs rounding down.
+template <class K, bool Mixed>
+constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
+
+// Answers false, storing nothing, where it stops (kStopForRoundDown and
+// stopHere).
+template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R = ENormalRounding::kAsIs>
+PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src,
+                             uint32_t opacity, bool stopHere = false) {
   const V amask = k32(0xFF000000u);
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
@@ -710,10 +824,15 @@ PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
       const V a = srai32(S, 24);
       if (allEq32(a, srai32(a, 31))) {
         vStore(dst, select(a, S, D));
-        return;
+        return true;
       }
     }
-    vStore(dst, overMixedNormal<Full>(D, S, p));
+    if constexpr (R == ENormalRounding::kRoundDown) {
+      vStore(dst, overMixedNormalDown<Full>(D, S, p));
+    } else {
+      if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
+      vStore(dst, overMixedNormal<Full>(D, S, p));
+    }
   } else if constexpr (Mixed) {
     vStore(dst, overMixed<K>(D, S, p));
   } else if constexpr (std::is_same_v<K, KAdd>) {
@@ -723,13 +842,13 @@ PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
   } else {
     for (size_t j = 0; j < kGroup; ++j) Op(dst + j, src ? src[j] : colourOrZero, opacity);
   }
+  return true;
 }
 
-// Full: the opacity is 255 (the usual merge), where the per-pixel kernels
-// skip scaling the source alpha.
-template <class K, bool Mixed, PixelOp32 Op, bool Full>
-void vecOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opacity) {
-  size_t i = 0;
+// The whole groups of a row from i on; answers where it stopped (see
+// overGroup), else the first pixel after the last whole group.
+template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R>
+PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, size_t n, uint32_t opacity) {
   const V p = k16(static_cast<int>(opacity));
   const V amask = k32(0xFF000000u);
   for (; i + kGroup <= n; i += kGroup) {
@@ -737,7 +856,31 @@ void vecOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opacity
     _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
     const V S = vLoad(src + i);
     if (noneUnder(S, amask)) continue;
-    overGroup<K, Mixed, Op, Full>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity);
+    if (!overGroup<K, Mixed, Op, Full, R>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity, n - i >= kRoundDownRun))
+      return i;
+  }
+  return i;
+}
+
+template <class K, bool Mixed, PixelOp32 Op, bool Full>
+[[gnu::noinline]] size_t overGroupsRoundingDown(uint32_t* dst, const uint32_t* src, size_t i, size_t n,
+                                                uint32_t opacity) {
+  return overGroups<K, Mixed, Op, Full, ENormalRounding::kRoundDown>(dst, src, i, n, opacity);
+}
+
+// Full: the opacity is 255 (the usual merge), where the per-pixel kernels
+// skip scaling the source alpha.
+template <class K, bool Mixed, PixelOp32 Op, bool Full>
+void vecOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opacity) {
+  size_t i = 0;
+  if constexpr (kRoundsDown<K, Mixed>) {
+    i = overGroups<K, Mixed, Op, Full, ENormalRounding::kStopForRoundDown>(dst, src, 0, n, opacity);
+    if (i + kGroup <= n) {
+      const RoundDownScope roundDown;
+      i = overGroupsRoundingDown<K, Mixed, Op, Full>(dst, src, i, n, opacity);
+    }
+  } else {
+    i = overGroups<K, Mixed, Op, Full, ENormalRounding::kAsIs>(dst, src, 0, n, opacity);
   }
   for (; i < n; ++i) Op(dst + i, src[i], opacity);
 }
