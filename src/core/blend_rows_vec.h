@@ -50,6 +50,7 @@ inline V lt16(V a, V b) { return _mm256_cmpgt_epi16(b, a); }
 inline V vAnd(V a, V b) { return _mm256_and_si256(a, b); }
 inline V vOr(V a, V b) { return _mm256_or_si256(a, b); }
 inline V vAndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+inline V vXor(V a, V b) { return _mm256_xor_si256(a, b); }
 inline V loBytes(V a) { return _mm256_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm256_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
@@ -112,6 +113,7 @@ inline V lt16(V a, V b) { return _mm_cmplt_epi16(a, b); }
 inline V vAnd(V a, V b) { return _mm_and_si128(a, b); }
 inline V vOr(V a, V b) { return _mm_or_si128(a, b); }
 inline V vAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+inline V vXor(V a, V b) { return _mm_xor_si128(a, b); }
 inline V loBytes(V a) { return _mm_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
@@ -650,15 +652,16 @@ PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
 //   255 * 2^-24 < 1/65025 <= 1/den. m*x is a multiple of 1/den, so x*w lies
 //   in [m*x, floor(m*x) + 1): its floor is floor(m*x) (at m = 1, x*mUp is
 //   x + x*2^-23, below x + 1).
-// - x*w + 2^23 + 256, rounded down (once when fused, or the product rounded
-//   down and then the sum, which floors the same), is 2^23 + 256 + floor(m*x)
-//   exactly, so its bits are the float's bits 0x4B000100 plus the step; the
-//   three channels' bits, shifted into place and added, less the three
-//   offsets, give each channel's step bytewise (each d + step lies in 0..255,
-//   so nothing carries across channels).
+// - x*w + 2^23 + c (c from 255 to 2^23 - 256), rounded down (once when
+//   fused, or the product rounded down and then the sum, which floors the
+//   same), is 2^23 + c + floor(m*x) exactly, so its bits are 0x4B000000 + c
+//   plus the step; the three channels' bits shifted into place and added give
+//   the three steps in the colour bytes (each d + step lies in 0..255, so
+//   added to the destination nothing carries across channels) and a known
+//   offset in the alpha byte.
 // - The result alpha ceil(den / 255) is -floor(-den * r), r the float just
 //   below 1/255 (so that a multiple of 255 is not pushed past its integer),
-//   the product rounded down and converted by the current mode.
+//   rounded down and converted by the current mode.
 // Where both alphas are 0 the weight and every step are 0 and the alpha 0, so
 // the pixel's colour stays, as the operator leaves it.
 
@@ -688,24 +691,27 @@ PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p) {
   if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
   const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
   const VF ws = fmul(fsa, kf(255.0f));
-  const VF den0 = fadd(ws, fmul(fsub(kf(255.0f), fsa), fdA));  // every term an integer below 2^16: exact
+  const VF den0 = mulAddOnce(fsub(kf(255.0f), fsa), fdA, ws);  // every term an integer below 2^16: exact
   const VF mDown = fdiv(ws, fmax(den0, kf(1.0f)));
-  const VF mUp = vCastF(add32(vCastI(mDown), k32(1)));
+  const VF mUp = vCastF(sub32(vCastI(mDown), k32(0xFFFFFFFFu)));
   // The channel differences: blue and red as 16-bit halves of the even
   // bytes, each then sign-extended to its lane; green from its own bytes.
   const V evenMask = k32(0x00FF00FFu);
   const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
-  const V green = sub32(vAnd(srli32(S, 8), k32(0xFF)), vAnd(srli32(D, 8), k32(0xFF)));
-  const auto step = [&](V xi) PG_LAMBDA_INLINE {
+  const V green = sub32(byteLane<1>(S), byteLane<1>(D));
+  const auto step = [&](V xi, float magic) PG_LAMBDA_INLINE {
     const VF x = toF(xi);
-    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(8388864.0f)));  // 2^23 + 256
+    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(magic)));
   };
-  const V sb = step(srai32(slli32(br, 16), 16)), sg = step(green), sr = step(srai32(br, 16));
-  constexpr uint32_t kBits = 0x4B000100u;  // the bits of 2^23 + 256
-  constexpr uint32_t kOffsets = kBits + (kBits << 8) + (kBits << 16);
-  const V steps = sub32(add32(add32(sb, slli32(sg, 8)), slli32(sr, 16)), k32(kOffsets));
-  const V negA = roundI(fmul(den0, kf(-kInv255Below)));
-  return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(negA, 24));
+  // The magics 2^23 + 256, + 65535 and + 256 leave offsets 256, 65535 and 256
+  // in the bits, which shifted into place sum to 2^25, and the exponent bits
+  // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
+  // byte, 0x4D there.
+  const V steps = add32(add32(step(srai32(slli32(br, 16), 16), 8388864.0f), slli32(step(green, 8454143.0f), 8)),
+                        slli32(step(srai32(br, 16), 8388864.0f), 16));
+  // 0x4D - outA = 0x4D + floor(-den * r), the sum taken in the same rounding.
+  const V lessA = roundI(mulAddOnce(den0, kf(-kInv255Below), kf(77.0f)));
+  return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(lessA, 24));
 }
 
 // Sets the rounding mode the groups above need for its lifetime and puts the
@@ -820,10 +826,11 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
     if constexpr (Full) {
       // Every source alpha 0 or 255 (a stroke's inside and the empty space
       // beside it): an opaque source replaces the pixel, a transparent one
-      // leaves it. Such alphas shift down (with their sign) to 0 or -1.
-      const V a = srai32(S, 24);
-      if (allEq32(a, srai32(a, 31))) {
-        vStore(dst, select(a, S, D));
+      // leaves it. An alpha is 0 or 255 where its eight bits are equal, each
+      // to the one below (one test for the group); such alphas shift down
+      // (with their sign) to 0 or -1, which selects.
+      if (noneUnder(vXor(S, slli32(S, 1)), k32(0xFE000000u))) {
+        vStore(dst, select(srai32(S, 24), S, D));
         return true;
       }
     }
