@@ -51,6 +51,8 @@ inline V vAnd(V a, V b) { return _mm256_and_si256(a, b); }
 inline V vOr(V a, V b) { return _mm256_or_si256(a, b); }
 inline V vAndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
 inline V vXor(V a, V b) { return _mm256_xor_si256(a, b); }
+// Each 32-bit lane: lo(a)*lo(b) + hi(a)*hi(b), the 16-bit halves signed.
+inline V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
 inline V loBytes(V a) { return _mm256_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm256_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
@@ -59,6 +61,8 @@ inline bool allEq32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a
 // Whether a & mask is 0 everywhere; whether a has every bit of mask (one test each).
 inline bool noneUnder(V a, V mask) { return _mm256_testz_si256(a, mask) != 0; }
 inline bool allUnder(V a, V mask) { return _mm256_testc_si256(a, mask) != 0; }
+// Whether a has some but not every bit of mask (the same one test).
+inline bool partlyUnder(V a, V mask) { return _mm256_testnzc_si256(a, mask) != 0; }
 inline V srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
 inline V srai32(V a, int n) { return _mm256_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
@@ -80,8 +84,6 @@ inline VF forr(VF a, VF b) { return _mm256_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm256_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
 inline V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
-// Rounded by the current rounding mode (not truncated).
-inline V roundI(VF a) { return _mm256_cvtps_epi32(a); }
 inline V addsU16(V a, V b) { return _mm256_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm256_castps_si256(a); }
 inline VF vCastF(V a) { return _mm256_castsi256_ps(a); }
@@ -114,6 +116,7 @@ inline V vAnd(V a, V b) { return _mm_and_si128(a, b); }
 inline V vOr(V a, V b) { return _mm_or_si128(a, b); }
 inline V vAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
 inline V vXor(V a, V b) { return _mm_xor_si128(a, b); }
+inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
 inline V loBytes(V a) { return _mm_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
@@ -121,6 +124,7 @@ inline V spreadAlpha(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x
 inline bool allEq32(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
 inline bool noneUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), _mm_setzero_si128()); }
 inline bool allUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), mask); }
+inline bool partlyUnder(V a, V mask) { return !noneUnder(a, mask) && !allUnder(a, mask); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
 inline V srai32(V a, int n) { return _mm_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
@@ -142,7 +146,6 @@ inline VF forr(VF a, VF b) { return _mm_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
 inline V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
-inline V roundI(VF a) { return _mm_cvtps_epi32(a); }
 inline V addsU16(V a, V b) { return _mm_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm_castps_si128(a); }
 inline VF vCastF(V a) { return _mm_castsi128_ps(a); }
@@ -661,7 +664,7 @@ PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
 //   offset in the alpha byte.
 // - The result alpha ceil(den / 255) is -floor(-den * r), r the float just
 //   below 1/255 (so that a multiple of 255 is not pushed past its integer),
-//   rounded down and converted by the current mode.
+//   taken from the bits the same way.
 // Where both alphas are 0 the weight and every step are 0 and the alpha 0, so
 // the pixel's colour stays, as the operator leaves it.
 
@@ -686,14 +689,14 @@ PG_VEC_INLINE VF bySign(V xi, VF, VF up, VF) { return vCastF(add32(vCastI(up), s
 
 // One group over partly transparent pixels; only under RoundDownScope.
 template <bool Full>
-PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p) {
+PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, V one) {
   V sa = srli32(S, 24);
   if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
   const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
   const VF ws = fmul(fsa, kf(255.0f));
   const VF den0 = mulAddOnce(fsub(kf(255.0f), fsa), fdA, ws);  // every term an integer below 2^16: exact
   const VF mDown = fdiv(ws, fmax(den0, kf(1.0f)));
-  const VF mUp = vCastF(sub32(vCastI(mDown), k32(0xFFFFFFFFu)));
+  const VF mUp = vCastF(add32(vCastI(mDown), one));
   // The channel differences: blue and red as 16-bit halves of the even
   // bytes, each then sign-extended to its lane; green from its own bytes.
   const V evenMask = k32(0x00FF00FFu);
@@ -707,10 +710,12 @@ PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p) {
   // in the bits, which shifted into place sum to 2^25, and the exponent bits
   // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
   // byte, 0x4D there.
-  const V steps = add32(add32(step(srai32(slli32(br, 16), 16), 8388864.0f), slli32(step(green, 8454143.0f), 8)),
+  const V blue = madd16(br, k32(1));  // the low half sign-extended
+  const V steps = add32(add32(step(blue, 8388864.0f), slli32(step(green, 8454143.0f), 8)),
                         slli32(step(srai32(br, 16), 8388864.0f), 16));
-  // 0x4D - outA = 0x4D + floor(-den * r), the sum taken in the same rounding.
-  const V lessA = roundI(mulAddOnce(den0, kf(-kInv255Below), kf(77.0f)));
+  // The alpha the same way: 2^23 + 333 + floor(-den * r) has 333 - outA in
+  // its low byte, which taken from the alpha byte's 0x4D leaves outA.
+  const V lessA = vCastI(mulAddOnce(den0, kf(-kInv255Below), kf(8388941.0f)));  // 2^23 + 333
   return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(lessA, 24));
 }
 
@@ -814,16 +819,16 @@ constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
 // stopHere).
 template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R = ENormalRounding::kAsIs>
 PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src,
-                             uint32_t opacity, bool stopHere = false) {
+                             uint32_t opacity, bool stopHere = false, V one = k32(1)) {
   const V amask = k32(0xFF000000u);
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
-  } else if (allUnder(D, amask)) {
-    vStore(dst, stepGroup<K, true>(D, S, p));
-  } else if (noneUnder(D, amask)) {
-    vStore(dst, overTransparent(D, S, p));
+  } else if (!partlyUnder(D, amask)) {
+    vStore(dst, allUnder(D, amask) ? stepGroup<K, true>(D, S, p) : overTransparent(D, S, p));
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
-    if constexpr (Full) {
+    // (The rounded-down groups at AVX2 skip the test: they cost little more
+    // than it saves.)
+    if constexpr (Full && (R != ENormalRounding::kRoundDown || PG_VEC_WIDTH == 128)) {
       // Every source alpha 0 or 255 (a stroke's inside and the empty space
       // beside it): an opaque source replaces the pixel, a transparent one
       // leaves it. An alpha is 0 or 255 where its eight bits are equal, each
@@ -835,7 +840,7 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
       }
     }
     if constexpr (R == ENormalRounding::kRoundDown) {
-      vStore(dst, overMixedNormalDown<Full>(D, S, p));
+      vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
     } else {
       if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
       vStore(dst, overMixedNormal<Full>(D, S, p));
@@ -858,12 +863,18 @@ template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R>
 PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, size_t n, uint32_t opacity) {
   const V p = k16(static_cast<int>(opacity));
   const V amask = k32(0xFF000000u);
+  // Held in a register (or the stack) rather than rebuilt in every group.
+  V one = k32(1);
+  __asm__("" : "+x"(one));
   for (; i + kGroup <= n; i += kGroup) {
-    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+    if (i % 16 == 0) {  // once a cache line (of an aligned row)
+      _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+    }
     const V S = vLoad(src + i);
     if (noneUnder(S, amask)) continue;
-    if (!overGroup<K, Mixed, Op, Full, R>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity, n - i >= kRoundDownRun))
+    if (!overGroup<K, Mixed, Op, Full, R>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity, n - i >= kRoundDownRun,
+                                          one))
       return i;
   }
   return i;
