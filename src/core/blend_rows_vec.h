@@ -413,12 +413,16 @@ struct KColourModel {
 };
 
 // One group: the new colour bytes under the destination's alpha bytes.
-template <class K, bool SrcAlpha>
+// Full: the parameter is 255, which leaves the source alpha as it is.
+template <class K, bool SrcAlpha, bool Full = false>
 PG_VEC_INLINE V stepGroup(V D, V S, V param) {
   const V d0 = loBytes(D), d1 = hiBytes(D);
   const V s0 = loBytes(S), s1 = hiBytes(S);
   V a0 = param, a1 = param;
-  if constexpr (SrcAlpha) {
+  if constexpr (SrcAlpha && Full) {
+    a0 = spreadAlpha(s0);
+    a1 = spreadAlpha(s1);
+  } else if constexpr (SrcAlpha) {
     a0 = mul255v(spreadAlpha(s0), param);
     a1 = mul255v(spreadAlpha(s1), param);
   }
@@ -470,8 +474,10 @@ void vecFill(uint32_t* dst, uint32_t colour, size_t n, uint32_t param) {
 
 // Over a transparent group every alpha-over operator gives the source colour
 // with the alpha sa = mulDiv255(source alpha, opacity); where sa is 0 the
-// pixel stays.
+// pixel stays. Full: the opacity is 255, so sa is the source alpha.
+template <bool Full = false>
 PG_VEC_INLINE V overTransparent(V D, V S, V p) {
+  if constexpr (Full) return select(cmpEq32(vAnd(S, k32(0xFF000000u)), vZero()), D, S);
   const V s0 = loBytes(S), s1 = hiBytes(S);
   const V lane3 = k64(0xFFFF000000000000ull);  // the alpha lane of each pixel
   const V r = packBytes(select(lane3, mul255v(spreadAlpha(s0), p), s0), select(lane3, mul255v(spreadAlpha(s1), p), s1));
@@ -824,7 +830,7 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
   } else if (!partlyUnder(D, amask)) {
-    vStore(dst, allUnder(D, amask) ? stepGroup<K, true>(D, S, p) : overTransparent(D, S, p));
+    vStore(dst, allUnder(D, amask) ? stepGroup<K, true, Full>(D, S, p) : overTransparent<Full>(D, S, p));
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
     // (The rounded-down groups at AVX2 skip the test: they cost little more
     // than it saves.)
