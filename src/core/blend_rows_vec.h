@@ -412,9 +412,10 @@ struct KColourModel {
   static V composite(V D, V S) { return Sel::compose(channels(D), channels(S)); }
 };
 
-// One group: the new colour bytes under the destination's alpha bytes.
-// Full: the parameter is 255, which leaves the source alpha as it is.
-template <class K, bool SrcAlpha, bool Full = false>
+// One group: the new colour bytes under the destination's alpha bytes (or
+// under bytes of no use where not KeepAlpha). Full: the parameter is 255,
+// which leaves the source alpha as it is.
+template <class K, bool SrcAlpha, bool Full = false, bool KeepAlpha = true>
 PG_VEC_INLINE V stepGroup(V D, V S, V param) {
   const V d0 = loBytes(D), d1 = hiBytes(D);
   const V s0 = loBytes(S), s1 = hiBytes(S);
@@ -433,6 +434,7 @@ PG_VEC_INLINE V stepGroup(V D, V S, V param) {
   } else {
     r = packBytes(K::apply(d0, s0, a0), K::apply(d1, s1, a1));
   }
+  if constexpr (!KeepAlpha) return r;
   return select(k32(0xFF000000u), D, r);
 }
 
@@ -830,7 +832,9 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
   } else if (!partlyUnder(D, amask)) {
-    vStore(dst, allUnder(D, amask) ? stepGroup<K, true, Full>(D, S, p) : overTransparent<Full>(D, S, p));
+    // Over opaque pixels the mix's alpha bytes are set back to 255.
+    vStore(dst, allUnder(D, amask) ? vOr(stepGroup<K, true, Full, false>(D, S, p), amask)
+                                   : overTransparent<Full>(D, S, p));
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
     // (The rounded-down groups at AVX2 skip the test: they cost little more
     // than it saves.)
