@@ -654,7 +654,8 @@ PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
 //
 // Long runs of the Normal source-over over partly transparent pixels run with
 // the processor's rounding mode (MXCSR) set to round down, and with denormals
-// read and made as 0, which no value here ever is (see RoundDownScope). Then:
+// read and made as 0 (the only one here is mUp where ws is 0, where 0 serves
+// as well; see RoundDownScope). Then:
 // - mDown = ws / den, one division, is m rounded down, and mUp, the float
 //   after it, lies at or above m; each lies within one unit in the last
 //   place (at most 2^-24, as m <= 1) of m.
