@@ -101,7 +101,8 @@ BENCHMARK(BM_MergeLayers_Normal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The Normal merges at one row-kernel level (0 baseline, 1 AVX2, 2 AVX-512;
 // capped at what the processor runs, the level taken shown as the label), so
-// that one run on one machine measures every level beside the peer.
+// that one run on one machine measures every level beside the peer: onto
+// random alphas, painted layers, and onto an opaque layer.
 template <void (*Run)(benchmark::State&)>
 void atKernelLevel(benchmark::State& state) {
   const int old = setRowKernelLevel(static_cast<int>(state.range(0)));
@@ -111,10 +112,16 @@ void atKernelLevel(benchmark::State& state) {
   setRowKernelLevel(old);
 }
 void mergeNormal(benchmark::State& state) { runMerge(state, lbmNormal, false); }
+void mergeNormalOntoOpaque(benchmark::State& state) { runMerge(state, lbmNormal, true); }
 void BM_MergeAtLevel_Normal(benchmark::State& state) { atKernelLevel<&mergeNormal>(state); }
+void BM_MergeOntoOpaqueAtLevel_Normal(benchmark::State& state) { atKernelLevel<&mergeNormalOntoOpaque>(state); }
 void BM_MergeLayersAtLevel_Normal(benchmark::State& state) { atKernelLevel<&runMergeLayers>(state); }
 BENCHMARK(BM_MergeAtLevel_Normal)->DenseRange(0, kRowKernelTopLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeLayersAtLevel_Normal)->DenseRange(0, kRowKernelTopLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeOntoOpaqueAtLevel_Normal)
+    ->DenseRange(0, kRowKernelTopLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #define PG_MODE_BENCH(Name, Mode)                                                                   \
   void BM_Display_##Name(benchmark::State& s) { runDisplay(s, Mode, false); }                       \

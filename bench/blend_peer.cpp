@@ -1,9 +1,11 @@
 // The peer of bench_blend_modes' BM_Merge_Normal: pixman's premultiplied OVER
 // of one 4096 x 4096 plane onto another, both with a random alpha at every
 // pixel (so no opaque or transparent shortcut applies), in megapixels per
-// second; and of BM_MergeLayers_Normal, the same two painted layers. Built
-// only where pixman is installed; run it beside bench_blend_modes
-// --benchmark_filter=Merge.*Normal to compare.
+// second; of BM_MergeLayers_Normal, the same two painted layers; and of
+// BM_MergeOntoOpaque_Normal, the random plane onto an opaque one. Built only
+// where pixman is installed; run it beside bench_blend_modes
+// --benchmark_filter=Merge.*Normal to compare (PIXMAN_DISABLE="avx2 ssse3"
+// keeps pixman to its SSE2 code).
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -26,11 +28,12 @@ uint32_t premultiplied(uint32_t v) {
   return c;
 }
 
-// A premultiplied plane with a random colour and alpha at every pixel.
-std::vector<uint32_t> randomPlane(uint32_t seed) {
+// A premultiplied plane with a random colour and alpha at every pixel
+// (opaque: alpha 255 everywhere).
+std::vector<uint32_t> randomPlane(uint32_t seed, bool opaque = false) {
   std::vector<uint32_t> p(size_t{kSize} * kSize);
   std::mt19937 rng(seed);
-  for (uint32_t& v : p) v = premultiplied(rng());
+  for (uint32_t& v : p) v = premultiplied(opaque ? rng() | 0xFF000000u : rng());
   return p;
 }
 
@@ -61,6 +64,12 @@ void BM_PeerOverNonOpaque(benchmark::State& state) {
   runOver(state, src, dstStart);
 }
 BENCHMARK(BM_PeerOverNonOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerOverOpaque(benchmark::State& state) {
+  static std::vector<uint32_t> src = randomPlane(42), dstStart = randomPlane(7, true);
+  runOver(state, src, dstStart);
+}
+BENCHMARK(BM_PeerOverOpaque)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PeerOverLayers(benchmark::State& state) {
   static std::vector<uint32_t> src = paintedPlane(11), dstStart = paintedPlane(12);

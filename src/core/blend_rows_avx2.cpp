@@ -4,6 +4,7 @@
 // contracts nothing by itself: -ffp-contract=off). Everything compiled for AVX2 lives below the target
 // switch and in an unnamed namespace, so no shared inline function is ever
 // built for AVX2.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>

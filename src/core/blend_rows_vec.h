@@ -50,6 +50,9 @@ inline V lt16(V a, V b) { return _mm256_cmpgt_epi16(b, a); }
 inline V vAnd(V a, V b) { return _mm256_and_si256(a, b); }
 inline V vOr(V a, V b) { return _mm256_or_si256(a, b); }
 inline V vAndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+inline V vXor(V a, V b) { return _mm256_xor_si256(a, b); }
+// Each 32-bit lane: lo(a)*lo(b) + hi(a)*hi(b), the 16-bit halves signed.
+inline V madd16(V a, V b) { return _mm256_madd_epi16(a, b); }
 inline V loBytes(V a) { return _mm256_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm256_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
@@ -58,6 +61,8 @@ inline bool allEq32(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a
 // Whether a & mask is 0 everywhere; whether a has every bit of mask (one test each).
 inline bool noneUnder(V a, V mask) { return _mm256_testz_si256(a, mask) != 0; }
 inline bool allUnder(V a, V mask) { return _mm256_testc_si256(a, mask) != 0; }
+// Whether a has some but not every bit of mask (the same one test).
+inline bool partlyUnder(V a, V mask) { return _mm256_testnzc_si256(a, mask) != 0; }
 inline V srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
 inline V srai32(V a, int n) { return _mm256_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
@@ -78,6 +83,7 @@ inline VF fand(VF a, VF b) { return _mm256_and_ps(a, b); }
 inline VF forr(VF a, VF b) { return _mm256_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm256_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
 inline V addsU16(V a, V b) { return _mm256_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm256_castps_si256(a); }
 inline VF vCastF(V a) { return _mm256_castsi256_ps(a); }
@@ -109,6 +115,8 @@ inline V lt16(V a, V b) { return _mm_cmplt_epi16(a, b); }
 inline V vAnd(V a, V b) { return _mm_and_si128(a, b); }
 inline V vOr(V a, V b) { return _mm_or_si128(a, b); }
 inline V vAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+inline V vXor(V a, V b) { return _mm_xor_si128(a, b); }
+inline V madd16(V a, V b) { return _mm_madd_epi16(a, b); }
 inline V loBytes(V a) { return _mm_unpacklo_epi8(a, vZero()); }
 inline V hiBytes(V a) { return _mm_unpackhi_epi8(a, vZero()); }
 inline V packBytes(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
@@ -116,6 +124,7 @@ inline V spreadAlpha(V x) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x
 inline bool allEq32(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
 inline bool noneUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), _mm_setzero_si128()); }
 inline bool allUnder(V a, V mask) { return allEq32(_mm_and_si128(a, mask), mask); }
+inline bool partlyUnder(V a, V mask) { return !noneUnder(a, mask) && !allUnder(a, mask); }
 inline V srli32(V a, int n) { return _mm_srli_epi32(a, n); }
 inline V srai32(V a, int n) { return _mm_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
@@ -136,6 +145,7 @@ inline VF fand(VF a, VF b) { return _mm_and_ps(a, b); }
 inline VF forr(VF a, VF b) { return _mm_or_ps(a, b); }
 inline VF fandnot(VF a, VF b) { return _mm_andnot_ps(a, b); }
 inline V add32(V a, V b) { return _mm_add_epi32(a, b); }
+inline V sub32(V a, V b) { return _mm_sub_epi32(a, b); }
 inline V addsU16(V a, V b) { return _mm_adds_epu16(a, b); }
 inline V vCastI(VF a) { return _mm_castps_si128(a); }
 inline VF vCastF(V a) { return _mm_castsi128_ps(a); }
@@ -402,13 +412,18 @@ struct KColourModel {
   static V composite(V D, V S) { return Sel::compose(channels(D), channels(S)); }
 };
 
-// One group: the new colour bytes under the destination's alpha bytes.
-template <class K, bool SrcAlpha>
+// One group: the new colour bytes under the destination's alpha bytes (or
+// under bytes of no use where not KeepAlpha). Full: the parameter is 255,
+// which leaves the source alpha as it is.
+template <class K, bool SrcAlpha, bool Full = false, bool KeepAlpha = true>
 PG_VEC_INLINE V stepGroup(V D, V S, V param) {
   const V d0 = loBytes(D), d1 = hiBytes(D);
   const V s0 = loBytes(S), s1 = hiBytes(S);
   V a0 = param, a1 = param;
-  if constexpr (SrcAlpha) {
+  if constexpr (SrcAlpha && Full) {
+    a0 = spreadAlpha(s0);
+    a1 = spreadAlpha(s1);
+  } else if constexpr (SrcAlpha) {
     a0 = mul255v(spreadAlpha(s0), param);
     a1 = mul255v(spreadAlpha(s1), param);
   }
@@ -419,6 +434,7 @@ PG_VEC_INLINE V stepGroup(V D, V S, V param) {
   } else {
     r = packBytes(K::apply(d0, s0, a0), K::apply(d1, s1, a1));
   }
+  if constexpr (!KeepAlpha) return r;
   return select(k32(0xFF000000u), D, r);
 }
 
@@ -460,8 +476,10 @@ void vecFill(uint32_t* dst, uint32_t colour, size_t n, uint32_t param) {
 
 // Over a transparent group every alpha-over operator gives the source colour
 // with the alpha sa = mulDiv255(source alpha, opacity); where sa is 0 the
-// pixel stays.
+// pixel stays. Full: the opacity is 255, so sa is the source alpha.
+template <bool Full = false>
 PG_VEC_INLINE V overTransparent(V D, V S, V p) {
+  if constexpr (Full) return select(cmpEq32(vAnd(S, k32(0xFF000000u)), vZero()), D, S);
   const V s0 = loBytes(S), s1 = hiBytes(S);
   const V lane3 = k64(0xFFFF000000000000ull);  // the alpha lane of each pixel
   const V r = packBytes(select(lane3, mul255v(spreadAlpha(s0), p), s0), select(lane3, mul255v(spreadAlpha(s1), p), s1));
@@ -632,6 +650,109 @@ PG_VEC_INLINE V overMixedNormal(V D, V S, V p) {
 }
 #endif
 
+// ---- the Normal source-over with the rounding mode set toward minus infinity
+//
+// Long runs of the Normal source-over over partly transparent pixels run with
+// the processor's rounding mode (MXCSR) set to round down, and with denormals
+// read and made as 0 (the only one here is mUp where ws is 0, where 0 serves
+// as well; see RoundDownScope). Then:
+// - mDown = ws / den, one division, is m rounded down, and mUp, the float
+//   after it, lies at or above m; each lies within one unit in the last
+//   place (at most 2^-24, as m <= 1) of m.
+// - Each channel takes x = s - d with mUp where x >= 0 and mDown where x < 0,
+//   so that x*w is never below m*x and exceeds it by less than
+//   255 * 2^-24 < 1/65025 <= 1/den. m*x is a multiple of 1/den, so x*w lies
+//   in [m*x, floor(m*x) + 1): its floor is floor(m*x) (at m = 1, x*mUp is
+//   x + x*2^-23, below x + 1).
+// - x*w + 2^23 + c (c from 255 to 2^23 - 256), rounded down (once when
+//   fused, or the product rounded down and then the sum, which floors the
+//   same), is 2^23 + c + floor(m*x) exactly, so its bits are 0x4B000000 + c
+//   plus the step; the three channels' bits shifted into place and added give
+//   the three steps in the colour bytes (each d + step lies in 0..255, so
+//   added to the destination nothing carries across channels) and a known
+//   offset in the alpha byte.
+// - The result alpha ceil(den / 255) is -floor(-den * r), r the float just
+//   below 1/255 (so that a multiple of 255 is not pushed past its integer),
+//   taken from the bits the same way.
+// Where both alphas are 0 the weight and every step are 0 and the alpha 0, so
+// the pixel's colour stays, as the operator leaves it.
+
+// The MXCSR bits of the rounding control, flush-to-zero and denormals-are-zero,
+// and those of round down with both.
+constexpr unsigned kCsrRoundingBits = 0x6000u | 0x8000u | 0x0040u;
+constexpr unsigned kCsrRoundDown = 0x2000u | 0x8000u | 0x0040u;
+// The float just below 1/255 (1/255 rounded to nearest lies above it).
+inline constexpr float kInv255Below = std::bit_cast<float>(0x3B808080u);
+
+#if PG_VEC_WIDTH == 256
+// x*w + c, one rounding.
+PG_VEC_INLINE VF mulAddOnce(VF x, VF w, VF c) { return _mm256_fmadd_ps(x, w, c); }
+// Where x (integer lanes xi, the same values as floats in x) is below 0 down, else up.
+PG_VEC_INLINE VF bySign(V, VF x, VF up, VF down) { return _mm256_blendv_ps(up, down, x); }
+#else
+// x*w rounded, then + c rounded (rounding down, this floors as one rounding would).
+PG_VEC_INLINE VF mulAddOnce(VF x, VF w, VF c) { return fadd(fmul(x, w), c); }
+// up is down's next float, so a negative lane takes one unit off up's bits.
+PG_VEC_INLINE VF bySign(V xi, VF, VF up, VF) { return vCastF(add32(vCastI(up), srai32(xi, 31))); }
+#endif
+
+// One group over partly transparent pixels; only under RoundDownScope.
+template <bool Full>
+PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, V one) {
+  V sa = srli32(S, 24);
+  if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
+  const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
+  const VF ws = fmul(fsa, kf(255.0f));
+  const VF den0 = mulAddOnce(fsub(kf(255.0f), fsa), fdA, ws);  // every term an integer below 2^16: exact
+  const VF mDown = fdiv(ws, fmax(den0, kf(1.0f)));
+  const VF mUp = vCastF(add32(vCastI(mDown), one));
+  // The channel differences: blue and red as 16-bit halves of the even
+  // bytes, each then sign-extended to its lane; green from its own bytes.
+  const V evenMask = k32(0x00FF00FFu);
+  const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+  const V green = sub32(byteLane<1>(S), byteLane<1>(D));
+  const auto step = [&](V xi, float magic) PG_LAMBDA_INLINE {
+    const VF x = toF(xi);
+    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(magic)));
+  };
+  // The magics 2^23 + 256, + 65535 and + 256 leave offsets 256, 65535 and 256
+  // in the bits, which shifted into place sum to 2^25, and the exponent bits
+  // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
+  // byte, 0x4D there.
+  const V blue = madd16(br, k32(1));  // the low half sign-extended
+  const V steps = add32(add32(step(blue, 8388864.0f), slli32(step(green, 8454143.0f), 8)),
+                        slli32(step(srai32(br, 16), 8388864.0f), 16));
+  // The alpha the same way: 2^23 + 333 + floor(-den * r) has 333 - outA in
+  // its low byte, which taken from the alpha byte's 0x4D leaves outA.
+  const V lessA = vCastI(mulAddOnce(den0, kf(-kInv255Below), kf(8388941.0f)));  // 2^23 + 333
+  return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(lessA, 24));
+}
+
+// Sets the rounding mode the groups above need for its lifetime and puts the
+// caller's back after. Changing it costs about as much as a few groups, so
+// only runs of at least kRoundDownRun pixels take it. The groups run in a
+// function of their own (never inlined), so that no step of theirs can be
+// moved across the switch.
+class RoundDownScope {
+ public:
+  RoundDownScope() : old_(_mm_getcsr()) {
+    __asm__ volatile("" ::: "memory");
+    _mm_setcsr((old_ & ~kCsrRoundingBits) | kCsrRoundDown);
+    __asm__ volatile("" ::: "memory");
+  }
+  ~RoundDownScope() {
+    __asm__ volatile("" ::: "memory");
+    _mm_setcsr(old_);
+    __asm__ volatile("" ::: "memory");
+  }
+  RoundDownScope(const RoundDownScope&) = delete;
+  RoundDownScope& operator=(const RoundDownScope&) = delete;
+
+ private:
+  unsigned old_;
+};
+constexpr size_t kRoundDownRun = 16 * kGroup;
+
 // Difference, darken and lighten against the destination premultiplied over
 // black (or white for darken): M(d*dA, 255*s)*sa + (255-sa)*d*dA.
 template <class K>
@@ -693,27 +814,48 @@ PG_VEC_INLINE void multiplyMergeGroup(uint32_t* dst, V D, V S, V p) {
 // alpha (kind K), groups over a transparent one take the source; the others
 // go through the separable source-over when Mixed (the operator is that
 // composite of K), else through Op pixel by pixel.
-template <class K, bool Mixed, PixelOp32 Op, bool Full>
-PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src, uint32_t opacity) {
+// How a row takes the Normal source-over's groups over partly transparent
+// pixels: in the caller's rounding mode; in that mode but stopping before
+// the first such group when a long run remains (the caller then switches
+// to round down for the rest); or rounding down.
+enum class ENormalRounding { kAsIs, kStopForRoundDown, kRoundDown };
+
+// Whether the alpha-over row of kind K takes long runs rounding down.
+template <class K, bool Mixed>
+constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
+
+// Answers false, storing nothing, where it stops (kStopForRoundDown and
+// stopHere).
+template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R = ENormalRounding::kAsIs>
+PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src,
+                             uint32_t opacity, bool stopHere = false, V one = k32(1)) {
   const V amask = k32(0xFF000000u);
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
-  } else if (allUnder(D, amask)) {
-    vStore(dst, stepGroup<K, true>(D, S, p));
-  } else if (noneUnder(D, amask)) {
-    vStore(dst, overTransparent(D, S, p));
+  } else if (!partlyUnder(D, amask)) {
+    // Over opaque pixels the mix's alpha bytes are set back to 255.
+    vStore(dst, allUnder(D, amask) ? vOr(stepGroup<K, true, Full, false>(D, S, p), amask)
+                                   : overTransparent<Full>(D, S, p));
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
-    if constexpr (Full) {
+    // (The rounded-down groups at AVX2 skip the test: they cost little more
+    // than it saves.)
+    if constexpr (Full && (R != ENormalRounding::kRoundDown || PG_VEC_WIDTH == 128)) {
       // Every source alpha 0 or 255 (a stroke's inside and the empty space
       // beside it): an opaque source replaces the pixel, a transparent one
-      // leaves it. Such alphas shift down (with their sign) to 0 or -1.
-      const V a = srai32(S, 24);
-      if (allEq32(a, srai32(a, 31))) {
-        vStore(dst, select(a, S, D));
-        return;
+      // leaves it. An alpha is 0 or 255 where its eight bits are equal, each
+      // to the one below (one test for the group); such alphas shift down
+      // (with their sign) to 0 or -1, which selects.
+      if (noneUnder(vXor(S, slli32(S, 1)), k32(0xFE000000u))) {
+        vStore(dst, select(srai32(S, 24), S, D));
+        return true;
       }
     }
-    vStore(dst, overMixedNormal<Full>(D, S, p));
+    if constexpr (R == ENormalRounding::kRoundDown) {
+      vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
+    } else {
+      if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
+      vStore(dst, overMixedNormal<Full>(D, S, p));
+    }
   } else if constexpr (Mixed) {
     vStore(dst, overMixed<K>(D, S, p));
   } else if constexpr (std::is_same_v<K, KAdd>) {
@@ -723,6 +865,36 @@ PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
   } else {
     for (size_t j = 0; j < kGroup; ++j) Op(dst + j, src ? src[j] : colourOrZero, opacity);
   }
+  return true;
+}
+
+// The whole groups of a row from i on; answers where it stopped (see
+// overGroup), else the first pixel after the last whole group.
+template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R>
+PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, size_t n, uint32_t opacity) {
+  const V p = k16(static_cast<int>(opacity));
+  const V amask = k32(0xFF000000u);
+  // Held in a register (or the stack) rather than rebuilt in every group.
+  V one = k32(1);
+  __asm__("" : "+x"(one));
+  for (; i + kGroup <= n; i += kGroup) {
+    if (i % 16 == 0) {  // once a cache line (of an aligned row)
+      _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+    }
+    const V S = vLoad(src + i);
+    if (noneUnder(S, amask)) continue;
+    if (!overGroup<K, Mixed, Op, Full, R>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity, n - i >= kRoundDownRun,
+                                          one))
+      return i;
+  }
+  return i;
+}
+
+template <class K, bool Mixed, PixelOp32 Op, bool Full>
+[[gnu::noinline]] size_t overGroupsRoundingDown(uint32_t* dst, const uint32_t* src, size_t i, size_t n,
+                                                uint32_t opacity) {
+  return overGroups<K, Mixed, Op, Full, ENormalRounding::kRoundDown>(dst, src, i, n, opacity);
 }
 
 // Full: the opacity is 255 (the usual merge), where the per-pixel kernels
@@ -730,14 +902,14 @@ PG_VEC_INLINE void overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
 template <class K, bool Mixed, PixelOp32 Op, bool Full>
 void vecOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opacity) {
   size_t i = 0;
-  const V p = k16(static_cast<int>(opacity));
-  const V amask = k32(0xFF000000u);
-  for (; i + kGroup <= n; i += kGroup) {
-    _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
-    const V S = vLoad(src + i);
-    if (noneUnder(S, amask)) continue;
-    overGroup<K, Mixed, Op, Full>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity);
+  if constexpr (kRoundsDown<K, Mixed>) {
+    i = overGroups<K, Mixed, Op, Full, ENormalRounding::kStopForRoundDown>(dst, src, 0, n, opacity);
+    if (i + kGroup <= n) {
+      const RoundDownScope roundDown;
+      i = overGroupsRoundingDown<K, Mixed, Op, Full>(dst, src, i, n, opacity);
+    }
+  } else {
+    i = overGroups<K, Mixed, Op, Full, ENormalRounding::kAsIs>(dst, src, 0, n, opacity);
   }
   for (; i < n; ++i) Op(dst + i, src[i], opacity);
 }

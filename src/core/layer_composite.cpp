@@ -89,7 +89,16 @@ bool blendBlock(CBlockVMTC& dst, const CBlockVMTC& src, TPoint point, SRectXYWH 
                 bool skipTransparent) {
   return dst.forEachTileBlock(src, point, rect, [&](STileRec& dt, const STileRec& st, const SRectXYWH& piece, TPoint at) {
     if (rows.noop()) return true;
-    const size_t w = static_cast<size_t>(piece.Width);
+    size_t w = static_cast<size_t>(piece.Width);
+    int32_t h = piece.Height;
+    // Rows as wide as their tiles follow each other in both, so they run as
+    // one row (every operator works pixel by pixel; long rows take the
+    // kernels' faster forms).
+    const bool whole = w == 32 && (piece.X & 31) == 0 && (!st.committed() || (at.X & 31) == 0);
+    if (whole) {
+      w *= static_cast<size_t>(h);
+      h = 1;
+    }
     if (!st.committed()) {
       const uint32_t c = st.uniform;
       if (skipTransparent && (c >> 24) == 0) return true;  // R1
@@ -99,13 +108,13 @@ bool blendBlock(CBlockVMTC& dst, const CBlockVMTC& src, TPoint point, SRectXYWH 
       }
       if (!dst.commitTile(dt)) return false;  // R3
       uint32_t* d = tilePixel(dst, dt, piece.X, piece.Y);
-      for (int32_t y = 0; y < piece.Height; ++y, d += 32) rows.fill(d, c, w);
+      for (int32_t y = 0; y < h; ++y, d += 32) rows.fill(d, c, w);
       return true;
     }
     const uint32_t* s = tilePixel(src, st, at.X, at.Y);  // R4
     if (!dst.commitTile(dt)) return false;
     uint32_t* d = tilePixel(dst, dt, piece.X, piece.Y);
-    for (int32_t y = 0; y < piece.Height; ++y, d += 32, s += 32) rows.row(d, s, w);
+    for (int32_t y = 0; y < h; ++y, d += 32, s += 32) rows.row(d, s, w);
     return true;
   });
 }

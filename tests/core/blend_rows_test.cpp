@@ -391,11 +391,46 @@ TEST_P(BlendRowLevels, NormalOverIsExactForEveryAlphaPairAndChannelDifference) {
         dst[i] = d;
       }
     }
-    std::vector<uint32_t> want = dst, got = dst;
+    std::vector<uint32_t> want = dst;
     for (size_t p = 0; p < want.size(); ++p) blendNormalOver(&want[p], src[p], 255);
-    k.Row(got.data(), src.data(), got.size(), 255);
-    for (size_t p = 0; p < want.size(); ++p)
-      ASSERT_EQ(got[p], want[p]) << std::hex << " d " << dst[p] << " s " << src[p];
+    // One long row (the rounded-down form) and rows of 40 pixels (the form
+    // short rows such as a tile's keep).
+    for (const size_t chunk : {src.size(), size_t{40}}) {
+      std::vector<uint32_t> got = dst;
+      for (size_t at = 0; at < got.size(); at += chunk)
+        k.Row(got.data() + at, src.data() + at, std::min(chunk, got.size() - at), 255);
+      for (size_t p = 0; p < want.size(); ++p)
+        ASSERT_EQ(got[p], want[p]) << "rows of " << chunk << std::hex << " d " << dst[p] << " s " << src[p];
+    }
+  }
+}
+
+TEST_P(BlendRowLevels, NormalOverRowsOfEveryLengthAndStart) {
+  // Long rows switch the rounding mode at their first group over partly
+  // transparent pixels and put it back before the tail; short ones keep it.
+  // Lengths on both sides of where that starts, every tail length, starts
+  // off the vector alignment, and runs of transparent, opaque and random
+  // alphas on both sides (so the first such group comes anywhere in a row),
+  // for the operator and the composite record that shares its kernels.
+  const SPixelBlendOps normalRecord{0, 0, &lerpPixelRgb, &lerpPixelRgb};
+  const SRowKernels kernels[] = {rowKernels(&blendNormalOver), opsRowKernels(normalRecord, true)};
+  const PixelOp32 reference[] = {&blendNormalOver, kernels[1].Pixel};
+  const size_t lengths[] = {0, 1, 7, 15, 16, 17, 31, 33, 63, 64, 65, 71, 127, 128, 129, 135, 255, 256, 263, 1024, 1031};
+  std::mt19937 rng(60613);
+  std::vector<uint32_t> before(1031 + 8), src(before.size());
+  for (int r = 0; r < 2; ++r) {
+    for (const size_t n : lengths) {
+      for (const uint32_t opacity : {255u, 200u, 1u}) {
+        for (size_t start = 0; start < 8; start += 3) {
+          before = randomRow(rng, before.size());
+          src = randomRow(rng, src.size());
+          std::vector<uint32_t> want = before, got = before;
+          for (size_t i = start; i < start + n; ++i) reference[r](&want[i], src[i], opacity);
+          kernels[r].Row(got.data() + start, src.data() + start, n, opacity);
+          ASSERT_EQ(got, want) << "kernel " << r << " length " << n << " start " << start << " opacity " << opacity;
+        }
+      }
+    }
   }
 }
 
