@@ -23,6 +23,7 @@
 #include "canvas/canvas_fixture.h"
 #include "canvas/draw_window.h"
 #include "core/block_compress.h"
+#include "core/block_pool.h"
 #include "core/chunk_head.h"
 #include "core/parallel.h"
 #include "io/native_file_reader.h"
@@ -103,9 +104,7 @@ void BM_ReadAndUnpackFrames(benchmark::State& state) {
 #if defined(MADV_HUGEPAGE)
       (void)madvise(p, raw, MADV_HUGEPAGE);
 #endif
-#if defined(MADV_POPULATE_WRITE)
-      (void)madvise(p, raw, MADV_POPULATE_WRITE);
-#endif
+      prefaultBlocks(static_cast<uint8_t*>(p), raw);
       out = static_cast<uint8_t*>(p);
     }
     const bool ok = parallelFor(int64_t(frames.size()), [&](int64_t i, int) {

@@ -25,8 +25,9 @@ constexpr size_t kChunkBytes = CTilePool::kBlockBytes * CTilePool::kBlocksPerChu
 // it with one huge page, and made present at once when populate is set. The
 // first write to every fresh small page costs a fault, far more on virtual
 // machines (where it can cost tens of microseconds even for pages already
-// made present); one large page takes a single one. Where the system has no large pages the chunk is
-// made of small ones as before. nullptr when no memory could be had.
+// made present); one large page takes a single one. Where the system has no
+// large pages the chunk is made of small ones as before. nullptr when no
+// memory could be had.
 void* mapChunkMemory(bool populate) {
   const size_t span = 2 * kChunkBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -40,15 +41,19 @@ void* mapChunkMemory(bool populate) {
 #if defined(MADV_HUGEPAGE)
   (void)madvise(p, kChunkBytes, MADV_HUGEPAGE);  // a hint: refused, the pages are smaller
 #endif
-#if defined(MADV_POPULATE_WRITE)
-  // A hint: refused, the pages are had at first touch.
-  if (populate) (void)madvise(p, kChunkBytes, MADV_POPULATE_WRITE);
-#else
-  (void)populate;  // without the hint the pages are had at first touch
-#endif
+  if (populate) prefaultBlocks(static_cast<uint8_t*>(p), kChunkBytes);
   return p;
 }
 }  // namespace
+
+void prefaultBlocks(uint8_t* p, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  // A hint: refused, the pages are had at first touch.
+  (void)madvise(p, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)p, (void)bytes;  // without the call the pages are had at first touch
+#endif
+}
 
 // Under the address sanitizer, free blocks are poisoned: a pointer kept past
 // the decommit of its tile is caught at its first use.

@@ -47,10 +47,11 @@ class CTilePool {
   uint64_t bytesMapped() const { return static_cast<uint64_t>(chunksMapped_) * kBlocksPerChunk * kBlockBytes; }
 
   // Whether a newly mapped chunk is made present at once (the default: its
-  // blocks are soon written). Off, each large page comes at the first write
-  // into it, on whichever thread writes: a reader that hands fresh blocks to
-  // several threads to fill spreads the clearing of the pages over them
-  // instead of doing it all itself first.
+  // blocks are soon written). Off, its pages come when asked for
+  // (prefaultBlocks) or at the first write into each, on whichever thread
+  // writes: a reader that hands fresh blocks to several threads to fill
+  // spreads the clearing of the pages over them instead of doing it all
+  // itself first.
   void setPopulateOnMap(bool on) { populateOnMap_ = on; }
   bool populateOnMap() const { return populateOnMap_; }
 
@@ -83,6 +84,13 @@ class CTilePool {
   int64_t failAfter_ = -1;
   bool populateOnMap_ = true;
 };
+
+// Makes the pages of [p, p + bytes) present in one call where the system
+// allows it (a chunk mapped without its pages, see setPopulateOnMap, or other
+// memory fresh from the system; pages already present keep their bytes):
+// what their first writes would otherwise fault in a page at a time. p and
+// bytes are multiples of kBlockBytes, the size of a page.
+void prefaultBlocks(uint8_t* p, size_t bytes);
 
 // The process-wide pool that every tiled image takes its tiles from.
 CTilePool& tilePool();

@@ -245,12 +245,23 @@ bool savedBlockFits(const SSavedBlock& block, const SSavedBlockKey& key) {
          uint64_t{h.packed} + kTileBlockHeadBytes <= block.size;
 }
 
+// Makes the whole pages inside [p, p + bytes) present in one call: memory
+// fresh from the system would otherwise fault a page at a time as the block
+// is copied in, which on virtual machines costs more than the copy.
+void prefaultWithin(uint8_t* p, size_t bytes) {
+  constexpr uintptr_t kPage = CTilePool::kBlockBytes;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
+  if (end > begin) prefaultBlocks(reinterpret_cast<uint8_t*>(begin), size_t(end - begin));
+}
+
 // Moves a block just made into the cache when it has room, so that the next
 // save finds it (the buffer goes back to the stock at once).
 void keepMadeBlock(CSavedBlockCache& cache, const SSavedBlockKey& key, STileRun& run) {
   auto saved = std::make_shared<SSavedBlock>();
   saved->bytes.reset(new (std::nothrow) uint8_t[size_t(run.blockBytes)]);
   if (!saved->bytes) return;
+  prefaultWithin(saved->bytes.get(), size_t(run.blockBytes));
   std::memcpy(saved->bytes.get(), run.block.get(), size_t(run.blockBytes));
   saved->size = run.blockBytes;
   if (!cache.keep(key, saved)) return;
@@ -651,7 +662,12 @@ class ExpandPipeline {
 
   [[nodiscard]] static bool expand(SPending& b, WorkBlock& raw) {
     const uint64_t rawBytes = uint64_t{b.n} * kTileBytes;
-    if (b.direct != nullptr) return expandExact(b.packed.get(), b.packedBytes, b.direct, rawBytes);
+    if (b.direct != nullptr) {
+      // The tiles' fresh pages made present in one call on this thread, not
+      // faulted in one at a time as the frame is unpacked into them.
+      prefaultBlocks(b.direct, size_t(rawBytes));
+      return expandExact(b.packed.get(), b.packedBytes, b.direct, rawBytes);
+    }
     if (!raw) raw = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);
     if (!raw) return false;
     if (!expandExact(b.packed.get(), b.packedBytes, raw.get(), rawBytes)) return false;
