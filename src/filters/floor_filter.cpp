@@ -85,17 +85,7 @@ uint32_t sampleTexture(const SPlane& p, int32_t u, int32_t v, bool clamped) {
 // of the row or column; the taps inline. The same bytes.
 template <bool Sat>
 [[gnu::always_inline]] inline uint32_t sampleInside(const TMTC& t, int32_t u, int32_t v) {
-  const int32_t x0 = u >> 16, y0 = v >> 16;
-  const int32_t x1 = x0 + 1 >= t.Width ? 0 : x0 + 1, y1 = y0 + 1 >= t.Height ? 0 : y0 + 1;
-  const uint32_t fx = bilinearFraction(u), fy = bilinearFraction(v);
-  const uint32_t* r0 = t.pixelAt(0, y0);
-  const uint32_t* r1 = t.pixelAt(0, y1);
-  SBilinearSums acc;
-  bilinearTapPixel(acc, (4096 - fx) * (4096 - fy), r0[x0]);
-  bilinearTapPixel(acc, fx * (4096 - fy), r0[x1]);
-  bilinearTapPixel(acc, (4096 - fx) * fy, r1[x0]);
-  bilinearTapPixel(acc, fx * fy, r1[x1]);
-  return bilinearResult<Sat>(acc);
+  return bilinearWrapWithinOf<Sat>(t, SSize{t.Width, t.Height}, u, v);
 }
 
 // What the two fog kinds, with or without fog to infinity, make of a sample.
