@@ -14,6 +14,7 @@
 #include "app/batch_render.h"
 #include "brush/stroke_settings.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
@@ -62,7 +63,7 @@ void strokeAt(TPaper& doc, TFlowImage& flow, TStroke& tool, int s) {
 // The half hour painted into a fresh recording document, as the painter
 // did it (recorded, so that its undos have their steps).
 void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
-  (void)doc.newDocument("half hour", &flow, false, false, 150, kH, kW);
+  (void)CDocSetup(doc).newDocument("half hour", &flow, false, false, 150, kH, kW);
   const SFilterEntry* blur = filterByCommand("filterBlur");
   for (int st = 0; st < kStrokes; ++st) {
     tool.setKind(uint8_t(st % 3 == 0 ? skPen : skAirbrush));

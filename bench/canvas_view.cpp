@@ -17,6 +17,7 @@
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -55,7 +56,8 @@ struct BenchWindow {
     TPaper& doc = window->paper();
     const uint8_t modes[] = {lbmNormal, lbmMultiply, lbmScreen, lbmOverlay, lbmNormal, lbmAdd, lbmSoftLight};
     for (int32_t i = 1; i < kLayers; ++i) {
-      const int32_t at = doc.insertLayer(i, kDocW, kDocH, true, static_cast<uint8_t>(160 + i * 4), modes[i % 7]);
+      const int32_t at =
+          CLayerOps(doc).insertLayer(i, kDocW, kDocH, true, static_cast<uint8_t>(160 + i * 4), modes[i % 7]);
       CBlockVMTC& img = *doc.getLayer(at)->image;
       const int32_t shift = i * 150;
       for (int32_t y = 0; y < kDocH; ++y) {

@@ -10,6 +10,7 @@
 #include "core/plane_ops.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/paper_view.h"
 #include "document/view_painter.h"
@@ -41,7 +42,8 @@ struct BenchDocument {
     doc.setViewSurface(&surface);
     const uint8_t modes[] = {lbmNormal, lbmMultiply, lbmScreen, lbmOverlay, lbmNormal, lbmAdd, lbmSoftLight};
     for (int32_t i = 0; i < kLayers; ++i) {
-      const int32_t at = doc.insertLayer(i, kDocW, kDocH, true, static_cast<uint8_t>(160 + i * 4), modes[i % 7]);
+      const int32_t at =
+          CLayerOps(doc).insertLayer(i, kDocW, kDocH, true, static_cast<uint8_t>(160 + i * 4), modes[i % 7]);
       CBlockVMTC& img = *doc.getLayer(at)->image;
       const int32_t shift = i * 150;
       for (int32_t y = 0; y < kDocH; ++y) {

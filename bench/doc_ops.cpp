@@ -11,6 +11,7 @@
 #include "document/image_transform.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/seed_fill.h"
@@ -126,7 +127,7 @@ struct MazeDocument {
     doc.setSizeValue(kW, kH);
     doc.layers()->setDocumentSize(kW, kH);
     doc.masks()->setDocumentSize(kW, kH);
-    const int32_t at = doc.insertLayer(0, kW, kH, true, 255, 3);
+    const int32_t at = CLayerOps(doc).insertLayer(0, kW, kH, true, 255, 3);
     TMTC img(kW, kH);
     maze(img);
     benchmark::DoNotOptimize(doc.getLayer(at)->image->copyFromPlane(img, 0, 0, 255));

@@ -19,6 +19,7 @@
 #include "core/block_image.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/paper_view.h"
 #include "filters/filter_dialog_model.h"
@@ -56,7 +57,7 @@ struct BenchDocument {
     (void)doc.setSize(nullptr, kDocW, kDocH);  // a small document: fails only without memory
     doc.setViewSurface(&surface);
     doc.setFlowImage(&flow);
-    layer = doc.insertLayer(0, kDocW, kDocH, true, 255, 0);
+    layer = CLayerOps(doc).insertLayer(0, kDocW, kDocH, true, 255, 0);
     CBlockVMTC& img = *doc.getLayer(layer)->image;
     uint32_t s = 7;
     for (int32_t y = 0; y < kDocH; ++y)

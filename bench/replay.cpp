@@ -9,6 +9,7 @@
 
 #include "brush/stroke_settings.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "replay/replay_session.h"
@@ -62,7 +63,7 @@ void BM_PaintDirect(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Doc d(nullptr);
-    if (!d.doc->newDocument("d", d.flow.get(), false, false, 72, kH, kW)) state.SkipWithError("no document");
+    if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kH, kW)) state.SkipWithError("no document");
     tool().layerIndex = 0;
     state.ResumeTiming();
     paintAll(*d.doc, *d.flow, tool(), false);
@@ -73,7 +74,7 @@ BENCHMARK(BM_PaintDirect)->Unit(benchmark::kMillisecond);
 
 void BM_Replay(benchmark::State& state) {
   Doc x(&tool());
-  if (!x.doc->newDocument("x", x.flow.get(), false, false, 72, kH, kW)) state.SkipWithError("no document");
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kH, kW)) state.SkipWithError("no document");
   tool().layerIndex = 0;
   paintAll(*x.doc, *x.flow, tool(), true);
   CEventMngr& recorded = *documentEventStore(*x.doc);

@@ -5,6 +5,7 @@
 
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 
@@ -15,7 +16,7 @@ struct SStrokeDocument {
     doc.setSizeValue(w, h);
     doc.layers()->setDocumentSize(w, h);
     doc.masks()->setDocumentSize(w, h);
-    layer = doc.insertLayer(0, w, h, true, 255, 3);
+    layer = CLayerOps(doc).insertLayer(0, w, h, true, 255, 3);
     doc.layers()->setCurrent(layer);
     doc.setFlowImage(&flow);
     // Made before the first stroke, which then pays no full-size allocation.

@@ -15,6 +15,7 @@
 #include "core/plane_ops.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/layer_mngr.h"
 #include "document/layer_thumbnail.h"
@@ -85,7 +86,7 @@ void TDrawWindow::detachDocument() {
 
 bool TDrawWindow::newDocument(const std::string& name, int32_t width, int32_t height, int32_t dpi, bool transparent) {
   finishOpenStroke();
-  if (!paper_->newDocument(name, flow_.get(), transparent, false, dpi, height, width)) return false;
+  if (!CDocSetup(*paper_).newDocument(name, flow_.get(), transparent, false, dpi, height, width)) return false;
   logMarkSet_ = false;  // a new recording: the event log starts again
   makePenEngine();
   imageReady_ = true;

@@ -233,7 +233,7 @@ bool CLayerOps::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32
     return false;
   if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
   const int32_t before = doc_.layers()->current();
-  const int32_t at = doc_.insertLayer(index, size.W, size.H, visible, static_cast<uint8_t>(opacity), mode);
+  const int32_t at = insertLayer(index, size.W, size.H, visible, static_cast<uint8_t>(opacity), mode);
   if (at < 0) {
     if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
     return false;
@@ -902,6 +902,45 @@ bool CLayerOps::showAllLayers(int32_t index, bool show, bool record) {
 bool CLayerOps::flipLayerVisibility(int32_t index, bool record) {
   return changeVisibility(index, kUndoToggleVisibility, kDocFlipVisibility, 0, record,
                           [&] { return doc_.layers()->toggleAllVisibility(); });
+}
+
+// ---- layer list basics ---------------------------------------------------------------
+
+int32_t CLayerOps::insertLayer(int32_t index, int32_t w, int32_t h, bool visible, uint8_t opacity, int32_t kind) {
+  CLayerMngr* layers = doc_.layers();
+  if (layers == nullptr) return -1;
+  const int32_t at = layers->insertLayer(index, w, h, kind, !doc_.isStandardMode(), opacity, visible);
+  if (at < 0) return at;
+  int32_t level = 0;
+  if (at > 0) {
+    const CLayerData* below = layers->getLayer(at - 1);
+    if (below == nullptr) below = layers->currentLayer();
+    if (below != nullptr) level = below->linkLevel;
+  }
+  layers->getLayer(at)->setLinkLevel(level);
+  (void)opaqueNewLayerInOlderMode(at, kind);  // false where the layer stays as made
+  return at;
+}
+
+int32_t CLayerOps::addLayerDefault(int32_t index, bool visible, uint8_t opacity, int32_t kind) {
+  return insertLayer(index, doc_.width(), doc_.height(), visible, opacity, kind);
+}
+
+bool CLayerOps::deleteLayerRaw(int32_t index) { return doc_.layers() != nullptr && doc_.layers()->deleteLayer(index); }
+
+bool CLayerOps::copyLayerRaw(int32_t source, int32_t target) {
+  return doc_.layers() != nullptr && doc_.layers()->assignLayer(target, source);
+}
+
+bool CLayerOps::makeLayerOpaque(int32_t index, int32_t kind) {
+  CLayerData* layer = doc_.getLayer(index);
+  if (layer == nullptr || kind >= 3) return false;
+  layer->setAlphaAll(255);
+  return true;
+}
+
+bool CLayerOps::opaqueNewLayerInOlderMode(int32_t index, int32_t kind) {
+  return !doc_.isStandardMode() && makeLayerOpaque(index, kind);
 }
 
 }  // namespace pg

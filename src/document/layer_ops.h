@@ -24,6 +24,20 @@ class CLayerOps {
  public:
   explicit CLayerOps(TPaper& doc) : doc_(doc) {}
 
+  // ---- layer list basics (no event, no undo) ----
+  // A layer of w x h at index, linked at the level of the layer below; in
+  // the older-format mode it keeps its own undo and a kind below 3 is made
+  // opaque. Answers its index, negative when it cannot be made.
+  int32_t insertLayer(int32_t index, int32_t w, int32_t h, bool visible, uint8_t opacity, int32_t kind);
+  // insertLayer at the document's size.
+  int32_t addLayerDefault(int32_t index, bool visible, uint8_t opacity, int32_t kind);
+  [[nodiscard]] bool deleteLayerRaw(int32_t index);
+  [[nodiscard]] bool copyLayerRaw(int32_t source, int32_t target);
+  [[nodiscard]] bool makeLayerOpaque(int32_t index, int32_t kind);
+  [[nodiscard]] bool opaqueNewLayerInOlderMode(int32_t index, int32_t kind);
+
+  // ---- recorded operations ----
+
   // Makes the layer current and loads it into the flow (when given).
   [[nodiscard]] bool selectLayer(TFlowImage* flow, int32_t index);
   // selectLayer, then the layer and mask panels are refreshed.

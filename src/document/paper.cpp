@@ -177,45 +177,6 @@ uint64_t TPaper::memoryUsage(uint64_t& layerBytes, uint64_t& undoBytes) const {
   return compositeBytes + layerBytes + view_.bufferBytes() + maskBytes + undoBytes;
 }
 
-// ---- layer list basics -----------------------------------------------------------
-
-int32_t TPaper::insertLayer(int32_t index, int32_t w, int32_t h, bool visible, uint8_t opacity, int32_t kind) {
-  if (!layers_) return -1;
-  const int32_t at = layers_->insertLayer(index, w, h, kind, !isStandardMode(), opacity, visible);
-  if (at < 0) return at;
-  int32_t level = 0;
-  if (at > 0) {
-    const CLayerData* below = layers_->getLayer(at - 1);
-    if (below == nullptr) below = layers_->currentLayer();
-    if (below != nullptr) level = below->linkLevel;
-  }
-  layers_->getLayer(at)->setLinkLevel(level);
-  (void)opaqueNewLayerInOlderMode(at, kind);  // false where the layer stays as made
-  return at;
-}
-
-int32_t TPaper::addLayerDefault(int32_t index, bool visible, uint8_t opacity, int32_t kind) {
-  return insertLayer(index, width_, height_, visible, opacity, kind);
-}
-
-bool TPaper::deleteLayerRaw(int32_t index) { return layers_ && layers_->deleteLayer(index); }
-
-bool TPaper::copyLayerRaw(int32_t source, int32_t target) {
-  return layers_ && layers_->assignLayer(target, source);
-}
-
-bool TPaper::makeLayerOpaque(int32_t index, int32_t kind) {
-  CLayerData* layer = layers_ ? layers_->getLayer(index) : nullptr;
-  if (layer == nullptr || kind >= 3) return false;
-  layer->setAlphaAll(255);
-  return true;
-}
-
-bool TPaper::opaqueNewLayerInOlderMode(int32_t index, int32_t kind) {
-  return !isStandardMode() && makeLayerOpaque(index, kind);
-}
-
-
 void TPaper::repaintLayer(int32_t index) {
   if (!showCanvasColor_ && view_.patternBuffer().IsAllocated()) {
     for (int32_t y = 0; y < view_.patternBuffer().Height; ++y) {
@@ -256,12 +217,6 @@ void TPaper::undoSetPaperColor(PaperColor color) {
 // ---- undo store entry points -----------------------------------------------------
 
 bool TPaper::undoAvailable() const { return undoMngr_ && undoMngr_->undoEnabled(); }
-
-bool TPaper::storeUndoKind1(int32_t layerIndex) { return storeUndo(layerIndex, kUndoPixels); }
-
-bool TPaper::storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kUndoPixels);
-}
 
 bool TPaper::canUndo(int32_t layerIndex) const {
   if (undoMngr_) return undoMngr_->canUndo();

@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-
 #include "brush/gradient.h"
 #include "brush/plot_document.h"
 #include "core/fixed_point.h"
@@ -49,7 +48,6 @@ class CUndoMngrEx;
 class CPaperAntsView;
 class IViewSurface;
 class TSelectMng;
-struct SComposeSettings;
 
 class TPaper final : public IUndoDocument, public IPlotDocument {
  public:
@@ -156,13 +154,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // masks + undo.
   uint64_t memoryUsage(uint64_t& layerBytes, uint64_t& undoBytes) const;
 
-  // ---- layer list basics (no event, no undo) ----
-  int32_t insertLayer(int32_t index, int32_t w, int32_t h, bool visible, uint8_t opacity, int32_t kind);
-  int32_t addLayerDefault(int32_t index, bool visible, uint8_t opacity, int32_t kind);
-  [[nodiscard]] bool deleteLayerRaw(int32_t index);
-  [[nodiscard]] bool copyLayerRaw(int32_t source, int32_t target);
-  [[nodiscard]] bool makeLayerOpaque(int32_t index, int32_t kind);
-  [[nodiscard]] bool opaqueNewLayerInOlderMode(int32_t index, int32_t kind);
+  // ---- repainting (the layer list basics are CLayerOps, layer_ops.h) ----
   void repaintLayer(int32_t index);
   // Repaints a rectangle of the document (document coordinates), refreshes
   // the layer's thumbnail and, for a layer that is not current, the panel.
@@ -176,19 +168,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void setPaperColorValue(PaperColor color) { paperColor_ = color; }
   PaperColor paperColor() const { return paperColor_; }
 
-  // ---- setup (paper_setup.cpp) ----
-  // Names and sizes an empty document, makes its first layer (layer size in
-  // the standard mode, else the document size) and records the new image.
-  // Sizes are clamped to 1 .. 10,000. False when the first layer cannot be
-  // made (the document then stays not ready).
-  [[nodiscard]] bool setupDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
-                     int32_t dpi, int32_t layerHeight, int32_t layerWidth, int32_t docHeight, int32_t docWidth);
-  // setupDocument with the layer the size of the document.
-  [[nodiscard]] bool newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
-                   int32_t dpi, int32_t docHeight, int32_t docWidth);
+  // ---- setup (paper_setup.cpp; a new image is CDocSetup, doc_setup.h) ----
   // The document a version 1.1 recording sets up: the 32 selection slots of
-  // its polygon fills for the size, then newDocument (opaque, canvas colour
-  // shown).
+  // its polygon fills for the size, then CDocSetup::newDocument (opaque,
+  // canvas colour shown).
   [[nodiscard]] bool newPacketDocument(const std::string& docName, TFlowImage* flow, int32_t dpi, int32_t docHeight,
                                        int32_t docWidth);
   // The document size (clamped to 1 .. 10,000): layer and mask lists, the
@@ -200,11 +183,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The window caption: the name, or its file part unless the preferences
   // ask for the full path.
   std::string windowCaption() const;
-  // The blend mode of the layer a stroke paints on; -1 for no such layer.
-  int32_t strokeLayerBlendMode(int32_t strokeLayerIndex) const;
-  [[nodiscard]] bool layerOffset(int32_t index, TPoint& offset) const;
-  // Layer image point to document point (minus the layer's offset).
-  [[nodiscard]] bool layerToPaperPoint(int32_t index, TPoint& point) const;
 
   // ---- background display (changed through CDocCompose, doc_compose.h) ----
   // The background display: the paper colour under the picture, or (off)
@@ -244,13 +222,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool setUndoCount();
 
   // ---- undo and redo ----
-  // Shorthands of the store entry points.
-  [[nodiscard]] bool storeUndoKind1(int32_t layerIndex);
-  [[nodiscard]] bool storeRectUndoXYWH(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h);
-  [[nodiscard]] bool storeRectUndoFrom(int32_t layerIndex, int32_t x, int32_t y, int32_t w, int32_t h, int kind) {
-    return storeRectUndo(layerIndex, SRectXYWH{x, y, w, h}, kind);
-  }
-  [[nodiscard]] bool storeLayerUndoAt(int32_t layerIndex, int kind);
   // Empties every layer's own undo, then the document undo.
   void invalidateLayerUndo();
 
@@ -309,7 +280,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The pending-run capacity of the seed fills (setSeedFillCapacity).
   int32_t seedFillCapacity() const { return seedFillCapacity_; }
 
-
   // ---- stroke modes and tools (paper_stroke_modes.cpp) ----
   // The tool window's tone set and pen renderer, and those of a running
   // replay (any may be null; not owned).
@@ -340,9 +310,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // One straight segment of the open stroke from (x0, y0) to (x1, y1), both
   // ends at full pressure, through the stroke sink (paper_stroke.cpp).
   [[nodiscard]] bool drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1);
-  // Document to layer pixel coordinates (plus the layer's offset).
-  [[nodiscard]] bool paperToLayerRect(int32_t layerIndex, TRect& rect) const;
-  [[nodiscard]] bool paperToLayerPointF(int32_t layerIndex, float& x, float& y) const;
 
   // ---- IPlotDocument (plot_document_impl.cpp) ----
   [[nodiscard]] const CBlockVCH* selectionImage(TPoint& maskOffset) const override;

@@ -82,20 +82,4 @@ bool TPaper::sizeSelectionSlots() {
   return (selectMng_->width() == width_ && selectMng_->height() == height_) || selectMng_->setSize(width_, height_);
 }
 
-bool TPaper::paperToLayerRect(int32_t layerIndex, TRect& rect) const {
-  const CLayerData* layer = getLayer(layerIndex);
-  if (layer == nullptr) return false;
-  rect = TRect{rect.Left + layer->offsetX, rect.Top + layer->offsetY, rect.Right + layer->offsetX,
-               rect.Bottom + layer->offsetY};
-  return true;
-}
-
-bool TPaper::paperToLayerPointF(int32_t layerIndex, float& x, float& y) const {
-  const CLayerData* layer = getLayer(layerIndex);
-  if (layer == nullptr) return false;
-  x += static_cast<float>(layer->offsetX);
-  y += static_cast<float>(layer->offsetY);
-  return true;
-}
-
 }  // namespace pg

@@ -10,11 +10,6 @@
 
 namespace pg {
 
-bool TPaper::storeLayerUndoAt(int32_t layerIndex, int kind) {
-  CLayerData* layer = getLayer(layerIndex);
-  return layer != nullptr && storeLayerUndo(*layer, kind);
-}
-
 void TPaper::invalidateLayerUndo() {
   for (int32_t i = 0; i < layerCount(); ++i) {
     CLayerData* layer = layers_->getLayer(i);

@@ -163,7 +163,10 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t
   // The undo record takes the layer as it was before the filter: the
   // unfiltered copy stands in the layer while it is stored.
   std::swap(layer_->image, undoCopy_);
-  edit.undoBefore([&](TPaper& d) { return d.storeLayerUndoAt(layerIndex_, kUndoOlderFilter); });
+  edit.undoBefore([&](TPaper& d) {
+    CLayerData* layer = d.getLayer(layerIndex_);
+    return layer != nullptr && d.storeLayerUndo(*layer, kUndoOlderFilter);
+  });
   std::swap(layer_->image, undoCopy_);
   edit.changed();
   return true;

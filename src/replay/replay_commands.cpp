@@ -14,6 +14,7 @@
 #include "core/blend_modes.h"
 #include "core/limits.h"
 #include "core/planes.h"
+#include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
 #include "document/layer_data.h"
@@ -131,8 +132,8 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         return false;
       }
       // Sizes are brought into 1 .. 10,000 by the document.
-      if (!e.doc_.setupDocument(std::string(), &e.flow_, b.opaque == 0, b.canvas == 0, b.resolution, b.layerHeight,
-                                b.layerWidth, b.height, b.width))
+      if (!CDocSetup(e.doc_).setupDocument(std::string(), &e.flow_, b.opaque == 0, b.canvas == 0, b.resolution,
+                                           b.layerHeight, b.layerWidth, b.height, b.width))
         return e.fail(ReplayError::OperationFailed);
       e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());
       e.addRefresh(kRefreshSize);
@@ -601,7 +602,8 @@ bool CReplayEngine::replayLayerImage(const SPacketRow& row) {
     const CLayerData* target = doc_.getLayer(layer);
     if (target == nullptr || !target->image) return fail(ReplayError::OperationFailed);
     if (target->imageWidth() != image->Width || target->imageHeight() != image->Height) {
-      if (doc_.insertLayer(0, image->Width, image->Height, true, 255, lbmNormal) != 0 || !doc_.deleteLayerRaw(1))
+      CLayerOps ops(doc_);
+      if (ops.insertLayer(0, image->Width, image->Height, true, 255, lbmNormal) != 0 || !ops.deleteLayerRaw(1))
         return fail(ReplayError::OperationFailed);
       layer = 0;
     }

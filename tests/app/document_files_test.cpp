@@ -13,6 +13,7 @@
 #include "app/document_files.h"
 #include "core/chunk_head.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -38,7 +39,7 @@ std::unique_ptr<TPaper> makeDoc(int32_t w, int32_t h, bool transparent = false) 
   DocServices s;
   s.makeRecorder = eventStoreRecorderFactory();
   auto doc = std::make_unique<TPaper>(nullptr, s);
-  EXPECT_TRUE(doc->newDocument("doc", nullptr, transparent, false, 96, h, w));
+  EXPECT_TRUE(CDocSetup(*doc).newDocument("doc", nullptr, transparent, false, 96, h, w));
   return doc;
 }
 

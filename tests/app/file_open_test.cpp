@@ -14,6 +14,7 @@
 #include "core/bmp_file.h"
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
+#include "document/layer_ops.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
@@ -111,7 +112,7 @@ TEST(FileOpen, AnOpenedDocumentShowsThePictureItsLayersCompose) {
     TPaper& doc = source.doc();
     const uint8_t modes[] = {lbmNormal, lbmMultiply, lbmScreen};
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t at = doc.insertLayer(i + 1, 70, 45, true, uint8_t(120 + 60 * i), modes[i]);
+      const int32_t at = CLayerOps(doc).insertLayer(i + 1, 70, 45, true, uint8_t(120 + 60 * i), modes[i]);
       ASSERT_GE(at, 0);
       CBlockVMTC& image = *doc.getLayer(at)->image;
       for (int32_t y = 0; y < 45; ++y)

@@ -10,6 +10,7 @@
 #include "canvas_fixture.h"
 #include "document/doc_recorder.h"
 #include "core/block_image.h"
+#include "document/doc_setup.h"
 #include "document/layer_data.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/res_ids.h"
@@ -376,7 +377,7 @@ TEST(StrokeInput, AnOpenStrokeEndsOnceWhenTheWindowLosesFocusClosesOrIsReplaced)
         break;
       case End::Replace: {
         auto next = std::make_unique<TPaper>(nullptr);
-        ASSERT_TRUE(next->newDocument("next", nullptr, false, false, 72, 50, 60));
+        ASSERT_TRUE(CDocSetup(*next).newDocument("next", nullptr, false, false, 72, 50, 60));
         ASSERT_TRUE(f.window->adoptDocument(std::move(next), &previous));
         EXPECT_EQ(f.doc().width(), 60);
         EXPECT_FALSE(f.window->isStrokeOpen());

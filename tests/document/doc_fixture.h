@@ -10,6 +10,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -42,7 +43,8 @@ struct DocFixture {
   // A layer of the document size (blend mode Normal) whose pixels are a
   // pattern of the seed, inserted at `index`.
   int32_t addLayer(int32_t index, uint32_t seed, int32_t w = -1, int32_t h = -1) {
-    const int32_t at = doc->insertLayer(index, w < 0 ? doc->width() : w, h < 0 ? doc->height() : h, true, 255, 3);
+    const int32_t at =
+        CLayerOps(*doc).insertLayer(index, w < 0 ? doc->width() : w, h < 0 ? doc->height() : h, true, 255, 3);
     CLayerData* l = doc->layers()->getLayer(at);
     for (int32_t y = 0; y < l->imageHeight(); y += 3)
       for (int32_t x = 0; x < l->imageWidth(); x += 2)

@@ -12,6 +12,7 @@
 #include "brush/stroke_settings.h"
 #include "doc_fixture.h"
 #include "document/doc_recorder.h"
+#include "document/layer_ops.h"
 #include "record/packet_walker.h"
 
 namespace pg::test {
@@ -34,7 +35,8 @@ struct OpsFixture {
   // A layer of the given size (document size by default) holding a pattern
   // of the seed; it becomes current.
   int32_t addLayer(int32_t index, uint32_t seed, int32_t w = -1, int32_t h = -1) {
-    const int32_t at = doc->insertLayer(index, w < 0 ? doc->width() : w, h < 0 ? doc->height() : h, true, 255, 3);
+    const int32_t at =
+        CLayerOps(*doc).insertLayer(index, w < 0 ? doc->width() : w, h < 0 ? doc->height() : h, true, 255, 3);
     CLayerData* l = doc->layers()->getLayer(at);
     for (int32_t y = 0; y < l->imageHeight(); ++y)
       for (int32_t x = 0; x < l->imageWidth(); ++x)

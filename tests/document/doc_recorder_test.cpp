@@ -5,6 +5,8 @@
 #include "brush/stroke_settings.h"
 #include "doc_fixture.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
+#include "document/layer_ops.h"
 #include "document/paper_edit.h"
 #include "document/undo_kinds.h"
 #include "document/undo_mngr_ex.h"
@@ -25,7 +27,7 @@ struct StoreFixture {
     doc->setSizeValue(40, 30);
     doc->layers()->setDocumentSize(40, 30);
     doc->masks()->setDocumentSize(40, 30);
-    doc->insertLayer(0, 40, 30, true, 255, 3);
+    CLayerOps(*doc).insertLayer(0, 40, 30, true, 255, 3);
     flow = std::make_unique<TFlowImage>(doc.get());
   }
   CEventMngr& store() { return static_cast<CDocEventRecorder*>(doc->events())->store(); }
@@ -188,7 +190,7 @@ TEST(DocRecorder, SettingUpADocumentRecordsTheImageAndAResetPoint) {
   f.store().clear();
   ASSERT_TRUE(f.doc->events()->startRecording(8));
   f.doc->docGradient().setPointsFix(SFixPoint{1 << 16, 0}, SFixPoint{5 << 16, 3 << 16});
-  ASSERT_TRUE(f.doc->setupDocument("a", f.flow.get(), true, false, 72, 20, 30, 20, 30));
+  ASSERT_TRUE(CDocSetup(*f.doc).setupDocument("a", f.flow.get(), true, false, 72, 20, 30, 20, 30));
   const std::vector<int> headers = headersFrom(f.store(), 0);
   ASSERT_GE(headers.size(), 4u);
   EXPECT_EQ(headers[0], 0x0000);

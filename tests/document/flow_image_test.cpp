@@ -4,7 +4,9 @@
 
 #include "core/mem_utils.h"
 #include "doc_fixture.h"
+#include "document/doc_setup.h"
 #include "document/image_transform.h"
+#include "document/layer_ops.h"
 
 namespace pg::test {
 namespace {
@@ -89,7 +91,7 @@ TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {
   EXPECT_EQ(flow.layerOffset, (TPoint{0, 0}));
   EXPECT_FALSE(flow.fitDocument(false));  // already exact
   // Without keepSize a larger plane stays; with it the plane shrinks.
-  ASSERT_TRUE(f.doc->deleteLayerRaw(0));
+  ASSERT_TRUE(CLayerOps(*f.doc).deleteLayerRaw(0));
   EXPECT_FALSE(flow.fitDocument(false));
   ASSERT_TRUE(flow.fitDocument(true));
   EXPECT_EQ(flow.pixels.size(), (SSize{30, 40}));
@@ -97,7 +99,7 @@ TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {
 
 TEST(FlowImage, AQuarterTurnOfAWideImageDoesNotSquareThePlane) {
   DocFixture f;
-  ASSERT_TRUE(f.doc->newDocument("wide", f.flow.get(), false, false, 72, 16, 2000));
+  ASSERT_TRUE(CDocSetup(*f.doc).newDocument("wide", f.flow.get(), false, false, 72, 16, 2000));
   ASSERT_TRUE(f.flow->make());
   ASSERT_EQ(f.flow->pixels.size(), (SSize{2000, 16}));
   ASSERT_TRUE(CImageTransform(*f.doc).rotateImage90(*f.flow, true, false));
@@ -113,7 +115,7 @@ TEST(FlowImage, AQuarterTurnOfAWideImageDoesNotSquareThePlane) {
 TEST(FlowImage, IsMadeOnlyWhenAUseNeedsIt) {
   DocFixture f;
   TFlowImage& flow = *f.flow;
-  ASSERT_TRUE(f.doc->newDocument("x", &flow, false, false, 72, 30, 40));
+  ASSERT_TRUE(CDocSetup(*f.doc).newDocument("x", &flow, false, false, 72, 30, 40));
   f.addLayer(1, 3, 60, 20);
   EXPECT_FALSE(flow.fitDocument(false));
   f.doc->refreshFlowImage(flow, 1, true);

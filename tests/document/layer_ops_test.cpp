@@ -8,6 +8,7 @@
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
 #include "document/doc_compose.h"
+#include "document/layer_coords.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/undo_mngr_ex.h"
@@ -218,7 +219,7 @@ TEST(LayerOps, AMovedGroupAndItsSelectionKeepTheirPlaces) {
   const uint32_t lower = f.layer(1)->image->getPixel(10, 10), upper = f.layer(2)->image->getPixel(18, 16);
   ASSERT_TRUE(CLayerOps(*f.doc).offsetLayerGroup(f.flow.get(), 1, {5, 3}, -1, true));
   TPoint o1, o2;
-  ASSERT_TRUE(f.doc->layerOffset(1, o1) && f.doc->layerOffset(2, o2));
+  ASSERT_TRUE(CLayerCoords(*f.doc).layerOffset(1, o1) && CLayerCoords(*f.doc).layerOffset(2, o2));
   // The pixel once at document point (10, 10) of each layer now lies at (15, 13).
   EXPECT_EQ(f.layer(1)->image->getPixel(15 + o1.X, 13 + o1.Y), lower);
   EXPECT_EQ(f.layer(2)->image->getPixel(15 + o2.X, 13 + o2.Y), upper);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/blend_modes.h"
+#include "document/doc_setup.h"
 #include "document/gradient_in_use.h"
+#include "document/layer_coords.h"
 #include "document/paper_gradient.h"
 #include "paper_view_fixture.h"
 
@@ -73,8 +75,8 @@ class SetupTable : public ::testing::TestWithParam<SetupCase> {};
 TEST_P(SetupTable, TheFirstLayerAndTheDisplayMode) {
   const SetupCase& c = GetParam();
   SetupFixture f;
-  ASSERT_TRUE(f.doc->setupDocument("C:\\pics\\cat.kci", nullptr, c.transparent, c.canvasColourOff, 144, 50, 70, 40,
-                                   60));
+  ASSERT_TRUE(CDocSetup(*f.doc).setupDocument("C:\\pics\\cat.kci", nullptr, c.transparent, c.canvasColourOff, 144, 50,
+                                              70, 40, 60));
   TPaper& d = *f.doc;
   EXPECT_EQ(d.name(), "C:\\pics\\cat.kci");
   EXPECT_EQ(d.resolution(), 144);
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Paper, SetupTable,
 
 TEST(PaperSetup, ANewDocumentHasALayerOfItsOwnSize) {
   SetupFixture f;
-  ASSERT_TRUE(f.doc->newDocument("x", nullptr, false, false, 72, 30, 50));
+  ASSERT_TRUE(CDocSetup(*f.doc).newDocument("x", nullptr, false, false, 72, 30, 50));
   EXPECT_EQ(f.doc->getLayer(0)->imageWidth(), 50);
   EXPECT_EQ(f.doc->getLayer(0)->imageHeight(), 30);
 }
@@ -133,7 +135,7 @@ TEST(PaperSetup, SizesFromOutsideAreBroughtIntoTheLimits) {
   };
   for (const Case& c : cases) {
     SetupFixture f;
-    ASSERT_TRUE(f.doc->setupDocument("x", nullptr, false, false, 72, c.lh, c.lw, c.h, c.w));
+    ASSERT_TRUE(CDocSetup(*f.doc).setupDocument("x", nullptr, false, false, 72, c.lh, c.lw, c.h, c.w));
     EXPECT_EQ(SSize({f.doc->width(), f.doc->height()}), c.doc);
     EXPECT_EQ(f.doc->composite().size(), c.doc);
     EXPECT_EQ(SSize({f.doc->getLayer(0)->imageWidth(), f.doc->getLayer(0)->imageHeight()}), c.layer);
@@ -162,17 +164,17 @@ TEST(PaperSetup, LayerQueries) {
   f.layer(1)->blendMode = lbmScreen;
   f.layer(1)->offsetX = 4;
   f.layer(1)->offsetY = -3;
-  EXPECT_EQ(f.doc->strokeLayerBlendMode(1), lbmScreen);
-  EXPECT_EQ(f.doc->strokeLayerBlendMode(2), -1);
+  EXPECT_EQ(CLayerCoords(*f.doc).strokeLayerBlendMode(1), lbmScreen);
+  EXPECT_EQ(CLayerCoords(*f.doc).strokeLayerBlendMode(2), -1);
   TPoint off;
-  ASSERT_TRUE(f.doc->layerOffset(1, off));
+  ASSERT_TRUE(CLayerCoords(*f.doc).layerOffset(1, off));
   EXPECT_EQ(off, (TPoint{4, -3}));
-  EXPECT_FALSE(f.doc->layerOffset(-1, off));
+  EXPECT_FALSE(CLayerCoords(*f.doc).layerOffset(-1, off));
   TPoint p{10, 10};
-  ASSERT_TRUE(f.doc->layerToPaperPoint(1, p));
+  ASSERT_TRUE(CLayerCoords(*f.doc).layerToPaperPoint(1, p));
   EXPECT_EQ(p, (TPoint{6, 13}));
   TPoint edge{INT32_MIN, INT32_MAX};
-  ASSERT_TRUE(f.doc->layerToPaperPoint(1, edge));
+  ASSERT_TRUE(CLayerCoords(*f.doc).layerToPaperPoint(1, edge));
   EXPECT_EQ(edge, (TPoint{INT32_MIN, INT32_MAX}));  // kept in range
   EXPECT_EQ(f.doc->getLayer(7), nullptr);
 }

@@ -17,6 +17,7 @@
 #include "core/block_image.h"
 #include "core/block_pool.h"
 #include "doc_fixture.h"
+#include "document/layer_ops.h"
 #include "document/paper_stroke.h"
 
 namespace pg::test {
@@ -87,7 +88,7 @@ struct StrokeFixture {
     doc->masks()->setDocumentSize(w, h);
     flow = std::make_unique<TFlowImage>(doc.get());
     doc->setFlowImage(flow.get());
-    const int32_t at = doc->insertLayer(0, w, h, true, 255, 3);
+    const int32_t at = CLayerOps(*doc).insertLayer(0, w, h, true, 255, 3);
     CLayerData* l = layer();
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc_fixture.h"
+#include "document/layer_ops.h"
 #include "document/undo_kinds.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/debug_output.h"
@@ -103,17 +104,17 @@ TEST(Paper, TheChangeHandlerHearsTheEndOfTheDocument) {
 
 TEST(Paper, NewLayersTakeTheLinkLevelOfTheLayerBelow) {
   DocFixture f;
-  ASSERT_EQ(f.doc->insertLayer(0, 40, 30, true, 255, 3), 0);
+  ASSERT_EQ(CLayerOps(*f.doc).insertLayer(0, 40, 30, true, 255, 3), 0);
   f.layer(0)->setLinkLevel(2);
-  ASSERT_EQ(f.doc->insertLayer(1, 40, 30, true, 200, 3), 1);
+  ASSERT_EQ(CLayerOps(*f.doc).insertLayer(1, 40, 30, true, 200, 3), 1);
   EXPECT_EQ(f.layer(1)->linkLevel, 2);
   EXPECT_EQ(f.layer(1)->opacity, 200);
-  ASSERT_EQ(f.doc->insertLayer(0, 40, 30, false, 255, 3), 0);
+  ASSERT_EQ(CLayerOps(*f.doc).insertLayer(0, 40, 30, false, 255, 3), 0);
   EXPECT_EQ(f.layer(0)->linkLevel, 0);
   EXPECT_FALSE(f.layer(0)->visible);
-  EXPECT_EQ(f.doc->addLayerDefault(3, true, 255, 0), 3);
+  EXPECT_EQ(CLayerOps(*f.doc).addLayerDefault(3, true, 255, 0), 3);
   EXPECT_EQ(f.layer(3)->imageWidth(), 40);
-  EXPECT_LT(f.doc->insertLayer(-1, 40, 30, true, 255, 3), 0);
+  EXPECT_LT(CLayerOps(*f.doc).insertLayer(-1, 40, 30, true, 255, 3), 0);
   EXPECT_EQ(f.doc->lastLayerIndex(), 3);
   // Standard mode: a new layer keeps its transparency.
   EXPECT_EQ(f.layer(3)->image->getPixel(0, 0) >> 24, 0u);
@@ -122,12 +123,12 @@ TEST(Paper, NewLayersTakeTheLinkLevelOfTheLayerBelow) {
 TEST(Paper, MakeLayerOpaqueOnlyForTheFirstThreeKinds) {
   DocFixture f;
   f.addLayer(0, 5);
-  EXPECT_FALSE(f.doc->makeLayerOpaque(0, 3));
+  EXPECT_FALSE(CLayerOps(*f.doc).makeLayerOpaque(0, 3));
   EXPECT_EQ(f.layer(0)->image->getPixel(1, 1) >> 24, 0u);
-  EXPECT_TRUE(f.doc->makeLayerOpaque(0, 2));
+  EXPECT_TRUE(CLayerOps(*f.doc).makeLayerOpaque(0, 2));
   EXPECT_EQ(f.layer(0)->image->getPixel(1, 1) >> 24, 255u);
-  EXPECT_FALSE(f.doc->opaqueNewLayerInOlderMode(0, 0));  // standard mode
-  EXPECT_FALSE(f.doc->makeLayerOpaque(7, 0));
+  EXPECT_FALSE(CLayerOps(*f.doc).opaqueNewLayerInOlderMode(0, 0));  // standard mode
+  EXPECT_FALSE(CLayerOps(*f.doc).makeLayerOpaque(7, 0));
 }
 
 TEST(Paper, MaxLayerSizeTakesEachSideSeparately) {
@@ -146,11 +147,11 @@ TEST(Paper, CopyAndDeleteLayersWithoutRecording) {
   f.addLayer(1, 2);
   f.layer(0)->name = "a";
   f.layer(0)->opacity = 99;
-  ASSERT_TRUE(f.doc->copyLayerRaw(0, 1));
+  ASSERT_TRUE(CLayerOps(*f.doc).copyLayerRaw(0, 1));
   EXPECT_EQ(f.layer(1)->name, "a");
   EXPECT_EQ(f.layer(1)->opacity, 99);
   EXPECT_EQ(imageHash(*f.layer(1)->image), imageHash(*f.layer(0)->image));
-  ASSERT_TRUE(f.doc->deleteLayerRaw(0));
+  ASSERT_TRUE(CLayerOps(*f.doc).deleteLayerRaw(0));
   EXPECT_EQ(f.doc->layerCount(), 1);
   EXPECT_TRUE(f.log.empty());
   EXPECT_EQ(f.doc->undoMngr()->undoCount(), 0);

@@ -20,13 +20,14 @@ struct UndoCase {
   SRectXYWH rect;  // of the record: grown to whole tiles of 32
 };
 
-TEST(PaperUndo, TheShorthandsStoreTheirKindAndRectangle) {
+TEST(PaperUndo, TheStoreEntryPointsStoreTheirKindAndRectangle) {
   const UndoCase cases[] = {
-      {"kind 1 whole layer", [](TPaper& d) { return d.storeUndoKind1(0); }, kUndoPixels, {0, 0, 64, 32}},
-      {"kind 1 rectangle", [](TPaper& d) { return d.storeRectUndoXYWH(0, 33, 2, 3, 4); }, kUndoPixels, {32, 0, 32, 32}},
-      {"given kind", [](TPaper& d) { return d.storeRectUndoFrom(0, 1, 1, 2, 2, kUndoClear); }, kUndoClear,
+      {"kind 1 whole layer", [](TPaper& d) { return d.storeUndo(0, kUndoPixels); }, kUndoPixels, {0, 0, 64, 32}},
+      {"kind 1 rectangle", [](TPaper& d) { return d.storeRectUndo(0, SRectXYWH{33, 2, 3, 4}, kUndoPixels); },
+       kUndoPixels, {32, 0, 32, 32}},
+      {"given kind", [](TPaper& d) { return d.storeRectUndo(0, SRectXYWH{1, 1, 2, 2}, kUndoClear); }, kUndoClear,
        {0, 0, 32, 32}},
-      {"layer at", [](TPaper& d) { return d.storeLayerUndoAt(0, kUndoPaste); }, kUndoPaste, {0, 0, 64, 32}},
+      {"layer at", [](TPaper& d) { return d.storeLayerUndo(*d.getLayer(0), kUndoPaste); }, kUndoPaste, {0, 0, 64, 32}},
   };
   for (const UndoCase& c : cases) {
     DocFixture f;
@@ -38,8 +39,8 @@ TEST(PaperUndo, TheShorthandsStoreTheirKindAndRectangle) {
     EXPECT_EQ(rec->rect, c.rect) << c.name;
   }
   DocFixture f;
-  EXPECT_FALSE(f.doc->storeLayerUndoAt(0, kUndoPixels));  // no such layer
-  EXPECT_FALSE(f.doc->storeUndoKind1(-1));
+  EXPECT_FALSE(f.doc->storeUndo(0, kUndoPixels));  // no such layer
+  EXPECT_FALSE(f.doc->storeUndo(-1, kUndoPixels));
 }
 
 // A layer carrying its own undo, as in the older-format mode.
@@ -58,7 +59,7 @@ TEST(PaperUndo, InvalidatingEmptiesTheLayersOwnUndoAndTheDocumentUndo) {
   const int32_t i = ownUndoLayer(f);
   ASSERT_TRUE(f.layer(i)->hasOwnUndo());
   ASSERT_TRUE(f.layer(i)->recordOwnUndo(TRect{0, 0, 8, 8}));
-  ASSERT_TRUE(f.doc->storeUndoKind1(i));
+  ASSERT_TRUE(f.doc->storeUndo(i, kUndoPixels));
   f.log.clear();
   f.doc->invalidateLayerUndo();
   EXPECT_FALSE(f.layer(i)->canUndoOwn());

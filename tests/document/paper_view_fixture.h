@@ -12,6 +12,7 @@
 #include "core/composite_core.h"
 #include "core/plane_ops.h"
 #include "document/layer_blend.h"
+#include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/paper_view.h"
 #include "doc_fixture.h"
@@ -99,7 +100,7 @@ struct ViewFixture : DocFixture {
   // A layer of random pixels; size and offset as given.
   int32_t randomLayer(int32_t index, uint32_t seed, uint8_t mode, int32_t w, int32_t h, int32_t offX = 0,
                       int32_t offY = 0) {
-    const int32_t at = doc->insertLayer(index, w, h, true, 255, mode);
+    const int32_t at = CLayerOps(*doc).insertLayer(index, w, h, true, 255, mode);
     CLayerData* l = layer(at);
     randomizeLayer(*l, seed);
     l->offsetX = offX;

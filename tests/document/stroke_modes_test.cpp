@@ -10,6 +10,7 @@
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
+#include "document/layer_coords.h"
 #include "document/layer_ops.h"
 #include "document/undo_mngr_ex.h"
 
@@ -84,15 +85,15 @@ TEST(StrokeModes, DocumentToLayerCoordinates) {
   f.layer(0)->offsetX = 7;
   f.layer(0)->offsetY = -3;
   TRect r{1, 2, 5, 6};
-  ASSERT_TRUE(f.doc->paperToLayerRect(0, r));
+  ASSERT_TRUE(CLayerCoords(*f.doc).paperToLayerRect(0, r));
   EXPECT_EQ(r.Left, 8);
   EXPECT_EQ(r.Top, -1);
   EXPECT_EQ(r.Right, 12);
   float x = 1.5f, y = 2.0f;
-  ASSERT_TRUE(f.doc->paperToLayerPointF(0, x, y));
+  ASSERT_TRUE(CLayerCoords(*f.doc).paperToLayerPointF(0, x, y));
   EXPECT_FLOAT_EQ(x, 8.5f);
   EXPECT_FLOAT_EQ(y, -1.0f);
-  EXPECT_FALSE(f.doc->paperToLayerPointF(3, x, y));
+  EXPECT_FALSE(CLayerCoords(*f.doc).paperToLayerPointF(3, x, y));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
 #include "document/image_transform.h"
+#include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -171,7 +172,7 @@ TEST(Transforms, AClockwiseTurnPutsTheTopLeftAtTheTopRight) {
 // pool here could not hold a hundredth of its tiles.
 TEST(Transforms, AQuarterTurnOfALargeUniformLayerTakesNoTiles) {
   OpsFixture f(24, 16);
-  const int32_t at = f.doc->insertLayer(0, 6000, 3000, true, 255, 3);
+  const int32_t at = CLayerOps(*f.doc).insertLayer(0, 6000, 3000, true, 255, 3);
   ASSERT_GE(at, 0);
   f.layer(at)->image->fill(0xFF336699u);
   {
@@ -306,7 +307,7 @@ TEST(Transforms, AreaScalingAveragesAndOnlyTheImageScaleTakesTheMasks) {
 TEST(Transforms, OutOfTileMemoryLeavesTheDocumentAsItWas) {
   TransformFixture f;
   // A layer of uniform tiles: turning it needs tile memory.
-  const int32_t fresh = f.doc->insertLayer(2, 64, 48, true, 255, 3);
+  const int32_t fresh = CLayerOps(*f.doc).insertLayer(2, 64, 48, true, 255, 3);
   EXPECT_TRUE(f.layer(fresh)->image->fillMaskedRect(SRectXYWH{0, 0, 10, 48}, 0xFFFFFFFF, 0xFF0000FF));
   f.layer(fresh)->image->compact();
   const std::string before = snapshot(*f.doc);

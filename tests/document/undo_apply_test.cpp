@@ -12,6 +12,7 @@
 
 #include "doc_fixture.h"
 #include "core/blend_modes.h"
+#include "document/layer_ops.h"
 #include "document/undo_apply.h"
 #include "document/undo_data.h"
 #include "document/undo_kinds.h"
@@ -666,7 +667,7 @@ TEST(UndoApply, ARegionOfADeletedLayerFailsQuietly) {
   DocFixture f;
   baseDocument(f);
   ASSERT_TRUE(f.doc->storeRectUndo(2, SRectXYWH{0, 0, 8, 8}, kUndoStroke));
-  ASSERT_TRUE(f.doc->deleteLayerRaw(2));
+  ASSERT_TRUE(CLayerOps(*f.doc).deleteLayerRaw(2));
   int32_t index = 1;
   TRect rect{};
   EXPECT_FALSE(f.doc->undo(*f.flow, index, rect));

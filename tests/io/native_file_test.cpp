@@ -15,6 +15,7 @@
 #include "core/parallel.h"
 #include "core/planes.h"
 #include "document/doc_compose.h"
+#include "document/doc_setup.h"
 #include "io/file_result_text.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
@@ -451,7 +452,7 @@ TEST_F(NativeFile, OnlyUnknownChunksGiveADefaultDocument) {
 TEST_F(NativeFile, ALargeDocumentOpensWithAnyLayerButNotFromABareHeader) {
   constexpr int32_t kSide = 2100;
   NativeDoc fresh(0, 0);
-  ASSERT_TRUE(fresh.doc->newDocument("", nullptr, false, false, 72, kSide, kSide));
+  ASSERT_TRUE(CDocSetup(*fresh.doc).newDocument("", nullptr, false, false, 72, kSide, kSide));
   ASSERT_TRUE(writeNativeFile(path("fresh.kci"), *fresh.doc, kNativeLayers | kNativeThumbnail));
 
   NativeDoc small(64, 48);

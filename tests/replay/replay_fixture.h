@@ -13,6 +13,7 @@
 #include "brush/tone_list.h"
 #include "document/doc_fixture.h"
 #include "document/doc_recorder.h"
+#include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -111,7 +112,7 @@ struct ReplayFixture {
     tool.opacity = 0.8f;
     tool.color = 0x002040E0u;
     x.window.replaying = false;
-    EXPECT_TRUE(x.doc->newDocument("x", x.flow.get(), false, false, 72, h, w));
+    EXPECT_TRUE(CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, h, w));
     tool.layerIndex = x.doc->currentLayerIndex();
     y.window.replaying = true;
   }
