@@ -30,6 +30,8 @@ class IDocumentDialogs {
   // Layer > Properties.
   [[nodiscard]] virtual bool layerOptions(TLayerOptionValue& record, const CLayerData& layer, int32_t docW,
                                           int32_t docH) = 0;
+  // Selection > Expand (expand) and Contract: the pixels, 1 .. kMaxSelectExtent.
+  [[nodiscard]] virtual bool selectExtent(int32_t& pixels, bool expand) = 0;
   // Selection > Properties of the current mask (null: a mask without an image).
   [[nodiscard]] virtual bool maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,
                                          int32_t docH) = 0;

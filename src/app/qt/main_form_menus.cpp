@@ -59,6 +59,7 @@
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/select_extent.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "ui/qt/res_text.h"
@@ -311,12 +312,19 @@ void TMainForm::bindMenuCommands() {
       [](TDrawWindowWidget& w) { return w.window().paper().masks() && w.window().paper().masks()->currentMask(); });
 
   // ---- select: the dialogs that shape the selection
-  bindGated(EAction::ActSelExp, ECommandGate::SelectionAnyPlayState, [this](TDrawWindowWidget& w) {
-    return selectExpandCmd(w.window(), this, -1);
-  });
-  bindGated(EAction::ActSelCol2, ECommandGate::SelectionAnyPlayState, [this](TDrawWindowWidget& w) {
-    return selectContractCmd(w.window(), this, -1);
-  });
+  // The current selection grown or shrunk by the pixels the dialog gives.
+  auto selectExtent = [this](TDrawWindowWidget& w, bool expand) {
+    int32_t n = 1;
+    if (!dialogs_->selectExtent(n, expand)) return false;
+    CSelectExtent extent(w.window().paper());
+    if (!(expand ? extent.applySelectExpand(-1, true, 0, n) : extent.applySelectContract(-1, true, 0, n))) return false;
+    w.window().invalidateView();
+    return true;
+  };
+  bindGated(EAction::ActSelExp, ECommandGate::SelectionAnyPlayState,
+            [selectExtent](TDrawWindowWidget& w) { return selectExtent(w, true); });
+  bindGated(EAction::ActSelCol2, ECommandGate::SelectionAnyPlayState,
+            [selectExtent](TDrawWindowWidget& w) { return selectExtent(w, false); });
   bindGated(EAction::ActSelColorRange, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
     return colorRangeSelectCmd(w.window(), this, w.window().paper().currentLayerIndex());
   });

@@ -4,6 +4,7 @@
 #include "app/qt/layer_option_dialog.h"
 #include "app/qt/main_form.h"
 #include "app/qt/new_layer_dialog.h"
+#include "app/qt/select_extent_dialog.h"
 
 namespace pg {
 
@@ -22,6 +23,10 @@ bool TWindowDocumentDialogs::rotation(float& angle) { return execRotationDialog(
 bool TWindowDocumentDialogs::layerOptions(TLayerOptionValue& record, const CLayerData& layer, int32_t docW,
                                           int32_t docH) {
   return execLayerOptionDialog(form_, record, layer, docW, docH);
+}
+
+bool TWindowDocumentDialogs::selectExtent(int32_t& pixels, bool expand) {
+  return askSelectAmount(&form_, pixels, expand);
 }
 
 bool TWindowDocumentDialogs::maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,

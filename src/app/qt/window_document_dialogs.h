@@ -16,6 +16,7 @@ class TWindowDocumentDialogs final : public IDocumentDialogs {
   [[nodiscard]] bool rotation(float& angle) override;
   [[nodiscard]] bool layerOptions(TLayerOptionValue& record, const CLayerData& layer, int32_t docW,
                                   int32_t docH) override;
+  [[nodiscard]] bool selectExtent(int32_t& pixels, bool expand) override;
   [[nodiscard]] bool maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,
                                  int32_t docH) override;
 

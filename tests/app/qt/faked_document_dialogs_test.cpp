@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document_dialogs.h"
@@ -17,6 +18,8 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/doc_services.h"
 #include "document/paper.h"
 #include "test_support/qt_wait.h"
@@ -31,6 +34,7 @@ struct SFakeAnswers {
   SResolutionRecord resolution{0, 0, 144};
   SNewLayerRecord layer{"ink", 3, 200, 0xFF336699u};
   float angle = 30;
+  int32_t extent = 3;
   TLayerOptionValue options{};
   int asked = 0;
 };
@@ -54,6 +58,7 @@ class FakeDialogs final : public IDocumentDialogs {
     given.name = "renamed";
     return answer(r, given);
   }
+  bool selectExtent(int32_t& pixels, bool) override { return answer(pixels, a_.extent); }
   bool maskOptions(TLayerOptionValue& r, const CMaskData*, int32_t, int32_t) override {
     TLayerOptionValue given = r;
     given.name = "outline";
@@ -91,6 +96,14 @@ class FakedDialogCommands : public testing::PaintingFormFixture {
   SFakeAnswers answers;
   TDrawWindowWidget* window = nullptr;
 };
+
+// The bounds of the current selection; empty without one.
+TRect selectionBounds(TPaper& p) {
+  TRect r{};
+  const CMaskData* m = p.masks() != nullptr ? p.masks()->currentMask() : nullptr;
+  if (m == nullptr || !m->getBounds(r)) return TRect{};
+  return r;
+}
 
 // The current layer before a command: its size and its pixels.
 struct SLayerBefore {
@@ -132,9 +145,13 @@ TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
          const CLayerData* l = currentLayer(p);
          return l != nullptr && l->opacity == 90;
        }},
+      // On the whole picture selected (below): shrunk by three pixels a side.
+      {"ActSelCol2", [](TPaper& p, const SLayerBefore&) { return selectionBounds(p) == TRect{3, 3, 157, 77}; }},
+      {"ActSelExp", [](TPaper& p, const SLayerBefore&) { return selectionBounds(p) == TRect{0, 0, 160, 80}; }},
   };
   for (const SCommandCase& c : cases) {
     SCOPED_TRACE(c.command);
+    if (std::string_view(c.command) == "ActSelCol2") testing::runCommand(form, "ActSelAll");
     const SLayerBefore before = layerNow(current());
     const int32_t w = doc().width(), h = doc().height(), layers = doc().layerCount();
     const uint64_t events = recorded();
