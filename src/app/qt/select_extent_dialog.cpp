@@ -2,7 +2,6 @@
 #include "app/qt/select_extent_dialog.h"
 
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/select_extent.h"
 #include "platform/res_ids.h"
