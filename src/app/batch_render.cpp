@@ -142,6 +142,8 @@ CBatchReplay::~CBatchReplay() {
 }
 
 TPaper& CBatchReplay::document() { return *parts_->doc; }
+SSize CBatchReplay::documentSize() { return SSize{parts_->doc->width(), parts_->doc->height()}; }
+const TTC& CBatchReplay::documentComposite() { return parts_->doc->composite(); }
 
 void CBatchReplay::composeDocument() {
   TPaper& doc = *parts_->doc;

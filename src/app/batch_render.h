@@ -10,10 +10,12 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "core/rect.h"
 
 namespace pg {
 
 class TMTC;
+class TTC;
 class TPaper;
 
 // The result of a batch run.
@@ -77,6 +79,9 @@ class CBatchReplay {
   uint64_t memoryBudget() const { return memoryBudget_; }
   // The document as replayed so far, with its composite current.
   TPaper& document();
+  // Its size and its composite, for a viewer that needs no more of it.
+  SSize documentSize();
+  const TTC& documentComposite();
   void composeDocument();
   // After the end (or a break): the render mode writes the picture and the
   // recording; the outcome. Call once.

@@ -68,6 +68,14 @@ TDrawWindow::~TDrawWindow() {
   paper_.reset();
 }
 
+const CViewState& TDrawWindow::viewState() const { return paper_->view(); }
+const TTC& TDrawWindow::composite() const { return paper_->composite(); }
+float TDrawWindow::zoomValue() const { return paper_->view().zoomValue(); }
+bool TDrawWindow::documentReady() const { return paper_->isReady(); }
+SSize TDrawWindow::imageSize() const { return SSize{paper_->width(), paper_->height()}; }
+CStrokeMngr* TDrawWindow::penEngine() const { return paper_->penEngine(); }
+uint8_t TDrawWindow::strokeEngineMode() const { return paper_->strokeState().engineMode(); }
+
 void TDrawWindow::attachDocument() {
   paper_->setOwner(this);
   paper_->setViewSurface(this);

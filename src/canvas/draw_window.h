@@ -31,6 +31,8 @@ namespace pg {
 
 class TPaper;
 class TFlowImage;
+class CStrokeMngr;
+class CViewState;
 class TStroke;
 class CReplaySession;
 class TEventPacket;
@@ -168,6 +170,17 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   [[nodiscard]] bool adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPaper>* previous = nullptr);
   TPaper& paper() { return *paper_; }
   const TPaper& paper() const { return *paper_; }
+  // The few facts of the document that panels ask for, so that they need not
+  // read the whole document's header: how it is looked at, its composite,
+  // whether it is set up, the picture's size, the pen engine and the stroke
+  // engine's mode.
+  const CViewState& viewState() const;
+  const TTC& composite() const;
+  float zoomValue() const;
+  bool documentReady() const;
+  SSize imageSize() const;
+  CStrokeMngr* penEngine() const;
+  uint8_t strokeEngineMode() const;
   TFlowImage& flow() { return *flow_; }
   CCanvasShared& shared() { return shared_; }
   IDrawWindowHost* host() { return host_; }

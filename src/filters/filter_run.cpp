@@ -83,6 +83,8 @@ CFlt4Core::CFlt4Core(TPaper& doc, TFlowImage& view, bool record, FilterKernel ke
 
 CFlt4Core::~CFlt4Core() = default;
 
+const DocServices& CFlt4Core::services() const { return doc_.services(); }
+
 bool CFlt4Core::layerProtectsAlpha() const { return layer_ != nullptr && layer_->protectAlpha; }
 
 SSize CFlt4Core::imageSize() const {

@@ -18,6 +18,7 @@ namespace pg {
 
 class TPaper;
 class TFlowImage;
+struct DocServices;
 class CLayerData;
 class CMaskData;
 
@@ -33,6 +34,8 @@ class CFlt4Core {
   [[nodiscard]] bool isValid() const;
   int32_t layerIndex() const { return layerIndex_; }
   TPaper& document() const { return doc_; }
+  // The document's services (its gradients, among others).
+  const DocServices& services() const;
   TFlowImage& view() const { return view_; }
   const TRect& bounds() const { return bounds_; }
   // The bound layer's protect-alpha flag.

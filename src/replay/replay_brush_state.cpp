@@ -15,7 +15,6 @@
 #include "core/colour.h"
 #include "core/limits.h"
 #include "core/planes.h"
-#include "document/paper.h"
 #include "platform/text_codec.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
@@ -258,7 +257,7 @@ bool CReplayEngine::replayPenState(uint8_t subcode, const uint8_t* body) {
       return true;
     case kStateStrokeParam:
       ensurePenEngine();
-      if (CStrokeMngr* engine = doc_.penEngine()) engine->setParam(decodeStrokeParam(body));
+      if (CStrokeMngr* engine = penEngine()) engine->setParam(decodeStrokeParam(body));
       addRefresh(kRefreshPenMethod);
       return true;
     default:
@@ -270,7 +269,7 @@ void CReplayEngine::applyPenStateToToolWindow(SReplayPenState& out) {
   out = {};
   out.render = render_->getRenderParam();
   out.falloff = render_->getGradeMapParam();
-  if (const CStrokeMngr* engine = doc_.penEngine()) out.stroke = engine->getParam();
+  if (const CStrokeMngr* engine = penEngine()) out.stroke = engine->getParam();
   out.nib = activeReplayNib();
   out.useTone = stroke_->useTone != 0;
   out.useGradation = stroke_->useGradation != 0;

@@ -59,6 +59,10 @@ CReplayEngine::~CReplayEngine() {
   doc_.docGradient().setReplaySource(nullptr);
 }
 
+CStrokeMngr* CReplayEngine::penEngine() const { return doc_.penEngine(); }
+int32_t CReplayEngine::currentLayerIndex() const { return doc_.currentLayerIndex(); }
+bool CReplayEngine::documentStrokeOpen() const { return doc_.strokeState().isOpen(); }
+
 const CGradObj* CReplayEngine::replayGradientForDocument() {
   if (!stroke_) return nullptr;
   const CColorSlotGroup& stops = activeReplayGradient();

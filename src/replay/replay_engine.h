@@ -38,6 +38,7 @@ class TStroke;
 class CPenRender;
 class CPenShapeObj;
 class CToneMngr;
+class CStrokeMngr;
 struct SLayerMaskItem;
 
 class CReplayEngine final : public IReplayGradientSource {
@@ -131,6 +132,11 @@ class CReplayEngine final : public IReplayGradientSource {
                                      std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block);
 
   TPaper& document() { return doc_; }
+  // The document's pen engine, current layer and whether a stroke is open,
+  // for the packet handlers that need no more of the document.
+  CStrokeMngr* penEngine() const;
+  int32_t currentLayerIndex() const;
+  bool documentStrokeOpen() const;
   TFlowImage& flowImage() { return flow_; }
   CEventMngr& store() { return store_; }
   void addRefresh(uint8_t bits) { refresh_ = uint8_t(refresh_ | bits); }

@@ -10,7 +10,6 @@
 #include "core/limits.h"
 #include "core/rect.h"
 #include "document/doc_compose.h"
-#include "document/paper.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
 #include "record/stroke_bodies.h"
@@ -32,7 +31,7 @@ void CReplayEngine::switchSmoothingOff() {
   store_.setReplayFlags(uint8_t(store_.replayFlags() | kRfResetStrokeMngr));
   stroke_->exactPoints = 1;
   stroke_->straightInput = 1;
-  if (CStrokeMngr* engine = doc_.penEngine()) engine->setInterpolateMode(0);
+  if (CStrokeMngr* engine = penEngine()) engine->setInterpolateMode(0);
 }
 
 bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
@@ -51,7 +50,7 @@ bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
   } else if (subcode != kStrokeBeginInternal) {
     return fail(ReplayError::UnknownPacket);
   }
-  stroke_->setLayerIndex(doc_.currentLayerIndex());
+  stroke_->setLayerIndex(currentLayerIndex());
   store_.setStateBits(kEvReplayStrokeOpen, true);
   const bool stepPoints = (store_.stateByte() & kEvStepPoints) != 0;
   uint8_t flags = uint8_t(store_.replayFlags() & ~(kRfStopAtPoints | kRfLastChunk));
@@ -125,7 +124,7 @@ bool CReplayEngine::finishReplayStroke() {
   if ((store_.replayFlags() & kRfResetStrokeMngr) != 0) {
     stroke_->exactPoints = 0;
     stroke_->straightInput = 0;
-    if (CStrokeMngr* engine = doc_.penEngine()) engine->setInterpolateMode(1);
+    if (CStrokeMngr* engine = penEngine()) engine->setInterpolateMode(1);
   }
   store_.setReplayFlags(uint8_t(store_.replayFlags() & ~(kRfResetStrokeMngr | kRfStopAtPoints | kRfLastChunk)));
   store_.setStateBits(kEvReplayStrokeOpen, false);
@@ -135,7 +134,7 @@ bool CReplayEngine::finishReplayStroke() {
   SRectXYWH rect{};
   // An open stroke that does not end could not be stored in the layer
   // (memory): the replay cannot go on as recorded.
-  const bool open = doc_.strokeState().isOpen();
+  const bool open = documentStrokeOpen();
   const bool ended = session_.end(doc_, flow_, *stroke_, false, rect);
   if (open && !ended) return fail(ReplayError::OperationFailed);
   if (rect.Width > 0 && rect.Height > 0) CDocCompose(doc_).updateLayerPreview(false, stroke_->layerIndex, xywhToRect(rect));

@@ -4,7 +4,6 @@
 // gives the pixels of the original on any machine.
 #include "brush/stroke_settings.h"
 #include "document/flow_image.h"
-#include "document/paper.h"
 #include "document/region_tools.h"
 #include "replay/replay_engine.h"
 

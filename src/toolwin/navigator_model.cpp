@@ -6,7 +6,7 @@
 
 #include "canvas/draw_window.h"
 #include "core/zoom_steps.h"
-#include "document/paper.h"
+#include "document/view_state.h"
 #include "ui/grabber_logic.h"
 
 namespace pg {
@@ -97,7 +97,7 @@ void CNavigatorModel::shown() {
   if (OnShow) OnShow();
 }
 
-bool CNavigatorModel::enabled() const { return window_ && window_->paper().isReady() && window_->isIdle(); }
+bool CNavigatorModel::enabled() const { return window_ && window_->documentReady() && window_->isIdle(); }
 
 void CNavigatorModel::bind(TDrawWindow* window) {
   window_ = window;
@@ -110,9 +110,9 @@ void CNavigatorModel::bind(TDrawWindow* window) {
 
 void CNavigatorModel::windowViewChanged() {
   if (!window_) return;
-  const TPaper& p = window_->paper();
-  navSetZoom(NavSender::Window, p.view().zoomValue());
-  navSetRotation(NavSender::Window, p.view().angleDeg() * kPi / 180.0);
+  const CViewState& view = window_->viewState();
+  navSetZoom(NavSender::Window, view.zoomValue());
+  navSetRotation(NavSender::Window, view.angleDeg() * kPi / 180.0);
   SSize c = window_->clientSize();
   TPointF mid = window_->clientToImage({c.W / 2.0f, c.H / 2.0f});
   navSetCentre(NavSender::Window, static_cast<int32_t>(mid.X), static_cast<int32_t>(mid.Y));
@@ -213,11 +213,10 @@ void CInfoModel::updateInfo(TDrawWindow* window, int32_t mode, float x, float y)
       pointer_ = p;
       texts_.x = fixed1(p.X);
       texts_.y = fixed1(p.Y);
-      const TPaper& paper = window->paper();
+      const TTC& composite = window->composite();
       int32_t px = static_cast<int32_t>(std::trunc(p.X + 0.5f)), py = static_cast<int32_t>(std::trunc(p.Y + 0.5f));
-      if (paper.composite().IsAllocated() && px >= 0 && py >= 0 && px < paper.composite().Width &&
-          py < paper.composite().Height)
-        showColor(paper.composite().getPixel(px, py));
+      if (composite.IsAllocated() && px >= 0 && py >= 0 && px < composite.Width && py < composite.Height)
+        showColor(composite.getPixel(px, py));
       break;
     }
     case 2:

@@ -12,7 +12,6 @@
 
 #include "app/batch_render.h"
 #include "core/planes.h"
-#include "document/paper.h"
 #include "platform/debug_output.h"
 
 namespace pg {
@@ -82,17 +81,17 @@ int runViewer(const std::string& source, const StartupState& state) {
     return static_cast<int>(outcome.code);
   }
   TBatchViewer viewer(QString::fromStdString(fileTitle(source)));
-  TPaper& doc = run.document();
-  viewer.fitTo(doc.width(), doc.height());
+  const SSize size = run.documentSize();
+  viewer.fitTo(size.W, size.H);
   run.composeDocument();
-  viewer.showPicture(doc.composite());
+  viewer.showPicture(run.documentComposite());
   viewer.show();
   QEventLoop loop;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const bool more = run.step(kViewerStepMs);
     run.composeDocument();
-    viewer.showPicture(doc.composite());
+    viewer.showPicture(run.documentComposite());
     if (!more) {
       tick.stop();
       loop.quit();
@@ -101,7 +100,7 @@ int runViewer(const std::string& source, const StartupState& state) {
   tick.start(0);
   loop.exec();
   const SBatchOutcome outcome = run.finish();
-  viewer.showPicture(doc.composite());
+  viewer.showPicture(run.documentComposite());
   waitSeconds(state.batchWaitSeconds);
   return static_cast<int>(outcome.code);
 }

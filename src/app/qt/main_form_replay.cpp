@@ -29,7 +29,6 @@
 #include "toolwin/qt/event_view.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/tool_options.h"
-#include "document/paper.h"
 #include "ui/qt/dock_float_manager.h"
 #include "io/file_kinds.h"
 
@@ -116,7 +115,7 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
     if (!isActive(window)) return;
     // A stroke of the dab walker: the options show its settings.
     if (TToolForm* tools = form_.toolWindow())
-      (void)tools->toolOptions().loadReplayStroke(stroke, window.paper().strokeState().engineMode());
+      (void)tools->toolOptions().loadReplayStroke(stroke, window.strokeEngineMode());
     if (!view_) return;
     SReplayedBrush b = view_->model().brush();
     b.strokeKind = uint8_t(stroke.kind);

@@ -1,4 +1,4 @@
-// The expand and contract dialog and commands of the Select menu.
+// The expand and contract dialog of the Select menu.
 #include "app/qt/select_extent_dialog.h"
 
 #include "document/paper_ops.h"

@@ -5,11 +5,10 @@
 #include "canvas/canvas_shared.h"
 #include "canvas/pen_tools.h"
 #include "canvas/qt/draw_window_widget.h"
-#include "document/paper.h"
 
 namespace pg {
 
-bool TToolTargetAdapter::documentReady() const { return window_.window().paper().isReady(); }
+bool TToolTargetAdapter::documentReady() const { return window_.window().documentReady(); }
 
 bool TToolTargetAdapter::isReplaying() const { return window_.window().isReplaying(); }
 
@@ -36,7 +35,7 @@ void TToolTargetAdapter::applyPaintParam(const TPaintParam& param) {
   // pen tools, the document's pen engine and the shared dab renderer: the
   // next stroke paints with every control of the options and the editors.
   if (CPenTools* tools = shared_.penTools())
-    tools->applyStrokeParams(param, shared_.toolStroke(), window_.window().paper().penEngine());
+    tools->applyStrokeParams(param, shared_.toolStroke(), window_.window().penEngine());
   else
     (void)param.storeToStroke(&shared_.toolStroke());  // no pen engine: the walker's settings only
 }

@@ -23,7 +23,6 @@
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/qt_tablet.h"
 #include "canvas/tablet_input.h"
-#include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 
@@ -267,7 +266,7 @@ TDrawWindowWidget::TCursorFactory& cursorFactory() {
 void TDrawWindowWidget::setCursorFactory(TCursorFactory factory) { cursorFactory() = std::move(factory); }
 
 float TDrawWindowWidget::brushRadiusOnScreen() const {
-  return window_->shared().toolStroke().WIDTH * window_->paper().view().zoomValue();
+  return window_->shared().toolStroke().WIDTH * window_->zoomValue();
 }
 
 void TDrawWindowWidget::refreshCursor() { window_->updateCursor(window_->pointerPosition()); }

@@ -18,7 +18,6 @@
 #include "filters/filter_run.h"
 #include "filters/floor_command.h"
 #include "filters/floor_filter.h"
-#include "document/paper.h"
 #include "document/paper_gradient.h"
 #include "filters/gradient_map_filter.h"
 #include "io/image_codecs.h"
@@ -342,7 +341,7 @@ TFormFilterValues::TFormFilterValues(QWidget* parent, CFlt4Core& core, SFilterPr
   if (std::string_view(def.command) == "filterGradientMap") {
     // The stops are the active gradient's, apart from the bytes.
     const uint8_t keep = model_.layerProtect();
-    const DocServices& services = core.document().services();
+    const DocServices& services = core.services();
     setKernelParams([keep, &services](const std::vector<uint8_t>& bytes,
                                       const std::function<bool(const void*, int32_t)>& run) {
       CColorSlotGroup stops(16);
@@ -541,7 +540,7 @@ void TFormFilterValues::ButtonOKClick() {
   // The gradient map applies the gradient picked now, after the list has
   // given the tool window its own choice back.
   if (std::string_view(def_.command) == "filterGradientMap") {
-    if (const CColorSlotGroup* chosen = activeGradientStops(core_.document().services())) keepChosenGradient(*chosen);
+    if (const CColorSlotGroup* chosen = activeGradientStops(core_.services())) keepChosenGradient(*chosen);
   }
   remember(def_, SFilterRemembered{model_.values(), protocol().previewChecked()});
   TFormFilter::ButtonOKClick();

@@ -1,7 +1,6 @@
 #include "toolwin/qt/draw_window_view_commands.h"
 
 #include "canvas/qt/draw_window_widget.h"
-#include "document/paper.h"
 
 namespace pg {
 
@@ -14,9 +13,9 @@ void TDrawWindowViewCommands::zoomToFit() {
 void TDrawWindowViewCommands::zoomOneToOne() {
   TDrawWindow& w = widget_.window();
   if (!w.isIdle()) return;
-  const TPaper& doc = w.paper();
+  const SSize size = w.imageSize();
   // False: already at 1:1.
-  (void)w.setZoomRatio(1, 1, {static_cast<float>(doc.width() / 2), static_cast<float>(doc.height() / 2)});
+  (void)w.setZoomRatio(1, 1, {static_cast<float>(size.W / 2), static_cast<float>(size.H / 2)});
 }
 
 }  // namespace pg

@@ -154,7 +154,7 @@ void TNavigatorPanelView::updateImage() {
   if (w) {
     preview_->setImageSize(w->paper().width(), w->paper().height());
     SSize c = w->clientSize();
-    float z = w->paper().view().zoomValue();
+    float z = w->zoomValue();
     preview_->setViewSize(static_cast<int32_t>(c.W / z), static_cast<int32_t>(c.H / z));
     // The loupe follows the document's display flags.
     loupeView_->Background = loupeBackgroundOf(w->paper().showCanvasColor(), w->paper().showBgPattern());
@@ -241,7 +241,7 @@ void TNavigatorPanelView::show() {
   preview_->setCentre(model_.previewCentre().X, model_.previewCentre().Y);
   if (TDrawWindow* w = model_.window()) {
     SSize c = w->clientSize();
-    float z = w->paper().view().zoomValue();
+    float z = w->zoomValue();
     preview_->setViewSize(static_cast<int32_t>(c.W / z), static_cast<int32_t>(c.H / z));
     // The loupe follows the document's display flags.
     loupeView_->Background = loupeBackgroundOf(w->paper().showCanvasColor(), w->paper().showBgPattern());

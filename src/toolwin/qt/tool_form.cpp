@@ -18,7 +18,6 @@
 #include "core/lookup_mask.h"
 #include "platform/qt/qt_desktop.h"
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "io/qt/file_dialog.h"
@@ -237,7 +236,7 @@ void TToolForm::releaseDocWindow(IToolTarget* window) {
 void TToolForm::bindPanels() {
   IToolTarget* target = model_.docWindow();
   TDrawWindow* w = target ? target->drawWindow() : nullptr;
-  if (w && !w->paper().isReady()) w = nullptr;
+  if (w && !w->documentReady()) w = nullptr;
   if (layerPanel_) {
     layerPanel_->panel().setReplayDisplay(model_.replayDisplay());
     layerPanel_->bind(w);

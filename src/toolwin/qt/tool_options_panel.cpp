@@ -21,7 +21,6 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/shape_values.h"
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include "ui/appearance_manager.h"
 #include "canvas/tool_numbering.h"
 #include "platform/string_table.h"
@@ -558,7 +557,7 @@ void TToolOptionsPanel::drawNibPreview() {
 
 float TToolOptionsPanel::previewZoom() const {
   TDrawWindow* w = model_.docWindow() ? model_.docWindow()->drawWindow() : nullptr;
-  return w ? w->paper().view().zoomValue() : 1.0f;
+  return w ? w->zoomValue() : 1.0f;
 }
 
 CToolOptions::SAspectValues TToolOptionsPanel::editorValues() const {
