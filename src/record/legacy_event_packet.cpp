@@ -40,7 +40,6 @@ constexpr SCodeRow kCodes[] = {
     {kLegacyEndCode, kLegacyEndCode, {0, 0, true}},
 };
 
-constexpr size_t kStrokeHeaderBytes = 17;
 constexpr size_t kStrokePointBytes = 6;
 
 // The code a record starts with; false when fewer than two bytes are left.
@@ -90,6 +89,15 @@ struct SCanvasSize {
   uint16_t code = 0, width = 0, height = 0;
   static void fields(CByteCursor& c, SCanvasSize& r) { c.field(r.code).field(r.width).field(r.height); }
 };
+
+// Reads a record from the start of the bytes through its field list;
+// answers the bytes it took, 0 when they are too few.
+template <class Record>
+size_t takeRecord(const uint8_t* data, size_t size, Record& record) {
+  CByteCursor c = CByteCursor::reading(data, size);
+  Record::fields(c, record);
+  return c.ok() ? c.position() : 0;
+}
 
 void applyStrokeHeader(const SStrokeHeader& h, TStroke& stroke) {
   stroke.setLayerIndex(h.layer);
@@ -282,21 +290,12 @@ bool TEventPacket::readI16(int16_t& v) {
 
 bool TEventPacket::readCode(uint16_t& code) { return readU16(code); }
 
-bool TEventPacket::readStrokeHeader(TStroke& stroke) {
-  uint8_t b[kStrokeHeaderBytes];
-  SStrokeHeader h;
-  if (!readBytes(b, sizeof b) || !readRecord(b, sizeof b, h, strokeHeaderFields)) return false;
-  applyStrokeHeader(h, stroke);
-  return true;
-}
-
 bool TEventPacket::readStrokeBegin(TStroke& stroke, SLegacyPoint& first) {
   // The whole record, points included, must be there before anything is
   // taken from it.
   SStrokeBegin begin;
-  if (!readRecord(bytes_.data() + pos_, remaining(), begin, SStrokeBegin::fields)) return false;
-  const size_t fixed = kStrokeHeaderBytes + kStrokePointBytes + 2;
-  if (remaining() < fixed + size_t{begin.count} * kStrokePointBytes) return false;
+  const size_t fixed = takeRecord(bytes_.data() + pos_, remaining(), begin);
+  if (fixed == 0 || remaining() < fixed + size_t{begin.count} * kStrokePointBytes) return false;
   pos_ += fixed;
   applyStrokeHeader(begin.header, stroke);
   first = {begin.x, begin.y, float(begin.pressure) / 1024.0f};
@@ -307,9 +306,9 @@ bool TEventPacket::readStrokeBegin(TStroke& stroke, SLegacyPoint& first) {
 
 bool TEventPacket::readStrokeBeginKind(TStroke& stroke, std::array<int16_t, 4>& values) {
   SStrokeBeginKind begin;
-  if (!readRecord(bytes_.data() + pos_, remaining(), begin, SStrokeBeginKind::fields) || begin.kind > 4)
-    return false;
-  pos_ += kStrokeHeaderBytes + 2 + 8;
+  const size_t taken = takeRecord(bytes_.data() + pos_, remaining(), begin);
+  if (taken == 0 || begin.kind > 4) return false;
+  pos_ += taken;
   applyStrokeHeader(begin.header, stroke);
   stroke.setKind(uint8_t(begin.kind));
   values = begin.values;

@@ -114,8 +114,6 @@ class TEventPacket {
   const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
-  [[nodiscard]] bool readStrokeHeader(TStroke& stroke);
-
   std::vector<uint8_t> bytes_;
   size_t pos_ = 0;
   int32_t records_ = 0;

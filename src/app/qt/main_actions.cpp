@@ -51,11 +51,6 @@ QAction* TMainActions::action(std::string_view name) const {
   return actionByName(name, id) ? action(id) : nullptr;
 }
 
-bool TMainActions::isBound(std::string_view name) const {
-  EAction id{};
-  return actionByName(name, id) && isBound(id);
-}
-
 void TMainActions::bind(EAction id, Execute execute, Update update, bool checkable) {
   QAction* a = action(id);
   a->setCheckable(checkable);

@@ -47,7 +47,6 @@ class TMainActions : public QObject {
   void bind(EAction id, Execute execute, Update update = {}, bool checkable = false);
   // True when a handler is bound to the command.
   bool isBound(EAction id) const { return bound_.count(action(id)) != 0; }
-  bool isBound(std::string_view name) const;
 
   // Re-evaluates every bound update function.
   void updateAll();

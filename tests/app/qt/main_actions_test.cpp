@@ -27,6 +27,12 @@
 namespace pg {
 namespace {
 
+// Whether the window bound a handler to a table entry's command.
+bool bound(TMainForm& form, const SActionDef& def) {
+  EAction id{};
+  return actionByName(def.name, id) && form.actions().isBound(id);
+}
+
 class MainActionsTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::ensureQtApp(); }
@@ -113,7 +119,7 @@ TEST_F(MainActionsTest, EveryActionWithoutAHandlerIsOneKeptInertOnPurpose) {
   TMainForm form;
   std::map<std::string, const char*> unbound;
   for (const SActionDef& def : actionTable())
-    if (!form.actions().isBound(def.name)) unbound.emplace(std::string(def.name), "");
+    if (!bound(form, def)) unbound.emplace(std::string(def.name), "");
   for (const auto& [name, why] : unbound)
     EXPECT_TRUE(inertActions().count(name)) << name << " has no handler and no reason to stay inert";
   for (const auto& [name, why] : inertActions())
@@ -198,7 +204,7 @@ class MainActionsDocumentTest : public testing::MainFormFixture {
 // runs must not be hidden.
 TEST_F(MainActionsDocumentTest, NoCommandWithAHandlerIsHidden) {
   for (const SActionDef& def : actionTable()) {
-    if (form.actions().isBound(def.name)) {
+    if (bound(form, def)) {
       EXPECT_FALSE(def.hidden) << def.name << " has a handler but can never run";
     }
   }
@@ -207,7 +213,7 @@ TEST_F(MainActionsDocumentTest, NoCommandWithAHandlerIsHidden) {
 TEST_F(MainActionsDocumentTest, EveryCommandIsEnabledWithADocumentOpenUnlessItsConditionSaysNo) {
   form.actions().updateAll();
   for (const SActionDef& def : actionTable()) {
-    if (!form.actions().isBound(def.name)) continue;
+    if (!bound(form, def)) continue;
     const std::string name(def.name);
     const bool enabled = form.actions().action(def.name)->isEnabled();
     if (shutWithAFreshDocument().count(name))
@@ -223,7 +229,7 @@ TEST_F(MainActionsDocumentTest, EveryCommandIsEnabledWithADocumentOpenUnlessItsC
 TEST_F(MainActionsDocumentTest, EveryKeyRunsItsCommandFromTheDocumentWindow) {
   std::vector<std::pair<std::string, QKeySequence>> keys;
   for (const SActionDef& def : actionTable()) {
-    if (!form.actions().isBound(def.name)) continue;
+    if (!bound(form, def)) continue;
     for (const QKeySequence& k : form.actions().action(def.name)->shortcuts()) keys.emplace_back(def.name, k);
   }
   for (const SWindowKey& k : kWindowKeys) keys.emplace_back(k.action, k.key);
