@@ -10,6 +10,7 @@
 #include "document/ant_points.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
+#include "document/tool_window_link.h"
 
 namespace pg {
 namespace {
@@ -27,7 +28,7 @@ std::unique_ptr<CLayerData> paintedLayer(int w, int h) {
 void BM_LayerThumbnail(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
   auto l = paintedLayer(w, h);
-  (void)l->fitThumbnail();  // as above
+  (void)l->fitThumbnail(CToolWindowLink::kDefaultThumbEdge);  // as above
   for (auto _ : state) benchmark::DoNotOptimize(l->updateThumbnail());
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " into 48x36");
 }

@@ -9,6 +9,7 @@
 
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/tool_window_link.h"
 #include "toolwin/doc_window_fixture.h"
 #include "toolwin/layer_lists.h"
 #include "toolwin/layer_panel.h"
@@ -54,7 +55,7 @@ std::unique_ptr<CLayerData> paintedLayer(int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = y * w / h; x < std::min(w, y * w / h + 200); ++x)
       benchmark::DoNotOptimize(l->image->setPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 7)));
-  (void)l->fitThumbnail();  // as above
+  (void)l->fitThumbnail(CToolWindowLink::kDefaultThumbEdge);  // as above
   return l;
 }
 

@@ -45,25 +45,32 @@ inline void silenceMessages() {
 // work runs on the calling thread (the fuzzer runs one input at a time, and
 // handing a small job to other threads costs more than the job); tile memory
 // comes page by page as it is written instead of being made present a chunk
-// at a time; and list thumbnails are 8 pixels on a side, so that every layer
-// and mask a file holds is not averaged into 48 x 48 pixels of its own.
+// at a time. The documents of a run are given its small thumbnails
+// (DocServices::toolWindow = thumbnails()): list thumbnails 8 pixels on a
+// side, so that every layer and mask a file holds is not averaged into
+// 48 x 48 pixels of its own.
 class MemoryBudget {
  public:
   static constexpr size_t kLargestSide = 2048;
   static constexpr size_t kLargestBlock = kLargestSide * kLargestSide * 4;
   static constexpr int64_t kTiles = 32768;
-  MemoryBudget() : workers_(setParallelWorkers(1)), link_(setToolWindowLink(&smallThumbnails())) {
+  MemoryBudget() : workers_(setParallelWorkers(1)) {
     (void)setAllocFailHook([](size_t bytes) { return bytes > kLargestBlock; });
     tilePool().setFailAfter(kTiles);
   }
   ~MemoryBudget() {
     tilePool().setFailAfter(-1);
     (void)setAllocFailHook(nullptr);
-    (void)setToolWindowLink(link_);
     (void)setParallelWorkers(workers_);
   }
   MemoryBudget(const MemoryBudget&) = delete;
   MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+  // The tool window of the run's documents: it only sizes their thumbnails.
+  static CToolWindowLink* thumbnails() {
+    static SmallThumbnails link;
+    return &link;
+  }
 
  private:
   class SmallThumbnails final : public CToolWindowLink {
@@ -71,13 +78,8 @@ class MemoryBudget {
     int32_t layerThumbHeight() const override { return 8; }
     int32_t maskThumbHeight() const override { return 8; }
   };
-  static SmallThumbnails& smallThumbnails() {
-    static SmallThumbnails link;
-    return link;
-  }
 
   const int workers_;
-  CToolWindowLink* const link_;
   const CTilePoolFirstWriteScope firstWrite_;
 };
 

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The memory of a small machine: larger documents take the
   // out-of-memory paths instead of seconds of every run.
   const fuzz::MemoryBudget budget;
-  TPaper doc(nullptr, DocServices{});
+  DocServices services;
+  services.toolWindow = fuzz::MemoryBudget::thumbnails();
+  TPaper doc(nullptr, services);
   (void)doc.setSize(nullptr, 3, 2);  // a small document: fails only without memory
   TEventPacket packet;
   const SLegacyImportResult r = importLegacyBytes(data, size, "fuzz.lgb", doc, packet);

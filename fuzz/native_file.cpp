@@ -99,8 +99,10 @@ void readChunksAlone(const uint8_t* data, size_t size) {
   const SNativeHeader h = parseNativeHeader(data);
   CLayerMngr layers(24);
   layers.setDocumentSize(int32_t(h.width), int32_t(h.height));
+  layers.setThumbSource(fuzz::MemoryBudget::thumbnails());
   CMaskMngr masks(16);
   masks.setDocumentSize(int32_t(h.width), int32_t(h.height));
+  masks.setThumbSource(fuzz::MemoryBudget::thumbnails());
   masks.clear();
   DocServices services;
   services.makeRecorder = eventStoreRecorderFactory();
@@ -135,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     DocServices services;
     services.makeRecorder = eventStoreRecorderFactory();
+    services.toolWindow = fuzz::MemoryBudget::thumbnails();
     TPaper doc(nullptr, services);
     CFixedMemStream in(data, int64_t(size));
     const FileResult code = readNativeStream(in, doc, "fuzz.kci");

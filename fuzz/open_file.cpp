@@ -130,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // out-of-memory paths instead of seconds of every run.
   const fuzz::MemoryBudget budget;
   CCanvasShared shared;
+  shared.docServices.toolWindow = fuzz::MemoryBudget::thumbnails();
   test::FakeHost host;  // it answers every question with its refusing button
   TDrawWindow window(shared, &host);
   // A small window: what the target explores is the open, not the display

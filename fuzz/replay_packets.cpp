@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setMessageBatchMode(true);
   DocServices services;
   services.makeRecorder = eventStoreRecorderFactory();
+  services.toolWindow = fuzz::MemoryBudget::thumbnails();
   TPaper doc(nullptr, services);
   TFlowImage flow(&doc);
   doc.setFlowImage(&flow);

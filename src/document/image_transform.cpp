@@ -245,7 +245,7 @@ std::unique_ptr<CLayerData> CImageTransform::turnedLayer(const CLayerData& layer
   }
   turned->width = docSize.H;
   turned->height = docSize.W;
-  (void)turned->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)turned->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   return turned;
 }
 
@@ -329,8 +329,9 @@ namespace {
 // A rebuilt layer trimmed to what it needs: the tiles that hold any alpha,
 // never less than the document. Kept as it is when the trimmed size takes
 // as many tiles each way as the image has already; null when the trimmed
-// copy cannot be made (the untrimmed layer then stays in use).
-std::unique_ptr<CLayerData> trimmedToDocument(std::unique_ptr<CLayerData> layer, SSize doc) {
+// copy cannot be made (the untrimmed layer then stays in use). A trimmed
+// copy's thumbnail is fitted to the edge.
+std::unique_ptr<CLayerData> trimmedToDocument(std::unique_ptr<CLayerData> layer, SSize doc, int32_t thumbEdge) {
   if (!layer || !layer->image) return layer;
   layer->image->compact();
   const TRect image = layer->imageRect();
@@ -359,7 +360,7 @@ std::unique_ptr<CLayerData> trimmedToDocument(std::unique_ptr<CLayerData> layer,
   trimmed->width = layer->width;
   trimmed->height = layer->height;
   trimmed->image->compact();
-  (void)trimmed->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)trimmed->fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
   (void)trimmed->updateThumbnail();  // a thumbnail that fails stays stale
   return trimmed;
 }
@@ -391,7 +392,9 @@ bool CImageTransform::rotateLayer90(TFlowImage& flow, int32_t index, bool record
         });
       }))
     return false;
-  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}));
+  return CLayerOps(doc_).layerReplaced(
+      edit, kUndoLayerReplaced, &flow, index,
+      trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}, doc_.layers()->thumbEdge()));
 }
 
 bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, float degrees) {
@@ -444,7 +447,7 @@ bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, 
   turned->offsetY = -cover.Top;
   turned->width = doc_.width();
   turned->height = doc_.height();
-  (void)turned->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)turned->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)turned->updateThumbnail();  // a thumbnail that fails stays stale
   uint32_t bits = 0;
   std::memcpy(&bits, &degrees, sizeof bits);
@@ -452,7 +455,9 @@ bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, 
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommandEx(index, u16of(index), 38, {.value = bits}); });
       }))
     return false;
-  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}));
+  return CLayerOps(doc_).layerReplaced(
+      edit, kUndoLayerReplaced, &flow, index,
+      trimmedToDocument(std::move(turned), SSize{doc_.width(), doc_.height()}, doc_.layers()->thumbEdge()));
 }
 
 bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, int32_t w, int32_t h) {
@@ -479,7 +484,7 @@ bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, i
   scaled->offsetY = oy;
   scaled->width = doc_.width();
   scaled->height = doc_.height();
-  (void)scaled->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)scaled->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)scaled->updateThumbnail();  // a thumbnail that fails stays stale
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
@@ -488,7 +493,9 @@ bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, i
         });
       }))
     return false;
-  return CLayerOps(doc_).layerReplaced(edit, kUndoLayerReplaced, &flow, index, trimmedToDocument(std::move(scaled), SSize{doc_.width(), doc_.height()}));
+  return CLayerOps(doc_).layerReplaced(
+      edit, kUndoLayerReplaced, &flow, index,
+      trimmedToDocument(std::move(scaled), SSize{doc_.width(), doc_.height()}, doc_.layers()->thumbEdge()));
 }
 
 bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& beforeChange) {
@@ -519,7 +526,8 @@ bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& b
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
   if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
-  for (int32_t i = 0; i < doc_.layers()->count(); ++i) (void)doc_.layers()->getLayer(i)->fitThumbnail();  // a thumbnail that fails stays stale
+  CLayerMngr& layers = *doc_.layers();
+  for (int32_t i = 0; i < layers.count(); ++i) (void)layers.getLayer(i)->fitThumbnail(layers.thumbEdge());  // a thumbnail that fails stays stale
   return true;
 }
 
@@ -562,6 +570,7 @@ std::unique_ptr<CLayerMngr> CImageTransform::buildLayerList(SSize docSize,
   auto list = std::make_unique<CLayerMngr>(std::max(doc_.layers()->count(), 1));
   list->setDocumentSize(docSize.W, docSize.H);
   list->setNameCounter(doc_.layers()->nameCounter());
+  list->setThumbSource(doc_.layers()->thumbSource());
   for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
     const CLayerData& old = *doc_.layers()->getLayer(i);
     std::unique_ptr<CLayerData> l = make(old);
@@ -573,7 +582,7 @@ std::unique_ptr<CLayerMngr> CImageTransform::buildLayerList(SSize docSize,
   }
   list->renumber();
   list->setCurrent(doc_.layers()->current());
-  for (int32_t i = 0; i < list->count(); ++i) (void)list->getLayer(i)->fitThumbnail();  // a thumbnail that fails stays stale
+  for (int32_t i = 0; i < list->count(); ++i) (void)list->getLayer(i)->fitThumbnail(list->thumbEdge());  // a thumbnail that fails stays stale
   return list;
 }
 
@@ -694,7 +703,7 @@ bool CImageTransform::reframeInPlace(CDocEdit& edit, SSize newSize,
     l->id = old.id;
     l->width = newSize.W;
     l->height = newSize.H;
-    (void)l->fitThumbnail();  // a thumbnail that fails stays stale
+    (void)l->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
     (void)doc_.layers()->replaceLayer(i, std::move(l));  // frees the old layer; i is within the list
   }
   doc_.setSizeValue(newSize.W, newSize.H);

@@ -81,7 +81,8 @@ bool CLayerData::createImage(int32_t w, int32_t h, int32_t mode) {
   } catch (const std::bad_alloc&) {
     thumbnail.reset();
   }
-  (void)fitThumbnail();  // a thumbnail that fails stays stale
+  // The default edge: the list the layer joins fits it to its own.
+  (void)fitThumbnail(CToolWindowLink::kDefaultThumbEdge);  // a thumbnail that fails stays stale
   return true;
 }
 
@@ -119,10 +120,7 @@ bool CLayerData::resizeThumbnail(int32_t boxW, int32_t boxH) {
   return true;
 }
 
-bool CLayerData::fitThumbnail() {
-  const int32_t edge = toolWindowLink().layerThumbHeight();
-  return resizeThumbnail(edge, edge);
-}
+bool CLayerData::fitThumbnail(int32_t edge) { return resizeThumbnail(edge, edge); }
 
 bool CLayerData::updateThumbnail() {
   if (!hasImage() || !thumbnail || !thumbnail->IsAllocated()) return false;

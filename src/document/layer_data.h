@@ -54,8 +54,8 @@ class CLayerData {
   // Sizes the thumbnail to fit the box keeping the nominal size's aspect
   // (at least 1 pixel a side) and fills it white.
   [[nodiscard]] bool resizeThumbnail(int32_t boxW, int32_t boxH);
-  // resizeThumbnail into the layer list's thumbnail square.
-  [[nodiscard]] bool fitThumbnail();
+  // resizeThumbnail into a square of the edge (the layer list's thumbEdge).
+  [[nodiscard]] bool fitThumbnail(int32_t edge);
   // Draws the nominal rectangle of the image, averaged, into the thumbnail.
   [[nodiscard]] bool updateThumbnail();
   // Notes a changed rectangle of the image (image coordinates) without

@@ -203,7 +203,8 @@ bool CLayerFill::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t 
     return false;
   }
   made->image->compact();
-  (void)made->updateThumbnail();  // a thumbnail that fails stays stale
+  (void)made->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
+  (void)made->updateThumbnail();  // as above
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return mode == 0 && !keep ? e.recordMaskCommand(index, u16(maskIndex), kMaskNewLayer)

@@ -72,7 +72,7 @@ bool CLayerMngr::mergeLayers(int32_t dst, int32_t src, bool keepOld, uint32_t fl
   }
 
   // 2. It stands in for the lower layer.
-  (void)merged->resizeThumbnail(thumbWidth_, thumbHeight_);  // a thumbnail that fails stays stale
+  (void)merged->resizeThumbnail(thumbEdge(), thumbEdge());  // a thumbnail that fails stays stale
   merged->setId(lower->id);
   if (flags & kMergeCopyAll) {
     merged->copyAttributes(*lower);

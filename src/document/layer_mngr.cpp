@@ -19,7 +19,10 @@ CLayerMngr::CLayerMngr(int32_t capacity) {
       // Only a hint: the list grows as layers come.
     }
   }
-  thumbWidth_ = thumbHeight_ = toolWindowLink().layerThumbHeight();
+}
+
+int32_t CLayerMngr::thumbEdge() const {
+  return thumbs_ != nullptr ? thumbs_->layerThumbHeight() : CToolWindowLink::kDefaultThumbEdge;
 }
 
 CLayerMngr::~CLayerMngr() = default;
@@ -104,6 +107,7 @@ int32_t CLayerMngr::insertLayer(int32_t index, int32_t w, int32_t h, int32_t mod
     return -1;
   }
   CLayerData* l = getLayer(at);
+  (void)l->fitThumbnail(thumbEdge());  // a thumbnail that fails stays stale
   l->opacity = opacity;
   l->visible = visible;
   l->width = docWidth_;

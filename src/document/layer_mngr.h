@@ -14,6 +14,7 @@
 namespace pg {
 
 class CLayerMngr;
+class CToolWindowLink;
 
 // What applying undo through the layer list needs of one side (undo or redo)
 // of an undo manager. The undo manager implements it.
@@ -47,8 +48,12 @@ class CLayerMngr {
   void setDocumentSize(int32_t w, int32_t h);
   int32_t docWidth() const { return docWidth_; }
   int32_t docHeight() const { return docHeight_; }
-  int32_t thumbWidth() const { return thumbWidth_; }
-  int32_t thumbHeight() const { return thumbHeight_; }
+  // The thumbnails' edge is the tool window's: a document hands its link to
+  // the lists it takes in (a list without one fits to the default edge).
+  void setThumbSource(const CToolWindowLink* link) { thumbs_ = link; }
+  const CToolWindowLink* thumbSource() const { return thumbs_; }
+  // The edge of the square the layers' thumbnails are fitted into.
+  int32_t thumbEdge() const;
 
   // ---- names ----
   // "レイヤ" followed by nameCounter + step.
@@ -180,8 +185,7 @@ class CLayerMngr {
   int32_t current_ = -1;
   int32_t docWidth_ = 0;
   int32_t docHeight_ = 0;
-  int32_t thumbWidth_ = 0;
-  int32_t thumbHeight_ = 0;
+  const CToolWindowLink* thumbs_ = nullptr;
   int32_t nameCounter_ = 0;
   std::vector<uint8_t> linkBuffer_;  // scratch copy of every link level
 };

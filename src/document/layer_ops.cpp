@@ -247,7 +247,7 @@ bool CLayerOps::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32
   // Whole-layer fills of one value keep every tile uniform: they cannot fail.
   (void)made->image->fillModeNeutralAll(static_cast<uint32_t>(mode));
   (void)made->image->fillAlphaAll(doc_.isStandardMode() ? 0 : 255);
-  (void)made->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)made->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   made->fillThumbnail(doc_.isStandardMode());
   if (finish) finish(*made);
   return layerInserted(edit, kUndoNewLayer, flow, at, before);
@@ -311,7 +311,7 @@ bool CLayerOps::duplicateLayer(TFlowImage* flow, int32_t index, bool record) {
   const int32_t at = doc_.layers()->insertExisting(index + 1, std::move(copy));
   if (at < 0) return false;
   CLayerData* made = doc_.layers()->getLayer(at);
-  (void)made->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)made->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)made->updateThumbnail();  // a thumbnail that fails stays stale
   return layerInserted(edit, kUndoDuplicateLayer, flow, at, before);
 }
@@ -492,7 +492,7 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
   merged->offsetY = -u.Top;
   merged->width = doc_.width();
   merged->height = doc_.height();
-  (void)merged->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)merged->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)merged->updateThumbnail();  // a thumbnail that fails stays stale
   return merged;
 }
@@ -565,7 +565,7 @@ bool CLayerOps::cropLayer(TFlowImage* flow, int32_t index, bool record) {
   cropped->copyAttributes(*layer);
   cropped->id = layer->id;
   cropped->image->compact();
-  (void)cropped->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)cropped->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)cropped->updateThumbnail();  // a thumbnail that fails stays stale
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordLayerCommand(index, u16(index), kLayerCrop); });
@@ -609,7 +609,7 @@ std::unique_ptr<CLayerData> CLayerOps::rebuiltForOffset(const CLayerData& layer,
   rebuilt->offsetX = -cover.Left;
   rebuilt->offsetY = -cover.Top;
   rebuilt->image->compact();
-  (void)rebuilt->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)rebuilt->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)rebuilt->updateThumbnail();  // a thumbnail that fails stays stale
   return rebuilt;
 }
@@ -751,7 +751,7 @@ bool CLayerOps::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::
   } else {
     doc_.layers()->getLayer(at)->name = name;
   }
-  (void)doc_.layers()->getLayer(at)->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)doc_.layers()->getLayer(at)->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)doc_.layers()->getLayer(at)->updateThumbnail();  // a thumbnail that fails stays stale
   return layerInserted(edit, kUndoPasteAsLayer, flow, at, before);
 }

@@ -7,7 +7,6 @@
 #include "core/block_image.h"
 #include "core/planes.h"
 #include "document/mask_mngr.h"
-#include "document/tool_window_link.h"
 
 namespace pg {
 
@@ -211,7 +210,7 @@ std::unique_ptr<CMaskData> CMaskMngr::installRebuilt(int32_t i, std::unique_ptr<
 // ---- thumbnails -------------------------------------------------------------
 
 bool CMaskMngr::updateMaskThumbnail(CMaskData& mask) const {
-  const int32_t edge = toolWindowLink().maskThumbHeight();
+  const int32_t edge = thumbEdge();
   return mask.updateThumbnail(docWidth_, docHeight_, edge, edge);
 }
 

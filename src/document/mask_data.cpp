@@ -99,7 +99,8 @@ bool maskFromLayer(CMaskData& mask, const CLayerData& layer, uint32_t word, Fill
   mask.image = std::move(img);
   mask.offsetX = layer.offsetX;
   mask.offsetY = layer.offsetY;
-  (void)mask.fitThumbnail(layer.width, layer.height);  // a thumbnail that fails stays stale
+  // The default edge: the document that takes the mask in fits it to its own.
+  (void)mask.fitThumbnail(layer.width, layer.height, CToolWindowLink::kDefaultThumbEdge);  // a thumbnail that fails stays stale
   mask.name = derivedName(word, layer.name);
   return true;
 }
@@ -238,8 +239,7 @@ bool CMaskData::drawThumbnail(int32_t docW, int32_t docH) {
                                  SRectXYWH{offsetX, offsetY, docW, docH});
 }
 
-bool CMaskData::fitThumbnail(int32_t docW, int32_t docH) {
-  const int32_t edge = toolWindowLink().maskThumbHeight();
+bool CMaskData::fitThumbnail(int32_t docW, int32_t docH, int32_t edge) {
   return updateThumbnail(docW, docH, edge, edge);
 }
 

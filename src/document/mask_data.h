@@ -69,8 +69,8 @@ class CMaskData {
   [[nodiscard]] bool resizeThumbnail(int32_t docW, int32_t docH, int32_t boxW, int32_t boxH);
   // Draws the document area of the mask scaled into the thumbnail.
   [[nodiscard]] bool drawThumbnail(int32_t docW, int32_t docH);
-  // resizeThumbnail into the mask list's square, then drawThumbnail.
-  [[nodiscard]] bool fitThumbnail(int32_t docW, int32_t docH);
+  // resizeThumbnail into a square of the edge, then drawThumbnail.
+  [[nodiscard]] bool fitThumbnail(int32_t docW, int32_t docH, int32_t edge);
   // resizeThumbnail into (boxW, boxH), then drawThumbnail.
   [[nodiscard]] bool updateThumbnail(int32_t docW, int32_t docH, int32_t boxW, int32_t boxH);
 

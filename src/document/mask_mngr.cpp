@@ -30,6 +30,10 @@ CMaskMngr::CMaskMngr(int32_t capacity) : ants_(nullptr, CAntPoints::kDefaultPatt
 
 CMaskMngr::~CMaskMngr() = default;
 
+int32_t CMaskMngr::thumbEdge() const {
+  return thumbs_ != nullptr ? thumbs_->maskThumbHeight() : CToolWindowLink::kDefaultThumbEdge;
+}
+
 void CMaskMngr::setDocumentSize(int32_t w, int32_t h) {
   docWidth_ = w;
   docHeight_ = h;

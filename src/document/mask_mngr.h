@@ -15,6 +15,7 @@
 
 namespace pg {
 
+class CToolWindowLink;
 class TChannel;
 class TMTC;
 
@@ -41,6 +42,12 @@ class CMaskMngr {
   void setDocumentSize(int32_t w, int32_t h);
   int32_t docWidth() const { return docWidth_; }
   int32_t docHeight() const { return docHeight_; }
+  // The thumbnails' edge is the tool window's: a document hands its link to
+  // the lists it takes in (a list without one fits to the default edge).
+  void setThumbSource(const CToolWindowLink* link) { thumbs_ = link; }
+  const CToolWindowLink* thumbSource() const { return thumbs_; }
+  // The edge of the square the masks' thumbnails are fitted into.
+  int32_t thumbEdge() const;
 
   // ---- access ----
   int32_t count() const { return static_cast<int32_t>(masks_.size()); }
@@ -171,6 +178,7 @@ class CMaskMngr {
   int32_t tracedIndex_ = -1;
   int32_t docWidth_ = 0;
   int32_t docHeight_ = 0;
+  const CToolWindowLink* thumbs_ = nullptr;
   CAntPoints ants_;
 };
 

@@ -536,7 +536,7 @@ bool CMaskOps::newMaskFromLayer(TFlowImage& flow, int32_t layerIndex, int32_t so
   if (!built || !made->hasImage()) return false;
   made->offsetX = layer->offsetX;
   made->offsetY = layer->offsetY;
-  (void)made->fitThumbnail(doc_.width(), doc_.height());  // a thumbnail that fails stays stale
+  (void)made->fitThumbnail(doc_.width(), doc_.height(), doc_.masks()->thumbEdge());  // a thumbnail that fails stays stale
   // A merge mode is noted but the new mask is inserted plainly; replay
   // reproduces the plain insertion only.
   (void)mergeMode;

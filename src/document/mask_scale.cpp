@@ -44,7 +44,7 @@ std::unique_ptr<CMaskData> CMaskMngr::scaleMask(int32_t i, SSize newDocSize, int
   s->offsetX = static_cast<int32_t>(ox);
   s->offsetY = static_cast<int32_t>(oy);
   s->name = m->name;
-  (void)s->fitThumbnail(newDocSize.W, newDocSize.H);  // a thumbnail that fails stays stale
+  (void)s->fitThumbnail(newDocSize.W, newDocSize.H, thumbEdge());  // a thumbnail that fails stays stale
   return s;
 }
 
@@ -91,6 +91,7 @@ std::unique_ptr<CMaskMngr> CMaskMngr::makeScaledMaskList(SSize newDocSize, int32
   list->fixCurrent();
   list->setDocumentSize(newDocSize.W, newDocSize.H);
   list->ants_.setView(ants_.view());
+  list->thumbs_ = thumbs_;
   return list;
 }
 

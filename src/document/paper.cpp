@@ -67,10 +67,14 @@ TPaper::TPaper(IDocWindow* owner, DocServices services)
   // The document gradient starts from the tool window's active gradient.
   gradient_.takeStops(services_.gradientLink().activeGradient());
   CGradientInUse(*this).applyGradientOptions();
+  // The lists fit their thumbnails to the tool window's edges, read when a
+  // thumbnail is fitted: a change of the panels' size reaches new thumbnails.
   layers_ = std::make_unique<CLayerMngr>(24);
+  layers_->setThumbSource(&services_.toolWindowLink());
   try {
     masks_ = std::make_unique<CMaskMngr>(16);
     masks_->setAntsView(antsView_.get());
+    masks_->setThumbSource(&services_.toolWindowLink());
   } catch (const std::exception&) {
     debugOutput("failed to create maskMngr!\n");
   }
@@ -408,6 +412,8 @@ bool TPaper::undoRotateImage90(bool clockwise) {
 bool TPaper::undoExchangeLayerList(std::unique_ptr<CLayerMngr>& list) {
   if (!list) return false;
   std::swap(layers_, list);
+  // A list made apart (a file read, a rebuilt image) joins the document.
+  layers_->setThumbSource(&services_.toolWindowLink());
   width_ = layers_->docWidth();
   height_ = layers_->docHeight();
   if (masks_) masks_->setDocumentSize(width_, height_);
@@ -418,6 +424,7 @@ bool TPaper::undoExchangeMaskList(std::unique_ptr<CMaskMngr>& list) {
   if (!list) return false;
   std::swap(masks_, list);
   masks_->setAntsView(antsView_.get());
+  masks_->setThumbSource(&services_.toolWindowLink());
   // The list comes back from before a change of size, which was set on it
   // while it was still in place: it takes the document's size now.
   masks_->setDocumentSize(width_, height_);

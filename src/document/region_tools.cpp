@@ -457,7 +457,7 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
   auto rec = makeReplacedLayerUndo(doc_, kUndoLayerReplaced, layerIndex, std::move(old));
   edit.undoAfter(rec);
   doc_.markModified(true);
-  (void)now->fitThumbnail();  // a thumbnail that fails stays stale
+  (void)now->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   doc_.repaintLayer(layerIndex);
   doc_.loadFlowImage(flow, layerIndex, true);
   return true;

@@ -3,7 +3,10 @@
 // layer and mask panels and the edge of the list thumbnails. The tool window
 // implements this interface and the main window hands it to every document
 // (DocServices::toolWindow); without one, the do-nothing default answers and
-// the thumbnails use the default edge.
+// the thumbnails use the default edge. The document hands it on to its layer
+// and mask lists (setThumbSource), which fit their thumbnails to its edges;
+// a list made apart from a document (a file read, a test) is given it by
+// whoever makes it, or fits to the default edge.
 #include <cstdint>
 
 namespace pg {
@@ -25,15 +28,5 @@ class CToolWindowLink {
   virtual void refreshLayerList() {}
   virtual void refreshMaskList() {}
 };
-
-// The link the layers and masks fit their thumbnails to: the installed one,
-// else a do-nothing default. Only the thumbnails' edges are read here (layers
-// are fitted where no document is at hand: file readers, clones); the
-// documents reach the panels through their services.
-CToolWindowLink& toolWindowLink();
-
-// Installs a link (not owned; nullptr restores the default) and answers the
-// previous one, so that tests can put it back.
-CToolWindowLink* setToolWindowLink(CToolWindowLink* link);
 
 }  // namespace pg

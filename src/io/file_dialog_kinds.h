@@ -22,6 +22,19 @@ struct SFileDialogKind {
   bool preview = false;
 };
 
+// What a dialog of a kind is asked and answers, in and out: the chosen file
+// name, the filter index (from 1) and the folder; initialName proposes a
+// name.
+struct SFileDialogRequest {
+  int32_t kind = 0;
+  std::string initialName;
+  std::string fileName;
+  int32_t filterIndex = 1;
+  std::string folder;
+  bool showPreview = true;  // the preview check box, kept in the preferences
+  bool openPaused = false;  // the recordings' open dialog: "open paused"
+};
+
 // Mode and preview of a kind (an open dialog without preview beyond 18).
 SFileDialogKind fileDialogKind(int32_t kind);
 std::string buildFileFilter(int32_t kind);

@@ -157,6 +157,7 @@ SLegacyImportResult importLegacyBytes(const uint8_t* data, size_t size, const st
   SLegacyImportResult result = outcome(h.storage == 0 ? LegacyImport::Layers : LegacyImport::NoLayers);
   auto layers = std::make_unique<CLayerMngr>(24);
   layers->setDocumentSize(h.width, h.height);
+  layers->setThumbSource(&doc.services().toolWindowLink());
   size_t at = kLegacyDocHeaderBytes;
   bool cut = false;
   if (h.storage == 0) {
@@ -198,18 +199,14 @@ SLegacyImportResult importLegacyBytes(const uint8_t* data, size_t size, const st
       flipVertical(plane);
       if (!placePlane(plane, *layer->image)) return outcome(LegacyImport::Unreadable);
       if (rec.kind < 3) layer->setAlphaAll(255);
-      (void)layer->fitThumbnail();  // a thumbnail that fails stays stale
-      (void)layer->updateThumbnail();  // as above
+      (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
     }
   }
   if (layers->count() == 0) {
     // Nothing could be read: the document keeps one white layer.
     const int32_t index = layers->insertLayer(0, h.width, h.height, lbmNormal, false, 255, true);
     (void)layers->setDefaultName(index, 1);  // a failed insert (-1) names nothing and is found below
-    if (CLayerData* layer = layers->getLayer(index)) {
-      (void)layer->fitThumbnail();  // a thumbnail that fails stays stale
-      (void)layer->updateThumbnail();  // as above
-    }
+    if (CLayerData* layer = layers->getLayer(index)) (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
   }
   layers->setCurrent(std::min<int32_t>(h.currentLayer, layers->lastIndex()));
   if (!install(doc, layers, h, name)) return outcome(LegacyImport::Unreadable);

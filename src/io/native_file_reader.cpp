@@ -108,12 +108,15 @@ struct Staged {
   std::unique_ptr<CMaskMngr> masks;
 };
 
-Staged makeStaged(int32_t w, int32_t h) {
+// The lists fit their thumbnails to the edges of the document's tool window.
+Staged makeStaged(int32_t w, int32_t h, const CToolWindowLink& thumbs) {
   Staged s;
   s.layers = std::make_unique<CLayerMngr>(24);
   s.layers->setDocumentSize(w, h);
+  s.layers->setThumbSource(&thumbs);
   s.masks = std::make_unique<CMaskMngr>(16);
   s.masks->setDocumentSize(w, h);
+  s.masks->setThumbSource(&thumbs);
   // The list starts as empty as the file's masks find it.
   s.masks->clear();
   s.masks->setNameCounter(0);
@@ -164,10 +167,7 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
   (void)s.layers->refreshLinkBuffer();  // an empty buffer is refilled by its next reader
   if (s.layers->count() == 0) {
     const int32_t at = s.layers->insertLayer(0, int32_t(h.width), int32_t(h.height), lbmNormal, false, 255, true);
-    if (CLayerData* layer = s.layers->getLayer(at)) {
-      (void)layer->fitThumbnail();  // a thumbnail that fails stays stale
-      (void)layer->updateThumbnail();  // as above
-    }
+    if (CLayerData* layer = s.layers->getLayer(at)) (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
   }
   const int32_t layer = (h.flags & kNativeLayers) ? std::min<int32_t>(h.currentLayer, s.layers->lastIndex()) : 0;
   s.layers->setCurrent(layer);
@@ -288,7 +288,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
         showProgressDlg(total, formatRes(kResNativeLoadingTitle, {resString(kResNativeImageWord), baseName(name)}),
                         formatRes(kResNativeLoadingText, {resString(kResNativeImageWord)}));
 
-    Staged staged = makeStaged(int32_t(h.width), int32_t(h.height));
+    Staged staged = makeStaged(int32_t(h.width), int32_t(h.height), doc.services().toolWindowLink());
     const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
     SNativeReadNotes notes;
     const FileResult loop = readNativeChunks(stream, target, *progress, notes);

@@ -211,7 +211,8 @@ struct LayerRecord {
 }
 
 // Reads the name and the tiles into the layer made for the record.
-[[nodiscard]] FileResult fillLayer(CStream& stream, CLayerData& layer, const LayerRecord& rec, uint32_t size, IProgress& progress) {
+[[nodiscard]] FileResult fillLayer(CStream& stream, CLayerData& layer, const LayerRecord& rec, uint32_t size, IProgress& progress,
+                                   int32_t thumbEdge) {
   layer.offsetX = rec.offsetX;
   layer.offsetY = rec.offsetY;
   layer.width = rec.width;
@@ -230,7 +231,7 @@ struct LayerRecord {
   progress.setText(formatRes(kResNativeLoadingText, {layer.name}));
   if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks); code != kRcOk) return code;
   layer.image->compact();
-  (void)layer.fitThumbnail();  // a thumbnail that fails stays stale
+  (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
   (void)layer.updateThumbnail();  // as above
   return kRcOk;
 }
@@ -260,7 +261,7 @@ FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IP
         const int32_t index = int32_t(std::min<uint32_t>(rec.index, uint32_t(layers.count())));
         at = layers.insertLayer(index, rec.imageWidth, rec.imageHeight, rec.blendMode, false, rec.opacity,
                                 (rec.flags & 0x1) != 0);
-        code = at < 0 ? kRcLayerCreate : fillLayer(stream, *layers.getLayer(at), rec, size, progress);
+        code = at < 0 ? kRcLayerCreate : fillLayer(stream, *layers.getLayer(at), rec, size, progress, layers.thumbEdge());
       }
     }
   } catch (const std::bad_alloc&) {

@@ -130,17 +130,27 @@ TEST(LayerData, ThumbnailKeepsTheAspect) {
   }
 }
 
-TEST(LayerData, ThumbnailEdgeComesFromTheToolWindow) {
+TEST(LayerMngr, NewLayersFitTheirThumbnailsToTheListsSource) {
   struct Link : CToolWindowLink {
-    int32_t layerThumbHeight() const override { return 20; }
+    int32_t layerThumbHeight() const override { return edge; }
+    int32_t edge = 20;
   } link;
-  CToolWindowLink* old = setToolWindowLink(&link);
-  CLayerData l(0, false);
-  const bool made = l.createImage(100, 50, kModeNormal);
-  setToolWindowLink(old);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(l.thumbnail->Width, 20);
-  EXPECT_EQ(l.thumbnail->Height, 10);
+  CLayerMngr withLink, without;
+  withLink.setThumbSource(&link);
+  struct Case {
+    CLayerMngr* list;
+    int32_t edge;  // of the link, when the list has it
+    int32_t tw, th;
+  } cases[] = {{&without, 0, 48, 24}, {&withLink, 20, 20, 10}, {&withLink, 30, 30, 15}};
+  for (const Case& c : cases) {
+    link.edge = c.edge;
+    c.list->setDocumentSize(100, 50);
+    const int32_t at = c.list->insertLayer(0, 100, 50, kModeNormal, false, 255, true);
+    ASSERT_GE(at, 0);
+    const CLayerData& l = *c.list->getLayer(at);
+    EXPECT_EQ(l.thumbnail->Width, c.tw) << c.edge;
+    EXPECT_EQ(l.thumbnail->Height, c.th) << c.edge;
+  }
 }
 
 TEST(LayerData, ThumbnailShowsTheNominalRectangle) {

@@ -348,7 +348,7 @@ TEST(PaperThumbnails, ChangesReadLaterGiveTheSamePixelsAsAWholeUpdate) {
   ViewFixture f(150, 90, 64, 48);
   const int32_t i = f.randomLayer(0, 21, lbmNormal, 190, 130, 17, 23);  // larger than the document
   CLayerData& l = *f.layer(i);
-  ASSERT_TRUE(l.fitThumbnail());
+  ASSERT_TRUE(l.fitThumbnail(f.doc->layers()->thumbEdge()));
   ASSERT_TRUE(l.updateThumbnail());
   std::mt19937 rng(8);
   for (int round = 0; round < 40; ++round) {

@@ -1,10 +1,16 @@
 // The document: its defaults, what it owns, and the layer-list basics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "doc_fixture.h"
+#include "document/image_transform.h"
+#include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/mask_ops.h"
+#include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/debug_output.h"
@@ -198,6 +204,49 @@ TEST(Paper, MessagesGoToTheWarningBox) {
   f.doc->showExceptionMessage();
   EXPECT_EQ(f.messages.warnings(),
             (std::vector<std::string>{"メモリ不足のため実行できませんでした！", "例外発生のため実行できません！"}));
+}
+
+// Every layer and mask the document makes takes the thumbnail edges of the
+// tool window it was given, however it was made.
+TEST(Paper, MadeLayersAndMasksFitTheToolWindowsThumbnails) {
+  struct Link : CToolWindowLink {
+    int32_t layerThumbHeight() const override { return 20; }
+    int32_t maskThumbHeight() const override { return 10; }
+  } link;
+  DocServices links;
+  links.toolWindow = &link;
+  struct Case {
+    const char* what;
+    std::function<bool(DocFixture&)> make;
+  } cases[] = {
+      {"inserted", [](DocFixture& f) { return f.addLayer(1, 9) == 1; }},
+      {"duplicated", [](DocFixture& f) { return CLayerOps(*f.doc).duplicateLayer(f.flow.get(), 0, false); }},
+      {"turned", [](DocFixture& f) { return CImageTransform(*f.doc).rotateLayer90(*f.flow, 0, false, true); }},
+      {"scaled", [](DocFixture& f) { return CImageTransform(*f.doc).scaleLayer(*f.flow, 0, false, 30, 20); }},
+      {"image turned", [](DocFixture& f) { return CImageTransform(*f.doc).rotateImage90(*f.flow, true, false); }},
+      {"from the selection",
+       [](DocFixture& f) {
+         return CMaskOps(*f.doc).maskFillAll(*f.flow, 0, false) &&
+                CLayerFill(*f.doc).newLayerFromSelection(*f.flow, 0, 0, true, -1, false);
+       }},
+      {"mask from a layer", [](DocFixture& f) { return CMaskOps(*f.doc).newMaskFromLayer(*f.flow, 0, 1, 0, -1, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocFixture f(8, 40, 30, links);
+    f.addLayer(0, 3);
+    ASSERT_TRUE(c.make(f));
+    for (int32_t i = 0; i < f.doc->layerCount(); ++i) {
+      const TMTC& t = *f.layer(i)->thumbnail;
+      EXPECT_EQ(std::max(t.Width, t.Height), 20) << "layer " << i;
+    }
+    for (int32_t i = 0; i < f.doc->masks()->count(); ++i) {
+      const CMaskData& m = *f.doc->masks()->getMask(i);
+      if (m.hasImage()) {
+        EXPECT_EQ(std::max(m.thumbnail->Width, m.thumbnail->Height), 10) << "mask " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -185,6 +185,34 @@ TEST_F(NativeFile, WrittenAgainGivesTheSameBytes) {
   EXPECT_EQ(fileBytes(path("a.kci")), fileBytes(path("b.kci")));
 }
 
+// The lists are read apart from the document: their thumbnails still take
+// the edges of the reading document's tool window.
+TEST_F(NativeFile, ReadThumbnailsFitTheReadersToolWindow) {
+  NativeDoc source(100, 70);
+  furnish(source);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kAll));
+  struct Link : CToolWindowLink {
+    int32_t layerThumbHeight() const override { return 20; }
+    int32_t maskThumbHeight() const override { return 10; }
+  } link;
+  NativeDoc loaded(0, 0, &link);
+  ASSERT_EQ(readNativeFile(path(), *loaded.doc), kRcOk);
+  ASSERT_GT(loaded.layers().count(), 0);
+  for (int32_t i = 0; i < loaded.layers().count(); ++i) {
+    const TMTC& t = *loaded.layers().getLayer(i)->thumbnail;
+    EXPECT_EQ(std::max(t.Width, t.Height), 20) << "layer " << i;
+  }
+  int32_t masks = 0;
+  for (int32_t i = 0; i < loaded.masks().count(); ++i) {
+    const CMaskData& m = *loaded.masks().getMask(i);
+    if (!m.hasImage()) continue;
+    ++masks;
+    EXPECT_EQ(m.thumbnail->Width, 10) << "mask " << i;
+    EXPECT_EQ(m.thumbnail->Height, 7) << "mask " << i;
+  }
+  EXPECT_GT(masks, 0);
+}
+
 // The blocks are packed on every core and written as they are ready: the file
 // must be the same byte for byte whatever the number of threads, with layers
 // of more runs than the packers may hold ahead of the writer.

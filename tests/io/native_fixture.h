@@ -19,6 +19,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/tool_window_link.h"
 #include "document/paper.h"
 #include "io/thumbnail_document.h"
 #include "record/event_store.h"
@@ -37,11 +38,13 @@ void commitVaried(Image& img, int32_t i, uint32_t seed) {
   p[1] = 2;
 }
 
-// A document of w x h with no window, recording into an event store.
+// A document of w x h with no window, recording into an event store, and
+// the tool window given (none: the default thumbnail edges).
 struct NativeDoc {
-  explicit NativeDoc(int32_t w = 100, int32_t h = 70) {
+  explicit NativeDoc(int32_t w = 100, int32_t h = 70, CToolWindowLink* toolWindow = nullptr) {
     DocServices s;
     s.makeRecorder = eventStoreRecorderFactory();
+    s.toolWindow = toolWindow;
     doc = std::make_unique<TPaper>(nullptr, s);
     if (w > 0 && h > 0) {
       EXPECT_TRUE(doc->setSize(nullptr, w, h));

@@ -19,15 +19,8 @@
 #include <array>
 #include <functional>
 
+#include "app/color_range_preview.h"
 #include "app/qt/value_dialog.h"
-#include "canvas/draw_window.h"
-#include "core/block_image.h"
-#include "core/plane_ops.h"
-#include "document/color_range_selection.h"
-#include "document/layer_data.h"
-#include "document/mask_data.h"
-#include "document/mask_mngr.h"
-#include "document/paper.h"
 #include "filters/qt/preview_filter.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
@@ -61,9 +54,6 @@ class TColorPickView final : public QWidget {
 
 namespace {
 
-// The result preview's largest side.
-constexpr int32_t kPreviewSide = 256;
-
 // The dialog's texts: its caption, the source choice besides the layer, the
 // three display choices, the four modes, the word of a full colour table.
 constexpr uint32_t kResCaption = 69350, kResVisibleImage = 69351, kResColourWord = 69359;
@@ -92,15 +82,13 @@ QImage imageOf(const TMTC& plane) {
 
 }  // namespace
 
-TFormColorMask::TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetColour, QWidget* parent)
-    : QDialog(parent), doc_(doc), layerIndex_(layerIndex), resetColour_(resetColour & 0xFFFFFFu) {
+TFormColorMask::TFormColorMask(CColorRangePreview& preview, QWidget* parent) : QDialog(parent), preview_(preview) {
   setWindowTitle(resText(kResCaption));
   auto* root = new QVBoxLayout(this);
   auto* pictures = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   source_ = new QComboBox(this);
-  const CLayerData* layer = doc.getLayer(layerIndex);
-  source_->addItem(layer != nullptr ? QString::fromStdString(layer->name) : QString());
+  source_->addItem(QString::fromStdString(preview.layerName()));
   source_->addItem(resText(kResVisibleImage));
   sourceFrame_ = new TPreviewFilter(this);
   sourceFrame_->setObjectName(QStringLiteral("PreviewLayer1"));
@@ -175,7 +163,7 @@ TFormColorMask::TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetCo
         model_.effectiveMode((keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
     if (mode == ColorMaskMode::Pan) return false;
     TPoint pixel{};
-    if (sourceFrame_->sourcePointAt(at, pixel)) pickColour(sourcePixel(pixel.X, pixel.Y), keys);
+    if (sourceFrame_->sourcePointAt(at, pixel)) pickColour(preview_.sourcePixel(pixel.X, pixel.Y), keys);
     return true;
   };
   resultView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
@@ -185,10 +173,10 @@ TFormColorMask::TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetCo
   source_->setCurrentIndex(std::clamp(r.source, 0, 1));
   display_->setCurrentIndex(std::clamp(r.view, 0, 2));
   syncing_ = false;
-  model_.reset(resetColour_, r.range);
+  model_.reset(preview_.resetColour(), r.range);
   rebuildSource();
   resetAll();
-  model_.reset(resetColour_, r.range);
+  model_.reset(preview_.resetColour(), r.range);
   syncing_ = true;
   rangeSlider_->setValue(model_.range());
   rangeField_->setValue(model_.range());
@@ -200,9 +188,11 @@ TFormColorMask::~TFormColorMask() = default;
 
 SColorRangeSettings TFormColorMask::settings() const { return model_.settings(source_->currentIndex() == 1); }
 
+QSize TFormColorMask::previewSize() const { return QSize(preview_.picture().Width, preview_.picture().Height); }
+
 void TFormColorMask::resetAll() {
   timer_.stop();
-  model_.reset(resetColour_);
+  model_.reset(preview_.resetColour());
   syncing_ = true;
   modes_[0]->setChecked(true);
   rangeSlider_->setValue(model_.range());
@@ -213,93 +203,31 @@ void TFormColorMask::resetAll() {
 }
 
 void TFormColorMask::rebuildSource() {
-  const int32_t w = doc_.width(), h = doc_.height();
-  const CLayerData* layer = doc_.getLayer(layerIndex_);
-  const bool composed = source_->currentIndex() == 1;
-  // The whole picture fits the preview with its shape kept.
-  const int32_t pw = std::max(1, w >= h ? kPreviewSide : static_cast<int32_t>(int64_t{kPreviewSide} * w / std::max(h, 1)));
-  const int32_t ph = std::max(1, h >= w ? kPreviewSide : static_cast<int32_t>(int64_t{kPreviewSide} * h / std::max(w, 1)));
-  if (!work_.Resize(pw, ph) || !coverage_.Resize(pw, ph) || !result_.Resize(pw, ph)) return;
-  const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
-  limit_.reset();
-  if (CMaskData::hasImage(mask)) {
-    limit_ = std::make_unique<CBlockVCH>(pw, ph);
-    if (!limit_->isValid()) limit_.reset();
-  }
-  for (int32_t y = 0; y < ph; ++y)
-    for (int32_t x = 0; x < pw; ++x) {
-      const int32_t dx = static_cast<int32_t>(int64_t{x} * w / pw);
-      const int32_t dy = static_cast<int32_t>(int64_t{y} * h / ph);
-      *work_.pixelAt(x, y) = sourcePixel(dx, dy);
-      if (limit_) {
-        const int32_t m = mask->valueAtPaper(dx, dy);
-        if (m > 0 && !limit_->setPixel(x, y, static_cast<uint8_t>(m))) limit_.reset();
-      }
-    }
-  sourceImage_ = imageOf(work_);
+  if (!preview_.setSource(source_->currentIndex() == 1, model_)) return;
   // The view starts at 100 % on the part of the picture that takes part.
-  TRect centre{0, 0, w, h};
-  if (!composed && layer != nullptr) {
-    TRect lr = layer->imageRect();
-    if (intersectRect(lr, centre)) centre = lr;
-  }
-  TRect selected{};
-  if (mask != nullptr && CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, centre))
-    centre = selected;
-  sourceFrame_->bindSource(w, h, centre, [this](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
-    return sourcePixels(r, out);
-  });
-  model_.requestFullRecompute();
-  recompute();
-}
-
-uint32_t TFormColorMask::sourcePixel(int32_t x, int32_t y) const {
-  if (source_->currentIndex() == 1) {
-    const TMTC& c = doc_.composite();
-    if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y) | 0xFF000000u;
-    return 0;
-  }
-  const CLayerData* layer = doc_.getLayer(layerIndex_);
-  if (layer == nullptr || !layer->image) return 0;
-  return layer->image->getPixelOrBackground(x + layer->offsetX, y + layer->offsetY);
-}
-
-bool TFormColorMask::sourcePixels(const TRect& r, TMTC& out) const {
-  if (r.Right <= r.Left || r.Bottom <= r.Top || !out.Resize(r.Right - r.Left, r.Bottom - r.Top)) return false;
-  for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = sourcePixel(r.Left + x, r.Top + y);
-  return true;
+  sourceFrame_->bindSource(preview_.docWidth(), preview_.docHeight(), preview_.viewCentre(),
+                           [this](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
+                             return preview_.sourcePixels(r, out);
+                           });
+  showResult();
 }
 
 void TFormColorMask::recompute() {
-  if (!work_.IsAllocated()) return;
-  CBlockVMTC block(work_.Width, work_.Height);
-  if (!block.isValid() || !block.copyFromPlane(work_, 0, 0, 255)) return;
-  CColorMask cm;
-  if (!cm.init(settings(), block, TPoint{}, limit_.get(), coverage_)) return;
-  const std::vector<SColorRangeEntry>& e = model_.entries();
-  if (model_.fullRecomputeDue() || e.empty()) {
-    fill(coverage_, 0);
-    cm.compute(e.data(), static_cast<uint32_t>(e.size()));
-  } else {
-    if (model_.clearBeforeNewest()) fill(coverage_, 0);
-    cm.compute(&e.back(), 1);
-  }
-  model_.recomputed();
+  preview_.recompute(model_);
   showResult();
 }
 
 void TFormColorMask::showResult() {
-  if (!work_.IsAllocated()) return;
   const auto view = static_cast<ColorRangeView>(std::clamp(display_->currentIndex(), 0, 2));
-  if (!renderColorRangePreview(work_, coverage_, view, result_)) return;
+  if (!preview_.render(view, result_)) return;
   resultImage_ = imageOf(result_);
   resultView_->setImage(resultImage_);
 }
 
 void TFormColorMask::pickAt(QPoint p, Qt::KeyboardModifiers keys) {
-  if (!work_.IsAllocated() || p.x() < 0 || p.y() < 0 || p.x() >= work_.Width || p.y() >= work_.Height) return;
-  pickColour(work_.getPixel(p.x(), p.y()), keys);
+  const TMTC& work = preview_.picture();
+  if (!work.IsAllocated() || p.x() < 0 || p.y() < 0 || p.x() >= work.Width || p.y() >= work.Height) return;
+  pickColour(work.getPixel(p.x(), p.y()), keys);
 }
 
 void TFormColorMask::pickColour(uint32_t pixel, Qt::KeyboardModifiers keys) {
@@ -342,30 +270,6 @@ void TFormColorMask::accept() {
   r.view = display_->currentIndex();
   r.source = source_->currentIndex();
   QDialog::accept();
-}
-
-bool colorRangeSelectCmd(TDrawWindow& w, QWidget* parent, int32_t layerIndex) {
-  if (!w.canEdit(false, false, false)) return false;
-  TPaper& p = w.paper();
-  const CLayerData* layer = p.getLayer(layerIndex);
-  if (layer == nullptr || !layer->image) return false;
-  const CMaskData* mask = p.masks() != nullptr ? p.masks()->currentMask() : nullptr;
-  if (CMaskData::hasImage(mask)) {
-    TRect sel{}, lr = layer->imageRect();
-    if (!mask->getBounds(sel) || !intersectRect(lr, sel)) {
-      showWarning(resString(kResNoValidSelection));
-      return false;
-    }
-  }
-  TFormColorMask dialog(p, layerIndex, w.shared().mainColor(), parent);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const std::vector<SColorRangeEntry>& entries = dialog.entries();
-  if (!CColorRangeSelection(p).applyColorRangeSelection(w.flow(), layerIndex, true, entries.data(), dialog.settings(),
-                                                        -1))
-    return false;
-  w.setModified(true);
-  w.invalidateView();
-  return true;
 }
 
 }  // namespace pg

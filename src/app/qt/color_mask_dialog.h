@@ -1,16 +1,14 @@
 #pragma once
 // Select > Colour range ("色域選択"): the dialog that picks colours in a
 // preview of the layer or of the composed picture and shows, live, the
-// selection they make; and the command that applies the picked colours to
-// the document as its selection (recorded and undoable).
+// selection they make (app/color_range_preview.h computes it). The command
+// that applies the picked colours is app/color_range_command.h.
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
-#include <memory>
 #include <vector>
 
 #include "app/color_mask_model.h"
-#include "core/block_image.h"
 #include "core/planes.h"
 
 class QComboBox;
@@ -22,17 +20,15 @@ class QSpinBox;
 
 namespace pg {
 
-class TDrawWindow;
-class TPaper;
+class CColorRangePreview;
 class TColorPickView;
 class TPreviewFilter;
 
 class TFormColorMask : public QDialog {
   Q_OBJECT
  public:
-  // Over a document's layer; the reset colour is the stroke colour
-  // (0x00RRGGBB as a pixel value).
-  TFormColorMask(TPaper& doc, int32_t layerIndex, uint32_t resetColour, QWidget* parent = nullptr);
+  // Over the preview's layer; the reset colour is the preview's.
+  explicit TFormColorMask(CColorRangePreview& preview, QWidget* parent = nullptr);
   ~TFormColorMask() override;
 
   const std::vector<SColorRangeEntry>& entries() const { return model_.entries(); }
@@ -46,7 +42,7 @@ class TFormColorMask : public QDialog {
   // picture under it; in the pan mode a drag moves the view.
   TPreviewFilter* sourceFrame() const { return sourceFrame_; }
   // The size of the previews' pictures.
-  QSize previewSize() const { return QSize(work_.Width, work_.Height); }
+  QSize previewSize() const;
   const QImage& resultImage() const { return resultImage_; }
 
   QRadioButton* modeButton(ColorMaskMode m) const { return modes_[static_cast<int>(m)]; }
@@ -63,31 +59,17 @@ class TFormColorMask : public QDialog {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  // The working picture from the layer or the composed document, scaled to
-  // the preview keeping its shape, and the current selection at the same
-  // scale; everything recomputed.
+  // The preview's picture from the chosen source; everything recomputed.
   void rebuildSource();
-  // A pixel of the chosen source at a document point (alpha 255 for the
-  // composed picture); the source's pixels of a rectangle for its view.
-  uint32_t sourcePixel(int32_t x, int32_t y) const;
-  [[nodiscard]] bool sourcePixels(const TRect& r, TMTC& out) const;
   void pickColour(uint32_t pixel, Qt::KeyboardModifiers keys);
   void recompute();
   void showResult();
   void showMode(Qt::KeyboardModifiers keys);
   void resetAll();
 
-  TPaper& doc_;
-  int32_t layerIndex_;
-  uint32_t resetColour_;
+  CColorRangePreview& preview_;
   CColorMaskModel model_;
-  TMTC work_;
-  TChannel coverage_;
-  // The document's selection over the preview: OK works only where it
-  // selects, so the preview does too. Null without a selection.
-  std::unique_ptr<CBlockVCH> limit_;
   TMTC result_;
-  QImage sourceImage_;
   QImage resultImage_;
   QTimer timer_;
   bool syncing_ = false;
@@ -102,10 +84,5 @@ class TFormColorMask : public QDialog {
   QPushButton* reset_ = nullptr;
   QLabel* modeLabel_ = nullptr;
 };
-
-// The command on a window's layer: the edit gate; message 65071 when the
-// layer lies outside the selection; the dialog; on OK the colours become
-// the current mask (recorded). False when refused, cancelled or failed.
-bool colorRangeSelectCmd(TDrawWindow& window, QWidget* parent, int32_t layerIndex);
 
 }  // namespace pg

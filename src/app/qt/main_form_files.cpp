@@ -23,6 +23,7 @@
 #include "app/clipboard_commands.h"
 #include "app/command_gates.h"
 #include "app/dialog_texts.h"
+#include "app/document_dialogs.h"
 #include "app/document_files.h"
 #include "app/file_open.h"
 #include "app/mru_file_list.h"
@@ -40,7 +41,6 @@
 #include "io/clipboard_image.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
-#include "io/qt/file_dialog.h"
 #include "io/qt/progress_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/file_io.h"
@@ -83,13 +83,14 @@ void reportSave(TMainForm& form, const SSaveOutcome& outcome) {
     showInfo(outcome.message);
 }
 
-bool runSaveDialog(int32_t kind, const std::string& proposed, const std::string& folder, std::string& chosen) {
+bool runSaveDialog(IDocumentDialogs& dialogs, int32_t kind, const std::string& proposed, const std::string& folder,
+                   std::string& chosen) {
   SFileDialogRequest request;
   request.kind = kind;
   request.initialName = proposed;
   request.folder = folder;
   request.showPreview = appProfile().useFilePreview;
-  if (!executeFileDialog(QApplication::activeWindow(), request)) return false;
+  if (!dialogs.chooseFile(request)) return false;
   appProfile().savePath = request.folder;
   appProfile().useFilePreview = request.showPreview;
   chosen = request.fileName;
@@ -362,7 +363,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
 bool TMainForm::saveDrawWindowAs(TDrawWindowWidget& window) {
   if (window.window().isStrokeOpen()) return false;
   std::string chosen;
-  if (!runSaveDialog(8, window.window().paper().name(), saveFolderFor(window), chosen)) return false;
+  if (!runSaveDialog(*dialogs_, 8, window.window().paper().name(), saveFolderFor(window), chosen)) return false;
   return saveDrawWindow(window, QString::fromStdString(chosen));
 }
 
@@ -419,7 +420,7 @@ void TMainForm::bindFileCommands() {
     request.folder = appProfile().loadPath;
     request.filterIndex = appProfile().pictLoadExtIdx;
     request.showPreview = appProfile().useFilePreview;
-    if (!executeFileDialog(this, request)) return;
+    if (!dialogs_->chooseFile(request)) return;
     appProfile().loadPath = request.folder;
     appProfile().pictLoadExtIdx = request.filterIndex;
     appProfile().useFilePreview = request.showPreview;
@@ -433,11 +434,10 @@ void TMainForm::bindFileCommands() {
     std::string& folder = (prefs.FileIODir & 2) != 0 ? prefs.eventPath : prefs.loadPath;
     request.folder = folder;
     request.filterIndex = prefs.eventLoadExtIdx;
-    bool openPaused = false;
-    if (!openDocumentDialog(this, request, openPaused)) return;
+    if (!dialogs_->chooseFile(request)) return;
     folder = request.folder;
     appProfile().eventLoadExtIdx = request.filterIndex;
-    (void)openRecording(QString::fromStdString(request.fileName), openPaused);  // a failure was reported
+    (void)openRecording(QString::fromStdString(request.fileName), request.openPaused);  // a failure was reported
   }, noneOrIdle);
   a.bind(EAction::ActFileRevert, window([this](TDrawWindowWidget& w) {
            // A file that cannot be opened again is reported by openFile.
@@ -454,10 +454,9 @@ void TMainForm::bindFileCommands() {
            const CLayerData* layer = doc.currentLayer();
            if (layer == nullptr) return;
            const std::string title = QFileInfo(QString::fromStdString(doc.name())).completeBaseName().toStdString();
-           SFileDialogRequest request;
            std::string chosen;
-           if (!runSaveDialog(17, layerExportName(title, doc.currentLayerIndex(), layer->name), saveFolderFor(w),
-                              chosen))
+           if (!runSaveDialog(*dialogs_, 17, layerExportName(title, doc.currentLayerIndex(), layer->name),
+                              saveFolderFor(w), chosen))
              return;
            CBusyCursor wait;
            reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));

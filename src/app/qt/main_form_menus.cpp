@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "app/app_profile.h"
+#include "app/color_range_command.h"
 #include "app/dialog_texts.h"
 #include "app/document_commands.h"
 #include "app/document_dialogs.h"
@@ -27,16 +28,15 @@
 #include "app/help_file.h"
 #include "app/new_layer_model.h"
 #include "app/print_file_name.h"
+#include "app/preference_model.h"
 #include "app/print_placement.h"
 #include "app/qt/command_gate_inputs.h"
 #include "app/qt/about_dialog.h"
-#include "app/qt/color_mask_dialog.h"
 #include "app/qt/image_size_dialog.h"
 #include "app/qt/layer_option_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/new_layer_dialog.h"
-#include "app/qt/preference_dialog.h"
 #include "app/qt/scan_options_dialog.h"
 #include "app/qt/print_dialog.h"
 #include "app/qt/select_extent_dialog.h"
@@ -326,7 +326,7 @@ void TMainForm::bindMenuCommands() {
   bindGated(EAction::ActSelCol2, ECommandGate::SelectionAnyPlayState,
             [selectExtent](TDrawWindowWidget& w) { return selectExtent(w, false); });
   bindGated(EAction::ActSelColorRange, ECommandGate::EditAnyPlayState, [this](TDrawWindowWidget& w) {
-    return colorRangeSelectCmd(w.window(), this, w.window().paper().currentLayerIndex());
+    return colorRangeSelectCmd(w.window(), *dialogs_, w.window().paper().currentLayerIndex());
   });
 
   // ---- edit
@@ -356,8 +356,9 @@ void TMainForm::bindMenuCommands() {
   a.action(EAction::ActEditDelete)->setShortcuts({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
   a.action(EAction::ActEditFill)->setShortcut(QKeySequence(Qt::Key_Insert));
   a.bind(EAction::ActEditOpt, [this] {
-    const int64_t effects = showPreferences(*this);
-    if (effects >= 0) applyPreferenceEffects(static_cast<uint32_t>(effects));
+    // OK writes the values back and applies the effects of what changed.
+    SPreferenceValues values = SPreferenceValues::load(appProfile());
+    if (dialogs_->preferences(values)) applyPreferenceEffects(values.store(appProfile()));
   });
 
   // ---- view switches

@@ -280,11 +280,4 @@ void TFormPreference::applyRules() {
   }
 }
 
-int64_t showPreferences(TMainForm& form) {
-  CAppProfile& prefs = appProfile();
-  TFormPreference dialog(SPreferenceValues::load(prefs), &form);
-  if (form.showModalDialog(dialog) != kMrOk) return -1;
-  return dialog.values().store(prefs);
-}
-
 }  // namespace pg

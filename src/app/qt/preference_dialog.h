@@ -15,8 +15,6 @@ class QWidget;
 
 namespace pg {
 
-class TMainForm;
-
 class TFormPreference : public QDialog {
   Q_OBJECT
  public:
@@ -46,9 +44,5 @@ class TFormPreference : public QDialog {
   QStackedWidget* stack_ = nullptr;
   std::vector<SRowWidgets> rows_;
 };
-
-// Shows the dialog for the preferences; OK writes them back and answers
-// the effects of what changed (PrefEffect bits); Cancel answers -1.
-[[nodiscard]] int64_t showPreferences(TMainForm& form);
 
 }  // namespace pg

@@ -1,10 +1,16 @@
 #include "app/qt/window_document_dialogs.h"
 
+#include <QApplication>
+
+#include "app/qt/color_mask_dialog.h"
 #include "app/qt/image_size_dialog.h"
 #include "app/qt/layer_option_dialog.h"
 #include "app/qt/main_form.h"
 #include "app/qt/new_layer_dialog.h"
+#include "app/qt/preference_dialog.h"
 #include "app/qt/select_extent_dialog.h"
+#include "io/qt/file_dialog.h"
+#include "platform/message_service.h"
 
 namespace pg {
 
@@ -32,6 +38,31 @@ bool TWindowDocumentDialogs::selectExtent(int32_t& pixels, bool expand) {
 bool TWindowDocumentDialogs::maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,
                                          int32_t docH) {
   return execMaskOptionDialog(form_, record, mask, docW, docH);
+}
+
+bool TWindowDocumentDialogs::colorRange(SColorRangeChoice& choice, CColorRangePreview& preview) {
+  TFormColorMask dialog(preview, &form_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice.entries = dialog.entries();
+  choice.settings = dialog.settings();
+  return true;
+}
+
+bool TWindowDocumentDialogs::preferences(SPreferenceValues& values) {
+  TFormPreference dialog(values, &form_);
+  if (form_.showModalDialog(dialog) != kMrOk) return false;
+  values = dialog.values();
+  return true;
+}
+
+bool TWindowDocumentDialogs::chooseFile(SFileDialogRequest& request) {
+  if (fileDialogKind(request.kind).mode == FileDialogMode::Save) {
+    QWidget* over = QApplication::activeWindow();
+    return executeFileDialog(over != nullptr ? over : &form_, request);
+  }
+  // The recordings' open dialog has the "open paused" box.
+  if (request.kind == 2) return openDocumentDialog(&form_, request, request.openPaused);
+  return executeFileDialog(&form_, request);
 }
 
 }  // namespace pg

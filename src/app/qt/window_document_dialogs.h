@@ -1,6 +1,7 @@
 #pragma once
-// The document dialogs as the main window shows them: each modal over the
-// window, under its guard against a second dialog.
+// The dialogs as the main window shows them: each modal over the window (a
+// save dialog over the active window), under its guard against a second
+// dialog where the window keeps one.
 #include "app/document_dialogs.h"
 
 namespace pg {
@@ -19,6 +20,9 @@ class TWindowDocumentDialogs final : public IDocumentDialogs {
   [[nodiscard]] bool selectExtent(int32_t& pixels, bool expand) override;
   [[nodiscard]] bool maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,
                                  int32_t docH) override;
+  [[nodiscard]] bool colorRange(SColorRangeChoice& choice, CColorRangePreview& preview) override;
+  [[nodiscard]] bool preferences(SPreferenceValues& values) override;
+  [[nodiscard]] bool chooseFile(SFileDialogRequest& request) override;
 
  private:
   TMainForm& form_;

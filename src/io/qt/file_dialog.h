@@ -13,19 +13,9 @@
 #include <functional>
 #include <string>
 
-namespace pg {
+#include "io/file_dialog_kinds.h"
 
-// In and out: the chosen file name, the filter index (from 1) and the
-// folder; initialName proposes a name.
-struct SFileDialogRequest {
-  int32_t kind = 0;
-  std::string initialName;
-  std::string fileName;
-  int32_t filterIndex = 1;
-  std::string folder;
-  bool showPreview = true;  // the preview check box, kept in the preferences
-  bool openPaused = false;  // openDocumentDialog's choice
-};
+namespace pg {
 
 // The preview panel: a 126 x 126 picture, the size and the date of the file.
 class TFilePreview : public QWidget {

@@ -130,7 +130,6 @@ TToolForm::TToolForm(QWidget* parent) : QWidget(parent) {
   TDrawWindowWidget::setCursorFactory(
       [this](const SCursorChoice& c, float brushRadius) { return cursors_.cursorFor(c, brushRadius); });
   toolWindowChanged(~0u);
-  previousLink_ = setToolWindowLink(this);
 }
 
 void TToolForm::wireShortcutLists() {
@@ -174,7 +173,6 @@ TToolForm::~TToolForm() {
     gCursorOwner = nullptr;
     TDrawWindowWidget::setCursorFactory({});
   }
-  setToolWindowLink(previousLink_);
   model_.setView(nullptr);
   // The gradient list's view goes before the list it shows (a member).
   delete gradientView_;

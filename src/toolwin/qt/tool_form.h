@@ -313,7 +313,6 @@ class TToolForm : public QWidget, private IToolWindowView, private CToolWindowLi
   QPointer<QWidget> grabberHost_;
   bool useGrabCtrl_ = true;
   bool forceDispParam_ = false;
-  CToolWindowLink* previousLink_ = nullptr;
   QTimer* panelTimer_ = nullptr;
   QPoint lastPointer_{-1, -1};
   uint32_t panelTicks_ = 0;

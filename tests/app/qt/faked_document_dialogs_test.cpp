@@ -1,16 +1,20 @@
-// The document commands that ask a dialog for their values, run from their
-// menu items with the dialogs answered by a fake: what OK hands back reaches
-// the document, is recorded and replays to the same pixels; Cancel leaves
-// the document and its recording as they were.
+// The commands that ask a dialog for their values, run from their menu items
+// with the dialogs answered by a fake: what OK hands back reaches the
+// document, is recorded and replays to the same pixels (or reaches the
+// preferences and the files); Cancel leaves everything as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/app_profile.h"
+#include "app/color_range_preview.h"
 #include "app/document_dialogs.h"
+#include "app/document_files.h"
 #include "app/qt/main_form.h"
 #include "app/qt/main_form_fixture.h"
 #include "app/qt/menu_command.h"
@@ -36,6 +40,13 @@ struct SFakeAnswers {
   float angle = 30;
   int32_t extent = 3;
   TLayerOptionValue options{};
+  // Colour range: the document point whose colour is picked in the preview,
+  // and how many preview pixels the pick covered there.
+  TPoint pick{20, 8};
+  int32_t previewCovered = 0;
+  int32_t undoMax = 3;  // the preferences' undo limit
+  std::string file;     // the path the file dialogs answer
+  int32_t fileKind = -1;  // the dialog kind last asked
   int asked = 0;
 };
 
@@ -62,6 +73,35 @@ class FakeDialogs final : public IDocumentDialogs {
   bool maskOptions(TLayerOptionValue& r, const CMaskData*, int32_t, int32_t) override {
     TLayerOptionValue given = r;
     given.name = "outline";
+    return answer(r, given);
+  }
+  // As a user would: the layer's colour picked in the preview, which shows
+  // the coverage before OK.
+  bool colorRange(SColorRangeChoice& c, CColorRangePreview& preview) override {
+    CColorMaskModel model;
+    model.reset(preview.resetColour());
+    if (!preview.setSource(false, model)) return false;
+    const TMTC& picture = preview.picture();
+    const int32_t x = a_.pick.X * picture.Width / preview.docWidth();
+    const int32_t y = a_.pick.Y * picture.Height / preview.docHeight();
+    (void)model.pick(picture.getPixel(x, y), ColorMaskMode::New);  // an opaque pixel in mode new replaces the table
+    preview.recompute(model);
+    a_.previewCovered = 0;
+    const TChannel& coverage = preview.coverage();
+    for (int32_t py = 0; py < coverage.Height; ++py)
+      for (int32_t px = 0; px < coverage.Width; ++px) a_.previewCovered += coverage.getPixel(px, py) > 0 ? 1 : 0;
+    return answer(c, SColorRangeChoice{model.entries(), model.settings(false)});
+  }
+  bool preferences(SPreferenceValues& values) override {
+    SPreferenceValues given = values;
+    given.setNumber("EdtUndo", a_.undoMax);
+    return answer(values, given);
+  }
+  bool chooseFile(SFileDialogRequest& r) override {
+    a_.fileKind = r.kind;
+    SFileDialogRequest given = r;
+    given.fileName = a_.file;
+    given.folder = std::filesystem::path(a_.file).parent_path().string();
     return answer(r, given);
   }
 
@@ -121,6 +161,7 @@ SLayerBefore layerNow(const CLayerData& l) {
 struct SCommandCase {
   const char* command;
   std::function<bool(TPaper&, const SLayerBefore&)> applied;  // what OK must have changed
+  const char* before = nullptr;  // a command run first
 };
 
 TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
@@ -130,6 +171,12 @@ TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
     return l != nullptr && layerNow(*l).pixels != before.pixels;
   };
   const std::vector<SCommandCase> cases = {
+      // The bar's colour: the preview covers the bar at four preview pixels
+      // to a document pixel, and OK selects the bar.
+      {"ActSelColorRange",
+       [this](TPaper& p, const SLayerBefore&) {
+         return answers.previewCovered == 36 * 8 * 16 && selectionBounds(p) == TRect{4, 4, 40, 12};
+       }},
       {"ActImgSize", [](TPaper& p, const SLayerBefore&) { return p.width() == 80 && p.height() == 40; }},
       {"ActImgReso",
        [](TPaper& p, const SLayerBefore&) { return p.width() == 160 && p.height() == 80 && p.resolution() == 144; }},
@@ -146,12 +193,13 @@ TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
          return l != nullptr && l->opacity == 90;
        }},
       // On the whole picture selected (below): shrunk by three pixels a side.
-      {"ActSelCol2", [](TPaper& p, const SLayerBefore&) { return selectionBounds(p) == TRect{3, 3, 157, 77}; }},
+      {"ActSelCol2", [](TPaper& p, const SLayerBefore&) { return selectionBounds(p) == TRect{3, 3, 157, 77}; },
+       "ActSelAll"},
       {"ActSelExp", [](TPaper& p, const SLayerBefore&) { return selectionBounds(p) == TRect{0, 0, 160, 80}; }},
   };
   for (const SCommandCase& c : cases) {
     SCOPED_TRACE(c.command);
-    if (std::string_view(c.command) == "ActSelCol2") testing::runCommand(form, "ActSelAll");
+    if (c.before != nullptr) testing::runCommand(form, c.before);
     const SLayerBefore before = layerNow(current());
     const int32_t w = doc().width(), h = doc().height(), layers = doc().layerCount();
     const uint64_t events = recorded();
@@ -176,6 +224,63 @@ TEST_F(FakedDialogCommands, OkAppliesAndRecordsCancelLeavesAllAlone) {
   ASSERT_NE(replay, nullptr);
   EXPECT_EQ(replay->window().paper().layerCount(), doc().layerCount());
   EXPECT_TRUE(testing::sameComposite(doc(), replay->window().paper()));
+}
+
+// What the preferences and the file commands leave behind.
+struct SAppState {
+  int32_t undoMax = 0;
+  size_t windows = 0;
+  std::string fileName;  // of the first window
+  bool fileThere = false;
+  bool operator==(const SAppState&) const = default;
+};
+
+struct SAppCase {
+  const char* command;
+  std::string file;  // what the file dialog answers
+  int32_t kind;      // the dialog kind the command must ask (-1: no file dialog)
+  std::function<bool(const SAppState& before, const SAppState& now)> applied;
+};
+
+TEST_F(FakedDialogCommands, PreferencesAndFileDialogsAnswerTheCommand) {
+  const CAppProfile kept = appProfile();
+  // A picture on disk for File > Open.
+  const std::string picture = dir.file("picture.png");
+  ASSERT_TRUE(saveDocumentToFile(doc(), picture, {}).ok);
+  const std::string saved = dir.file("saved.kci");
+  const auto state = [&] {
+    return SAppState{appProfile().undoMax, static_cast<size_t>(form.drawWindows().size()), window->window().fileName(),
+                     std::filesystem::exists(saved)};
+  };
+  const std::vector<SAppCase> cases = {
+      {"ActEditOpt", "", -1,
+       [this](const SAppState&, const SAppState& now) { return now.undoMax == 3 && doc().undoMax() == 3; }},
+      {"ActFileSaveAs", saved, 8,
+       [&](const SAppState&, const SAppState& now) { return now.fileThere && now.fileName == saved; }},
+      {"ActFileOpen", picture, 0,
+       [&](const SAppState& before, const SAppState& now) {
+         TDrawWindowWidget* opened = form.activeDrawWindow();
+         return now.windows == before.windows + 1 && opened != nullptr && opened != window &&
+                opened->window().paper().width() == 64 && opened->window().paper().height() == 48;
+       }},
+  };
+  for (const SAppCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    answers.file = c.file;
+    answers.fileKind = -1;
+    const SAppState before = state();
+    answers.ok = false;
+    const int asked = answers.asked;
+    testing::runCommand(form, c.command);
+    EXPECT_EQ(answers.asked, asked + 1) << "the command asks its dialog";
+    EXPECT_EQ(answers.fileKind, c.kind);
+    EXPECT_TRUE(state() == before) << "Cancel changes nothing";
+
+    answers.ok = true;
+    testing::runCommand(form, c.command);
+    EXPECT_TRUE(c.applied(before, state()));
+  }
+  appProfile() = kept;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QtTest/QTest>
 #include <functional>
 
+#include "app/color_range_command.h"
+#include "app/color_range_preview.h"
 #include "app/qt/color_mask_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -191,7 +193,8 @@ TEST_F(SelectionDialogs, ThePreviewShowsWhatOkApplies) {
 TEST_F(SelectionDialogs, TheColourRangeDialogPreviewsPicksAndWaitsForTheRange) {
   // Without a selection the whole picture takes part.
   ASSERT_TRUE(CMaskOps(paper()).maskFillNone(window->window().flow(), 0, true));
-  TFormColorMask d(paper(), 0, 0x000000u);
+  CColorRangePreview preview(paper(), 0, 0x000000u);
+  TFormColorMask d(preview);
   const QSize size = d.previewSize();
   const QPoint red(200 * size.width() / 400, 100 * size.height() / 200);
   const QPoint white(10, 10);
@@ -281,7 +284,7 @@ TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {
   // The selection moved off the picture: no layer pixel lies inside it.
   ASSERT_TRUE(CMaskOps(paper()).offsetMask(TPoint{1000, 0}, true));
   const uint32_t events = store().committedCount();
-  EXPECT_FALSE(colorRangeSelectCmd(window->window(), &form, 0));
+  EXPECT_FALSE(colorRangeSelectCmd(window->window(), form.documentDialogs(), 0));
   ASSERT_FALSE(messages.shown().empty());
   EXPECT_EQ(messages.shown().back().text, "有効な選択範囲がありません");
   EXPECT_EQ(store().committedCount(), events);
