@@ -480,6 +480,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void showReplayColors(IReplayDisplay& display, const TStroke& stroke);
   // Events of the recording replayed so far, past the image set-up.
   uint32_t replayProgressDone() const;
+  // Either kind's end: the last progress to the display (when there is one)
+  // and what the host is told of the replay.
+  SReplaySummary finalReplayReport(IReplayDisplay* display, ReplayEndKind kind, uint32_t nowMs);
   IReplayDisplay* replayDisplay() const;
   std::unique_ptr<CReplaySession> replay_;
   bool replaying_ = false;
