@@ -108,16 +108,7 @@ void TMRUFileList::addItem(size_t position, std::string_view path) {
   changed();
 }
 
-void TMRUFileList::appendItem(std::string_view path) {
-  const int found = indexOf(path);
-  if (found < 0) {
-    items_.emplace_back(path);
-    trim();
-  } else {
-    std::rotate(items_.begin(), items_.begin() + found, items_.begin() + found + 1);
-  }
-  changed();
-}
+void TMRUFileList::appendItem(std::string_view path) { addItem(items_.size(), path); }
 
 bool TMRUFileList::removeItem(std::string_view path) {
   const int found = indexOf(path);

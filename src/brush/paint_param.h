@@ -55,12 +55,10 @@ class IPenMethod {
   virtual void setName(std::string_view name) = 0;
 };
 
-// The stored form of the parameters, from name to hardEdge in the class's
-// order. Its icon and nib are references.
-struct TPaintParamR {
-  std::string_view name;
-  uint8_t hasIcon = 0;
-  const TMTC* icon = nullptr;
+// The plain values of a parameter set, with their defaults: all it holds
+// but its kind, name, icon and nib image. The stored form and the live set
+// share them, and copy them as one.
+struct SPaintValues {
   float opacity = 1.0f;
   float spacing = 0.1f;
   float effect = 0.0f;
@@ -80,13 +78,21 @@ struct TPaintParamR {
   uint8_t falloffType = 0;
   float falloffValue1 = 0.0f;
   float falloffValue2 = 0.0f;
+  uint8_t pressureEdge = 0;
+  uint8_t hardEdge = 0;
+};
+
+// The stored form of the parameters: the plain values with the name, and
+// the icon and nib as references.
+struct TPaintParamR : SPaintValues {
+  std::string_view name;
+  uint8_t hasIcon = 0;
+  const TMTC* icon = nullptr;
   uint8_t hasNib = 0;
   const uint8_t* nib = nullptr;
   int32_t nibWidth = 0;
   int32_t nibHeight = 0;
   float nibScale = 1.0f;
-  uint8_t pressureEdge = 0;
-  uint8_t hardEdge = 0;
 };
 
 // The default record of a kind (the eighteen differ only in falloff type); a
@@ -99,7 +105,7 @@ const TMTC* defaultPaintIcon(uint32_t kind);
 const TMTC* getDefaultPaintIcon(uint32_t index);
 const TMTC* getDefaultPaintIconAlt(uint32_t index);
 
-class TPaintParam {
+class TPaintParam : public SPaintValues {
  public:
   // CreateKind: penShapeId -1, then resetToKind.
   explicit TPaintParam(uint8_t kind);
@@ -190,32 +196,12 @@ class TPaintParam {
   std::string name;
   uint8_t hasIcon = 0;
   std::unique_ptr<TMTC> icon;
-  float opacity = 1.0f;
-  float spacing = 0.1f;
-  float effect = 0.0f;
-  float env = 0.0f;
-  float speed = 0.0f;
-  float gamma = 1.0f;
-  uint8_t pressureOpacity = 0;
-  uint8_t pressureSize = 0;
-  uint8_t useGradation = 0;
-  uint8_t useTone = 0;
-  float size = 1.0f;
-  float minSize = 0.0f;
-  float stepLimit1 = 0.0f;
-  float stepLimit2 = 0.0f;
-  float aspect = 1.0f;
-  float angle = 0.0f;
-  uint8_t falloffType = 0;
-  float falloffValue1 = 0.0f;
-  float falloffValue2 = 0.0f;
+  // The plain values are the base's.
   uint8_t hasNib = 0;
   std::vector<uint8_t> nibBytes;  // nibWidth x nibHeight, 255 - pixel
   int32_t nibWidth = 0;
   int32_t nibHeight = 0;
   float nibScale = 1.0f;
-  uint8_t pressureEdge = 0;
-  uint8_t hardEdge = 0;
   int32_t penShapeId = -1;
 
  private:

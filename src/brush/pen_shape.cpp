@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "brush/grade_map.h"
@@ -15,8 +16,6 @@ namespace pg {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kOne = 65536.0;
 // Ellipse boxes keep this margin around the outline, in pixels.
 constexpr double kEllipseMargin = 2.0;
 // Image nib boxes keep one pixel around the rotated image for the filter.
@@ -154,8 +153,8 @@ bool CPenShape::setupBox(double halfX, double halfY, bool supersample) {
   boxH_ = static_cast<int32_t>(bottom - top);
   boxWFix_ = boxW_ << 16;
   boxHFix_ = boxH_ << 16;
-  centreX_ = roundToInt32((0.5 - left) * kOne);
-  centreY_ = roundToInt32((0.5 - top) * kOne);
+  centreX_ = roundToInt32((0.5 - left) * kFixOne);
+  centreY_ = roundToInt32((0.5 - top) * kFixOne);
   boxLeft_ = boxTop_ = 0;
   factor_ = supersample ? supersampleFactor(boxW_ > boxH_ ? boxW_ : boxH_) : 1;
   return sizeGrids(boxW_ * factor_, boxH_ * factor_);
@@ -167,10 +166,10 @@ bool CPenShape::setupOutline(int32_t radius, int32_t aspect, int32_t angle, doub
   aspect_ = aspect;
   angle_ = angle;
   angleRad_ = static_cast<float>(angleRad);
-  sin_ = roundToInt32(dmath::sin(angleRad) * kOne);
-  cos_ = roundToInt32(dmath::cos(angleRad) * kOne);
-  radiusX_ = roundToInt32(halfX * kOne);
-  radiusY_ = roundToInt32(halfY * kOne);
+  sin_ = roundToInt32(dmath::sin(angleRad) * kFixOne);
+  cos_ = roundToInt32(dmath::cos(angleRad) * kFixOne);
+  radiusX_ = roundToInt32(halfX * kFixOne);
+  radiusY_ = roundToInt32(halfY * kFixOne);
   if (!setupBox(halfX + margin, halfY + margin, true)) return false;
   bounds_[0] = centreX_ - radiusX_;
   bounds_[1] = centreY_ - radiusY_;
@@ -181,9 +180,9 @@ bool CPenShape::setupOutline(int32_t radius, int32_t aspect, int32_t angle, doub
 
 bool CPenShape::buildGeometric(int32_t radius, int32_t aspect, int32_t angle, Kind kind) {
   invalidate();
-  const double r = radius / kOne;
+  const double r = static_cast<double>(radius) / kFixOne;
   const bool ellipse = kind == Kind::Ellipse;
-  const double th = ellipse ? angle * kPi / 180.0 : 0.0;
+  const double th = ellipse ? angle * std::numbers::pi / 180.0 : 0.0;
   const double c = dmath::cos(th), s = dmath::sin(th);
   double hx = r, hy = r;
   if (ellipse) {
@@ -316,7 +315,7 @@ bool CPenShape::prepareImageNib(const CPenShapeObj* nib, bool force) {
     return false;
 
   const double s = scale / 100.0;
-  const double th = angle * kPi / 180.0;
+  const double th = angle * std::numbers::pi / 180.0;
   const double c = dmath::cos(th), sn = dmath::sin(th);
   const double hw = img.Width / 2.0 * s;
   const double hh = img.Height / 2.0 * s * aspect / 100.0;
@@ -349,8 +348,8 @@ bool CPenShape::prepareImageNib(const CPenShapeObj* nib, bool force) {
       const double u = (px * c + py * sn) / s + halfW;
       const double v = (py * c - px * sn) * stretch / s + halfH;
       const int64_t k = static_cast<int64_t>(j) * gridW_ + i;
-      edge[k] = roundToInt32(integral.boxMean(u - hu, v - hv, u + hu, v + hv) * kOne);
-      dist[k] = roundToInt32(std::sqrt(px * px + py * py) / reach * kOne);
+      edge[k] = roundToInt32(integral.boxMean(u - hu, v - hv, u + hu, v + hv) * kFixOne);
+      dist[k] = roundToInt32(std::sqrt(px * px + py * py) / reach * kFixOne);
     }
   }
   nib_ = nib;

@@ -433,6 +433,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void fillMargins(const TRect& area);
   bool windowShortcutKey(int32_t key, bool atFocusedWindow);
   float strokeMinDistance() const;
+  // A stroke point as it came (window, or screen when fromScreen) in image
+  // coordinates; it becomes the last stroke position.
+  TPointF strokeInputPoint(bool fromScreen, float x, float y);
   // The document's pen-method engine over the shared stroke settings and
   // the main window's dab renderer, made for every new or adopted document
   // (nothing while the main window has no renderer).
@@ -480,6 +483,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void showReplayColors(IReplayDisplay& display, const TStroke& stroke);
   // Events of the recording replayed so far, past the image set-up.
   uint32_t replayProgressDone() const;
+  // Either kind's end: the last progress to the display (when there is one)
+  // and what the host is told of the replay.
+  SReplaySummary finalReplayReport(IReplayDisplay* display, ReplayEndKind kind, uint32_t nowMs);
   IReplayDisplay* replayDisplay() const;
   std::unique_ptr<CReplaySession> replay_;
   bool replaying_ = false;

@@ -430,6 +430,16 @@ float TDrawWindow::strokeMinDistance() const {
   return 2.0f;
 }
 
+TPointF TDrawWindow::strokeInputPoint(bool fromScreen, float x, float y) {
+  x = clampWindowCoordinate(x);
+  y = clampWindowCoordinate(y);
+  if (fromScreen && host_ != nullptr) host_->screenToClient(x, y);
+  const TPointF at = clientToImage({x, y});
+  shared_.lastStrokePos = {saturateToInt32(std::round(static_cast<double>(at.X))),
+                           saturateToInt32(std::round(static_cast<double>(at.Y)))};
+  return at;
+}
+
 int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, float y, float pressure) {
   if (stroke.inputSource != 1) {
     if (isReplaying()) return -1;
@@ -437,12 +447,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
   }
   if (!imageReady_) return -1;
   pressure = sanePressure(pressure);
-  x = clampWindowCoordinate(x);
-  y = clampWindowCoordinate(y);
-  if (fromScreen && host_ != nullptr) host_->screenToClient(x, y);
-  const TPointF at = clientToImage({x, y});
-  shared_.lastStrokePos = {saturateToInt32(std::round(static_cast<double>(at.X))),
-                           saturateToInt32(std::round(static_cast<double>(at.Y)))};
+  const TPointF at = strokeInputPoint(fromScreen, x, y);
   if (!paper_->strokeState().isOpen()) {
     // A stroke begins only when an edit may start now.
     if (!canEdit(true, false, true)) return -1;
@@ -477,12 +482,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
 
 void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) {
   if (stroke.inputSource == 0 && isReplaying()) return;
-  x = clampWindowCoordinate(x);
-  y = clampWindowCoordinate(y);
-  if (fromScreen && host_ != nullptr) host_->screenToClient(x, y);
-  const TPointF at = clientToImage({x, y});
-  shared_.lastStrokePos = {saturateToInt32(std::round(static_cast<double>(at.X))),
-                           saturateToInt32(std::round(static_cast<double>(at.Y)))};
+  const TPointF at = strokeInputPoint(fromScreen, x, y);
   toolState_.mousePointSuppression = 0;
   if (!paper_->strokeState().isOpen()) return;
   // A click: the stroke ends where it began, and a segment of no length

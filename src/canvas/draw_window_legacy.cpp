@@ -21,6 +21,7 @@
 #include "io/legacy_document.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
+#include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "record/event_store.h"
 #include "record/event_vocabulary.h"
@@ -31,8 +32,6 @@
 namespace pg {
 
 namespace {
-// "An event replay is in progress. Stop the replay?"
-constexpr uint32_t kResReplayStopQuestion = 65152;
 // Any pace of 1 ms or more steps a version 1.1 replay every 8 ms.
 constexpr uint32_t kLegacyPaceMs = 8;
 }  // namespace
@@ -157,7 +156,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   if (!refresh) invalidateView();
   if (endPending_ && !legacy_->insideStroke()) {
     endPending_ = false;
-    if (host_ != nullptr && host_->askYesNo(resString(kResReplayStopQuestion)) == kAnswerYes) {
+    if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
       legacy_->truncateAtReadPosition();
       return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
     }
@@ -188,14 +187,7 @@ void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs) {
 
 ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   IReplayDisplay* d = replayDisplay();
-  if (d) d->replayProgress(*this, replayProgressDone(), replayTotal_);
-  SReplaySummary summary;
-  summary.kind = kind;
-  summary.documentName = paper_->name();
-  summary.elapsedMs = nowMs - replayStartMs_;
-  summary.events = replayedEvents_;
-  summary.counters = replayCounters_;
-  summary.thumbnails = thumbs_;
+  const SReplaySummary summary = finalReplayReport(d, kind, nowMs);
   replaying_ = false;
   endPending_ = false;
   legacyPaused_ = false;

@@ -19,6 +19,7 @@
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
+#include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "record/event_file.h"
 #include "record/packet_catalogue.h"
@@ -31,15 +32,6 @@
 namespace pg {
 
 namespace {
-// "An event replay is in progress. Stop the replay?"
-constexpr uint32_t kResReplayStopQuestion = 65152;
-// "Event recording will end. Once it has ended, recording cannot be resumed!"
-constexpr uint32_t kResStopRecordingQuestion = 65176;
-// "Save the events so far?"
-constexpr uint32_t kResSaveEventsQuestion = 65177;
-// "%s\rの保存に失敗しました!" (failed to save %s)
-constexpr uint32_t kResSaveFailed = 65209;
-
 // Whether the last command of the stream is the seal of a saved recording
 // (the start has walked the whole stream already: it walks whole).
 bool endsWithSeal(const CEventMngr& store) {
@@ -166,7 +158,7 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
   if (r == ReplayStep::End) return endReplay(ReplayEndKind::Normal, nowMs);
   if (endPending_) {
     endPending_ = false;
-    const bool yes = host_ != nullptr && host_->askYesNo(resString(kResReplayStopQuestion)) == kAnswerYes;
+    const bool yes = host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes;
     if (yes) return endReplay(ReplayEndKind::ByUser, nowMs);
   }
   return r == ReplayStep::EventDone ? kReplayEventDone : kReplayNothing;
@@ -216,6 +208,18 @@ uint32_t TDrawWindow::replayProgressDone() const {
   return std::min(completed > 0 ? completed - 1 : 0, replayTotal_);
 }
 
+SReplaySummary TDrawWindow::finalReplayReport(IReplayDisplay* display, ReplayEndKind kind, uint32_t nowMs) {
+  if (display) display->replayProgress(*this, replayProgressDone(), replayTotal_);
+  SReplaySummary summary;
+  summary.kind = kind;
+  summary.documentName = paper_->name();
+  summary.elapsedMs = nowMs - replayStartMs_;
+  summary.events = replayedEvents_;
+  summary.counters = replayCounters_;
+  summary.thumbnails = thumbs_;
+  return summary;
+}
+
 void TDrawWindow::takeReplayThumbnail(int32_t slot) {
   const SSize size = replayThumbSize(paper_->width(), paper_->height());
   if (size.W <= 0 || size.H <= 0) return;
@@ -259,14 +263,7 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   if (kind == ReplayEndKind::Normal && keepEvents > 0) --keepEvents;
   const uint32_t keepLength = keepEvents > 0 ? ends[keepEvents - 1] : 0;
   IReplayDisplay* d = replayDisplay();
-  if (d) d->replayProgress(*this, replayProgressDone(), replayTotal_);
-  SReplaySummary summary;
-  summary.kind = kind;
-  summary.documentName = paper_->name();
-  summary.elapsedMs = nowMs - replayStartMs_;
-  summary.events = replayedEvents_;
-  summary.counters = replayCounters_;
-  summary.thumbnails = thumbs_;
+  const SReplaySummary summary = finalReplayReport(d, kind, nowMs);
   replay_.reset();
   replaying_ = false;
   endPending_ = false;
@@ -350,9 +347,9 @@ bool TDrawWindow::stopEventRecording(bool ask) {
   if (store == nullptr || !store->isRecording()) return true;
   if (isStrokeOpen() || replaying_) return false;
   if (ask) {
-    if (host_ == nullptr || host_->askOkCancel(resString(kResStopRecordingQuestion)) != kAnswerOk) return false;
+    if (host_ == nullptr || host_->askOkCancel(resString(kResAskEndRecording)) != kAnswerOk) return false;
     // A cancel keeps nothing; a failed save shows the path.
-    if (host_->askYesNo(resString(kResSaveEventsQuestion)) == kAnswerYes) (void)saveEvents();
+    if (host_->askYesNo(resString(kResAskSaveEvents)) == kAnswerYes) (void)saveEvents();
   }
   store->clear();
   return true;

@@ -14,6 +14,7 @@
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 
@@ -134,9 +135,9 @@ bool CTextToolSession::commit(const STextToolSettings& s) {
         CRegionTools(doc).selectModeFromKeys(SModifierKeys{k.shift, k.ctrl, k.alt}, w_.shared().prefs.shortcutMode);
     IDocRecorder* recorder = doc.events();
     const bool recorded = recorder == nullptr || writeDocEvent(*recorder, [&](IDocEventRecorder& e) {
-                            return e.recordTextFill(index, 0, 17, text.font, text.lineSpacing, text.charSpacing,
-                                                    text.text, text.point, flow.coverage, layerBounds,
-                                                    static_cast<uint8_t>(mode));
+                            return e.recordTextFill(index, 0, kRegionTextSelection, text.font, text.lineSpacing,
+                                                    text.charSpacing, text.text, text.point, flow.coverage,
+                                                    layerBounds, static_cast<uint8_t>(mode));
                           });
     ok = recorded && CRegionTools(doc).lassoSelect(flow, index, mode, true);
   } else {

@@ -443,12 +443,7 @@ bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, 
   dst.compact();
   turned->copyAttributes(*layer);
   turned->id = layer->id;
-  turned->offsetX = -cover.Left;
-  turned->offsetY = -cover.Top;
-  turned->width = doc_.width();
-  turned->height = doc_.height();
-  (void)turned->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
-  (void)turned->updateThumbnail();  // a thumbnail that fails stays stale
+  placeOnDocument(*turned, -cover.Left, -cover.Top, doc_);
   uint32_t bits = 0;
   std::memcpy(&bits, &degrees, sizeof bits);
   if (!edit.event([&](IDocRecorder& r) {
@@ -480,12 +475,7 @@ bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, i
   }
   scaled->copyAttributes(*layer);
   scaled->id = layer->id;
-  scaled->offsetX = ox;
-  scaled->offsetY = oy;
-  scaled->width = doc_.width();
-  scaled->height = doc_.height();
-  (void)scaled->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
-  (void)scaled->updateThumbnail();  // a thumbnail that fails stays stale
+  placeOnDocument(*scaled, ox, oy, doc_);
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return e.recordLayerCommandEx(index, u16of(index), 39,

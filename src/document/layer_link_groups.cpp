@@ -2,7 +2,6 @@
 // it, and moving it (alone or together with the selection). Each keeps the
 // layers it replaces or takes out in one undo record.
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "core/blend_modes.h"
@@ -144,9 +143,7 @@ bool CLayerOps::offsetLinkGroupMask(TFlowImage* flow, int32_t base, TPoint delta
 bool CLayerOps::moveLinkGroupBy(TFlowImage* flow, int32_t base, TPoint delta, int32_t count, int32_t maskIndex,
                              bool record) {
   CDocEdit edit(doc_, record);
-  if (!edit.gate(runInList(doc_.layers(), base, count) && (delta.X != 0 || delta.Y != 0) &&
-                 std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
-    return false;
+  if (!edit.gate(runInList(doc_.layers(), base, count) && isOffsetStep(delta))) return false;
   // Every layer that would leave the document uncovered is rebuilt first;
   // when one cannot be made nothing changes.
   std::vector<std::unique_ptr<CLayerData>> rebuilt(static_cast<size_t>(count));

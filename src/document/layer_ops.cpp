@@ -2,7 +2,6 @@
 // duplicate, move, rename, visibility, opacity, blend mode and protect
 // alpha, each through the edit protocol.
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -271,6 +270,22 @@ bool CLayerOps::layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_
   return layerListChanged(flow, at);
 }
 
+bool CLayerOps::layersMoved(CDocEdit& edit, bool record, TFlowImage* flow, int kind, int32_t from, int32_t at,
+                            const std::function<void(CUndoData&)>& fill) {
+  if (at < 0) {
+    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
+    return false;
+  }
+  edit.changed();
+  auto rec = structRecord(kind, *doc_.layers()->getLayer(at), at);
+  if (rec) {
+    rec->value1 = from;
+    fill(*rec);
+    edit.undoAfter(rec);
+  }
+  return layerListChanged(flow, at);
+}
+
 bool CLayerOps::newLayerCmd(TFlowImage* flow, int32_t mode, bool record) {
   return newLayerEx(flow, doc_.currentLayerIndex() + 1, true, 255, mode, doc_.height(), doc_.width(), record);
 }
@@ -324,18 +339,7 @@ bool CLayerOps::moveLayer(TFlowImage* flow, int32_t from, int32_t to, bool recor
       }))
     return false;
   const int32_t at = doc_.layers()->moveLayer(to, from);
-  if (at < 0) {
-    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
-    return false;
-  }
-  edit.changed();
-  auto rec = structRecord(kUndoLayerOrder, *doc_.layers()->getLayer(at), at);
-  if (rec) {
-    rec->value1 = from;
-    rec->value2 = at;
-    edit.undoAfter(rec);
-  }
-  return layerListChanged(flow, at);
+  return layersMoved(edit, record, flow, kUndoLayerOrder, from, at, [at](CUndoData& rec) { rec.value2 = at; });
 }
 
 bool CLayerOps::canMergeDown(int32_t index) const {
@@ -396,21 +400,12 @@ bool CLayerOps::moveLayerGroup(TFlowImage* flow, int32_t from, int32_t to, int32
       }))
     return false;
   const int32_t at = doc_.layers()->moveGroup(to, from, count);
-  if (at < 0) {
-    if (record) doc_.showWarning(resString(kStrNotCompletedMemory));
-    return false;
-  }
-  edit.changed();
-  auto rec = structRecord(kUndoGroupOrder, *doc_.layers()->getLayer(at), at);
-  if (rec) {
-    rec->value1 = from;
-    rec->value2 = to;
-    rec->value3 = count;
-    rec->value4 = at;
-    rec->bytes1 = std::move(levels);
-    edit.undoAfter(rec);
-  }
-  return layerListChanged(flow, at);
+  return layersMoved(edit, record, flow, kUndoGroupOrder, from, at, [&](CUndoData& rec) {
+    rec.value2 = to;
+    rec.value3 = count;
+    rec.value4 = at;
+    rec.bytes1 = std::move(levels);
+  });
 }
 
 bool CLayerOps::deleteLayerGroup(TFlowImage* flow, int32_t base, bool record) {
@@ -488,12 +483,7 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
   merged->blendMode = static_cast<uint8_t>(mode);
   merged->opacity = 255;
   merged->visible = anyVisible;
-  merged->offsetX = -u.Left;
-  merged->offsetY = -u.Top;
-  merged->width = doc_.width();
-  merged->height = doc_.height();
-  (void)merged->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
-  (void)merged->updateThumbnail();  // a thumbnail that fails stays stale
+  placeOnDocument(*merged, -u.Left, -u.Top, doc_);
   return merged;
 }
 
@@ -625,9 +615,7 @@ bool CLayerOps::offsetLayerGroup(TFlowImage* flow, int32_t index, TPoint delta, 
   if (!CMaskData::hasImage(mask) || maskIndex != doc_.masks()->current()) return offsetLayer(flow, index, delta, record);
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
-  if (!edit.gate(layer != nullptr && layer->image && (delta.X != 0 || delta.Y != 0) &&
-                 std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
-    return false;
+  if (!edit.gate(layer != nullptr && layer->image && isOffsetStep(delta))) return false;
   const int32_t cls = offsetClass(*layer, delta);
   std::unique_ptr<CLayerData> rebuilt;
   if (cls != 0) {
@@ -679,9 +667,7 @@ bool CLayerOps::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool 
     return offsetLinkGroup(flow, index, delta, linked + 1, record);
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
-  if (!edit.gate(layer != nullptr && layer->image && (delta.X != 0 || delta.Y != 0) &&
-                 std::abs(delta.X) <= kMaxOffsetStep && std::abs(delta.Y) <= kMaxOffsetStep))
-    return false;
+  if (!edit.gate(layer != nullptr && layer->image && isOffsetStep(delta))) return false;
   const int32_t cls = offsetClass(*layer, delta);
   if (cls == 0) {
     if (!edit.event([&](IDocRecorder& r) {

@@ -14,6 +14,7 @@
 namespace pg {
 
 class CDocEdit;
+class CUndoData;
 class CLayerData;
 class IDocEventRecorder;
 class TFlowImage;
@@ -152,6 +153,11 @@ class CLayerOps {
   // The ending of new and duplicate: the record (kind 27 or 29), selection
   // of the new layer, recomposition.
   [[nodiscard]] bool layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_t at, int32_t currentBefore);
+  // The ending of a move of a layer or a link group from `from` to `at`
+  // (-1: the list ran short of memory, warned of when recording): the order
+  // record of the kind, completed by fill, and the moved layer current.
+  [[nodiscard]] bool layersMoved(CDocEdit& edit, bool record, TFlowImage* flow, int kind, int32_t from, int32_t at,
+                                 const std::function<void(CUndoData&)>& fill);
   // After the layer list changed: modified, the given layer current, the
   // picture recomposed and the layer panel refilled. Answers true.
   [[nodiscard]] bool layerListChanged(TFlowImage* flow, int32_t current);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "brush/shape_fillers.h"
 #include "brush/stroke_settings.h"
@@ -246,9 +245,7 @@ bool CMaskOps::maskFigurePolygon(TFlowImage& flow, int32_t layerIndex, int32_t c
 bool CMaskOps::offsetMask(TPoint delta, bool record) {
   CDocEdit edit(doc_, record);
   CMaskData* m = doc_.masks() ? doc_.masks()->currentMask() : nullptr;
-  if (!edit.gate(CMaskData::hasImage(m) && (delta.X != 0 || delta.Y != 0) && std::abs(delta.X) <= kMaxOffsetStep &&
-                 std::abs(delta.Y) <= kMaxOffsetStep))
-    return false;
+  if (!edit.gate(CMaskData::hasImage(m) && isOffsetStep(delta))) return false;
   if (!maskEvent(edit, kMaskOffset, doc_.masks()->current(), true, static_cast<uint32_t>(delta.X),
                  static_cast<uint32_t>(delta.Y)))
     return false;

@@ -64,4 +64,13 @@ std::unique_ptr<CUndoData> makeReplacedLayerUndo(const TPaper& doc, int kind, in
   return rec;
 }
 
+void placeOnDocument(CLayerData& layer, int32_t x, int32_t y, const TPaper& doc) {
+  layer.offsetX = x;
+  layer.offsetY = y;
+  layer.width = doc.width();
+  layer.height = doc.height();
+  (void)layer.fitThumbnail(doc.layers()->thumbEdge());  // a thumbnail that fails stays stale
+  (void)layer.updateThumbnail();  // as above
+}
+
 }  // namespace pg

@@ -31,6 +31,11 @@ inline constexpr uint32_t kStrNotCompletedMemory = 65143;
 // layer or mask (far beyond any canvas, short of overflowing a coordinate).
 inline constexpr int32_t kMaxFigurePoints = 1 << 20;
 inline constexpr int32_t kMaxOffsetStep = 1 << 24;
+// A move that moves something and stays within that limit on both axes.
+inline bool isOffsetStep(TPoint delta) {
+  return (delta.X != 0 || delta.Y != 0) && delta.X >= -kMaxOffsetStep && delta.X <= kMaxOffsetStep &&
+         delta.Y >= -kMaxOffsetStep && delta.Y <= kMaxOffsetStep;
+}
 // The largest expand or contract of a selection, in pixels.
 inline constexpr int32_t kMaxSelectExtent = 1000;
 
@@ -89,5 +94,10 @@ class CWaitCursor {
 // document's layer there now is checked by id, `old` is kept.
 [[nodiscard]] std::unique_ptr<CUndoData> makeReplacedLayerUndo(const TPaper& doc, int kind, int32_t index,
                                                  std::unique_ptr<CLayerData> old);
+
+// A layer made afresh over a rectangle of the document (offset x, y): its
+// nominal size becomes the document's, and its thumbnail is fitted and drawn
+// again (one that fails stays stale).
+void placeOnDocument(CLayerData& layer, int32_t x, int32_t y, const TPaper& doc);
 
 }  // namespace pg

@@ -106,6 +106,18 @@ bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData&
   return true;
 }
 
+bool settleStrokeEnd(TPaper& doc, CLayerData& layer, int32_t layerIndex, bool merged, const SRectXYWH& strokeRect,
+                     const SRectXYWH& layerRect) {
+  if (!merged) {
+    doc.repaintRect(layerIndex, xywhToRect(strokeRect));
+    doc.showOutOfMemoryMessage();
+    return false;
+  }
+  layer.markThumbnailChanged(layerRect);
+  doc.markModified(true);
+  return true;
+}
+
 void reloadBeyondMerged(TFlowImage& flow, CBlockVMTC& image, const TRect& painted, const TRect& merged) {
   if (painted.Right <= painted.Left || painted.Bottom <= painted.Top) return;
   TRect inner = merged;
@@ -247,14 +259,7 @@ bool TPaper::endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH
   const bool merged = finishStroke(*this, flow, stroke.layerIndex, *layer, r, record);
   if (r.Width > 0 && usesWorkChannel(*this, stroke)) clearCoverage(flow.coverage, r);
   strokeState_.close();
-  if (!merged) {
-    repaintRect(stroke.layerIndex, xywhToRect(strokeRect));
-    showOutOfMemoryMessage();
-    return false;
-  }
-  layer->markThumbnailChanged(r);
-  markModified(true);
-  return true;
+  return settleStrokeEnd(*this, *layer, stroke.layerIndex, merged, strokeRect, r);
 }
 
 SPlotState& TPaper::plotState() {

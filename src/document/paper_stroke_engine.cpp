@@ -153,14 +153,7 @@ bool TPaper::endEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, SRe
     if (painted.Width > 0 && painted.Height > 0)
       reloadBeyondMerged(flow, *layer->image, xywhToRect(painted), r.Width > 0 ? xywhToRect(r) : TRect{});
   }
-  if (!merged) {
-    repaintRect(stroke.layerIndex, xywhToRect(strokeRect));
-    showOutOfMemoryMessage();
-    return false;
-  }
-  layer->markThumbnailChanged(r);
-  markModified(true);
-  return true;
+  return settleStrokeEnd(*this, *layer, stroke.layerIndex, merged, strokeRect, r);
 }
 
 }  // namespace pg

@@ -65,6 +65,14 @@ inline SRectXYWH layerRectOf(const SRectXYWH& r, const CLayerData& layer) {
 [[nodiscard]] bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer,
                                 const SRectXYWH& rect, bool record);
 
+// What either kind of stroke end shows once finishStroke answered merged: a
+// merge that failed repaints the stroke's rectangle (document coordinates)
+// from the layer and warns of the memory; one that went through marks the
+// layer's thumbnail over its rectangle (layer coordinates) and the document
+// modified. Answers merged.
+bool settleStrokeEnd(TPaper& doc, CLayerData& layer, int32_t layerIndex, bool merged, const SRectXYWH& strokeRect,
+                     const SRectXYWH& layerRect);
+
 // The pen's coverage turned into colour over a rectangle (layer
 // coordinates): a fresh copy of the layer with the working channel plotted
 // over it in the stroke colour, so that overlapping dabs of one stroke never

@@ -34,18 +34,11 @@
 #include "document/tool_window_link.h"
 #include "platform/string_table.h"
 #include "brush/plot_merge.h"
+#include "record/packet_catalogue.h"
 
 namespace pg {
 
 namespace {
-
-// Region subcodes of the fill-region event.
-constexpr uint8_t kFillPaint = 0;
-constexpr uint8_t kWandLayerRegion = 1;
-constexpr uint8_t kFillPaintGrow = 2;
-constexpr uint8_t kWandRegion = 3;
-constexpr uint8_t kFillErase = 4;
-constexpr uint8_t kFillEraseGrow = 5;
 
 // Interior pixels of the region become 255 (an edge pixel keeps its grade).
 void solidInterior(TChannel& coverage) {
@@ -185,13 +178,13 @@ bool CRegionTools::wandRegionToMask(TFlowImage& flow, int32_t layerIndex, TPoint
   if (layer == nullptr) return false;
   return combineRegionIntoMask(flow, layerIndex, point, TPoint{layer->offsetX, layer->offsetY},
                                SSize{layer->imageWidth(), layer->imageHeight()}, mode, antiAlias, settings, record,
-                               kWandLayerRegion);
+                               kRegionWandLayer);
 }
 
 bool CRegionTools::wandRegionToMaskEx(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
                                       int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record) {
   return combineRegionIntoMask(flow, layerIndex, point, offset, size, mode, antiAlias, settings, record,
-                               kWandRegion);
+                               kRegionWandGrown);
 }
 
 bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
@@ -213,7 +206,7 @@ bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, T
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const SFillArgs args = fillArgs(mode, settings, antiAlias);
-          if (subcode == kWandRegion) {
+          if (subcode == kRegionWandGrown) {
             const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
             return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(maskIndex), subcode, args, points,
                                         flow.coverage, bounds);
@@ -324,7 +317,7 @@ bool CRegionTools::fillRegionOnLayer(TFlowImage& flow, int32_t layerIndex, TPoin
   return paintCoverageOnLayer(
       flow, layerIndex, erase, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
         return e.recordFillRegion(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
-                                  erase ? kFillErase : kFillPaint, fillArgs(0, settings, antiAlias), &point,
+                                  erase ? kRegionFillErase : kRegionFillPaint, fillArgs(0, settings, antiAlias), &point,
                                   flow.coverage, bounds);
       });
 }
@@ -333,9 +326,9 @@ bool CRegionTools::placeTextOnLayer(TFlowImage& flow, int32_t layerIndex, const 
                                     const TStroke& stroke, bool record) {
   return paintCoverageOnLayer(
       flow, layerIndex, false, stroke, record, [&](IDocEventRecorder& e, const SRectXYWH& bounds) {
-        return e.recordTextFill(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0), 16,
-                                text.font, text.lineSpacing, text.charSpacing, text.text, text.point, flow.coverage,
-                                bounds, 0);
+        return e.recordTextFill(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
+                                kRegionTextPaint, text.font, text.lineSpacing, text.charSpacing, text.text,
+                                text.point, flow.coverage, bounds, 0);
       });
 }
 
@@ -435,7 +428,8 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
           return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
-                                      erase ? kFillEraseGrow : kFillPaintGrow, fillArgs(0, settings, antiAlias), points,
+                                      erase ? kRegionFillEraseGrown : kRegionFillPaintGrown,
+                                      fillArgs(0, settings, antiAlias), points,
                                       flow.coverage, regionBounds(flow.coverage, size));
         });
       }))

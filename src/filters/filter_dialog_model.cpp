@@ -39,7 +39,7 @@ namespace {
 
 // Resource texts of the dialogs.
 enum : uint32_t {
-  kTxDefaultsR = 66701,
+  kTxDefaultsR = kTxDefaults,
   kTxDefaultsE = 66702,
   kTxDefaultsD = 66703,
   kTxCapGaussian = 66710,

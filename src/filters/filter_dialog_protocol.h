@@ -76,4 +76,11 @@ class CFilterDialogProtocol {
   uint64_t stamp_ = 0;
 };
 
+// The captions the filter dialogs share: the preview check box, the defaults
+// button, and the renew, reset and auto buttons.
+enum FilterDialogText : uint32_t {
+  kTxPreview = 66700, kTxDefaults = 66701,
+  kTxRenew = 66704, kTxReset = 66705, kTxAuto = 66798,
+};
+
 }  // namespace pg

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/angle_wrap.h"
 #include "core/blend_arith.h"
 #include "core/det_math.h"
 #include "ui/channel_ops.h"
@@ -19,14 +20,6 @@ constexpr TUiColor kTrack = 0xFF808080u;
 constexpr TUiColor kBeam = 0xFFFFD040u;
 
 double distance(TPointF a, TPointF b) { return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y); }
-
-// An angle wrapped into -180..180.
-double wrap180(double deg) {
-  if (!std::isfinite(deg)) return 0.0;
-  double r = std::fmod(deg + 180.0, 360.0);
-  if (r < 0) r += 360.0;
-  return r - 180.0;
-}
 
 TPointF along(TPointF from, double deg, double length) {
   return TPointF{float(from.X + std::cos(deg * kRad) * length), float(from.Y + std::sin(deg * kRad) * length)};
@@ -50,7 +43,7 @@ void lampHandle(TMemoryGraphic& g, TPointF c) {
 }  // namespace
 
 double spreadFromAngles(double toDeg, double fromDeg) {
-  const double twice = wrap180(2.0 * wrap180(toDeg - fromDeg));
+  const double twice = wrapDegrees180(2.0 * wrapDegrees180(toDeg - fromDeg));
   return std::clamp(std::fabs(twice), 3.0, 180.0);
 }
 

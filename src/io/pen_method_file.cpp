@@ -170,14 +170,7 @@ FileResult writePenMethodChunk(CStream& stream, const CPenMethodObj& method) {
 
   if (flags & kHasIcon) {
     const TMTC& icon = *method.icon();
-    SThumbnailDesc desc;
-    desc.format = kThumbnailScrambled;
-    desc.kind = kPictureIcon;
-    desc.group = kIconGroup;
-    desc.key = kThumbnailKey;
-    desc.step = kIconStep;
-    desc.sourceWidth = desc.width = uint32_t(icon.Width);
-    desc.sourceHeight = desc.height = uint32_t(icon.Height);
+    const SThumbnailDesc desc = scrambledPictureDesc(kPictureIcon, kIconGroup, kIconStep, icon.Width, icon.Height);
     const FileResult code = writeThumbnailChunk(stream, desc, icon.Bits);
     if (code != kRcOk) return code;
   }

@@ -137,14 +137,7 @@ FileResult writePenShapeChunk(CStream& stream, const CPenShapeObj& shape) {
   if (!stream.writeExact(rec, sizeof rec)) return kRcShortWrite;
   if (!image) return kRcOk;
   const TChannel& picture = *shape.image();
-  SThumbnailDesc desc;
-  desc.format = kThumbnailScrambled;
-  desc.kind = kPictureNib;
-  desc.group = kNibGroup;
-  desc.key = kThumbnailKey;
-  desc.step = kNibStep;
-  desc.sourceWidth = desc.width = uint32_t(picture.Width);
-  desc.sourceHeight = desc.height = uint32_t(picture.Height);
+  const SThumbnailDesc desc = scrambledPictureDesc(kPictureNib, kNibGroup, kNibStep, picture.Width, picture.Height);
   return writeThumbnailChunk(stream, desc, picture.Bits);
 }
 

@@ -67,6 +67,18 @@ SThumbnailDesc parseThumbnailDesc(const uint8_t* bytes) {
   return d;
 }
 
+SThumbnailDesc scrambledPictureDesc(uint16_t kind, uint8_t group, uint8_t step, int32_t width, int32_t height) {
+  return SThumbnailDesc{.format = kThumbnailScrambled,
+                        .kind = kind,
+                        .group = group,
+                        .key = kThumbnailKey,
+                        .step = step,
+                        .sourceWidth = uint32_t(width),
+                        .sourceHeight = uint32_t(height),
+                        .width = uint32_t(width),
+                        .height = uint32_t(height)};
+}
+
 uint32_t pictureBytesPerPixel(uint16_t kind) {
   switch (kind) {
     case kPictureDocument:

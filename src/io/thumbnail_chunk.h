@@ -70,6 +70,9 @@ struct SThumbnailDesc {
 };
 
 void storeThumbnailDesc(uint8_t* bytes, const SThumbnailDesc& desc);
+// The description of a preset's picture of a kind: stored at its own size
+// and scrambled with this system's key in the given groups and step.
+SThumbnailDesc scrambledPictureDesc(uint16_t kind, uint8_t group, uint8_t step, int32_t width, int32_t height);
 SThumbnailDesc parseThumbnailDesc(const uint8_t* bytes);
 
 // Bytes a pixel of a picture kind: 4 for kinds 0 and 3, 1 for kinds 2 and 4,

@@ -538,7 +538,7 @@ bool CCommandRecorder::recordFillRegionEx(int32_t target, uint16_t argument, uin
 bool CCommandRecorder::recordTextFill(int32_t target, uint16_t argument, uint8_t subcode, const SLogFont& font,
                                       uint16_t lineSpacing, uint16_t charSpacing, std::string_view text, TPoint point,
                                       const TChannel& coverage, const SRectXYWH& bounds, uint8_t combine) {
-  if (subcode != 16 && subcode != 17) return false;
+  if (subcode != kRegionTextPaint && subcode != kRegionTextSelection) return false;
   if (!store_.isRecording()) return true;
   // The font and the text go before the fill's own state.
   COpenEventGuard guard(store_);
@@ -555,13 +555,13 @@ bool CCommandRecorder::recordColorRangeMask(int32_t layer, uint16_t argument, co
   const uint64_t length = range.size() + uint64_t(entryCount) * 8;
   if (length > UINT32_MAX - 4) return false;
   // The range record and its entries go between the state and the fill.
-  return record(C::Fill, kPktRegionFill, 32, [&](CCommandBody& b) {
+  return record(C::Fill, kPktRegionFill, kRegionColorRange, [&](CCommandBody& b) {
     std::vector<uint8_t> data(range.begin(), range.end());
     if (entryCount > 0) data.insert(data.end(), entries, entries + uint64_t(entryCount) * 8);
     uint8_t head[4];
     if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
         !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
-    return fillBody(b, doc_, 32, layer, argument, SFillArgs{}, nullptr, region, bounds);
+    return fillBody(b, doc_, kRegionColorRange, layer, argument, SFillArgs{}, nullptr, region, bounds);
   });
 }
 

@@ -87,6 +87,17 @@ inline constexpr uint8_t kDocSeal = 255;   // the end of a saved stream
 inline constexpr uint32_t kMaskBodyLayer = 0;
 inline constexpr uint32_t kMaskBodyArgument = 2;
 
+// Subcodes of a region fill (type 13): what the recorded region was for.
+// The grown forms carry a region found in the picture as shown, with its
+// size and offset (the 72-byte form below).
+enum RegionFillSubcode : uint8_t {
+  kRegionFillPaint = 0, kRegionFillErase = 4,            // a seed fill's region painted or erased on the layer
+  kRegionFillPaintGrown = 2, kRegionFillEraseGrown = 5,  // the same, grown
+  kRegionWandLayer = 1, kRegionWandGrown = 3,            // the wand's region combined into the mask
+  kRegionTextPaint = 16, kRegionTextSelection = 17,      // text painted, or combined into the mask
+  kRegionColorRange = 32,                                // the colour-range selection
+};
+
 // Body offsets of the two forms of a region fill (type 13).
 // 54-byte form (subcodes 0, 1, 4, 16, 17, 32).
 inline constexpr uint32_t kRegion54Header = 54;

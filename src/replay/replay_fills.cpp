@@ -23,10 +23,6 @@
 
 namespace pg {
 
-namespace {
-constexpr uint8_t kColorRange = 32;
-}  // namespace
-
 // The colour-range selection is computed again from its settings and picked
 // colours, which the data block before the packet carries: its u32 length,
 // the 20 bytes of settings, then 8 bytes per picked colour.
@@ -76,9 +72,9 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     return fail(ReplayError::BadField);
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
-  if (subcode == kColorRange) return replayColorRange(b.target, b.argument);
+  if (subcode == kRegionColorRange) return replayColorRange(b.target, b.argument);
 
-  const bool text = subcode == 16 || subcode == 17;
+  const bool text = subcode == kRegionTextPaint || subcode == kRegionTextSelection;
   const int32_t layer = text ? doc_.currentLayerIndex() : int32_t(b.target);
   if (doc_.getLayer(layer) == nullptr) return fail(ReplayError::OperationFailed);
   // The long form's region (the document, for a fill of what the picture
@@ -111,24 +107,25 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   auto pointAt = [&](size_t i) { return TPoint{b.points[i].x, b.points[i].y}; };
   bool ok = false;
   switch (subcode) {
-    case 0:
-    case 4:
-      ok = CRegionTools(doc_).fillRegionOnLayer(flow_, layer, pointAt(1), antiAlias, subcode == 4, *stroke_, settings,
-                                                false);
+    case kRegionFillPaint:
+    case kRegionFillErase:
+      ok = CRegionTools(doc_).fillRegionOnLayer(flow_, layer, pointAt(1), antiAlias, subcode == kRegionFillErase,
+                                                *stroke_, settings, false);
       break;
-    case 16:
-    case 17:
-      ok = replayTextPlacement(layer, subcode == 17, combine);
+    case kRegionTextPaint:
+    case kRegionTextSelection:
+      ok = replayTextPlacement(layer, subcode == kRegionTextSelection, combine);
       break;
-    case 1:
+    case kRegionWandLayer:
       ok = CRegionTools(doc_).wandRegionToMask(flow_, layer, pointAt(1), combine, antiAlias, settings, false);
       break;
     // The long form's geometry: the region's size, its offset, the seed.
-    case 2:
-    case 5: {
+    case kRegionFillPaintGrown:
+    case kRegionFillEraseGrown: {
       const TPoint size = pointAt(0);
       ok = CRegionTools(doc_).fillRegionOnLayerGrow(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y},
-                                                    antiAlias, subcode == 5, *stroke_, settings, false);
+                                                    antiAlias, subcode == kRegionFillEraseGrown, *stroke_, settings,
+                                                    false);
       break;
     }
     default: {

@@ -5,14 +5,6 @@
 
 namespace pg {
 
-namespace {
-constexpr uint32_t kResFinished = 67301;
-constexpr uint32_t kResSeconds = 67306;
-constexpr uint32_t kResMinutes = 67307;
-constexpr uint32_t kResHours = 67308;
-constexpr uint32_t kResSteps = 67309;
-}  // namespace
-
 uint8_t reportOutcomeOfEndKind(uint8_t endKind) {
   switch (endKind) {
     case 0: return 0;
@@ -32,17 +24,17 @@ SHms msToHMS(uint32_t ms) {
   return t;
 }
 
-std::string reportStateText(uint8_t outcome) { return resString(kResFinished + (outcome <= 2 ? outcome : 2)); }
+std::string reportStateText(uint8_t outcome) { return resString(kResReportFinished + (outcome <= 2 ? outcome : 2)); }
 
 std::string reportTimeText(uint32_t ms) {
   const SHms t = msToHMS(ms);
-  std::string text = formatText("%d %s %3.3d", {t.seconds, resString(kResSeconds), t.milliseconds});
-  if (t.minutes != 0) text = formatText("%d %s ", {t.minutes, resString(kResMinutes)}) + text;
-  if (t.hours != 0) text = formatText("%d %s ", {t.hours, resString(kResHours)}) + text;
+  std::string text = formatText("%d %s %3.3d", {t.seconds, resString(kResReportSeconds), t.milliseconds});
+  if (t.minutes != 0) text = formatText("%d %s ", {t.minutes, resString(kResReportMinutes)}) + text;
+  if (t.hours != 0) text = formatText("%d %s ", {t.hours, resString(kResReportHours)}) + text;
   return text;
 }
 
-std::string reportStepText(uint32_t steps) { return formatRes(kResSteps, {steps}); }
+std::string reportStepText(uint32_t steps) { return formatRes(kResReportSteps, {steps}); }
 
 TPoint reportCellOrigin(int32_t row, int32_t column, int32_t w, int32_t h) {
   return TPoint{(97 - w) / 2 + 102 * column + 4, (97 - h) / 2 + 102 * row + 4};

@@ -13,6 +13,16 @@ namespace pg {
 
 class TMTC;
 
+// The report's texts: the dialog's title, the first of the three outcome
+// lines, the captions of the time and the steps, the units of the time, the
+// step count and the close button.
+enum ReplayReportText : uint32_t {
+  kResReportTitle = 67300, kResReportFinished = 67301,
+  kResReportTimeCaption = 67304, kResReportStepCaption = 67305,
+  kResReportSeconds = 67306, kResReportMinutes = 67307, kResReportHours = 67308,
+  kResReportSteps = 67309, kResReportClose = 67310,
+};
+
 inline constexpr int kReportImages = 10;
 inline constexpr int32_t kReportIndexWidth = 512;
 inline constexpr int32_t kReportIndexHeight = 206;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/angle_wrap.h"
 #include "core/zoom_steps.h"
 
 namespace pg {
@@ -44,12 +45,7 @@ uint8_t grabberHitPart(int32_t x, int32_t y) {
   return gpNone;
 }
 
-float normalizeRotation(float degrees) {
-  if (!std::isfinite(degrees)) return 0.0f;
-  float d = std::fmod(degrees + 180.0f, 360.0f);
-  if (d < 0.0f) d += 360.0f;
-  return d - 180.0f;
-}
+float normalizeRotation(float degrees) { return wrapDegrees180(degrees); }
 
 float grabberDialRotation(int32_t x, int32_t y, bool adjust) {
   const double c = kDialLeft + kDialSize / 2.0;

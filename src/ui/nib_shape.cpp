@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/paint_param_kinds.h"
+#include "core/angle_wrap.h"
 
 namespace pg {
 
@@ -46,12 +47,7 @@ bool nibHandleHit(TPointF p, int32_t x, int32_t y) {
   return x >= px - 6 && x < px + 6 && y >= py - 6 && y < py + 6;
 }
 
-float nibNormalizeRotation(float d) {
-  if (!std::isfinite(d)) return 0.0f;
-  float r = std::fmod(d + 180.0f, 360.0f);
-  if (r < 0.0f) r += 360.0f;
-  return r - 180.0f;
-}
+float nibNormalizeRotation(float d) { return wrapDegrees180(d); }
 
 // The radius steps as the scale's, stopping at 5.
 float nibRadiusStep(float v) { return std::min(nibScaleStep(v), 5.0f); }

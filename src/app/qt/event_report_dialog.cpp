@@ -15,10 +15,6 @@
 namespace pg {
 
 namespace {
-constexpr uint32_t kResTitle = 67300;
-constexpr uint32_t kResTimeCaption = 67304;
-constexpr uint32_t kResStepCaption = 67305;
-constexpr uint32_t kResClose = 67310;
 // The frame around each picture: the item lists' frame colour, partly through.
 constexpr uint8_t kFrameAlpha = 153;
 
@@ -32,9 +28,9 @@ TUiSysColors reportColors() {
 TFormEventReport::TFormEventReport(QWidget* parent)
     : TDialogBaseForm(parent), index_(kReportIndexWidth, kReportIndexHeight) {
   setObjectName(QStringLiteral("FormEventReport"));
-  setWindowTitle(resText(kResTitle));
+  setWindowTitle(resText(kResReportTitle));
   setButtonMode(kButtonModeOk);
-  ButtonOK->setText(resText(kResClose));
+  ButtonOK->setText(resText(kResReportClose));
   auto* grid = new QGridLayout(content());
   LblState = new QLabel(content());
   LblState->setObjectName(QStringLiteral("LblState"));
@@ -43,8 +39,8 @@ TFormEventReport::TFormEventReport(QWidget* parent)
   LblState->setFont(bold);
   LblFileName = new QLabel(content());
   LblFileName->setObjectName(QStringLiteral("LblFileName"));
-  StaticTime = new QLabel(resText(kResTimeCaption), content());
-  StaticStep = new QLabel(resText(kResStepCaption), content());
+  StaticTime = new QLabel(resText(kResReportTimeCaption), content());
+  StaticStep = new QLabel(resText(kResReportStepCaption), content());
   LblTime = new QLabel(content());
   LblTime->setObjectName(QStringLiteral("LblTime"));
   LblStep = new QLabel(content());

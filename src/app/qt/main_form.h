@@ -229,6 +229,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // Whether a file may open now: in a batch mode only the first, otherwise
   // while the active window is not busy.
   [[nodiscard]] bool openingAllowed() const;
+  // The path names a regular file that exists, and opening is allowed now;
+  // a missing or unreadable file has been reported when not.
+  [[nodiscard]] bool fileOpenable(const QString& path) const;
   void fileOpened(TDrawWindowWidget& window, const QString& path);
   void documentActivated();
   // main_form_tools.cpp: the tool window, its panels and the key routing.

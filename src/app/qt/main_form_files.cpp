@@ -176,6 +176,19 @@ bool TMainForm::openingAllowed() const {
   return batchMode_ ? drawWindows().isEmpty() : (activeDrawWindow() == nullptr || !activeDrawWindow()->window().isBusy());
 }
 
+bool TMainForm::fileOpenable(const QString& path) const {
+  const std::string p = std8(path);
+  if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
+    showWarning(formatRes(66540, {p}));
+    return false;
+  }
+  if (const std::string refusal = notRegularFileRefusal(p); !refusal.empty()) {
+    showWarning(refusal);
+    return false;
+  }
+  return openingAllowed();
+}
+
 TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
   const std::string p = std8(path);
   TDrawWindowWidget* window = nullptr;
@@ -183,15 +196,7 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
     case FileKind::Native:
       // File > Open shows the finished picture; here the drawing process the
       // file carries replays from its start in a window of its own.
-      if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
-        showWarning(formatRes(66540, {p}));
-        return nullptr;
-      }
-      if (const std::string refusal = notRegularFileRefusal(p); !refusal.empty()) {
-        showWarning(refusal);
-        return nullptr;
-      }
-      if (!openingAllowed()) return nullptr;
+      if (!fileOpenable(path)) return nullptr;
       window = openEventsForReplay(path);  // a recording that does not start was reported by its window
       if (window == nullptr) return nullptr;
       fitDrawWindow(*window, window->window().paper().width(), window->window().paper().height());
@@ -224,15 +229,7 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
 
 TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   const std::string p = std8(path);
-  if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
-    showWarning(formatRes(66540, {p}));
-    return nullptr;
-  }
-  if (const std::string refusal = notRegularFileRefusal(p); !refusal.empty()) {
-    showWarning(refusal);
-    return nullptr;
-  }
-  if (!openingAllowed()) return nullptr;
+  if (!fileOpenable(path)) return nullptr;
   // What saves killed half-way left in the file's folder goes at the next
   // open there too, not only when the same file is saved again.
   removeStaleTemporariesBeside(p);

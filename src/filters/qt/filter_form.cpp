@@ -41,11 +41,7 @@ namespace pg {
 
 namespace {
 
-constexpr uint32_t kTxPreview = 66700;
 constexpr uint32_t kTxGradientLabel = 68400;
-constexpr uint32_t kTxRenew = 66704;
-constexpr uint32_t kTxReset = 66705;
-constexpr uint32_t kTxAuto = 66798;
 
 uint64_t steadyMilliseconds() {
   using namespace std::chrono;

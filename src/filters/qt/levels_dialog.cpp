@@ -27,8 +27,6 @@ enum : uint32_t {
   kTxInput,
   kTxOutput,
   kTxLinear = 66749,
-  kTxDefaults = 66701,
-  kTxAuto = 66798,
 };
 
 // A handle: a small triangle pointing up, filled with its colour.

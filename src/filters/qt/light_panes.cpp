@@ -31,7 +31,7 @@ void TLampPane::mouseMoveEvent(QMouseEvent* e) {
 void TLampPane::mouseReleaseEvent(QMouseEvent*) { drag_ = ELampDrag::None; }
 
 TLightPreview::TLightPreview(QWidget* parent)
-    : TLampPane(parent, CLightPreviewModel::kPane, CLightPreviewModel::kPane) {}
+    : TLampPaneOf(parent, CLightPreviewModel::kPane, CLightPreviewModel::kPane) {}
 
 void TLightPreview::show(const SLampView& view, const SFltLightingHeader& header, const SLight4& light) {
   view_ = view;
@@ -46,7 +46,7 @@ void TLightPreview::redraw() {
 }
 
 TLightControl::TLightControl(QWidget* parent)
-    : TLampPane(parent, CLightSideModel::kWidth, CLightSideModel::kHeight) {}
+    : TLampPaneOf(parent, CLightSideModel::kWidth, CLightSideModel::kHeight) {}
 
 void TLightControl::show(const SLampView& view, const SLight4& light) {
   view_ = view;

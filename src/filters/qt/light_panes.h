@@ -34,7 +34,18 @@ class TLampPane : public TGraphicWidget {
   ELampDrag drag_ = ELampDrag::None;
 };
 
-class TLightPreview final : public TLampPane {
+// A pane over its model: presses and drags go to the model with the view.
+template <class Model>
+class TLampPaneOf : public TLampPane {
+ protected:
+  TLampPaneOf(QWidget* parent, int32_t width, int32_t height) : TLampPane(parent, width, height) {}
+  ELampDrag pressAt(TPointF p) const override { return model_.press(view_, p); }
+  void dragTo(ELampDrag mode, TPointF p) override { model_.drag(mode, view_, p); }
+
+  Model model_;
+};
+
+class TLightPreview final : public TLampPaneOf<CLightPreviewModel> {
  public:
   explicit TLightPreview(QWidget* parent = nullptr);
   CLightPreviewModel& model() { return model_; }
@@ -42,24 +53,18 @@ class TLightPreview final : public TLampPane {
   void show(const SLampView& view, const SFltLightingHeader& header, const SLight4& light);
 
  private:
-  ELampDrag pressAt(TPointF p) const override { return model_.press(view_, p); }
-  void dragTo(ELampDrag mode, TPointF p) override { model_.drag(mode, view_, p); }
   void redraw() override;
-  CLightPreviewModel model_;
   TMTC lit_;
   bool litValid_ = false;
 };
 
-class TLightControl final : public TLampPane {
+class TLightControl final : public TLampPaneOf<CLightSideModel> {
  public:
   explicit TLightControl(QWidget* parent = nullptr);
   void show(const SLampView& view, const SLight4& light);
 
  private:
-  ELampDrag pressAt(TPointF p) const override { return model_.press(view_, p); }
-  void dragTo(ELampDrag mode, TPointF p) override { model_.drag(mode, view_, p); }
   void redraw() override;
-  CLightSideModel model_;
   SLight4 light_;
 };
 
