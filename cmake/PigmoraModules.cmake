@@ -44,6 +44,64 @@ endfunction()
 option(PIGMORA_UNITY_TESTS "Compile each test program's files in batches" ON)
 set(PIGMORA_TEST_BATCH 8 CACHE STRING "Test files per batch of a test program")
 
+# Whether a file reaches the document's header (document/paper.h) through its
+# quoted includes, each looked up beside the including file, in tests/ and in
+# src/. Answers are kept per file for the whole configure run.
+function(pg_reaches_document file out)
+  string(MD5 key "${file}")
+  get_property(known GLOBAL PROPERTY PG_REACHES_DOCUMENT_${key})
+  if(DEFINED known AND NOT known STREQUAL "")
+    set(${out} ${known} PARENT_SCOPE)
+    return()
+  endif()
+  # An include circle ends here: a header being read counts as not reaching.
+  set_property(GLOBAL PROPERTY PG_REACHES_DOCUMENT_${key} 0)
+  set(reaches 0)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  get_filename_component(dir "${file}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    if(header STREQUAL "document/paper.h")
+      set(reaches 1)
+      break()
+    endif()
+    foreach(root IN ITEMS "${dir}" "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
+      if(EXISTS "${root}/${header}" AND NOT IS_DIRECTORY "${root}/${header}")
+        pg_reaches_document("${root}/${header}" found)
+        if(found)
+          set(reaches 1)
+        endif()
+        break()
+      endif()
+    endforeach()
+    if(reaches)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY PG_REACHES_DOCUMENT_${key} ${reaches})
+  set(${out} ${reaches} PARENT_SCOPE)
+endfunction()
+
+# Puts a test program's files that reach the document's header ahead of the
+# others, each group in its own order, so that they fill as few batches as
+# they can: every batch one of them joins reads the document's header, which
+# most of the program's libraries never need. Which batch a file lands in
+# is fixed when CMake configures; a file that starts using the document
+# only costs a batch until the next configure.
+function(pg_document_files_first list_var)
+  set(first "")
+  set(rest "")
+  foreach(file IN LISTS ${list_var})
+    pg_reaches_document("${file}" reaches)
+    if(reaches)
+      list(APPEND first "${file}")
+    else()
+      list(APPEND rest "${file}")
+    endif()
+  endforeach()
+  set(${list_var} ${first} ${rest} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest executable per test folder, every .cpp in it, registered with ctest
 # suite by suite.
 #   pg_test_folder(<folder> DEPS <targets...>)
@@ -53,6 +111,7 @@ function(pg_test_folder folder)
   if(NOT sources)
     return()
   endif()
+  pg_document_files_first(sources)
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
   pg_test_compile_settings(${name})

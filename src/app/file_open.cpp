@@ -2,11 +2,9 @@
 
 #include "app/document_files.h"
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/legacy_document.h"
-#include "io/native_file_reader.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -67,12 +65,9 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
   SOpenOutcome out;
   switch (route) {
     case OpenRoute::Document: {
-      auto doc = std::make_unique<TPaper>(nullptr, window.paper().services());
-      // The window makes the picture as it takes the document.
-      const FileResult rc = readNativeFile(path, *doc, NativeCompose::Later);
-      // A document read whole that the window cannot take ran out of memory.
-      out.ok = rc == kRcOk && window.adoptDocument(std::move(doc));
-      if (!out.ok) out.warnings.push_back(openFailure(path, rc == kRcOk ? kRcOutOfMemory : rc));
+      const FileResult rc = window.openNativeDocument(path);
+      out.ok = rc == kRcOk;
+      if (!out.ok) out.warnings.push_back(openFailure(path, rc));
       break;
     }
     case OpenRoute::Picture:

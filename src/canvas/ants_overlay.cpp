@@ -5,9 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "document/mask_mngr.h"
+#include "document/ant_points.h"
 #include "document/mask_ops.h"
-#include "document/paper.h"
 
 namespace pg {
 
@@ -45,9 +44,9 @@ void CAntsOverlay::clearDrawn() {
 }
 
 TRect CAntsOverlay::refresh(TPaper& doc) {
-  CMaskMngr* masks = doc.masks();
-  const uint32_t generation = masks != nullptr ? masks->ants().generation() : 0;
-  const void* outline = masks != nullptr ? &masks->ants() : nullptr;
+  const CAntPoints* ants = CMaskOps(doc).antsOutline();
+  const uint32_t generation = ants != nullptr ? ants->generation() : 0;
+  const void* outline = ants;
   const bool visible = CMaskOps(doc).antsVisible() && plane_.IsAllocated();
   if (!due_ && generation == generation_ && outline == outline_ && (visible || !hasDashes())) return {};
   due_ = false;

@@ -92,6 +92,7 @@ struct SCanvasPrefs {
 // kSeedAutoSelect or kSeedMagicEraser.
 struct SSeedFillRequest {
   int32_t kind = kSeedBucketFill;
+  int32_t layer = 0;  // the layer the pointer was on: the current one
   TPoint at{};
   SSeedSettings settings;
   uint32_t colour = 0;  // pixel order

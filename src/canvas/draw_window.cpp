@@ -23,6 +23,7 @@
 #include "document/paper.h"
 #include "document/view_mapping.h"
 #include "document/view_state.h"
+#include "io/native_file_reader.h"
 #include "platform/debug_output.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -75,6 +76,8 @@ bool TDrawWindow::documentReady() const { return paper_->isReady(); }
 SSize TDrawWindow::imageSize() const { return SSize{paper_->width(), paper_->height()}; }
 CStrokeMngr* TDrawWindow::penEngine() const { return paper_->penEngine(); }
 uint8_t TDrawWindow::strokeEngineMode() const { return paper_->strokeState().engineMode(); }
+bool TDrawWindow::showCanvasColor() const { return paper_->showCanvasColor(); }
+bool TDrawWindow::showBgPattern() const { return paper_->showBgPattern(); }
 
 void TDrawWindow::attachDocument() {
   paper_->setOwner(this);
@@ -131,6 +134,13 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   modified_ = false;
   documentLayoutChanged(true);
   return true;
+}
+
+FileResult TDrawWindow::openNativeDocument(const std::string& path) {
+  auto doc = std::make_unique<TPaper>(nullptr, paper_->services());
+  const FileResult rc = readNativeFile(path, *doc, NativeCompose::Later);
+  if (rc != kRcOk) return rc;
+  return adoptDocument(std::move(doc)) ? kRcOk : kRcOutOfMemory;
 }
 
 // ---- life ------------------------------------------------------------------------------------
@@ -337,7 +347,7 @@ void TDrawWindow::fillMargins(const TRect& area) {
   const uint32_t workspace = 0xFF000000u | kWorkspaceColor;
   TRect a = area;
   if (!intersectRect(a, TRect{0, 0, client_.W, client_.H})) return;
-  TRect image = imageWindowRect(*paper_);
+  TRect image = imageWindowRect(paper_->view(), imageSize());
   if (!intersectRect(image, a)) {
     fillRect(backBuffer_, rectToXYWH(a), workspace);
     return;
@@ -427,7 +437,7 @@ void TDrawWindow::applyScrollPosition(int64_t x, int64_t y) {
 }
 
 void TDrawWindow::afterViewChange() {
-  visibleRect_ = visibleImageRect(*paper_, client_);
+  visibleRect_ = visibleImageRect(CViewMapping(*paper_), imageSize(), client_);
   invalidateView();
 }
 

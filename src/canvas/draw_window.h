@@ -21,6 +21,7 @@
 #include "canvas/tool_handlers.h"
 #include "canvas/tool_state.h"
 #include "canvas/view_layout.h"
+#include "core/chunk_head.h"
 #include "core/planes.h"
 #include "document/doc_services.h"
 #include "document/paper_stroke_session.h"
@@ -168,12 +169,17 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // into the window; a stroke of the previous document ends first. The
   // previous document goes to `previous` when given, else it is freed.
   [[nodiscard]] bool adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPaper>* previous = nullptr);
+  // A native file read whole into a fresh document with this window's
+  // services, which the window then takes (making the picture as it does);
+  // on failure the window keeps its document. Answers the reader's code, or
+  // kRcOutOfMemory when the document read cannot be taken.
+  [[nodiscard]] FileResult openNativeDocument(const std::string& path);
   TPaper& paper() { return *paper_; }
   const TPaper& paper() const { return *paper_; }
   // The few facts of the document that panels ask for, so that they need not
   // read the whole document's header: how it is looked at, its composite,
-  // whether it is set up, the picture's size, the pen engine and the stroke
-  // engine's mode.
+  // whether it is set up, the picture's size, the pen engine, the stroke
+  // engine's mode and what shows behind transparent parts.
   const CViewState& viewState() const;
   const TTC& composite() const;
   float zoomValue() const;
@@ -181,6 +187,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   SSize imageSize() const;
   CStrokeMngr* penEngine() const;
   uint8_t strokeEngineMode() const;
+  bool showCanvasColor() const;
+  bool showBgPattern() const;
   TFlowImage& flow() { return *flow_; }
   CCanvasShared& shared() { return shared_; }
   IDrawWindowHost* host() { return host_; }

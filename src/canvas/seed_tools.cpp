@@ -3,7 +3,6 @@
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/tool_numbering.h"
-#include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
 
@@ -14,7 +13,7 @@ bool documentSeedFill(TPaper& doc, TFlowImage& flow, const SSeedFillRequest& req
   settings.limit = request.settings.limit < 0 ? 0 : request.settings.limit > 255 ? 255 : request.settings.limit;
   settings.target = request.settings.visible ? 1 : 0;
   const bool antiAlias = request.settings.antiAlias;
-  const int32_t layer = doc.currentLayerIndex();
+  const int32_t layer = request.layer;
   switch (request.kind) {
     case kSeedBucketFill:
     case kSeedMagicEraser:

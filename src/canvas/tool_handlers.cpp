@@ -173,6 +173,7 @@ void seedDown(TDrawWindow& w, uint32_t shift, TPoint p) {
   if (!w.canEdit(true, false, true)) return;
   SSeedFillRequest request;
   request.kind = kind;
+  request.layer = doc.currentLayerIndex();
   request.at = at;
   request.settings = kind == kSeedAutoSelect ? w.shared().prefs.wandSeed : w.shared().prefs.fillSeed;
   request.colour = w.shared().mainColor();

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/paper.h"
 #include "document/view_mapping.h"
+#include "document/view_state.h"
 
 namespace pg {
 
@@ -91,7 +91,7 @@ TPoint autoScrollStep(TPoint pointer, SSize client, int32_t barWidth, int32_t ba
   return {step(int64_t{cx} - pointer.X), step(int64_t{cy} - pointer.Y)};
 }
 
-TRect visibleImageRect(const TPaper& doc, SSize client) {
+TRect visibleImageRect(const CViewMapping& mapping, SSize image, SSize client) {
   const float corners[4][2] = {{0.0f, 0.0f},
                                {static_cast<float>(client.W), 0.0f},
                                {0.0f, static_cast<float>(client.H)},
@@ -99,7 +99,7 @@ TRect visibleImageRect(const TPaper& doc, SSize client) {
   double l = 1e30, t = 1e30, r = -1e30, b = -1e30;
   for (const auto& c : corners) {
     float x = c[0], y = c[1];
-    CViewMapping(doc).windowToPaperF(client.W, client.H, x, y);
+    mapping.windowToPaperF(client.W, client.H, x, y);
     l = std::min<double>(l, std::round(x));
     t = std::min<double>(t, std::round(y));
     r = std::max<double>(r, std::round(x));
@@ -108,17 +108,17 @@ TRect visibleImageRect(const TPaper& doc, SSize client) {
   TRect rect{clamp32(static_cast<int64_t>(std::clamp(l, -4e9, 4e9))), clamp32(static_cast<int64_t>(std::clamp(t, -4e9, 4e9))),
              clamp32(static_cast<int64_t>(std::clamp(r, -4e9, 4e9)) + 1),
              clamp32(static_cast<int64_t>(std::clamp(b, -4e9, 4e9)) + 1)};
-  if (!intersectRect(rect, TRect{0, 0, doc.width(), doc.height()})) return TRect{};
+  if (!intersectRect(rect, TRect{0, 0, image.W, image.H})) return TRect{};
   return rect;
 }
 
-TRect imageWindowRect(const TPaper& doc) {
-  const double z = doc.view().zoomValue();
-  const double left = doc.view().scrollOrigin().X - static_cast<double>(doc.view().scrollOffset().X) * z;
-  const double top = doc.view().scrollOrigin().Y - static_cast<double>(doc.view().scrollOffset().Y) * z;
+TRect imageWindowRect(const CViewState& view, SSize image) {
+  const double z = view.zoomValue();
+  const double left = view.scrollOrigin().X - static_cast<double>(view.scrollOffset().X) * z;
+  const double top = view.scrollOrigin().Y - static_cast<double>(view.scrollOffset().Y) * z;
   return TRect{clamp32(static_cast<int64_t>(std::floor(left))), clamp32(static_cast<int64_t>(std::floor(top))),
-               clamp32(static_cast<int64_t>(std::ceil(left + doc.width() * z))),
-               clamp32(static_cast<int64_t>(std::ceil(top + doc.height() * z)))};
+               clamp32(static_cast<int64_t>(std::ceil(left + image.W * z))),
+               clamp32(static_cast<int64_t>(std::ceil(top + image.H * z)))};
 }
 
 float clampWindowCoordinate(float v) {

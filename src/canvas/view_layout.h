@@ -13,7 +13,8 @@
 
 namespace pg {
 
-class TPaper;
+class CViewMapping;
+class CViewState;
 
 // Zoom ratios the view accepts (the document's table ends).
 inline constexpr float kViewZoomMin = 1.0f / 16.0f;
@@ -75,10 +76,10 @@ TPoint autoScrollStep(TPoint pointer, SSize client, int32_t barWidth, int32_t ba
 
 // The bounding box of the client's corners in image coordinates, widened by
 // 1 on the right and bottom and clipped to the image.
-TRect visibleImageRect(const TPaper& doc, SSize client);
+TRect visibleImageRect(const CViewMapping& mapping, SSize image, SSize client);
 
 // The window rectangle the unrotated image covers (may reach past the client).
-TRect imageWindowRect(const TPaper& doc);
+TRect imageWindowRect(const CViewState& view, SSize image);
 
 // A window coordinate from the outside world kept inside a range where every
 // later product stays finite and inside 32 bits.

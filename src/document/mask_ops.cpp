@@ -98,6 +98,8 @@ void CMaskOps::setSelectionFlags(bool shown, bool enabled) {
 
 bool CMaskOps::antsVisible() const { return doc_.antsShown() && doc_.masks() != nullptr && doc_.masks()->hasAnts(); }
 
+const CAntPoints* CMaskOps::antsOutline() const { return doc_.masks() != nullptr ? &doc_.masks()->ants() : nullptr; }
+
 bool CMaskOps::drawAnts(const SAntsClip& clip, const std::function<void(int32_t, int32_t, bool)>& sink) {
   if (!antsVisible()) return false;
   return doc_.masks()->ants().draw(clip, sink);

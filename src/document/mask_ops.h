@@ -15,6 +15,7 @@
 
 namespace pg {
 
+class CAntPoints;
 class CDocEdit;
 class CFillMngr;
 class CMaskData;
@@ -33,6 +34,9 @@ class CMaskOps {
   void setSelectionFlags(bool shown, bool enabled);
   // The outline is to be seen: shown, and the current mask has one.
   bool antsVisible() const;
+  // The mask list's outline (its generation tells when it was retraced);
+  // null without a mask list.
+  const CAntPoints* antsOutline() const;
   // One frame of the outline, each dash pixel (window point, black or
   // white) handed to the sink, only while antsVisible(); false when nothing
   // was drawn.

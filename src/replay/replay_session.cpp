@@ -5,19 +5,16 @@
 #include <chrono>
 #include <vector>
 
-#include "document/doc_recorder.h"
 #include "document/flow_image.h"
-#include "document/paper.h"
 #include "io/file_kinds.h"
 #include "io/native_file_reader.h"
+#include "io/thumbnail_document.h"
 #include "record/event_file.h"
+#include "record/event_store.h"
 
 namespace pg {
 
-CEventMngr* documentEventStore(TPaper& doc) {
-  auto* rec = dynamic_cast<CDocEventRecorder*>(doc.events());
-  return rec != nullptr ? &rec->store() : nullptr;
-}
+CEventMngr* documentEventStore(TPaper& doc) { return documentEventStore(static_cast<const TPaper&>(doc)); }
 
 namespace {
 

@@ -31,6 +31,8 @@ constexpr int32_t kIndentPerLevel = 9;
 
 TPaper* CDocItemList::paper() const { return window_ ? &window_->paper() : nullptr; }
 
+bool CDocItemList::standardMode() const { return paper() != nullptr && paper()->isStandardMode(); }
+
 void CDocItemList::bind(TDrawWindow* window) {
   window_ = window;
   int32_t active = getActiveIndex();

@@ -22,6 +22,9 @@ class CDocItemList : public CItemList {
   // The document the window shows now: a window may replace its document
   // (a replay opens a fresh one), so it is never kept.
   TPaper* paper() const;
+  // A document is shown and it is in the standard mode (not an older
+  // format's): the panel menus ask before offering the newer operations.
+  bool standardMode() const;
   // The window is bound and lets the document be edited now.
   bool canEdit() const;
 

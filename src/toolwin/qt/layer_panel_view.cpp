@@ -23,7 +23,6 @@
 #include "toolwin/qt/item_list_view.h"
 #include "toolwin/qt/panel_menu_builder.h"
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include <QContextMenuEvent>
 
 namespace pg {
@@ -259,7 +258,7 @@ void TLayerPanelView::bindPanelMenus(std::function<QAction*(std::string_view nam
   // The gate of the layer menu's submenus: the document may be edited
   // (background mode ignored, not while replaying unless paused).
   b.canEdit = [this] { return layers_.window() != nullptr && layers_.paper() != nullptr && layers_.window()->canEdit(true, false, true); };
-  b.standardMode = [this] { return layers_.paper() != nullptr && layers_.paper()->isStandardMode(); };
+  b.standardMode = [this] { return layers_.standardMode(); };
   // A double click on a layer or mask opens its options, Alt with the new
   // button the new-layer dialog: the main window's commands.
   auto run = [act = b.action, refresh = b.refresh](const char* name) {

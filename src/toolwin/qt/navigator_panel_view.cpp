@@ -13,7 +13,6 @@
 #include <algorithm>
 
 #include "canvas/draw_window.h"
-#include "document/paper.h"
 #include "ui/qt/navigator.h"
 #include "ui/glyph_types.h"
 #include "ui/qt/glyph_label.h"
@@ -27,8 +26,7 @@ namespace {
 
 // The composite box-sampled into the thumbnail (nearest pixel; the
 // thumbnail only has to show where things are).
-void renderThumbnail(const TPaper& paper, TMemoryGraphic& g, int32_t w, int32_t h) {
-  const TTC& c = paper.composite();
+void renderThumbnail(const TTC& c, TMemoryGraphic& g, int32_t w, int32_t h) {
   if (!c.IsAllocated() || w < 1 || h < 1 || !g.setSize(w, h)) return;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = g.scanLine(y);
@@ -111,7 +109,7 @@ TNavigatorPanelView::TNavigatorPanelView(QWidget* parent) : QWidget(parent) {
 
   model_.OnShow = [this] { show(); };
   preview_->OnThumbnail = [this](TMemoryGraphic& g, int32_t w, int32_t h) {
-    if (model_.window()) renderThumbnail(model_.window()->paper(), g, w, h);
+    if (model_.window()) renderThumbnail(model_.window()->composite(), g, w, h);
   };
   // The preview reports what show() gives it too: only the user's drags count.
   preview_->OnCentre = [this](int32_t x, int32_t y) {
@@ -152,12 +150,13 @@ void TNavigatorPanelView::updateImage() {
   TDrawWindow* w = model_.window();
   preview_->setHasImage(w != nullptr);
   if (w) {
-    preview_->setImageSize(w->paper().width(), w->paper().height());
+    const SSize image = w->imageSize();
+    preview_->setImageSize(image.W, image.H);
     SSize c = w->clientSize();
     float z = w->zoomValue();
     preview_->setViewSize(static_cast<int32_t>(c.W / z), static_cast<int32_t>(c.H / z));
     // The loupe follows the document's display flags.
-    loupeView_->Background = loupeBackgroundOf(w->paper().showCanvasColor(), w->paper().showBgPattern());
+    loupeView_->Background = loupeBackgroundOf(w->showCanvasColor(), w->showBgPattern());
   }
   preview_->refreshImage();
   preview_->update();
@@ -179,8 +178,8 @@ void TNavigatorPanelView::updateLoupe(TPoint clientPointer) {
   if (!w || !loupeView_->isVisible()) return;
   TPointF at = w->clientToImage({static_cast<float>(clientPointer.X), static_cast<float>(clientPointer.Y)});
   // The display flags may have changed since the panel last looked.
-  loupeView_->Background = loupeBackgroundOf(w->paper().showCanvasColor(), w->paper().showBgPattern());
-  fillLoupePicture(w->paper().composite(), at, loupe_.magnification(), loupeView_->picture(), loupeView_->Background);
+  loupeView_->Background = loupeBackgroundOf(w->showCanvasColor(), w->showBgPattern());
+  fillLoupePicture(w->composite(), at, loupe_.magnification(), loupeView_->picture(), loupeView_->Background);
   loupeView_->finishPicture();
 }
 
@@ -244,7 +243,7 @@ void TNavigatorPanelView::show() {
     float z = w->zoomValue();
     preview_->setViewSize(static_cast<int32_t>(c.W / z), static_cast<int32_t>(c.H / z));
     // The loupe follows the document's display flags.
-    loupeView_->Background = loupeBackgroundOf(w->paper().showCanvasColor(), w->paper().showBgPattern());
+    loupeView_->Background = loupeBackgroundOf(w->showCanvasColor(), w->showBgPattern());
   }
   showing_ = false;
 }
