@@ -43,6 +43,7 @@ inline V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
 inline V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
 inline V mulhiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 inline V srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
+inline V slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
 inline V min16(V a, V b) { return _mm256_min_epi16(a, b); }
 inline V max16(V a, V b) { return _mm256_max_epi16(a, b); }
 inline V subsU16(V a, V b) { return _mm256_subs_epu16(a, b); }
@@ -108,6 +109,7 @@ inline V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
 inline V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
 inline V mulhiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
 inline V srli16(V a, int n) { return _mm_srli_epi16(a, n); }
+inline V slli16(V a, int n) { return _mm_slli_epi16(a, n); }
 inline V min16(V a, V b) { return _mm_min_epi16(a, b); }
 inline V max16(V a, V b) { return _mm_max_epi16(a, b); }
 inline V subsU16(V a, V b) { return _mm_subs_epu16(a, b); }
@@ -130,7 +132,9 @@ inline V srai32(V a, int n) { return _mm_srai_epi32(a, n); }
 inline V slli32(V a, int n) { return _mm_slli_epi32(a, n); }
 inline VF toF(V a) { return _mm_cvtepi32_ps(a); }
 inline V truncI(VF a) { return _mm_cvttps_epi32(a); }
-inline VF kf(float v) { return _mm_set1_ps(v); }
+// (From an integer constant: GCC builds a float one with a scalar load and a
+// shuffle each time it runs out of registers, where this is one load or none.)
+inline VF kf(float v) { return _mm_castsi128_ps(_mm_set1_epi32(std::bit_cast<int>(v))); }
 inline VF fadd(VF a, VF b) { return _mm_add_ps(a, b); }
 inline VF fsub(VF a, VF b) { return _mm_sub_ps(a, b); }
 inline VF fmul(VF a, VF b) { return _mm_mul_ps(a, b); }
@@ -474,6 +478,28 @@ void vecFill(uint32_t* dst, uint32_t colour, size_t n, uint32_t param) {
   for (; i < n; ++i) Op(dst + i, colour, param);
 }
 
+// The Normal source-over (and lerpPixelRgb at the source's alpha) over opaque
+// pixels: each colour byte floor((s*a + d*(255-a)) / 255), the alpha 255.
+// The even bytes (blue, red) and the odd ones (green, alpha) each take 16-bit
+// lanes of their own, so that one spread of every pixel's alpha (kept in its
+// odd half) serves both; the alpha lanes' results are overwritten.
+template <bool Full>
+PG_VEC_INLINE V normalOverOpaque(V D, V S, V p) {
+  const V low = k32(0x00FF00FFu);  // 255 in every 16-bit lane
+  const V sOdd = srli16(S, 8), dOdd = srli16(D, 8);
+  const V sEven = vAnd(S, low), dEven = vAnd(D, low);
+#if PG_VEC_WIDTH == 256
+  V a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sOdd, 0xF5), 0xF5);
+#else
+  V a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sOdd, 0xF5), 0xF5);
+#endif
+  if constexpr (!Full) a = mul255v(a, p);
+  const V na = vXor(a, low);  // 255 - a
+  const V even = div255v(add16(mullo16(sEven, a), mullo16(dEven, na)));
+  const V odd = div255v(add16(mullo16(sOdd, a), mullo16(dOdd, na)));
+  return vOr(vOr(even, slli16(odd, 8)), k32(0xFF000000u));
+}
+
 // Over a transparent group every alpha-over operator gives the source colour
 // with the alpha sa = mulDiv255(source alpha, opacity); where sa is 0 the
 // pixel stays. Full: the opacity is 255, so sa is the source alpha.
@@ -704,13 +730,21 @@ PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, V one) {
   const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
   const VF ws = fmul(fsa, kf(255.0f));
   const VF den0 = mulAddOnce(fsub(kf(255.0f), fsa), fdA, ws);  // every term an integer below 2^16: exact
-  const VF mDown = fdiv(ws, fmax(den0, kf(1.0f)));
+  // den0 is 0 where both alphas are, else at least 255 (which 255*sa and
+  // 255*dA reach at alpha 1): kept from 0 by the constant ws uses.
+  const VF mDown = fdiv(ws, fmax(den0, kf(255.0f)));
   const VF mUp = vCastF(add32(vCastI(mDown), one));
   // The channel differences: blue and red as 16-bit halves of the even
   // bytes, each then sign-extended to its lane; green from its own bytes.
   const V evenMask = k32(0x00FF00FFu);
   const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+#if PG_VEC_WIDTH == 256
   const V green = sub32(byteLane<1>(S), byteLane<1>(D));
+#else
+  // (SSE2: the odd bytes shifted down, green and alpha as 16-bit halves, the
+  // low one sign-extended as blue's is below.)
+  const V green = madd16(sub16(srli16(S, 8), srli16(D, 8)), one);
+#endif
   const auto step = [&](V xi, float magic) PG_LAMBDA_INLINE {
     const VF x = toF(xi);
     return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(magic)));
@@ -719,7 +753,7 @@ PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, V one) {
   // in the bits, which shifted into place sum to 2^25, and the exponent bits
   // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
   // byte, 0x4D there.
-  const V blue = madd16(br, k32(1));  // the low half sign-extended
+  const V blue = madd16(br, one);  // the low half sign-extended (one: 1 in it, 0 in the high half)
   const V steps = add32(add32(step(blue, 8388864.0f), slli32(step(green, 8454143.0f), 8)),
                         slli32(step(srai32(br, 16), 8388864.0f), 16));
   // The alpha the same way: 2^23 + 333 + floor(-den * r) has 333 - outA in
@@ -752,6 +786,9 @@ class RoundDownScope {
   unsigned old_;
 };
 constexpr size_t kRoundDownRun = 16 * kGroup;
+// How far ahead the alpha-over rows ask for their source and destination: 2 KiB
+// (a 4096-pixel merge at the AVX2 level ran about 6 % faster than at 1 KiB).
+constexpr int kPrefetchAhead = 2048;
 
 // Difference, darken and lighten against the destination premultiplied over
 // black (or white for darken): M(d*dA, 255*s)*sa + (255-sa)*d*dA.
@@ -824,22 +861,68 @@ enum class ENormalRounding { kAsIs, kStopForRoundDown, kRoundDown };
 template <class K, bool Mixed>
 constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
 
+#if PG_VEC_WIDTH == 128
+// The alpha bytes of a group equal to b's, one bit each (bits 3, 7, 11 and 15;
+// all four: kAllAlphas). SSE2 has no one-instruction test of a mask, so the
+// Normal groups classify their pixels by these bits, each a compare and a
+// movemask, and keep them in general registers for the next test.
+constexpr int kAllAlphas = 0x8888;
+PG_VEC_INLINE int alphasEqual(V v, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, b)) & kAllAlphas; }
+
+// One group of the Normal source-over at SSE2 (see overGroup), given the
+// source's transparent alphas sZero (alphasEqual(S, 0)).
+template <bool Full, ENormalRounding R>
+PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool stopHere, V one) {
+  const V ones = cmpEq32(vZero(), vZero());
+  if (alphasEqual(D, ones) == kAllAlphas) {
+    vStore(dst, normalOverOpaque<Full>(D, S, p));
+    return true;
+  }
+  if (alphasEqual(D, vZero()) == kAllAlphas) {
+    vStore(dst, overTransparent<Full>(D, S, p));
+    return true;
+  }
+  if constexpr (Full) {
+    // Every source alpha 0 or 255: the opaque ones replace their pixels.
+    if ((alphasEqual(S, ones) | sZero) == kAllAlphas) {
+      vStore(dst, select(srai32(S, 24), S, D));
+      return true;
+    }
+  }
+  if constexpr (R == ENormalRounding::kRoundDown) {
+    vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
+  } else {
+    if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
+    vStore(dst, overMixedNormal<Full>(D, S, p));
+  }
+  return true;
+}
+#endif
+
 // Answers false, storing nothing, where it stops (kStopForRoundDown and
 // stopHere).
 template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R = ENormalRounding::kAsIs>
 PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src,
                              uint32_t opacity, bool stopHere = false, V one = k32(1)) {
   const V amask = k32(0xFF000000u);
+#if PG_VEC_WIDTH == 128
+  if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>)
+    return normalGroupSse2<Full, R>(dst, D, S, p, alphasEqual(S, vZero()), stopHere, one);
+#endif
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
   } else if (!partlyUnder(D, amask)) {
     // Over opaque pixels the mix's alpha bytes are set back to 255.
-    vStore(dst, allUnder(D, amask) ? vOr(stepGroup<K, true, Full, false>(D, S, p), amask)
-                                   : overTransparent<Full>(D, S, p));
+    if constexpr (std::is_same_v<K, KLerp<BSource>>) {
+      vStore(dst, allUnder(D, amask) ? normalOverOpaque<Full>(D, S, p) : overTransparent<Full>(D, S, p));
+    } else {
+      vStore(dst, allUnder(D, amask) ? vOr(stepGroup<K, true, Full, false>(D, S, p), amask)
+                                     : overTransparent<Full>(D, S, p));
+    }
   } else if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
     // (The rounded-down groups at AVX2 skip the test: they cost little more
-    // than it saves.)
-    if constexpr (Full && (R != ENormalRounding::kRoundDown || PG_VEC_WIDTH == 128)) {
+    // than it saves. SSE2 groups never come here: normalGroupSse2.)
+    if constexpr (Full && R != ENormalRounding::kRoundDown) {
       // Every source alpha 0 or 255 (a stroke's inside and the empty space
       // beside it): an opaque source replaces the pixel, a transparent one
       // leaves it. An alpha is 0 or 255 where its eight bits are equal, each
@@ -877,10 +960,36 @@ PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, si
   // Held in a register (or the stack) rather than rebuilt in every group.
   V one = k32(1);
   __asm__("" : "+x"(one));
+  if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
+    // The Normal source-over a cache line (of an aligned row) a step, asked
+    // for ahead once, so that no group pays for the loop and the prefetch test.
+    const auto group = [&](size_t at) PG_LAMBDA_INLINE {
+      const V S = vLoad(src + at);
+#if PG_VEC_WIDTH == 128
+      const int sZero = alphasEqual(S, vZero());
+      return sZero == kAllAlphas ||
+             normalGroupSse2<Full, R>(dst + at, vLoad(dst + at), S, p, sZero, n - at >= kRoundDownRun, one);
+#else
+      return noneUnder(S, amask) || overGroup<K, Mixed, Op, Full, R>(dst + at, vLoad(dst + at), S, p, 0, src + at,
+                                                                      opacity, n - at >= kRoundDownRun, one);
+#endif
+    };
+    constexpr size_t kLine = 16;
+    for (; i + kLine <= n; i += kLine) {
+      _mm_prefetch(reinterpret_cast<const char*>(src + i) + kPrefetchAhead, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + kPrefetchAhead, _MM_HINT_T0);
+#pragma GCC unroll 4
+      for (size_t g = 0; g < kLine; g += kGroup)
+        if (!group(i + g)) return i + g;
+    }
+    for (; i + kGroup <= n; i += kGroup)
+      if (!group(i)) return i;
+    return i;
+  }
   for (; i + kGroup <= n; i += kGroup) {
     if (i % 16 == 0) {  // once a cache line (of an aligned row)
-      _mm_prefetch(reinterpret_cast<const char*>(src + i) + 1024, _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(src + i) + kPrefetchAhead, _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + kPrefetchAhead, _MM_HINT_T0);
     }
     const V S = vLoad(src + i);
     if (noneUnder(S, amask)) continue;

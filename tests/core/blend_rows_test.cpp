@@ -405,6 +405,38 @@ TEST_P(BlendRowLevels, NormalOverIsExactForEveryAlphaPairAndChannelDifference) {
   }
 }
 
+TEST_P(BlendRowLevels, NormalOverIsExactForEveryByteAndSourceAlphaOverChosenDestinationAlphas) {
+  // Every source byte with every destination byte (three pairs a pixel) at
+  // every source alpha, over an opaque destination (its own kernel) and two
+  // partly transparent ones, as one long row and in rows of 40 pixels.
+  const SRowKernels k = rowKernels(&blendNormalOver);
+  constexpr size_t kPixels = (65536 + 2) / 3;
+  std::vector<uint32_t> src(kPixels), dst(kPixels);
+  for (const uint32_t dA : {255u, 1u, 128u}) {
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+      for (size_t i = 0; i < kPixels; ++i) {
+        uint32_t s = sa << 24, d = dA << 24;
+        for (uint32_t c = 0; c < 3; ++c) {
+          const uint32_t pair = std::min<uint32_t>(static_cast<uint32_t>(3 * i) + c, 65535);
+          s |= (pair >> 8) << (8 * c);
+          d |= (pair & 255) << (8 * c);
+        }
+        src[i] = s;
+        dst[i] = d;
+      }
+      std::vector<uint32_t> want = dst;
+      for (size_t i = 0; i < kPixels; ++i) blendNormalOver(&want[i], src[i], 255);
+      for (const size_t chunk : {kPixels, size_t{40}}) {
+        std::vector<uint32_t> got = dst;
+        for (size_t at = 0; at < kPixels; at += chunk)
+          k.Row(got.data() + at, src.data() + at, std::min(chunk, kPixels - at), 255);
+        for (size_t i = 0; i < kPixels; ++i)
+          ASSERT_EQ(got[i], want[i]) << "rows of " << chunk << std::hex << " d " << dst[i] << " s " << src[i];
+      }
+    }
+  }
+}
+
 TEST_P(BlendRowLevels, NormalOverRowsOfEveryLengthAndStart) {
   // Long rows switch the rounding mode at their first group over partly
   // transparent pixels and put it back before the tail; short ones keep it.
