@@ -2,21 +2,37 @@
 // the file read into a new document, the document taken by a window (its
 // composite made, the current layer loaded for painting) and the window's
 // view painted. Beside it, in the same run, the floor it is compared with:
-// the file's bytes read and every packed frame unpacked on the same threads,
-// into memory used before (/0) or into new memory made present first, as
-// the tile pool takes its chunks (/1); and the library's read alone.
+// the file's bytes read and every packed frame unpacked on the same threads;
+// and the library's read alone.
+//
+// Each is measured two ways (the argument):
+//   /0 kept: memory used before. The floor unpacks into the same buffer
+//      every time; the opens follow the close of the same document, whose
+//      tile chunks the pool kept (opening after closing).
+//   /1 fresh: memory new to the process, as in its first open: the pool's
+//      kept chunks and the allocator's free memory are given back first. The
+//      floor maps its memory as the pool maps chunks (2 MiB, large pages
+//      asked for) and the unpacking threads make each frame's pages present
+//      as the reader's do.
+// One open a repetition. Before every timed open both wait kSettle outside
+// the time, so that memory given back has really gone back to the system (on
+// a virtual machine with free page reporting the host takes it back about two
+// seconds later) and the two differ only in what the pool kept.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/file_open.h"
@@ -35,6 +51,16 @@ namespace pg {
 namespace {
 
 constexpr int32_t kViewW = 1920, kViewH = 1080;
+constexpr auto kSettle = std::chrono::seconds(3);
+
+// Called with the time paused before each timed open (see the head).
+void settle(bool freshMemory) {
+  if (freshMemory) {
+    tilePool().releaseKept();
+    (void)malloc_trim(0);  // answers only whether anything went back
+  }
+  std::this_thread::sleep_for(kSettle);
+}
 
 // The benchmark document, saved once for the whole run.
 const std::string& savedPath() {
@@ -95,20 +121,15 @@ void BM_ReadAndUnpackFrames(benchmark::State& state) {
   }
   std::vector<uint8_t> reused(freshMemory ? 0 : raw);
   for (auto _ : state) {
+    state.PauseTiming();
+    settle(freshMemory);
+    state.ResumeTiming();
     if (!readWhole(path, file)) state.SkipWithError("read failed");
-    uint8_t* out = reused.data();
-    if (freshMemory) {
-      // As the tile pool maps a chunk: large pages asked for, then made present.
-      void* p = mmap(nullptr, raw, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) return state.SkipWithError("no memory");
-#if defined(MADV_HUGEPAGE)
-      (void)madvise(p, raw, MADV_HUGEPAGE);
-#endif
-      prefaultBlocks(static_cast<uint8_t*>(p), raw);
-      out = static_cast<uint8_t*>(p);
-    }
+    uint8_t* out = freshMemory ? mapAlignedPages(raw) : reused.data();
+    if (out == nullptr) return state.SkipWithError("no memory");
     const bool ok = parallelFor(int64_t(frames.size()), [&](int64_t i, int) {
       const SFrame& f = frames[size_t(i)];
+      if (freshMemory) prefaultBlocks(out + offsets[size_t(i)], f.raw);
       if (!expandExact(file.data() + f.at, f.packed, out + offsets[size_t(i)], f.raw)) std::abort();
     });
     benchmark::DoNotOptimize(out);
@@ -119,12 +140,71 @@ void BM_ReadAndUnpackFrames(benchmark::State& state) {
   state.counters["raw_MB"] = double(raw) / 1e6;
   state.counters["workers"] = parallelWorkers();
 }
-BENCHMARK(BM_ReadAndUnpackFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndUnpackFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// How the pool's memory is best had when it is new to the process: the
+// document's 486 MB as 2 MiB chunks, written a run of 16 tiles at a time on
+// the unpacking threads as the reader writes them (memset standing in for
+// the unpacking), the pages had in one of five ways (the argument):
+//   0 large pages asked for, each run made present by the thread that
+//     writes it (the pool as the reader uses it);
+//   1 large pages asked for, each chunk made present as it is mapped, on one
+//     thread (the pool as painting uses it);
+//   2 large pages asked for, nothing made present: the writes fault them;
+//   3 small pages, each chunk made present as it is mapped;
+//   4 small pages, each run made present by the thread that writes it.
+// Each repetition starts as BM_ReadAndUnpackFrames/1 does (memory given back,
+// kSettle waited). "prepare_ms" is the mapping and making present before the
+// writes.
+void BM_FreshChunkPages(benchmark::State& state) {
+  constexpr size_t kChunk = size_t{CTilePool::kBlocksPerChunk} * CTilePool::kBlockBytes;
+  constexpr size_t kRun = size_t(kMaxPackedRun) * kTileBytes;
+  constexpr size_t kChunks = 243;  // the document's 486 MB of tiles
+  const int64_t mode = state.range(0);
+  const bool large = mode <= 2;
+  double prepareMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    settle(true);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<uint8_t*> chunks;
+    for (size_t c = 0; c < kChunks; ++c) {
+      uint8_t* p = mapAlignedPages(kChunk, large);
+      if (p == nullptr) return state.SkipWithError("no memory");
+      if (mode == 1 || mode == 3) prefaultBlocks(p, kChunk);
+      chunks.push_back(p);
+    }
+    prepareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    constexpr size_t kRunsPerChunk = kChunk / kRun;
+    const bool ok = parallelFor(int64_t(kChunks * kRunsPerChunk), [&](int64_t i, int) {
+      uint8_t* p = chunks[size_t(i) / kRunsPerChunk] + (size_t(i) % kRunsPerChunk) * kRun;
+      if (mode == 0 || mode == 4) prefaultBlocks(p, kRun);
+      std::memset(p, int(i & 0xFF), kRun);
+    });
+    benchmark::DoNotOptimize(chunks.data());
+    state.PauseTiming();
+    for (uint8_t* p : chunks) munmap(p, kChunk);
+    state.ResumeTiming();
+    if (!ok) state.SkipWithError("no threads");
+  }
+  state.counters["prepare_ms"] = prepareMs / double(state.iterations());
+}
+BENCHMARK(BM_FreshChunkPages)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The library's read alone: the file into a new document.
 void BM_OpenDocumentLibraryRead(benchmark::State& state) {
+  const bool freshMemory = state.range(0) != 0;
   const std::string& path = savedPath();
+  const auto openOnce = [&] {
+    auto doc = bench::newNativeDocPaper();
+    return readNativeFile(path, *doc) == kRcOk;
+  };
+  if (!freshMemory && !openOnce()) return state.SkipWithError("open failed");  // the document closed before
   for (auto _ : state) {
+    state.PauseTiming();
+    settle(freshMemory);
+    state.ResumeTiming();
     auto doc = bench::newNativeDocPaper();
     if (readNativeFile(path, *doc) != kRcOk) state.SkipWithError("open failed");
     benchmark::DoNotOptimize(doc->layers()->count());
@@ -132,25 +212,37 @@ void BM_OpenDocumentLibraryRead(benchmark::State& state) {
     doc.reset();
     state.ResumeTiming();
   }
+  state.counters["kept_MB"] = double(tilePool().bytesKept()) / 1e6;
 }
-BENCHMARK(BM_OpenDocumentLibraryRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenDocumentLibraryRead)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A new window of a 1 x 1 document for each open, as the program makes one,
 // where open puts the file; then the view is painted. The window is made and
 // let go outside the time.
 template <typename Open>
 void openInWindows(benchmark::State& state, Open open) {
+  const bool freshMemory = state.range(0) != 0;
   const std::string& path = savedPath();
   CCanvasShared shared;
   test::FakeHost host;
-  for (auto _ : state) {
-    state.PauseTiming();
+  const auto newWindow = [&] {
     auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
     window->resize({kViewW, kViewH});
-    if (!window->newDocument(std::string(), 1, 1, 72)) state.SkipWithError("no window");
+    if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
+    return window;
+  };
+  if (!freshMemory) {  // the document closed before
+    auto window = newWindow();
+    if (!window || !open(*window, path)) return state.SkipWithError("open failed");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = newWindow();
+    if (!window) state.SkipWithError("no window");
+    settle(freshMemory);
     state.ResumeTiming();
-    if (!open(*window, path)) state.SkipWithError("open failed");
-    window->paintAll();
+    if (!window || !open(*window, path)) state.SkipWithError("open failed");
+    if (window) window->paintAll();
     state.PauseTiming();
     window.reset();
     state.ResumeTiming();
@@ -163,7 +255,7 @@ void BM_OpenDocumentInWindow(benchmark::State& state) {
     return fillWindowFromFile(window, path, OpenRoute::Document, nullptr).ok;
   });
 }
-BENCHMARK(BM_OpenDocumentInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenDocumentInWindow)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the reader composing the picture too, as the program did
 // before the window made it alone.
@@ -173,7 +265,12 @@ void BM_OpenDocumentInWindowReaderComposes(benchmark::State& state) {
     return readNativeFile(path, *doc, NativeCompose::Now) == kRcOk && window.adoptDocument(std::move(doc));
   });
 }
-BENCHMARK(BM_OpenDocumentInWindowReaderComposes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenDocumentInWindowReaderComposes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace pg

@@ -1,6 +1,7 @@
 #include "core/block_pool.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,30 +22,49 @@ namespace pg {
 namespace {
 constexpr size_t kChunkBytes = CTilePool::kBlockBytes * CTilePool::kBlocksPerChunk;
 
-// A chunk mapped on a boundary of its own size, so that the kernel can back
-// it with one huge page, and made present at once when populate is set. The
-// first write to every fresh small page costs a fault, far more on virtual
-// machines (where it can cost tens of microseconds even for pages already
-// made present); one large page takes a single one. Where the system has no
-// large pages the chunk is made of small ones as before. nullptr when no
-// memory could be had.
+// A sixteenth of the machine's memory, at most 1 GiB: a 20-layer 4000 x 3000
+// document's tiles (about 490 MB) on a machine of 8 GB or more.
+uint32_t defaultKeepChunks() {
+  constexpr uint64_t kMost = uint64_t{1} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGESIZE);
+  uint64_t bytes = kMost;
+  if (pages > 0 && pageBytes > 0) bytes = std::min(kMost, uint64_t(pages) / 16 * uint64_t(pageBytes));
+  return static_cast<uint32_t>(std::max<uint64_t>(1, bytes / kChunkBytes));
+}
+
+// A chunk is made present at once when populate is set (see mapAlignedPages
+// for how it is mapped). nullptr when no memory could be had.
 void* mapChunkMemory(bool populate) {
-  const size_t span = 2 * kChunkBytes;
+  uint8_t* p = mapAlignedPages(kChunkBytes);
+  if (p != nullptr && populate) prefaultBlocks(p, kChunkBytes);
+  return p;
+}
+}  // namespace
+
+// Mapped on a boundary of the chunk size, so that the kernel can back each
+// chunk with one huge page. The first write to every fresh small page costs a
+// fault, far more on virtual machines (where it can cost tens of
+// microseconds even for pages already made present); one large page takes a
+// single one. Where the system has no large pages the memory is made of small
+// ones.
+uint8_t* mapAlignedPages(size_t bytes, bool largePages) {
+  const size_t span = bytes + kChunkBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + kChunkBytes - 1) & ~uintptr_t{kChunkBytes - 1};
   if (aligned > start) munmap(raw, aligned - start);
-  const uintptr_t end = aligned + kChunkBytes;
+  const uintptr_t end = aligned + bytes;
   if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
-  void* p = reinterpret_cast<void*>(aligned);
+  auto* p = reinterpret_cast<uint8_t*>(aligned);
 #if defined(MADV_HUGEPAGE)
-  (void)madvise(p, kChunkBytes, MADV_HUGEPAGE);  // a hint: refused, the pages are smaller
+  if (largePages) (void)madvise(p, bytes, MADV_HUGEPAGE);  // a hint: refused, the pages are smaller
+#else
+  (void)largePages;  // without the hint the pages are small
 #endif
-  if (populate) prefaultBlocks(static_cast<uint8_t*>(p), kChunkBytes);
   return p;
 }
-}  // namespace
 
 void prefaultBlocks(uint8_t* p, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
@@ -57,6 +77,8 @@ void prefaultBlocks(uint8_t* p, size_t bytes) {
 
 // Under the address sanitizer, free blocks are poisoned: a pointer kept past
 // the decommit of its tile is caught at its first use.
+
+CTilePool::CTilePool() : keepChunks_(defaultKeepChunks()) {}
 
 CTilePool::~CTilePool() {
   for (Chunk& c : chunks_)
@@ -86,6 +108,7 @@ bool CTilePool::mapChunk(uint32_t& index) {
     for (uint32_t i = 0; i < kBlocksPerChunk; ++i) c.freeSlots[i] = static_cast<uint16_t>(kBlocksPerChunk - 1 - i);
     partial_.reserve(chunks_.size());
     vacant_.reserve(chunks_.size());
+    kept_.reserve(chunks_.size());
   } catch (const std::bad_alloc&) {
     munmap(p, kChunkBytes);
     if (index < chunks_.size() && chunks_[index].base == nullptr) {
@@ -104,7 +127,6 @@ bool CTilePool::mapChunk(uint32_t& index) {
 
 void CTilePool::unmapChunk(uint32_t index) {
   Chunk& c = chunks_[index];
-  removePartial(index);
   PG_UNPOISON(c.base, kChunkBytes);
   munmap(c.base, kChunkBytes);
   c.base = nullptr;
@@ -129,15 +151,59 @@ void CTilePool::removePartial(uint32_t index) {
   chunks_[index].partialPos = -1;
 }
 
+// An empty chunk is kept while the limit allows. The first one kept stays as
+// it is; the others the system may take back under pressure, which costs
+// their next writes only the fresh pages a new chunk would have.
+void CTilePool::keepOrUnmap(uint32_t index) {
+  if (kept_.size() >= keepChunks_) {
+    unmapChunk(index);
+    return;
+  }
+#if defined(MADV_FREE)
+  if (!kept_.empty() && madvise(chunks_[index].base, kChunkBytes, MADV_FREE) != 0) {
+    unmapChunk(index);  // memory the system could not take back is not kept
+    return;
+  }
+#else
+  if (!kept_.empty()) {
+    unmapChunk(index);
+    return;
+  }
+#endif
+  kept_.push_back(index);  // capacity reserved in mapChunk
+}
+
+uint32_t CTilePool::takeKept() {
+  if (kept_.empty()) return kNone;
+  const uint32_t index = kept_.back();
+  kept_.pop_back();
+  addPartial(index);
+  return index;
+}
+
+void CTilePool::setKeepLimit(uint64_t bytes) {
+  keepChunks_ = static_cast<uint32_t>(std::clamp<uint64_t>(bytes / kChunkBytes, 1, UINT32_MAX));
+  while (kept_.size() > keepChunks_) {
+    unmapChunk(kept_.back());
+    kept_.pop_back();
+  }
+}
+
+void CTilePool::releaseKept() {
+  for (const uint32_t index : kept_) unmapChunk(index);
+  kept_.clear();
+}
+
 uint32_t CTilePool::allocBlock() {
   if (failAfter_ == 0) return 0;
+  // Partly used chunks first, then kept ones, so that blocks gather in as few
+  // chunks as they can.
   uint32_t index = kNone;
   if (!partial_.empty()) {
     index = partial_.back();
-  } else if (!mapChunk(index)) {
+  } else if ((index = takeKept()) == kNone && !mapChunk(index)) {
     return 0;
   }
-  if (index == spare_) spare_ = kNone;
   Chunk& c = chunks_[index];
   uint32_t slot = c.freeSlots.back();
   c.freeSlots.pop_back();
@@ -158,15 +224,11 @@ void CTilePool::freeBlock(uint32_t handle) {
   PG_POISON(address(handle), kBlockBytes);
   c.freeSlots.push_back(static_cast<uint16_t>(i & (kBlocksPerChunk - 1)));  // capacity kept from mapChunk
   --blocksInUse_;
-  if (c.partialPos < 0) addPartial(index);
   if (c.freeSlots.size() == kBlocksPerChunk) {
-    // Keep one empty chunk mapped so that commit/compact cycles on a single
-    // tile do not map and unmap a megabyte each time.
-    if (spare_ == kNone || spare_ == index) {
-      spare_ = index;
-    } else {
-      unmapChunk(index);
-    }
+    removePartial(index);
+    keepOrUnmap(index);
+  } else if (c.partialPos < 0) {
+    addPartial(index);
   }
 }
 

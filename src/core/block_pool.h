@@ -4,8 +4,18 @@
 //
 // A tiled image never maps or protects memory per tile: the kernel allows a
 // process about 65,530 mappings, which a few large layers would exhaust. A
-// block keeps its address until it is freed; a chunk whose blocks are all free
-// is given back to the system (one empty chunk is kept to avoid churn).
+// block keeps its address until it is freed.
+//
+// A chunk whose blocks are all free is kept mapped, up to keepLimit() bytes of
+// such chunks, for the next document: memory new to the process costs far
+// more than the writes into it (every chunk's first touch clears 2 MiB, and on
+// a virtual machine the host backs it anew as well), so a document opened
+// after another was closed takes the closed one's chunks instead. Every kept
+// chunk but one is handed to the system as memory it may take back under
+// pressure (MADV_FREE): kept, it costs nothing the system needs; taken back,
+// the next write simply has fresh pages again. The one kept as it is spares a
+// commit/compact cycle on a single tile a fault each time. Chunks past the
+// limit are unmapped.
 //
 // Blocks are named by a 32-bit handle (0 = none) so that a tile record stays
 // eight bytes: an empty 10,000 x 10,000 image then costs under 1 MB of records.
@@ -23,7 +33,7 @@ class CTilePool {
   static constexpr uint32_t kBlocksPerChunk = 512;  // 2 MiB: one large page
   static constexpr uint32_t kChunkShift = 9;         // log2(kBlocksPerChunk)
 
-  CTilePool() = default;
+  CTilePool();
   ~CTilePool();
   CTilePool(const CTilePool&) = delete;
   CTilePool& operator=(const CTilePool&) = delete;
@@ -45,13 +55,24 @@ class CTilePool {
   uint64_t highWater() const { return highWater_; }
   void resetHighWater() { highWater_ = blocksInUse_; }
   uint64_t bytesMapped() const { return static_cast<uint64_t>(chunksMapped_) * kBlocksPerChunk * kBlockBytes; }
+  // The mapped chunks none of whose blocks is in use (part of bytesMapped).
+  uint64_t bytesKept() const { return static_cast<uint64_t>(kept_.size()) * kBlocksPerChunk * kBlockBytes; }
+
+  // The most bytes of empty chunks kept for later allocations (rounded down
+  // to whole chunks, one at least). The default is a sixteenth of the
+  // machine's memory, at most 1 GiB. Lowering it unmaps the kept chunks past
+  // it.
+  void setKeepLimit(uint64_t bytes);
+  uint64_t keepLimit() const { return static_cast<uint64_t>(keepChunks_) * kBlocksPerChunk * kBlockBytes; }
+  // Unmaps every kept chunk (the next allocations map new ones).
+  void releaseKept();
 
   // Whether a newly mapped chunk is made present at once (the default: its
-  // blocks are soon written). Off, its pages come when asked for
-  // (prefaultBlocks) or at the first write into each, on whichever thread
-  // writes: a reader that hands fresh blocks to several threads to fill
-  // spreads the clearing of the pages over them instead of doing it all
-  // itself first.
+  // blocks are soon written; kept chunks are reused as they are). Off, its
+  // pages come when asked for (prefaultBlocks) or at the first write into
+  // each, on whichever thread writes: a reader that hands fresh blocks to
+  // several threads to fill spreads the clearing of the pages over them
+  // instead of doing it all itself first.
   void setPopulateOnMap(bool on) { populateOnMap_ = on; }
   bool populateOnMap() const { return populateOnMap_; }
 
@@ -63,21 +84,24 @@ class CTilePool {
   struct Chunk {
     uint8_t* base = nullptr;            // nullptr: the slot is vacant
     std::vector<uint16_t> freeSlots;    // stack of free block numbers
-    int32_t partialPos = -1;            // position in partial_, -1 when full
+    int32_t partialPos = -1;            // position in partial_, -1 when full or empty
   };
 
   [[nodiscard]] bool mapChunk(uint32_t& index);
   void unmapChunk(uint32_t index);
   void addPartial(uint32_t index);
   void removePartial(uint32_t index);
+  void keepOrUnmap(uint32_t index);
+  [[nodiscard]] uint32_t takeKept();
 
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
   std::vector<Chunk> chunks_;
   std::vector<uint8_t*> bases_;         // chunk base by chunk index (hot lookup)
-  std::vector<uint32_t> partial_;       // chunks with at least one free block
+  std::vector<uint32_t> partial_;       // chunks with some blocks in use and some free
   std::vector<uint32_t> vacant_;        // chunk slots without a mapping
-  uint32_t spare_ = kNone;              // the one empty chunk kept mapped
+  std::vector<uint32_t> kept_;          // mapped chunks with every block free
+  uint32_t keepChunks_ = 1;             // the most chunks kept_ holds
   uint64_t blocksInUse_ = 0;
   uint64_t highWater_ = 0;
   uint32_t chunksMapped_ = 0;
@@ -91,6 +115,12 @@ class CTilePool {
 // what their first writes would otherwise fault in a page at a time. p and
 // bytes are multiples of kBlockBytes, the size of a page.
 void prefaultBlocks(uint8_t* p, size_t bytes);
+
+// bytes (a multiple of kBlockBytes) of new memory aligned to a chunk's size,
+// as the pool maps its chunks: large pages asked for unless told not to,
+// nothing made present yet. nullptr when no memory could be had; given back
+// with munmap.
+[[nodiscard]] uint8_t* mapAlignedPages(size_t bytes, bool largePages = true);
 
 // The process-wide pool that every tiled image takes its tiles from.
 CTilePool& tilePool();

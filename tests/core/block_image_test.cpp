@@ -354,9 +354,11 @@ TEST(TilePool, BlocksComeBackAndAddressesStayWhileTheImageLives) {
     EXPECT_EQ(tilePool().blocksInUse(), before + 1);
   }
   EXPECT_EQ(tilePool().blocksInUse(), before);
-  // Empty chunks are given back (one spare may stay mapped).
+  // Empty chunks are given back past what the pool keeps for later.
   constexpr uint64_t kChunk = CTilePool::kBlocksPerChunk;
-  EXPECT_LE(tilePool().bytesMapped(), (tilePool().blocksInUse() / kChunk + 3) * kChunk * 4096);
+  EXPECT_LE(tilePool().bytesKept(), tilePool().keepLimit());
+  EXPECT_LE(tilePool().bytesMapped() - tilePool().bytesKept(),
+            (tilePool().blocksInUse() / kChunk + 2) * kChunk * 4096);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "core/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace pg {
+namespace {
+
+constexpr uint64_t kChunkBytes = uint64_t{CTilePool::kBlocksPerChunk} * CTilePool::kBlockBytes;
+
+// Takes n blocks, each filled with its own number, from the pool.
+std::vector<uint32_t> takeBlocks(CTilePool& pool, uint32_t n) {
+  std::vector<uint32_t> blocks;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t h = pool.allocBlock();
+    if (h == 0) break;
+    std::memset(pool.address(h), int(i & 0xFF), CTilePool::kBlockBytes);
+    blocks.push_back(h);
+  }
+  return blocks;
+}
+
+// Every block still holds what takeBlocks wrote, and no two share memory.
+void expectBlocksIntact(const CTilePool& pool, const std::vector<uint32_t>& blocks) {
+  std::set<const uint8_t*> addresses;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const uint8_t* p = pool.address(blocks[i]);
+    EXPECT_TRUE(addresses.insert(p).second);
+    EXPECT_EQ(p[0], uint8_t(i & 0xFF));
+    EXPECT_EQ(p[CTilePool::kBlockBytes - 1], uint8_t(i & 0xFF));
+  }
+}
+
+// A closed document's chunks serve the next one, as far as the limit goes:
+// the chunks past it are unmapped, and the kept ones hand out working blocks
+// without a new mapping.
+TEST(TilePoolKeep, EmptyChunksServeTheNextAllocationsUpToTheLimit) {
+  struct Case {
+    uint64_t limitChunks;
+    uint32_t chunksUsed;
+  };
+  for (const Case c : {Case{8, 3}, Case{2, 5}, Case{1, 4}}) {
+    SCOPED_TRACE(c.limitChunks);
+    CTilePool pool;
+    pool.setKeepLimit(c.limitChunks * kChunkBytes);
+    const uint32_t n = c.chunksUsed * CTilePool::kBlocksPerChunk;
+    std::vector<uint32_t> first = takeBlocks(pool, n);
+    ASSERT_EQ(first.size(), n);
+    EXPECT_EQ(pool.bytesKept(), 0u);
+    for (uint32_t h : first) pool.freeBlock(h);
+    const uint64_t kept = std::min<uint64_t>(c.limitChunks, c.chunksUsed) * kChunkBytes;
+    EXPECT_EQ(pool.blocksInUse(), 0u);
+    EXPECT_EQ(pool.bytesKept(), kept);
+    EXPECT_EQ(pool.bytesMapped(), kept);
+
+    const std::vector<uint32_t> again = takeBlocks(pool, uint32_t(kept / CTilePool::kBlockBytes));
+    EXPECT_EQ(pool.bytesMapped(), kept);  // no chunk mapped anew
+    EXPECT_EQ(pool.bytesKept(), 0u);
+    expectBlocksIntact(pool, again);
+  }
+}
+
+// Blocks go to a partly used chunk before a kept one; lowering the limit
+// and releasing the kept chunks unmap them, and the blocks in use keep their
+// memory throughout.
+TEST(TilePoolKeep, PartlyUsedChunksFirstAndKeptChunksReleased) {
+  CTilePool pool;
+  pool.setKeepLimit(4 * kChunkBytes);
+  const uint32_t perChunk = CTilePool::kBlocksPerChunk;
+  std::vector<uint32_t> blocks = takeBlocks(pool, 4 * perChunk);
+  ASSERT_EQ(blocks.size(), 4 * perChunk);
+  // Empty the first three chunks, and free one block of the last.
+  for (uint32_t i = 0; i < 3 * perChunk; ++i) pool.freeBlock(blocks[i]);
+  const uint32_t freed = blocks[3 * perChunk + 7];
+  pool.freeBlock(freed);
+  EXPECT_EQ(pool.bytesKept(), 3 * kChunkBytes);
+  const uint32_t next = pool.allocBlock();
+  EXPECT_EQ(next, freed);  // the partly used chunk's free block
+  EXPECT_EQ(pool.bytesKept(), 3 * kChunkBytes);
+  std::memset(pool.address(next), 7, CTilePool::kBlockBytes);
+
+  const std::vector<uint32_t> live(blocks.begin() + 3 * perChunk, blocks.end());
+  pool.setKeepLimit(kChunkBytes);
+  EXPECT_EQ(pool.bytesKept(), kChunkBytes);
+  EXPECT_EQ(pool.bytesMapped(), 2 * kChunkBytes);
+  pool.releaseKept();
+  EXPECT_EQ(pool.bytesKept(), 0u);
+  EXPECT_EQ(pool.bytesMapped(), kChunkBytes);
+  for (uint32_t i = 0; i < perChunk; ++i) {
+    const uint8_t* p = pool.address(live[i]);
+    ASSERT_EQ(p[0], uint8_t((3 * perChunk + i) & 0xFF));
+  }
+  // With nothing kept the next chunk is mapped afresh.
+  const std::vector<uint32_t> more = takeBlocks(pool, 2);
+  EXPECT_EQ(pool.bytesMapped(), 2 * kChunkBytes);
+  expectBlocksIntact(pool, more);
+}
+
+}  // namespace
+}  // namespace pg
