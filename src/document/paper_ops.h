@@ -31,11 +31,13 @@ inline constexpr uint32_t kStrNotCompletedMemory = 65143;
 // layer or mask (far beyond any canvas, short of overflowing a coordinate).
 inline constexpr int32_t kMaxFigurePoints = 1 << 20;
 inline constexpr int32_t kMaxOffsetStep = 1 << 24;
-// A move that moves something and stays within that limit on both axes.
-inline bool isOffsetStep(TPoint delta) {
-  return (delta.X != 0 || delta.Y != 0) && delta.X >= -kMaxOffsetStep && delta.X <= kMaxOffsetStep &&
-         delta.Y >= -kMaxOffsetStep && delta.Y <= kMaxOffsetStep;
+// Within that limit on both axes (compared, never negated: a recording may
+// hold the lowest 32-bit value, whose negation overflows).
+inline bool isWithinOffsetStep(TPoint p) {
+  return p.X >= -kMaxOffsetStep && p.X <= kMaxOffsetStep && p.Y >= -kMaxOffsetStep && p.Y <= kMaxOffsetStep;
 }
+// A move that moves something and stays within that limit on both axes.
+inline bool isOffsetStep(TPoint delta) { return (delta.X != 0 || delta.Y != 0) && isWithinOffsetStep(delta); }
 // The largest expand or contract of a selection, in pixels.
 inline constexpr int32_t kMaxSelectExtent = 1000;
 

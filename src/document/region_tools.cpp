@@ -7,7 +7,6 @@
 #include "document/region_tools.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "brush/stroke_settings.h"
 #include "brush/tone_list.h"
@@ -54,7 +53,7 @@ void solidInterior(TChannel& coverage) {
 // its place must stay far from overflowing a coordinate.
 bool regionFits(const TChannel& coverage, TPoint offset, SSize size) {
   return coverage.IsAllocated() && size.W > 0 && size.H > 0 && size.W <= coverage.Width &&
-         size.H <= coverage.Height && std::abs(offset.X) <= kMaxOffsetStep && std::abs(offset.Y) <= kMaxOffsetStep;
+         size.H <= coverage.Height && isWithinOffsetStep(offset);
 }
 
 SFillArgs fillArgs(int32_t mode, const SRegionFillSettings& s, bool antiAlias) {
