@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -24,22 +25,34 @@
 namespace pg {
 namespace {
 
-inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
-  __m256i v = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f)),
-                               _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
-  if (out != nullptr)
-    v = _mm256_sub_epi16(v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(f), v);
+// Sixteen 16-bit counters in one register.
+struct V16 {
+  __m256i v;
+};
+inline V16 v16Load(const uint16_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
+inline void v16Store(uint16_t* p, V16 v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.v); }
+inline V16 v16Add(V16 v, const uint8_t* in) {
+  return {_mm256_add_epi16(v.v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))))};
 }
-
+inline V16 v16Sub(V16 v, const uint8_t* out) {
+  return {_mm256_sub_epi16(v.v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))))};
+}
 // Compared unsigned (each sum is below 2^16) by moving both sides to
 // signed; two mask bits a lane, the lanes below k leading.
-inline uint32_t sumsBelow(const uint16_t* c, uint32_t k) {
+inline uint32_t v16Below(V16 v, uint32_t k) {
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   const __m256i kv = _mm256_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const __m256i sums = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)), bias);
-  const uint32_t below = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(kv, sums)));
+  const uint32_t below =
+      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(kv, _mm256_xor_si256(v.v, bias))));
   return static_cast<uint32_t>(__builtin_ctzll(~static_cast<uint64_t>(below))) / 2;
+}
+// The word's pair of lanes moved to the bottom, then the half of it.
+inline uint32_t v16Lane(V16 v, uint32_t i) {
+  const __m256i pair = _mm256_permutevar8x32_epi32(v.v, _mm256_set1_epi32(static_cast<int32_t>(i >> 1)));
+  return (static_cast<uint32_t>(_mm256_cvtsi256_si32(pair)) >> ((i & 1u) * 16)) & 0xFFFFu;
+}
+inline V16 v16Pick(bool first, V16 a, V16 b) {
+  return {_mm256_blendv_epi8(b.v, a.v, _mm256_set1_epi32(first ? -1 : 0))};
 }
 
 #include "filters/median_columns.inc"

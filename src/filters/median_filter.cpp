@@ -1,6 +1,7 @@
 #include "filters/median_filter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -227,50 +228,75 @@ bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec) {
 
 namespace {
 
-// Sixteen window counters f plus the column counters in, less those of out
-// (none for out == nullptr): the column's bytes widened to the window's words.
-inline void addColumn16(uint16_t* f, const uint8_t* in, const uint8_t* out) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i vi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  __m128i lo = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f)), _mm_unpacklo_epi8(vi, zero));
-  __m128i hi = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 8)), _mm_unpackhi_epi8(vi, zero));
-  if (out != nullptr) {
-    const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    lo = _mm_sub_epi16(lo, _mm_unpacklo_epi8(vo, zero));
-    hi = _mm_sub_epi16(hi, _mm_unpackhi_epi8(vo, zero));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(f), lo);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 8), hi);
-#else
-  for (int i = 0; i < 16; ++i) f[i] = static_cast<uint16_t>(f[i] + in[i] - (out != nullptr ? out[i] : 0));
-#endif
+// Sixteen 16-bit counters in two registers of eight.
+struct V16 {
+  __m128i lo, hi;
+};
+inline V16 v16Load(const uint16_t* p) {
+  return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8))};
 }
-
-#if defined(__SSE2__)
-// Of sixteen running sums in two sets of eight words, how many are below k
-// (they only grow, so those lead). Compared unsigned (each sum is below
-// 2^16: a window of 201 x 201 at most) by moving both sides to signed.
-inline uint32_t lanesBelow(__m128i lo, __m128i hi, uint32_t k) {
+inline void v16Store(uint16_t* p, V16 v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), v.hi);
+}
+inline V16 v16Add(V16 v, const uint8_t* in) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  return {_mm_add_epi16(v.lo, _mm_unpacklo_epi8(b, zero)), _mm_add_epi16(v.hi, _mm_unpackhi_epi8(b, zero))};
+}
+inline V16 v16Sub(V16 v, const uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+  return {_mm_sub_epi16(v.lo, _mm_unpacklo_epi8(b, zero)), _mm_sub_epi16(v.hi, _mm_unpackhi_epi8(b, zero))};
+}
+// Of sixteen running sums, how many are below k (they only grow, so those
+// lead). Compared unsigned (each sum is below 2^16: a window of 201 x 201 at
+// most) by moving both sides to signed.
+inline uint32_t v16Below(V16 v, uint32_t k) {
   const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
   const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(lo, bias), kv),
-                                     _mm_cmplt_epi16(_mm_xor_si128(hi, bias), kv));
+  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(_mm_xor_si128(v.lo, bias), kv),
+                                     _mm_cmplt_epi16(_mm_xor_si128(v.hi, bias), kv));
   return static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
 }
-#endif
-
-// Of sixteen running sums, how many are below k.
-inline uint32_t sumsBelow(const uint16_t* c, uint32_t k) {
-#if defined(__SSE2__)
-  return lanesBelow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 8)), k);
-#else
-  uint32_t n = 0;
-  while (n < 16 && c[n] < k) ++n;
-  return n;
-#endif
+inline uint32_t v16Lane(V16 v, uint32_t i) {
+  alignas(16) uint16_t lanes[16];
+  v16Store(lanes, v);
+  return lanes[i & 15u];
 }
+inline V16 v16Pick(bool first, V16 a, V16 b) {
+  const __m128i m = _mm_set1_epi32(first ? -1 : 0);
+  return {_mm_or_si128(_mm_and_si128(m, a.lo), _mm_andnot_si128(m, b.lo)),
+          _mm_or_si128(_mm_and_si128(m, a.hi), _mm_andnot_si128(m, b.hi))};
+}
+#else
+struct V16 {
+  uint16_t v[16];
+};
+inline V16 v16Load(const uint16_t* p) {
+  V16 r;
+  std::memcpy(r.v, p, sizeof r.v);
+  return r;
+}
+inline void v16Store(uint16_t* p, V16 v) { std::memcpy(p, v.v, sizeof v.v); }
+inline V16 v16Add(V16 v, const uint8_t* in) {
+  for (int i = 0; i < 16; ++i) v.v[i] = static_cast<uint16_t>(v.v[i] + in[i]);
+  return v;
+}
+inline V16 v16Sub(V16 v, const uint8_t* out) {
+  for (int i = 0; i < 16; ++i) v.v[i] = static_cast<uint16_t>(v.v[i] - out[i]);
+  return v;
+}
+inline uint32_t v16Below(V16 v, uint32_t k) {
+  uint32_t n = 0;
+  while (n < 16 && v.v[n] < k) ++n;
+  return n;
+}
+inline uint32_t v16Lane(V16 v, uint32_t i) { return v.v[i & 15u]; }
+inline V16 v16Pick(bool first, V16 a, V16 b) { return first ? a : b; }
+#endif
 
 #include "filters/median_columns.inc"
 

@@ -35,14 +35,15 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 // on, by medianFilterSliding below it. Colour only when the record or the
 // layer protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-inline constexpr int32_t kMedianColumnsFrom = 4;
+inline constexpr int32_t kMedianColumnsFrom = 3;
 // Each row's window slides one column at a time over its 2r + 1 rows (a
 // step costs two pixels of each row).
 [[nodiscard]] bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec);
 // Counts per column, carried from row to row down blocks of rows (a step
 // down costs two pixels a column), and the window's counts summed from its
 // columns: 16 bin counters per step, the 256 counters only for the bins the
-// medians fall in. The work per pixel hardly grows with the radius.
+// medians fall in (two bins a colour channel kept current at every step).
+// The work per pixel hardly grows with the radius.
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);

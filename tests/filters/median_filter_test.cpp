@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 
 #include "core/parallel.h"
@@ -161,26 +162,22 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   setParallelWorkers(old);
 }
 
-// A layer wider and taller than one block of the column counts (128 x 128),
-// so that windows lie wholly inside it, blocks meet and rows carry their
-// counts down: noise of few values (medians wander across bins), on 1 and 3
-// threads and at each vector level, the region off the layer's corner.
-TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
-  constexpr int32_t w = 290, h = 150;
-  const auto paint = [](FilterFixture& f) {
-    std::mt19937 rng(808);
-    f.setPixels([&rng](int32_t, int32_t) {
-      const uint32_t v = rng();
-      return (v % 7 == 0 ? 0x40000000u : 0xFF000000u) | ((v >> 3) % 9 * 0x1C1C1Cu) | ((v >> 11) & 0x030303u);
-    });
+// The column counts at each level, radius and thread count against the
+// literal count, over a w x h layer of seeded pixels (pixel(x, y, random))
+// filtered in region.
+void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
+                               const TRect& region, std::initializer_list<int> radii,
+                               std::initializer_list<int> threadCounts) {
+  const auto paint = [&](FilterFixture& f) {
+    std::mt19937 rng(seed);
+    f.setPixels([&](int32_t x, int32_t y) { return pixel(x, y, static_cast<uint32_t>(rng())); });
   };
-  const TRect region{3, 2, 281, 150};
-  for (const int radius : {4, 9, 20}) {
+  for (const int radius : radii) {
     const SFltMedian rec{static_cast<uint8_t>(radius), 0};
     FilterFixture ref(w, h);
     paint(ref);
     ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
-    for (const int threads : {1, 3})
+    for (const int threads : threadCounts)
       for (const auto& path : kColumnPaths) {
         const int old = setParallelWorkers(threads);
         FilterFixture fast(w, h);
@@ -191,6 +188,43 @@ TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
         ASSERT_TRUE(fast.sameLayer(ref)) << path.name << " radius " << radius << " threads " << threads;
       }
   }
+}
+
+// A layer wider and taller than one block of the column counts (128 x 128),
+// so that windows lie wholly inside it, blocks meet and rows carry their
+// counts down: noise of few values (medians wander across bins), on 1 and 3
+// threads and at each vector level, the region off the layer's corner.
+TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
+  expectColumnsMatchLiteral(
+      290, 150, 808,
+      [](int32_t, int32_t, uint32_t v) {
+        return (v % 7 == 0 ? 0x40000000u : 0xFF000000u) | ((v >> 3) % 9 * 0x1C1C1Cu) | ((v >> 11) & 0x030303u);
+      },
+      TRect{3, 2, 281, 150}, {4, 9, 20}, {1, 3});
+}
+
+// Rows whose medians move the way the column counts' kept bins are tested
+// by: a ramp (the median's bin moves on step by step), noise about a bin's
+// edge (it moves back and forth between two bins and now and then a third),
+// columns cycling through values of three bins far apart (a third bin
+// every few windows, one put back long ago), a flat block, and a band of
+// transparent pixels beside half-transparent ones (even counts: two
+// selections a channel). Wider than three strips, so that every thread
+// count splits it differently; on 1, 2 and 3 threads at each vector level.
+uint32_t movingMedianPixel(int32_t x, int32_t y, uint32_t v) {
+  if (y < 35) return 0xFF000000u | (static_cast<uint32_t>(x * 255 / 399) * 0x010101u) | (v & 0x030303u);
+  if (y < 70) return 0xFF000000u | ((((v % 81) + 88) * 0x010101u) ^ ((v >> 8) & 0x070007u));
+  if (y < 100) {
+    const uint32_t third[3] = {0x20, 0x90, 0xF0};
+    return 0xFF000000u | ((third[(x / 3 + y) % 3] + (v & 7)) * 0x010101u);
+  }
+  if (x < 60) return 0xFF6A6A6Au;
+  if (y < 110 && x > 200) return 0x00FFFFFFu;
+  return ((v % 3 == 0 ? 0x00u : 0xFFu) << 24) | (v & 0x00FFFFFFu);
+}
+
+TEST(MedianFilter, MediansMovingAcrossBinsMatchTheLiteralCount) {
+  expectColumnsMatchLiteral(400, 140, 2026, &movingMedianPixel, TRect{0, 0, 400, 140}, {3, 8, 17}, {1, 2, 3});
 }
 
 TEST(MedianFilter, RecordedRadiusAndProtectByte) {
