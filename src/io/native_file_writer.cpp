@@ -70,11 +70,14 @@ struct SFailedItem {
 };
 
 // Runs the writer of one item at the file's end (an exception counts as its
-// failure); answers whether it was written, and notes the first that was not.
+// failure) and hands its bytes to the system, so that a write that does not
+// land is told for its own item; answers whether it was written, and notes
+// the first that was not.
 template <typename Write>
-[[nodiscard]] bool writeItem(uint32_t wordId, const std::string& name, std::optional<SFailedItem>& failed,
-                             Write write) {
-  const FileResult code = guardedCode(write);
+[[nodiscard]] bool writeItem(CNativeOutputFile& file, uint32_t wordId, const std::string& name,
+                             std::optional<SFailedItem>& failed, Write write) {
+  FileResult code = guardedCode(write);
+  if (code == kRcOk && !file.flush()) code = kRcShortWrite;
   if (code != kRcOk && !failed) failed = SFailedItem{wordId, name, code};
   return code == kRcOk;
 }
@@ -105,7 +108,7 @@ namespace {
                                  std::optional<SFailedItem>& failed) {
   if (flags & kNativeThumbnail) {
     progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeThumbnailWord)}));
-    if (!writeItem(kResNativeThumbnailWord, doc.name(), failed,
+    if (!writeItem(file, kResNativeThumbnailWord, doc.name(), failed,
                    [&] { return writeThumbnail(file, doc, kThumbnailScrambled); }))
       return false;
     progress.step(1);
@@ -114,7 +117,7 @@ namespace {
     for (int32_t i = 0; i < layers->count(); ++i) {
       const CLayerData& layer = *layers->getLayer(i);
       progress.setText(formatRes(kResNativeSavingText, {layer.name}));
-      if (!writeItem(kResNativeLayerWord, layer.name, failed, [&] { return writeLayerChunks(file, layer); }))
+      if (!writeItem(file, kResNativeLayerWord, layer.name, failed, [&] { return writeLayerChunks(file, layer); }))
         return false;
       progress.step(1);
     }
@@ -122,7 +125,7 @@ namespace {
     for (int32_t i = 0; i < masks->count(); ++i) {
       const CMaskData& mask = *masks->getMask(i);
       progress.setText(formatRes(kResNativeSavingText, {mask.name}));
-      if (!writeItem(kResNativeMaskWord, mask.name, failed,
+      if (!writeItem(file, kResNativeMaskWord, mask.name, failed,
                      [&] { return writeMaskChunks(file, mask, doc.width(), doc.height()); }))
         return false;
       progress.step(1);
@@ -134,7 +137,7 @@ namespace {
       progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeEventDataWord)}));
       const uint32_t w = uint32_t(std::max(doc.width(), 0));
       const uint32_t h = uint32_t(std::max(doc.height(), 0));
-      if (!writeItem(kResNativeEventDataWord, doc.name(), failed,
+      if (!writeItem(file, kResNativeEventDataWord, doc.name(), failed,
                      [&] { return writeEventsToNative(file, *store, w, h, progress); }))
         return false;
     }
@@ -168,8 +171,8 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
     if (file) {
       uint8_t header[kNativeHeaderBytes];
       storeNativeHeader(header, headerOf(doc, flags));
-      const bool whole =
-          file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, failed);
+      const bool whole = file->writeExact(header, kNativeHeaderBytes) && file->flush() &&
+                         writeSections(*file, doc, flags, *progress, failed);
       // Only a file whose every item and write landed takes the target's place.
       replaced = file->finish(whole);
     }

@@ -19,6 +19,7 @@
 #include "core/content_hash.h"
 #include "core/mem_utils.h"
 #include "core/parallel.h"
+#include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 
 namespace pg {
@@ -324,15 +325,22 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
   }
 }
 
-// Writes the blocks in one piece each: head, data, padding.
+// Writes the blocks in one piece each: head, data, padding. A kept block
+// goes to a native output file from its own memory, held until the file
+// hands it to the system with the blocks around it.
 class BlockWriter {
  public:
-  BlockWriter(CStream& stream, const STileBlockKind& kind) : stream_(stream), kind_(kind) {}
+  BlockWriter(CStream& stream, const STileBlockKind& kind)
+      : stream_(stream), file_(dynamic_cast<CNativeOutputFile*>(&stream)), kind_(kind) {}
 
   // A packed run, its block made, as encoding 1.
   [[nodiscard]] FileResult packed(const STileRun& run) {
     if (run.failed) return kRcOutOfMemory;
-    if (run.saved) return stream_.writeExact(run.saved->bytes.get(), int64_t(run.saved->size)) ? kRcOk : kRcShortWrite;
+    if (run.saved) {
+      const SSavedBlock& b = *run.saved;
+      if (file_ != nullptr) return file_->writeHeld(b.bytes.get(), int64_t(b.size), run.saved) ? kRcOk : kRcShortWrite;
+      return stream_.writeExact(b.bytes.get(), int64_t(b.size)) ? kRcOk : kRcShortWrite;
+    }
     return stream_.writeExact(run.block.get(), int64_t(run.blockBytes)) ? kRcOk : kRcShortWrite;
   }
 
@@ -351,6 +359,7 @@ class BlockWriter {
 
  private:
   CStream& stream_;
+  CNativeOutputFile* const file_;  // when the stream is one
   const STileBlockKind& kind_;
   std::vector<uint8_t> block_;
 };
@@ -418,8 +427,8 @@ class RunQueue {
       runs_[g].block = PackedBytes();
       runs_[g].saved.reset();
     }
-    written_ = images_[i].first;
-    if (next_.load() < written_) next_.store(written_);
+    written_.store(images_[i].first);
+    if (next_.load() < images_[i].first) next_.store(images_[i].first);
     current_ = i;
     nextImage_ = i + 1;
     return true;
@@ -429,7 +438,7 @@ class RunQueue {
   [[nodiscard]] FileResult write(BlockWriter& writer) {
     const SImage& image = images_[current_];
     if (image.first == image.end) return kRcOk;
-    stop_ = false;
+    stop_.store(false);
     code_ = kRcOk;
     const int workers = parallelWorkers();
     if (scratch_.size() < size_t(workers)) scratch_.resize(size_t(workers));
@@ -451,6 +460,7 @@ class RunQueue {
     size_t first, end;  // its runs
   };
   static constexpr size_t kRunsAhead = 256;
+  static constexpr size_t kRefill = kRunsAhead / 4;
 
   // Whether run j is left to pack and within the window of a writer at run k.
   [[nodiscard]] bool takeable(size_t j, size_t k) const { return j < runs_.size() && j < k + kRunsAhead; }
@@ -459,22 +469,45 @@ class RunQueue {
     STileRun& run = runs_[j];
     const SImage& image = images_[imageOf_[j]];
     if (run.packed) packRun(*image.image, *image.kind, run, scratch_[size_t(worker)], blocks_, cache_);
-    ready_[j].store(true, std::memory_order_release);
-    { std::lock_guard<std::mutex> lk(m_); }  // a waiter between its test and its wait sees the store
-    cv_.notify_all();
+    ready_[j].store(true);
+    // Only a writer asleep on this very run is woken: a wake-up for every
+    // run made would cost two thread switches a run, more than a run whose
+    // block is kept costs to find.
+    if (writerWaitsFor_.load() == j) {
+      { std::lock_guard<std::mutex> lk(m_); }  // a writer between its test and its wait sees the store
+      writerCv_.notify_one();
+    }
+  }
+
+  // Whether a packing thread asleep at a full window may go on: the window
+  // has room for kRefill more runs (or the image is done). Waking it for
+  // every run written would have it pack one run and sleep again.
+  [[nodiscard]] bool packersMayGo() const {
+    const size_t j = next_.load();
+    return stop_.load() || j >= runs_.size() || j + kRefill <= written_.load() + kRunsAhead;
   }
 
   void compressorRole(int worker) {
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [&] { return stop_ || takeable(next_.load(), written_) || next_.load() >= runs_.size(); });
-        if (stop_) return;
-      }
       size_t j = next_.load();
-      if (j >= runs_.size()) return;
+      if (stop_.load() || j >= runs_.size()) return;
+      if (!takeable(j, written_.load())) {
+        std::unique_lock<std::mutex> lk(m_);
+        ++packersAsleep_;
+        packerCv_.wait(lk, [&] { return packersMayGo(); });
+        --packersAsleep_;
+        continue;
+      }
       if (next_.compare_exchange_strong(j, j + 1)) compress(j, worker);
     }
+  }
+
+  // After the writer moved written_ or stop_: wakes the packing threads
+  // asleep at the window once they may go on.
+  void wakePackers() {
+    if (packersAsleep_.load() == 0 || !packersMayGo()) return;
+    { std::lock_guard<std::mutex> lk(m_); }
+    packerCv_.notify_all();
   }
 
   void writerRole(BlockWriter& writer, const SImage& image, int worker) {
@@ -491,23 +524,24 @@ class RunQueue {
             continue;  // else another thread took j first
           }
           std::unique_lock<std::mutex> lk(m_);
-          cv_.wait(lk, [&] { return ready_[k].load(std::memory_order_acquire) || takeable(next_.load(), k); });
+          writerWaitsFor_.store(k);
+          writerCv_.wait(lk, [&] { return ready_[k].load() || takeable(next_.load(), k); });
+          writerWaitsFor_.store(kNoRun);
         }
         STileRun& run = runs_[k];
         code = run.packed ? writer.packed(run) : writer.uniform(*image.image, run.first, run.n);
         run.block = PackedBytes();  // back to the stock for the runs still to make
         run.saved.reset();          // the cache holds it for the next save
-        std::lock_guard<std::mutex> lk(m_);
-        written_ = k + 1;
-        cv_.notify_all();
+        written_.store(k + 1);
+        wakePackers();
       }
     } catch (const std::bad_alloc&) {
       code = kRcOutOfMemory;
     }
-    std::lock_guard<std::mutex> lk(m_);
     code_ = code;
-    stop_ = true;
-    cv_.notify_all();
+    stop_.store(true);
+    { std::lock_guard<std::mutex> lk(m_); }
+    packerCv_.notify_all();
   }
 
   PackedBuffers& blocks_;
@@ -518,11 +552,19 @@ class RunQueue {
   std::unique_ptr<std::atomic<bool>[]> ready_;
   std::vector<WorkBlock> scratch_;  // one gathering buffer a worker, taken on first need
   std::atomic<size_t> next_{0};     // the next run to take
+  // The sleeps below are announced (writerWaitsFor_, packersAsleep_) before
+  // their condition is tested under m_, and the stores that end them are
+  // sequentially consistent and made before the announcement is read: a
+  // thread that would miss a change is always seen asleep, and woken.
   std::mutex m_;
-  std::condition_variable cv_;
-  size_t written_ = 0;    // runs written or passed over (guarded by m_)
-  bool stop_ = false;     // the writer is done with its image (guarded by m_)
-  FileResult code_ = kRcOk;
+  std::condition_variable writerCv_;     // the writer waits for its run
+  std::condition_variable packerCv_;     // packing threads wait at a full window
+  static constexpr size_t kNoRun = SIZE_MAX;
+  std::atomic<size_t> writerWaitsFor_{kNoRun};
+  std::atomic<int> packersAsleep_{0};
+  std::atomic<size_t> written_{0};  // runs written or passed over
+  std::atomic<bool> stop_{false};   // the writer is done with its image
+  FileResult code_ = kRcOk;         // read after the threads joined
   size_t current_ = 0;    // the image being written
   size_t nextImage_ = 0;  // the first image begin() may choose
 };

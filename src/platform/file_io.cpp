@@ -122,6 +122,55 @@ int64_t writeFully(int fd, const void* buffer, int64_t count) {
   return done;
 }
 
+int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
+  int64_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].bytes < 0 || pieces[i].bytes > std::numeric_limits<int64_t>::max() - total) return 0;
+    total += pieces[i].bytes;
+  }
+  int64_t taken = total;
+  if (const WriteLimitHook& hook = writeLimitHook(); hook && total > 0)
+    taken = std::clamp<int64_t>(hook(total), 0, total);
+  // The system takes at most this many pieces a call.
+  constexpr size_t kMaxPieces = 1024;
+  iovec parts[kMaxPieces];
+  int64_t done = 0;
+  size_t at = 0;        // the first piece not wholly written
+  int64_t within = 0;   // the bytes of it already written
+  while (done < taken) {
+    size_t n = 0;
+    int64_t asked = 0;
+    for (size_t i = at; i < count && n < kMaxPieces && asked < std::min(taken - done, kMaxIo); ++i) {
+      const int64_t skip = i == at ? within : 0;
+      const int64_t len = std::min({pieces[i].bytes - skip, taken - done - asked, kMaxIo - asked});
+      if (len <= 0) continue;
+      parts[n++] = {const_cast<uint8_t*>(static_cast<const uint8_t*>(pieces[i].data)) + skip, static_cast<size_t>(len)};
+      asked += len;
+    }
+    const ssize_t r = ::writev(fd, parts, static_cast<int>(n));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += r;
+    for (int64_t left = r; left > 0;) {  // past the pieces written
+      const int64_t rest = pieces[at].bytes - within;
+      if (left < rest) {
+        within += left;
+        left = 0;
+      } else {
+        left -= rest;
+        ++at;
+        within = 0;
+      }
+    }
+    while (at < count && pieces[at].bytes == within) {  // and past empty ones
+      ++at;
+      within = 0;
+    }
+  }
+  if (done == taken && taken < total) errno = ENOSPC;
+  return done;
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";

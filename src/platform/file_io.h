@@ -37,6 +37,18 @@ enum class ReadOpen : uint8_t {
 // Writes until count bytes went out or an error; answers the bytes written.
 [[nodiscard]] int64_t writeFully(int fd, const void* buffer, int64_t count);
 
+// A piece of memory that writeGathered writes.
+struct SWritePiece {
+  const void* data;
+  int64_t bytes;
+};
+// Writes the pieces one after another as writeFully writes one buffer, in as
+// few system calls as the system allows (a system call costs far more than
+// the copy of a few kilobytes, most of all in a virtual machine); answers
+// the bytes written. The write-limit hook is asked once, with the pieces'
+// total.
+[[nodiscard]] int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count);
+
 // Test hook: when set, writeFully asks it with the byte count of each write
 // how many of those bytes the disk takes; an answer below the count cuts the
 // write short there, as a full disk does. An empty function removes the

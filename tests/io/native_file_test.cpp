@@ -22,6 +22,7 @@
 #include "io/native_header.h"
 #include "io/native_layer_chunk.h"
 #include "io/native_tile_blocks.h"
+#include "io/saved_block_cache.h"
 #include "io/thumbnail_chunk.h"
 #include "native_fixture.h"
 #include "platform/file_io.h"
@@ -789,6 +790,39 @@ TEST_F(NativeFile, AFullDiskEndsTheSaveAtTheFirstFailedWrite) {
   EXPECT_EQ(disk.askedWhenFull(), 0);
   EXPECT_EQ(line, "レイヤ (\"layer 3\") の保存に失敗しました! (err=8)");
   EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+// A save that takes the blocks of the last one writes them from the memory
+// that keeps them, several calls' worth for a large layer: a disk that fills
+// part-way through them fails the save on that layer as any other write
+// does, and the old file stays. With room again, the save writes what a save
+// that packs every run writes.
+TEST_F(NativeFile, ADiskThatFillsAmongKeptBlocksLeavesTheOldFile) {
+  NativeDoc old(32, 32);
+  old.addLayer(9);
+  ASSERT_TRUE(writeNativeFile(path(), *old.doc, kNativeLayers));
+  const Bytes before = fileBytes(path());
+
+  NativeDoc source(1024, 1024);  // one layer of 4 MiB of noise: several flushes of the file
+  CBlockVMTC& img = *source.addLayer(1).image;
+  for (int32_t i = 0; i < img.tileCount(); ++i) test::commitVaried(img, i, uint32_t(i) + 1);
+  ASSERT_TRUE(writeNativeFile(path("whole.kci"), *source.doc, kNativeLayers));  // keeps its blocks
+  const Bytes whole = fileBytes(path("whole.kci"));
+  const int64_t first = chunkAt(whole, kTagLayer);
+  const std::string name = source.layers().getLayer(0)->name;
+  for (const int64_t disk : {first + 300, first + int64_t(whole.size()) / 2, int64_t(whole.size()) - 1}) {
+    SCOPED_TRACE(disk);
+    std::string line;
+    FullDisk full(disk);
+    EXPECT_FALSE(writeNativeFile(path(), *source.doc, kNativeLayers, &line));
+    EXPECT_GT(savedBlockCacheOf(*source.doc)->blocksFound(), 0u);
+    EXPECT_EQ(full.askedWhenFull(), 0) << "the save went on writing";
+    EXPECT_EQ(line, "レイヤ (\"" + name + "\") の保存に失敗しました! (err=8)");
+    EXPECT_TRUE(fileBytes(path()) == before);
+    EXPECT_EQ(folder_.entries(), 2u);  // the old file and the whole one
+  }
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
+  EXPECT_TRUE(fileBytes(path()) == whole);
 }
 
 // A file that holds fewer layers or masks than its header announces lost

@@ -1,0 +1,240 @@
+// The file a native save writes: small writes gathered, kept memory written
+// where it lies, many pieces in one system call. Whatever the mix of writes,
+// seeks and flushes, the file holds what a plain stream given the same calls
+// would hold; a disk that fills anywhere fails the file, asks nothing more of
+// the disk, and leaves the old file under the name.
+#include "io/native_output_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace native_output_file_test {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// One call on the file, drawn from a seed: its kind and its bytes.
+struct SStep {
+  enum Kind { Small, Large, Held, SeekBack, Flush } kind;
+  std::shared_ptr<Bytes> bytes;  // Small, Large, Held: what is written
+  int64_t back = 0;              // SeekBack: how far back from the end, then the bytes overwrite
+};
+
+std::vector<SStep> drawSteps(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  std::vector<SStep> steps;
+  int64_t size = 0;
+  const auto bytesOf = [&](int64_t n) {
+    auto b = std::make_shared<Bytes>(size_t(n));
+    for (uint8_t& v : *b) v = uint8_t(rng());
+    return b;
+  };
+  for (int i = 0; i < count; ++i) {
+    // Large writes (a quarter of a megabyte each) now and then.
+    const uint32_t draw = rng() % 20;
+    const SStep::Kind kind = draw == 0   ? SStep::Large
+                             : draw < 8  ? SStep::Small
+                             : draw < 14 ? SStep::Held
+                             : draw < 17 ? SStep::SeekBack
+                                         : SStep::Flush;
+    SStep s{kind, nullptr, 0};
+    switch (s.kind) {
+      case SStep::Small:
+        s.bytes = bytesOf(1 + rng() % 5000);
+        break;
+      case SStep::Large:
+        s.bytes = bytesOf(CNativeOutputFile::kCopyMaxBytes + 1 + rng() % 1000);
+        break;
+      case SStep::Held:
+        // Mostly blocks of a kept block's size, now and then one of a byte.
+        s.bytes = bytesOf(rng() % 8 == 0 ? 1 : 20000 + rng() % 50000);
+        break;
+      case SStep::SeekBack:
+        if (size < 16) {
+          s.kind = SStep::Flush;
+          break;
+        }
+        s.back = 8 + int64_t(rng() % uint32_t(size - 8));
+        s.bytes = bytesOf(std::min<int64_t>(s.back, 8));
+        break;
+      case SStep::Flush:
+        break;
+    }
+    if (s.kind == SStep::Small || s.kind == SStep::Large || s.kind == SStep::Held) size += int64_t(s.bytes->size());
+    steps.push_back(std::move(s));
+  }
+  return steps;
+}
+
+// The bytes a plain stream given the steps holds.
+Bytes expected(const std::vector<SStep>& steps) {
+  Bytes out;
+  for (const SStep& s : steps) {
+    if (s.kind == SStep::SeekBack) {
+      std::copy(s.bytes->begin(), s.bytes->end(), out.end() - s.back);
+    } else if (s.bytes) {
+      out.insert(out.end(), s.bytes->begin(), s.bytes->end());
+    }
+  }
+  return out;
+}
+
+// Runs the steps; answers false at the first call that fails.
+bool run(CNativeOutputFile& file, const std::vector<SStep>& steps) {
+  for (const SStep& s : steps) {
+    bool ok = true;
+    const auto size = s.bytes ? int64_t(s.bytes->size()) : 0;
+    switch (s.kind) {
+      case SStep::Small:
+      case SStep::Large:
+        ok = file.writeExact(s.bytes->data(), size);
+        break;
+      case SStep::Held:
+        ok = file.writeHeld(s.bytes->data(), size, s.bytes);
+        break;
+      case SStep::SeekBack:
+        ok = file.seek(-s.back, SeekOrigin::End) >= 0 && file.writeExact(s.bytes->data(), size) &&
+             file.seek(0, SeekOrigin::End) == file.size();
+        break;
+      case SStep::Flush:
+        ok = file.flush();
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Lets the disk take budget bytes more, and counts the writes asked of it
+// after one was cut short.
+class FullDisk {
+ public:
+  explicit FullDisk(int64_t budget) : budget_(budget) {
+    previous_ = setWriteLimitHook([this](int64_t count) {
+      if (cut_) ++askedWhenFull_;
+      const int64_t taken = std::min(count, budget_);
+      budget_ -= taken;
+      cut_ = cut_ || taken < count;
+      return taken;
+    });
+  }
+  ~FullDisk() { (void)setWriteLimitHook(previous_); }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  int askedWhenFull() const { return askedWhenFull_; }
+
+ private:
+  int64_t budget_;
+  bool cut_ = false;
+  int askedWhenFull_ = 0;
+  WriteLimitHook previous_;
+};
+
+TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
+  testing::TempFolder folder;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    std::vector<SStep> steps = drawSteps(seed, 300);
+    std::vector<std::weak_ptr<Bytes>> held;
+    for (const SStep& s : steps)
+      if (s.kind == SStep::Held) held.push_back(s.bytes);
+    const std::string target = folder.file("doc.kci");
+    {
+      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(run(*file, steps));
+      const Bytes want = expected(steps);
+      EXPECT_EQ(file->size(), int64_t(want.size()));
+      EXPECT_EQ(file->position(), file->size());
+      ASSERT_TRUE(file->finish(true));
+      EXPECT_TRUE(fileBytes(target) == want);
+    }
+    // The file keeps no memory it was lent once it is done with it.
+    steps.clear();
+    for (const auto& h : held) EXPECT_TRUE(h.expired());
+    EXPECT_EQ(folder.entries(), 1u);
+  }
+}
+
+TEST(NativeOutputFile, ADiskThatFillsAnywhereFailsTheFileAndKeepsTheOldOne) {
+  testing::TempFolder folder;
+  const std::string target = folder.file("doc.kci");
+  {
+    std::ofstream(target, std::ios::binary) << "the old file";
+  }
+  const Bytes old = fileBytes(target);
+  const std::vector<SStep> steps = drawSteps(7, 300);
+  const auto total = int64_t(expected(steps).size());
+  for (const int64_t budget : {int64_t{0}, int64_t{1}, total / 7, total / 2, total - 1}) {
+    SCOPED_TRACE(budget);
+    FullDisk disk(budget);
+    std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+    ASSERT_TRUE(file);
+    const bool wrote = run(*file, steps);
+    // A failure may show at a later call than the write that did not land,
+    // but always by the end: the file is never taken for whole.
+    EXPECT_FALSE(wrote && file->flush());
+    EXPECT_TRUE(file->failed());
+    EXPECT_FALSE(file->finish(true));
+    EXPECT_EQ(disk.askedWhenFull(), 0) << "the file went on writing";
+    EXPECT_TRUE(fileBytes(target) == old);
+    EXPECT_EQ(folder.entries(), 1u);
+  }
+}
+
+// The pieces of one gathered write land in order, however many there are and
+// wherever a full disk cuts them; the empty ones are passed over.
+TEST(NativeOutputFile, GatheredPiecesLandInOrderUpToAFullDisk) {
+  testing::TempFolder folder;
+  std::mt19937 rng(3);
+  std::vector<Bytes> parts;
+  for (int i = 0; i < 3000; ++i) parts.emplace_back(size_t(i % 7 == 0 ? 0 : 1 + rng() % 40), uint8_t(i));
+  parts.emplace_back(size_t(600000), uint8_t(0x5A));
+  parts.emplace_back(size_t(3), uint8_t(0xA5));
+  std::vector<SWritePiece> pieces;
+  Bytes all;
+  for (const Bytes& p : parts) {
+    pieces.push_back({p.data(), int64_t(p.size())});
+    all.insert(all.end(), p.begin(), p.end());
+  }
+  const auto total = int64_t(all.size());
+  for (const int64_t budget : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{17}, total / 3, total - 1}) {
+    SCOPED_TRACE(budget);
+    const std::string name = folder.file("gathered");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    int64_t written = 0;
+    {
+      std::optional<FullDisk> disk;
+      if (budget >= 0) disk.emplace(budget);
+      written = writeGathered(fd, pieces.data(), pieces.size());
+    }
+    ::close(fd);
+    const int64_t want = budget < 0 ? total : budget;
+    EXPECT_EQ(written, want);
+    EXPECT_TRUE(fileBytes(name) == Bytes(all.begin(), all.begin() + want));
+  }
+}
+
+}  // namespace native_output_file_test
+}  // namespace pg
