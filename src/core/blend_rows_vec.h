@@ -861,6 +861,20 @@ enum class ENormalRounding { kAsIs, kStopForRoundDown, kRoundDown };
 template <class K, bool Mixed>
 constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
 
+// The Normal source-over of a group over partly transparent pixels, rounded
+// as R asks; answers false, storing nothing, where it stops
+// (kStopForRoundDown and stopHere).
+template <bool Full, ENormalRounding R>
+PG_VEC_INLINE bool storeMixedNormal(uint32_t* dst, V D, V S, V p, bool stopHere, V one) {
+  if constexpr (R == ENormalRounding::kRoundDown) {
+    vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
+  } else {
+    if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
+    vStore(dst, overMixedNormal<Full>(D, S, p));
+  }
+  return true;
+}
+
 #if PG_VEC_WIDTH == 128
 // The alpha bytes of a group equal to b's, one bit each (bits 3, 7, 11 and 15;
 // all four: kAllAlphas). SSE2 has no one-instruction test of a mask, so the
@@ -889,13 +903,7 @@ PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool
       return true;
     }
   }
-  if constexpr (R == ENormalRounding::kRoundDown) {
-    vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
-  } else {
-    if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
-    vStore(dst, overMixedNormal<Full>(D, S, p));
-  }
-  return true;
+  return storeMixedNormal<Full, R>(dst, D, S, p, stopHere, one);
 }
 #endif
 
@@ -933,12 +941,7 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
         return true;
       }
     }
-    if constexpr (R == ENormalRounding::kRoundDown) {
-      vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
-    } else {
-      if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
-      vStore(dst, overMixedNormal<Full>(D, S, p));
-    }
+    if (!storeMixedNormal<Full, R>(dst, D, S, p, stopHere, one)) return false;
   } else if constexpr (Mixed) {
     vStore(dst, overMixed<K>(D, S, p));
   } else if constexpr (std::is_same_v<K, KAdd>) {
