@@ -54,40 +54,58 @@ bool uniformBox(const CBlockVMTC& image, int32_t x0, int32_t y0, int32_t x1, int
   return !first;
 }
 
-// The channel sums of one box row.
+// The channel sums of a box (or of one of its rows). Where the processor
+// has them, whole groups of four pixels are first added as 16-bit channel
+// lanes, kept across the calls for one box and emptied into the sums before
+// they could overflow: a box's rows cross several tiles each, and emptying
+// the lanes once per tile row cost more than the adding. Integer sums in any
+// order: the same as one pixel at a time.
 struct SBoxSums {
   int64_t b = 0, g = 0, r = 0, a = 0;
+#if defined(__SSE2__)
+  // Each group of four adds two values of at most 255 to every lane: 128
+  // groups stay below 65,536.
+  static constexpr int32_t kGroupsPerFlush = 128;
+  __m128i lanes = _mm_setzero_si128();  // B, G, R, A of even pixels, then of odd ones
+  int32_t groups = 0;                   // added to the lanes since they were emptied
+#endif
   void add(uint32_t p, int64_t times) {
     b += int64_t(p & 0xFF) * times;
     g += int64_t((p >> 8) & 0xFF) * times;
     r += int64_t((p >> 16) & 0xFF) * times;
     a += int64_t(p >> 24) * times;
   }
+  // The lanes into the sums; call before reading them.
+  void flush() {
+#if defined(__SSE2__)
+    if (groups == 0) return;
+    alignas(16) uint16_t l[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), lanes);
+    b += int64_t{l[0]} + l[4];
+    g += int64_t{l[1]} + l[5];
+    r += int64_t{l[2]} + l[6];
+    a += int64_t{l[3]} + l[7];
+    lanes = _mm_setzero_si128();
+    groups = 0;
+#endif
+  }
 };
 
-// Adds count consecutive pixels of one row: four at a time as 16-bit channel
-// lanes where the processor has them, emptied into the sums before they
-// could overflow. The same sums as one pixel at a time.
+// Adds count consecutive pixels of one row.
 void addPixels(const uint32_t* p, int32_t count, SBoxSums& sums) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // Each group of four adds two values of at most 255 to every lane: 128
-  // groups stay below 65,536.
-  constexpr int32_t kGroupsPerFlush = 128;
   const __m128i zero = _mm_setzero_si128();
   while (count - i >= 4) {
-    __m128i lanes = zero;  // B, G, R, A of even pixels, then of odd ones
-    const int32_t groups = std::min((count - i) / 4, kGroupsPerFlush);
+    if (sums.groups == SBoxSums::kGroupsPerFlush) sums.flush();
+    const int32_t groups = std::min((count - i) / 4, SBoxSums::kGroupsPerFlush - sums.groups);
+    __m128i lanes = sums.lanes;
     for (int32_t g = 0; g < groups; ++g, i += 4) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       lanes = _mm_add_epi16(lanes, _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)));
     }
-    alignas(16) uint16_t l[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), lanes);
-    sums.b += int64_t{l[0]} + l[4];
-    sums.g += int64_t{l[1]} + l[5];
-    sums.r += int64_t{l[2]} + l[6];
-    sums.a += int64_t{l[3]} + l[7];
+    sums.lanes = lanes;
+    sums.groups += groups;
   }
 #endif
   for (; i < count; ++i) sums.add(p[i], 1);
@@ -149,14 +167,21 @@ void stretchPart(const CBlockVMTC& image, SRectXYWH src, TMTC& thumbnail, int32_
         // (the reads are clamped): each such run is summed once.
         const int32_t y = sy0 + j;
         const int32_t times = y < 0 ? std::min(bh - j, -y) : y >= image.height() - 1 ? bh - j : 1;
+        if (times == 1) {
+          addBoxRow(image, sx0, bw, y, sum);
+          ++j;
+          continue;
+        }
         SBoxSums row;
         addBoxRow(image, sx0, bw, y, row);
+        row.flush();
         sum.b += row.b * times;
         sum.g += row.g * times;
         sum.r += row.r * times;
         sum.a += row.a * times;
         j += times;
       }
+      sum.flush();
       out[x] = static_cast<uint32_t>(sum.b / n) | static_cast<uint32_t>(sum.g / n) << 8 |
                static_cast<uint32_t>(sum.r / n) << 16 | static_cast<uint32_t>(sum.a / n) << 24;
     }

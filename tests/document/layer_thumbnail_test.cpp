@@ -42,15 +42,20 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
     SSize thumb;
     int colours;       // distinct uniform colours drawn from
     int paintedEvery;  // every n-th tile painted (0: none)
+    bool saturated;    // painted pixels all 0xFFFFFFFF (the sums' largest), else random
   };
   const Case cases[] = {
-      {"one uniform colour", 1000, 700, {0, 0, 1000, 700}, {48, 34}, 1, 0},
-      {"two uniform colours", 1000, 700, {0, 0, 1000, 700}, {48, 34}, 2, 0},
-      {"uniform with painted tiles", 640, 640, {0, 0, 640, 640}, {48, 48}, 1, 7},
-      {"rectangle past the image", 500, 300, {-40, 25, 600, 320}, {40, 21}, 3, 11},
-      {"small image in a far larger rectangle", 100, 80, {-600, -500, 1500, 1200}, {48, 36}, 2, 3},
-      {"thumbnail larger than the image", 50, 40, {0, 0, 50, 40}, {64, 51}, 2, 3},
-      {"large enough for rows on every core", 2048, 1400, {0, 0, 2048, 1400}, {48, 33}, 2, 5},
+      {"one uniform colour", 1000, 700, {0, 0, 1000, 700}, {48, 34}, 1, 0, false},
+      {"two uniform colours", 1000, 700, {0, 0, 1000, 700}, {48, 34}, 2, 0, false},
+      {"uniform with painted tiles", 640, 640, {0, 0, 640, 640}, {48, 48}, 1, 7, false},
+      {"rectangle past the image", 500, 300, {-40, 25, 600, 320}, {40, 21}, 3, 11, false},
+      {"small image in a far larger rectangle", 100, 80, {-600, -500, 1500, 1200}, {48, 36}, 2, 3, false},
+      {"thumbnail larger than the image", 50, 40, {0, 0, 50, 40}, {64, 51}, 2, 3, false},
+      {"large enough for rows on every core", 2048, 1400, {0, 0, 2048, 1400}, {48, 33}, 2, 5, false},
+      // Boxes of 4,000 pixels and more: the lanes are emptied many times in
+      // one box, and never overflow.
+      {"saturated boxes wider than the lanes hold", 4200, 700, {0, 0, 4200, 700}, {1, 2}, 1, 1, true},
+      {"saturated boxes past the edges", 300, 200, {-100, -90, 500, 400}, {3, 2}, 1, 1, true},
   };
   std::mt19937 rng(11);
   for (const Case& c : cases) {
@@ -65,13 +70,13 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
       if (c.paintedEvery && i % c.paintedEvery == 0) {
         ASSERT_TRUE(image.commitTile(t));
         uint32_t* p = image.tilePixels(t);
-        for (int32_t k = 0; k < 1024; ++k) p[k] = rng();
+        for (int32_t k = 0; k < 1024; ++k) p[k] = c.saturated ? 0xFFFFFFFFu : uint32_t(rng());
       }
     }
     TMTC plain(c.thumb.W, c.thumb.H);
     referenceStretch(image, c.src, plain);
     // The rows are made on every core: the same pixels at any thread count.
-    for (const int workers : {1, 3}) {
+    for (const int workers : {1, 2, 5}) {
       const int old = setParallelWorkers(workers);
       TMTC fast(c.thumb.W, c.thumb.H);
       const bool made = stretchImageToThumbnail(image, c.src, fast);
