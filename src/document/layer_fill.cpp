@@ -317,10 +317,7 @@ bool CLayerFill::layerFigurePolygon(TFlowImage& flow, int32_t index, int32_t cou
                                     TStroke& stroke, bool record) {
   const CLayerData* layer = doc_.getLayer(index);
   if (layer == nullptr || points == nullptr || count < 3 || count > kMaxFigurePoints) return false;
-  std::vector<TPointF> moved(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i)
-    moved[static_cast<size_t>(i)] = TPointF{points[i].X + static_cast<float>(layer->offsetX),
-                                            points[i].Y + static_cast<float>(layer->offsetY)};
+  const std::vector<TPointF> moved = pointsOnLayerImage(*layer, points, count);
   return layerFigure(
       flow, index, record,
       [&](std::unique_ptr<CFillMngr>& f, std::function<int32_t(CDibCore&)>& fillInto) {

@@ -223,10 +223,7 @@ bool CMaskOps::maskFigurePolygon(TFlowImage& flow, int32_t layerIndex, int32_t c
                                  int32_t mode, TStroke& stroke, bool record) {
   const CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || points == nullptr || count < 3 || count > kMaxFigurePoints) return false;
-  std::vector<TPointF> moved(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i)
-    moved[static_cast<size_t>(i)] = TPointF{points[i].X + static_cast<float>(layer->offsetX),
-                                            points[i].Y + static_cast<float>(layer->offsetY)};
+  const std::vector<TPointF> moved = pointsOnLayerImage(*layer, points, count);
   return maskFigure(
       flow, layerIndex, mode, stroke, record,
       [&](CFillMngr*& f, std::unique_ptr<CFillMngr>& owned) {

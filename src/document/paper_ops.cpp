@@ -73,4 +73,12 @@ void placeOnDocument(CLayerData& layer, int32_t x, int32_t y, const TPaper& doc)
   (void)layer.updateThumbnail();  // as above
 }
 
+std::vector<TPointF> pointsOnLayerImage(const CLayerData& layer, const TPointF* points, int32_t count) {
+  std::vector<TPointF> moved(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    moved[static_cast<size_t>(i)] = TPointF{points[i].X + static_cast<float>(layer.offsetX),
+                                            points[i].Y + static_cast<float>(layer.offsetY)};
+  return moved;
+}
+
 }  // namespace pg

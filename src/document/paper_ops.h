@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/rect.h"
 #include "document/doc_services.h"
@@ -101,5 +102,9 @@ class CWaitCursor {
 // nominal size becomes the document's, and its thumbnail is fitted and drawn
 // again (one that fails stays stale).
 void placeOnDocument(CLayerData& layer, int32_t x, int32_t y, const TPaper& doc);
+
+// A figure's points, given in a layer's coordinates, in its image's (moved
+// by the layer's offset).
+std::vector<TPointF> pointsOnLayerImage(const CLayerData& layer, const TPointF* points, int32_t count);
 
 }  // namespace pg
