@@ -722,44 +722,66 @@ PG_VEC_INLINE VF mulAddOnce(VF x, VF w, VF c) { return fadd(fmul(x, w), c); }
 PG_VEC_INLINE VF bySign(V xi, VF, VF up, VF) { return vCastF(add32(vCastI(up), srai32(xi, 31))); }
 #endif
 
+// The constants of the groups below. Pinned: made once a row and held in
+// registers (or the stack) for it, which the SSE2 build needs: built where
+// they are used, GCC makes each float one there from a scalar load and a
+// shuffle in every group. (The AVX2 build broadcasts them from memory, which
+// costs no vector operation, and pinning them there only spills others.)
+struct DownConsts {
+  VF k255, kNegInv255, kMagicA, kMagicBR, kMagicG;
+  V one, evenMask, colourMask;
+};
+template <bool Pinned>
+PG_VEC_INLINE DownConsts downConsts() {
+  DownConsts c{kf(255.0f), kf(-kInv255Below), kf(8388941.0f), kf(8388864.0f), kf(8454143.0f),
+               k32(1),     k32(0x00FF00FFu), k32(0x00FFFFFFu)};
+  if constexpr (Pinned) {
+    __asm__("" : "+x"(c.k255), "+x"(c.kNegInv255), "+x"(c.kMagicA), "+x"(c.kMagicBR));
+    __asm__("" : "+x"(c.kMagicG), "+x"(c.one), "+x"(c.evenMask), "+x"(c.colourMask));
+  } else {
+    // (Only the one the rest of the row shares stays in a register.)
+    __asm__("" : "+x"(c.one));
+  }
+  return c;
+}
+
 // One group over partly transparent pixels; only under RoundDownScope.
 template <bool Full>
-PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, V one) {
+PG_VEC_INLINE V overMixedNormalDown(V D, V S, V p, const DownConsts& c) {
   V sa = srli32(S, 24);
   if constexpr (!Full) sa = mul255v(sa, vAnd(p, k32(0xFFFF)));
   const VF fsa = toF(sa), fdA = toF(srli32(D, 24));
-  const VF ws = fmul(fsa, kf(255.0f));
-  const VF den0 = mulAddOnce(fsub(kf(255.0f), fsa), fdA, ws);  // every term an integer below 2^16: exact
+  const VF ws = fmul(fsa, c.k255);
+  const VF den0 = mulAddOnce(fsub(c.k255, fsa), fdA, ws);  // every term an integer below 2^16: exact
   // den0 is 0 where both alphas are, else at least 255 (which 255*sa and
   // 255*dA reach at alpha 1): kept from 0 by the constant ws uses.
-  const VF mDown = fdiv(ws, fmax(den0, kf(255.0f)));
-  const VF mUp = vCastF(add32(vCastI(mDown), one));
+  const VF mDown = fdiv(ws, fmax(den0, c.k255));
+  const VF mUp = vCastF(add32(vCastI(mDown), c.one));
   // The channel differences: blue and red as 16-bit halves of the even
   // bytes, each then sign-extended to its lane; green from its own bytes.
-  const V evenMask = k32(0x00FF00FFu);
-  const V br = sub16(vAnd(S, evenMask), vAnd(D, evenMask));
+  const V br = sub16(vAnd(S, c.evenMask), vAnd(D, c.evenMask));
 #if PG_VEC_WIDTH == 256
   const V green = sub32(byteLane<1>(S), byteLane<1>(D));
 #else
   // (SSE2: the odd bytes shifted down, green and alpha as 16-bit halves, the
   // low one sign-extended as blue's is below.)
-  const V green = madd16(sub16(srli16(S, 8), srli16(D, 8)), one);
+  const V green = madd16(sub16(srli16(S, 8), srli16(D, 8)), c.one);
 #endif
-  const auto step = [&](V xi, float magic) PG_LAMBDA_INLINE {
+  const auto step = [&](V xi, VF magic) PG_LAMBDA_INLINE {
     const VF x = toF(xi);
-    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), kf(magic)));
+    return vCastI(mulAddOnce(x, bySign(xi, x, mUp, mDown), magic));
   };
   // The magics 2^23 + 256, + 65535 and + 256 leave offsets 256, 65535 and 256
   // in the bits, which shifted into place sum to 2^25, and the exponent bits
   // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
   // byte, 0x4D there.
-  const V blue = madd16(br, one);  // the low half sign-extended (one: 1 in it, 0 in the high half)
-  const V steps = add32(add32(step(blue, 8388864.0f), slli32(step(green, 8454143.0f), 8)),
-                        slli32(step(srai32(br, 16), 8388864.0f), 16));
+  const V blue = madd16(br, c.one);  // the low half sign-extended (one: 1 in it, 0 in the high half)
+  const V steps = add32(add32(step(blue, c.kMagicBR), slli32(step(green, c.kMagicG), 8)),
+                        slli32(step(srai32(br, 16), c.kMagicBR), 16));
   // The alpha the same way: 2^23 + 333 + floor(-den * r) has 333 - outA in
   // its low byte, which taken from the alpha byte's 0x4D leaves outA.
-  const V lessA = vCastI(mulAddOnce(den0, kf(-kInv255Below), kf(8388941.0f)));  // 2^23 + 333
-  return sub32(add32(vAnd(D, k32(0x00FFFFFFu)), steps), slli32(lessA, 24));
+  const V lessA = vCastI(mulAddOnce(den0, c.kNegInv255, c.kMagicA));  // 2^23 + 333
+  return sub32(add32(vAnd(D, c.colourMask), steps), slli32(lessA, 24));
 }
 
 // Sets the rounding mode the groups above need for its lifetime and puts the
@@ -865,9 +887,9 @@ constexpr bool kRoundsDown = Mixed && std::is_same_v<K, KLerp<BSource>>;
 // as R asks; answers false, storing nothing, where it stops
 // (kStopForRoundDown and stopHere).
 template <bool Full, ENormalRounding R>
-PG_VEC_INLINE bool storeMixedNormal(uint32_t* dst, V D, V S, V p, bool stopHere, V one) {
+PG_VEC_INLINE bool storeMixedNormal(uint32_t* dst, V D, V S, V p, bool stopHere, const DownConsts& dc) {
   if constexpr (R == ENormalRounding::kRoundDown) {
-    vStore(dst, overMixedNormalDown<Full>(D, S, p, one));
+    vStore(dst, overMixedNormalDown<Full>(D, S, p, dc));
   } else {
     if (R == ENormalRounding::kStopForRoundDown && stopHere) return false;
     vStore(dst, overMixedNormal<Full>(D, S, p));
@@ -886,7 +908,7 @@ PG_VEC_INLINE int alphasEqual(V v, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi
 // One group of the Normal source-over at SSE2 (see overGroup), given the
 // source's transparent alphas sZero (alphasEqual(S, 0)).
 template <bool Full, ENormalRounding R>
-PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool stopHere, V one) {
+PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool stopHere, const DownConsts& dc) {
   const V ones = cmpEq32(vZero(), vZero());
   if (alphasEqual(D, ones) == kAllAlphas) {
     vStore(dst, normalOverOpaque<Full>(D, S, p));
@@ -903,7 +925,7 @@ PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool
       return true;
     }
   }
-  return storeMixedNormal<Full, R>(dst, D, S, p, stopHere, one);
+  return storeMixedNormal<Full, R>(dst, D, S, p, stopHere, dc);
 }
 #endif
 
@@ -911,11 +933,11 @@ PG_VEC_INLINE bool normalGroupSse2(uint32_t* dst, V D, V S, V p, int sZero, bool
 // stopHere).
 template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R = ENormalRounding::kAsIs>
 PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero, const uint32_t* src,
-                             uint32_t opacity, bool stopHere = false, V one = k32(1)) {
+                             uint32_t opacity, bool stopHere = false, const DownConsts& dc = downConsts<false>()) {
   const V amask = k32(0xFF000000u);
 #if PG_VEC_WIDTH == 128
   if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>)
-    return normalGroupSse2<Full, R>(dst, D, S, p, alphasEqual(S, vZero()), stopHere, one);
+    return normalGroupSse2<Full, R>(dst, D, S, p, alphasEqual(S, vZero()), stopHere, dc);
 #endif
   if constexpr (std::is_same_v<K, KMultiplyMerge>) {
     multiplyMergeGroup(dst, D, S, p);
@@ -941,7 +963,7 @@ PG_VEC_INLINE bool overGroup(uint32_t* dst, V D, V S, V p, uint32_t colourOrZero
         return true;
       }
     }
-    if (!storeMixedNormal<Full, R>(dst, D, S, p, stopHere, one)) return false;
+    if (!storeMixedNormal<Full, R>(dst, D, S, p, stopHere, dc)) return false;
   } else if constexpr (Mixed) {
     vStore(dst, overMixed<K>(D, S, p));
   } else if constexpr (std::is_same_v<K, KAdd>) {
@@ -960,9 +982,7 @@ template <class K, bool Mixed, PixelOp32 Op, bool Full, ENormalRounding R>
 PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, size_t n, uint32_t opacity) {
   const V p = k16(static_cast<int>(opacity));
   const V amask = k32(0xFF000000u);
-  // Held in a register (or the stack) rather than rebuilt in every group.
-  V one = k32(1);
-  __asm__("" : "+x"(one));
+  const DownConsts dc = downConsts<PG_VEC_WIDTH == 128 && R == ENormalRounding::kRoundDown>();
   if constexpr (Mixed && std::is_same_v<K, KLerp<BSource>>) {
     // The Normal source-over a cache line (of an aligned row) a step, asked
     // for ahead once, so that no group pays for the loop and the prefetch test.
@@ -971,10 +991,10 @@ PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, si
 #if PG_VEC_WIDTH == 128
       const int sZero = alphasEqual(S, vZero());
       return sZero == kAllAlphas ||
-             normalGroupSse2<Full, R>(dst + at, vLoad(dst + at), S, p, sZero, n - at >= kRoundDownRun, one);
+             normalGroupSse2<Full, R>(dst + at, vLoad(dst + at), S, p, sZero, n - at >= kRoundDownRun, dc);
 #else
       return noneUnder(S, amask) || overGroup<K, Mixed, Op, Full, R>(dst + at, vLoad(dst + at), S, p, 0, src + at,
-                                                                      opacity, n - at >= kRoundDownRun, one);
+                                                                      opacity, n - at >= kRoundDownRun, dc);
 #endif
     };
     constexpr size_t kLine = 16;
@@ -997,7 +1017,7 @@ PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, si
     const V S = vLoad(src + i);
     if (noneUnder(S, amask)) continue;
     if (!overGroup<K, Mixed, Op, Full, R>(dst + i, vLoad(dst + i), S, p, 0, src + i, opacity, n - i >= kRoundDownRun,
-                                          one))
+                                          dc))
       return i;
   }
   return i;
