@@ -993,6 +993,19 @@ PG_VEC_INLINE size_t overGroups(uint32_t* dst, const uint32_t* src, size_t i, si
       return sZero == kAllAlphas ||
              normalGroupSse2<Full, R>(dst + at, vLoad(dst + at), S, p, sZero, n - at >= kRoundDownRun, dc);
 #else
+      if constexpr (R == ENormalRounding::kRoundDown) {
+        // Rounding down the destination is tested first: over partly
+        // transparent pixels the group needs no test of its source (the
+        // rounded-down form leaves a pixel under a transparent one as it
+        // was), which saves one test a group onto random alphas.
+        const V D = vLoad(dst + at);
+        if (partlyUnder(D, amask)) {
+          vStore(dst + at, overMixedNormalDown<Full>(D, S, p, dc));
+          return true;
+        }
+        return noneUnder(S, amask) || overGroup<K, Mixed, Op, Full, R>(dst + at, D, S, p, 0, src + at, opacity,
+                                                                        n - at >= kRoundDownRun, dc);
+      }
       return noneUnder(S, amask) || overGroup<K, Mixed, Op, Full, R>(dst + at, vLoad(dst + at), S, p, 0, src + at,
                                                                       opacity, n - at >= kRoundDownRun, dc);
 #endif
