@@ -726,7 +726,7 @@ PG_VEC_INLINE VF bySign(V xi, VF, VF up, VF) { return vCastF(add32(vCastI(up), s
 // registers (or the stack) for it, which the SSE2 build needs: built where
 // they are used, GCC makes each float one there from a scalar load and a
 // shuffle in every group. (The AVX2 build broadcasts them from memory, which
-// costs no vector operation, and pinning them there only spills others.)
+// costs no vector operation; pinned there they gained nothing.)
 struct DownConsts {
   VF k255, kNegInv255, kMagicA, kMagicBR, kMagicG;
   V one, evenMask, colourMask;
