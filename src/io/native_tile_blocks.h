@@ -30,6 +30,7 @@
 namespace pg {
 
 class CBlockImage;
+class CThumbnailBoxSums;
 
 inline constexpr int64_t kTileBlockHeadBytes = 40;
 inline constexpr uint32_t kTileBlockRest = 32;
@@ -132,6 +133,9 @@ class CTileBlockBufferScope {
 // Every size is checked against the block, the stream and the grid before
 // memory is taken. Codes: 0; 9 (short read), 16 (another tag), 1 (memory),
 // or one of the kind's codes. On failure the image holds what was placed.
-[[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind);
+// With sums (layer tiles only), each tile is added to the thumbnail's box
+// sums as it is filled, and the sums are marked complete once every tile was.
+[[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                                        CThumbnailBoxSums* sums = nullptr);
 
 }  // namespace pg
