@@ -10,6 +10,7 @@
 #include "core/block_image.h"
 #include "core/parallel.h"
 #include "core/planes.h"
+#include "document/thumbnail_sums_avx2.h"
 
 namespace pg {
 
@@ -262,17 +263,24 @@ void CThumbnailBoxSums::addTile(int worker, int32_t column, int32_t row, const u
   const int32_t edge = CBlockVMTC::kEdge;
   for (const SRun& ry : rows_[size_t(row)])
     for (const SRun& rx : columns_[size_t(column)]) {
-      SBoxSums box;
-      const int32_t x0 = rx.from & (edge - 1), count = rx.to - rx.from + 1;
-      for (int32_t y = ry.from & (edge - 1); y <= (ry.to & (edge - 1)); ++y)
-        addPixels(pixels + size_t(y) * size_t(edge) + size_t(x0), count, box);
-      box.flush();
+      const int32_t x0 = rx.from & (edge - 1), x1 = (rx.to & (edge - 1)) + 1;
+      const int32_t y0 = ry.from & (edge - 1), y1 = (ry.to & (edge - 1)) + 1;
+      int64_t part[4] = {};
+      if (!avx2AddTileRect(pixels, x0, x1, y0, y1, part)) {
+        SBoxSums box;
+        for (int32_t y = y0; y < y1; ++y) addPixels(pixels + size_t(y) * size_t(edge) + size_t(x0), x1 - x0, box);
+        box.flush();
+        part[0] = box.b;
+        part[1] = box.g;
+        part[2] = box.r;
+        part[3] = box.a;
+      }
       const int64_t w = rx.weight * ry.weight;
       SSums& s = sums[size_t(ry.box) * size_t(thumb_.W) + size_t(rx.box)];
-      s.b += box.b * w;
-      s.g += box.g * w;
-      s.r += box.r * w;
-      s.a += box.a * w;
+      s.b += part[0] * w;
+      s.g += part[1] * w;
+      s.r += part[2] * w;
+      s.a += part[3] * w;
     }
 }
 

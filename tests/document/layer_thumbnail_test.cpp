@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/block_image.h"
+#include "core/blend_rows.h"
 #include "core/parallel.h"
 #include "core/planes.h"
 
@@ -89,27 +90,33 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
       const bool made = stretchImageToThumbnail(image, c.src, fast);
       setParallelWorkers(old);
       ASSERT_TRUE(made);
-      TMTC gathered(c.thumb.W, c.thumb.H);
-      CThumbnailBoxSums sums(SSize{c.w, c.h}, c.src, c.thumb);
-      ASSERT_TRUE(sums.begin(workers));
-      for (size_t k = 0; k < order.size(); ++k) {
-        const STileRec& t = image.tileRef(order[k]);
-        const int32_t column = order[k] % image.columns(), row = order[k] / image.columns();
-        if (const uint32_t* p = image.tilePixels(t))
-          sums.addTile(int(k % size_t(workers)), column, row, p);
-        else
-          sums.addUniform(int(k % size_t(workers)), column, row, t.uniform);
-      }
-      EXPECT_FALSE(sums.writeTo(gathered));  // not before every tile is in
-      sums.markComplete();
-      ASSERT_TRUE(sums.writeTo(gathered));
       for (int32_t y = 0; y < c.thumb.H; ++y)
-        for (int32_t x = 0; x < c.thumb.W; ++x) {
+        for (int32_t x = 0; x < c.thumb.W; ++x)
           ASSERT_EQ(*fast.pixelAt(x, y), *plain.pixelAt(x, y)) << x << "," << y << " on " << workers;
-          ASSERT_EQ(*gathered.pixelAt(x, y), *plain.pixelAt(x, y)) << x << "," << y << " gathered on " << workers;
+      for (int level = 0; level <= kRowKernelTopLevel; ++level) {
+        const int oldLevel = setRowKernelLevel(level);
+        TMTC gathered(c.thumb.W, c.thumb.H);
+        CThumbnailBoxSums sums(SSize{c.w, c.h}, c.src, c.thumb);
+        ASSERT_TRUE(sums.begin(workers));
+        for (size_t k = 0; k < order.size(); ++k) {
+          const STileRec& t = image.tileRef(order[k]);
+          const int32_t column = order[k] % image.columns(), row = order[k] / image.columns();
+          if (const uint32_t* p = image.tilePixels(t))
+            sums.addTile(int(k % size_t(workers)), column, row, p);
+          else
+            sums.addUniform(int(k % size_t(workers)), column, row, t.uniform);
         }
-      TMTC other(c.thumb.W + 1, c.thumb.H);
-      EXPECT_FALSE(sums.writeTo(other));  // a plane of another size is left alone
+        setRowKernelLevel(oldLevel);
+        EXPECT_FALSE(sums.writeTo(gathered));  // not before every tile is in
+        sums.markComplete();
+        ASSERT_TRUE(sums.writeTo(gathered));
+        for (int32_t y = 0; y < c.thumb.H; ++y)
+          for (int32_t x = 0; x < c.thumb.W; ++x)
+            ASSERT_EQ(*gathered.pixelAt(x, y), *plain.pixelAt(x, y))
+                << x << "," << y << " gathered on " << workers << " at level " << level;
+        TMTC other(c.thumb.W + 1, c.thumb.H);
+        EXPECT_FALSE(sums.writeTo(other));  // a plane of another size is left alone
+      }
     }
   }
 }
