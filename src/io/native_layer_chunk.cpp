@@ -235,8 +235,10 @@ struct LayerRecord {
   CThumbnailBoxSums sums(SSize{layer.image->width(), layer.image->height()},
                          SRectXYWH{layer.offsetX, layer.offsetY, layer.width, layer.height},
                          thumbnailSizeFor(SSize{layer.width, layer.height}, SSize{thumbEdge, thumbEdge}));
-  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, &sums); code != kRcOk) return code;
-  layer.image->compact();
+  // Tiles of one colour are left uniform as they are unpacked, as compact()
+  // would leave them afterwards.
+  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, {&sums, true}); code != kRcOk)
+    return code;
   (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
   // The sums answer false unless complete and of the thumbnail's size: the
   // thumbnail is then made from the image as for any layer.

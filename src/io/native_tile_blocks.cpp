@@ -589,10 +589,11 @@ struct GridCursor {
 // gives back for the blocks still to read.
 class ExpandPipeline {
  public:
-  // With sums, every expanded tile of image is added to them (the image's
-  // tiles are 32 x 32 pixels of four bytes).
-  ExpandPipeline(PackedBuffers& stock, const CBlockImage& image, CThumbnailBoxSums* sums)
-      : stock_(stock), columns_(image.columns()), sums_(sums) {}
+  // With sums, every expanded tile of image is added to them; with flat,
+  // the tiles whose words are all equal are marked in it (one byte a tile of
+  // the grid). Both only for tiles of 32 x 32 pixels of four bytes.
+  ExpandPipeline(PackedBuffers& stock, const CBlockImage& image, CThumbnailBoxSums* sums, uint8_t* flat)
+      : stock_(stock), columns_(image.columns()), sums_(sums), flat_(flat) {}
 
   // Runs read(pipeline) on the calling thread, which hands blocks over with
   // add(), while the other threads expand them; answers the code of the
@@ -693,7 +694,7 @@ class ExpandPipeline {
       queue_.pop_front();
     }
     const bool expanded = expand(b, scratch_[size_t(worker)]);
-    if (expanded && sums_ != nullptr) addToSums(b, worker);
+    if (expanded && (sums_ != nullptr || flat_ != nullptr)) afterExpanding(b, worker);
     b.packed = PackedBytes();  // back to the stock for the next block
     if (!expanded) {
       std::lock_guard<std::mutex> lk(m_);
@@ -729,20 +730,35 @@ class ExpandPipeline {
     return true;
   }
 
-  // The block's tiles into the worker's thumbnail sums, each while it is
-  // still in this core's cache.
-  void addToSums(const SPending& b, int worker) {
+  // The block's tiles into the worker's thumbnail sums and checked for one
+  // colour, each while it is still in this core's cache. Each tile's byte of
+  // flat_ is written by the one thread that expanded it.
+  void afterExpanding(const SPending& b, int worker) {
     for (uint32_t k = 0; k < b.n; ++k) {
       const int64_t tile = b.firstTile + k;
-      const uint8_t* pixels = b.direct != nullptr ? b.direct + size_t(k) * kTileBytes : b.tiles[k];
-      sums_->addTile(worker, int32_t(tile % columns_), int32_t(tile / columns_),
-                     reinterpret_cast<const uint32_t*>(pixels));
+      const auto* pixels =
+          reinterpret_cast<const uint32_t*>(b.direct != nullptr ? b.direct + size_t(k) * kTileBytes : b.tiles[k]);
+      if (sums_ != nullptr) sums_->addTile(worker, int32_t(tile % columns_), int32_t(tile / columns_), pixels);
+      if (flat_ != nullptr) flat_[tile] = wordsEqual(pixels) ? 1 : 0;
     }
+  }
+
+  // All of a tile's words equal its first (most tiles differ in their first
+  // few words).
+  static bool wordsEqual(const uint32_t* p) {
+    const uint32_t v = p[0];
+    for (uint32_t i = 0; i < kTileBytes / 4; i += 16) {
+      uint32_t differ = 0;
+      for (uint32_t j = 0; j < 16; ++j) differ |= p[i + j] ^ v;
+      if (differ != 0) return false;
+    }
+    return true;
   }
 
   PackedBuffers& stock_;
   const int64_t columns_;
   CThumbnailBoxSums* sums_;  // nullptr: no thumbnail is gathered
+  uint8_t* flat_;            // nullptr: no tile is checked
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<SPending> queue_;  // guarded by m_
@@ -862,9 +878,20 @@ FileResult writeTileBlocks(CStream& stream, const CBlockImage& image, const STil
   }
 }
 
-FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind, CThumbnailBoxSums* sums) {
-  // The sums read tiles of 32 x 32 pixels of four bytes.
-  if (image.tileEdge() != CBlockVMTC::kEdge || image.tileBytes() != int32_t(kTileBytes)) sums = nullptr;
+FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                          const STileReadExtras& extras) {
+  // Both extras read tiles of 32 x 32 pixels of four bytes.
+  const bool layerTiles = image.tileEdge() == CBlockVMTC::kEdge && image.tileBytes() == int32_t(kTileBytes) &&
+                          image.bytesPerPixel() == 4;
+  CThumbnailBoxSums* sums = layerTiles ? extras.sums : nullptr;
+  std::vector<uint8_t> flat;
+  if (layerTiles && extras.compact) {
+    try {
+      flat.assign(size_t(image.tileCount()), 0);
+    } catch (const std::bad_alloc&) {
+      return kRcOutOfMemory;
+    }
+  }
   GridCursor at;
   at.total = image.tileCount();
   // The tiles' fresh pages are cleared by the threads that expand into them,
@@ -876,21 +903,27 @@ FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockK
     own = std::make_unique<PackedBuffers>(packedRoom(), PackedBuffers::kFirstReadSlab);
     stock = own.get();
   }
-  ExpandPipeline pipeline(*stock, image, sums);
+  ExpandPipeline pipeline(*stock, image, sums, flat.empty() ? nullptr : flat.data());
   const FileResult code = pipeline.run([&](ExpandPipeline& p) {
     while (at.left() > 0 && !p.failed())
       if (const FileResult code = readBlock(stream, image, kind, at, p); code != kRcOk) return code;
     return kRcOk;
   });
-  if (code != kRcOk || pipeline.sums() == nullptr) return code;
-  // Every tile is placed once: the packed ones are in the sums, the others
-  // are uniform. The threads that expanded have finished: worker 0's sums
-  // take them.
-  for (int32_t row = 0; row < image.rows(); ++row)
-    for (int32_t column = 0; column < image.columns(); ++column)
-      if (const STileRec* t = image.tileAtIndex(column, row); t != nullptr && !t->committed())
-        pipeline.sums()->addUniform(0, column, row, t->uniform);
-  pipeline.sums()->markComplete();
+  if (code != kRcOk) return code;
+  // The threads that expanded have finished. Every tile is placed once: the
+  // packed ones were checked and summed, the others are uniform (worker 0's
+  // sums take them).
+  for (int32_t row = 0, i = 0; row < image.rows(); ++row)
+    for (int32_t column = 0; column < image.columns(); ++column, ++i) {
+      STileRec& t = image.tileRef(i);
+      if (!flat.empty() && flat[size_t(i)] != 0 && t.committed()) {
+        std::memcpy(&t.uniform, image.tileMemory(t), 4);  // the colour every word of the tile holds
+        image.decommitTile(t);
+      } else if (pipeline.sums() != nullptr && !t.committed()) {
+        pipeline.sums()->addUniform(0, column, row, t.uniform);
+      }
+    }
+  if (pipeline.sums() != nullptr) pipeline.sums()->markComplete();
   return code;
 }
 

@@ -133,9 +133,18 @@ class CTileBlockBufferScope {
 // Every size is checked against the block, the stream and the grid before
 // memory is taken. Codes: 0; 9 (short read), 16 (another tag), 1 (memory),
 // or one of the kind's codes. On failure the image holds what was placed.
-// With sums (layer tiles only), each tile is added to the thumbnail's box
-// sums as it is filled, and the sums are marked complete once every tile was.
+//
+// For images of four bytes a pixel (layers), what else is done with each
+// tile while it is still in the cache of the thread that unpacked it:
+struct STileReadExtras {
+  // Each tile is added to these box sums of the layer's thumbnail, which are
+  // marked complete once every tile was.
+  CThumbnailBoxSums* sums = nullptr;
+  // A tile whose pixels are all one colour is left uniform, as
+  // CBlockImage::compact leaves it.
+  bool compact = false;
+};
 [[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
-                                        CThumbnailBoxSums* sums = nullptr);
+                                        const STileReadExtras& extras = {});
 
 }  // namespace pg
