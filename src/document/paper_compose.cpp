@@ -73,9 +73,11 @@ bool takesPart(const CLayerData& layer) { return layer.visible && layer.opacity 
 // Over the paper, a Normal layer at full opacity whose pixels are all opaque
 // gives every pixel it covers its own colour: the lerp at alpha 255 is the
 // source exactly (floor(255 s / 255) = s), and the alpha stays the
-// background's, which every operator of this display keeps. What the layers
-// under it did there is overwritten, so they are not composed there at all.
-// This is worked out for cells of kCellEdge x kCellEdge document pixels.
+// background's, 255, which every operator of this display keeps: the result
+// is the layer's pixel itself. What the layers under it and the background
+// did there is overwritten, so they are not composed there at all, and the
+// layer's pixels are copied as they are checked. This is worked out for
+// cells of kCellEdge x kCellEdge document pixels.
 
 constexpr int32_t kCellEdge = CBlockVMTC::kEdge;
 // The cells of one band: its rows of cells (a band of kComposeBandRows rows
@@ -90,27 +92,33 @@ bool mayCover(const CLayerData& layer, const SComposeSettings& s) {
          layer.opacity == 255 && !layer.dissolve;
 }
 
-// Whether every pixel of rect of the image (inside it) is opaque.
-bool opaqueIn(const CBlockVMTC& image, const SRectXYWH& rect) {
+// Copies rect of the image (inside it) to at in the plane as long as its
+// pixels are opaque; answers whether all were (else the plane holds a part
+// of them there).
+bool copyIfOpaque(TMTC& plane, const CBlockVMTC& image, const SRectXYWH& rect, TPoint at) {
   const int32_t shift = CBlockVMTC::kShift, edge = CBlockVMTC::kEdge;
   const int32_t right = rect.X + rect.Width, bottom = rect.Y + rect.Height;
   for (int32_t row = rect.Y >> shift; row <= (bottom - 1) >> shift; ++row)
     for (int32_t column = rect.X >> shift; column <= (right - 1) >> shift; ++column) {
       const STileRec* t = image.tileAtIndex(column, row);
       if (t == nullptr) return false;
+      const int32_t x0 = std::max(rect.X, column * edge), x1 = std::min(right, (column + 1) * edge);
+      const int32_t y0 = std::max(rect.Y, row * edge), y1 = std::min(bottom, (row + 1) * edge);
+      const SRectXYWH to{at.X + (x0 - rect.X), at.Y + (y0 - rect.Y), x1 - x0, y1 - y0};
       const uint32_t* px = image.tilePixels(*t);
       if (px == nullptr) {
         if (pixelAlpha(t->uniform) != 255) return false;
+        fillRectNoClip(plane, to, t->uniform);
         continue;
       }
-      const int32_t x0 = std::max(rect.X, column * edge) & (edge - 1);
-      const int32_t x1 = ((std::min(right, (column + 1) * edge) - 1) & (edge - 1)) + 1;
-      const int32_t y0 = std::max(rect.Y, row * edge) & (edge - 1);
-      const int32_t y1 = ((std::min(bottom, (row + 1) * edge) - 1) & (edge - 1)) + 1;
       for (int32_t y = y0; y < y1; ++y) {
-        const uint32_t* p = px + size_t(y) * size_t(edge);
+        const uint32_t* p = px + size_t(y & (edge - 1)) * size_t(edge) + size_t(x0 & (edge - 1));
+        uint32_t* out = plane.pixelAt(to.X, to.Y + (y - y0));
         uint32_t all = 0xFFFFFFFFu;  // the AND of a row: no branch a pixel, so the loop vectorises
-        for (int32_t x = x0; x < x1; ++x) all &= p[x];
+        for (int32_t x = 0; x < to.Width; ++x) {
+          all &= p[x];
+          out[x] = p[x];
+        }
         if (pixelAlpha(all) != 255) return false;
       }
     }
@@ -118,13 +126,13 @@ bool opaqueIn(const CBlockVMTC& image, const SRectXYWH& rect) {
 }
 
 // Whether the layer covers the whole of cell (document coordinates) with
-// opaque pixels.
-bool covers(const CLayerData& layer, const SRectXYWH& cell) {
+// opaque pixels; if so they are now the plane's there.
+bool coverCell(TMTC& plane, const CLayerData& layer, const SRectXYWH& cell) {
   SRectXYWH src;
   TPoint at;
   if (!layerSource(layer, cell, src, at)) return false;
   if (src.Width != cell.Width || src.Height != cell.Height) return false;
-  return opaqueIn(*layer.image, src);
+  return copyIfOpaque(plane, *layer.image, src, TPoint{cell.X, cell.Y});
 }
 
 // Below this many pixels a rectangle (a stroke's dirty part) is composed on
@@ -167,12 +175,13 @@ bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& 
 
 namespace {
 
-// The lowest layer composed in each cell of the band: the highest layer that
-// covers the cell (see mayCover), else 0. Answers whether any cell starts
-// above the bottom layer. first[r * kMaxCellColumns + c] is the cell of row
-// r and column c of the band (cells counted from the band's first row and
+// For each cell of the band, the highest layer that covers it (see
+// mayCover), whose pixels are then the plane's there, else 0. Answers whether
+// any cell is covered. first[r * kMaxCellColumns + c] is the cell of row r
+// and column c of the band (cells counted from the band's first row and
 // rect's first column, clipped to both).
-bool firstLayers(const CLayerMngr& layers, const SComposeSettings& s, const SRectXYWH& band, int32_t* first) {
+bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s, const SRectXYWH& band,
+                int32_t* first) {
   if (band.Width > kMaxImageWidth) return false;  // wider than any document: more cells than first holds
   int32_t top = -1;  // the highest layer that may cover anything
   for (int32_t i = layers.count() - 1; i > 0 && top < 0; --i)
@@ -189,7 +198,7 @@ bool firstLayers(const CLayerMngr& layers, const SComposeSettings& s, const SRec
       int32_t from = 0;
       for (int32_t i = top; i > 0; --i) {
         const CLayerData& layer = *layers.getLayer(i);
-        if (mayCover(layer, s) && covers(layer, cell)) {
+        if (mayCover(layer, s) && coverCell(plane, layer, cell)) {
           from = i;
           break;
         }
@@ -201,20 +210,20 @@ bool firstLayers(const CLayerMngr& layers, const SComposeSettings& s, const SRec
   return any;
 }
 
-// Composes the layer into the parts of the band whose cells start at or
-// below it: per row of cells, each run of such cells at once.
-void composeUncovered(TMTC& plane, const CLayerData& layer, int32_t index, const SComposeSettings& s,
-                      const SRectXYWH& band, const int32_t* first) {
+// Calls f with each run of cells of a row of the band in which want(first
+// of the cell) holds, as a rectangle of the plane.
+template <class Want, class F>
+void forEachCellRun(const SRectXYWH& band, const int32_t* first, Want&& want, F&& f) {
   const int32_t right = band.X + band.Width, bottom = band.Y + band.Height;
   int32_t r = 0;
   for (int32_t y = band.Y; y < bottom; y = (y / kCellEdge + 1) * kCellEdge, ++r) {
     const int32_t h = std::min(bottom, (y / kCellEdge + 1) * kCellEdge) - y;
     int32_t c = 0, runStart = -1;
     for (int32_t x = band.X;; x = (x / kCellEdge + 1) * kCellEdge, ++c) {
-      const bool in = x < right && first[r * kMaxCellColumns + c] <= index;
+      const bool in = x < right && want(first[r * kMaxCellColumns + c]);
       if (in && runStart < 0) runStart = x;
       if (!in && runStart >= 0) {
-        (void)composeLayer(plane, layer, s, SRectXYWH{runStart, y, std::min(x, right) - runStart, h});  // a clip result only
+        f(SRectXYWH{runStart, y, std::min(x, right) - runStart, h});
         runStart = -1;
       }
       if (x >= right) break;
@@ -236,15 +245,22 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
     const int32_t y = std::max(rect.Y, (firstBand + int32_t(k)) * kComposeBandRows);
     const int32_t end = std::min(bottom, (firstBand + int32_t(k) + 1) * kComposeBandRows);
     const SRectXYWH band{rect.X, y, rect.Width, end - y};
-    fillRectNoClip(plane, band, background);
     int32_t first[kBandCellRows * kMaxCellColumns];
-    if (firstLayers(layers, s, band, first)) {
+    if (coverCells(plane, layers, s, band, first)) {
+      // The cells no layer covers start from the background and take every
+      // layer; a covered cell holds its layer's pixels and takes those above.
+      forEachCellRun(band, first, [](int32_t f) { return f == 0; },
+                     [&](const SRectXYWH& run) { fillRectNoClip(plane, run, background); });
       for (int32_t i = 0; i < layers.count(); ++i) {
         const CLayerData& layer = *layers.getLayer(i);
-        if (takesPart(layer)) composeUncovered(plane, layer, i, s, band, first);
+        if (!takesPart(layer)) continue;
+        forEachCellRun(band, first, [i](int32_t f) { return f == 0 || i > f; }, [&](const SRectXYWH& run) {
+          (void)composeLayer(plane, layer, s, run);  // a clip result only
+        });
       }
       return;
     }
+    fillRectNoClip(plane, band, background);
     for (int32_t i = 0; i < layers.count(); ++i) {
       const CLayerData& layer = *layers.getLayer(i);
       if (takesPart(layer)) (void)composeLayer(plane, layer, s, band);  // a clip result only
