@@ -1,6 +1,7 @@
 #include "document/layer_thumbnail.h"
 
 #include <algorithm>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +10,7 @@
 #include "core/block_image.h"
 #include "core/parallel.h"
 #include "core/planes.h"
+#include "document/thumbnail_sums_avx2.h"
 
 namespace pg {
 
@@ -205,6 +207,116 @@ void touchedCells(int32_t start, int32_t srcLen, int32_t cells, int32_t lo, int3
 }
 
 }  // namespace
+
+namespace {
+
+using SRun = CThumbnailBoxSums::SRun;
+
+// The runs of one axis: for each of cells boxes of box positions starting
+// at start + (c * step) >> 10, as stretchPart places them, the positions
+// inside 0 .. length - 1 once each, and those before and after the image as
+// extra weight on its first and last position (the reads are clamped), cut
+// at the tiles' edges.
+void axisRuns(int32_t start, int32_t srcLength, int32_t cells, int32_t length, std::vector<std::vector<SRun>>& tiles) {
+  const int32_t shift = CBlockVMTC::kShift;
+  tiles.assign(size_t((int64_t{length} + CBlockVMTC::kEdge - 1) >> shift), {});
+  const int64_t step = (int64_t{srcLength} << 10) / cells;
+  const int64_t box = srcLength / cells + 1;
+  const int64_t last = length - 1;
+  const auto add = [&](int64_t from, int64_t to, int32_t c, int64_t weight) {
+    for (int64_t t = from >> shift; t <= to >> shift; ++t)
+      tiles[size_t(t)].push_back({int32_t(std::max(from, t << shift)), int32_t(std::min(to, ((t + 1) << shift) - 1)), c,
+                                   weight});
+  };
+  for (int32_t c = 0; c < cells; ++c) {
+    const int64_t s0 = start + int64_t((c * step) >> 10);
+    const int64_t s1 = s0 + box - 1;
+    if (s0 < 0) add(0, 0, c, std::min<int64_t>(s1, -1) - s0 + 1);
+    if (s1 > last) add(last, last, c, s1 - std::max<int64_t>(s0, last + 1) + 1);
+    if (std::max<int64_t>(s0, 0) <= std::min(s1, last)) add(std::max<int64_t>(s0, 0), std::min(s1, last), c, 1);
+  }
+}
+
+}  // namespace
+
+CThumbnailBoxSums::CThumbnailBoxSums(SSize imageSize, SRectXYWH src, SSize thumbnail)
+    : image_(imageSize), src_(src), thumb_(thumbnail) {}
+
+bool CThumbnailBoxSums::begin(int workers) {
+  complete_ = false;
+  if (workers < 1 || image_.W <= 0 || image_.H <= 0 || src_.Width <= 0 || src_.Height <= 0 || thumb_.W <= 0 ||
+      thumb_.H <= 0)
+    return false;
+  try {
+    axisRuns(src_.X, src_.Width, thumb_.W, image_.W, columns_);
+    axisRuns(src_.Y, src_.Height, thumb_.H, image_.H, rows_);
+    sums_.assign(size_t(workers), std::vector<SSums>(size_t(thumb_.W) * size_t(thumb_.H)));
+    return true;
+  } catch (const std::bad_alloc&) {
+    sums_.clear();
+    return false;
+  }
+}
+
+void CThumbnailBoxSums::addTile(int worker, int32_t column, int32_t row, const uint32_t* pixels) {
+  std::vector<SSums>& sums = sums_[size_t(worker)];
+  const int32_t edge = CBlockVMTC::kEdge;
+  for (const SRun& ry : rows_[size_t(row)])
+    for (const SRun& rx : columns_[size_t(column)]) {
+      const int32_t x0 = rx.from & (edge - 1), x1 = (rx.to & (edge - 1)) + 1;
+      const int32_t y0 = ry.from & (edge - 1), y1 = (ry.to & (edge - 1)) + 1;
+      int64_t part[4] = {};
+      if (!avx2AddTileRect(pixels, x0, x1, y0, y1, part)) {
+        SBoxSums box;
+        for (int32_t y = y0; y < y1; ++y) addPixels(pixels + size_t(y) * size_t(edge) + size_t(x0), x1 - x0, box);
+        box.flush();
+        part[0] = box.b;
+        part[1] = box.g;
+        part[2] = box.r;
+        part[3] = box.a;
+      }
+      const int64_t w = rx.weight * ry.weight;
+      SSums& s = sums[size_t(ry.box) * size_t(thumb_.W) + size_t(rx.box)];
+      s.b += part[0] * w;
+      s.g += part[1] * w;
+      s.r += part[2] * w;
+      s.a += part[3] * w;
+    }
+}
+
+void CThumbnailBoxSums::addUniform(int worker, int32_t column, int32_t row, uint32_t colour) {
+  std::vector<SSums>& sums = sums_[size_t(worker)];
+  for (const SRun& ry : rows_[size_t(row)])
+    for (const SRun& rx : columns_[size_t(column)]) {
+      const int64_t n = int64_t{rx.to - rx.from + 1} * (ry.to - ry.from + 1) * rx.weight * ry.weight;
+      SSums& s = sums[size_t(ry.box) * size_t(thumb_.W) + size_t(rx.box)];
+      s.b += int64_t(colour & 0xFF) * n;
+      s.g += int64_t((colour >> 8) & 0xFF) * n;
+      s.r += int64_t((colour >> 16) & 0xFF) * n;
+      s.a += int64_t(colour >> 24) * n;
+    }
+}
+
+bool CThumbnailBoxSums::writeTo(TMTC& thumbnail) const {
+  if (!complete_ || sums_.empty() || !thumbnail.IsAllocated() || thumbnail.size() != thumb_) return false;
+  const int64_t n = int64_t{src_.Width / thumb_.W + 1} * (src_.Height / thumb_.H + 1);
+  for (int32_t y = 0; y < thumb_.H; ++y) {
+    uint32_t* out = thumbnail.pixelAt(0, y);
+    for (int32_t x = 0; x < thumb_.W; ++x) {
+      const size_t at = size_t(y) * size_t(thumb_.W) + size_t(x);
+      SSums t;
+      for (const std::vector<SSums>& w : sums_) {
+        t.b += w[at].b;
+        t.g += w[at].g;
+        t.r += w[at].r;
+        t.a += w[at].a;
+      }
+      out[x] = static_cast<uint32_t>(t.b / n) | static_cast<uint32_t>(t.g / n) << 8 |
+               static_cast<uint32_t>(t.r / n) << 16 | static_cast<uint32_t>(t.a / n) << 24;
+    }
+  }
+  return true;
+}
 
 bool stretchImageToThumbnail(const CBlockVMTC& image, SRectXYWH src, TMTC& thumbnail) {
   if (!image.isValid() || !thumbnail.IsAllocated() || src.Width <= 0 || src.Height <= 0) return false;

@@ -13,6 +13,7 @@
 #include "core/block_image.h"
 #include "core/composite_core.h"
 #include "core/fixed_point.h"
+#include "core/limits.h"
 #include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "document/layer_blend.h"
@@ -67,6 +68,73 @@ void forEachShownRun(const CBlockVMTC& image, const SRectXYWH& rect, F&& f) {
 
 bool takesPart(const CLayerData& layer) { return layer.visible && layer.opacity > 0 && layer.hasImage(); }
 
+// ---- layers hidden under opaque ones ----
+//
+// Over the paper, a Normal layer at full opacity whose pixels are all opaque
+// gives every pixel it covers its own colour: the lerp at alpha 255 is the
+// source exactly (floor(255 s / 255) = s), and the alpha stays the
+// background's, 255, which every operator of this display keeps: the result
+// is the layer's pixel itself. What the layers under it and the background
+// did there is overwritten, so they are not composed there at all, and the
+// layer's pixels are copied as they are checked. This is worked out for
+// cells of kCellEdge x kCellEdge document pixels.
+
+constexpr int32_t kCellEdge = CBlockVMTC::kEdge;
+// The cells of one band: its rows of cells (a band of kComposeBandRows rows
+// starting at a multiple of it) and the columns of the widest document.
+constexpr int32_t kBandCellRows = kComposeBandRows / kCellEdge;
+constexpr int32_t kMaxCellColumns = kMaxImageWidth / kCellEdge + 2;
+static_assert(kComposeBandRows % kCellEdge == 0, "bands hold whole rows of cells");
+
+// Whether the layer can hide the layers under it at all.
+bool mayCover(const CLayerData& layer, const SComposeSettings& s) {
+  return s.canvasColor && s.standardMode && takesPart(layer) && layer.blendMode == lbmNormal &&
+         layer.opacity == 255 && !layer.dissolve;
+}
+
+// Copies rect of the image (inside it) to at in the plane as long as its
+// pixels are opaque; answers whether all were (else the plane holds a part
+// of them there).
+bool copyIfOpaque(TMTC& plane, const CBlockVMTC& image, const SRectXYWH& rect, TPoint at) {
+  const int32_t shift = CBlockVMTC::kShift, edge = CBlockVMTC::kEdge;
+  const int32_t right = rect.X + rect.Width, bottom = rect.Y + rect.Height;
+  for (int32_t row = rect.Y >> shift; row <= (bottom - 1) >> shift; ++row)
+    for (int32_t column = rect.X >> shift; column <= (right - 1) >> shift; ++column) {
+      const STileRec* t = image.tileAtIndex(column, row);
+      if (t == nullptr) return false;
+      const int32_t x0 = std::max(rect.X, column * edge), x1 = std::min(right, (column + 1) * edge);
+      const int32_t y0 = std::max(rect.Y, row * edge), y1 = std::min(bottom, (row + 1) * edge);
+      const SRectXYWH to{at.X + (x0 - rect.X), at.Y + (y0 - rect.Y), x1 - x0, y1 - y0};
+      const uint32_t* px = image.tilePixels(*t);
+      if (px == nullptr) {
+        if (pixelAlpha(t->uniform) != 255) return false;
+        fillRectNoClip(plane, to, t->uniform);
+        continue;
+      }
+      for (int32_t y = y0; y < y1; ++y) {
+        const uint32_t* p = px + size_t(y & (edge - 1)) * size_t(edge) + size_t(x0 & (edge - 1));
+        uint32_t* out = plane.pixelAt(to.X, to.Y + (y - y0));
+        uint32_t all = 0xFFFFFFFFu;  // the AND of a row: no branch a pixel, so the loop vectorises
+        for (int32_t x = 0; x < to.Width; ++x) {
+          all &= p[x];
+          out[x] = p[x];
+        }
+        if (pixelAlpha(all) != 255) return false;
+      }
+    }
+  return true;
+}
+
+// Whether the layer covers the whole of cell (document coordinates) with
+// opaque pixels; if so they are now the plane's there.
+bool coverCell(TMTC& plane, const CLayerData& layer, const SRectXYWH& cell) {
+  SRectXYWH src;
+  TPoint at;
+  if (!layerSource(layer, cell, src, at)) return false;
+  if (src.Width != cell.Width || src.Height != cell.Height) return false;
+  return copyIfOpaque(plane, *layer.image, src, TPoint{cell.X, cell.Y});
+}
+
 // Below this many pixels a rectangle (a stroke's dirty part) is composed on
 // the calling thread: waking the others would cost more than it saves.
 constexpr int64_t kParallelComposePixels = int64_t{1} << 18;
@@ -105,6 +173,66 @@ bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& 
   return any;
 }
 
+namespace {
+
+// For each cell of the band, the highest layer that covers it (see
+// mayCover), whose pixels are then the plane's there, else 0. Answers whether
+// any cell is covered. first[r * kMaxCellColumns + c] is the cell of row r
+// and column c of the band (cells counted from the band's first row and
+// rect's first column, clipped to both).
+bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s, const SRectXYWH& band,
+                int32_t* first) {
+  if (band.Width > kMaxImageWidth) return false;  // wider than any document: more cells than first holds
+  int32_t top = -1;  // the highest layer that may cover anything
+  for (int32_t i = layers.count() - 1; i > 0 && top < 0; --i)
+    if (mayCover(*layers.getLayer(i), s)) top = i;
+  if (top < 0) return false;
+  bool any = false;
+  const int32_t right = band.X + band.Width, bottom = band.Y + band.Height;
+  int32_t r = 0;
+  for (int32_t y = band.Y; y < bottom; y = (y / kCellEdge + 1) * kCellEdge, ++r) {
+    const int32_t h = std::min(bottom, (y / kCellEdge + 1) * kCellEdge) - y;
+    int32_t c = 0;
+    for (int32_t x = band.X; x < right; x = (x / kCellEdge + 1) * kCellEdge, ++c) {
+      const SRectXYWH cell{x, y, std::min(right, (x / kCellEdge + 1) * kCellEdge) - x, h};
+      int32_t from = 0;
+      for (int32_t i = top; i > 0; --i) {
+        const CLayerData& layer = *layers.getLayer(i);
+        if (mayCover(layer, s) && coverCell(plane, layer, cell)) {
+          from = i;
+          break;
+        }
+      }
+      first[r * kMaxCellColumns + c] = from;
+      any |= from > 0;
+    }
+  }
+  return any;
+}
+
+// Calls f with each run of cells of a row of the band in which want(first
+// of the cell) holds, as a rectangle of the plane.
+template <class Want, class F>
+void forEachCellRun(const SRectXYWH& band, const int32_t* first, Want&& want, F&& f) {
+  const int32_t right = band.X + band.Width, bottom = band.Y + band.Height;
+  int32_t r = 0;
+  for (int32_t y = band.Y; y < bottom; y = (y / kCellEdge + 1) * kCellEdge, ++r) {
+    const int32_t h = std::min(bottom, (y / kCellEdge + 1) * kCellEdge) - y;
+    int32_t c = 0, runStart = -1;
+    for (int32_t x = band.X;; x = (x / kCellEdge + 1) * kCellEdge, ++c) {
+      const bool in = x < right && want(first[r * kMaxCellColumns + c]);
+      if (in && runStart < 0) runStart = x;
+      if (!in && runStart >= 0) {
+        f(SRectXYWH{runStart, y, std::min(x, right) - runStart, h});
+        runStart = -1;
+      }
+      if (x >= right) break;
+    }
+  }
+}
+
+}  // namespace
+
 bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s, SRectXYWH rect) {
   if (!isPlaneReady(&plane) || !plane.clipRectWH(rect)) return false;
   const uint32_t background = composeBackground(s);
@@ -117,6 +245,21 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
     const int32_t y = std::max(rect.Y, (firstBand + int32_t(k)) * kComposeBandRows);
     const int32_t end = std::min(bottom, (firstBand + int32_t(k) + 1) * kComposeBandRows);
     const SRectXYWH band{rect.X, y, rect.Width, end - y};
+    int32_t first[kBandCellRows * kMaxCellColumns];
+    if (coverCells(plane, layers, s, band, first)) {
+      // The cells no layer covers start from the background and take every
+      // layer; a covered cell holds its layer's pixels and takes those above.
+      forEachCellRun(band, first, [](int32_t f) { return f == 0; },
+                     [&](const SRectXYWH& run) { fillRectNoClip(plane, run, background); });
+      for (int32_t i = 0; i < layers.count(); ++i) {
+        const CLayerData& layer = *layers.getLayer(i);
+        if (!takesPart(layer)) continue;
+        forEachCellRun(band, first, [i](int32_t f) { return f == 0 || i > f; }, [&](const SRectXYWH& run) {
+          (void)composeLayer(plane, layer, s, run);  // a clip result only
+        });
+      }
+      return;
+    }
     fillRectNoClip(plane, band, background);
     for (int32_t i = 0; i < layers.count(); ++i) {
       const CLayerData& layer = *layers.getLayer(i);

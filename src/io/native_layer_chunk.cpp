@@ -13,6 +13,7 @@
 #include "core/limits.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_thumbnail.h"
 #include "io/native_header.h"
 #include "io/native_tile_blocks.h"
 #include "platform/message_service.h"
@@ -229,10 +230,20 @@ struct LayerRecord {
   const FileResult named = readNameAndOwnChunks(stream, size - kLayerRecordRest, rec.nameBytes, layer);
   if (named != kRcOk) return named;
   progress.setText(formatRes(kResNativeLoadingText, {layer.name}));
-  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks); code != kRcOk) return code;
-  layer.image->compact();
+  // The thumbnail's box sums are gathered as the tiles are unpacked, while
+  // each is still in the cache, instead of reading the whole image again.
+  CThumbnailBoxSums sums(SSize{layer.image->width(), layer.image->height()},
+                         SRectXYWH{layer.offsetX, layer.offsetY, layer.width, layer.height},
+                         thumbnailSizeFor(SSize{layer.width, layer.height}, SSize{thumbEdge, thumbEdge}));
+  // Tiles of one colour are left uniform as they are unpacked, as compact()
+  // would leave them afterwards.
+  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, {&sums, true}); code != kRcOk)
+    return code;
   (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
-  (void)layer.updateThumbnail();  // as above
+  // The sums answer false unless complete and of the thumbnail's size: the
+  // thumbnail is then made from the image as for any layer.
+  if (!layer.hasImage() || !layer.thumbnail || !sums.writeTo(*layer.thumbnail))
+    (void)layer.updateThumbnail();  // a thumbnail that fails stays stale
   return kRcOk;
 }
 

@@ -19,6 +19,7 @@
 #include "core/content_hash.h"
 #include "core/mem_utils.h"
 #include "core/parallel.h"
+#include "document/layer_thumbnail.h"
 #include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 
@@ -588,7 +589,11 @@ struct GridCursor {
 // gives back for the blocks still to read.
 class ExpandPipeline {
  public:
-  explicit ExpandPipeline(PackedBuffers& stock) : stock_(stock) {}
+  // With sums, every expanded tile of image is added to them; with flat,
+  // the tiles whose words are all equal are marked in it (one byte a tile of
+  // the grid). Both only for tiles of 32 x 32 pixels of four bytes.
+  ExpandPipeline(PackedBuffers& stock, const CBlockImage& image, CThumbnailBoxSums* sums, uint8_t* flat)
+      : stock_(stock), columns_(image.columns()), sums_(sums), flat_(flat) {}
 
   // Runs read(pipeline) on the calling thread, which hands blocks over with
   // add(), while the other threads expand them; answers the code of the
@@ -597,6 +602,7 @@ class ExpandPipeline {
   [[nodiscard]] FileResult run(Read&& read) {
     const int workers = parallelWorkers();
     scratch_.resize(size_t(workers));
+    if (sums_ != nullptr && !sums_->begin(workers)) sums_ = nullptr;
     // Alone, the reader has no one to hand blocks to: each is expanded as
     // soon as it is read, and no more than one buffer is held.
     ahead_ = workers > 1 ? kAhead : 0;
@@ -617,6 +623,10 @@ class ExpandPipeline {
     return failed_ < blocksAdded_ ? failCode_ : readCode;
   }
 
+  // The sums the tiles went into: nullptr when none were asked for or they
+  // could not be had.
+  [[nodiscard]] CThumbnailBoxSums* sums() const { return sums_; }
+
   // Whether a block already failed to expand (reading may stop).
   [[nodiscard]] bool failed() {
     std::lock_guard<std::mutex> lk(m_);
@@ -630,7 +640,8 @@ class ExpandPipeline {
   // A packed block of n tiles from firstTile on, whose tiles are committed.
   void add(PackedBytes packed, uint32_t packedBytes, const CBlockImage& image, int64_t firstTile, uint32_t n,
            FileResult rcSizes) {
-    SPending b{std::move(packed), packedBytes, n, contiguousTiles(image, firstTile, n), {}, blocksAdded_, rcSizes};
+    SPending b{std::move(packed), packedBytes, n, contiguousTiles(image, firstTile, n), {}, firstTile, blocksAdded_,
+               rcSizes};
     if (b.direct == nullptr)
       for (uint32_t k = 0; k < n; ++k) b.tiles[k] = image.tileMemory(image.tileRef(int32_t(firstTile + k)));
     bool expandHere = false;
@@ -662,6 +673,7 @@ class ExpandPipeline {
     uint32_t n = 0;
     uint8_t* direct = nullptr;                     // the tiles' memory when it is one piece
     uint8_t* tiles[size_t(kMaxPackedRun)] = {};  // else each tile's memory
+    int64_t firstTile = 0;                         // the first tile's number in the grid
     size_t index = 0;                              // the block's place in the file
     FileResult rcSizes = kRcOk;
   };
@@ -682,6 +694,7 @@ class ExpandPipeline {
       queue_.pop_front();
     }
     const bool expanded = expand(b, scratch_[size_t(worker)]);
+    if (expanded && (sums_ != nullptr || flat_ != nullptr)) afterExpanding(b, worker);
     b.packed = PackedBytes();  // back to the stock for the next block
     if (!expanded) {
       std::lock_guard<std::mutex> lk(m_);
@@ -717,7 +730,35 @@ class ExpandPipeline {
     return true;
   }
 
+  // The block's tiles into the worker's thumbnail sums and checked for one
+  // colour, each while it is still in this core's cache. Each tile's byte of
+  // flat_ is written by the one thread that expanded it.
+  void afterExpanding(const SPending& b, int worker) {
+    for (uint32_t k = 0; k < b.n; ++k) {
+      const int64_t tile = b.firstTile + k;
+      const auto* pixels =
+          reinterpret_cast<const uint32_t*>(b.direct != nullptr ? b.direct + size_t(k) * kTileBytes : b.tiles[k]);
+      if (sums_ != nullptr) sums_->addTile(worker, int32_t(tile % columns_), int32_t(tile / columns_), pixels);
+      if (flat_ != nullptr) flat_[tile] = wordsEqual(pixels) ? 1 : 0;
+    }
+  }
+
+  // All of a tile's words equal its first (most tiles differ in their first
+  // few words).
+  static bool wordsEqual(const uint32_t* p) {
+    const uint32_t v = p[0];
+    for (uint32_t i = 0; i < kTileBytes / 4; i += 16) {
+      uint32_t differ = 0;
+      for (uint32_t j = 0; j < 16; ++j) differ |= p[i + j] ^ v;
+      if (differ != 0) return false;
+    }
+    return true;
+  }
+
   PackedBuffers& stock_;
+  const int64_t columns_;
+  CThumbnailBoxSums* sums_;  // nullptr: no thumbnail is gathered
+  uint8_t* flat_;            // nullptr: no tile is checked
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<SPending> queue_;  // guarded by m_
@@ -837,7 +878,20 @@ FileResult writeTileBlocks(CStream& stream, const CBlockImage& image, const STil
   }
 }
 
-FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind) {
+FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                          const STileReadExtras& extras) {
+  // Both extras read tiles of 32 x 32 pixels of four bytes.
+  const bool layerTiles = image.tileEdge() == CBlockVMTC::kEdge && image.tileBytes() == int32_t(kTileBytes) &&
+                          image.bytesPerPixel() == 4;
+  CThumbnailBoxSums* sums = layerTiles ? extras.sums : nullptr;
+  std::vector<uint8_t> flat;
+  if (layerTiles && extras.compact) {
+    try {
+      flat.assign(size_t(image.tileCount()), 0);
+    } catch (const std::bad_alloc&) {
+      return kRcOutOfMemory;
+    }
+  }
   GridCursor at;
   at.total = image.tileCount();
   // The tiles' fresh pages are cleared by the threads that expand into them,
@@ -849,12 +903,28 @@ FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockK
     own = std::make_unique<PackedBuffers>(packedRoom(), PackedBuffers::kFirstReadSlab);
     stock = own.get();
   }
-  ExpandPipeline pipeline(*stock);
-  return pipeline.run([&](ExpandPipeline& p) {
+  ExpandPipeline pipeline(*stock, image, sums, flat.empty() ? nullptr : flat.data());
+  const FileResult code = pipeline.run([&](ExpandPipeline& p) {
     while (at.left() > 0 && !p.failed())
       if (const FileResult code = readBlock(stream, image, kind, at, p); code != kRcOk) return code;
     return kRcOk;
   });
+  if (code != kRcOk) return code;
+  // The threads that expanded have finished. Every tile is placed once: the
+  // packed ones were checked and summed, the others are uniform (worker 0's
+  // sums take them).
+  for (int32_t row = 0, i = 0; row < image.rows(); ++row)
+    for (int32_t column = 0; column < image.columns(); ++column, ++i) {
+      STileRec& t = image.tileRef(i);
+      if (!flat.empty() && flat[size_t(i)] != 0 && t.committed()) {
+        std::memcpy(&t.uniform, image.tileMemory(t), 4);  // the colour every word of the tile holds
+        image.decommitTile(t);
+      } else if (pipeline.sums() != nullptr && !t.committed()) {
+        pipeline.sums()->addUniform(0, column, row, t.uniform);
+      }
+    }
+  if (pipeline.sums() != nullptr) pipeline.sums()->markComplete();
+  return code;
 }
 
 uint64_t leastTileBlockBytes(int64_t tiles) {

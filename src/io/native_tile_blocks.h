@@ -30,6 +30,7 @@
 namespace pg {
 
 class CBlockImage;
+class CThumbnailBoxSums;
 
 inline constexpr int64_t kTileBlockHeadBytes = 40;
 inline constexpr uint32_t kTileBlockRest = 32;
@@ -132,6 +133,18 @@ class CTileBlockBufferScope {
 // Every size is checked against the block, the stream and the grid before
 // memory is taken. Codes: 0; 9 (short read), 16 (another tag), 1 (memory),
 // or one of the kind's codes. On failure the image holds what was placed.
-[[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind);
+//
+// For images of four bytes a pixel (layers), what else is done with each
+// tile while it is still in the cache of the thread that unpacked it:
+struct STileReadExtras {
+  // Each tile is added to these box sums of the layer's thumbnail, which are
+  // marked complete once every tile was.
+  CThumbnailBoxSums* sums = nullptr;
+  // A tile whose pixels are all one colour is left uniform, as
+  // CBlockImage::compact leaves it.
+  bool compact = false;
+};
+[[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                                        const STileReadExtras& extras = {});
 
 }  // namespace pg

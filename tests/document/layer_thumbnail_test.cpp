@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "core/block_image.h"
+#include "core/blend_rows.h"
 #include "core/parallel.h"
 #include "core/planes.h"
 
@@ -76,6 +79,11 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
     TMTC plain(c.thumb.W, c.thumb.H);
     referenceStretch(image, c.src, plain);
     // The rows are made on every core: the same pixels at any thread count.
+    // So are the sums gathered tile by tile as a reader fills the tiles, the
+    // tiles in a shuffled order spread over the threads.
+    std::vector<int32_t> order(size_t(image.tileCount()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    std::shuffle(order.begin(), order.end(), rng);
     for (const int workers : {1, 2, 5}) {
       const int old = setParallelWorkers(workers);
       TMTC fast(c.thumb.W, c.thumb.H);
@@ -85,6 +93,30 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
       for (int32_t y = 0; y < c.thumb.H; ++y)
         for (int32_t x = 0; x < c.thumb.W; ++x)
           ASSERT_EQ(*fast.pixelAt(x, y), *plain.pixelAt(x, y)) << x << "," << y << " on " << workers;
+      for (int level = 0; level <= kRowKernelTopLevel; ++level) {
+        const int oldLevel = setRowKernelLevel(level);
+        TMTC gathered(c.thumb.W, c.thumb.H);
+        CThumbnailBoxSums sums(SSize{c.w, c.h}, c.src, c.thumb);
+        ASSERT_TRUE(sums.begin(workers));
+        for (size_t k = 0; k < order.size(); ++k) {
+          const STileRec& t = image.tileRef(order[k]);
+          const int32_t column = order[k] % image.columns(), row = order[k] / image.columns();
+          if (const uint32_t* p = image.tilePixels(t))
+            sums.addTile(int(k % size_t(workers)), column, row, p);
+          else
+            sums.addUniform(int(k % size_t(workers)), column, row, t.uniform);
+        }
+        setRowKernelLevel(oldLevel);
+        EXPECT_FALSE(sums.writeTo(gathered));  // not before every tile is in
+        sums.markComplete();
+        ASSERT_TRUE(sums.writeTo(gathered));
+        for (int32_t y = 0; y < c.thumb.H; ++y)
+          for (int32_t x = 0; x < c.thumb.W; ++x)
+            ASSERT_EQ(*gathered.pixelAt(x, y), *plain.pixelAt(x, y))
+                << x << "," << y << " gathered on " << workers << " at level " << level;
+        TMTC other(c.thumb.W + 1, c.thumb.H);
+        EXPECT_FALSE(sums.writeTo(other));  // a plane of another size is left alone
+      }
     }
   }
 }

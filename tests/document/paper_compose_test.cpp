@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/blend_rows.h"
 #include "core/parallel.h"
 #include "core/resample.h"
 #include "document/doc_compose.h"
@@ -132,6 +133,92 @@ TEST(PaperCompose, ManyBandsGiveTheSamePixelsAtAnyThreadCount) {
     if (c.dissolve) continue;
     for (const TPoint p : {TPoint{0, 0}, TPoint{599, 519}, TPoint{310, 63}, TPoint{310, 64}, TPoint{45, 127}})
       EXPECT_EQ(planes[1][size_t(p.Y) * 600 + size_t(p.X)], referencePixel(*f.doc, p.X, p.Y));
+  }
+}
+
+// Opaque random pixels over the whole image, but one transparent pixel in
+// every holeEvery-th tile (none for 0), and every fifth tile one opaque colour.
+void opaqueLayer(CLayerData& layer, uint32_t seed, int32_t holeEvery) {
+  std::mt19937 rng(seed);
+  CBlockVMTC& img = *layer.image;
+  for (int32_t ty = 0, n = 0; ty < img.rows(); ++ty)
+    for (int32_t tx = 0; tx < img.columns(); ++tx, ++n) {
+      const SRectXYWH tile{tx * 32, ty * 32, 32, 32};
+      if (n % 5 == 4) {
+        ASSERT_TRUE(img.fillMaskedRect(tile, 0xFFFFFFFFu, rng() | 0xFF000000u));
+        continue;
+      }
+      for (int32_t y = tile.Y; y < std::min(tile.Y + 32, img.height()); ++y)
+        for (int32_t x = tile.X; x < std::min(tile.X + 32, img.width()); ++x)
+          ASSERT_TRUE(img.setPixel(x, y, rng() | 0xFF000000u));
+      if (holeEvery > 0 && n % holeEvery == 0) {
+        ASSERT_TRUE(img.setPixel(std::min(tile.X + 19, img.width() - 1), std::min(tile.Y + 7, img.height() - 1),
+                                 rng() & 0x00FFFFFFu));
+      }
+    }
+}
+
+// Over the paper, the parts of layers under an opaque Normal layer at full
+// opacity are not composed: the picture stays the reference's, with layers of
+// every mode under and over such layers, cells that a layer covers only in
+// part (offsets off the tile grid, a transparent pixel, the layer's edge),
+// and layers that look like covering ones but are not (opacity 254, dissolve,
+// hidden). At every kernel level and thread count, whole and for a small
+// rectangle off the bands' and tiles' edges.
+TEST(PaperCompose, LayersUnderOpaqueOnesGiveTheReferencePixels) {
+  const ComposeCase cases[] = {
+      {"over white paper", true, 0xFFFFFF},
+      {"over coloured paper", true, 0x3366CC},
+      {"transparent display (nothing is left out)", false, 0xFFFFFF},
+  };
+  ViewFixture f(300, 230, 64, 48);
+  int32_t at = 0;
+  // The layers of every mode, bottom up, the covering ones among them.
+  for (int32_t mode = 0; mode <= int32_t{lbmPinLight}; ++mode) {
+    f.randomLayer(at++, 100 + uint32_t(mode), uint8_t(mode), 120, 90, -37 * (mode % 5), -29 * (mode % 4));
+    if (mode == 7) {
+      const int32_t i = f.randomLayer(at++, 7, lbmNormal, 260, 200, -17, -9);
+      opaqueLayer(*f.layer(i), 7, 3);
+    }
+  }
+  const int32_t cover = f.randomLayer(at++, 8, lbmNormal, 290, 220, 5, 3);  // misses the right and bottom edges
+  opaqueLayer(*f.layer(cover), 8, 5);
+  for (int32_t k = 0; k < 3; ++k) {  // opaque, but not covering
+    const int32_t i = f.randomLayer(at++, 9 + uint32_t(k), lbmNormal, 130, 100, -70 * k, -60 * k);
+    opaqueLayer(*f.layer(i), 9 + uint32_t(k), 0);
+    if (k == 0) f.layer(i)->opacity = 254;
+    if (k == 1) {
+      f.layer(i)->dissolve = true;
+      f.layer(i)->dissolveAmount = 100;
+    }
+    if (k == 2) f.layer(i)->visible = false;
+  }
+  f.randomLayer(at++, 12, lbmDifference, 300, 230);
+  const int32_t top = f.randomLayer(at++, 13, lbmNormal, 200, 150, -40, -50);
+  opaqueLayer(*f.layer(top), 13, 0);
+
+  for (const ComposeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.doc->setBackgroundFlags(c.canvasColor, f.doc->showBgPattern());
+    f.doc->setPaperColorValue(PaperColor::fromPixel(c.paper));
+    std::vector<uint32_t> want;
+    for (int32_t y = 0; y < 230; ++y)
+      for (int32_t x = 0; x < 300; ++x) want.push_back(referencePixel(*f.doc, x, y));
+    for (int level = 0; level <= kRowKernelTopLevel; ++level)
+      for (const int workers : {1, 2, 5}) {
+        const int oldLevel = setRowKernelLevel(level);
+        const int oldWorkers = setParallelWorkers(workers);
+        fillPlane(f.doc->composite(), 0x12345678u);
+        CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 300, 230}, false);
+        ASSERT_TRUE(fillRect(f.doc->composite(), SRectXYWH{45, 50, 101, 37}, 0x12345678u));
+        CDocCompose(*f.doc).composeRect(SRectXYWH{45, 50, 101, 37}, false);
+        setParallelWorkers(oldWorkers);
+        setRowKernelLevel(oldLevel);
+        for (int32_t y = 0; y < 230; ++y)
+          for (int32_t x = 0; x < 300; ++x)
+            ASSERT_EQ(f.doc->composite().getPixel(x, y), want[size_t(y) * 300 + size_t(x)])
+                << x << "," << y << " at level " << level << " on " << workers;
+      }
   }
 }
 

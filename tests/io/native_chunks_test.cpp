@@ -441,10 +441,13 @@ TEST(TileBlocks, LargestAndDensestImagesReadBack) {
     CLayerMngr list;
     list.setDocumentSize(c.w, c.h);
     ASSERT_EQ(readLayerChunk(in, list, head.size, nullProgress()), kRcOk) << c.what;
+    // Flat tiles come back uniform: they take no tile memory.
     const CBlockVMTC& read = *list.getLayer(0)->image;
-    for (int32_t i = 0; c.committedEvery > 0 && i < img.tileCount(); i += c.committedEvery)
+    for (int32_t i = 0; c.committedEvery > 0 && i < img.tileCount(); i += c.committedEvery) {
       EXPECT_EQ(read.getPixel(read.tileX(read.tileRef(i)), read.tileY(read.tileRef(i))), 0xFF000000u | uint32_t(i))
           << c.what << " tile " << i;
+      EXPECT_FALSE(read.tileRef(i).committed()) << c.what << " tile " << i;
+    }
   }
 }
 

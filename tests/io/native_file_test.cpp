@@ -23,6 +23,7 @@
 #include "io/native_layer_chunk.h"
 #include "io/native_tile_blocks.h"
 #include "io/saved_block_cache.h"
+#include "document/layer_thumbnail.h"
 #include "io/thumbnail_chunk.h"
 #include "native_fixture.h"
 #include "platform/file_io.h"
@@ -212,6 +213,36 @@ TEST_F(NativeFile, ReadThumbnailsFitTheReadersToolWindow) {
     EXPECT_EQ(m.thumbnail->Height, 7) << "mask " << i;
   }
   EXPECT_GT(masks, 0);
+}
+
+// A read layer's thumbnail is summed as its tiles are unpacked, on every
+// core: it is the one its image gives, at any number of threads, for layers
+// larger and smaller than the document, placed by offsets.
+TEST_F(NativeFile, ReadLayerThumbnailsAreThoseOfTheirImages) {
+  NativeDoc source(700, 500);
+  furnish(source);
+  CLayerData& small = source.addLayer(6, 90, 40);
+  small.offsetX = -30;
+  small.offsetY = 17;
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kAll));
+  for (const int workers : {1, 2, 5}) {
+    const int old = setParallelWorkers(workers);
+    NativeDoc loaded(0, 0);
+    const FileResult read = readNativeFile(path(), *loaded.doc);
+    setParallelWorkers(old);
+    ASSERT_EQ(read, kRcOk) << workers;
+    ASSERT_EQ(loaded.layers().count(), source.layers().count());
+    for (int32_t i = 0; i < loaded.layers().count(); ++i) {
+      const CLayerData& l = *loaded.layers().getLayer(i);
+      ASSERT_TRUE(l.thumbnail && l.thumbnail->IsAllocated());
+      TMTC plain(l.thumbnail->Width, l.thumbnail->Height);
+      ASSERT_TRUE(stretchImageToThumbnail(*l.image, SRectXYWH{l.offsetX, l.offsetY, l.width, l.height}, plain));
+      for (int32_t y = 0; y < plain.Height; ++y)
+        for (int32_t x = 0; x < plain.Width; ++x)
+          ASSERT_EQ(l.thumbnail->getPixel(x, y), plain.getPixel(x, y))
+              << "layer " << i << " at " << x << "," << y << " on " << workers;
+    }
+  }
 }
 
 // The blocks are packed on every core and written as they are ready: the file
