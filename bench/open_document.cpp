@@ -41,6 +41,7 @@
 #include "core/block_compress.h"
 #include "core/block_pool.h"
 #include "core/chunk_head.h"
+#include "core/mem_utils.h"
 #include "core/parallel.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
@@ -57,6 +58,7 @@ constexpr auto kSettle = std::chrono::seconds(3);
 void settle(bool freshMemory) {
   if (freshMemory) {
     tilePool().releaseKept();
+    releaseKeptBlock();
     (void)malloc_trim(0);  // answers only whether anything went back
   }
   std::this_thread::sleep_for(kSettle);

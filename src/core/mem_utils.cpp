@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 namespace pg {
@@ -22,19 +23,25 @@ bool refusedByHook(size_t bytes) {
   return hook && hook(bytes);
 }
 
+// The whole pages inside [p, p + bytes), empty when there are none.
+bool wholePages(void* p, size_t bytes, uintptr_t& start, uintptr_t& end) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  start = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  return end > start;
+}
+
 // A large block is nearly always written whole soon (a plane, a composite):
 // its pages are made present in one call, large pages where the system has
 // them, since a fault per small page on first touch costs far more, on
 // virtual machines above all (even for pages already made present). Where
 // the system cannot, the pages come on first touch as before.
-constexpr size_t kPopulateBytes = size_t{4} << 20;
+constexpr size_t kPopulateBytes = kPopulateBlockBytes;
 
 void populate(void* p, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end <= start) return;
+  uintptr_t start = 0, end = 0;
+  if (!wholePages(p, bytes, start, end)) return;
 #if defined(MADV_HUGEPAGE)
   // A hint: refused, the pages are smaller.
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
@@ -48,13 +55,86 @@ void populate(void* p, size_t bytes) {
 #endif
 }
 
+// The one kept block (see keepBlock); blocks are had and freed on any thread.
+struct SKeptBlock {
+  std::mutex lock;
+  void* block = nullptr;
+  size_t bytes = 0;
+};
+
+SKeptBlock& kept() {
+  static SKeptBlock k;
+  return k;
+}
+
+// The kept block when it has exactly `bytes`, taken out of the slot.
+void* takeKept(size_t bytes) {
+  SKeptBlock& k = kept();
+  const std::lock_guard<std::mutex> guard(k.lock);
+  if (k.block == nullptr || k.bytes != bytes) return nullptr;
+  k.bytes = 0;
+  return std::exchange(k.block, nullptr);
+}
+
 }  // namespace
 
 void* allocBlock(size_t bytes) noexcept {
   if (bytes == 0 || refusedByHook(bytes)) return nullptr;
+  if (bytes >= kPopulateBytes) {
+    if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
+  }
   void* p = std::calloc(bytes, 1);
+  if (p == nullptr && keptBlockBytes() != 0) {
+    releaseKeptBlock();  // memory wanted here rather than kept
+    p = std::calloc(bytes, 1);
+  }
   if (p != nullptr && bytes >= kPopulateBytes) populate(p, bytes);
   return p;
+}
+
+void keepBlock(void* p, size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes < kPopulateBytes || bytes > kKeptBlockMaxBytes) {
+    std::free(p);
+    return;
+  }
+  SKeptBlock& k = kept();
+  {
+    const std::lock_guard<std::mutex> guard(k.lock);
+    if (k.block != nullptr) {
+      std::free(p);
+      return;
+    }
+  }
+  // Zeroed outside the lock: allocations of other sizes need not wait. The
+  // pages are not marked free (MADV_FREE): the first writes into such pages
+  // in the next composition cost about half of what making them present
+  // again does, which is the saving this block is kept for.
+  std::memset(p, 0, bytes);
+  const std::lock_guard<std::mutex> guard(k.lock);
+  if (k.block != nullptr) {  // another thread kept one meanwhile
+    std::free(p);
+    return;
+  }
+  k.block = p;
+  k.bytes = bytes;
+}
+
+void releaseKeptBlock() noexcept {
+  SKeptBlock& k = kept();
+  void* p = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(k.lock);
+    p = std::exchange(k.block, nullptr);
+    k.bytes = 0;
+  }
+  std::free(p);
+}
+
+size_t keptBlockBytes() noexcept {
+  SKeptBlock& k = kept();
+  const std::lock_guard<std::mutex> guard(k.lock);
+  return k.bytes;
 }
 
 void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept {
@@ -77,11 +157,8 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
   // allocator's own records around the block are never touched.
   if (block == nullptr || blockBytes < kPopulateBytes || offset >= blockBytes) return;
   count = std::min(count, blockBytes - offset);
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const uintptr_t from = reinterpret_cast<uintptr_t>(block) + offset;
-  const uintptr_t start = (from + page - 1) & ~(page - 1);
-  const uintptr_t end = (from + count) & ~(page - 1);
-  if (end <= start) return;
+  uintptr_t start = 0, end = 0;
+  if (!wholePages(static_cast<uint8_t*>(block) + offset, count, start, end)) return;
   // A hint: refused, the memory stays until the block is freed.
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }

@@ -30,6 +30,24 @@ void freeBlock(void* p) noexcept;
 // nothing is given back.
 void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) noexcept;
 
+// A closed document's composite is most often followed by another of the
+// same size: keepBlock holds one such block for the next allocBlock of
+// exactly that size, so that its pages need not be made present again. The
+// block is zero-filled when kept (allocBlock's promise holds without a fill
+// at the allocation). One block at most, of kPopulateBlockBytes to
+// kKeptBlockMaxBytes, with its pages present: it is given back when an
+// allocation fails and by releaseKeptBlock. A block outside those sizes, or
+// a second one, is freed as freeBlock frees it. p must come from allocBlock
+// (or reallocBlock) with exactly `bytes` bytes; nullptr is allowed.
+inline constexpr size_t kPopulateBlockBytes = size_t{4} << 20;
+inline constexpr size_t kKeptBlockMaxBytes = size_t{256} << 20;
+void keepBlock(void* p, size_t bytes) noexcept;
+// Frees the kept block, if any (memory wanted elsewhere, or a test or
+// benchmark wanting memory new to the process).
+void releaseKeptBlock() noexcept;
+// The size of the kept block, 0 when none is kept.
+size_t keptBlockBytes() noexcept;
+
 // Test hook: when set, it is asked before every allocation with the byte
 // count, and an answer of true makes that allocation fail. An empty function
 // removes the hook. Answers the previous hook.

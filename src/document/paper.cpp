@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/block_image.h"
+#include "core/mem_utils.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -97,6 +99,12 @@ TPaper::TPaper(IDocWindow* owner, DocServices services)
 TPaper::~TPaper() {
   ready_ = false;
   notifyChange(false);
+  // The composite is kept for the next document of the same size (most
+  // often the one opened after this one is closed), its pages still present.
+  if (composite_.IsAllocated()) {
+    keepBlock(std::exchange(composite_.Bits, nullptr),
+              4 * static_cast<size_t>(composite_.Width) * static_cast<size_t>(composite_.Height));
+  }
   composite_.FreeData();
   view_.freeBuffers();
   preview_.FreeData();

@@ -83,5 +83,46 @@ TEST(MemUtils, BlocksAreZeroFilledAndFailuresAnswerNull) {
   freeBlock(nullptr);
 }
 
+bool allZero(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
+  constexpr size_t kBytes = kPopulateBlockBytes + 4096 + 3;  // not a whole number of pages
+  releaseKeptBlock();
+  auto* p = static_cast<uint8_t*>(allocBlock(kBytes));
+  ASSERT_NE(p, nullptr);
+  std::memset(p, 0xA5, kBytes);
+  keepBlock(p, kBytes);
+  EXPECT_EQ(keptBlockBytes(), kBytes);
+
+  // Only one is kept; sizes outside the kept range are freed at once (the
+  // address sanitizer would call any of them leaked).
+  keepBlock(allocBlock(kBytes), kBytes);
+  keepBlock(allocBlock(kPopulateBlockBytes - 1), kPopulateBlockBytes - 1);
+  keepBlock(nullptr, kBytes);
+  EXPECT_EQ(keptBlockBytes(), kBytes);
+
+  void* other = allocBlock(kBytes - 1);  // another size leaves it kept
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(keptBlockBytes(), kBytes);
+  freeBlock(other);
+
+  auto* q = static_cast<uint8_t*>(allocBlock(kBytes));
+  EXPECT_EQ(q, p);
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  EXPECT_TRUE(allZero(q, kBytes));
+
+  keepBlock(q, kBytes);
+  releaseKeptBlock();
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  auto* fresh = static_cast<uint8_t*>(allocBlock(kBytes));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(allZero(fresh, kBytes));
+  freeBlock(fresh);
+}
+
 }  // namespace
 }  // namespace pg

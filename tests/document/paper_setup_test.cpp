@@ -1,9 +1,12 @@
 // Setting up a new document: the first layer, the display mode, the
 // recorded image creation; the document size; the gradient's points and
-// options; the small layer queries.
+// options; the small layer queries; a closed document's composite kept.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/blend_modes.h"
+#include "core/mem_utils.h"
 #include "document/doc_setup.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_coords.h"
@@ -155,6 +158,39 @@ TEST(PaperSetup, SetSizeReachesTheListsTheFlowAndTheWindow) {
   EXPECT_EQ(*f.flow->pixels.pixelAt(3, 3), 0x00FFFFFFu);
   EXPECT_EQ(f.window.layouts, layouts + 1);
   EXPECT_TRUE(f.window.lastRelayout);
+}
+
+// The next document of the same size takes a closed document's composite,
+// zero-filled like any new block; one of another size does not.
+TEST(PaperSetup, AClosedDocumentsCompositeServesTheNextOfItsSize) {
+  constexpr int32_t kW = 1100, kH = 1000;  // a composite large enough to be kept
+  constexpr size_t kBytes = 4 * size_t{kW} * size_t{kH};
+  releaseKeptBlock();
+  uintptr_t closed = 0;
+  {
+    SetupFixture f;
+    ASSERT_TRUE(f.doc->setSize(nullptr, kW, kH));
+    TTC& c = f.doc->composite();
+    std::memset(c.Bits, 0x5A, kBytes);
+    closed = reinterpret_cast<uintptr_t>(c.Bits);
+  }
+  EXPECT_EQ(keptBlockBytes(), kBytes);
+
+  {
+    SetupFixture other;
+    ASSERT_TRUE(other.doc->setSize(nullptr, kW + 1, kH));
+    EXPECT_EQ(keptBlockBytes(), kBytes);
+
+    SetupFixture next;
+    ASSERT_TRUE(next.doc->setSize(nullptr, kW, kH));
+    const TTC& c = next.doc->composite();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c.Bits), closed);
+    EXPECT_EQ(keptBlockBytes(), 0u);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < kBytes; ++i) nonZero += c.Bits[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+  }
+  releaseKeptBlock();
 }
 
 TEST(PaperSetup, LayerQueries) {
