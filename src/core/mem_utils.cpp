@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -67,13 +68,33 @@ SKeptBlock& kept() {
   return k;
 }
 
-// The kept block when it has exactly `bytes`, taken out of the slot.
+// Takes the kept block out of the slot for a large allocation: answers it
+// when it has exactly `bytes`; one of another size is freed, so that keeping
+// it never raises the peak of a document of another size.
 void* takeKept(size_t bytes) {
-  SKeptBlock& k = kept();
-  const std::lock_guard<std::mutex> guard(k.lock);
-  if (k.block == nullptr || k.bytes != bytes) return nullptr;
-  k.bytes = 0;
-  return std::exchange(k.block, nullptr);
+  void* p = nullptr;
+  {
+    SKeptBlock& k = kept();
+    const std::lock_guard<std::mutex> guard(k.lock);
+    if (k.block == nullptr) return nullptr;
+    const bool fits = k.bytes == bytes;
+    k.bytes = 0;
+    p = std::exchange(k.block, nullptr);
+    if (fits) return p;
+  }
+  std::free(p);
+  return nullptr;
+}
+
+// The largest block kept: kKeptBlockMaxBytes, and no more than 1/32 of the
+// machine's memory.
+size_t keptBlockLimit() {
+  static const size_t limit = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageBytes = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageBytes <= 0) return kKeptBlockMaxBytes;
+    return std::min(kKeptBlockMaxBytes, static_cast<size_t>(pages) / 32 * static_cast<size_t>(pageBytes));
+  }();
+  return limit;
 }
 
 }  // namespace
@@ -94,7 +115,7 @@ void* allocBlock(size_t bytes) noexcept {
 
 void keepBlock(void* p, size_t bytes) noexcept {
   if (p == nullptr) return;
-  if (bytes < kPopulateBytes || bytes > kKeptBlockMaxBytes) {
+  if (bytes < kPopulateBytes || bytes > keptBlockLimit()) {
     std::free(p);
     return;
   }

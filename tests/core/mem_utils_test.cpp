@@ -105,17 +105,26 @@ TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
   keepBlock(nullptr, kBytes);
   EXPECT_EQ(keptBlockBytes(), kBytes);
 
-  void* other = allocBlock(kBytes - 1);  // another size leaves it kept
-  ASSERT_NE(other, nullptr);
+  void* small = allocBlock(4096);  // a small block leaves it kept
+  ASSERT_NE(small, nullptr);
   EXPECT_EQ(keptBlockBytes(), kBytes);
-  freeBlock(other);
+  freeBlock(small);
 
   auto* q = static_cast<uint8_t*>(allocBlock(kBytes));
   EXPECT_EQ(q, p);
   EXPECT_EQ(keptBlockBytes(), 0u);
   EXPECT_TRUE(allZero(q, kBytes));
 
+  // A large block of another size gives the kept one back first: keeping it
+  // must not add to the peak of a document of another size.
   keepBlock(q, kBytes);
+  void* other = allocBlock(kBytes - 1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  freeBlock(other);
+
+  keepBlock(allocBlock(kBytes), kBytes);
+  EXPECT_EQ(keptBlockBytes(), kBytes);
   releaseKeptBlock();
   EXPECT_EQ(keptBlockBytes(), 0u);
   auto* fresh = static_cast<uint8_t*>(allocBlock(kBytes));

@@ -161,26 +161,22 @@ TEST(PaperSetup, SetSizeReachesTheListsTheFlowAndTheWindow) {
 }
 
 // The next document of the same size takes a closed document's composite,
-// zero-filled like any new block; one of another size does not.
+// zero-filled like any new block; one of another size gives it back instead
+// of holding both.
 TEST(PaperSetup, AClosedDocumentsCompositeServesTheNextOfItsSize) {
   constexpr int32_t kW = 1100, kH = 1000;  // a composite large enough to be kept
   constexpr size_t kBytes = 4 * size_t{kW} * size_t{kH};
   releaseKeptBlock();
-  uintptr_t closed = 0;
-  {
+  const auto closeOne = [&] {
     SetupFixture f;
-    ASSERT_TRUE(f.doc->setSize(nullptr, kW, kH));
+    EXPECT_TRUE(f.doc->setSize(nullptr, kW, kH));
     TTC& c = f.doc->composite();
     std::memset(c.Bits, 0x5A, kBytes);
-    closed = reinterpret_cast<uintptr_t>(c.Bits);
-  }
+    return reinterpret_cast<uintptr_t>(c.Bits);
+  };
+  const uintptr_t closed = closeOne();
   EXPECT_EQ(keptBlockBytes(), kBytes);
-
   {
-    SetupFixture other;
-    ASSERT_TRUE(other.doc->setSize(nullptr, kW + 1, kH));
-    EXPECT_EQ(keptBlockBytes(), kBytes);
-
     SetupFixture next;
     ASSERT_TRUE(next.doc->setSize(nullptr, kW, kH));
     const TTC& c = next.doc->composite();
@@ -189,6 +185,15 @@ TEST(PaperSetup, AClosedDocumentsCompositeServesTheNextOfItsSize) {
     size_t nonZero = 0;
     for (size_t i = 0; i < kBytes; ++i) nonZero += c.Bits[i] != 0;
     EXPECT_EQ(nonZero, 0u);
+  }
+  releaseKeptBlock();
+
+  (void)closeOne();
+  EXPECT_EQ(keptBlockBytes(), kBytes);
+  {
+    SetupFixture other;
+    ASSERT_TRUE(other.doc->setSize(nullptr, kW + 1, kH));
+    EXPECT_EQ(keptBlockBytes(), 0u);
   }
   releaseKeptBlock();
 }
