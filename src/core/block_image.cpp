@@ -31,7 +31,8 @@ RowTables& rowTables() {
 // lines of the debug output.
 constexpr const char kCommitFailed[] = "CBlockImage::commitTile: out of memory!\\n";
 
-// All 1024 words of a tile equal the first one.
+}  // namespace
+
 bool tileWordsEqual(const uint32_t* p) {
   const uint32_t v = p[0];
   for (int i = 0; i < 1024; i += 32) {
@@ -41,8 +42,6 @@ bool tileWordsEqual(const uint32_t* p) {
   }
   return true;
 }
-
-}  // namespace
 
 // ---- views ----------------------------------------------------------------------
 

@@ -32,6 +32,10 @@ struct SByteGrid;
 struct SLayerBlendAttr;
 struct SPixelBlendOps;
 
+// All 1024 words of a tile's block equal the first one (most tiles differ
+// in their first few words): a flat tile, which can be made uniform.
+[[nodiscard]] bool tileWordsEqual(const uint32_t* tile);
+
 // One tile's record: eight bytes, so that an untouched image costs almost
 // nothing. Its place in the grid (column, row, pixel position, clipped size)
 // comes from the image (CBlockImage::tileColumn and friends).

@@ -55,7 +55,7 @@ class CNativeOutputFile final : public CStream {
   // Writes are handed to the system once this many bytes wait, or as many
   // pieces as one system call takes.
   static constexpr int64_t kFlushBytes = int64_t{2} << 20;
-  static constexpr size_t kMaxPieces = 1024;
+  static constexpr size_t kMaxPieces = kMaxWritePieces;
   // Bytes written through write() are copied to wait for the flush, up to
   // this many a write (larger writes go out at once), in a buffer this large.
   static constexpr int64_t kCopyMaxBytes = int64_t{256} << 10;

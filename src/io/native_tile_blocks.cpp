@@ -739,20 +739,8 @@ class ExpandPipeline {
       const auto* pixels =
           reinterpret_cast<const uint32_t*>(b.direct != nullptr ? b.direct + size_t(k) * kTileBytes : b.tiles[k]);
       if (sums_ != nullptr) sums_->addTile(worker, int32_t(tile % columns_), int32_t(tile / columns_), pixels);
-      if (flat_ != nullptr) flat_[tile] = wordsEqual(pixels) ? 1 : 0;
+      if (flat_ != nullptr) flat_[tile] = tileWordsEqual(pixels) ? 1 : 0;
     }
-  }
-
-  // All of a tile's words equal its first (most tiles differ in their first
-  // few words).
-  static bool wordsEqual(const uint32_t* p) {
-    const uint32_t v = p[0];
-    for (uint32_t i = 0; i < kTileBytes / 4; i += 16) {
-      uint32_t differ = 0;
-      for (uint32_t j = 0; j < 16; ++j) differ |= p[i + j] ^ v;
-      if (differ != 0) return false;
-    }
-    return true;
   }
 
   PackedBuffers& stock_;

@@ -114,12 +114,8 @@ WriteLimitHook& writeLimitHook() {
 WriteLimitHook setWriteLimitHook(WriteLimitHook hook) { return std::exchange(writeLimitHook(), std::move(hook)); }
 
 int64_t writeFully(int fd, const void* buffer, int64_t count) {
-  int64_t taken = count;
-  if (const WriteLimitHook& hook = writeLimitHook(); hook && count > 0)
-    taken = std::clamp<int64_t>(hook(count), 0, count);
-  const int64_t done = moveFully(fd, static_cast<const uint8_t*>(buffer), taken, ::write);
-  if (done == taken && taken < count) errno = ENOSPC;
-  return done;
+  const SWritePiece piece{buffer, count};
+  return writeGathered(fd, &piece, 1);
 }
 
 int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
@@ -131,16 +127,14 @@ int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
   int64_t taken = total;
   if (const WriteLimitHook& hook = writeLimitHook(); hook && total > 0)
     taken = std::clamp<int64_t>(hook(total), 0, total);
-  // The system takes at most this many pieces a call.
-  constexpr size_t kMaxPieces = 1024;
-  iovec parts[kMaxPieces];
+  iovec parts[kMaxWritePieces];
   int64_t done = 0;
   size_t at = 0;        // the first piece not wholly written
   int64_t within = 0;   // the bytes of it already written
   while (done < taken) {
     size_t n = 0;
     int64_t asked = 0;
-    for (size_t i = at; i < count && n < kMaxPieces && asked < std::min(taken - done, kMaxIo); ++i) {
+    for (size_t i = at; i < count && n < kMaxWritePieces && asked < std::min(taken - done, kMaxIo); ++i) {
       const int64_t skip = i == at ? within : 0;
       const int64_t len = std::min({pieces[i].bytes - skip, taken - done - asked, kMaxIo - asked});
       if (len <= 0) continue;

@@ -48,6 +48,8 @@ struct SWritePiece {
 // the bytes written. The write-limit hook is asked once, with the pieces'
 // total.
 [[nodiscard]] int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count);
+// The most pieces the system takes in one call (more are written in several).
+inline constexpr size_t kMaxWritePieces = 1024;
 
 // Test hook: when set, writeFully asks it with the byte count of each write
 // how many of those bytes the disk takes; an answer below the count cuts the
