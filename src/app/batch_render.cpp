@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "brush/stroke_settings.h"
+#include "core/block_pool.h"
 #include "core/bmp_file.h"
+#include "core/mem_utils.h"
 #include "core/streams.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
@@ -188,7 +190,12 @@ bool CBatchReplay::overMemoryBudget(bool now) {
   const auto t = std::chrono::steady_clock::now();
   if (!now && t - memoryChecked_ < std::chrono::milliseconds(kMemoryCheckMs)) return false;
   memoryChecked_ = t;
-  if (residentBytes() <= memoryBudget_) return false;
+  // Memory kept for reuse (empty tile chunks, a closed document's composite)
+  // is not what the replay needs: it is handed out again before any is asked
+  // of the system.
+  const uint64_t kept = tilePool().bytesKept() + keptBlockBytes();
+  const uint64_t resident = residentBytes();
+  if (resident <= memoryBudget_ + kept) return false;
   overBudget_ = true;
   debugOutput("batch: the replay of " + source_ + " needs more memory than the " +
               std::to_string(memoryBudget_ >> 20) + " MB a batch replay may hold; it was stopped");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/memory_budget.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define PG_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -22,14 +24,13 @@ namespace pg {
 namespace {
 constexpr size_t kChunkBytes = CTilePool::kBlockBytes * CTilePool::kBlocksPerChunk;
 
-// A sixteenth of the machine's memory, at most 1 GiB: a 20-layer 4000 x 3000
+// A sixteenth of the memory the process may use (the machine's, or its
+// control group's when lower), at most 1 GiB: a 20-layer 4000 x 3000
 // document's tiles (about 490 MB) on a machine of 8 GB or more.
 uint32_t defaultKeepChunks() {
   constexpr uint64_t kMost = uint64_t{1} << 30;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageBytes = sysconf(_SC_PAGESIZE);
-  uint64_t bytes = kMost;
-  if (pages > 0 && pageBytes > 0) bytes = std::min(kMost, uint64_t(pages) / 16 * uint64_t(pageBytes));
+  const uint64_t memory = memoryForProcess();
+  const uint64_t bytes = memory == 0 ? kMost : std::min(kMost, memory / 16);
   return static_cast<uint32_t>(std::max<uint64_t>(1, bytes / kChunkBytes));
 }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/memory_budget.h"
+
 namespace pg {
 
 namespace {
@@ -87,12 +89,12 @@ void* takeKept(size_t bytes) {
 }
 
 // The largest block kept: kKeptBlockMaxBytes, and no more than 1/32 of the
-// machine's memory.
+// memory the process may use.
 size_t keptBlockLimit() {
   static const size_t limit = [] {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageBytes = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageBytes <= 0) return kKeptBlockMaxBytes;
-    return std::min(kKeptBlockMaxBytes, static_cast<size_t>(pages) / 32 * static_cast<size_t>(pageBytes));
+    const uint64_t memory = memoryForProcess();
+    if (memory == 0) return kKeptBlockMaxBytes;
+    return static_cast<size_t>(std::min<uint64_t>(kKeptBlockMaxBytes, memory / 32));
   }();
   return limit;
 }

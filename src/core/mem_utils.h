@@ -38,9 +38,9 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
 // kKeptBlockMaxBytes (and no more than 1/32 of the machine's memory), with
 // its pages present: it is given back when a block of kPopulateBlockBytes or
 // more of another size is asked for, when an allocation fails and by
-// releaseKeptBlock. A block outside those sizes, or
-// a second one, is freed as freeBlock frees it. p must come from allocBlock
-// (or reallocBlock) with exactly `bytes` bytes; nullptr is allowed.
+// releaseKeptBlock. A block outside those sizes, or a second one, is freed
+// as freeBlock frees it. p must come from allocBlock (or reallocBlock) with
+// exactly `bytes` bytes; nullptr is allowed.
 inline constexpr size_t kPopulateBlockBytes = size_t{4} << 20;
 inline constexpr size_t kKeptBlockMaxBytes = size_t{256} << 20;
 void keepBlock(void* p, size_t bytes) noexcept;

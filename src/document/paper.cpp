@@ -102,8 +102,8 @@ TPaper::~TPaper() {
   // The composite is kept for the next document of the same size (most
   // often the one opened after this one is closed), its pages still present.
   if (composite_.IsAllocated()) {
-    keepBlock(std::exchange(composite_.Bits, nullptr),
-              4 * static_cast<size_t>(composite_.Width) * static_cast<size_t>(composite_.Height));
+    const auto bytes = static_cast<size_t>(composite_.ByteSize());
+    keepBlock(std::exchange(composite_.Bits, nullptr), bytes);
   }
   composite_.FreeData();
   view_.freeBuffers();
