@@ -107,11 +107,12 @@ int32_t CLayerMngr::insertLayer(int32_t index, int32_t w, int32_t h, int32_t mod
     return -1;
   }
   CLayerData* l = getLayer(at);
-  (void)l->fitThumbnail(thumbEdge());  // a thumbnail that fails stays stale
   l->opacity = opacity;
   l->visible = visible;
   l->width = docWidth_;
   l->height = docHeight_;
+  // Fitted to the document's size, which the thumbnail shows.
+  (void)l->fitThumbnail(thumbEdge());  // a thumbnail that fails stays stale
   if (current_ == -1) current_ = 0;
   renumber();
   return at;

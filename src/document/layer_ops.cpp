@@ -246,8 +246,7 @@ bool CLayerOps::addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32
   // Whole-layer fills of one value keep every tile uniform: they cannot fail.
   (void)made->image->fillModeNeutralAll(static_cast<uint32_t>(mode));
   (void)made->image->fillAlphaAll(doc_.isStandardMode() ? 0 : 255);
-  (void)made->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
-  made->fillThumbnail(doc_.isStandardMode());
+  made->fillThumbnail(doc_.isStandardMode());  // fitted by insertLayer
   if (finish) finish(*made);
   return layerInserted(edit, kUndoNewLayer, flow, at, before);
 }
