@@ -173,7 +173,10 @@ void BM_FreshChunkPages(benchmark::State& state) {
     std::vector<uint8_t*> chunks;
     for (size_t c = 0; c < kChunks; ++c) {
       uint8_t* p = mapAlignedPages(kChunk, large);
-      if (p == nullptr) return state.SkipWithError("no memory");
+      if (p == nullptr) {
+        for (uint8_t* q : chunks) munmap(q, kChunk);
+        return state.SkipWithError("no memory");
+      }
       if (mode == 1 || mode == 3) prefaultBlocks(p, kChunk);
       chunks.push_back(p);
     }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -150,11 +151,30 @@ class FullDisk {
   WriteLimitHook previous_;
 };
 
+// Steps without a flush between them that fill the queue: pieces of the
+// given sizes in turn, each Held where held says so, repeated count times.
+std::vector<SStep> burst(int count, std::vector<std::pair<int64_t, bool>> pattern) {
+  std::vector<SStep> steps;
+  uint8_t v = 0;
+  for (int i = 0; i < count; ++i)
+    for (const auto& [bytes, held] : pattern) {
+      auto b = std::make_shared<Bytes>(size_t(bytes));
+      for (uint8_t& x : *b) x = ++v;
+      steps.push_back({held ? SStep::Held : SStep::Small, std::move(b), 0});
+    }
+  return steps;
+}
+
 TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
   testing::TempFolder folder;
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
-    SCOPED_TRACE(seed);
-    std::vector<SStep> steps = drawSteps(seed, 300);
+  std::vector<std::pair<std::string, std::vector<SStep>>> cases;
+  for (uint32_t seed = 1; seed <= 4; ++seed) cases.emplace_back("seed " + std::to_string(seed), drawSteps(seed, 300));
+  // More pieces than one system call takes.
+  cases.emplace_back("2000 held bytes", burst(2000, {{1, true}}));
+  // Copied writes that fill the copy buffer, kept apart by held pieces.
+  cases.emplace_back("small writes past the buffer", burst(300, {{4096, false}, {1, true}}));
+  for (auto& [name, steps] : cases) {
+    SCOPED_TRACE(name);
     std::vector<std::weak_ptr<Bytes>> held;
     for (const SStep& s : steps)
       if (s.kind == SStep::Held) held.push_back(s.bytes);
