@@ -105,8 +105,8 @@ bool CTilePool::mapChunk(uint32_t& index) {
     }
     Chunk& c = chunks_[index];
     c.freeSlots.resize(kBlocksPerChunk);
-    // Hand out low blocks first.
-    for (uint32_t i = 0; i < kBlocksPerChunk; ++i) c.freeSlots[i] = static_cast<uint16_t>(kBlocksPerChunk - 1 - i);
+    freeAllSlots(c);
+    c.pagesPresent = populateOnMap_;
     partial_.reserve(chunks_.size());
     vacant_.reserve(chunks_.size());
     kept_.reserve(chunks_.size());
@@ -124,6 +124,14 @@ bool CTilePool::mapChunk(uint32_t& index) {
   ++chunksMapped_;
   addPartial(index);
   return true;
+}
+
+// Low blocks first, in address order: blocks taken one after another lie one
+// after another, so a run of tiles read or written together is one piece of
+// memory (the reader unpacks a run straight into it, the writer packs it
+// without gathering).
+void CTilePool::freeAllSlots(Chunk& c) {
+  for (uint32_t i = 0; i < kBlocksPerChunk; ++i) c.freeSlots[i] = static_cast<uint16_t>(kBlocksPerChunk - 1 - i);
 }
 
 void CTilePool::unmapChunk(uint32_t index) {
@@ -171,6 +179,10 @@ void CTilePool::keepOrUnmap(uint32_t index) {
     return;
   }
 #endif
+  // Its blocks were freed in whatever order the closed document let them go:
+  // the next document gets them in address order, as from a new chunk.
+  freeAllSlots(chunks_[index]);
+  chunks_[index].pagesPresent = true;  // written while in use (the system may take the rest back, see above)
   kept_.push_back(index);  // capacity reserved in mapChunk
 }
 

@@ -75,6 +75,12 @@ class CTilePool {
   // instead of doing it all itself first.
   void setPopulateOnMap(bool on) { populateOnMap_ = on; }
   bool populateOnMap() const { return populateOnMap_; }
+  // Whether the live block's pages are had already: its chunk was made
+  // present when mapped, or was kept after use. Only a chunk mapped with
+  // populateOnMap off answers false (until it is kept): a thread about to fill
+  // such a block makes its pages present first, and skips that system call for
+  // memory that has them.
+  bool pagesPresent(uint32_t handle) const { return chunks_[(handle - 1) >> kChunkShift].pagesPresent; }
 
   // Test hook: after `successes` more successful allocations every allocation
   // fails until the hook is cleared with a negative count.
@@ -84,6 +90,7 @@ class CTilePool {
   struct Chunk {
     uint8_t* base = nullptr;            // nullptr: the slot is vacant
     std::vector<uint16_t> freeSlots;    // stack of free block numbers
+    bool pagesPresent = false;          // see pagesPresent()
     int32_t partialPos = -1;            // position in partial_, -1 when full or empty
   };
 
@@ -92,6 +99,7 @@ class CTilePool {
   void addPartial(uint32_t index);
   void removePartial(uint32_t index);
   void keepOrUnmap(uint32_t index);
+  static void freeAllSlots(Chunk& c);
   [[nodiscard]] uint32_t takeKept();
 
   static constexpr uint32_t kNone = 0xFFFFFFFFu;

@@ -642,6 +642,8 @@ class ExpandPipeline {
            FileResult rcSizes) {
     SPending b{std::move(packed), packedBytes, n, contiguousTiles(image, firstTile, n), {}, firstTile, blocksAdded_,
                rcSizes};
+    // Asked here, on the thread that takes the pool's blocks.
+    if (b.direct != nullptr) b.freshPages = !tilePool().pagesPresent(image.tileRef(int32_t(firstTile)).block);
     if (b.direct == nullptr)
       for (uint32_t k = 0; k < n; ++k) b.tiles[k] = image.tileMemory(image.tileRef(int32_t(firstTile + k)));
     bool expandHere = false;
@@ -676,6 +678,7 @@ class ExpandPipeline {
     int64_t firstTile = 0;                         // the first tile's number in the grid
     size_t index = 0;                              // the block's place in the file
     FileResult rcSizes = kRcOk;
+    bool freshPages = false;  // direct's pages are not had yet
   };
 
   void finishReading() {
@@ -719,8 +722,10 @@ class ExpandPipeline {
     const uint64_t rawBytes = uint64_t{b.n} * kTileBytes;
     if (b.direct != nullptr) {
       // The tiles' fresh pages made present in one call on this thread, not
-      // faulted in one at a time as the frame is unpacked into them.
-      prefaultBlocks(b.direct, size_t(rawBytes));
+      // faulted in one at a time as the frame is unpacked into them. Memory a
+      // closed document left has its pages: the call would cost a system call
+      // a block for nothing.
+      if (b.freshPages) prefaultBlocks(b.direct, size_t(rawBytes));
       return expandExact(b.packed.get(), b.packedBytes, b.direct, rawBytes);
     }
     if (!raw) raw = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -62,6 +63,49 @@ TEST(TilePoolKeep, EmptyChunksServeTheNextAllocationsUpToTheLimit) {
     EXPECT_EQ(pool.bytesMapped(), kept);  // no chunk mapped anew
     EXPECT_EQ(pool.bytesKept(), 0u);
     expectBlocksIntact(pool, again);
+  }
+}
+
+// A kept chunk hands out its blocks in address order whatever order the
+// closed document freed them in, so that a run of tiles read next lies in
+// one piece (the reader unpacks straight into it only then).
+TEST(TilePoolKeep, KeptChunkHandsOutBlocksInAddressOrder) {
+  CTilePool pool;
+  pool.setKeepLimit(2 * kChunkBytes);
+  std::vector<uint32_t> blocks = takeBlocks(pool, 2 * CTilePool::kBlocksPerChunk);
+  ASSERT_EQ(blocks.size(), 2 * CTilePool::kBlocksPerChunk);
+  std::mt19937 random(57);
+  std::shuffle(blocks.begin(), blocks.end(), random);
+  for (uint32_t h : blocks) pool.freeBlock(h);
+  ASSERT_EQ(pool.bytesKept(), 2 * kChunkBytes);
+
+  const std::vector<uint32_t> again = takeBlocks(pool, 2 * CTilePool::kBlocksPerChunk);
+  ASSERT_EQ(again.size(), 2 * CTilePool::kBlocksPerChunk);
+  for (uint32_t chunk = 0; chunk < 2; ++chunk) {
+    const uint8_t* first = pool.address(again[chunk * CTilePool::kBlocksPerChunk]);
+    for (uint32_t i = 1; i < CTilePool::kBlocksPerChunk; ++i)
+      ASSERT_EQ(pool.address(again[chunk * CTilePool::kBlocksPerChunk + i]), first + size_t(i) * CTilePool::kBlockBytes)
+          << "chunk " << chunk << ", block " << i;
+  }
+}
+
+// Whether a block's pages are had already: a chunk mapped without making it
+// present says no until it is kept after use; every other chunk says yes.
+TEST(TilePoolKeep, PagesPresentOnlyOnceMadePresentOrKept) {
+  for (const bool populate : {false, true}) {
+    SCOPED_TRACE(populate);
+    CTilePool pool;
+    pool.setKeepLimit(kChunkBytes);
+    pool.setPopulateOnMap(populate);
+    const std::vector<uint32_t> blocks = takeBlocks(pool, CTilePool::kBlocksPerChunk);
+    ASSERT_EQ(blocks.size(), CTilePool::kBlocksPerChunk);
+    EXPECT_EQ(pool.pagesPresent(blocks.front()), populate);
+    EXPECT_EQ(pool.pagesPresent(blocks.back()), populate);
+    for (uint32_t h : blocks) pool.freeBlock(h);
+    ASSERT_EQ(pool.bytesKept(), kChunkBytes);
+    const uint32_t again = pool.allocBlock();
+    ASSERT_NE(again, 0u);
+    EXPECT_TRUE(pool.pagesPresent(again));
   }
 }
 
