@@ -12,6 +12,7 @@
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "io/thumbnail_document.h"
 #include "replay/replay_session.h"
 
 namespace pg {

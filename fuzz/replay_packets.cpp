@@ -10,10 +10,10 @@
 #include "fuzz_support.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
-#include "replay/replay_session.h"
 #include "core/little_endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

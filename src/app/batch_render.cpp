@@ -19,6 +19,7 @@
 #include "document/legacy_player.h"
 #include "document/paper.h"
 #include "io/file_kinds.h"
+#include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
 #include "platform/memory_budget.h"
 #include "record/event_file.h"

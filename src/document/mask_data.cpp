@@ -10,7 +10,6 @@
 #include "document/layer_data.h"
 #include "document/layer_strings.h"
 #include "document/layer_thumbnail.h"
-#include "document/tool_window_link.h"
 #include "platform/string_table.h"
 
 namespace pg {
@@ -99,8 +98,6 @@ bool maskFromLayer(CMaskData& mask, const CLayerData& layer, uint32_t word, Fill
   mask.image = std::move(img);
   mask.offsetX = layer.offsetX;
   mask.offsetY = layer.offsetY;
-  // The default edge: the document that takes the mask in fits it to its own.
-  (void)mask.fitThumbnail(layer.width, layer.height, CToolWindowLink::kDefaultThumbEdge);  // a thumbnail that fails stays stale
   mask.name = derivedName(word, layer.name);
   return true;
 }

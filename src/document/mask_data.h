@@ -41,9 +41,11 @@ class CMaskData {
   [[nodiscard]] std::unique_ptr<CBlockVCH> swapImage(std::unique_ptr<CBlockVCH> img);
 
   // A mask of the layer's image: grey x alpha / 255 per pixel (grey inverted
-  // when asked), named 明度(<layer name>).
+  // when asked), named 明度(<layer name>). The thumbnail is left as it was:
+  // only the document the mask joins knows the size to fit it to.
   [[nodiscard]] bool fromLayerLuminance(const CLayerData& layer, bool invert);
-  // A mask of the layer's alpha, named マスク(<layer name>).
+  // A mask of the layer's alpha, named マスク(<layer name>); the thumbnail
+  // likewise left.
   [[nodiscard]] bool fromLayerAlpha(const CLayerData& layer);
   // Sets the alpha of the whole layer image to 0, then copies the mask values
   // into it where mask and layer overlap. True, without change, when the

@@ -530,8 +530,8 @@ bool CMaskOps::newMaskFromLayer(TFlowImage& flow, int32_t layerIndex, int32_t so
   auto made = std::make_unique<CMaskData>(maskIndex + 1);
   const bool built = sourceKind == 0 ? made->fromLayerLuminance(*layer, false) : made->fromLayerAlpha(*layer);
   if (!built || !made->hasImage()) return false;
-  made->offsetX = layer->offsetX;
-  made->offsetY = layer->offsetY;
+  // The thumbnail is drawn here, where the document's size and the list's edge
+  // are known: the builders above leave it.
   (void)made->fitThumbnail(doc_.width(), doc_.height(), doc_.masks()->thumbEdge());  // a thumbnail that fails stays stale
   // A merge mode is noted but the new mask is inserted plainly; replay
   // reproduces the plain insertion only.

@@ -46,12 +46,16 @@ constexpr std::array<SEntry, 22> kEntries = {{
     {66586, "", "*.CUR"},
 }};
 
+// Whether an open dialog offers to start what it opens paused.
+enum class Paused : uint8_t { No, Offered };
+
 struct SKindRow {
   FileDialogMode mode;
   bool preview;
   std::string_view defaultExt;
   std::vector<Entry> entries;
   std::vector<std::string_view> extByIndex;  // save dialogs: the extension of each entry
+  Paused paused = Paused::No;
 };
 
 const std::array<SKindRow, kDialogKinds>& kindTable() {
@@ -62,7 +66,7 @@ const std::array<SKindRow, kDialogKinds>& kindTable() {
       {M::Open, true, ".bmp", {kBmp, kJpeg, kPng}, {".bmp", ".jpg", ".png"}},
       // The recordings, and last the native file, whose recording Event >
       // Open replays too.
-      {M::Open, true, ".ke4", {kEv4, kEv3, kEv22, kEv11, kAllEvents, kNative}, {}},
+      {M::Open, true, ".ke4", {kEv4, kEv3, kEv22, kEv11, kAllEvents, kNative}, {}, Paused::Offered},
       {M::Open, false, ".pmt", {kPenMethods}, {}},
       {M::Open, false, ".psh", {kPenShapes}, {}},
       {M::Open, false, ".kpl", {kPalette, kAco, kPcs, kAllPalettes}, {}},
@@ -108,7 +112,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 
 SFileDialogKind fileDialogKind(int32_t kind) {
   const SKindRow* r = row(kind);
-  return r ? SFileDialogKind{r->mode, r->preview} : SFileDialogKind{};
+  return r ? SFileDialogKind{r->mode, r->preview, r->paused == Paused::Offered} : SFileDialogKind{};
 }
 
 // An entry as a filter shows it: "description|patterns". A description from

@@ -20,6 +20,7 @@ enum class FileDialogMode : uint8_t { Open, Save };
 struct SFileDialogKind {
   FileDialogMode mode = FileDialogMode::Open;
   bool preview = false;
+  bool pausedStart = false;  // offers the "open paused" box (the recordings')
 };
 
 // What a dialog of a kind is asked and answers, in and out: the chosen file
@@ -35,7 +36,8 @@ struct SFileDialogRequest {
   bool openPaused = false;  // the recordings' open dialog: "open paused"
 };
 
-// Mode and preview of a kind (an open dialog without preview beyond 18).
+// Mode, preview and the paused-start box of a kind (an open dialog without
+// either beyond 18).
 SFileDialogKind fileDialogKind(int32_t kind);
 std::string buildFileFilter(int32_t kind);
 // With its dot (".kci"); empty beyond 18.

@@ -58,7 +58,6 @@ int64_t CNativeOutputFile::write(const void* buffer, int64_t count) {
   if (!flush()) return 0;
   const int64_t w = writeFully(fd_, buffer, count);
   if (w != count) failed_ = true;
-  fdPosition_ += w;
   advance(w);
   startWriteBack();
   return w;
@@ -105,7 +104,6 @@ bool CNativeOutputFile::flush() {
   if (pieces_.empty()) return true;
   const int64_t w = writeGathered(fd_, pieces_.data(), pieces_.size());
   if (w != queued_) failed_ = true;
-  fdPosition_ += w;
   pieces_.clear();
   held_.clear();
   queued_ = 0;
@@ -115,13 +113,17 @@ bool CNativeOutputFile::flush() {
 }
 
 void CNativeOutputFile::startWriteBack() {
+  // A failed file is removed: nothing of it need reach the disk. (Its
+  // position also counts bytes that never landed.)
+  if (failed_) return;
   // The disk takes what is written while the rest is still being packed:
   // the final sync then waits only for the last stretch. A hint only, so a
   // refusal changes nothing (the sync at the end still makes it durable).
-  if (fdPosition_ - writeBackFrom_ < kWriteBackStretch) return;
-  (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(fdPosition_ - writeBackFrom_),
+  const int64_t written = descriptorPosition();
+  if (written - writeBackFrom_ < kWriteBackStretch) return;
+  (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(written - writeBackFrom_),
                           SYNC_FILE_RANGE_WRITE);
-  writeBackFrom_ = fdPosition_;
+  writeBackFrom_ = written;
 }
 
 int64_t CNativeOutputFile::seek(int64_t offset, SeekOrigin origin) {
@@ -133,7 +135,7 @@ int64_t CNativeOutputFile::seek(int64_t offset, SeekOrigin origin) {
     failed_ = true;
     return -1;
   }
-  position_ = fdPosition_ = target;
+  position_ = target;
   return position_;
 }
 

@@ -72,13 +72,16 @@ class CNativeOutputFile final : public CStream {
   // Asks the system to start writing the stretch written since the last
   // such request to the disk once it is long enough.
   void startWriteBack();
+  // Where the descriptor stands, the queue going there: everything before
+  // the queued bytes has landed (exact while the file has not failed; a
+  // failed write is never followed by another).
+  int64_t descriptorPosition() const { return position_ - queued_; }
   static constexpr int64_t kWriteBackStretch = int64_t{16} << 20;
   int fd_;
   std::string target_;
   std::string temporary_;
   int64_t position_ = 0;   // where the next byte goes, queued bytes counted
   int64_t size_ = 0;
-  int64_t fdPosition_ = 0;  // where the descriptor stands: the queue goes there
   int64_t writeBackFrom_ = 0;
   std::vector<SWritePiece> pieces_;                // waiting for the flush
   std::vector<std::shared_ptr<const void>> held_;  // what keeps their memory

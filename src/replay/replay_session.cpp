@@ -14,8 +14,6 @@
 
 namespace pg {
 
-CEventMngr* documentEventStore(TPaper& doc) { return documentEventStore(static_cast<const TPaper&>(doc)); }
-
 namespace {
 
 // The first `length` bytes of the committed stream of `from` in segments of

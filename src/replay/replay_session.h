@@ -17,10 +17,6 @@ class TPaper;
 class TFlowImage;
 class CEventMngr;
 
-// The event store of a document whose recorder is the event-store recorder;
-// null otherwise.
-CEventMngr* documentEventStore(TPaper& doc);
-
 // Replaces the stream of `to` with the committed stream of `from` (stream
 // version and reserved word included). False when it cannot be copied; `to`
 // is then as it was.

@@ -4,12 +4,17 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/mask_ops.h"
+#include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
 #include "document/undo_mngr_ex.h"
+#include "test_support/plane_pixels.h"
 
 namespace pg::test {
 namespace mask_ops_test {
@@ -201,6 +206,48 @@ TEST(MaskOps, GrowingPastTheImageEdgeOnlyInTheGrownForm) {
   EXPECT_EQ(f.doc->masks()->currentMask()->valueAtPaper(-1, 0), 255);
   EXPECT_EQ(f.at(6, 6), 255);
   EXPECT_EQ(f.at(7, 7), 0);
+}
+
+// A mask made from a layer shows in its list the thumbnail a mask of the same
+// image drawn from scratch shows: the document's area fitted to the list's
+// edge, the layer's offset included.
+TEST(MaskOps, AMaskFromALayerHasTheThumbnailOfItsImage) {
+  struct Link final : CToolWindowLink {
+    int32_t maskThumbHeight() const override { return 20; }
+  };
+  struct Case {
+    const char* what;
+    int32_t sourceKind;  // 0 luminance, 1 alpha
+    int32_t w, h, offsetX, offsetY;  // the layer's image; -1: the document's size
+  };
+  const Case cases[] = {
+      {"luminance, the document's size", 0, -1, -1, 0, 0},
+      {"alpha, the document's size", 1, -1, -1, 0, 0},
+      {"luminance, smaller and moved", 0, 40, 20, 13, 9},
+      {"alpha, past the document's corner", 1, 40, 30, -11, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaskFixture f;
+    Link link;
+    f.doc->masks()->setThumbSource(&link);
+    const int32_t at = f.addLayer(1, 7, c.w, c.h);
+    f.layer(at)->offsetX = c.offsetX;
+    f.layer(at)->offsetY = c.offsetY;
+    ASSERT_TRUE(CMaskOps(*f.doc).newMaskFromLayer(*f.flow, at, c.sourceKind, 0, 0, true));
+    const CMaskData& made = *f.doc->masks()->currentMask();
+    ASSERT_TRUE(made.hasImage());
+
+    std::unique_ptr<CMaskData> scratch = CMaskData::createSized(0, made.imageWidth(), made.imageHeight());
+    ASSERT_TRUE(scratch);
+    ASSERT_TRUE(scratch->image->assignFrom(*made.image));
+    scratch->offsetX = made.offsetX;
+    scratch->offsetY = made.offsetY;
+    ASSERT_TRUE(scratch->fitThumbnail(f.doc->width(), f.doc->height(), link.maskThumbHeight()));
+    EXPECT_EQ(made.thumbnail->Width, 20);
+    EXPECT_TRUE(testing::samePlanes(*made.thumbnail, *scratch->thumbnail));
+    f.doc->masks()->setThumbSource(nullptr);
+  }
 }
 
 TEST(MaskOps, ActivatingTheIndexAfterTheLastAddsAMask) {

@@ -22,15 +22,19 @@ TEST(FileDialogKinds, FiltersExtensionsAndPreviewsByKind) {
     FileDialogMode mode;
     bool preview;
     size_t entries;
+    bool pausedStart;  // only the recordings' open dialog offers it
   };
-  const Case cases[] = {{0, ".kci", FileDialogMode::Open, true, 7},  {1, ".bmp", FileDialogMode::Open, true, 3},
-                        {2, ".ke4", FileDialogMode::Open, true, 6},  {5, ".kpl", FileDialogMode::Open, false, 4},
-                        {8, ".kci", FileDialogMode::Save, true, 4},  {13, ".kpl", FileDialogMode::Save, false, 3},
-                        {17, ".bmp", FileDialogMode::Save, true, 2}, {18, ".cur", FileDialogMode::Open, false, 1}};
+  const Case cases[] = {
+      {0, ".kci", FileDialogMode::Open, true, 7, false},   {1, ".bmp", FileDialogMode::Open, true, 3, false},
+      {2, ".ke4", FileDialogMode::Open, true, 6, true},    {5, ".kpl", FileDialogMode::Open, false, 4, false},
+      {8, ".kci", FileDialogMode::Save, true, 4, false},   {10, ".ke4", FileDialogMode::Save, true, 1, false},
+      {13, ".kpl", FileDialogMode::Save, false, 3, false}, {17, ".bmp", FileDialogMode::Save, true, 2, false},
+      {18, ".cur", FileDialogMode::Open, false, 1, false}, {19, "", FileDialogMode::Open, false, 0, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(defaultExtForKind(c.kind), c.ext) << c.kind;
     EXPECT_EQ(fileDialogKind(c.kind).mode, c.mode) << c.kind;
     EXPECT_EQ(fileDialogKind(c.kind).preview, c.preview) << c.kind;
+    EXPECT_EQ(fileDialogKind(c.kind).pausedStart, c.pausedStart) << c.kind;
     EXPECT_EQ(parseFileFilter(buildFileFilter(c.kind)).size(), c.entries) << c.kind;
   }
   EXPECT_EQ(extForFilterIndex(8, 3), ".jpg");

@@ -25,6 +25,7 @@
 #include "io/saved_block_cache.h"
 #include "document/layer_thumbnail.h"
 #include "io/thumbnail_chunk.h"
+#include "full_disk.h"
 #include "native_fixture.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
@@ -35,15 +36,12 @@
 namespace pg {
 namespace native_file_test {
 
+using test::FullDisk;
 using test::NativeDoc;
+using test::fileBytes;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kAll = kNativeLayers | kNativeMasks | kNativeThumbnail | kNativeEvents;
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 void putFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -719,27 +717,6 @@ int64_t chunkAt(const Bytes& file, uint32_t tag, int nth = 0) {
   ADD_FAILURE() << "no such chunk";
   return 0;
 }
-
-// Lets the disk take budget bytes more, and counts the writes asked of it
-// once it is full.
-class FullDisk {
- public:
-  explicit FullDisk(int64_t budget) : budget_(budget) {
-    previous_ = setWriteLimitHook([this](int64_t count) {
-      if (budget_ == 0) ++askedWhenFull_;
-      const int64_t taken = std::min(count, budget_);
-      budget_ -= taken;
-      return taken;
-    });
-  }
-  ~FullDisk() { (void)setWriteLimitHook(previous_); }
-  int askedWhenFull() const { return askedWhenFull_; }
-
- private:
-  int64_t budget_;
-  int askedWhenFull_ = 0;
-  WriteLimitHook previous_;
-};
 
 // Whatever fails a save (an item that cannot be written, no memory for
 // packing, a disk that fills up anywhere in the file), the old file stays as

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "full_disk.h"
 #include "platform/file_io.h"
 #include "test_support/temp_folder.h"
 
@@ -28,11 +28,8 @@ namespace pg {
 namespace native_output_file_test {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test::fileBytes;
+using test::FullDisk;
 
 // One call on the file, drawn from a seed: its kind and its bytes.
 struct SStep {
@@ -125,31 +122,6 @@ bool run(CNativeOutputFile& file, const std::vector<SStep>& steps) {
   }
   return true;
 }
-
-// Lets the disk take budget bytes more, and counts the writes asked of it
-// after one was cut short.
-class FullDisk {
- public:
-  explicit FullDisk(int64_t budget) : budget_(budget) {
-    previous_ = setWriteLimitHook([this](int64_t count) {
-      if (cut_) ++askedWhenFull_;
-      const int64_t taken = std::min(count, budget_);
-      budget_ -= taken;
-      cut_ = cut_ || taken < count;
-      return taken;
-    });
-  }
-  ~FullDisk() { (void)setWriteLimitHook(previous_); }
-  FullDisk(const FullDisk&) = delete;
-  FullDisk& operator=(const FullDisk&) = delete;
-  int askedWhenFull() const { return askedWhenFull_; }
-
- private:
-  int64_t budget_;
-  bool cut_ = false;
-  int askedWhenFull_ = 0;
-  WriteLimitHook previous_;
-};
 
 // Steps without a flush between them that fill the queue: pieces of the
 // given sizes in turn, each Held where held says so, repeated count times.

@@ -10,6 +10,7 @@
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "io/thumbnail_document.h"
 #include "replay/replay_fixture.h"
 #include "test_support/temp_folder.h"
 

@@ -19,6 +19,7 @@
 #include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
+#include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"

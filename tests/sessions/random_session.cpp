@@ -30,9 +30,9 @@
 #include "document/undo_kinds.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
+#include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
-#include "replay/replay_session.h"
 
 namespace pg::test {
 

@@ -22,6 +22,7 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "io/native_file_reader.h"
+#include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"

@@ -9,6 +9,7 @@
 #include "app/qt/new_layer_dialog.h"
 #include "app/qt/preference_dialog.h"
 #include "app/qt/select_extent_dialog.h"
+#include "io/file_dialog_kinds.h"
 #include "io/qt/file_dialog.h"
 #include "platform/message_service.h"
 
@@ -56,12 +57,12 @@ bool TWindowDocumentDialogs::preferences(SPreferenceValues& values) {
 }
 
 bool TWindowDocumentDialogs::chooseFile(SFileDialogRequest& request) {
-  if (fileDialogKind(request.kind).mode == FileDialogMode::Save) {
+  const SFileDialogKind kind = fileDialogKind(request.kind);
+  if (kind.mode == FileDialogMode::Save) {
     QWidget* over = QApplication::activeWindow();
     return executeFileDialog(over != nullptr ? over : &form_, request);
   }
-  // The recordings' open dialog has the "open paused" box.
-  if (request.kind == 2) return openDocumentDialog(&form_, request, request.openPaused);
+  if (kind.pausedStart) return openDocumentDialog(&form_, request, request.openPaused);
   return executeFileDialog(&form_, request);
 }
 

@@ -37,6 +37,7 @@
 #include "filters/qt/filter_form.h"
 #include "filters/qt/levels_dialog.h"
 #include "filters/stripes_fill.h"
+#include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"

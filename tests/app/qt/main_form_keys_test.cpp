@@ -29,6 +29,7 @@
 #include "document/layer_data.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
+#include "io/thumbnail_document.h"
 #include "modal_dialog.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"

@@ -34,6 +34,7 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
+#include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
