@@ -29,40 +29,22 @@ void plainSumTileSpans(const uint32_t* tile, int32_t y0, int32_t y1, const STile
 
 namespace {
 
-// Rows y0 .. y1 - 1 of 16 columns from half into the column sums:
-// columns[0 .. 3] the whole pixels of each step (32-bit lanes that wrap),
-// columns[4 .. 7] their G and A. Not inlined: in a function of its own the
-// compiler keeps the eight sums in registers without copying each to another
-// every row.
-[[gnu::noinline]] void addHalfRows(const uint32_t* half, int32_t y0, int32_t y1, __m128i* columns) {
-  __m128i all0 = _mm_setzero_si128(), all1 = all0, all2 = all0, all3 = all0;
-  __m128i ga0 = all0, ga1 = all0, ga2 = all0, ga3 = all0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const __m128i* row = reinterpret_cast<const __m128i*>(half + y * kTileEdge);
-    __m128i v0 = _mm_loadu_si128(row), v1 = _mm_loadu_si128(row + 1);
-    __m128i v2 = _mm_loadu_si128(row + 2), v3 = _mm_loadu_si128(row + 3);
-#if defined(__GNUC__)
-    // Each step loaded once: GCC would otherwise load it again into the
-    // 32-bit add, and two loads a step, not the adding, set the pace.
-    asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
-#endif
-    all0 = _mm_add_epi32(all0, v0);
-    ga0 = _mm_add_epi16(ga0, _mm_srli_epi16(v0, 8));
-    all1 = _mm_add_epi32(all1, v1);
-    ga1 = _mm_add_epi16(ga1, _mm_srli_epi16(v1, 8));
-    all2 = _mm_add_epi32(all2, v2);
-    ga2 = _mm_add_epi16(ga2, _mm_srli_epi16(v2, 8));
-    all3 = _mm_add_epi32(all3, v3);
-    ga3 = _mm_add_epi16(ga3, _mm_srli_epi16(v3, 8));
-  }
-  const __m128i sums[8] = {all0, all1, all2, all3, ga0, ga1, ga2, ga3};
-  for (int k = 0; k < 8; ++k) columns[k] = sums[k];
-}
+struct SSse2Lanes {
+  using Vec = __m128i;
+  static constexpr int32_t kPixels = 4;
+  static Vec zero() { return _mm_setzero_si128(); }
+  static Vec load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+  static Vec add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+  static Vec high8(Vec v) { return _mm_srli_epi16(v, 8); }
+  static Vec takeOut(Vec all, Vec ga) { return _mm_sub_epi32(all, _mm_slli_epi32(ga, 8)); }
+};
+
+#include "document/thumbnail_column_sums.h"
 
 // Each half of the tile (16 columns, four steps of four pixels) is added
-// row by row, as thumbnail_sums_avx2.cpp adds a whole row: G and A in 16-bit
-// lanes, and the whole pixels in 32-bit lanes that may wrap, from which B and
-// R come out exactly once G and A are taken away.
+// row by row (thumbnail_column_sums.h), as thumbnail_sums_avx2.cpp adds a
+// whole row.
 void sumTileSpansSse2(const uint32_t* tile, int32_t y0, int32_t y1, const STileSpan* spans, size_t count,
                       int32_t* sums) {
   constexpr int32_t kHalf = 16;
@@ -74,12 +56,9 @@ void sumTileSpansSse2(const uint32_t* tile, int32_t y0, int32_t y1, const STileS
     for (size_t i = 0; i < count && !used; ++i) used = spans[i].x0 < half + kHalf && spans[i].x1 > half;
     if (!used) continue;
     __m128i columns[8];
-    addHalfRows(tile + half, y0, y1, columns);
+    addColumnRows<SSse2Lanes>(tile + half, y0, y1, columns);
+    const __m128i* br = columns;
     const __m128i* ga = columns + 4;
-    const __m128i br[4] = {_mm_sub_epi32(columns[0], _mm_slli_epi32(ga[0], 8)),
-                           _mm_sub_epi32(columns[1], _mm_slli_epi32(ga[1], 8)),
-                           _mm_sub_epi32(columns[2], _mm_slli_epi32(ga[2], 8)),
-                           _mm_sub_epi32(columns[3], _mm_slli_epi32(ga[3], 8))};
     for (size_t i = 0; i < count; ++i) {
       const int32_t x0 = spans[i].x0 > half ? spans[i].x0 : half;
       const int32_t x1 = spans[i].x1 < half + kHalf ? spans[i].x1 : half + kHalf;

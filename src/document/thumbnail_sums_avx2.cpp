@@ -1,13 +1,9 @@
 // A tile's span sums a whole row (four steps of eight pixels) at a time, in
-// three operations a step: G and A are shifted into 16-bit lanes and added,
-// and the whole pixels are added in 32-bit lanes that may wrap. Once G and A
-// (at most 32 x 255 each, so G never carries into A) are shifted back and
-// taken away, what the 32-bit lanes hold is B + 65,536 R, below 2^32: B and
-// R exactly, in 16-bit lanes. A span's columns are then picked by masking
-// whole steps' lanes (no scalar tail for spans that begin or end inside a
-// step) and added in 16-bit lanes (at most 4 x 32 x 255, below 32,768), and
-// a signed multiply-add by 1 and 0 widens each channel to 32 bits. Integer
-// sums: the same as one pixel at a time.
+// three operations a step (thumbnail_column_sums.h). A span's columns are
+// then picked by masking whole steps' lanes (no scalar tail for spans that
+// begin or end inside a step) and added in 16-bit lanes (at most 4 x 32 x
+// 255, below 32,768), and a signed multiply-add by 1 and 0 widens each
+// channel to 32 bits. Integer sums: the same as one pixel at a time.
 //
 // Everything compiled for AVX2 lives below the target switch and in an
 // unnamed namespace, so no shared inline function is ever built for AVX2.
@@ -29,48 +25,25 @@ namespace {
 
 constexpr int32_t kTileEdge = 32;
 
-// Rows y0 .. y1 - 1 into the column sums: columns[0 .. 3] the whole pixels
-// of each step (32-bit lanes that wrap), columns[4 .. 7] their G and A.
-// Not inlined: in a function of its own the compiler keeps the eight sums
-// in registers without copying each to another every row.
-[[gnu::noinline]] void addRows(const uint32_t* tile, int32_t y0, int32_t y1, __m256i* columns) {
-  __m256i all0 = _mm256_setzero_si256(), all1 = all0, all2 = all0, all3 = all0;
-  __m256i ga0 = all0, ga1 = all0, ga2 = all0, ga3 = all0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const __m256i* row = reinterpret_cast<const __m256i*>(tile + y * kTileEdge);
-    __m256i v0 = _mm256_loadu_si256(row), v1 = _mm256_loadu_si256(row + 1);
-    __m256i v2 = _mm256_loadu_si256(row + 2), v3 = _mm256_loadu_si256(row + 3);
-    // Each step loaded once: GCC would otherwise load it again into the
-    // 32-bit add, and two loads a step, not the adding, set the pace.
-    asm("" : "+x"(v0), "+x"(v1), "+x"(v2), "+x"(v3));
-    all0 = _mm256_add_epi32(all0, v0);
-    all1 = _mm256_add_epi32(all1, v1);
-    all2 = _mm256_add_epi32(all2, v2);
-    all3 = _mm256_add_epi32(all3, v3);
-    ga0 = _mm256_add_epi16(ga0, _mm256_srli_epi16(v0, 8));
-    ga1 = _mm256_add_epi16(ga1, _mm256_srli_epi16(v1, 8));
-    ga2 = _mm256_add_epi16(ga2, _mm256_srli_epi16(v2, 8));
-    ga3 = _mm256_add_epi16(ga3, _mm256_srli_epi16(v3, 8));
-  }
-  columns[0] = all0;
-  columns[1] = all1;
-  columns[2] = all2;
-  columns[3] = all3;
-  columns[4] = ga0;
-  columns[5] = ga1;
-  columns[6] = ga2;
-  columns[7] = ga3;
-}
+struct SAvx2Lanes {
+  using Vec = __m256i;
+  static constexpr int32_t kPixels = 8;
+  static Vec zero() { return _mm256_setzero_si256(); }
+  static Vec load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vec add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+  static Vec add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec high8(Vec v) { return _mm256_srli_epi16(v, 8); }
+  static Vec takeOut(Vec all, Vec ga) { return _mm256_sub_epi32(all, _mm256_slli_epi32(ga, 8)); }
+};
+
+#include "document/thumbnail_column_sums.h"
 
 void sumTileSpansAvx2(const uint32_t* tile, int32_t y0, int32_t y1, const STileSpan* spans, size_t count,
                       int32_t* sums) {
   __m256i columns[8];
-  addRows(tile, y0, y1, columns);
+  addColumnRows<SAvx2Lanes>(tile, y0, y1, columns);
+  const __m256i* br = columns;
   const __m256i* ga = columns + 4;
-  const __m256i br[4] = {_mm256_sub_epi32(columns[0], _mm256_slli_epi32(ga[0], 8)),
-                         _mm256_sub_epi32(columns[1], _mm256_slli_epi32(ga[1], 8)),
-                         _mm256_sub_epi32(columns[2], _mm256_slli_epi32(ga[2], 8)),
-                         _mm256_sub_epi32(columns[3], _mm256_slli_epi32(ga[3], 8))};
   const __m256i firstOfPair = _mm256_set1_epi32(1), secondOfPair = _mm256_set1_epi32(0x10000);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (size_t i = 0; i < count; ++i) {
