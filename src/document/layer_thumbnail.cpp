@@ -10,7 +10,7 @@
 #include "core/block_image.h"
 #include "core/parallel.h"
 #include "core/planes.h"
-#include "document/thumbnail_sums_avx2.h"
+#include "document/thumbnail_sums.h"
 
 namespace pg {
 
@@ -250,7 +250,12 @@ bool CThumbnailBoxSums::begin(int workers) {
   try {
     axisRuns(src_.X, src_.Width, thumb_.W, image_.W, columns_);
     axisRuns(src_.Y, src_.Height, thumb_.H, image_.H, rows_);
+    columnSpans_.assign(columns_.size(), {});
+    for (size_t c = 0; c < columns_.size(); ++c)
+      for (const SRun& run : columns_[c])
+        columnSpans_[c].push_back({run.from & (CBlockVMTC::kEdge - 1), (run.to & (CBlockVMTC::kEdge - 1)) + 1});
     sums_.assign(size_t(workers), std::vector<SSums>(size_t(thumb_.W) * size_t(thumb_.H)));
+    spanSums_ = tileSpanSums();
     return true;
   } catch (const std::bad_alloc&) {
     sums_.clear();
@@ -260,28 +265,39 @@ bool CThumbnailBoxSums::begin(int workers) {
 
 void CThumbnailBoxSums::addTile(int worker, int32_t column, int32_t row, const uint32_t* pixels) {
   std::vector<SSums>& sums = sums_[size_t(worker)];
-  const int32_t edge = CBlockVMTC::kEdge;
-  for (const SRun& ry : rows_[size_t(row)])
-    for (const SRun& rx : columns_[size_t(column)]) {
-      const int32_t x0 = rx.from & (edge - 1), x1 = (rx.to & (edge - 1)) + 1;
-      const int32_t y0 = ry.from & (edge - 1), y1 = (ry.to & (edge - 1)) + 1;
-      int64_t part[4] = {};
-      if (!avx2AddTileRect(pixels, x0, x1, y0, y1, part)) {
-        SBoxSums box;
-        for (int32_t y = y0; y < y1; ++y) addPixels(pixels + size_t(y) * size_t(edge) + size_t(x0), x1 - x0, box);
-        box.flush();
-        part[0] = box.b;
-        part[1] = box.g;
-        part[2] = box.r;
-        part[3] = box.a;
+  const std::vector<SRun>& across = columns_[size_t(column)];
+  const STileSpan* spans = columnSpans_[size_t(column)].data();
+  const int32_t inTile = CBlockVMTC::kEdge - 1;
+  // A tile lies across one to three boxes each way: its rows are summed
+  // once per row run and split into all its column runs at once. Only a
+  // thumbnail far wider than the image has more column runs in a tile than
+  // one call takes; its rows are then summed once per batch.
+  constexpr size_t kSpansPerCall = 64;
+  int32_t part[4 * kSpansPerCall];
+  for (size_t first = 0; first < across.size(); first += kSpansPerCall) {
+    const size_t count = std::min(kSpansPerCall, across.size() - first);
+    for (const SRun& ry : rows_[size_t(row)]) {
+      spanSums_(pixels, ry.from & inTile, (ry.to & inTile) + 1, spans + first, count, part);
+      SSums* line = sums.data() + size_t(ry.box) * size_t(thumb_.W);
+      for (size_t i = 0; i < count; ++i) {
+        const SRun& rx = across[first + i];
+        const int64_t w = rx.weight * ry.weight;
+        SSums& s = line[size_t(rx.box)];
+        const int32_t* p = part + 4 * i;
+        if (w == 1) {  // all but the boxes' reads past the image's edges
+          s.b += p[0];
+          s.g += p[1];
+          s.r += p[2];
+          s.a += p[3];
+        } else {
+          s.b += p[0] * w;
+          s.g += p[1] * w;
+          s.r += p[2] * w;
+          s.a += p[3] * w;
+        }
       }
-      const int64_t w = rx.weight * ry.weight;
-      SSums& s = sums[size_t(ry.box) * size_t(thumb_.W) + size_t(rx.box)];
-      s.b += part[0] * w;
-      s.g += part[1] * w;
-      s.r += part[2] * w;
-      s.a += part[3] * w;
     }
+  }
 }
 
 void CThumbnailBoxSums::addUniform(int worker, int32_t column, int32_t row, uint32_t colour) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "document/thumbnail_sums.h"
 
 namespace pg {
 
@@ -47,6 +48,8 @@ class CThumbnailBoxSums {
 
   // Takes the sums of workers threads (workers 0 .. workers - 1); false when
   // the sizes leave nothing to sum or memory failed: nothing may be added then.
+  // The tiles are summed by the widest version the row kernels' level allows
+  // when it is called.
   [[nodiscard]] bool begin(int workers);
   // Adds the committed tile at (column, row) of the tile grid, its 32 x 32
   // pixels row by row, into the worker's sums.
@@ -79,7 +82,9 @@ class CThumbnailBoxSums {
   SRectXYWH src_;
   SSize thumb_;
   Axis columns_, rows_;
+  std::vector<std::vector<STileSpan>> columnSpans_;  // columns_' runs as columns of their tiles
   std::vector<std::vector<SSums>> sums_;  // per worker, per box (row by row)
+  TileSpanSums spanSums_ = nullptr;       // the widest version at begin()'s kernel level
   bool complete_ = false;
 };
 

@@ -1,21 +1,21 @@
-// A tile rectangle's channel sums in 16-bit lanes, eight pixels a step: each
-// step adds two values of at most 255 to every lane, and a tile's row holds
-// at most four steps, so the lanes of a whole tile (32 rows) stay below
-// 65,536 and are emptied into the sums once. Integer sums: the same as one
-// pixel at a time.
+// A tile's span sums a whole row (four steps of eight pixels) at a time, in
+// three operations a step (thumbnail_column_sums.h). A span's columns are
+// then picked by masking whole steps' lanes (no scalar tail for spans that
+// begin or end inside a step) and added in 16-bit lanes (at most 4 x 32 x
+// 255, below 32,768), and a signed multiply-add by 1 and 0 widens each
+// channel to 32 bits. Integer sums: the same as one pixel at a time.
 //
 // Everything compiled for AVX2 lives below the target switch and in an
 // unnamed namespace, so no shared inline function is ever built for AVX2.
-#include "document/thumbnail_sums_avx2.h"
-
 #include "core/blend_rows.h"
+#include "document/thumbnail_sums.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else  // no AVX2 on this target: the caller sums every rectangle
+#else  // GCC
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #endif
@@ -25,76 +25,71 @@ namespace {
 
 constexpr int32_t kTileEdge = 32;
 
-void addTileRectAvx2(const uint32_t* tile, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int64_t* sums) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i wide = zero;                  // B, G, R, A of pixel pairs, eight pixels a step
-  __m128i narrow = _mm_setzero_si128();  // a step of four pixels at a row's end
-  const int32_t steps8 = (x1 - x0) / 8;
-  const bool four = (x1 - x0) % 8 >= 4;
-  const int32_t tail = x0 + steps8 * 8 + (four ? 4 : 0);
-  int64_t b = 0, g = 0, r = 0, a = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    const uint32_t* row = tile + y * kTileEdge;
-    for (int32_t k = 0; k < steps8; ++k) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x0 + k * 8));
-      wide = _mm256_add_epi16(wide, _mm256_add_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero)));
+struct SAvx2Lanes {
+  using Vec = __m256i;
+  static constexpr int32_t kPixels = 8;
+  static Vec zero() { return _mm256_setzero_si256(); }
+  static Vec load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vec add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+  static Vec add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+  static Vec high8(Vec v) { return _mm256_srli_epi16(v, 8); }
+  static Vec takeOut(Vec all, Vec ga) { return _mm256_sub_epi32(all, _mm256_slli_epi32(ga, 8)); }
+};
+
+#include "document/thumbnail_column_sums.h"
+
+void sumTileSpansAvx2(const uint32_t* tile, int32_t y0, int32_t y1, const STileSpan* spans, size_t count,
+                      int32_t* sums) {
+  __m256i columns[8];
+  addColumnRows<SAvx2Lanes>(tile, y0, y1, columns);
+  const __m256i* br = columns;
+  const __m256i* ga = columns + 4;
+  const __m256i firstOfPair = _mm256_set1_epi32(1), secondOfPair = _mm256_set1_epi32(0x10000);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t x0 = spans[i].x0, x1 = spans[i].x1;
+    const __m256i from = _mm256_set1_epi32(x0 - 1), to = _mm256_set1_epi32(x1);
+    __m256i sumBR = _mm256_setzero_si256(), sumGA = sumBR;
+    for (int32_t k = x0 >> 3; k <= (x1 - 1) >> 3; ++k) {
+      __m256i stepBR = br[k], stepGA = ga[k];
+      if (8 * k < x0 || 8 * k + 8 > x1) {  // the span ends inside this step
+        const __m256i x = _mm256_add_epi32(lane, _mm256_set1_epi32(8 * k));
+        const __m256i in = _mm256_and_si256(_mm256_cmpgt_epi32(x, from), _mm256_cmpgt_epi32(to, x));
+        stepBR = _mm256_and_si256(stepBR, in);
+        stepGA = _mm256_and_si256(stepGA, in);
+      }
+      sumBR = _mm256_add_epi16(sumBR, stepBR);
+      sumGA = _mm256_add_epi16(sumGA, stepGA);
     }
-    if (four) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x0 + steps8 * 8));
-      const __m128i z = _mm_setzero_si128();
-      narrow = _mm_add_epi16(narrow, _mm_add_epi16(_mm_unpacklo_epi8(v, z), _mm_unpackhi_epi8(v, z)));
-    }
-    for (int32_t x = tail; x < x1; ++x) {
-      const uint32_t p = row[x];
-      b += p & 0xFF;
-      g += (p >> 8) & 0xFF;
-      r += (p >> 16) & 0xFF;
-      a += p >> 24;
-    }
+    const __m256i b = _mm256_madd_epi16(sumBR, firstOfPair), r = _mm256_madd_epi16(sumBR, secondOfPair);
+    const __m256i g = _mm256_madd_epi16(sumGA, firstOfPair), a = _mm256_madd_epi16(sumGA, secondOfPair);
+    // Eight lanes of each channel into one lane each: B, G, R, A.
+    const __m256i quarters = _mm256_hadd_epi32(_mm256_hadd_epi32(b, g), _mm256_hadd_epi32(r, a));
+    const __m128i total = _mm_add_epi32(_mm256_castsi256_si128(quarters), _mm256_extracti128_si256(quarters, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 4 * i), total);
   }
-  alignas(32) uint16_t w[16];
-  alignas(16) uint16_t n[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(w), wide);
-  _mm_store_si128(reinterpret_cast<__m128i*>(n), narrow);
-  for (int i = 0; i < 16; i += 4) {
-    b += w[i];
-    g += w[i + 1];
-    r += w[i + 2];
-    a += w[i + 3];
-  }
-  for (int i = 0; i < 8; i += 4) {
-    b += n[i];
-    g += n[i + 1];
-    r += n[i + 2];
-    a += n[i + 3];
-  }
-  sums[0] += b;
-  sums[1] += g;
-  sums[2] += r;
-  sums[3] += a;
 }
 
 }  // namespace
-
-bool avx2AddTileRect(const uint32_t* tile, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int64_t* sums) {
-  if (!rowKernelsUseAvx2()) return false;
-  addTileRectAvx2(tile, x0, x1, y0, y1, sums);
-  return true;
-}
-
 }  // namespace pg
 
 #if defined(__clang__)
 #pragma clang attribute pop
-#else  // no AVX2 on this target: the caller sums every rectangle
+#else  // GCC
 #pragma GCC pop_options
 #endif
 
-#else  // no AVX2 on this target: the caller sums every rectangle
+namespace pg {
+
+TileSpanSums avx2TileSpanSums() { return rowKernelsUseAvx2() ? &sumTileSpansAvx2 : nullptr; }
+
+}  // namespace pg
+
+#else  // no AVX2 on this target: the other versions serve
 
 namespace pg {
 
-bool avx2AddTileRect(const uint32_t*, int32_t, int32_t, int32_t, int32_t, int64_t*) { return false; }
+TileSpanSums avx2TileSpanSums() { return nullptr; }
 
 }  // namespace pg
 

@@ -13,6 +13,7 @@
 #include "core/blend_rows.h"
 #include "core/parallel.h"
 #include "core/planes.h"
+#include "document/thumbnail_sums.h"
 
 namespace pg {
 namespace {
@@ -59,6 +60,14 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
       // one box, and never overflow.
       {"saturated boxes wider than the lanes hold", 4200, 700, {0, 0, 4200, 700}, {1, 2}, 1, 1, true},
       {"saturated boxes past the edges", 300, 200, {-100, -90, 500, 400}, {3, 2}, 1, 1, true},
+      // Boxes of 33 pixels 32.26 apart: their edges fall at every offset
+      // inside a tile, and neighbours share a column and a row.
+      {"box edges at every offset in a tile", 1000, 1000, {0, 0, 1000, 1000}, {31, 31}, 1, 1, false},
+      {"thumbnail as large as the image", 70, 45, {0, 0, 70, 45}, {70, 45}, 2, 2, false},
+      // Hundreds of one-pixel boxes in one tile column: more runs than one
+      // call of the tile sums takes.
+      {"thumbnail far wider than the image", 40, 30, {0, 0, 40, 30}, {300, 9}, 1, 1, true},
+      {"one-pixel boxes past the edges", 40, 30, {-5, -3, 50, 40}, {300, 90}, 2, 1, false},
   };
   std::mt19937 rng(11);
   for (const Case& c : cases) {
@@ -119,6 +128,44 @@ TEST(LayerThumbnail, BoxAverageMatchesThePlainReference) {
       }
     }
   }
+}
+
+// The tile sums at every version against the plain ones: every span of
+// columns at once (each start and end 0 .. 32, so within and across the
+// vector steps), for rows starting at every offset, on noise and on
+// saturated pixels (the 16-bit lanes' largest, and the wrapping 32-bit
+// lanes' most carries). The AVX2 version is there exactly when the row
+// kernels are at the AVX2 level.
+TEST(LayerThumbnail, TileSpanSumsMatchThePlainSums) {
+  std::vector<STileSpan> spans;
+  for (int32_t x0 = 0; x0 < 32; ++x0)
+    for (int32_t x1 = x0 + 1; x1 <= 32; ++x1) spans.push_back({x0, x1});
+  std::mt19937 rng(17);
+  std::vector<uint32_t> noise(1024), saturated(1024, 0xFFFFFFFFu);
+  for (uint32_t& p : noise) p = rng();
+  std::vector<int32_t> plain(4 * spans.size()), fast(4 * spans.size());
+  for (const std::vector<uint32_t>* tile : {&noise, &saturated})
+    for (int32_t y0 = 0; y0 < 32; ++y0)
+      for (const int32_t y1 : {y0 + 1, std::min(y0 + 7, 32), 32}) {
+        plainSumTileSpans(tile->data(), y0, y1, spans.data(), spans.size(), plain.data());
+        if (const TileSpanSums sse2 = sse2TileSpanSums()) {
+          std::fill(fast.begin(), fast.end(), -1);
+          sse2(tile->data(), y0, y1, spans.data(), spans.size(), fast.data());
+          ASSERT_EQ(fast, plain) << "SSE2, rows " << y0 << ".." << y1;
+        }
+        for (int level = 0; level <= kRowKernelTopLevel; ++level) {
+          const int oldLevel = setRowKernelLevel(level);
+          const TileSpanSums avx2 = avx2TileSpanSums();
+          const bool expected = rowKernelsUseAvx2();
+          setRowKernelLevel(oldLevel);
+          ASSERT_EQ(avx2 != nullptr, expected) << "level " << level;
+          if (avx2 != nullptr) {
+            std::fill(fast.begin(), fast.end(), -1);
+            avx2(tile->data(), y0, y1, spans.data(), spans.size(), fast.data());
+            ASSERT_EQ(fast, plain) << "AVX2, rows " << y0 << ".." << y1;
+          }
+        }
+      }
 }
 
 TEST(LayerThumbnail, UpdatingAChangedRectangleMatchesAWholeUpdate) {
