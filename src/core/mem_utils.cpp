@@ -9,10 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
-#include <vector>
 
-#include "core/block_pool.h"
-#include "core/parallel.h"
 #include "platform/memory_budget.h"
 
 namespace pg {
@@ -61,82 +58,6 @@ void populate(void* p, size_t bytes) {
 #endif
 }
 
-// Blocks of kMappedBlockBytes and more are mapped on their own instead of
-// taken from the allocator. The allocator maps such a block itself only while
-// no freed memory in its heap can hold it; served from the heap, the block is
-// cleared byte by byte on one thread after the system has cleared its fresh
-// pages, which is twice the work (a 4000 x 3000 composite: 85 ms). A mapping
-// of our own is zero already, and its pages are made present on every core.
-// What a block of that size is made present in, a piece to each thread.
-constexpr size_t kPopulatePieceBytes = size_t{4} << 20;
-
-// The blocks mapped on their own, with their mapped sizes: freeBlock must
-// tell them from the allocator's. A handful at most (documents' composites).
-struct SMappedBlocks {
-  std::mutex lock;
-  std::vector<std::pair<void*, size_t>> blocks;
-};
-
-SMappedBlocks& mapped() {
-  static SMappedBlocks m;
-  return m;
-}
-
-size_t wholePagesOf(size_t bytes) {
-  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
-}
-
-// A zero-filled mapping of bytes with its pages present, or nullptr.
-void* mapBlock(size_t bytes) {
-  const size_t span = wholePagesOf(bytes);
-  uint8_t* p = mapAlignedPages(span);
-  if (p == nullptr) return nullptr;
-  SMappedBlocks& m = mapped();
-  try {
-    const std::lock_guard<std::mutex> guard(m.lock);
-    m.blocks.emplace_back(p, span);
-  } catch (const std::bad_alloc&) {
-    ::munmap(p, span);
-    return nullptr;
-  }
-  const auto pieces = static_cast<int64_t>((span + kPopulatePieceBytes - 1) / kPopulatePieceBytes);
-  (void)parallelFor(pieces, [&](int64_t i, int) {  // a hint: pages not had now come at the first touch
-    const size_t at = size_t(i) * kPopulatePieceBytes;
-    populate(p + at, std::min(kPopulatePieceBytes, span - at));
-  });
-  return p;
-}
-
-// Unmaps p when it is a block mapped on its own; false when it is not one.
-bool unmapBlock(void* p) {
-  // The mappings start on a large page's boundary; the allocator's blocks
-  // lie just past a header and almost never do, so most frees skip the lock.
-  constexpr uintptr_t kBoundary = uintptr_t{CTilePool::kBlocksPerChunk} * CTilePool::kBlockBytes - 1;
-  if ((reinterpret_cast<uintptr_t>(p) & kBoundary) != 0) return false;
-  size_t span = 0;
-  {
-    SMappedBlocks& m = mapped();
-    const std::lock_guard<std::mutex> guard(m.lock);
-    const auto it = std::find_if(m.blocks.begin(), m.blocks.end(), [p](const auto& b) { return b.first == p; });
-    if (it == m.blocks.end()) return false;
-    span = it->second;
-    *it = m.blocks.back();
-    m.blocks.pop_back();
-  }
-  ::munmap(p, span);
-  return true;
-}
-
-// The size a block was mapped with, 0 when p is not one.
-size_t mappedSize(const void* p) {
-  SMappedBlocks& m = mapped();
-  const std::lock_guard<std::mutex> guard(m.lock);
-  for (const auto& b : m.blocks)
-    if (b.first == p) return b.second;
-  return 0;
-}
-
 // The one kept block (see keepBlock); blocks are had and freed on any thread.
 struct SKeptBlock {
   std::mutex lock;
@@ -163,7 +84,7 @@ void* takeKept(size_t bytes) {
     p = std::exchange(k.block, nullptr);
     if (fits) return p;
   }
-  freeBlock(p);
+  std::free(p);
   return nullptr;
 }
 
@@ -185,12 +106,6 @@ void* allocBlock(size_t bytes) noexcept {
   if (bytes >= kPopulateBytes) {
     if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
   }
-  if (bytes >= kMappedBlockBytes) {
-    if (void* p = mapBlock(bytes)) return p;
-    if (keptBlockBytes() == 0) return nullptr;
-    releaseKeptBlock();  // memory wanted here rather than kept
-    return mapBlock(bytes);
-  }
   void* p = std::calloc(bytes, 1);
   if (p == nullptr && keptBlockBytes() != 0) {
     releaseKeptBlock();  // memory wanted here rather than kept
@@ -203,14 +118,14 @@ void* allocBlock(size_t bytes) noexcept {
 void keepBlock(void* p, size_t bytes) noexcept {
   if (p == nullptr) return;
   if (bytes < kPopulateBytes || bytes > keptBlockLimit()) {
-    freeBlock(p);
+    std::free(p);
     return;
   }
   SKeptBlock& k = kept();
   {
     const std::lock_guard<std::mutex> guard(k.lock);
     if (k.block != nullptr) {
-      freeBlock(p);
+      std::free(p);
       return;
     }
   }
@@ -221,7 +136,7 @@ void keepBlock(void* p, size_t bytes) noexcept {
   std::memset(p, 0, bytes);
   const std::lock_guard<std::mutex> guard(k.lock);
   if (k.block != nullptr) {  // another thread kept one meanwhile
-    freeBlock(p);
+    std::free(p);
     return;
   }
   k.block = p;
@@ -236,7 +151,7 @@ void releaseKeptBlock() noexcept {
     p = std::exchange(k.block, nullptr);
     k.bytes = 0;
   }
-  freeBlock(p);
+  std::free(p);
 }
 
 size_t keptBlockBytes() noexcept {
@@ -247,17 +162,10 @@ size_t keptBlockBytes() noexcept {
 
 void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept {
   if (newBytes == 0) {
-    freeBlock(p);
+    std::free(p);
     return nullptr;
   }
   if (p == nullptr) return allocBlock(newBytes);
-  if (mappedSize(p) != 0) {  // not the allocator's to resize
-    void* q = allocBlock(newBytes);
-    if (q == nullptr) return nullptr;
-    std::memcpy(q, p, std::min(oldBytes, newBytes));
-    freeBlock(p);
-    return q;
-  }
   if (refusedByHook(newBytes)) return nullptr;
   void* q = std::realloc(p, newBytes);
   if (q == nullptr) return nullptr;
@@ -265,10 +173,7 @@ void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept {
   return q;
 }
 
-void freeBlock(void* p) noexcept {
-  if (p != nullptr && unmapBlock(p)) return;
-  std::free(p);
-}
+void freeBlock(void* p) noexcept { std::free(p); }
 
 void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) noexcept {
   // Only pages wholly inside the range, which lies inside the block: the

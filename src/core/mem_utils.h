@@ -42,9 +42,6 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
 // as freeBlock frees it. p must come from allocBlock (or reallocBlock) with
 // exactly `bytes` bytes; nullptr is allowed.
 inline constexpr size_t kPopulateBlockBytes = size_t{4} << 20;
-// Blocks from this size up are mappings of their own (a document's
-// composite), zero and made present on every core when taken.
-inline constexpr size_t kMappedBlockBytes = size_t{32} << 20;
 inline constexpr size_t kKeptBlockMaxBytes = size_t{256} << 20;
 void keepBlock(void* p, size_t bytes) noexcept;
 // Frees the kept block, if any (memory wanted elsewhere, or a test or

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -88,48 +87,6 @@ bool allZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] != 0) return false;
   return true;
-}
-
-// Around the size from which blocks are mappings of their own: each comes
-// zero-filled however dirty the memory freed before it was, keeps its bytes
-// and zero-fills its growth through reallocBlock across the size, and is
-// kept and given back like any other.
-TEST(MemUtils, LargeBlocksAreZeroFilledAndResizeAcrossTheMappedSize) {
-  releaseKeptBlock();
-  for (const size_t bytes : {kMappedBlockBytes - 4096, kMappedBlockBytes, kMappedBlockBytes + 4099}) {
-    SCOPED_TRACE(bytes);
-    for (int round = 0; round < 2; ++round) {  // the second reuses what the first freed
-      auto* p = static_cast<uint8_t*>(allocBlock(bytes));
-      ASSERT_NE(p, nullptr);
-      ASSERT_TRUE(allZero(p, bytes));
-      std::memset(p, 0x5A, bytes);
-      freeBlock(p);
-    }
-    for (const size_t grown : {kPopulateBlockBytes, bytes + kMappedBlockBytes / 2}) {
-      auto* p = static_cast<uint8_t*>(allocBlock(bytes));
-      ASSERT_NE(p, nullptr);
-      std::memset(p, 0xC3, bytes);
-      auto* q = static_cast<uint8_t*>(reallocBlock(p, bytes, grown));
-      ASSERT_NE(q, nullptr);
-      const size_t kept = std::min(bytes, grown);
-      EXPECT_EQ(q[0], 0xC3);
-      EXPECT_EQ(q[kept - 1], 0xC3);
-      if (grown > bytes) {
-        EXPECT_TRUE(allZero(q + bytes, grown - bytes));
-      }
-      freeBlock(q);
-    }
-  }
-  auto* p = static_cast<uint8_t*>(allocBlock(kMappedBlockBytes + 4099));
-  ASSERT_NE(p, nullptr);
-  std::memset(p, 0x11, kMappedBlockBytes + 4099);
-  keepBlock(p, kMappedBlockBytes + 4099);
-  auto* q = static_cast<uint8_t*>(allocBlock(kMappedBlockBytes + 4099));
-  EXPECT_EQ(q, p);
-  EXPECT_TRUE(allZero(q, kMappedBlockBytes + 4099));
-  keepBlock(q, kMappedBlockBytes + 4099);
-  releaseKeptBlock();  // unmapped, not handed to the allocator
-  EXPECT_EQ(keptBlockBytes(), 0u);
 }
 
 TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
