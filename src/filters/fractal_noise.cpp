@@ -165,8 +165,7 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
                              : cellSpan(rows, step, int64_t{needed_.Top} - grow, int64_t{needed_.Bottom} + grow);
   const SCellSpan xs = whole ? SCellSpan{0, cols}
                              : cellSpan(cols, step, int64_t{needed_.Left} - grow, int64_t{needed_.Right} + grow);
-  // The items neither allocate nor throw: the run always completes.
-  (void)parallelFor(ys.count, [&](int64_t k, int) {
+  const auto rowOfCells = [&](int64_t k, int) {
     const int32_t r = (ys.first + static_cast<int32_t>(k)) % rows;
     // The columns in at most two runs (they may wrap), each from the state
     // the walk in order reaches at its first cell.
@@ -178,7 +177,16 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
       row(r * step, c * step, n, own);
       done += n;
     }
-  });
+  };
+  if (halfStep == 0) {
+    // Cells of one pixel (a plane two points wide and high) write the very
+    // points the next row's cells read: only the walk in order gives one
+    // answer, the same at every thread count.
+    for (int64_t k = 0; k < ys.count; ++k) rowOfCells(k, 0);
+  } else {
+    // The items neither allocate nor throw: the run always completes.
+    (void)parallelFor(ys.count, rowOfCells);
+  }
   const uint64_t all = uint64_t(rows) * perRow;
   random.State = filterRandomStateAfter(start.State, all);
   random.Count = start.Count + static_cast<uint32_t>(all);
