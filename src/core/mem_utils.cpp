@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/parallel.h"
 #include "platform/memory_budget.h"
 
 namespace pg {
@@ -35,24 +36,32 @@ bool wholePages(void* p, size_t bytes, uintptr_t& start, uintptr_t& end) {
 }
 
 // A large block is nearly always written whole soon (a plane, a composite):
-// its pages are made present in one call, large pages where the system has
+// its pages are made present a piece at a time, large pages where the system has
 // them, since a fault per small page on first touch costs far more, on
 // virtual machines above all (even for pages already made present). Where
 // the system cannot, the pages come on first touch as before.
 constexpr size_t kPopulateBytes = kPopulateBlockBytes;
 
-void populate(void* p, size_t bytes) {
+void hugePageHint(void* p, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  uintptr_t start = 0, end = 0;
+  if (!wholePages(p, bytes, start, end)) return;
+  // A hint: refused, the pages are smaller.
+  (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  // Without madvise there is nothing to hint.
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+void populatePages(void* p, size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
   uintptr_t start = 0, end = 0;
   if (!wholePages(p, bytes, start, end)) return;
-#if defined(MADV_HUGEPAGE)
-  // A hint: refused, the pages are smaller.
-  (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
   // A hint: refused, the pages are had at first touch.
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #else
-  // Without madvise there is nothing to hint.
   (void)p;
   (void)bytes;
 #endif
@@ -99,20 +108,48 @@ size_t keptBlockLimit() {
   return limit;
 }
 
+// A large block is cleared here rather than by calloc: calloc clears a block
+// it serves from freed heap memory on the calling thread, after the pages
+// were already made present (and cleared) by the system. Here the pages are
+// made present and cleared a piece at a time on every core, so that neither
+// waits on the other and a 48 MB composite costs half the time on two cores.
+constexpr size_t kClearPieceBytes = size_t{2} << 20;
+
+void populateAndClear(void* p, size_t bytes) noexcept {
+  hugePageHint(p, bytes);
+  auto* bytesAt = static_cast<uint8_t*>(p);
+  const auto clearPiece = [&](int64_t i, int) {
+    const size_t at = size_t(i) * kClearPieceBytes;
+    const size_t n = std::min(kClearPieceBytes, bytes - at);
+    populatePages(bytesAt + at, n);
+    std::memset(bytesAt + at, 0, n);
+  };
+  const auto pieces = static_cast<int64_t>((bytes + kClearPieceBytes - 1) / kClearPieceBytes);
+  bool cleared = false;
+  try {
+    cleared = parallelFor(pieces, clearPiece);
+  } catch (...) {  // no threads to be had: the caller's thread clears it alone
+  }
+  if (!cleared) std::memset(p, 0, bytes);
+}
+
+void* allocLargeBlock(size_t bytes) noexcept {
+  if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
+  void* p = std::malloc(bytes);
+  if (p == nullptr && keptBlockBytes() != 0) {
+    releaseKeptBlock();  // memory wanted here rather than kept
+    p = std::malloc(bytes);
+  }
+  if (p != nullptr) populateAndClear(p, bytes);
+  return p;
+}
+
 }  // namespace
 
 void* allocBlock(size_t bytes) noexcept {
   if (bytes == 0 || refusedByHook(bytes)) return nullptr;
-  if (bytes >= kPopulateBytes) {
-    if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
-  }
-  void* p = std::calloc(bytes, 1);
-  if (p == nullptr && keptBlockBytes() != 0) {
-    releaseKeptBlock();  // memory wanted here rather than kept
-    p = std::calloc(bytes, 1);
-  }
-  if (p != nullptr && bytes >= kPopulateBytes) populate(p, bytes);
-  return p;
+  if (bytes >= kPopulateBytes) return allocLargeBlock(bytes);
+  return std::calloc(bytes, 1);
 }
 
 void keepBlock(void* p, size_t bytes) noexcept {
@@ -133,7 +170,7 @@ void keepBlock(void* p, size_t bytes) noexcept {
   // pages are not marked free (MADV_FREE): the first writes into such pages
   // in the next composition cost about half of what making them present
   // again does, which is the saving this block is kept for.
-  std::memset(p, 0, bytes);
+  populateAndClear(p, bytes);  // its pages are present: this only clears them
   const std::lock_guard<std::mutex> guard(k.lock);
   if (k.block != nullptr) {  // another thread kept one meanwhile
     std::free(p);

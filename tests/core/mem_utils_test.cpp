@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel.h"
+
 namespace pg {
 namespace {
 
@@ -131,6 +133,28 @@ TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(allZero(fresh, kBytes));
   freeBlock(fresh);
+}
+
+
+// A large block is cleared by pieces on several threads, not by calloc: one
+// that reuses memory this process wrote and freed must still come back all
+// zero, its last short piece included, however many threads clear it.
+TEST(MemUtils, LargeBlocksOverFreedDirtyMemoryComeBackZeroed) {
+  releaseKeptBlock();
+  const int before = parallelWorkers();
+  for (const int workers : {1, 3}) {
+    for (const size_t bytes : {kPopulateBlockBytes, kPopulateBlockBytes + 3, 3 * kPopulateBlockBytes + 4097}) {
+      setParallelWorkers(workers);
+      for (int round = 0; round < 3; ++round) {  // the allocator hands the freed memory back
+        auto* p = static_cast<uint8_t*>(allocBlock(bytes));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(allZero(p, bytes)) << workers << " threads, " << bytes << " bytes, round " << round;
+        std::memset(p, 0xA5, bytes);
+        freeBlock(p);
+      }
+    }
+  }
+  setParallelWorkers(before);
 }
 
 }  // namespace
