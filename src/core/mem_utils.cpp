@@ -110,9 +110,9 @@ size_t keptBlockLimit() {
 
 // A large block is cleared here rather than by calloc: calloc clears a block
 // it serves from freed heap memory on the calling thread, after the pages
-// were already made present (and cleared) by the system. Here the pages are
-// made present and cleared a piece at a time on every core, so that neither
-// waits on the other and a 48 MB composite costs half the time on two cores.
+// were already made present (and cleared) by the system, while the other
+// cores idle. Here the pages are made present and cleared a piece at a time
+// on every core: a 48 MB composite costs half the time on two cores.
 constexpr size_t kClearPieceBytes = size_t{2} << 20;
 
 void populateAndClear(void* p, size_t bytes) noexcept {
