@@ -35,7 +35,7 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
 // exactly that size, so that its pages need not be made present again. The
 // block is zero-filled when kept (allocBlock's promise holds without a fill
 // at the allocation). One block at most, of kPopulateBlockBytes to
-// kKeptBlockMaxBytes (and no more than 1/32 of the machine's memory), with
+// kKeptBlockMaxBytes (and no more than 1/32 of the memory the process may use), with
 // its pages present: it is given back when a block of kPopulateBlockBytes or
 // more of another size is asked for, when an allocation fails and by
 // releaseKeptBlock. A block outside those sizes, or a second one, is freed

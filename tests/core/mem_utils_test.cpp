@@ -143,8 +143,8 @@ TEST(MemUtils, LargeBlocksOverFreedDirtyMemoryComeBackZeroed) {
   releaseKeptBlock();
   const int before = parallelWorkers();
   for (const int workers : {1, 3}) {
+    setParallelWorkers(workers);
     for (const size_t bytes : {kPopulateBlockBytes, kPopulateBlockBytes + 3, 3 * kPopulateBlockBytes + 4097}) {
-      setParallelWorkers(workers);
       for (int round = 0; round < 3; ++round) {  // the allocator hands the freed memory back
         auto* p = static_cast<uint8_t*>(allocBlock(bytes));
         ASSERT_NE(p, nullptr);
