@@ -279,7 +279,6 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   TStatusPanels* status_ = nullptr;
   QTimer timer_;
   bool modalDialogOpen_ = false;
-  bool textLoopRunning_ = false;
   SizePanelChoice sizeChoice_ = SizePanelChoice::ImageSize;
 
   // The dab renderer every document's pen engine paints with; it outlives
