@@ -18,6 +18,7 @@
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "app/qt/web_page_commands.h"
 #include "app/qt/widget_dock_view.h"
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
@@ -271,6 +272,11 @@ void TMainForm::bindReplayCommands() {
     a.bind(
         c.action, [this, wait = c.wait] { setEventWait(wait); },
         [&c] { return SActionState{true, eventWaitChecked(c, appProfile().eventWait)}; }, true);
+  // The upload page and the home page: enabled as the open command is.
+  bindWebPageCommands(a, [this] {
+    TDrawWindowWidget* w = activeDrawWindow();
+    return w == nullptr || w->window().isIdle();
+  });
 }
 
 void TMainForm::replayTick() {
