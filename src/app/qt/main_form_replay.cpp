@@ -25,6 +25,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/replay_display.h"
+#include "document/paper.h"
 #include "io/qt/file_dialog.h"
 #include "replay/replay_types.h"
 #include "toolwin/qt/event_view.h"
@@ -339,6 +340,9 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
     // A native file keeps its name off the replaying window: no save goes
     // over the file that is being replayed.
     if (!legacy && kind != FileKind::Native) w->window().setFileName(p);
+    // The window was made before the document's size was read: it opens
+    // around the picture now, whichever command opened the recording.
+    fitDrawWindow(*w, w->window().paper().width(), w->window().paper().height());
     return w;
   }
   // The reason was shown; the window that was made for it goes.
