@@ -135,6 +135,7 @@ enum ResDialogText : uint32_t {
   kResScanArea = 68912,
   kResScanNetwork = 68913,
   kResNoWebAddress = 68930,
+  kResScanReading = 68931,
 };
 
 }  // namespace pg
