@@ -176,7 +176,7 @@
   X(ActEventOpen, Event, "Ctrl+Alt+O", false) \
   X(ActEventSaveAs, Event, "Ctrl+Alt+S", false) \
   X(ActEventRecStop, Event, "", false) \
-  X(ActEventUpload, Event, "", true) \
+  X(ActEventUpload, Event, "", false) \
   X(ActEventPause, Event, "", false) \
   X(ActEventStep, Event, "Ctrl+Return", false) \
   X(ActEventStop, Event, "Shift+Ctrl+Return", false) \
@@ -191,7 +191,7 @@
   X(ActEventWait8, Event, "", false) \
   X(ActEventWait9, Event, "", false) \
   X(actOpenHtmlHelp, None, "F1", false) \
-  X(actWebHomePage, None, "", true) \
+  X(actWebHomePage, None, "", false) \
   X(actAboutBox, None, "", false) \
   X(actLangJapanese, None, "", true) \
   X(actLangEnglish, None, "", true) \

@@ -6,6 +6,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "document/color_range.h"
+#include "document/color_range_selection.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -28,6 +29,11 @@ int32_t CColorRangePreview::docHeight() const { return doc_.height(); }
 
 bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   composed_ = composed;
+  // The window's composite may carry the grid: the picture is composed anew.
+  if (!composed)
+    composedSource_.FreeData();
+  else if (!composeColorRangeSource(doc_, composedSource_))
+    return false;
   const int32_t w = doc_.width(), h = doc_.height();
   // The whole picture fits the preview with its shape kept.
   const int32_t pw = std::max(1, w >= h ? kSide : static_cast<int32_t>(int64_t{kSide} * w / std::max(h, 1)));
@@ -69,8 +75,8 @@ TRect CColorRangePreview::viewCentre() const {
 
 uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
   if (composed_) {
-    const TMTC& c = doc_.composite();
-    if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y) | 0xFF000000u;
+    const TMTC& c = composedSource_;
+    if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y);
     return 0;
   }
   const CLayerData* layer = doc_.getLayer(layerIndex_);

@@ -44,7 +44,8 @@ class CColorRangePreview {
   TRect viewCentre() const;
 
   // A pixel of the source at a document point (alpha 255 for the composed
-  // picture); the source's pixels of a rectangle.
+  // picture, which is the picture recomposed without the grid, as the apply
+  // takes it); the source's pixels of a rectangle.
   uint32_t sourcePixel(int32_t x, int32_t y) const;
   [[nodiscard]] bool sourcePixels(const TRect& r, TMTC& out) const;
 
@@ -63,6 +64,8 @@ class CColorRangePreview {
   int32_t layerIndex_;
   uint32_t resetColour_;
   bool composed_ = false;
+  // The composed picture at full size while it is the source.
+  TMTC composedSource_;
   TMTC work_;
   TChannel coverage_;
   // The document's selection over the preview; null without one.

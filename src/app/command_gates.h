@@ -27,7 +27,7 @@ struct SGateInputs {
   bool standardMode = true;   // false while the document runs in the older format
   bool strokeOpen = false;
   bool busy = false;
-  bool modalLoop = false;     // the text-window loop runs
+  bool modalLoop = false;     // a modal dialog or the text-window loop runs
   bool replaying = false;
   bool paused = false;        // the replay is paused
   int32_t playState = 0;

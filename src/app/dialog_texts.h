@@ -134,6 +134,8 @@ enum ResDialogText : uint32_t {
   kResScanResolution = 68911,
   kResScanArea = 68912,
   kResScanNetwork = 68913,
+  kResNoWebAddress = 68930,
+  kResScanReading = 68931,
 };
 
 }  // namespace pg

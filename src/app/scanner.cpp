@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "app/dialog_texts.h"
+#include "app/sane_page.h"
 #include "core/planes.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -78,7 +78,7 @@ void convertScanLines(const SScanFrame& f, const uint8_t* bytes, int32_t firstRo
 
 SScanResult scanToImage(IScanSource& source,
                         const std::function<int(const std::vector<IScanSource::SDevice>&)>& choose,
-                        const ScanSettingsFn& settings) {
+                        const ScanSettingsFn& settings, const ScanProgressFn& progress) {
   SScanResult result;
   if (!source.start(result.message)) return result;
   std::vector<IScanSource::SDevice> list = source.devices();
@@ -89,7 +89,8 @@ SScanResult scanToImage(IScanSource& source,
   int index = list.size() == 1 ? 0 : choose(list);
   if (index < 0 || index >= static_cast<int>(list.size())) return result;
   int32_t resolution = 0;
-  result.image = source.scanPage(list[static_cast<size_t>(index)].name, settings, resolution, result.message);
+  result.image =
+      source.scanPage(list[static_cast<size_t>(index)].name, settings, progress, resolution, result.message);
   // A resolution a document cannot take is not the scan's.
   result.resolution = resolution >= 1 && resolution <= 65535 ? resolution : 72;
   return result;
@@ -192,19 +193,23 @@ SScanOptions readOptions(SANE_Handle h) {
   return o;
 }
 
+// Sets the mode when it is one the device offers and not the one it has.
+void setMode(SANE_Handle h, const std::string& want) {
+  const SScanOptions before = readOptions(h);
+  if (want == before.mode || std::find(before.modes.begin(), before.modes.end(), want) == before.modes.end()) return;
+  SOption mode = findOption(h, SANE_NAME_SCAN_MODE);
+  if (mode && mode.d->type == SANE_TYPE_STRING && mode.d->size > 0 && mode.d->size <= 4096) {
+    std::vector<char> value(static_cast<size_t>(mode.d->size), '\0');
+    std::memcpy(value.data(), want.data(), std::min(want.size(), value.size() - 1));
+    (void)sane_control_option(h, mode.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);  // refused: its own
+  }
+}
+
 // Sets what the user changed; a value left alone is not written back (the
 // device's own value may not survive a round trip through a field).
 void writeOptions(SANE_Handle h, const SScanOptions& o) {
   // The mode first: it may change which resolutions and areas there are.
-  const SScanOptions before = readOptions(h);
-  if (o.mode != before.mode && std::find(o.modes.begin(), o.modes.end(), o.mode) != o.modes.end()) {
-    SOption mode = findOption(h, SANE_NAME_SCAN_MODE);
-    if (mode && mode.d->type == SANE_TYPE_STRING && mode.d->size > 0 && mode.d->size <= 4096) {
-      std::vector<char> value(static_cast<size_t>(mode.d->size), '\0');
-      std::memcpy(value.data(), o.mode.data(), std::min(o.mode.size(), value.size() - 1));
-      (void)sane_control_option(h, mode.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);  // refused: its own
-    }
-  }
+  setMode(h, o.mode);
   const SScanOptions now = readOptions(h);
   if (o.resolution > 0 && o.resolution != now.resolution) setNumber(h, SANE_NAME_SCAN_RESOLUTION, o.resolution);
   if (!o.hasArea || !now.hasArea || o.right <= o.left || o.bottom <= o.top) return;
@@ -223,20 +228,6 @@ int32_t readResolution(SANE_Handle h) {
   double dpi = 0;
   if (!getNumber(h, findOption(h, SANE_NAME_SCAN_RESOLUTION), dpi) || !(dpi >= 1 && dpi <= 65535)) return 0;
   return static_cast<int32_t>(std::lround(dpi));
-}
-
-EScanFormat formatOf(SANE_Frame f) {
-  switch (f) {
-    case SANE_FRAME_RGB: return EScanFormat::Rgb;
-    case SANE_FRAME_RED: return EScanFormat::Red;
-    case SANE_FRAME_GREEN: return EScanFormat::Green;
-    case SANE_FRAME_BLUE: return EScanFormat::Blue;
-    default: return EScanFormat::Gray;
-  }
-}
-
-std::string saneFailure(uint32_t id, SANE_Status status) {
-  return formatRes(id, {std::string(sane_strstatus(status))});
 }
 
 class CSaneScanSource final : public IScanSource {
@@ -268,8 +259,8 @@ class CSaneScanSource final : public IScanSource {
     return list;
   }
 
-  std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn& settings, int32_t& resolution,
-                                 std::string& message) override {
+  std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn& settings,
+                                 const ScanProgressFn& progress, int32_t& resolution, std::string& message) override {
     SANE_Handle h = nullptr;
     SANE_Status s = sane_open(device.c_str(), &h);
     if (s != SANE_STATUS_GOOD) {
@@ -278,14 +269,21 @@ class CSaneScanSource final : public IScanSource {
     }
     if (settings) {
       SScanOptions options = readOptions(h);
-      if (!settings(options)) {
+      // The user's choice of mode is tried on the device at once, so that
+      // the resolutions and the area shown are the ones it offers then.
+      const ScanOptionsForMode forMode = [h](const std::string& mode) {
+        setMode(h, mode);
+        return readOptions(h);
+      };
+      if (!settings(options, forMode)) {
         sane_close(h);
         return nullptr;  // cancelled: nothing to say
       }
       writeOptions(h, options);
     }
     resolution = readResolution(h);
-    std::unique_ptr<TMTC> image = readPage(h, message);
+    CFrames frames(h);
+    std::unique_ptr<TMTC> image = readSanePage(frames, progress, message);
     // Whatever else the scanner holds (further pages) is dropped here.
     sane_cancel(h);
     sane_close(h);
@@ -293,76 +291,19 @@ class CSaneScanSource final : public IScanSource {
   }
 
  private:
-  std::unique_ptr<TMTC> readPage(SANE_Handle h, std::string& message) {
-    std::unique_ptr<TMTC> image;
-    for (;;) {
-      SANE_Status s = sane_start(h);
-      if (s != SANE_STATUS_GOOD) {
-        message = saneFailure(kResScanReadFailed, s);
-        return nullptr;
-      }
-      SANE_Parameters p{};
-      s = sane_get_parameters(h, &p);
-      if (s != SANE_STATUS_GOOD) {
-        message = saneFailure(kResScanReadFailed, s);
-        return nullptr;
-      }
-      SScanFrame frame{formatOf(p.format), p.last_frame != 0, p.bytes_per_line, p.pixels_per_line, p.lines, p.depth};
-      if (scanLineBytes(frame) == 0 || (image && image->Width != frame.pixelsPerLine)) {
-        message = saneFailure(kResScanReadFailed, SANE_STATUS_INVAL);
-        return nullptr;
-      }
-      std::vector<uint8_t> bytes;
-      if (!readFrame(h, frame, bytes, message)) return nullptr;
-      int32_t rows = static_cast<int32_t>(bytes.size() / static_cast<size_t>(frame.bytesPerLine));
-      if (rows < 1) {
-        message = saneFailure(kResScanReadFailed, SANE_STATUS_EOF);
-        return nullptr;
-      }
-      if (!image) {
-        image = std::make_unique<TMTC>(frame.pixelsPerLine, rows);
-        if (!isPlaneReady(image.get())) {
-          message = saneFailure(kResScanReadFailed, SANE_STATUS_NO_MEM);
-          return nullptr;
-        }
-      }
-      convertScanLines(frame, bytes.data(), 0, std::min(rows, image->Height), *image);
-      if (frame.lastFrame) return image;
+  // The open device's frames.
+  class CFrames final : public ISaneFrames {
+   public:
+    explicit CFrames(SANE_Handle h) : h_(h) {}
+    SANE_Status start() override { return sane_start(h_); }
+    SANE_Status parameters(SANE_Parameters& p) override { return sane_get_parameters(h_, &p); }
+    SANE_Status read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length) override {
+      return sane_read(h_, data, maxLength, &length);
     }
-  }
 
-  // Reads one frame up to its end or to 10,000 lines, whichever comes first.
-  static bool readFrame(SANE_Handle h, const SScanFrame& f, std::vector<uint8_t>& bytes, std::string& message) {
-    const int32_t maxLines = f.lines > 0 ? f.lines : kMaxSide;
-    const size_t limit = static_cast<size_t>(f.bytesPerLine) * static_cast<size_t>(maxLines);
-    try {
-      bytes.reserve(f.lines > 0 ? limit : static_cast<size_t>(f.bytesPerLine) * 64);
-      uint8_t chunk[65536];
-      for (;;) {
-        SANE_Int got = 0;
-        SANE_Status s = sane_read(h, chunk, sizeof chunk, &got);
-        if (s == SANE_STATUS_EOF) return true;
-        if (s != SANE_STATUS_GOOD) {
-          message = saneFailure(kResScanReadFailed, s);
-          return false;
-        }
-        size_t take = std::min(static_cast<size_t>(std::max(got, 0)), limit - bytes.size());
-        bytes.insert(bytes.end(), chunk, chunk + take);
-        if (bytes.size() >= limit) {
-          // The frame is whole: read on to its end, so that the backend
-          // finishes its side of the frame before the scan is cancelled (a
-          // backend cancelled mid-frame may stop its reader without cleaning
-          // up). A backend that sends far more than it declared is cut off.
-          for (int extra = 0; extra < 64; ++extra)
-            if (sane_read(h, chunk, sizeof chunk, &got) != SANE_STATUS_GOOD) break;
-          return true;
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      message = saneFailure(kResScanReadFailed, SANE_STATUS_NO_MEM);
-      return false;
-    }
-  }
+   private:
+    SANE_Handle h_;
+  };
 
   bool started_ = false;
 };

@@ -50,8 +50,15 @@ struct SScanOptions {
   double areaMinX = 0, areaMinY = 0, areaMaxX = 0, areaMaxY = 0;
   double left = 0, top = 0, right = 0, bottom = 0;
 };
-// Shows the options to the user, who changes them; false cancels the scan.
-using ScanSettingsFn = std::function<bool(SScanOptions&)>;
+// The options the device offers once the mode is the given one: a mode
+// changes which resolutions and areas there are.
+using ScanOptionsForMode = std::function<SScanOptions(const std::string& mode)>;
+// Shows the options to the user, who changes them (asking again for the
+// options of a mode the user chooses); false cancels the scan.
+using ScanSettingsFn = std::function<bool(SScanOptions&, const ScanOptionsForMode&)>;
+// How far a scan has come: the bytes read and the bytes the page will have
+// (0 while the scanner has not said). False cancels the scan.
+using ScanProgressFn = std::function<bool(int64_t done, int64_t total)>;
 
 class IScanSource {
  public:
@@ -66,11 +73,13 @@ class IScanSource {
   virtual std::vector<SDevice> devices() = 0;
   // Scans the first page of the device into a new image: the device's
   // options go through `settings` (when given) and the chosen ones are set;
-  // `resolution` answers the resolution scanned at (0 when the device does
-  // not say). nullptr with a message on failure, with an empty message when
-  // the user cancelled.
+  // the read tells `progress` (when given) how far it came. `resolution`
+  // answers the resolution scanned at (0 when the device does not say).
+  // nullptr with a message on failure, with an empty message when the user
+  // cancelled.
   [[nodiscard]] virtual std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn& settings,
-                                                       int32_t& resolution, std::string& message) = 0;
+                                                       const ScanProgressFn& progress, int32_t& resolution,
+                                                       std::string& message) = 0;
 };
 
 // The scanner-neutral run: start the source, let the user choose a device
@@ -84,7 +93,7 @@ struct SScanResult {
 };
 [[nodiscard]] SScanResult scanToImage(IScanSource& source,
                                       const std::function<int(const std::vector<IScanSource::SDevice>&)>& choose,
-                                      const ScanSettingsFn& settings = {});
+                                      const ScanSettingsFn& settings = {}, const ScanProgressFn& progress = {});
 
 // The system's scanners through SANE, the ones on the network included.
 [[nodiscard]] std::unique_ptr<IScanSource> makeSaneScanSource();

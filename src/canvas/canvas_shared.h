@@ -167,7 +167,11 @@ class CCanvasShared {
   // gradients, the view's preferences. The main window fills them in.
   DocServices docServices;
   bool renderMode = false;    // the command-line batch mode
-  bool modalRunning = false;  // a modal dialog or the text loop runs
+  bool modalRunning = false;  // a modal dialog runs
+  // The text window's own loop runs. The commands and dialogs wait for it;
+  // the edit gate does not, as the text window places its text through it
+  // (the loop lets no other input through meanwhile).
+  bool textLoopRunning = false;
   TPoint lastStrokePos{};
   uint32_t lastStrokeTime = 0;
   // The stroke engine the next stroke asks for: 1 the dab-table walker, 2

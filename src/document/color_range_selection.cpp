@@ -24,6 +24,14 @@
 
 namespace pg {
 
+bool composeColorRangeSource(const TPaper& doc, TMTC& plane) {
+  if (doc.layers() == nullptr || !plane.Resize(doc.width(), doc.height())) return false;
+  (void)composeLayers(plane, *doc.layers(), composeSettingsOf(doc),
+                      SRectXYWH{0, 0, doc.width(), doc.height()});  // a clip result only
+  setAlpha(plane, 255);
+  return true;
+}
+
 bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
                                                const SColorRangeSettings& settings, const CMaskData* limit,
                                                SRegionShape& region, int64_t& selected) {
@@ -37,13 +45,10 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
   TPoint maskOffset{};
   if (settings.source != 0) {
     // The composed picture, opaque, in document coordinates.
-    TMTC plane(doc_.width(), doc_.height());
+    TMTC plane;
     composed = std::make_unique<CBlockVMTC>(doc_.width(), doc_.height());
-    if (!plane.IsAllocated() || !composed->isValid()) return false;
-    (void)composeLayers(plane, *doc_.layers(), CDocCompose(doc_).composeSettings(),
-                        SRectXYWH{0, 0, doc_.width(), doc_.height()});  // a clip result only
-    setAlpha(plane, 255);
-    if (!composed->copyFromPlane(plane, 0, 0, 255)) return false;
+    if (!composed->isValid() || !composeColorRangeSource(doc_, plane) || !composed->copyFromPlane(plane, 0, 0, 255))
+      return false;
     source = composed.get();
     region.offset = TPoint{0, 0};
     region.size = SSize{doc_.width(), doc_.height()};

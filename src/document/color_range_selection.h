@@ -10,10 +10,17 @@ namespace pg {
 
 class CMaskData;
 class TFlowImage;
+class TMTC;
 class TPaper;
 struct SColorRangeEntry;
 struct SColorRangeSettings;
 struct SRegionShape;
+
+// The composed picture the colours are picked from: the layers as the window
+// shows them, without the grid (a display aid, not part of the picture), every
+// pixel opaque, in a plane of the document's size. The dialog's preview and
+// the apply both read it, so what the user picks is what gets selected.
+[[nodiscard]] bool composeColorRangeSource(const TPaper& doc, TMTC& plane);
 
 class CColorRangeSelection {
  public:

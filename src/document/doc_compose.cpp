@@ -16,13 +16,15 @@ namespace pg {
 
 // ---- composition ---------------------------------------------------------------------------------
 
-SComposeSettings CDocCompose::composeSettings() const {
+SComposeSettings composeSettingsOf(const TPaper& doc) {
   SComposeSettings s;
-  s.canvasColor = doc_.showCanvasColor();
-  s.standardMode = doc_.isStandardMode();
-  s.paperPixel = doc_.paperColor().pixel();
+  s.canvasColor = doc.showCanvasColor();
+  s.standardMode = doc.isStandardMode();
+  s.paperPixel = doc.paperColor().pixel();
   return s;
 }
+
+SComposeSettings CDocCompose::composeSettings() const { return composeSettingsOf(doc_); }
 
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   SRectXYWH r = rect;

@@ -15,13 +15,15 @@ namespace pg {
 class TPaper;
 struct SComposeSettings;
 
+// How the layers of the document are composed now: over the paper colour or
+// transparent, in the standard or the older-format mode.
+SComposeSettings composeSettingsOf(const TPaper& doc);
+
 class CDocCompose {
  public:
   explicit CDocCompose(TPaper& doc) : doc_(doc) {}
 
   // ---- composition ----
-  // How the layers are composed now: over the paper colour or transparent,
-  // in the standard or the older-format mode.
   SComposeSettings composeSettings() const;
   // Rebuilds a rectangle of the composite from the layers (and the grid).
   void composeRect(const SRectXYWH& rect, bool withGrid);

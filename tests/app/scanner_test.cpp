@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "app/dialog_texts.h"
+#include "app/sane_page.h"
 #include "app/scanner.h"
 #include "core/planes.h"
+#include "platform/message_service.h"
 #include "platform/string_table.h"
 
 namespace pg {
@@ -61,6 +63,135 @@ TEST(ScanFrames, ConvertsEveryFormat) {
   convertScanLines({EScanFormat::Gray, true, 3, 3, 1, 8}, red, 2, 1, image);
 }
 
+// A backend as a test writes it: the frames it starts, in order (the last
+// one again for any further start), each ending after its bytes (never when
+// negative), every byte of the n-th frame holding 10 * n.
+class FakeFrames : public ISaneFrames {
+ public:
+  struct Frame {
+    SANE_Frame format;
+    bool last;
+    SANE_Int lines;
+    int64_t bytes;  // before the frame's end; -1 never ends
+  };
+  std::vector<Frame> frames;
+  SANE_Int perRead = 1 << 16;  // the bytes a read gives at most; 0 gives none
+  int starts = 0, reads = 0;
+
+  SANE_Status start() override {
+    ++starts;
+    sent_ = 0;
+    return SANE_STATUS_GOOD;
+  }
+  SANE_Status parameters(SANE_Parameters& p) override {
+    const Frame& f = current();
+    p = SANE_Parameters{};
+    p.format = f.format;
+    p.last_frame = f.last ? SANE_TRUE : SANE_FALSE;
+    p.pixels_per_line = kWidth;
+    p.bytes_per_line = f.format == SANE_FRAME_RGB ? 3 * kWidth : kWidth;
+    p.lines = f.lines;
+    p.depth = 8;
+    return SANE_STATUS_GOOD;
+  }
+  SANE_Status read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length) override {
+    ++reads;
+    const Frame& f = current();
+    if (f.bytes >= 0 && sent_ >= f.bytes) return SANE_STATUS_EOF;
+    int64_t n = std::min<int64_t>(maxLength, perRead);
+    if (f.bytes >= 0) n = std::min(n, f.bytes - sent_);
+    length = static_cast<SANE_Int>(n);
+    std::memset(data, 10 * starts, static_cast<size_t>(n));
+    sent_ += n;
+    return SANE_STATUS_GOOD;
+  }
+
+  static constexpr SANE_Int kWidth = 4;
+
+ private:
+  const Frame& current() const { return frames[static_cast<size_t>(std::min<int>(starts, int(frames.size())) - 1)]; }
+  int64_t sent_ = 0;
+};
+
+// However the backend behaves, the page is read to an end: a frame brings
+// the lines it announced (one of unknown length the page's lines, or the
+// largest picture), and a page is one whole frame or the three colours once.
+TEST(SanePage, ABackendThatNeverEndsIsReadToTheSizeItAnnounced) {
+  using F = FakeFrames::Frame;
+  struct Case {
+    const char* what;
+    std::vector<F> frames;
+    int32_t height;  // 0: no page
+    int starts;
+  };
+  const Case cases[] = {
+      {"a grey frame never said to be the last", {{SANE_FRAME_GRAY, false, 2, 8}}, 2, 1},
+      {"a frame that never ends", {{SANE_FRAME_GRAY, true, 3, -1}}, 3, 1},
+      {"a colour frame of unknown length that never ends", {{SANE_FRAME_RGB, false, -1, -1}}, 10000, 1},
+      {"three colours, none said to be the last",
+       {{SANE_FRAME_RED, false, 2, 8}, {SANE_FRAME_GREEN, false, 2, 8}, {SANE_FRAME_BLUE, false, 2, 8}},
+       2,
+       3},
+      {"colours of unknown length, one never ending",
+       {{SANE_FRAME_RED, false, -1, 8}, {SANE_FRAME_GREEN, false, -1, -1}, {SANE_FRAME_BLUE, true, -1, 8}},
+       2,
+       3},
+      {"a colour twice", {{SANE_FRAME_RED, false, 2, 8}, {SANE_FRAME_RED, false, 2, 8}}, 0, 2},
+      {"the whole picture after a colour", {{SANE_FRAME_RED, false, 2, 8}, {SANE_FRAME_GRAY, true, 2, 8}}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFrames device;
+    device.frames = c.frames;
+    int64_t lastDone = 0, lastTotal = -1;
+    std::string message;
+    std::unique_ptr<TMTC> page = readSanePage(
+        device,
+        [&](int64_t done, int64_t total) {
+          lastDone = done;
+          lastTotal = total;
+          return true;
+        },
+        message);
+    EXPECT_EQ(device.starts, c.starts);
+    // Each frame is read to its end or its bound, then drained at most 64 times.
+    EXPECT_LE(device.reads, c.starts * 66);
+    if (c.height == 0) {
+      EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(message, formatRes(kResScanReadFailed, {sane_strstatus(SANE_STATUS_INVAL)}));
+      continue;
+    }
+    ASSERT_NE(page, nullptr) << message;
+    EXPECT_EQ(page->Width, FakeFrames::kWidth);
+    EXPECT_EQ(page->Height, c.height);
+    if (c.starts == 3) {
+      EXPECT_EQ(page->getPixel(1, 1), 0xFF0A141Eu) << "red, green and blue from their frames";
+    }
+    // A page of announced size tells its total, and ends there.
+    if (c.frames[0].lines > 0) {
+      EXPECT_EQ(lastTotal, int64_t{c.frames[0].lines} * FakeFrames::kWidth * (c.starts == 3 ? 3 : 1));
+      EXPECT_EQ(lastDone, lastTotal);
+    } else {
+      EXPECT_EQ(lastTotal, 0) << "unknown";
+    }
+  }
+}
+
+// A backend that gives nothing and never ends waits for the user, who may
+// cancel: no page, and nothing to say.
+TEST(SanePage, TheUserCancelsABackendThatGivesNothing) {
+  FakeFrames device;
+  device.frames = {{SANE_FRAME_GRAY, true, 10, -1}};
+  device.perRead = 0;
+  int asked = 0;
+  std::string message = "earlier";
+  std::unique_ptr<TMTC> page = readSanePage(device, [&](int64_t, int64_t) { return ++asked < 1000; }, message);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(asked, 1000);
+  EXPECT_EQ(device.reads, 1000);
+}
+
 class FakeSource : public IScanSource {
  public:
   bool startOk = true;
@@ -73,8 +204,8 @@ class FakeSource : public IScanSource {
   }
   std::vector<SDevice> devices() override { return list; }
   int32_t dpi = 0;
-  std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn&, int32_t& resolution,
-                                 std::string&) override {
+  std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn&, const ScanProgressFn&,
+                                 int32_t& resolution, std::string&) override {
     ++scans;
     scanned = device;
     resolution = dpi;
@@ -175,7 +306,7 @@ TEST(SaneScan, TestBackendGivesAnImageOfTheScannedSize) {
     std::unique_ptr<IScanSource> source = startTestBackend(message);
     const std::vector<IScanSource::SDevice> devices = source->devices();
     int32_t dpi = 0;
-    std::unique_ptr<TMTC> image = source->scanPage(devices[0].name, {}, dpi, message);
+    std::unique_ptr<TMTC> image = source->scanPage(devices[0].name, {}, {}, dpi, message);
     if (image == nullptr) std::_Exit(4);
     if (dpi != 100) std::_Exit(8);
     // The folder's test.conf: 50.8 x 25.4 mm at 100 dpi in colour, which the
@@ -202,22 +333,25 @@ TEST(SaneScan, TheChosenModeResolutionAndAreaReachTheFrames) {
     std::string message;
     std::unique_ptr<IScanSource> source = startTestBackend(message);
     const std::vector<IScanSource::SDevice> devices = source->devices();
-    SScanOptions shown;
+    SScanOptions shown, grey;
     int32_t dpi = 0;
     std::unique_ptr<TMTC> image = source->scanPage(
         devices[0].name,
-        [&shown](SScanOptions& o) {
+        [&shown, &grey](SScanOptions& o, const ScanOptionsForMode& forMode) {
           shown = o;
+          // What the device offers in another mode comes from the device.
+          grey = forMode("Gray");
           o.mode = "Gray";
           o.resolution = 50;
           o.left = 25.4;
           return true;
         },
-        dpi, message);
+        {}, dpi, message);
     // What the folder's test.conf sets, and what the backend offers.
     if (shown.mode != "Color" || shown.resolution != 100) std::_Exit(4);
     if (std::find(shown.modes.begin(), shown.modes.end(), "Gray") == shown.modes.end()) std::_Exit(5);
     if (shown.resolutionMax < 600 || !shown.hasArea || shown.right < 50.7 || shown.bottom < 25.3) std::_Exit(6);
+    if (grey.mode != "Gray" || grey.resolutionMax < 600 || !grey.hasArea) std::_Exit(11);
     if (image == nullptr || dpi != 50) std::_Exit(7);
     // The right half of 2 x 1 inches, 1 x 1 inch, at 50 dpi, in grey.
     if (std::abs(image->Width - 50) > 1 || std::abs(image->Height - 50) > 1) std::_Exit(8);
@@ -228,7 +362,8 @@ TEST(SaneScan, TheChosenModeResolutionAndAreaReachTheFrames) {
       }
     // A cancel in the options scans nothing and says nothing.
     message.clear();
-    image = source->scanPage(devices[0].name, [](SScanOptions&) { return false; }, dpi, message);
+    image = source->scanPage(
+        devices[0].name, [](SScanOptions&, const ScanOptionsForMode&) { return false; }, {}, dpi, message);
     std::_Exit(image == nullptr && message.empty() ? 0 : 10);
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -88,6 +88,7 @@ TFormColorMask::TFormColorMask(CColorRangePreview& preview, QWidget* parent) : Q
   auto* pictures = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   source_ = new QComboBox(this);
+  source_->setObjectName(QStringLiteral("ComboBox1"));
   source_->addItem(QString::fromStdString(preview.layerName()));
   source_->addItem(resText(kResVisibleImage));
   sourceFrame_ = new TPreviewFilter(this);

@@ -397,7 +397,7 @@ int TMainForm::showModalDialog(QDialog& dialog) {
 }
 
 bool TMainForm::runModal(const std::function<void()>& show) {
-  if (modalDialogOpen_ || textLoopRunning_) return false;
+  if (modalDialogOpen_ || canvas_->textLoopRunning) return false;
   modalDialogOpen_ = true;
   canvas_->modalRunning = true;
   show();

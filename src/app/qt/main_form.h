@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/pen_tool_switch.h"
+#include "app/scanner.h"
 #include "app/status_bar_model.h"
 #include "app/window_cascade.h"
 #include "canvas/canvas_host.h"
@@ -40,7 +41,6 @@ class TWidgetDockView;
 class TDrawWindowWidget;
 class TDrawWindow;
 struct SGateInputs;
-struct SScanOptions;
 
 // The gates' view of a document window (main_form_commands.cpp).
 SGateInputs gateInputs(TDrawWindow& w, bool batchMode);
@@ -178,7 +178,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // Scans a page into a new document window; false when nothing was scanned.
   [[nodiscard]] bool acquireFromScanner();
   // The scanner's options before a scan (unset: the options dialog asks).
-  std::function<bool(SScanOptions&)> chooseScanSettings;
+  ScanSettingsFn chooseScanSettings;
 
   // The pop-up menus of the status bar, by panel (nullptr for panel 3).
   QMenu* statusPopup(int panel) const;
@@ -279,7 +279,6 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   TStatusPanels* status_ = nullptr;
   QTimer timer_;
   bool modalDialogOpen_ = false;
-  bool textLoopRunning_ = false;
   SizePanelChoice sizeChoice_ = SizePanelChoice::ImageSize;
 
   // The dab renderer every document's pen engine paints with; it outlives

@@ -31,7 +31,7 @@ SGateInputs gateInputs(TDrawWindow& w, bool batchMode) {
   in.standardMode = w.paper().isStandardMode();
   in.strokeOpen = w.isStrokeOpen();
   in.busy = w.isBusy();
-  in.modalLoop = w.shared().modalRunning;
+  in.modalLoop = w.shared().modalRunning || w.shared().textLoopRunning;
   in.replaying = w.isReplaying();
   in.paused = in.replaying && w.isReplayPaused();
   in.hasSelection = w.paper().hasSelection();

@@ -199,7 +199,6 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
       if (!fileOpenable(path)) return nullptr;
       window = openEventsForReplay(path);  // a recording that does not start was reported by its window
       if (window == nullptr) return nullptr;
-      fitDrawWindow(*window, window->window().paper().width(), window->window().paper().height());
       break;
     case FileKind::LegacyDocument:
       // The recording a version 1.1 document carries, watched from its start.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 
 #include <algorithm>
 #include <cmath>
@@ -137,14 +139,32 @@ bool TMainForm::acquireFromScanner() {
   // The device's mode, resolution and area, as the user sets them.
   ScanSettingsFn settings = chooseScanSettings;
   if (!settings) {
-    settings = [this](SScanOptions& options) {
-      TFormScanOptions dialog(options, this);
+    settings = [this](SScanOptions& options, const ScanOptionsForMode& forMode) {
+      TFormScanOptions dialog(options, forMode, this);
       if (showModalDialog(dialog) != kMrOk) return false;
       options = dialog.chosen();
       return true;
     };
   }
-  SScanResult scan = scanToImage(*source, chooseDevice, settings);
+  // The read shows how far it came and stops when the user cancels.
+  QProgressDialog progress(resText(kResScanReading), resText(66507), 0, 0, this);
+  progress.setObjectName(QStringLiteral("ScanProgress"));
+  // Shown at once: it keeps the other windows' input away while the read lets events through.
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  const ScanProgressFn tell = [&progress](int64_t done, int64_t total) {
+    // A page is far below the range's limit; an unknown size shows as busy.
+    constexpr int64_t kUnit = 1024;
+    const int maximum = total > 0 ? static_cast<int>(std::min<int64_t>(total / kUnit + 1, INT32_MAX)) : 0;
+    if (progress.maximum() != maximum) progress.setMaximum(maximum);
+    progress.setValue(static_cast<int>(std::min<int64_t>(done / kUnit, maximum > 0 ? maximum : 0)));
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  };
+  SScanResult scan = scanToImage(*source, chooseDevice, settings, tell);
+  progress.close();
   source.reset();
   tabletDisabled_ = tabletWasDisabled;
   reopenTablet();

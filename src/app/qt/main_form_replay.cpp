@@ -18,12 +18,14 @@
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "app/qt/web_page_commands.h"
 #include "app/qt/widget_dock_view.h"
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/replay_display.h"
+#include "document/paper.h"
 #include "io/qt/file_dialog.h"
 #include "replay/replay_types.h"
 #include "toolwin/qt/event_view.h"
@@ -271,6 +273,11 @@ void TMainForm::bindReplayCommands() {
     a.bind(
         c.action, [this, wait = c.wait] { setEventWait(wait); },
         [&c] { return SActionState{true, eventWaitChecked(c, appProfile().eventWait)}; }, true);
+  // The upload page and the home page: enabled as the open command is.
+  bindWebPageCommands(a, [this] {
+    TDrawWindowWidget* w = activeDrawWindow();
+    return w == nullptr || w->window().isIdle();
+  });
 }
 
 void TMainForm::replayTick() {
@@ -333,6 +340,9 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
     // A native file keeps its name off the replaying window: no save goes
     // over the file that is being replayed.
     if (!legacy && kind != FileKind::Native) w->window().setFileName(p);
+    // The window was made before the document's size was read: it opens
+    // around the picture now, whichever command opened the recording.
+    fitDrawWindow(*w, w->window().paper().width(), w->window().paper().height());
     return w;
   }
   // The reason was shown; the window that was made for it goes.

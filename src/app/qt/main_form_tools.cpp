@@ -168,8 +168,6 @@ void TMainForm::applyToolPreferences() {
   tools.toolFindNext = p.ToolFindNext;
   tools.autoFreeHand = p.AutoFreeHand;
   tools.cellExchange = p.CellExchange;
-  tools.toolFindNext = p.ToolFindNext;
-  tools.autoFreeHand = p.AutoFreeHand;
   toolForm_->model().setPreferences(tools);
   toolForm_->toolOptions().setAutoSave(p.DrawToolAutoSave);
   toolForm_->applySliderStyle(p.UseVertSlider);

@@ -17,63 +17,91 @@
 
 namespace pg {
 
-TFormScanOptions::TFormScanOptions(const SScanOptions& options, QWidget* parent) : QDialog(parent), options_(options) {
+TFormScanOptions::TFormScanOptions(const SScanOptions& options, ScanOptionsForMode forMode, QWidget* parent)
+    : QDialog(parent), options_(options), forMode_(std::move(forMode)) {
   setObjectName(QStringLiteral("FormScanOptions"));
   setWindowTitle(resText(kResScanOptions));
   auto* outer = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
+  form_ = new QFormLayout;
   if (!options.modes.empty()) {
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("CmbScanMode"));
     for (const std::string& m : options.modes) mode_->addItem(QString::fromStdString(m));
     mode_->setCurrentText(QString::fromStdString(options.mode));
-    form->addRow(resText(kResScanMode), mode_);
+    form_->addRow(resText(kResScanMode), mode_);
   }
-  if (options.resolution > 0) {
-    if (!options.resolutions.empty()) {
-      resolutionList_ = new QComboBox(this);
-      resolutionList_->setObjectName(QStringLiteral("CmbScanResolution"));
-      for (int32_t r : options.resolutions) resolutionList_->addItem(QString::number(r) + QStringLiteral(" dpi"), r);
-      resolutionList_->setCurrentIndex(std::max(0, resolutionList_->findData(options.resolution)));
-      form->addRow(resText(kResScanResolution), resolutionList_);
-    } else {
-      resolution_ = new QSpinBox(this);
-      resolution_->setObjectName(QStringLiteral("NumScanResolution"));
-      resolution_->setRange(std::max(1, options.resolutionMin),
-                            options.resolutionMax > 0 ? options.resolutionMax : 65535);
-      resolution_->setSuffix(QStringLiteral(" dpi"));
-      resolution_->setValue(options.resolution);
-      form->addRow(resText(kResScanResolution), resolution_);
-    }
+  // Both kinds of resolution field exist; the device's offer shows one.
+  resolutionList_ = new QComboBox(this);
+  resolutionList_->setObjectName(QStringLiteral("CmbScanResolution"));
+  form_->addRow(resText(kResScanResolution), resolutionList_);
+  resolution_ = new QSpinBox(this);
+  resolution_->setObjectName(QStringLiteral("NumScanResolution"));
+  resolution_->setSuffix(QStringLiteral(" dpi"));
+  form_->addRow(resText(kResScanResolution), resolution_);
+  areaRow_ = new QWidget(this);
+  auto* l = new QHBoxLayout(areaRow_);
+  l->setContentsMargins(0, 0, 0, 0);
+  const char* names[4] = {"NumScanLeft", "NumScanTop", "NumScanRight", "NumScanBottom"};
+  for (int i = 0; i < 4; ++i) {
+    area_[i] = new QDoubleSpinBox(areaRow_);
+    area_[i]->setObjectName(QString::fromLatin1(names[i]));
+    area_[i]->setDecimals(1);
+    l->addWidget(area_[i]);
+    if (i == 1) l->addWidget(new QLabel(QStringLiteral("–"), areaRow_));
   }
-  if (options.hasArea) {
-    auto* row = new QWidget(this);
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
-    const double values[4] = {options.left, options.top, options.right, options.bottom};
-    const char* names[4] = {"NumScanLeft", "NumScanTop", "NumScanRight", "NumScanBottom"};
-    for (int i = 0; i < 4; ++i) {
-      area_[i] = new QDoubleSpinBox(row);
-      area_[i]->setObjectName(QString::fromLatin1(names[i]));
-      area_[i]->setDecimals(1);
-      const bool x = i % 2 == 0;
-      area_[i]->setRange(x ? options.areaMinX : options.areaMinY, x ? options.areaMaxX : options.areaMaxY);
-      area_[i]->setValue(values[i]);
-      l->addWidget(area_[i]);
-      if (i == 1) l->addWidget(new QLabel(QStringLiteral("–"), row));
-    }
-    form->addRow(resText(kResScanArea), row);
+  form_->addRow(resText(kResScanArea), areaRow_);
+  showOffer(options, false);
+  if (mode_ != nullptr && forMode_) {
+    connect(mode_, &QComboBox::currentTextChanged, this, [this](const QString& mode) {
+      SScanOptions offer = forMode_(mode.toStdString());
+      // The list of modes stays the one shown; the choice is the user's.
+      offer.modes = options_.modes;
+      offer.mode = mode.toStdString();
+      showOffer(offer, true);
+    });
   }
-  outer->addLayout(form);
+  outer->addLayout(form_);
   outer->addWidget(makeOkCancelButtons(this));
+}
+
+void TFormScanOptions::showOffer(const SScanOptions& offer, bool keepValues) {
+  const SScanOptions was = keepValues ? chosen() : offer;
+  options_ = offer;
+  const bool hasResolution = offer.resolution > 0;
+  const bool listed = hasResolution && !offer.resolutions.empty();
+  form_->setRowVisible(resolutionList_, listed);
+  form_->setRowVisible(resolution_, hasResolution && !listed);
+  const int32_t wanted = was.resolution > 0 ? was.resolution : offer.resolution;
+  resolutionList_->clear();
+  for (int32_t r : offer.resolutions) resolutionList_->addItem(QString::number(r) + QStringLiteral(" dpi"), r);
+  if (listed) {
+    // The listed value nearest to the one wanted.
+    int best = 0;
+    for (int i = 1; i < resolutionList_->count(); ++i)
+      if (std::abs(resolutionList_->itemData(i).toInt() - wanted) <
+          std::abs(resolutionList_->itemData(best).toInt() - wanted))
+        best = i;
+    resolutionList_->setCurrentIndex(best);
+  }
+  resolution_->setRange(std::max(1, offer.resolutionMin), offer.resolutionMax > 0 ? offer.resolutionMax : 65535);
+  resolution_->setValue(wanted);  // clamped to the range
+  form_->setRowVisible(areaRow_, offer.hasArea);
+  if (!offer.hasArea) return;
+  // The user's area as far as the new ranges reach.
+  const SScanOptions& from = was.hasArea ? was : offer;
+  const double values[4] = {from.left, from.top, from.right, from.bottom};
+  for (int i = 0; i < 4; ++i) {
+    const bool x = i % 2 == 0;
+    area_[i]->setRange(x ? offer.areaMinX : offer.areaMinY, x ? offer.areaMaxX : offer.areaMaxY);
+    area_[i]->setValue(values[i]);
+  }
 }
 
 SScanOptions TFormScanOptions::chosen() const {
   SScanOptions o = options_;
   if (mode_) o.mode = mode_->currentText().toStdString();
-  if (resolutionList_) o.resolution = resolutionList_->currentData().toInt();
-  if (resolution_) o.resolution = resolution_->value();
-  if (options_.hasArea) {
+  if (o.resolution > 0) o.resolution = o.resolutions.empty() ? resolution_->value() : resolutionList_->currentData().toInt();
+  if (o.hasArea) {
     o.left = area_[0]->value();
     o.top = area_[1]->value();
     o.right = area_[2]->value();

@@ -24,13 +24,15 @@ bool shellOpen(const QString& pathOrAddress) {
   return QDesktopServices::openUrl(url);
 }
 
-bool navigateUrl(const QString& address) {
+bool isBrowserAddress(const QString& address) {
   if (!looksLikeAddress(address)) return false;
-  const QUrl url(address, QUrl::StrictMode);
   static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
                                        QStringLiteral("mailto")};
-  if (!kSchemes.contains(url.scheme().toLower())) return false;
-  return QDesktopServices::openUrl(url);
+  return kSchemes.contains(QUrl(address, QUrl::StrictMode).scheme().toLower());
+}
+
+bool navigateUrl(const QString& address) {
+  return isBrowserAddress(address) && QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
 
 }  // namespace pg

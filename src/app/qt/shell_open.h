@@ -11,5 +11,7 @@ namespace pg {
 // An address with a scheme (http, https, file, mailto); true when the
 // browser took it. Anything else is refused.
 [[nodiscard]] bool navigateUrl(const QString& address);
+// True for an address navigateUrl takes.
+[[nodiscard]] bool isBrowserAddress(const QString& address);
 
 }  // namespace pg

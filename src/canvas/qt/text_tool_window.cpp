@@ -327,9 +327,14 @@ int TTextToolWindow::runLoop() {
 }
 
 void runTextToolWindow(CCanvasShared& shared, TDrawWindow& window, TPoint at, bool selectMode) {
-  if (shared.textSettings == nullptr) return;
-  TTextToolWindow text(window, *shared.textSettings, at, selectMode);
-  (void)text.runLoop();  // accept() and reject() do the work
+  // One modal thing at a time: no text window over a dialog or over another.
+  if (shared.textSettings == nullptr || shared.modalRunning || shared.textLoopRunning) return;
+  shared.textLoopRunning = true;
+  {
+    TTextToolWindow text(window, *shared.textSettings, at, selectMode);
+    (void)text.runLoop();  // accept() and reject() do the work
+  }
+  shared.textLoopRunning = false;
 }
 
 }  // namespace pg

@@ -97,8 +97,6 @@ const std::map<std::string, const char*>& inertActions() {
       {"ActEventWait7", "in the menu but inert: the replay speeds end at the sixth"},
       {"ActEventWait8", "in the menu but inert: the replay speeds end at the sixth"},
       {"ActEventWait9", "in the menu but inert: the replay speeds end at the sixth"},
-      {"ActEventUpload", "hidden: the maker has no upload page to open"},
-      {"actWebHomePage", "hidden: the maker has no home page to open"},
       {"actFilterLevel", "obsolete: no effect and in no menu; the newer filter replaces it"},
       {"actFilterGamma", "obsolete: no effect and in no menu; the newer filter replaces it"},
       {"actFilterContrast", "obsolete: no effect and in no menu; the newer filter replaces it"},
@@ -175,6 +173,8 @@ const std::map<std::string, const char*>& shutWithAFreshDocument() {
       {"ActEventPause", "no replay"},
       {"ActEventStep", "no replay"},
       {"ActEventStop", "no replay"},
+      {"ActEventUpload", "no address in the settings"},
+      {"actWebHomePage", "no address in the settings"},
   };
   return list;
 }

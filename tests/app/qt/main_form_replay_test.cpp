@@ -416,6 +416,43 @@ TEST_F(MainFormReplay, OpenEventsReplaysTheRecordingOfANativeFileOrAnEventFileAn
   }
 }
 
+// Event > Open of a version 1.1 document replays its recording in a window
+// that opens around the picture at 100 %, as for a native file: the replay
+// was made in an empty window before the document's size was read.
+TEST_F(MainFormReplay, OpenEventsOfAVersion11DocumentOpensItsWindowAroundThePicture) {
+  LegacyStream s(300, 200);
+  s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {200, 150, 700}}).end();
+  ASSERT_TRUE(s.ok());
+  LegacyDocLayerData layer;
+  layer.pixels.assign(300 * 200, 0xFFFFFFu);
+  const std::string docPath = r.dir.file("size.lgb");
+  ASSERT_TRUE(saveLegacyDocument(docPath, writeLegacyDocument(legacyHeader(300, 200), {layer}, s.bytes())));
+  TMainForm form;
+  form.resize(1200, 900);
+  form.show();
+  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+    request.fileName = docPath;
+    request.folder = r.dir.path().string();
+    request.openPaused = true;
+    return true;
+  });
+  trigger(form, "ActEventOpen");
+  (void)setFileDialogRunner(nullptr);
+  ASSERT_EQ(form.drawWindows().size(), 1);
+  TDrawWindowWidget& w = *form.drawWindows().first();
+  ASSERT_TRUE(w.window().isLegacyReplay());
+  EXPECT_EQ(w.window().paper().width(), 300);
+  EXPECT_EQ(w.window().paper().view().zoomValue(), 1.0f);
+  EXPECT_GE(w.viewport()->width(), 300);
+  EXPECT_GE(w.viewport()->height(), 200);
+  // The first step keeps the window and the zoom.
+  trigger(form, "ActEventStep");
+  EXPECT_EQ(w.window().paper().view().zoomValue(), 1.0f);
+  EXPECT_GE(w.viewport()->width(), 300);
+  trigger(form, "ActEventPause");
+  ASSERT_TRUE(replayEnds(w.window()));
+}
+
 // The same through the real dialog: the native file is among its filters,
 // and its check box starts the replay paused.
 TEST_F(MainFormReplay, TheOpenEventsDialogOffersTheNativeFileAndItsPausedStart) {

@@ -134,19 +134,33 @@ TEST_F(MainFormTest, AClickOnTheTabletPanelReopensTheTabletAndRebindsTheToolWind
   EXPECT_FLOAT_EQ(stroke.WIDTH, width);
 }
 
+// A shown main window with a 300 x 200 document and the text tool chosen
+// on the tool window; null when any of it failed.
+TDrawWindowWidget* documentWithTheTextTool(TMainForm& form) {
+  form.resize(1000, 800);
+  form.show();
+  TDrawWindowWidget* w = form.newDrawWindow("text", 300, 200, 72);
+  TToolForm& tools = *form.toolWindow();
+  if (w == nullptr || !tools.toolButton(11)->isEnabled()) return nullptr;
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(6, 6));
+  return tools.model().toolMode() == ToolMode::TextDraw ? w : nullptr;
+}
+
+// The text window on the screen, or null.
+TTextToolWindow* shownTextWindow() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* t = dynamic_cast<TTextToolWindow*>(top); t != nullptr && t->isVisible()) return t;
+  return nullptr;
+}
+
 // While the text window is open the program takes no other input, except
 // that a click on the picture moves the text there; OK places it where the
 // last click put it.
 TEST_F(MainFormTest, AClickOnThePictureMovesTheTextWhileTheTextWindowIsOpen) {
   TMainForm form;
-  form.resize(1000, 800);
-  form.show();
-  TDrawWindowWidget* w = form.newDrawWindow("text", 300, 200, 72);
+  TDrawWindowWidget* w = documentWithTheTextTool(form);
   ASSERT_NE(w, nullptr);
   TToolForm& tools = *form.toolWindow();
-  ASSERT_TRUE(tools.toolButton(11)->isEnabled());
-  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(6, 6));
-  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
   TDrawWindow& win = w->window();
   auto clientOf = [&win](float x, float y) {
     const TPointF c = win.imageToClient({x, y});
@@ -155,9 +169,7 @@ TEST_F(MainFormTest, AClickOnThePictureMovesTheTextWhileTheTextWindowIsOpen) {
   auto near = [](TPoint a, TPoint b) { return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1; };
   bool ran = false;
   QTimer::singleShot(0, [&] {
-    TTextToolWindow* text = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* t = dynamic_cast<TTextToolWindow*>(top); t != nullptr && t->isVisible()) text = t;
+    TTextToolWindow* text = shownTextWindow();
     ASSERT_NE(text, nullptr);
     ran = true;
     EXPECT_TRUE(near(text->canvasPoint(), {20, 40})) << text->canvasPoint().X << "," << text->canvasPoint().Y;
@@ -188,6 +200,42 @@ TEST_F(MainFormTest, AClickOnThePictureMovesTheTextWhileTheTextWindowIsOpen) {
   };
   EXPECT_GT(inked(150, 80, 300, 200), 20) << "the text is where the second click put it";
   EXPECT_EQ(inked(0, 0, 150, 80), 0) << "and not at the first";
+}
+
+// The text window runs a loop of its own: no dialog opens over it, and the
+// document commands wait for it, until it closes.
+TEST_F(MainFormTest, NoDialogOrDocumentCommandRunsWhileTheTextWindowIsOpen) {
+  TMainForm form;
+  TDrawWindowWidget* w = documentWithTheTextTool(form);
+  ASSERT_NE(w, nullptr);
+  QAction* preferences = form.actions().action("ActEditOpt");
+  QAction* flip = form.actions().action("ActImgFlipH");
+  form.actions().updateAll();
+  ASSERT_TRUE(preferences->isEnabled());
+  ASSERT_TRUE(flip->isEnabled());
+  bool ran = false;
+  QWidget* dialogOverText = nullptr;
+  QTimer::singleShot(0, [&] {
+    TTextToolWindow* text = shownTextWindow();
+    ASSERT_NE(text, nullptr);
+    ran = true;
+    // A dialog that opened anyway is noted and closed, so the test ends.
+    QTimer::singleShot(0, [&] {
+      dialogOverText = QApplication::activeModalWidget();
+      if (dialogOverText != nullptr) dialogOverText->close();
+    });
+    preferences->trigger();
+    QCoreApplication::processEvents();
+    form.actions().updateAll();
+    EXPECT_FALSE(flip->isEnabled()) << "a document command while the text window is open";
+    text->reject();
+  });
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(dialogOverText, nullptr) << "a dialog opened over the text window";
+  EXPECT_FALSE(form.modalDialogOpen());
+  form.actions().updateAll();
+  EXPECT_TRUE(flip->isEnabled()) << "the commands are back once the text window closed";
 }
 
 TEST_F(MainFormTest, MinimisingIsAnnouncedSoFloatingPanelsCanFollow) {

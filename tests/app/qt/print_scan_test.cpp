@@ -14,6 +14,7 @@
 #include <QPageLayout>
 #include <QPointingDevice>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QFileInfo>
@@ -371,6 +372,15 @@ class SaneConfig {
   ~SaneConfig() { unsetenv("SANE_CONFIG_DIR"); }
 };
 
+// A shown main window over SANE's test backend, its messages recorded.
+struct TestScanner {
+  SaneConfig config{"test"};
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  TMainForm form;
+  TestScanner() { form.show(); }
+};
+
 // In a child that ends with _Exit: SANE's test backend can leave its reader
 // thread's buffer behind when a scan ends under load, which the leak checker
 // would blame on this program. The child answers 0 when every check holds,
@@ -378,15 +388,12 @@ class SaneConfig {
 TEST(ScanCommand, AScanOpensANewDocumentOfTheScannedSize) {
   testing::ensureQtApp();
   auto scan = [] {
-    SaneConfig config("test");
-    RecordingMessageService messages;
-    ScopedMessageService scope(messages);
-    TMainForm form;
-    form.show();
+    TestScanner scanner;
+    TMainForm& form = scanner.form;
     // The options dialog shows what the device offers and hands back the choice.
     int shown = 0;
-    form.chooseScanSettings = [&shown](SScanOptions& o) {
-      TFormScanOptions dialog(o);
+    form.chooseScanSettings = [&shown](SScanOptions& o, const ScanOptionsForMode& forMode) {
+      TFormScanOptions dialog(o, forMode);
       auto* mode = dialog.findChild<QComboBox*>(QStringLiteral("CmbScanMode"));
       auto* dpi = dialog.findChild<QSpinBox*>(QStringLiteral("NumScanResolution"));
       if (mode == nullptr || dpi == nullptr || mode->currentText() != QStringLiteral("Color") || dpi->value() != 100)
@@ -397,7 +404,7 @@ TEST(ScanCommand, AScanOpensANewDocumentOfTheScannedSize) {
       return true;
     };
     form.actions().action("ActFileNewFromTwain32")->trigger();
-    if (!messages.shown().empty()) std::_Exit(2);
+    if (!scanner.messages.shown().empty()) std::_Exit(2);
     if (form.drawWindows().size() != 1 || shown != 1) std::_Exit(3);
     const TPaper& p = form.drawWindows().front()->window().paper();
     // The new document takes the scan's size and resolution.
@@ -422,13 +429,96 @@ TEST(ScanCommand, AScanLeavesAnIgnoredTabletOff) {
     TMainForm form;
     form.show();
     if (!form.tablet().isLoaded() || form.tablet().isOpen()) std::_Exit(2);
-    form.chooseScanSettings = [](SScanOptions&) { return true; };
+    form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
     form.actions().action("ActFileNewFromTwain32")->trigger();
     if (form.drawWindows().size() != 1) std::_Exit(3);
     std::_Exit(form.tablet().isOpen() ? 4 : 0);
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+}
+
+// The scan reads with a progress window whose Cancel ends the scan: no
+// document, and nothing to say. In a child, as above.
+TEST(ScanCommand, CancelInTheProgressEndsTheScan) {
+  testing::ensureQtApp();
+  auto scan = [] {
+    TestScanner scanner;
+    TMainForm& form = scanner.form;
+    bool cancelled = false;
+    form.chooseScanSettings = [&form, &cancelled](SScanOptions&, const ScanOptionsForMode&) {
+      // The progress window's Cancel, once the read has begun.
+      QTimer::singleShot(0, &form, [&form, &cancelled] {
+        auto* progress = form.findChild<QProgressDialog*>(QStringLiteral("ScanProgress"));
+        if (progress == nullptr || !progress->isVisible()) std::_Exit(2);
+        progress->cancel();
+        cancelled = true;
+      });
+      return true;
+    };
+    form.actions().action("ActFileNewFromTwain32")->trigger();
+    if (!cancelled) std::_Exit(3);
+    if (!scanner.messages.shown().empty()) std::_Exit(4);
+    std::_Exit(form.drawWindows().isEmpty() ? 0 : 5);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+}
+
+// A mode offers its own resolutions and area: choosing it shows them, with
+// the user's values kept where the new ranges allow.
+TEST(ScanOptionsDialog, ChoosingAModeShowsTheResolutionsAndAreaItOffers) {
+  testing::ensureQtApp();
+  SScanOptions colour;
+  colour.modes = {"Color", "Lineart"};
+  colour.mode = "Color";
+  colour.resolutionMin = 50;
+  colour.resolutionMax = 600;
+  colour.resolution = 300;
+  colour.hasArea = true;
+  colour.areaMaxX = 210;
+  colour.areaMaxY = 297;
+  colour.right = 200;
+  colour.bottom = 100;
+  std::vector<std::string> asked;
+  auto forMode = [&](const std::string& mode) {
+    asked.push_back(mode);
+    SScanOptions o = colour;
+    o.mode = mode;
+    if (mode == "Lineart") {
+      o.resolutions = {150, 400, 1200};
+      o.resolutionMin = o.resolutionMax = 0;
+      o.areaMaxX = 100;  // a narrower bed in this mode
+    }
+    return o;
+  };
+  TFormScanOptions dialog(colour, forMode);
+  auto* mode = dialog.findChild<QComboBox*>(QStringLiteral("CmbScanMode"));
+  auto* list = dialog.findChild<QComboBox*>(QStringLiteral("CmbScanResolution"));
+  auto* range = dialog.findChild<QSpinBox*>(QStringLiteral("NumScanResolution"));
+  auto* right = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("NumScanRight"));
+  ASSERT_TRUE(mode && list && range && right);
+  dialog.show();
+  EXPECT_TRUE(range->isVisible());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(range->maximum(), 600);
+  mode->setCurrentText(QStringLiteral("Lineart"));
+  EXPECT_EQ(asked, std::vector<std::string>{"Lineart"});
+  EXPECT_FALSE(range->isVisible());
+  ASSERT_TRUE(list->isVisible());
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->currentData().toInt(), 400) << "the listed resolution nearest to 300";
+  EXPECT_DOUBLE_EQ(right->maximum(), 100.0);
+  EXPECT_DOUBLE_EQ(right->value(), 100.0) << "the area within the new range";
+  SScanOptions chosen = dialog.chosen();
+  EXPECT_EQ(chosen.mode, "Lineart");
+  EXPECT_EQ(chosen.resolution, 400);
+  EXPECT_DOUBLE_EQ(chosen.right, 100.0);
+  // Back to colour: the range again, and the resolution the user had.
+  mode->setCurrentText(QStringLiteral("Color"));
+  EXPECT_TRUE(range->isVisible());
+  EXPECT_EQ(dialog.chosen().resolution, 400);
+  EXPECT_EQ(dialog.chosen().mode, "Color");
 }
 
 // SANE reads its configuration once a process: without a scanner, in a child.

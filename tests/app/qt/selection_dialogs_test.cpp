@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -279,6 +280,53 @@ TEST_F(SelectionDialogs, TheColourRangeSourceViewPansZoomsAndPicksThePicturesOwn
   }, false);
   run("ActSelColorRange");
   EXPECT_TRUE(ran);
+}
+
+// With the grid shown, the visible image is the picture without the grid:
+// the source's view shows the picture's own pixel on a grid line, a click
+// there picks the picture's colour, the result has no grid in it, and OK
+// selects what the preview showed.
+TEST_F(SelectionDialogs, TheVisibleImageWithTheGridShownIsThePictureWithoutIt) {
+  ASSERT_TRUE(CMaskOps(paper()).maskFillNone(window->window().flow(), 0, true));
+  run("ActViewGrid");
+  ASSERT_TRUE(paper().view().showGrid());
+  // A grid line through the red box (100, 50)-(300, 150), on row 100.
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  int32_t lineX = -1;
+  for (int32_t x = 150; x < 250 && lineX < 0; ++x)
+    if (paper().composite().getPixel(x, 100) != kRed) lineX = x;
+  ASSERT_GE(lineX, 0) << "the grid shows on the picture";
+  bool ran = false;
+  QImage result;
+  QSize size;
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    ran = true;
+    auto* source = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(source, nullptr);
+    source->setCurrentIndex(1);
+    TPreviewFilter* frame = d.sourceFrame();
+    const CPreviewFrameModel& m = frame->model();
+    ASSERT_FLOAT_EQ(m.zoom(), 100.0f);
+    ASSERT_TRUE(lineX >= m.scrollX() && lineX < m.scrollX() + m.visibleWidth());
+    ASSERT_TRUE(100 >= m.scrollY() && 100 < m.scrollY() + m.visibleHeight());
+    const QPoint at(m.viewOriginX() + lineX - m.scrollX(), m.viewOriginY() + 100 - m.scrollY());
+    EXPECT_EQ(frame->grab().toImage().pixel(at), QColor(Qt::red).rgb()) << "the view shows the picture, not the grid";
+    QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+    ASSERT_EQ(d.entries().size(), 1u);
+    EXPECT_EQ(d.entries()[0].color, 0xFF0000u);
+    size = d.previewSize();
+    result = d.resultImage();
+  }, true);
+  run("ActSelColorRange");
+  ASSERT_TRUE(ran);
+  // The whole red box, grid lines included, in the preview and the selection.
+  for (int32_t y = 52; y < 148; y += 4)
+    for (int32_t x = 102; x < 298; x += 2) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      ASSERT_EQ(result.pixel(x * size.width() / 400, y * size.height() / 200) & 0xFFFFFF, 0xFFFFFFu);
+      ASSERT_EQ(sel(x, y), 255);
+    }
+  EXPECT_EQ(sel(lineX, 100), 255);
 }
 
 TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {

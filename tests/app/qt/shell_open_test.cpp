@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QTextBrowser>
 #include <QtTest/QTest>
@@ -17,6 +19,11 @@
 #include "app/qt/help_window.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "app/qt/menu_command.h"
+#include "app/qt/web_page_commands.h"
+#include "app/dialog_texts.h"
+#include "platform/settings_store.h"
+#include "ui/qt/res_text.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
 
@@ -127,6 +134,65 @@ TEST_F(ShellOpenTest, WithoutABrowserF1ShowsTheHelpInAWindowOfItsOwn) {
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_NE(messages.shown()[0].text.find("no-such-program-folder"), std::string::npos);
   resetAppProfile();
+}
+
+// Event > Upload events and Help > the home page open the addresses the
+// settings file keeps under the program's key; without a usable one the item
+// shows disabled and says why in its status tip.
+TEST_F(ShellOpenTest, TheUploadAndHomePageItemsOpenTheAddressesTheSettingsKeep) {
+  CSettingsStore& store = appSettingsStore();
+  auto setAddress = [&store](std::string_view name, const char* address) {
+    if (address == nullptr)
+      (void)store.deleteValue(kProfileRoot, name);  // may not be there
+    else
+      ASSERT_TRUE(store.setValue(kProfileRoot, name, std::string(address)));
+  };
+  const QString noAddress = resText(kResNoWebAddress);
+  TMainForm form;
+  QAction* upload = form.actions().action("ActEventUpload");
+  QAction* home = form.actions().action("actWebHomePage");
+  // Both are menu items of their menus.
+  auto inMenus = [&form](QAction* item) {
+    for (QMenu* menu : form.menuBar()->findChildren<QMenu*>())
+      if (menu->actions().contains(item)) return true;
+    return false;
+  };
+  EXPECT_TRUE(inMenus(upload));
+  EXPECT_TRUE(inMenus(home));
+  struct Case {
+    const char* address;  // of both pages
+    bool opens;
+  };
+  const Case cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"javascript:alert(1)", false},  // not a page for the browser
+      {"https://example.org/pigmora", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address != nullptr ? c.address : "(none)");
+    setAddress(kHomePageValue, c.address);
+    setAddress(kEventUploadPageValue, c.address);
+    form.actions().updateAll();
+    for (QAction* item : {upload, home}) {
+      EXPECT_TRUE(item->isVisible());
+      EXPECT_EQ(item->isEnabled(), c.opens);
+      EXPECT_EQ(item->statusTip(), c.opens ? QString::fromLatin1(c.address) : noAddress);
+    }
+  }
+  // Each opens its own page, as a click on its item does.
+  setAddress(kEventUploadPageValue, " https://example.org/upload ");
+  catcher.urls.clear();
+  testing::runCommand(form, "ActEventUpload");
+  testing::runCommand(form, "actWebHomePage");
+  ASSERT_EQ(catcher.urls.size(), 2);
+  EXPECT_EQ(catcher.urls[0].toString(), QStringLiteral("https://example.org/upload"));
+  EXPECT_EQ(catcher.urls[1].toString(), QStringLiteral("https://example.org/pigmora"));
+  // With a document window open they run while it is idle.
+  ASSERT_NE(form.newDrawWindow("web", 32, 32, 72), nullptr);
+  EXPECT_TRUE(testing::commandEnabled(form, "actWebHomePage"));
+  setAddress(kEventUploadPageValue, nullptr);
+  setAddress(kHomePageValue, nullptr);
 }
 
 }  // namespace shell_open_test

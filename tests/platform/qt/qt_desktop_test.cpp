@@ -186,18 +186,18 @@ TEST(QtWindowPlacement, WindowsOffTheScreenComeBackInside) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
     window.move(c.x, c.y);
     const QRect frame = window.frameGeometry();
-    TPoint pos;
+    QPoint pos;
     EXPECT_EQ(keepWindowOnScreen(window, pos), c.moves);
-    EXPECT_EQ(pos.X - frame.x(), c.expectedX - c.x);
-    EXPECT_EQ(pos.Y - frame.y(), c.expectedY - c.y);
+    EXPECT_EQ(pos.x() - frame.x(), c.expectedX - c.x);
+    EXPECT_EQ(pos.y() - frame.y(), c.expectedY - c.y);
     keepControlOnScreen(window);
     EXPECT_EQ(window.frameGeometry().topLeft(), frame.topLeft() + QPoint(c.expectedX - c.x, c.expectedY - c.y));
   }
   window.resize(1200, 100);  // wider than the screen: left where it is
   window.move(-500, 0);
-  TPoint pos;
+  QPoint pos;
   EXPECT_FALSE(keepWindowOnScreen(window, pos));
-  EXPECT_EQ(pos.X, window.frameGeometry().x());
+  EXPECT_EQ(pos.x(), window.frameGeometry().x());
   setDesktop(previous);
 }
 
