@@ -24,6 +24,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/replay_display.h"
+#include "document/paper.h"
 #include "io/qt/file_dialog.h"
 #include "replay/replay_types.h"
 #include "toolwin/qt/event_view.h"
@@ -31,6 +32,8 @@
 #include "toolwin/tool_options.h"
 #include "ui/qt/dock_float_manager.h"
 #include "io/file_kinds.h"
+#include "platform/message_service.h"
+#include "platform/res_ids.h"
 
 namespace pg {
 
@@ -331,8 +334,13 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
                                                          : w->window().openEventFile(p, now);
   if (opened) {
     // A native file keeps its name off the replaying window: no save goes
-    // over the file that is being replayed.
+    // over the file that is being replayed. The document is named as a
+    // replay of the file, so that neither window passes for the other.
     if (!legacy && kind != FileKind::Native) w->window().setFileName(p);
+    w->window().paper().setName(formatRes(kResReplayName, {QFileInfo(path).fileName().toStdString()}));
+    // The windows numbered while the replay still had the file's name get
+    // their own names back.
+    for (TDrawWindowWidget* other : drawWindows()) other->window().updateTitle();
     return w;
   }
   // The reason was shown; the window that was made for it goes.
