@@ -20,6 +20,7 @@
 #include "io/file_kinds.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -139,9 +140,25 @@ std::unique_ptr<TMTC> exportLayer(const TPaper& doc, int32_t layerIndex) {
   return layerRect(doc, layerIndex, SRectXYWH{0, 0, doc.width(), doc.height()});
 }
 
+bool documentKindSavable(FileKind kind) {
+  return kind == FileKind::Native || kind == FileKind::Bmp || kind == FileKind::Jpeg || kind == FileKind::Png;
+}
+
+namespace {
+
+// The cause the file layer noted for the write that just failed, as a line
+// to end its message with; empty when none was noted.
+std::string failureCause() {
+  const int error = lastFileError();
+  return error == 0 ? std::string() : "\r" + formatRes(kResSaveCause, {fileErrorText(error)});
+}
+
+}  // namespace
+
 SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
   const FileKind kind = fileKindFromExt(path);
-  const auto failed = [&path] { return SSaveOutcome{false, formatRes(kResSaveFailed, {path})}; };
+  clearFileError();
+  const auto failed = [&path] { return SSaveOutcome{false, formatRes(kResSaveFailed, {path}) + failureCause()}; };
   switch (kind) {
     case FileKind::Native: {
       uint32_t flags = kNativeLayers | kNativeThumbnail;
@@ -152,8 +169,9 @@ SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const Jpeg
       // when one did (a save stops at it, so there is only one).
       std::string item;
       if (!writeNativeFile(path, doc, flags, &item)) {
-        SSaveOutcome out = failed();
+        SSaveOutcome out{false, formatRes(kResSaveFailed, {path})};
         if (!item.empty()) out.message += "\r" + item;
+        out.message += failureCause();
         return out;
       }
       return {true, formatRes(kResSavedAs, {path})};
@@ -193,9 +211,10 @@ SSaveOutcome saveLayerToFile(const TPaper& doc, int32_t layerIndex, const std::s
     return {false, formatRes(kResUnsupportedFormat, {fileNameOf(path)})};
   std::unique_ptr<TMTC> picture = exportLayer(doc, layerIndex);
   if (!picture) return {false, resString(kResOutOfMemoryIncomplete)};
+  clearFileError();
   const FileResult rc = kind == FileKind::Bmp ? bmpSaveImage(path, *picture, doc.resolution(), true)
                                            : pngSaveImage(path, *picture, doc.resolution(), true);
-  if (rc != kRcOk) return {false, resString(kResLayerSaveFailed)};
+  if (rc != kRcOk) return {false, resString(kResLayerSaveFailed) + failureCause()};
   return {true, resString(kResLayerSaved)};
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/planes.h"
 #include "core/rect.h"
+#include "io/file_kinds.h"
 #include "io/image_codecs.h"
 
 namespace pg {
@@ -45,10 +46,15 @@ struct SSaveOutcome {
 // save without a message.
 using JpegOptionsAsk = std::function<bool(SJpegSaveOptions&)>;
 
+// Whether a document can be written to a file of the kind (native, BMP,
+// JPEG, PNG): the recordings and version 1.1 kinds are read only.
+[[nodiscard]] bool documentKindSavable(FileKind kind);
+
 // Writes the document by the kind of the path's extension: native (flags
 // layers and thumbnail, masks when there are any, events when the
 // recording holds some), BMP (24-bit), JPEG (after the options), PNG;
 // legacy and event kinds are refused, every other kind is not supported.
+// A failed write's message ends with its cause in the system's words.
 [[nodiscard]] SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg);
 // Writes a layer with its alpha as BMP or PNG.
 [[nodiscard]] SSaveOutcome saveLayerToFile(const TPaper& doc, int32_t layerIndex, const std::string& path);

@@ -1,10 +1,14 @@
 #include "app/file_open.h"
 
+#include <filesystem>
+
 #include "app/document_files.h"
 #include "canvas/draw_window.h"
+#include "document/paper.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/legacy_document.h"
+#include "io/native_file_reader.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -15,6 +19,10 @@ namespace {
 
 // "%s\rのオープンに失敗しました!  (err=%d)": the file and the failure's number.
 constexpr uint32_t kResOpenFailed = 66543;
+// "%s (復元)": the stem of a copy recovered from a damaged file.
+constexpr uint32_t kResRecoveredName = 69600;
+// Why a document read from a damaged file is not saved over it.
+constexpr uint32_t kResDamagedNotOverwritten = 69601;
 
 }  // namespace
 
@@ -63,10 +71,18 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
 
 SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture) {
   SOpenOutcome out;
+  // What the file was before it was read: a change made while it is read
+  // shows as one at the next save.
+  const SFileStamp stamp = fileStamp(path);
   switch (route) {
     case OpenRoute::Document: {
-      const FileResult rc = window.openNativeDocument(path);
+      SNativeOpenReport report;
+      const FileResult rc = window.openNativeDocument(path, &report);
       out.ok = rc == kRcOk;
+      out.damaged = out.ok && report.damaged;
+      if (!report.warning.empty())
+        out.warnings.push_back(out.damaged ? report.warning + "\r" + resString(kResDamagedNotOverwritten)
+                                           : report.warning);
       if (!out.ok) out.warnings.push_back(openFailure(path, rc));
       break;
     }
@@ -89,7 +105,21 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
     case OpenRoute::Unsupported:
       break;
   }
+  if (!out.ok) return out;
+  // Version 1.1 files are never written back: their window keeps no path.
+  // A damaged file is kept from a save that would lose what was not read.
+  const bool keepsFile = route != OpenRoute::LegacyDocument && !out.damaged;
+  window.setFileName(keepsFile ? path : std::string());
+  window.paper().setName(out.damaged ? recoveredCopyName(path) : path);
+  window.setKnownStamp(keepsFile ? stamp : SFileStamp{});
   return out;
+}
+
+std::string recoveredCopyName(const std::string& path) {
+  const std::filesystem::path p(path);
+  std::filesystem::path copy = p.parent_path() / formatRes(kResRecoveredName, {p.stem().string()});
+  copy += p.extension();
+  return copy.string();
 }
 
 }  // namespace pg

@@ -43,17 +43,28 @@ struct SPictureLoad {
 };
 [[nodiscard]] SPictureLoad loadPictureForOpen(const std::string& path);
 
-// What filling a window gave: whether the window now holds the file, and the
-// warnings to show in this order. A window that does not hold it is dropped.
+// What filling a window gave: whether the window now holds the file, whether
+// what it holds is only what a damaged file still gave, and the warnings to
+// show in this order (once the window shows the document). A window that
+// does not hold it is dropped.
 struct SOpenOutcome {
   bool ok = false;
+  bool damaged = false;
   std::vector<std::string> warnings;
 };
 // Fills a window just made for the file: the native document read and
 // adopted, the version 1.1 document imported, or the picture (already read,
 // required for that route) put into the first layer, using it up. Other
 // routes fail.
+// A document read whole is named after its file and may be saved over it;
+// one read from a damaged file is named as a recovered copy beside it and
+// keeps no file name, so that Save asks for a new one and the damaged file
+// (all that is left of what was not read) is never written over unasked.
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
                                               TMTC* picture);
+
+// The name of the copy recovered from a damaged file: "<stem> (復元)<ext>"
+// in the file's folder.
+[[nodiscard]] std::string recoveredCopyName(const std::string& path);
 
 }  // namespace pg

@@ -136,9 +136,9 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   return true;
 }
 
-FileResult TDrawWindow::openNativeDocument(const std::string& path) {
+FileResult TDrawWindow::openNativeDocument(const std::string& path, SNativeOpenReport* report) {
   auto doc = std::make_unique<TPaper>(nullptr, paper_->services());
-  const FileResult rc = readNativeFile(path, *doc, NativeCompose::Later);
+  const FileResult rc = readNativeFile(path, *doc, NativeCompose::Later, report);
   if (rc != kRcOk) return rc;
   return adoptDocument(std::move(doc)) ? kRcOk : kRcOutOfMemory;
 }

@@ -27,6 +27,7 @@
 #include "document/paper_stroke_session.h"
 #include "document/paper_view.h"
 #include "document/view_painter.h"
+#include "platform/file_io.h"
 
 namespace pg {
 
@@ -38,6 +39,7 @@ class TStroke;
 class CReplaySession;
 class TEventPacket;
 struct SLegacyImportResult;
+struct SNativeOpenReport;
 class TStroke;
 
 // Key codes of the window's own keys (the platform's virtual-key numbers).
@@ -172,8 +174,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // A native file read whole into a fresh document with this window's
   // services, which the window then takes (making the picture as it does);
   // on failure the window keeps its document. Answers the reader's code, or
-  // kRcOutOfMemory when the document read cannot be taken.
-  [[nodiscard]] FileResult openNativeDocument(const std::string& path);
+  // kRcOutOfMemory when the document read cannot be taken. With a report,
+  // what the file lacked goes into it instead of being shown.
+  [[nodiscard]] FileResult openNativeDocument(const std::string& path, SNativeOpenReport* report = nullptr);
   TPaper& paper() { return *paper_; }
   const TPaper& paper() const { return *paper_; }
   // The few facts of the document that panels ask for, so that they need not
@@ -195,6 +198,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   const std::string& fileName() const { return fileName_; }
   void setFileName(const std::string& path) { fileName_ = path; }
   bool hasFileName() const { return !fileName_.empty(); }
+  // What the file was when this window last read or wrote it, so that a
+  // save can tell that another program changed it since.
+  const SFileStamp& knownStamp() const { return knownStamp_; }
+  void setKnownStamp(const SFileStamp& stamp) { knownStamp_ = stamp; }
 
   // ---- life ----
   // The window became the active one: handlers, plot call-backs, pen engine.
@@ -464,6 +471,7 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   const SToolHandlers* handlers_;
   SToolState toolState_;
   std::string fileName_;
+  SFileStamp knownStamp_;
   bool modified_ = false;
   bool imageReady_ = false;
   SKeyState keys_;

@@ -212,7 +212,10 @@ SReplaySummary TDrawWindow::finalReplayReport(IReplayDisplay* display, ReplayEnd
   if (display) display->replayProgress(*this, replayProgressDone(), replayTotal_);
   SReplaySummary summary;
   summary.kind = kind;
-  summary.documentName = paper_->name();
+  // The report names the file replayed, whatever the window calls its
+  // document meanwhile.
+  summary.documentName =
+      replaySource_.empty() ? paper_->name() : std::filesystem::path(replaySource_).filename().string();
   summary.elapsedMs = nowMs - replayStartMs_;
   summary.events = replayedEvents_;
   summary.counters = replayCounters_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -68,7 +69,10 @@ std::unique_ptr<CFileStream> CFileStream::open(const std::string& name, Mode mod
   // The target must be a place a file can go: refuse a folder there.
   struct stat st {};
   const bool exists = ::stat(name.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return nullptr;
+  if (exists && S_ISDIR(st.st_mode)) {
+    noteFileError(EISDIR);
+    return nullptr;
+  }
   std::string temporary;
   int fd = openReplacement(name, temporary);
   if (fd < 0) return nullptr;

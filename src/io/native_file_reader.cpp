@@ -139,18 +139,22 @@ constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
   return s.layers->count() == 0 || s.layers->count() < announced;
 }
 
-// A file that holds fewer layers or masks than its header announces lost
-// some (a save cut short, a damaged copy): the document opens with what is
-// there, and the user hears how many are missing. Where the chunks that
-// could not be read account for all of them, their report says enough.
+// A file that holds fewer items than its header announces lost some (a
+// save cut short, a damaged copy): the document opens with what is there,
+// and the user hears how many are missing. Where the chunks that could not
+// be read account for all of them, their report says enough. A recording
+// announced and absent matters most: a save would write the document with
+// a recording that no longer replays to it.
 void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes& notes) {
-  const auto missing = [&](uint32_t flag, uint16_t announced, int32_t read, int32_t failed, uint32_t wordId) {
-    const int32_t lost = int32_t{announced} - read;
+  const auto missing = [&](uint32_t flag, int32_t announced, int32_t read, int32_t failed, uint32_t wordId) {
+    const int32_t lost = announced - read;
     if ((h.flags & flag) != 0 && lost > failed)
       notes.lines.push_back(formatRes(kResNativeItemsMissing, {lost, resString(wordId)}));
   };
   missing(kNativeLayers, h.layerCount, s.layers->count(), notes.layersFailed, kResNativeLayerWord);
   missing(kNativeMasks, h.maskCount, s.masks->count(), notes.masksFailed, kResNativeMaskWord);
+  missing(kNativeThumbnail, 1, std::min(notes.thumbnails, 1), 0, kResNativeThumbnailWord);
+  missing(kNativeEvents, 1, std::min(notes.eventChunks, 1), 0, kResNativeEventDataWord);
 }
 
 // What the header says of the lists once every chunk was read: counters, a
@@ -183,9 +187,7 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
 // The read lists take the document's place, and the document is set up as
 // the header describes it. False when the document could not take the size
 // (memory): its lists are then left as they were.
-[[nodiscard]] bool install(TPaper& doc, Staged& s, const SNativeHeader& h, const std::string& name, bool masksRead,
-                           NativeCompose compose) {
-  doc.setName(name);
+[[nodiscard]] bool install(TPaper& doc, Staged& s, const SNativeHeader& h, bool masksRead, NativeCompose compose) {
   doc.setResolution(h.resolution);
   doc.setBackgroundFlags((h.flags & kNativeCanvasColorOff) == 0, (h.flags & kNativeBgPattern) != 0);
   if (!doc.setSize(nullptr, int32_t(h.width), int32_t(h.height))) return false;
@@ -241,6 +243,7 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
         break;
       case kTagEventsPacked:
       case kTagEventsRaw:
+        ++notes.eventChunks;
         code = readEventChunk(stream, start, target.eventDocument, progress);
         if (code != kRcOk) failures.events(code);
         break;
@@ -250,6 +253,7 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
         code = kRcSkipped;
         break;
       case kTagThumbnail:
+        ++notes.thumbnails;
         code = kRcThumbSkipped;
         break;
       default:
@@ -275,7 +279,8 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
   return last;
 }
 
-FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name, NativeCompose compose) {
+FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name, NativeCompose compose,
+                            SNativeOpenReport* report) {
   try {
     uint8_t bytes[kNativeHeaderBytes];
     if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
@@ -300,15 +305,21 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     progress.reset();  // the loading window closes before any message about the file
     // Whatever went wrong in one file is told in one message that names it
     // and ends with what the failure means.
+    std::string text;
     if (!notes.lines.empty()) {
-      std::string text = name;
+      text = name;
       for (const std::string& line : notes.lines) text += "\r" + line;
       if (notes.cause != kRcOk) text += "\r" + fileResultReason(notes.cause);
+    }
+    if (report != nullptr) {
+      report->damaged = !notes.lines.empty();
+      report->warning = text;
+    } else if (!text.empty()) {
       showWarning(text);
     }
     if (nothingBacksSize(staged, h)) return kRcTooLarge;
     const bool masksRead = finishStaged(staged, h);
-    if (!install(doc, staged, h, name, masksRead, compose)) return kRcOutOfMemory;
+    if (!install(doc, staged, h, masksRead, compose)) return kRcOutOfMemory;
     return kRcOk;
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
@@ -317,11 +328,11 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
   }
 }
 
-FileResult readNativeFile(const std::string& path, TPaper& doc, NativeCompose compose) {
+FileResult readNativeFile(const std::string& path, TPaper& doc, NativeCompose compose, SNativeOpenReport* report) {
   if (!fileExists(path)) return kRcFileMissing;
   std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Read);
   if (!file) return kRcCannotOpen;
-  return readNativeStream(*file, doc, path, compose);
+  return readNativeStream(*file, doc, path, compose, report);
 }
 
 FileResult readNativeRecording(const std::string& path, CEventMngr& store) {

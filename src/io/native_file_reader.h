@@ -39,11 +39,27 @@ class TPaper;
 // makes it as it takes the document (Later): one composition of every layer
 // instead of two.
 enum class NativeCompose : uint8_t { Now, Later };
+// What an open that answered 0 left out: damaged is true when anything the
+// header announced could not be read whole (a layer, mask, thumbnail or
+// recording missing or cut short, a chunk that did not read), and warning is
+// the one message about it (empty when nothing went wrong). The document
+// then holds what could be read, and is not the file: whoever opened it
+// decides its name and whether a save may go over the file.
+struct SNativeOpenReport {
+  bool damaged = false;
+  std::string warning;
+};
+// The document is not named here (see SNativeOpenReport). With a report the
+// warning goes into it, for the caller to show when the document is in
+// sight; without one it is shown before the answer.
 [[nodiscard]] FileResult readNativeFile(const std::string& path, TPaper& doc,
-                                        NativeCompose compose = NativeCompose::Now);
-// The same from a stream at its start; name becomes the document's name.
+                                        NativeCompose compose = NativeCompose::Now,
+                                        SNativeOpenReport* report = nullptr);
+// The same from a stream at its start; name is the file's name for the
+// messages.
 [[nodiscard]] FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name,
-                                          NativeCompose compose = NativeCompose::Now);
+                                          NativeCompose compose = NativeCompose::Now,
+                                          SNativeOpenReport* report = nullptr);
 
 // What the top-level chunk loop reads into.
 struct SNativeReadTarget {
@@ -62,6 +78,9 @@ struct SNativeReadNotes {
   // Layer and mask chunks that could not be read.
   int32_t layersFailed = 0;
   int32_t masksFailed = 0;
+  // Recording and thumbnail chunks met, read or not.
+  int32_t eventChunks = 0;
+  int32_t thumbnails = 0;
 };
 
 // The top-level chunk loop, from the position to the end of the stream:

@@ -213,7 +213,7 @@ struct LayerRecord {
 
 // Reads the name and the tiles into the layer made for the record.
 [[nodiscard]] FileResult fillLayer(CStream& stream, CLayerData& layer, const LayerRecord& rec, uint32_t size, IProgress& progress,
-                                   int32_t thumbEdge) {
+                                   int32_t thumbEdge, bool& cut) {
   layer.offsetX = rec.offsetX;
   layer.offsetY = rec.offsetY;
   layer.width = rec.width;
@@ -236,9 +236,15 @@ struct LayerRecord {
                          SRectXYWH{layer.offsetX, layer.offsetY, layer.width, layer.height},
                          thumbnailSizeFor(SSize{layer.width, layer.height}, SSize{thumbEdge, thumbEdge}));
   // Tiles of one colour are left uniform as they are unpacked, as compact()
-  // would leave them afterwards.
-  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, {&sums, true}); code != kRcOk)
+  // would leave them afterwards. A file cut inside the tiles keeps those
+  // read before the cut: the layer stays, with the code that tells it is cut.
+  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, {&sums, true}); code != kRcOk) {
+    if (code != kRcShortRead) return code;
+    cut = true;
+    (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
+    (void)layer.updateThumbnail();        // as above
     return code;
+  }
   (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
   // The sums answer false unless complete and of the thumbnail's size: the
   // thumbnail is then made from the image as for any layer.
@@ -252,6 +258,7 @@ struct LayerRecord {
 FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress) {
   int32_t at = -1;
   FileResult code = kRcOk;
+  bool cut = false;  // the file ended inside the layer's tiles
   try {
     uint8_t record[kLayerRecordBytes] = {};
     LayerRecord rec{};
@@ -264,7 +271,8 @@ FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IP
     if (code == kRcOk) {
       // A full list is refused here, before the list itself would warn; so
       // is an image whose tiles the rest of the file cannot hold.
-      if (!tileBlocksCanFollow(stream, size - kLayerRecordRest, rec.columns, rec.rows)) {
+      if (!tileBlocksCanFollow(stream, size - kLayerRecordRest, rec.columns, rec.rows) &&
+          !tileBlocksEndTheStream(stream, size - kLayerRecordRest, kLayerTileBlocks.tag)) {
         code = kRcShortRead;
       } else if (!layers.canAddLayer()) {
         code = kRcLayerCreate;
@@ -272,7 +280,8 @@ FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IP
         const int32_t index = int32_t(std::min<uint32_t>(rec.index, uint32_t(layers.count())));
         at = layers.insertLayer(index, rec.imageWidth, rec.imageHeight, rec.blendMode, false, rec.opacity,
                                 (rec.flags & 0x1) != 0);
-        code = at < 0 ? kRcLayerCreate : fillLayer(stream, *layers.getLayer(at), rec, size, progress, layers.thumbEdge());
+        code = at < 0 ? kRcLayerCreate
+                      : fillLayer(stream, *layers.getLayer(at), rec, size, progress, layers.thumbEdge(), cut);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -280,8 +289,10 @@ FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IP
   } catch (...) {
     code = kRcException;
   }
-  // A layer that could not be read whole does not stay half-made.
-  if (code != kRcOk && at >= 0) (void)layers.deleteLayer(at);  // at was inserted by this read
+  // A layer that could not be read whole does not stay half-made, unless
+  // the file ended inside its tiles: then the tiles before the end are all
+  // the file still holds of it.
+  if (code != kRcOk && at >= 0 && !cut) (void)layers.deleteLayer(at);  // at was inserted by this read
   progress.step(1);
   return code;
 }

@@ -78,7 +78,9 @@ inline constexpr uint32_t kTagLayerLink = chunkTag("KLNK");
 // 1..10,000, a full list, or no memory for the layer), 26 (a tile grid that
 // is not the image's), 1, 3, or a tile block code. The record's own chunks
 // are read for what they hold; a damaged or unknown one is passed over. A layer that fails is
-// taken out of the list again. One progress step in any case.
+// taken out of the list again, except one the file ends inside of: it keeps
+// the tiles read before the end, and the answer is 9. One progress step in
+// any case.
 [[nodiscard]] FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress);
 
 }  // namespace pg

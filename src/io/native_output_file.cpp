@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -19,7 +20,10 @@ CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string tem
 std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& target) {
   if (target.empty()) return nullptr;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    noteFileError(EISDIR);
+    return nullptr;
+  }
   std::string temporary;
   const int fd = openReplacement(target, temporary);
   if (fd < 0) return nullptr;

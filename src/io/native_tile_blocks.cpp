@@ -871,6 +871,28 @@ FileResult writeTileBlocks(CStream& stream, const CBlockImage& image, const STil
   }
 }
 
+bool tileBlocksEndTheStream(CStream& stream, uint64_t skip, uint32_t tag) {
+  const int64_t start = stream.position();
+  const int64_t end = stream.size();
+  if (start < 0 || skip > uint64_t(end - start)) return false;
+  int64_t at = start + int64_t(skip);
+  bool ends = false;
+  for (;;) {
+    if (end - at < int64_t{kChunkHeadBytes}) {
+      ends = true;  // the end, or a head cut short
+      break;
+    }
+    SChunkHead head;
+    if (stream.seek(at, SeekOrigin::Begin) != at || readChunkHead(stream, head) != kRcOk || head.tag != tag) break;
+    if (int64_t{head.size} > end - at - int64_t{kChunkHeadBytes}) {
+      ends = true;  // a block cut short
+      break;
+    }
+    at += int64_t{kChunkHeadBytes} + int64_t{head.size};
+  }
+  return stream.seek(start, SeekOrigin::Begin) == start && ends;
+}
+
 FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
                           const STileReadExtras& extras) {
   // Both extras read tiles of 32 x 32 pixels of four bytes.
@@ -902,7 +924,10 @@ FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockK
       if (const FileResult code = readBlock(stream, image, kind, at, p); code != kRcOk) return code;
     return kRcOk;
   });
-  if (code != kRcOk) return code;
+  // A stream cut short ends the blocks: every block read before the cut was
+  // expanded whole (a block that failed would answer its own code), and
+  // the tiles not reached keep the image's first, uniform state.
+  if (code != kRcOk && code != kRcShortRead) return code;
   // The threads that expanded have finished. Every tile is placed once: the
   // packed ones were checked and summed, the others are uniform (worker 0's
   // sums take them).
@@ -916,7 +941,7 @@ FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockK
         pipeline.sums()->addUniform(0, column, row, t.uniform);
       }
     }
-  if (pipeline.sums() != nullptr) pipeline.sums()->markComplete();
+  if (pipeline.sums() != nullptr && code == kRcOk) pipeline.sums()->markComplete();
   return code;
 }
 

@@ -81,6 +81,13 @@ extern const STileBlockKind kMaskTileBlocks;   // "KBMK", 64, codes 30..34
 // of columns x rows tiles (leastTileBlockBytes).
 [[nodiscard]] bool tileBlocksCanFollow(const CStream& stream, uint64_t skip, uint32_t columns, uint32_t rows);
 
+// Whether, after skip bytes, nothing but blocks of the tag follows up to the
+// end of the stream, the last perhaps cut short: the image of a file cut
+// inside it, whose whole blocks are worth reading although they cannot be
+// all its tiles. Only one image of a file can end it, so the few bytes of
+// such a file demand one image at most. The position is kept.
+[[nodiscard]] bool tileBlocksEndTheStream(CStream& stream, uint64_t skip, uint32_t tag);
+
 class CSavedBlockCache;
 class PackedBuffers;
 class RunQueue;

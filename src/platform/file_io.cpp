@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -143,6 +144,7 @@ int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
     }
     const ssize_t r = ::writev(fd, parts, static_cast<int>(n));
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0) noteFileError(errno);
     if (r <= 0) break;
     done += r;
     for (int64_t left = r; left > 0;) {  // past the pieces written
@@ -161,7 +163,10 @@ int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
       within = 0;
     }
   }
-  if (done == taken && taken < total) errno = ENOSPC;
+  if (done == taken && taken < total) {
+    errno = ENOSPC;
+    noteFileError(ENOSPC);
+  }
   return done;
 }
 
@@ -268,11 +273,16 @@ void removeStaleTemporariesBeside(const std::string& path) {
   }
 }
 
-int openReplacement(const std::string& target, std::string& temporary) {
+int openReplacement(const std::string& requested, std::string& temporary) {
   try {
+    // Through a link, the file it leads to is replaced, beside itself.
+    const std::string target = writeTargetOf(requested);
     // A file its user may not write is not replaced either: the rename
     // would need only the folder's permission.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return -1;
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+      noteFileError(errno);
+      return -1;
+    }
     removeStaleTemporariesBeside(target);
     static std::atomic<unsigned> counter{0};
     // Exclusive creation under a name no earlier process can have left: the
@@ -288,6 +298,7 @@ int openReplacement(const std::string& target, std::string& temporary) {
       int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
         if (errno == EEXIST) continue;
+        noteFileError(errno);
         return -1;
       }
       liveTemporaries().insert(name);
@@ -306,6 +317,7 @@ int openReplacement(const std::string& target, std::string& temporary) {
       return fd;
     }
   } catch (...) {
+    noteFileError(ENOMEM);
   }
   return -1;
 }
@@ -341,18 +353,157 @@ void releaseReplaced(int fd) {
   }
 }
 
+// The file a replacement was opened for: the temporary is named after it.
+std::string replacedFile(const std::string& temporary, const std::string& target) {
+  const size_t mark = temporary.rfind(kTemporaryMark);
+  return mark == std::string::npos || mark == 0 ? target : temporary.substr(0, mark);
+}
+
+// Whether the file has names besides this one (hard links), which a rename
+// over it would split from the new content.
+bool hasOtherNames(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+enum class InPlace : uint8_t { Written, Untouched, Broken };
+
+// Copies the complete temporary (already on the disk) into the file itself,
+// which keeps its identity and so all its names. The room is claimed before
+// the first byte is written: a disk too full for the new content fails with
+// the file untouched. Broken: writing began and failed.
+InPlace writeInPlace(const std::string& temporary, const std::string& path) {
+  const int in = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    noteFileError(errno);
+    return InPlace::Untouched;
+  }
+  const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  struct stat source {};
+  struct stat st {};
+  if (out < 0 || ::fstat(in, &source) != 0 || ::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+    noteFileError(out < 0 ? errno : EINVAL);
+    if (out >= 0) ::close(out);
+    ::close(in);
+    return InPlace::Untouched;
+  }
+  const int room = source.st_size > 0 ? ::posix_fallocate(out, 0, source.st_size) : 0;
+  if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {
+    noteFileError(room);
+    ::close(out);
+    ::close(in);
+    return InPlace::Untouched;
+  }
+  bool ok = true;
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  for (int64_t at = 0; ok && at < int64_t(source.st_size);) {
+    const int64_t want = std::min<int64_t>(int64_t(buffer.size()), int64_t(source.st_size) - at);
+    if (readFully(in, buffer.data(), want) != want) {
+      noteFileError(errno != 0 ? errno : EIO);
+      ok = false;
+    } else if (writeFully(out, buffer.data(), want) != want) {
+      ok = false;
+    }
+    at += want;
+  }
+  if (ok && (::ftruncate(out, source.st_size) != 0 || ::fsync(out) != 0)) {
+    noteFileError(errno);
+    ok = false;
+  }
+  if (::close(out) != 0) {
+    if (ok) noteFileError(errno);
+    ok = false;
+  }
+  ::close(in);
+  return ok ? InPlace::Written : InPlace::Broken;
+}
+
 }  // namespace
 
 bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) {
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  const int replaced = ok ? holdReplaced(target) : -1;
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false;
+  if (ok && ::fsync(fd) != 0) {
+    noteFileError(errno);
+    ok = false;
+  }
+  if (fd >= 0 && ::close(fd) != 0) {
+    if (ok) noteFileError(errno);
+    ok = false;
+  }
+  const std::string file = replacedFile(temporary, target);
+  bool done = false;
+  if (ok && hasOtherNames(file)) {
+    try {
+      switch (writeInPlace(temporary, file)) {
+        case InPlace::Written:
+          done = true;
+          break;
+        case InPlace::Untouched:
+          ok = false;
+          break;
+        case InPlace::Broken:
+          // The file is half written: the complete temporary takes its name
+          // (its other names keep what the failed write left).
+          break;
+      }
+    } catch (...) {
+      noteFileError(ENOMEM);
+      ok = false;
+    }
+  }
+  const int replaced = ok && !done ? holdReplaced(file) : -1;
+  if (ok && !done && ::rename(temporary.c_str(), file.c_str()) != 0) {
+    noteFileError(errno);
+    ok = false;
+  }
   releaseReplaced(replaced);
-  if (!ok) ::unlink(temporary.c_str());
+  if (!ok || done) ::unlink(temporary.c_str());
   std::lock_guard<std::mutex> lock(liveMutex());
   liveTemporaries().erase(temporary);
   return ok;
+}
+
+std::string writeTargetOf(const std::string& path) {
+  std::string at = path;
+  // As deep as the system follows links itself; a loop ends at its last step.
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char link[4096];
+    const ssize_t n = ::readlink(at.c_str(), link, sizeof link);
+    if (n <= 0 || size_t(n) >= sizeof link) return at;
+    const std::string to(link, size_t(n));
+    at = to.front() == '/' ? to : folderOf(at) + "/" + to;
+  }
+  return at;
+}
+
+SFileStamp fileStamp(const std::string& path) {
+  SFileStamp stamp;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.size = int64_t(st.st_size);
+  stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+  stamp.inode = uint64_t(st.st_ino);
+  stamp.device = uint64_t(st.st_dev);
+  return stamp;
+}
+
+namespace {
+
+thread_local int tLastFileError = 0;
+
+}  // namespace
+
+void noteFileError(int error) { tLastFileError = error; }
+void clearFileError() { tLastFileError = 0; }
+int lastFileError() { return tLastFileError; }
+
+std::string fileErrorText(int error) {
+  char buffer[256] = {};
+  // The GNU form answers the text, which may or may not be the buffer.
+  const char* text = ::strerror_r(error, buffer, sizeof buffer);
+  return text != nullptr ? std::string(text) : std::string();
 }
 
 }  // namespace pg

@@ -79,6 +79,38 @@ void removeStaleTemporariesBeside(const std::string& path);
 // target stays as it was. The file replaced is let go on a thread of its own
 // (freeing a large file's blocks would hold the caller up for tens of
 // milliseconds). Answers whether the target was replaced.
+// A target that is a symbolic link is not replaced but the file it leads to
+// (openReplacement made the temporary beside that file): the link stays a
+// link. A file with other hard links is written in place once the complete
+// temporary is on the disk, so that all its names keep one content.
 [[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok);
+
+// The file a save to path writes: path itself, or, where path is a symbolic
+// link, the file the chain of links leads to (which need not exist yet).
+[[nodiscard]] std::string writeTargetOf(const std::string& path);
+
+// What a file was when it was read or written, to tell whether another
+// program changed it since: size, modification time and the file's identity.
+// Links are followed. A name with nothing under it gives exists false.
+struct SFileStamp {
+  bool exists = false;
+  int64_t size = 0;
+  int64_t mtimeNs = 0;
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  bool operator==(const SFileStamp&) const = default;
+};
+[[nodiscard]] SFileStamp fileStamp(const std::string& path);
+
+// Why the last file operation of this thread that failed failed, as the
+// system's error number (0: none noted since clearFileError). The writers
+// note it where a call fails, so that the message about a failed save can
+// say the cause in the system's words (no space, no permission, a folder in
+// the way).
+void noteFileError(int error);
+void clearFileError();
+[[nodiscard]] int lastFileError();
+// The system's own text for an error number.
+[[nodiscard]] std::string fileErrorText(int error);
 
 }  // namespace pg

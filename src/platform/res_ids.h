@@ -41,6 +41,12 @@ inline constexpr uint32_t kResNoClipboardBitmap = 65172;
 // "\"%s\" は変更されています。\r保存しますか？" (document or set name), Yes/No/Cancel;
 // the tool window asks it for its preset sets too.
 inline constexpr uint32_t kResAskSaveChanged = 65211;
+// Before a save goes over a file another program changed since it was read
+// or written: "%s\r...上書きしますか?" (path), Yes/No/Cancel, No saving under
+// another name.
+inline constexpr uint32_t kResFileChangedOnDisk = 69602;
+inline constexpr uint32_t kResSaveCause = 69604;             // "原因: %s" (the system's text), after a failed save
+inline constexpr uint32_t kResReplayName = 69603;            // "%s (再生)" (file name), a replayed recording's document
 
 // ---- Replay driver -------------------------------------------------------------
 inline constexpr uint32_t kResBadEventPacket = 65153;

@@ -132,7 +132,8 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         return false;
       }
       // Sizes are brought into 1 .. 10,000 by the document.
-      if (!CDocSetup(e.doc_).setupDocument(std::string(), &e.flow_, b.opaque == 0, b.canvas == 0, b.resolution,
+      // The replayed document keeps the name its window gave it.
+      if (!CDocSetup(e.doc_).setupDocument(e.doc_.name(), &e.flow_, b.opaque == 0, b.canvas == 0, b.resolution,
                                            b.layerHeight, b.layerWidth, b.height, b.width))
         return e.fail(ReplayError::OperationFailed);
       e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -23,6 +24,7 @@
 #include "document/paper.h"
 #include "io/clipboard_image.h"
 #include "io/native_file_reader.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -170,7 +172,9 @@ TEST(DocumentFiles, ASaveCutShortByAFullDiskLeavesTheOldFileAndReportsTheFailure
     EXPECT_FALSE(out.ok) << name;
     // A native save names the item it stopped at: the thumbnail comes first.
     const std::string item = std::string(name) == "full.kci" ? "\rサムネイル (\"doc\") の保存に失敗しました! (err=8)" : "";
-    EXPECT_EQ(out.message, formatRes(kResSaveFailed, {path}) + item) << name;
+    // And every message ends with the cause in the system's words.
+    const std::string cause = "\r" + formatRes(kResSaveCause, {fileErrorText(EFBIG)});
+    EXPECT_EQ(out.message, formatRes(kResSaveFailed, {path}) + item + cause) << name;
     EXPECT_EQ(bytesOf(path), before) << name;
     made.insert(name);
     std::set<std::string> present;

@@ -128,8 +128,10 @@ TEST_F(LayerChunk, EveryBadFieldGivesItsCode) {
     CLayerMngr list;
     list.setDocumentSize(64, 40);
     EXPECT_EQ(read(b, list), c.code) << c.what;
-    // A layer that fails is not left in the list.
-    EXPECT_EQ(list.count(), c.code == kRcOk ? 1 : 0) << c.what;
+    // A layer that fails is not left in the list, unless the data ends
+    // inside its tile blocks: then it keeps the tiles read before the end.
+    const bool cutInTiles = c.code == kRcShortRead && b.size() < bytes_.size() && int64_t(b.size()) > p;
+    EXPECT_EQ(list.count(), c.code == kRcOk || cutInTiles ? 1 : 0) << c.what;
     if (c.code == kRcOk) {
       EXPECT_LE(list.getLayer(0)->blendMode, 21) << c.what;
     }
@@ -154,14 +156,18 @@ TEST_F(LayerChunk, BufferThatCannotBeHad) {
 // of that grid (least), or by exactly that many. The tile pool refuses every
 // block, so a reader that went on to place tiles would answer memory.
 // read(bytes) answers the code and how many items the list then holds.
+// ownBlocksAlone is the code for the first case: a layer reader takes it for
+// a file cut inside the layer, whose whole blocks it reads (one image a file
+// at most), the mask reader refuses it.
 void expectGridProvedByTheBytes(const Bytes& record, uint32_t side, size_t least,
-                                const std::function<std::pair<FileResult, int32_t>(const Bytes&)>& read) {
+                                const std::function<std::pair<FileResult, int32_t>(const Bytes&)>& read,
+                                FileResult ownBlocksAlone = kRcShortRead) {
   struct Case {
     const char* what;
     size_t bytesAfterRecord;
     FileResult code;
   };
-  for (const Case c : {Case{"the record's own blocks alone", 0, kRcShortRead},
+  for (const Case c : {Case{"the record's own blocks alone", 0, ownBlocksAlone},
                        Case{"one byte short of the fewest blocks", least - 1, kRcShortRead},
                        Case{"as many bytes as the fewest blocks", least, kRcOutOfMemory}}) {
     Bytes b = record;
@@ -180,12 +186,15 @@ void expectGridProvedByTheBytes(const Bytes& record, uint32_t side, size_t least
 
 // 313 x 313 tiles take at least 6,124 heads with one packed word each.
 TEST_F(LayerChunk, GridTheFileCannotCarryIsRefusedBeforeTheImage) {
-  expectGridProvedByTheBytes(bytes_, 313, 269456, [this](const Bytes& b) {
-    CLayerMngr list;
-    list.setDocumentSize(10000, 10000);
-    const FileResult code = read(b, list);
-    return std::make_pair(code, list.count());
-  });
+  expectGridProvedByTheBytes(
+      bytes_, 313, 269456,
+      [this](const Bytes& b) {
+        CLayerMngr list;
+        list.setDocumentSize(10000, 10000);
+        const FileResult code = read(b, list);
+        return std::make_pair(code, list.count());
+      },
+      kRcOutOfMemory);
 }
 
 TEST_F(LayerChunk, StoredValuesAreBroughtIntoRange) {

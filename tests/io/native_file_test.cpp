@@ -123,7 +123,7 @@ TEST_F(NativeFile, RoundTripOfEverything) {
   const TPaper& b = *loaded->doc;
   EXPECT_TRUE(messages_.shown().empty()) << shown().front();
 
-  EXPECT_EQ(b.name(), path());
+  EXPECT_EQ(b.name(), "");  // whoever opened the file names the document
   EXPECT_EQ(b.width(), 100);
   EXPECT_EQ(b.height(), 70);
   EXPECT_EQ(b.resolution(), 350);
@@ -874,6 +874,86 @@ TEST_F(NativeFile, FewerItemsThanTheHeaderAnnouncesAreReported) {
       EXPECT_EQ(shown(), std::vector<std::string>{path("case.kci") + "\r" + c.message}) << c.what;
     }
   }
+}
+
+// A file cut short (a copy or a save that stopped) or lacking an item its
+// header announces is damaged: the reader keeps every whole layer before
+// the cut and every whole tile block of the layer cut, tells what is missing
+// (a recording announced and absent included) and says the file is damaged,
+// without showing anything when asked for a report.
+TEST_F(NativeFile, ACutFileGivesWhatItHoldsAndSaysItIsDamaged) {
+  NativeDoc source(256, 160);
+  source.record(4);
+  source.addLayer(1);
+  CLayerData& cut = source.addLayer(2);
+  for (int32_t i = 0; i < cut.image->tileCount(); ++i) test::commitVaried(*cut.image, i, uint32_t(i) + 9);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeEvents));
+  const Bytes whole = fileBytes(path());
+  // The second layer's 40 tiles go in blocks of 16, 16 and 8.
+  std::vector<int64_t> blocks;
+  int64_t events = -1;
+  int64_t at = kNativeHeaderBytes;
+  int layers = 0;
+  for (const SChunkHead& h : test::chunksOf(whole)) {
+    if (h.tag == kTagLayer) ++layers;
+    if (h.tag == kTagLayerTiles && layers == 2) blocks.push_back(at);
+    if (h.tag == kTagEventsPacked || h.tag == kTagEventsRaw) events = at;
+    at += 8 + h.size;
+  }
+  ASSERT_EQ(blocks.size(), 3u);
+  ASSERT_GT(events, blocks.back());
+  const std::string missingEvents = "1個のイベントデータが読み込めませんでした！";
+  struct Case {
+    const char* what;
+    int64_t length;
+    int32_t wholeTiles;  // of the second layer, read from the whole blocks before the cut
+    bool damaged;
+    std::vector<std::string> lines;  // of the warning, after the file's name
+  };
+  const Case cases[] = {
+      {"whole", int64_t(whole.size()), 40, false, {}},
+      {"cut exactly before the recording", events, 40, true, {missingEvents}},
+      {"cut inside the second block", blocks[1] + 100, 16, true, {"レイヤの読み込みに失敗しました! (err=9)"}},
+      {"cut inside the head of the third block", blocks[2] + 20, 32, true, {"レイヤの読み込みに失敗しました! (err=9)"}},
+  };
+  for (const Case& c : cases) {
+    putFile(path("case.kci"), Bytes(whole.begin(), whole.begin() + c.length));
+    messages_.clear();
+    NativeDoc target(0, 0);
+    SNativeOpenReport report;
+    ASSERT_EQ(readNativeFile(path("case.kci"), *target.doc, NativeCompose::Now, &report), kRcOk) << c.what;
+    EXPECT_TRUE(messages_.shown().empty()) << c.what;
+    EXPECT_EQ(report.damaged, c.damaged) << c.what;
+    for (const std::string& line : c.lines) EXPECT_NE(report.warning.find("\r" + line), std::string::npos) << c.what << ": " << report.warning;
+    if (c.lines.empty()) {
+      EXPECT_EQ(report.warning, "") << c.what;
+    }
+    if (c.length != events && c.length != int64_t(whole.size())) {
+      EXPECT_NE(report.warning.find("\r" + missingEvents), std::string::npos) << c.what;
+    }
+    // The name is the caller's to give.
+    EXPECT_EQ(target.doc->name(), "") << c.what;
+    ASSERT_EQ(target.layers().count(), 2) << c.what;
+    test::expectSameLayer(*source.layers().getLayer(0), *target.layers().getLayer(0));
+    const CBlockVMTC& read = *target.layers().getLayer(1)->image;
+    for (int32_t i = 0; i < read.tileCount(); ++i) {
+      const STileRec& t = read.tileRef(i);
+      if (i >= c.wholeTiles) {
+        EXPECT_FALSE(t.committed()) << c.what << " tile " << i;
+        EXPECT_EQ(t.uniform >> 24, 0u) << c.what << " tile " << i;
+        continue;
+      }
+      ASSERT_TRUE(t.committed()) << c.what << " tile " << i;
+      EXPECT_EQ(std::memcmp(read.tileMemory(t), cut.image->tileMemory(cut.image->tileRef(i)), 4096), 0)
+          << c.what << " tile " << i;
+    }
+  }
+  // Without a report the same warning is shown, as before.
+  putFile(path("case.kci"), Bytes(whole.begin(), whole.begin() + events));
+  messages_.clear();
+  NativeDoc shownTarget(0, 0);
+  ASSERT_EQ(readNativeFile(path("case.kci"), *shownTarget.doc), kRcOk);
+  EXPECT_EQ(shown(), std::vector<std::string>{path("case.kci") + "\r" + missingEvents});
 }
 
 // Link levels travel in a chunk of the layer record's own, after the padded

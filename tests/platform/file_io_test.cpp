@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +155,100 @@ TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
   in >> text;
   EXPECT_EQ(text, "stale");
   EXPECT_EQ(dir.entries(), 1u);
+}
+
+std::string contentOf(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A save through a symbolic link (absolute, relative, a chain of two) writes
+// the file the link leads to and leaves the link a link; a file with a
+// second hard link is written in place, so that both names show the new
+// content; nothing temporary stays.
+TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
+  testing::TempFolder dir;
+  fs::create_directory(dir.file("real"));
+  const std::string file = dir.file("real/doc.kci");
+  touch(file);
+  fs::create_symlink(file, dir.file("absolute.kci"));
+  fs::create_symlink("real/doc.kci", dir.file("relative.kci"));
+  fs::create_symlink("relative.kci", dir.file("chain.kci"));
+  for (const char* link : {"absolute.kci", "relative.kci", "chain.kci"}) {
+    const std::string text = std::string("saved through ") + link;
+    ASSERT_TRUE(replaceWith(dir.file(link), text)) << link;
+    EXPECT_TRUE(fs::is_symlink(dir.file(link))) << link;
+    EXPECT_EQ(contentOf(file), text) << link;
+  }
+  EXPECT_EQ(fs::canonical(writeTargetOf(dir.file("chain.kci"))), fs::canonical(file));
+  // A link to a file not there yet creates the file, beside itself.
+  fs::create_symlink("real/new.kci", dir.file("dangling.kci"));
+  ASSERT_TRUE(replaceWith(dir.file("dangling.kci"), "new"));
+  EXPECT_TRUE(fs::is_symlink(dir.file("dangling.kci")));
+  EXPECT_EQ(contentOf(dir.file("real/new.kci")), "new");
+
+  const std::string first = dir.file("first.kci");
+  const std::string second = dir.file("second.kci");
+  touch(first);
+  fs::create_hard_link(first, second);
+  const SFileStamp before = fileStamp(first);
+  ASSERT_TRUE(replaceWith(first, "a longer content than before"));
+  EXPECT_EQ(contentOf(second), "a longer content than before");
+  ASSERT_TRUE(replaceWith(second, "short"));
+  EXPECT_EQ(contentOf(first), "short");
+  EXPECT_EQ(fs::hard_link_count(first), 2u);
+  EXPECT_EQ(fileStamp(first).inode, before.inode);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 7);  // the folder, four links, two names
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
+}
+
+// What a file was: a rewrite, a change of size or of time, and another file
+// put in its place each give another stamp; a name with nothing gives none.
+TEST(FileStamps, EveryChangeByAnotherProgramShows) {
+  testing::TempFolder dir;
+  const std::string name = dir.file("doc.kci");
+  EXPECT_FALSE(fileStamp(name).exists);
+  touch(name);
+  const SFileStamp first = fileStamp(name);
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(fileStamp(name), first);
+  fs::last_write_time(name, fs::last_write_time(name) - std::chrono::seconds(5));
+  const SFileStamp older = fileStamp(name);
+  EXPECT_NE(older, first);
+  EXPECT_EQ(older.size, first.size);
+  touch(dir.file("other"));
+  fs::rename(dir.file("other"), name);
+  EXPECT_NE(fileStamp(name).inode, first.inode);
+}
+
+// A failed replacement notes its cause: no permission, a folder in the way,
+// no folder at all; the text is the system's own.
+TEST(FileReplacement, AFailureNotesItsCauseInTheSystemsWords) {
+  testing::TempFolder dir;
+  struct Case {
+    const char* what;
+    std::string target;
+    int error;
+  };
+  fs::create_directory(dir.file("folder"));
+  std::vector<Case> cases = {
+      {"a folder in the way", dir.file("folder"), EISDIR},
+      {"no folder", dir.file("none/doc.kci"), ENOENT},
+  };
+  if (::geteuid() != 0) {
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"a folder that may not be written", dir.file("locked/doc.kci"), EACCES});
+  }
+  for (const Case& c : cases) {
+    clearFileError();
+    EXPECT_FALSE(replaceWith(c.target, "saved")) << c.what;
+    EXPECT_EQ(lastFileError(), c.error) << c.what;
+  }
+  fs::permissions(dir.file("folder"), fs::perms::owner_all);
+  if (fs::exists(dir.file("locked"))) fs::permissions(dir.file("locked"), fs::perms::owner_all);
+  EXPECT_EQ(fileErrorText(ENOSPC), std::string(std::strerror(ENOSPC)));
+  EXPECT_FALSE(fileErrorText(EACCES).empty());
 }
 
 TEST(FileReplacement, TemporariesOpenAtOnceHaveTheirOwnNamesAndSurvive) {

@@ -158,10 +158,8 @@ void TMainForm::discardNewWindow(TDrawWindowWidget& window) {
 }
 
 void TMainForm::fileOpened(TDrawWindowWidget& window, const QString& path) {
-  // Version 1.1 files are never written back: the window keeps no path.
-  const FileKind kind = fileKindFromExt(std8(path));
-  if (kind != FileKind::LegacyRecording && kind != FileKind::LegacyDocument) window.window().setFileName(std8(path));
-  window.window().paper().setName(std8(path));
+  // The window was named as it was filled: after its file, as a recovered
+  // copy or as a replay.
   window.window().updateTitle();
   window.window().exchangeModified(false);
   // Readers that fill a window made before the picture's size was known
@@ -247,6 +245,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   }
   CBusyCursor wait;
   TDrawWindowWidget* window = nullptr;
+  std::vector<std::string> warnings;
   const OpenRoute route = openRouteOf(fileKindFromExt(p));
   switch (route) {
     case OpenRoute::Document:
@@ -283,7 +282,8 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
         sub->show();
         mdi_->setActiveSubWindow(sub);
       }
-      for (const std::string& warning : outcome.warnings) showWarning(warning);
+      // Told once the panels show the document they are about.
+      warnings = outcome.warnings;
       break;
     }
     case OpenRoute::Recording:
@@ -304,6 +304,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   }
   if (replaced != nullptr) discardNewWindow(*replaced);  // the user agreed to drop its changes
   fileOpened(*window, path);
+  for (const std::string& warning : warnings) showWarning(warning);
   return window;
 }
 
@@ -348,6 +349,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   if (!exported) {
     w.setFileName(p);
     w.paper().setName(p);
+    w.setKnownStamp(fileStamp(p));
   }
   w.updateTitle();
   recentFiles().addItem(0, p);
@@ -364,8 +366,20 @@ bool TMainForm::saveDrawWindowAs(TDrawWindowWidget& window) {
 }
 
 bool TMainForm::saveDrawWindowInPlace(TDrawWindowWidget& window) {
-  if (!window.window().hasFileName()) return saveDrawWindowAs(window);
-  return saveDrawWindow(window, QString::fromStdString(window.window().fileName()));
+  const TDrawWindow& w = window.window();
+  // A document with no file it may be written to (a new one, one recovered
+  // from a damaged file, a replayed recording) is saved under a name the
+  // user gives.
+  if (!w.hasFileName() || !documentKindSavable(fileKindFromExt(w.fileName()))) return saveDrawWindowAs(window);
+  // A file another program changed (or put in its place) since this window
+  // read or wrote it is written over only when the user says so.
+  const SFileStamp now = fileStamp(w.fileName());
+  if (now.exists && w.knownStamp().exists && now != w.knownStamp()) {
+    const int answer = askYesNoCancel(formatRes(kResFileChangedOnDisk, {w.fileName()}));
+    if (answer == kMrNo) return saveDrawWindowAs(window);
+    if (answer != kMrYes) return false;
+  }
+  return saveDrawWindow(window, QString::fromStdString(w.fileName()));
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -441,8 +455,8 @@ void TMainForm::bindFileCommands() {
          }),
          when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName() && w.isModified(); }));
   // The saves report their own failures.
-  a.bind(EAction::ActFileSave, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }),
-         when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName(); }));
+  // Save on a document without a file opens Save As.
+  a.bind(EAction::ActFileSave, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }), when(canSave));
   a.bind(EAction::ActFileSaveAs, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }), when(canSave));
   a.bind(EAction::ActLyrSaveAs, window([this, editAnyPlayState](TDrawWindowWidget& w) {
            if (!editAnyPlayState(w)) return;

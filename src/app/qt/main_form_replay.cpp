@@ -33,6 +33,8 @@
 #include "toolwin/tool_options.h"
 #include "ui/qt/dock_float_manager.h"
 #include "io/file_kinds.h"
+#include "platform/message_service.h"
+#include "platform/res_ids.h"
 
 namespace pg {
 
@@ -338,11 +340,16 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
                                                          : w->window().openEventFile(p, now);
   if (opened) {
     // A native file keeps its name off the replaying window: no save goes
-    // over the file that is being replayed.
+    // over the file that is being replayed. The document is named as a
+    // replay of the file, so that neither window passes for the other.
     if (!legacy && kind != FileKind::Native) w->window().setFileName(p);
     // The window was made before the document's size was read: it opens
     // around the picture now, whichever command opened the recording.
     fitDrawWindow(*w, w->window().paper().width(), w->window().paper().height());
+    w->window().paper().setName(formatRes(kResReplayName, {QFileInfo(path).fileName().toStdString()}));
+    // The windows numbered while the replay still had the file's name get
+    // their own names back.
+    for (TDrawWindowWidget* other : drawWindows()) other->window().updateTitle();
     return w;
   }
   // The reason was shown; the window that was made for it goes.

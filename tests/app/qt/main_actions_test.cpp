@@ -131,7 +131,6 @@ const std::map<std::string, const char*>& shutWithAFreshDocument() {
   static const std::map<std::string, const char*> list = {
       {"ActFileNewFromCB", "the clipboard holds no picture"},
       {"ActFileRevert", "the document has no file and no changes"},
-      {"ActFileSave", "the document has no file name yet"},
       {"ActEditUndo", "nothing to undo"},
       {"ActEditRedo", "nothing to redo"},
       {"ActEditUndoClear", "no undo or redo step to free"},

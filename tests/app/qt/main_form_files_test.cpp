@@ -268,20 +268,19 @@ TEST_F(MainFormFiles, FilesThatDoNotOpenAreNamedAndExplained) {
     closeQuietly(*made);
   }
   std::filesystem::resize_file(kci, std::filesystem::file_size(kci) - 40);
+  // Each open of it gives a recovered copy of its own: the window of one is
+  // not the file's.
   for (int attempt = 0; attempt < 2; ++attempt) {
     messages_.clear();
     form.handOverFile(QString::fromStdString(kci));
     QApplication::processEvents();
-    ASSERT_EQ(form.drawWindows().size(), 1) << attempt;
-    if (attempt == 1) {
-      EXPECT_TRUE(messages_.shown().empty()) << "the open window comes forward";
-      break;
-    }
+    ASSERT_EQ(form.drawWindows().size(), attempt + 1);
     ASSERT_EQ(messages_.shown().size(), 1u);
     const std::string& text = messages_.shown().front().text;
     EXPECT_EQ(text.rfind(kci + "\r", 0), 0u) << text;
     EXPECT_NE(text.find(resString(kResReasonCutShort)), std::string::npos) << text;
-    TDrawWindowWidget* w = form.drawWindows().first();
+    TDrawWindowWidget* w = form.drawWindows().last();
+    EXPECT_FALSE(w->window().hasFileName());
     EXPECT_EQ(w->window().paper().width(), 64);
     EXPECT_GE(w->viewport()->width(), 64);
   }
@@ -361,8 +360,8 @@ class ScreenAtWarning final : public MessageService {
 
 // File > Open of a native file that does not open leaves no window and does
 // not join the recent files; while its message is up neither the loading
-// window nor an empty document window is in sight. A file cut short shows
-// its message alone too.
+// window nor an empty document window is in sight. A file cut short that
+// still gives a document shows its message over that document's window.
 TEST_F(MainFormFiles, AFileThatFailsToOpenLeavesNothingBehind) {
   TMainForm form;
   form.show();
@@ -406,14 +405,14 @@ TEST_F(MainFormFiles, AFileThatFailsToOpenLeavesNothingBehind) {
     trigger(form, "ActFileOpen");
     QApplication::processEvents();
     ASSERT_FALSE(screen.seen.empty());
+    // A file that opened with what could be read is a document like any
+    // other, told of once it is in sight; one that did not leaves nothing.
+    const bool opened = !form.drawWindows().isEmpty();
     for (const ScreenAtWarning::Seen& s : screen.seen) {
       EXPECT_NE(s.text.find(file), std::string::npos) << s.text;
       EXPECT_EQ(s.loadingWindows, 0) << s.text;
-      EXPECT_EQ(s.documentWindows, 0) << s.text;
+      EXPECT_EQ(s.documentWindows, opened ? 1 : 0) << s.text;
     }
-    // A file that opened with what could be read is a document like any
-    // other; one that did not leaves nothing.
-    const bool opened = !form.drawWindows().isEmpty();
     if (c.bytes == 0) {
       EXPECT_FALSE(opened);
     }
@@ -849,6 +848,7 @@ TEST_F(MainFormFiles, TheClosePromptsYesSavesAndRevertAsksFirst) {
   EXPECT_TRUE(w->isModified());
 
   w->saveQuestion = [](const std::string&) { return kAnswerYes; };
+  messages_.queueAnswer(kMrYes);  // the file's time was changed above: it is written over when the user agrees
   ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
   QApplication::processEvents();
   EXPECT_EQ(form.drawWindows().size(), 0);

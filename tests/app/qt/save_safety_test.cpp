@@ -1,0 +1,412 @@
+// What the window's own open and save commands do so that no save loses a
+// file: a damaged file opens as a recovered copy that Save never writes over,
+// a file changed by another program is written over only when the user says
+// so, a link stays a link, Save of a document without a file asks for a
+// name, a failed save says why, and a replay is named as one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_profile.h"
+#include "app/file_open.h"
+#include "app/qt/event_report_dialog.h"
+#include "app/qt/main_actions.h"
+#include "app/qt/main_form.h"
+#include "app/qt/menu_command.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "core/chunk_head.h"
+#include "document/layer_ops.h"
+#include "document/paper.h"
+#include "io/native_file_reader.h"
+#include "io/native_fixture.h"
+#include "io/qt/file_dialog.h"
+#include "platform/file_io.h"
+#include "platform/message_service.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
+#include "test_support/qt_app.h"
+#include "test_support/qt_wait.h"
+#include "test_support/temp_folder.h"
+#include "toolwin/qt/layer_panel_view.h"
+#include "toolwin/qt/tool_form.h"
+
+namespace pg {
+namespace save_safety_test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<char>;
+
+Bytes bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+void putBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Messages kept, questions answered from a queue (then refused), and what
+// the screen showed when each warning came up.
+class Messages final : public MessageService {
+ public:
+  void warning(const std::string& text) override {
+    warnings.push_back(text);
+    if (atWarning) atWarning();
+  }
+  void information(const std::string& text) override { infos.push_back(text); }
+  int question(const std::string& text, MessageButtons buttons) override {
+    questions.push_back(text);
+    if (answers.empty()) return refusingAnswer(buttons);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::vector<std::string> warnings, infos, questions;
+  std::deque<int> answers;
+  std::function<void()> atWarning;
+};
+
+class SaveSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.resize(1200, 800);
+    form.show();
+    // The document area answers its active window while the main window is.
+    ASSERT_TRUE(testing::activateAndWait(form));
+  }
+  void TearDown() override {
+    (void)setFileDialogRunner(nullptr);
+    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+  }
+
+  // A native file of three layers and its recording, saved by the window.
+  std::string makeDocumentFile(const std::string& name) {
+    const std::string path = dir.file(name);
+    TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("made"), 300, 200, 72);
+    EXPECT_NE(w, nullptr);
+    if (w == nullptr) return path;
+    TPaper& doc = w->window().paper();
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(CLayerOps(doc).newLayer(&w->window().flow(), i + 1, true, "ink", 0xFF336699u + uint32_t(i * 40), 200, 3,
+                                          300, 200, true));
+    EXPECT_TRUE(form.saveDrawWindow(*w, QString::fromStdString(path)));
+    closeQuietly(*w);
+    return path;
+  }
+  static void closeQuietly(TDrawWindowWidget& w) {
+    w.window().exchangeModified(false);
+    delete w.parentWidget();
+    QApplication::processEvents();
+  }
+  // File > Open as the user goes through it.
+  TDrawWindowWidget* openThroughMenu(const std::string& path) {
+    (void)setFileDialogRunner([path](SFileDialogRequest& r) {
+      r.fileName = path;
+      return true;
+    });
+    testing::runCommand(form, "ActFileOpen");
+    QApplication::processEvents();
+    (void)setFileDialogRunner(nullptr);
+    return form.activeDrawWindow();
+  }
+  // The save dialog answers with the name (empty: Cancel); each request is kept.
+  void saveDialogAnswers(const std::string& chosen) {
+    (void)setFileDialogRunner([this, chosen](SFileDialogRequest& r) {
+      saveRequests.push_back(r);
+      r.fileName = chosen;
+      return !chosen.empty();
+    });
+  }
+  // Ctrl+S in the active document window.
+  void pressSave() {
+    ASSERT_TRUE(testing::activateAndWait(form));
+    TDrawWindowWidget* w = form.activeDrawWindow();
+    ASSERT_NE(w, nullptr);
+    w->viewport()->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+  }
+  static std::string caption(TDrawWindowWidget& w) {
+    return qobject_cast<QMdiSubWindow*>(w.parentWidget())->windowTitle().toStdString();
+  }
+
+  Messages messages;
+  ScopedMessageService scope{messages};
+  testing::TempFolder dir;
+  static TMainForm* makeForm() {
+    testing::ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
+  std::vector<SFileDialogRequest> saveRequests;
+};
+
+// A file cut inside its layers, or exactly before the recording its header
+// announces, opens with what it holds, named as a recovered copy; its
+// warning comes once the window and the Layers panel show the new document;
+// Ctrl+S and the close question's Yes ask for a new name, and the damaged
+// file keeps its bytes whatever the user answers.
+TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
+  const std::string made = makeDocumentFile("lake.kci");
+  const Bytes whole = bytesOf(made);
+  int64_t events = -1;
+  int64_t at = 56;
+  for (const SChunkHead& h : test::chunksOf(std::vector<uint8_t>(whole.begin(), whole.end()))) {
+    if (h.tag == kTagEventsPacked || h.tag == kTagEventsRaw) events = at;
+    at += 8 + h.size;
+  }
+  ASSERT_GT(events, 0);
+  // Another document in front first: its single layer is what the panel
+  // would still list.
+  ASSERT_NE(form.newDrawWindow(QStringLiteral("big"), 64, 48, 72), nullptr);
+  struct Case {
+    const char* what;
+    int64_t length;
+  };
+  const Case cases[] = {{"cut inside its layers", int64_t(whole.size()) * 2 / 3}, {"cut before its recording", events}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string damaged = dir.file(std::string("damaged ") + std::to_string(c.length) + ".kci");
+    putBytes(damaged, Bytes(whole.begin(), whole.begin() + c.length));
+    const Bytes before = bytesOf(damaged);
+    int32_t panelRows = -1;
+    int32_t frontLayers = -1;
+    messages.atWarning = [&] {
+      if (TDrawWindowWidget* front = form.activeDrawWindow()) frontLayers = front->window().paper().layerCount();
+      panelRows = form.toolWindow()->layerPanel()->layers().getCount();
+    };
+    messages.warnings.clear();
+    TDrawWindowWidget* w = openThroughMenu(damaged);
+    messages.atWarning = nullptr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(messages.warnings.size(), 1u);
+    EXPECT_NE(messages.warnings[0].find(resString(69601)), std::string::npos) << messages.warnings[0];
+    EXPECT_EQ(frontLayers, w->window().paper().layerCount());
+    EXPECT_EQ(panelRows, w->window().paper().layerCount());
+    EXPECT_GE(w->window().paper().layerCount(), 2);
+    EXPECT_FALSE(w->window().hasFileName());
+    EXPECT_EQ(w->window().paper().name(), recoveredCopyName(damaged));
+    EXPECT_NE(caption(*w).find("(復元)"), std::string::npos) << caption(*w);
+
+    // Ctrl+S asks for a name; Cancel writes nothing.
+    saveRequests.clear();
+    saveDialogAnswers("");
+    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
+    pressSave();
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].kind, 8);
+    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(damaged));
+    EXPECT_EQ(bytesOf(damaged), before);
+
+    // The close question's Yes asks for the name too: the copy goes there.
+    const std::string copy = dir.file(std::string("copy ") + std::to_string(c.length) + ".kci");
+    saveDialogAnswers(copy);
+    w->window().setModified(true);
+    w->saveQuestion = [](const std::string&) { return kAnswerYes; };
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
+    QApplication::processEvents();
+    EXPECT_EQ(bytesOf(damaged), before);
+    messages.warnings.clear();
+    test::NativeDoc reread(0, 0);
+    EXPECT_EQ(readNativeFile(copy, *reread.doc), kRcOk);
+    EXPECT_EQ(reread.doc->layerCount(), 3);
+    EXPECT_TRUE(messages.warnings.empty());
+  }
+}
+
+// A file another program changed since the window read or wrote it (put
+// another file in its place, made it longer, gave it another time) is not
+// written over without the question: Cancel keeps it, No goes to Save As,
+// Yes writes it; after that save the next Ctrl+S asks nothing.
+TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
+  const std::string path = makeDocumentFile("shared.kci");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"another file put in its place",
+       [&] {
+         putBytes(path + ".new", bytesOf(path));
+         fs::rename(path + ".new", path);
+       }},
+      {"made longer", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }},
+      {"given another time", [&] { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDrawWindowWidget* w = openThroughMenu(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().fileName(), path);
+    w->window().setModified(true);
+    c.change();
+    const Bytes theirs = bytesOf(path);
+
+    messages.questions.clear();
+    messages.answers = {kMrCancel};
+    pressSave();
+    ASSERT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+    EXPECT_EQ(bytesOf(path), theirs);
+    EXPECT_TRUE(w->isModified());
+
+    saveRequests.clear();
+    saveDialogAnswers("");
+    messages.answers = {kMrNo};
+    pressSave();
+    EXPECT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(bytesOf(path), theirs);
+
+    messages.answers = {kMrYes};
+    pressSave();
+    EXPECT_NE(bytesOf(path), theirs);
+    EXPECT_FALSE(w->isModified());
+    messages.questions.clear();
+    w->window().setModified(true);
+    pressSave();
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_FALSE(w->isModified());
+    closeQuietly(*w);
+  }
+}
+
+// A document opened through a symbolic link is saved into the file the link
+// leads to: the link is still a link, and the file holds the new document.
+TEST_F(SaveSafety, SavingThroughALinkKeepsTheLink) {
+  fs::create_directory(dir.file("real"));
+  const std::string file = makeDocumentFile("real/doc.kci");
+  const std::string link = dir.file("link.kci");
+  fs::create_symlink("real/doc.kci", link);
+  TDrawWindowWidget* w = openThroughMenu(link);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(CLayerOps(w->window().paper()).newLayer(&w->window().flow(), 3, true, "added", 0xFF112233u, 255, 3, 300, 200,
+                                                      true));
+  w->window().setModified(true);
+  const Bytes before = bytesOf(file);
+  pressSave();
+  EXPECT_FALSE(w->isModified());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(bytesOf(file), before);
+  test::NativeDoc reread(0, 0);
+  ASSERT_EQ(readNativeFile(file, *reread.doc), kRcOk);
+  EXPECT_EQ(reread.doc->layerCount(), 4);
+}
+
+// Save on a new document, which has no file yet, is enabled and asks for a
+// name, as Save As does.
+TEST_F(SaveSafety, SaveOfADocumentWithoutAFileAsksForAName) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("new"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
+  const std::string path = dir.file("named.kci");
+  saveDialogAnswers(path);
+  pressSave();
+  ASSERT_EQ(saveRequests.size(), 1u);
+  EXPECT_EQ(saveRequests[0].kind, 8);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(w->window().fileName(), path);
+}
+
+// A save that fails says why in the system's words: a folder in the way, a
+// folder that may not be written, a full disk.
+TEST_F(SaveSafety, AFailedSaveNamesItsCause) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("cause"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  fs::create_directory(dir.file("folder.kci"));
+  fs::create_directory(dir.file("locked"));
+  struct Case {
+    const char* what;
+    std::string path;
+    int error;
+    bool fullDisk;
+  };
+  std::vector<Case> cases = {{"a folder in the way", dir.file("folder.kci"), EISDIR, false},
+                             {"a full disk", dir.file("full.kci"), ENOSPC, true}};
+  if (::geteuid() != 0) {
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"a folder that may not be written", dir.file("locked/doc.kci"), EACCES, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveDialogAnswers(c.path);
+    messages.warnings.clear();
+    const WriteLimitHook previous = setWriteLimitHook(c.fullDisk ? WriteLimitHook([](int64_t) { return int64_t{0}; })
+                                                                 : WriteLimitHook());
+    testing::runCommand(form, "ActFileSaveAs");
+    (void)setWriteLimitHook(previous);
+    ASSERT_EQ(messages.warnings.size(), 1u);
+    const std::string& text = messages.warnings[0];
+    EXPECT_EQ(text.rfind(formatRes(kResSaveFailed, {c.path}), 0), 0u) << text;
+    EXPECT_NE(text.find(formatRes(kResSaveCause, {fileErrorText(c.error)})), std::string::npos) << text;
+  }
+  fs::permissions(dir.file("locked"), fs::perms::owner_all);
+}
+
+// Event > Open of a document's file replays it in a window named as a
+// replay: the original window keeps its name, and Save of the replay (or the
+// close question's Yes) asks for a name instead of writing over the file.
+TEST_F(SaveSafety, AReplayIsNamedAsOneAndNeverSavedOverItsSource) {
+  appProfile().eventWait = 0;
+  const std::string path = makeDocumentFile("lake.kci");
+  TDrawWindowWidget* original = openThroughMenu(path);
+  ASSERT_NE(original, nullptr);
+  const std::string originalCaption = caption(*original);
+  EXPECT_EQ(originalCaption.find("("), std::string::npos) << originalCaption;
+  const Bytes before = bytesOf(path);
+
+  (void)setFileDialogRunner([path](SFileDialogRequest& r) {
+    r.fileName = path;
+    return true;
+  });
+  testing::runCommand(form, "ActEventOpen");
+  TDrawWindowWidget* replay = form.activeDrawWindow();
+  ASSERT_NE(replay, nullptr);
+  ASSERT_NE(replay, original);
+  ASSERT_TRUE(testing::eventually([replay] { return !replay->window().isReplaying(); }));
+  // The report that comes at the end is read and closed.
+  const auto report = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* r = qobject_cast<TFormEventReport*>(w)) return r;
+    return static_cast<TFormEventReport*>(nullptr);
+  };
+  ASSERT_TRUE(testing::eventually([&] { return report() != nullptr; }));
+  report()->close();
+  ASSERT_TRUE(testing::eventually([&] { return report() == nullptr; }));
+  const std::string replayName = formatRes(kResReplayName, {std::string("lake.kci")});
+  EXPECT_EQ(replay->window().paper().name(), replayName);
+  EXPECT_EQ(caption(*replay), replayName);
+  EXPECT_EQ(caption(*original), originalCaption);
+
+  saveDialogAnswers("");
+  pressSave();
+  ASSERT_EQ(saveRequests.size(), 1u);
+  EXPECT_EQ(saveRequests[0].initialName, replayName);
+  replay->window().setModified(true);
+  replay->saveQuestion = [](const std::string&) { return kAnswerYes; };
+  EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(replay->parentWidget())->close());  // the name was not given
+  EXPECT_EQ(saveRequests.size(), 2u);
+  EXPECT_EQ(bytesOf(path), before);
+}
+
+}  // namespace save_safety_test
+}  // namespace pg
