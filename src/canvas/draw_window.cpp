@@ -320,6 +320,8 @@ void TDrawWindow::paintAll() {
     fillPlane(backBuffer_, workspace);
     return;
   }
+  // What a replay changed since the last paint is composed when shown.
+  CDocCompose(*paper_).composePending();
   viewPainter_.paintWindowRebuilt(*paper_, backBuffer_);
   fillMargins(TRect{0, 0, client_.W, client_.H});
 }
@@ -365,6 +367,7 @@ void TDrawWindow::presentRect(const TRect& rect) {
 
 void TDrawWindow::repaintImageRect(const TRect& docRect) {
   if (!imageReady_) return;
+  CDocCompose(*paper_).composePending();  // as in paintAll
   if (paper_->strokeState().isOpen()) composeWithFlow(*paper_, *flow_, docRect);
   // A full paint is due anyway: it shows the rectangle too.
   if (fullPaintDue_) return;
