@@ -258,6 +258,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   ReplayTick replaySingleStep(uint32_t nowMs);
   // The user asked to stop: the next tick asks and ends on Yes.
   void requestReplayStop() { if (replaying_) endPending_ = true; }
+  // The program is asked to stop: a running replay ends here, where it
+  // stands, asking nothing (as a stop the user confirmed). Not from
+  // inside a replay step.
+  void stopReplayNow(uint32_t nowMs);
   uint32_t replayedEvents() const { return replayedEvents_; }
   // A replay of the current event format (pause and step apply to it).
   bool isNewEventFormat() const { return replaying_ && replay_ != nullptr; }

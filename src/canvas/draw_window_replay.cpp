@@ -134,6 +134,15 @@ ReplayTick TDrawWindow::replaySingleStep(uint32_t nowMs) {
   return r;
 }
 
+void TDrawWindow::stopReplayNow(uint32_t nowMs) {
+  if (!replaying_ || stepGuard_) return;
+  if (legacy_) {
+    (void)endLegacyReplay(ReplayEndKind::ByUser, nowMs);  // ended whatever it answers
+  } else if (replay_) {
+    (void)endReplay(ReplayEndKind::ByUser, nowMs);  // as above
+  }
+}
+
 ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
   if (replaying_ && legacy_ && !stepGuard_) return legacyReplayStep(nowMs);
   if (!replaying_ || !replay_ || stepGuard_) return kReplayNothing;

@@ -184,8 +184,10 @@ int runPigmora(int argc, char** argv) {
   server.onRaise = [window] { bringToFront(window); };
 
   CQuitSignals quitSignals([window] {
-    // The normal close path asks what it must ask and saves nothing itself;
-    // the loop ends once the window is closed.
+    // A replay ends where it stands; then the normal close path asks what
+    // it must ask and saves nothing itself; the loop ends once the window
+    // is closed.
+    if (window) window->stopReplaysForQuit();
     if (window && window->close()) QCoreApplication::quit();
   });
 

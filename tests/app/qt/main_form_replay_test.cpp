@@ -138,6 +138,27 @@ T* findWidget(const char* objectName = nullptr) {
   return nullptr;
 }
 
+// A stop request to the program (SIGTERM and SIGINT come here) ends a
+// running replay where it stands: no question about ending it, no report
+// after it, and the document usable as far as it came.
+TEST_F(MainFormReplay, AStopRequestEndsARunningReplayWithoutAQuestionOrAReport) {
+  TMainForm form;
+  form.show();
+  form.timer().stop();  // the replay is caught running
+  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  emit form.ticked();
+  ASSERT_TRUE(window.isReplaying());
+  messages.clear();
+  form.stopReplaysForQuit();
+  EXPECT_FALSE(window.isReplaying());
+  EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(findWidget<TFormEventReport>(), nullptr) << "no report of a replay the program ended";
+  EXPECT_TRUE(window.canEdit(true, false, false));
+}
+
 TEST_F(MainFormReplay, TheEventViewFollowsTheReplayAndTheReportClosesIt) {
   TMainForm form;
   form.show();
