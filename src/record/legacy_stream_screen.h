@@ -20,13 +20,16 @@ namespace pg {
 
 class TEventPacket;
 
-// Per stream: records on the whole canvas, and the canvas pixels they touch.
+// Per stream: records on the whole canvas, and the canvas pixels they touch
+// (a canvas of the largest size and a fifth more: a turn of the whole
+// picture costs some 14 ns a pixel, so a recording of a few bytes stays
+// within two seconds).
 inline constexpr uint32_t kMostLegacyCanvasRecords = 64;
-inline constexpr uint64_t kMostLegacyCanvasPixels = uint64_t{250} * 1000 * 1000;
+inline constexpr uint64_t kMostLegacyCanvasPixels = uint64_t{120} * 1000 * 1000;
 // Per recording: streams, records on the whole canvas and their pixels.
 inline constexpr uint32_t kMostLegacyStreams = 16;
 inline constexpr uint32_t kMostRecordingCanvasRecords = 256;
-inline constexpr uint64_t kMostRecordingCanvasPixels = uint64_t{1000} * 1000 * 1000;
+inline constexpr uint64_t kMostRecordingCanvasPixels = uint64_t{140} * 1000 * 1000;
 
 // What a stream's whole-canvas records cost: their count, and the canvas
 // pixels each touches (the canvas as the record leaves it) added up.

@@ -42,21 +42,21 @@ TEST(LegacyStreamScreen, CountsTheRecordsOnTheWholeCanvasAndTheirPixels) {
 }
 
 TEST(LegacyStreamScreen, RefusesAStreamOrARecordingPastItsBoundsWithTheReason) {
-  const uint64_t full = 10000ull * 10000ull;
   struct Case {
     const char* what;
     std::vector<SLegacyStreamCost> streams;
     size_t admitted;
     const char* reason;  // part of the reason of the first refusal
   };
+  const uint64_t half = kMostRecordingCanvasPixels / 2 - 1;
   const std::vector<Case> cases = {
-      {"within every bound", {{1, 640 * 480}, {kMostLegacyCanvasRecords, 2 * full}}, 2, ""},
+      {"within every bound", {{1, 640 * 480}, {kMostLegacyCanvasRecords, kMostLegacyCanvasPixels}}, 2, ""},
       {"canvas records of a stream", {{kMostLegacyCanvasRecords + 1, 100}}, 0, "whole canvas 65 times"},
-      {"canvas pixels of a stream", {{3, 3 * full}}, 0, "canvas pixels"},
+      {"canvas pixels of a stream", {{2, kMostLegacyCanvasPixels + 1}}, 0, "canvas pixels (at most 120000000)"},
       {"streams of a recording", std::vector<SLegacyStreamCost>(kMostLegacyStreams + 1, {1, 100}), kMostLegacyStreams,
        "more than 16 version 1.1 streams"},
       {"canvas records of a recording", std::vector<SLegacyStreamCost>(5, {60, 100}), 4, "more than 256 times"},
-      {"canvas pixels of a recording", std::vector<SLegacyStreamCost>(6, {2, 2 * full}), 5, "more than 1000000000"},
+      {"canvas pixels of a recording", std::vector<SLegacyStreamCost>(3, {2, half}), 2, "more than 140000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
