@@ -91,6 +91,13 @@ void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
   }
 }
 
+// The document's recording saved in the work folder; its path, or empty.
+std::string savedRecording(TPaper& doc, const char* name) {
+  const std::string file = (workFolder() / name).string();
+  CPaperEventDocument events(doc);
+  return saveEventFile(file, events, false).saved() ? file : std::string();
+}
+
 // A recording document and its tool.
 struct SHalfHourDoc {
   TStroke tool;
@@ -111,10 +118,7 @@ const std::string& recording() {
     SHalfHourDoc d;
     TPaper& doc = *d.doc;
     paintHalfHour(doc, *d.flow, d.tool);
-    const std::string file = (workFolder() / "half_hour.ke4").string();
-    CPaperEventDocument events(doc);
-    if (!saveEventFile(file, events, false).saved()) return std::string();
-    return file;
+    return savedRecording(doc, "half_hour.ke4");
   }();
   return path;
 }
@@ -174,10 +178,7 @@ const std::string& toggleRecording() {
     CDocCompose(doc).holdComposition(true);  // as the batch replays it: the picture is not looked at
     for (int i = 0; i < 50000; ++i)
       if (!CLayerOps(doc).flipLayerVisibility(i % 2, true)) return std::string();
-    const std::string file = (workFolder() / "toggles.ke4").string();
-    CPaperEventDocument events(doc);
-    if (!saveEventFile(file, events, false).saved()) return std::string();
-    return file;
+    return savedRecording(doc, "toggles.ke4");
   }();
   return path;
 }
@@ -188,6 +189,38 @@ void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
   if (!source.empty()) state.counters["recording KB"] = double(std::filesystem::file_size(source)) / 1e3;
 }
 BENCHMARK(BM_BatchRenderVisibilityToggles)->Unit(benchmark::kSecond)->Iterations(2);
+
+// One stroke of a dozen points zigzagging across an 8000 x 8000 document
+// with the widest pen: a recording of a few hundred bytes whose dabs
+// touch the whole picture many times over.
+const std::string& zigzagRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    TPaper& doc = *d.doc;
+    if (!CDocSetup(doc).newDocument("zigzag", d.flow.get(), false, false, 72, 8000, 8000)) return std::string();
+    CDocCompose(doc).holdComposition(true);
+    d.tool.setKind(uint8_t(skPen));
+    d.tool.setWidth(200.0f);
+    d.tool.layerIndex = doc.currentLayerIndex();
+    for (int i = 0; i < 12; ++i) {
+      const float x = (i % 2 == 0) ? 10.0f : 7990.0f, y = 10.0f + 700.0f * float(i);
+      const bool ok = i == 0 ? doc.beginStroke(*d.flow, d.tool, true, x, y, 1.0f)
+                             : doc.continueStroke(*d.flow, d.tool, true, true, x, y, 1.0f);
+      if (!ok) return std::string();
+    }
+    SRectXYWH r{};
+    if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return std::string();
+    return savedRecording(doc, "zigzag.ke4");
+  }();
+  return path;
+}
+
+void BM_BatchRenderZigzagStroke(benchmark::State& state) {
+  const std::string& source = zigzagRecording();
+  (void)renderEachIteration(state, source);  // one stroke
+  if (!source.empty()) state.counters["recording bytes"] = double(std::filesystem::file_size(source));
+}
+BENCHMARK(BM_BatchRenderZigzagStroke)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg
