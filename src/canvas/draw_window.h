@@ -443,6 +443,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void afterViewChange();
   // The workspace colour over the part of a window rectangle outside the image.
   void fillMargins(const TRect& area);
+  // Composes what a replay changed since the last paint (with the stroke
+  // under way, when one is open).
+  void composeHeld();
   bool windowShortcutKey(int32_t key, bool atFocusedWindow);
   float strokeMinDistance() const;
   // A stroke point as it came (window, or screen when fromScreen) in image
