@@ -13,6 +13,7 @@
 
 #include "app/batch_render.h"
 #include "brush/stroke_settings.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
@@ -90,6 +91,13 @@ void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
   }
 }
 
+// The document's recording saved in the work folder; its path, or empty.
+std::string savedRecording(TPaper& doc, const char* name) {
+  const std::string file = (workFolder() / name).string();
+  CPaperEventDocument events(doc);
+  return saveEventFile(file, events, false).saved() ? file : std::string();
+}
+
 // A recording document and its tool.
 struct SHalfHourDoc {
   TStroke tool;
@@ -110,30 +118,35 @@ const std::string& recording() {
     SHalfHourDoc d;
     TPaper& doc = *d.doc;
     paintHalfHour(doc, *d.flow, d.tool);
-    const std::string file = (workFolder() / "half_hour.ke4").string();
-    CPaperEventDocument events(doc);
-    if (!saveEventFile(file, events, false).saved()) return std::string();
-    return file;
+    return savedRecording(doc, "half_hour.ke4");
   }();
   return path;
 }
 
-void BM_BatchRenderHalfHour(benchmark::State& state) {
-  const std::string& source = recording();
+// Replays the recording in render mode once per iteration; the events of
+// the last run.
+uint32_t renderEachIteration(benchmark::State& state, const std::string& source) {
+  uint32_t events = 0;
   if (source.empty()) {
     state.SkipWithError("the recording could not be made");
-    return;
+    return events;
   }
   StartupState batch;
   batch.batchMode = true;
   batch.batchOutputFolder = (workFolder() / "out").string();
   std::filesystem::create_directories(batch.batchOutputFolder);
-  uint32_t events = 0;
   for (auto _ : state) {
     const SBatchOutcome outcome = runBatchReplay(source, batch);
     if (outcome.code != BatchCode::Written) state.SkipWithError("the batch run failed");
     events = outcome.events;
   }
+  return events;
+}
+
+void BM_BatchRenderHalfHour(benchmark::State& state) {
+  const std::string& source = recording();
+  const uint32_t events = renderEachIteration(state, source);
+  if (source.empty()) return;
   state.counters["events"] = double(events);
   state.counters["recording MB"] = double(std::filesystem::file_size(source)) / 1e6;
 }
@@ -152,6 +165,62 @@ void BM_PaintHalfHourDirectly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintHalfHourDirectly)->Unit(benchmark::kSecond)->Iterations(2);
+
+// Fifty thousand layer-visibility toggles on a 2000 x 2000 document of two
+// layers (a recording of some 27 KB): toggling needs almost no pixel work,
+// and the batch render composes the picture once, at its end.
+const std::string& toggleRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    TPaper& doc = *d.doc;
+    if (!CDocSetup(doc).newDocument("toggles", d.flow.get(), false, false, 72, 2000, 2000)) return std::string();
+    if (!CLayerOps(doc).newLayerEx(d.flow.get(), 1, true, 255, 3, 2000, 2000, true)) return std::string();
+    CDocCompose(doc).holdComposition(true);  // as the batch replays it: the picture is not looked at
+    for (int i = 0; i < 50000; ++i)
+      if (!CLayerOps(doc).flipLayerVisibility(i % 2, true)) return std::string();
+    return savedRecording(doc, "toggles.ke4");
+  }();
+  return path;
+}
+
+void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
+  const std::string& source = toggleRecording();
+  (void)renderEachIteration(state, source);  // the events are the toggles
+  if (!source.empty()) state.counters["recording KB"] = double(std::filesystem::file_size(source)) / 1e3;
+}
+BENCHMARK(BM_BatchRenderVisibilityToggles)->Unit(benchmark::kSecond)->Iterations(2);
+
+// One stroke of a dozen points zigzagging across an 8000 x 8000 document
+// with the widest pen: a recording of a few hundred bytes whose dabs
+// touch the whole picture many times over.
+const std::string& zigzagRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    TPaper& doc = *d.doc;
+    if (!CDocSetup(doc).newDocument("zigzag", d.flow.get(), false, false, 72, 8000, 8000)) return std::string();
+    CDocCompose(doc).holdComposition(true);
+    d.tool.setKind(uint8_t(skPen));
+    d.tool.setWidth(200.0f);
+    d.tool.layerIndex = doc.currentLayerIndex();
+    for (int i = 0; i < 12; ++i) {
+      const float x = (i % 2 == 0) ? 10.0f : 7990.0f, y = 10.0f + 700.0f * float(i);
+      const bool ok = i == 0 ? doc.beginStroke(*d.flow, d.tool, true, x, y, 1.0f)
+                             : doc.continueStroke(*d.flow, d.tool, true, true, x, y, 1.0f);
+      if (!ok) return std::string();
+    }
+    SRectXYWH r{};
+    if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return std::string();
+    return savedRecording(doc, "zigzag.ke4");
+  }();
+  return path;
+}
+
+void BM_BatchRenderZigzagStroke(benchmark::State& state) {
+  const std::string& source = zigzagRecording();
+  (void)renderEachIteration(state, source);  // one stroke
+  if (!source.empty()) state.counters["recording bytes"] = double(std::filesystem::file_size(source));
+}
+BENCHMARK(BM_BatchRenderZigzagStroke)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -152,13 +152,17 @@ void CBatchReplay::composeDocument() {
   TPaper& doc = *parts_->doc;
   if (doc.width() <= 0 || doc.height() <= 0 || !doc.composite().IsAllocated()) return;
   // The picture as the document shows it: with its grid when it shows one.
-  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, doc.view().showGrid());
+  // Whole, so what the replay's hold marked is composed here too.
+  CDocCompose(doc).composeAllNow(doc.view().showGrid());
 }
 
 bool CBatchReplay::open() {
   if (state_ != State::Closed) return state_ == State::Running;
   state_ = State::Broken;
   TPaper& doc = *parts_->doc;
+  // Nobody sees the picture before the end (the viewer composes it when it
+  // shows it): the replay's steps only mark what they change.
+  CDocCompose(doc).holdComposition(true);
   if (fileKindFromExt(source_) == FileKind::LegacyRecording) {
     auto packet = std::make_unique<TEventPacket>();
     SLegacyStreamInfo info;

@@ -320,6 +320,7 @@ void TDrawWindow::paintAll() {
     fillPlane(backBuffer_, workspace);
     return;
   }
+  composeHeld();
   viewPainter_.paintWindowRebuilt(*paper_, backBuffer_);
   fillMargins(TRect{0, 0, client_.W, client_.H});
 }
@@ -363,8 +364,28 @@ void TDrawWindow::presentRect(const TRect& rect) {
   if (host_ != nullptr) host_->updateRect(rect);
 }
 
+void TDrawWindow::composeHeld() {
+  TPaper::SHeldComposition& held = paper_->heldComposition();
+  if (held.on && paper_->strokeState().isOpen() && held.pending.Right > held.pending.Left &&
+      held.pending.Bottom > held.pending.Top) {
+    const TRect r = held.pending;
+    held.pending = TRect{};
+    held.on = false;
+    composeWithFlow(*paper_, *flow_, r);
+    held.on = true;
+  }
+  CDocCompose(*paper_).composePending();
+}
+
 void TDrawWindow::repaintImageRect(const TRect& docRect) {
   if (!imageReady_) return;
+  if (paper_->heldComposition().on) {
+    // A replay: the rectangle is composed, with the stroke under way, when
+    // the window paints next; the steps between cost only their dabs.
+    CDocCompose(*paper_).composeRect(rectToXYWH(docRect), true);
+    invalidateView();
+    return;
+  }
   if (paper_->strokeState().isOpen()) composeWithFlow(*paper_, *flow_, docRect);
   // A full paint is due anyway: it shows the rectangle too.
   if (fullPaintDue_) return;

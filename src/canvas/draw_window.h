@@ -265,6 +265,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   ReplayTick replaySingleStep(uint32_t nowMs);
   // The user asked to stop: the next tick asks and ends on Yes.
   void requestReplayStop() { if (replaying_) endPending_ = true; }
+  // The program is asked to stop: a running replay ends here, where it
+  // stands, asking nothing (as a stop the user confirmed). Not from
+  // inside a replay step.
+  void stopReplayNow(uint32_t nowMs);
   uint32_t replayedEvents() const { return replayedEvents_; }
   // A replay of the current event format (pause and step apply to it).
   bool isNewEventFormat() const { return replaying_ && replay_ != nullptr; }
@@ -446,6 +450,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void afterViewChange();
   // The workspace colour over the part of a window rectangle outside the image.
   void fillMargins(const TRect& area);
+  // Composes what a replay changed since the last paint (with the stroke
+  // under way, when one is open).
+  void composeHeld();
   bool windowShortcutKey(int32_t key, bool atFocusedWindow);
   float strokeMinDistance() const;
   // A stroke point as it came (window, or screen when fromScreen) in image

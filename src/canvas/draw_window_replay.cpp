@@ -79,6 +79,9 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
     if (host_) host_->showReplayMessage(replayMessage(r));
     return false;
   }
+  // Steps come faster than paints: each composes the picture when it is
+  // painted, not when it changes.
+  CDocCompose(*paper_).holdComposition(true);
   replaySource_ = path;
   replaying_ = true;
   endPending_ = false;
@@ -129,6 +132,15 @@ ReplayTick TDrawWindow::replaySingleStep(uint32_t nowMs) {
   replayWaitMs_ = wait;
   if (replaying_) setReplayPause(true);
   return r;
+}
+
+void TDrawWindow::stopReplayNow(uint32_t nowMs) {
+  if (!replaying_ || stepGuard_) return;
+  if (legacy_) {
+    (void)endLegacyReplay(ReplayEndKind::ByUser, nowMs);  // ended whatever it answers
+  } else if (replay_) {
+    (void)endReplay(ReplayEndKind::ByUser, nowMs);  // as above
+  }
 }
 
 ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
@@ -226,16 +238,15 @@ SReplaySummary TDrawWindow::finalReplayReport(IReplayDisplay* display, ReplayEnd
 void TDrawWindow::takeReplayThumbnail(int32_t slot) {
   const SSize size = replayThumbSize(paper_->width(), paper_->height());
   if (size.W <= 0 || size.H <= 0) return;
-  const SRectXYWH all{0, 0, paper_->width(), paper_->height()};
   // The picture as it is now, without the grid (ten times a replay).
   if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     return;
   const bool grid = paper_->view().showGrid();
-  CDocCompose(*paper_).composeRect(all, false);
+  CDocCompose(*paper_).composeAllNow(false);
   auto thumb = std::make_shared<TMTC>();
   if (thumb->Resize(size.W, size.H) && downsample4x4(paper_->composite(), *thumb)) thumbs_[size_t(slot)] = thumb;
-  if (grid) CDocCompose(*paper_).composeRect(all, true);
+  if (grid) CDocCompose(*paper_).composeAllNow(true);
 }
 
 void TDrawWindow::applyReplayRefresh(uint8_t bits) {
@@ -276,6 +287,7 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   if (CEventMngr* store = documentEventStore(*paper_);
       store != nullptr && recordAfterReplay(*store, keepLength, keepEvents) && paper_->events() != nullptr)
     (void)paper_->events()->recordResetPoint();  // a mark that cannot be written leaves the events as they are
+  CDocCompose(*paper_).holdComposition(false);
   CDocCompose(*paper_).updateAllThumbnails();
   selectToolHandlers(false);
   invalidateView();

@@ -6,13 +6,15 @@
 // reached: painting, undo, a layer moved back) reuses its block, and any
 // change at all makes a new one.
 //
-// Eight lanes of 64 bits each take every eighth word; each step of a lane is
-// a bijection of the lane for a given word and of the word for a given lane,
-// so a change of one word always changes its lane, and the end mixes the 512
-// bits of the lanes into two 64-bit halves with full avalanche. Not a
-// cryptographic hash: the contents are a user's pixels, not an adversary's.
+// The hash is XXH3-128 under a secret drawn at random once per process. The
+// pixels hashed may come from anyone (an opened file, a pasted picture), and
+// two tiles whose hashes agreed would share one kept block, so the second
+// would be saved with the first one's pixels: without the secret nobody can
+// choose bytes that collide. Hashes are therefore comparable only within one
+// process, which is all the kept blocks need (they live in memory).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pg {
 
@@ -24,18 +26,19 @@ struct SContentHash {
 
 class CContentHasher {
  public:
-  // Bytes are taken this many at a time.
-  static constexpr size_t kStripeBytes = 64;
-
   CContentHasher();
-  // Adds bytes (a multiple of kStripeBytes) after those added before.
+  ~CContentHasher();
+  CContentHasher(const CContentHasher&) = delete;
+  CContentHasher& operator=(const CContentHasher&) = delete;
+
+  // Adds bytes after those added before: pieces hash as their whole.
   void add(const void* data, size_t bytes);
-  // The hash of every byte added, and of their count.
+  // The hash of every byte added.
   [[nodiscard]] SContentHash finish() const;
 
  private:
-  uint64_t lanes_[8];
-  uint64_t bytes_ = 0;
+  struct State;
+  std::unique_ptr<State> state_;  // the library's streaming state (large, aligned)
 };
 
 }  // namespace pg

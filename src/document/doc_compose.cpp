@@ -26,10 +26,43 @@ SComposeSettings composeSettingsOf(const TPaper& doc) {
 
 SComposeSettings CDocCompose::composeSettings() const { return composeSettingsOf(doc_); }
 
+namespace {
+
+[[nodiscard]] bool isEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+void markPending(TRect& pending, const TRect& r) {
+  if (isEmptyRect(pending)) {
+    pending = r;
+  } else {
+    unionRect(pending, r);
+  }
+}
+
+// The preview's part of what a hold has marked: its own rectangle and the
+// reduction of the composite's.
+TRect pendingPreviewOf(TPaper& doc) {
+  const TPaper::SHeldComposition& held = doc.heldComposition();
+  TRect p = held.pendingPreview;
+  TRect fromComposite;
+  const TMTC& preview = doc.preview();
+  if (!isEmptyRect(held.pending) && preview.IsAllocated() &&
+      mapRectToPlane(held.pending, doc.composite().size(), preview.size(), fromComposite))
+    markPending(p, fromComposite);
+  return p;
+}
+
+}  // namespace
+
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   SRectXYWH r = rect;
   TTC& composite = doc_.composite();
   if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;
+  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+    // Composed later with the grid: every composition of a replay draws it
+    // (the grid is drawn only where the document shows one).
+    markPending(held.pending, xywhToRect(r));
+    return;
+  }
   (void)composeLayers(composite, *doc_.layers(), composeSettings(), r);  // a clip result only
   if (withGrid) drawGrid(r);
 }
@@ -48,6 +81,32 @@ void CDocCompose::invalidate() {
   if (IDocWindow* owner = doc_.ownerWindow()) owner->invalidateView();
 }
 
+void CDocCompose::holdComposition(bool on) {
+  if (!on) composePending();
+  doc_.heldComposition().on = on;
+}
+
+void CDocCompose::composePending() {
+  TPaper::SHeldComposition& held = doc_.heldComposition();
+  const TRect pending = held.pending, preview = pendingPreviewOf(doc_);
+  const bool wasOn = held.on;
+  held = {};
+  if (!isEmptyRect(pending)) composeRect(rectToXYWH(pending), true);
+  if (!isEmptyRect(preview)) updatePreviewRect(preview);
+  held.on = wasOn;
+}
+
+void CDocCompose::composeAllNow(bool withGrid) {
+  TPaper::SHeldComposition& held = doc_.heldComposition();
+  const TRect preview = pendingPreviewOf(doc_);
+  const bool wasOn = held.on;
+  held = {};
+  composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
+  held.on = wasOn;
+  // The preview follows when the hold lets it.
+  if (!isEmptyRect(preview)) updatePreviewRect(preview);
+}
+
 // ---- grid ----------------------------------------------------------------------------------------
 
 void CDocCompose::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow) {
@@ -59,6 +118,12 @@ void CDocCompose::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow)
 void CDocCompose::drawGrid(const SRectXYWH& rect) {
   const CViewState& view = doc_.view();
   if (!view.showGrid()) return;
+  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+    // Composing the rectangle again draws its grid as well.
+    SRectXYWH r = rect;
+    if (doc_.composite().IsAllocated() && doc_.composite().clipRectWH(r)) markPending(held.pending, xywhToRect(r));
+    return;
+  }
   const uint32_t setting = doc_.services().viewPrefs().gridColor();
   // The preference holds a colour value (red low) with the opacity on top.
   const uint32_t colour = colorToPixel(setting & 0x00FFFFFFu);
@@ -111,6 +176,10 @@ void CDocCompose::updateLayerPreview(bool skipLayer, int32_t layerIndex, const T
 }
 
 void CDocCompose::updatePreviewRect(const TRect& previewRect) {
+  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+    markPending(held.pendingPreview, previewRect);
+    return;
+  }
   const SRectXYWH r = rectToXYWH(previewRect);
   TMTC& preview = doc_.preview();
   if (!downsampleRect4x4(doc_.composite(), preview, r.X, r.Y, r.Width, r.Height)) return;

@@ -33,6 +33,16 @@ class CDocCompose {
   void redrawFull();
   // Invalidates the window.
   void invalidate();
+  // Holds recomposition back (on) or ends the hold (off), composing then
+  // what waits. A replay nobody watches step by step holds it: fifty
+  // thousand layer toggles need no picture between them, only the last.
+  void holdComposition(bool on);
+  // Composes what a hold has marked (the rectangle, with the grid, and the
+  // preview reduced from it); the hold goes on.
+  void composePending();
+  // The whole composite composed now, held or not (what was marked for it
+  // is done with it); the hold goes on.
+  void composeAllNow(bool withGrid);
 
   // ---- grid ----
   // Spacing at least 2; redraw recomposes; the window is invalidated.

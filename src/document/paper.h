@@ -82,6 +82,16 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   TMTC& preview() { return preview_; }
   const TMTC& preview() const { return preview_; }
 
+  // Recomposition held back: while on, what would be recomposed (and the
+  // preview reduced from it) is only marked, and done once when the
+  // picture is shown or read (CDocCompose::holdComposition).
+  struct SHeldComposition {
+    bool on = false;
+    TRect pending{};         // of the composite; empty when nothing waits
+    TRect pendingPreview{};  // of the preview, besides what follows from pending
+  };
+  SHeldComposition& heldComposition() { return held_; }
+
   // Called as handler(document, ready): true once set up, false when it goes.
   void setOnChange(std::function<void(TPaper&, bool)> handler) { onChange_ = std::move(handler); }
 
@@ -361,6 +371,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t height_ = 0;
   TTC composite_{true};
   TMTC preview_;
+  SHeldComposition held_;
   DocServices services_;
   TFlowImage* flow_ = nullptr;
   bool olderFormatMode_ = false;

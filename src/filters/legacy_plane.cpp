@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "brush/plot_merge.h"
 #include "core/blend_arith.h"
@@ -25,15 +26,44 @@ int64_t toFixed(double v) {
   return int64_t(std::clamp(v, -kMaxCoordinate, kMaxCoordinate) * 65536.0);
 }
 
-[[nodiscard]] bool usableTexture(const TMTC* t) {
-  return t != nullptr && t->Width >= 1 && t->Height >= 1 && t->Width <= kMaxTextureSide &&
-         t->Height <= kMaxTextureSide;
+[[nodiscard]] bool usableTexture(const CLaidTexture& t) {
+  return !t.empty() && t.width() >= 1 && t.height() >= 1 && t.width() <= kMaxTextureSide &&
+         t.height() <= kMaxTextureSide;
+}
+
+// Entry i of a table of n: the source index i * source / n.
+[[nodiscard]] bool nearestTable(std::vector<int32_t>& table, int32_t n, int32_t source) {
+  try {
+    table.resize(size_t(n));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t i = 0; i < n; ++i) table[size_t(i)] = int32_t(int64_t(i) * source / n);
+  return true;
 }
 
 }  // namespace
 
-uint32_t sampleThreeTexels(const TMTC& texture, double u, double v) {
-  const int64_t w = texture.Width, h = texture.Height;
+CLaidTexture::CLaidTexture(const TMTC* image)
+    : image_(image), width_(image != nullptr ? image->Width : 0), height_(image != nullptr ? image->Height : 0) {}
+
+bool CLaidTexture::scaleTo(int32_t width, int32_t height) {
+  if (image_ == nullptr || width < 1 || height < 1 || !planeSizeAllowed(width, height)) return false;
+  std::vector<int32_t> columns, rows;
+  if (!nearestTable(columns, width, image_->Width) || !nearestTable(rows, height, image_->Height)) return false;
+  columns_ = std::move(columns);
+  rows_ = std::move(rows);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+uint32_t CLaidTexture::texel(int32_t x, int32_t y) const {
+  return image_->getPixel(columns_.empty() ? x : columns_[size_t(x)], rows_.empty() ? y : rows_[size_t(y)]);
+}
+
+uint32_t sampleThreeTexels(const CLaidTexture& texture, double u, double v) {
+  const int64_t w = texture.width(), h = texture.height();
   if (w < 1 || h < 1 || !std::isfinite(u) || !std::isfinite(v)) return 0;
   u = std::clamp(u, -kMaxCoordinate, kMaxCoordinate);
   v = std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
@@ -45,13 +75,13 @@ uint32_t sampleThreeTexels(const TMTC& texture, double u, double v) {
   uint32_t p[3];
   uint32_t wt[3];
   if (fx + fy <= 65536) {
-    p[0] = texture.getPixel(x0, y0), wt[0] = 65536 - fx - fy;
-    p[1] = texture.getPixel(x1, y0), wt[1] = fx;
-    p[2] = texture.getPixel(x0, y1), wt[2] = fy;
+    p[0] = texture.texel(x0, y0), wt[0] = 65536 - fx - fy;
+    p[1] = texture.texel(x1, y0), wt[1] = fx;
+    p[2] = texture.texel(x0, y1), wt[2] = fy;
   } else {
-    p[0] = texture.getPixel(x1, y1), wt[0] = fx + fy - 65536;
-    p[1] = texture.getPixel(x0, y1), wt[1] = 65536 - fx;
-    p[2] = texture.getPixel(x1, y0), wt[2] = 65536 - fy;
+    p[0] = texture.texel(x1, y1), wt[0] = fx + fy - 65536;
+    p[1] = texture.texel(x0, y1), wt[1] = 65536 - fx;
+    p[2] = texture.texel(x1, y0), wt[2] = 65536 - fy;
   }
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
@@ -93,10 +123,10 @@ void CInfinitePlane::setParams(double eyeX, double eyeHeight, double eyeZ, doubl
   sixth_ = sixth;
 }
 
-void CInfinitePlane::buildTables(const TMTC* floorTexture, const TMTC* ceilingTexture, double planeHeight,
+void CInfinitePlane::buildTables(CLaidTexture floorTexture, CLaidTexture ceilingTexture, double planeHeight,
                                  double projection) {
-  floor_ = floorTexture;
-  ceiling_ = ceilingTexture;
+  floor_ = std::move(floorTexture);
+  ceiling_ = std::move(ceilingTexture);
   const double sA = std::sin(pitch_), cA = std::cos(pitch_);
   const double sB = std::sin(heading_), cB = std::cos(heading_);
   for (int32_t j = 0; j < gridH_; ++j)
@@ -141,11 +171,11 @@ bool CInfinitePlane::render(TMTC& target, const SRender& how, CoverageProc cover
       };
       const int64_t distance = middle(dist_) >> 16;
       const uint32_t a = distance < far_ ? uint32_t(distance * 255 / far_) : 255u;
-      const TMTC* tex = texture(side_[index(i, j)]);
+      const CLaidTexture& tex = texture(side_[index(i, j)]);
       uint32_t colour = 0x00FFFFFFu;
       uint32_t weight = std::min(255u - a, c);
       if (!beyondRow && usableTexture(tex)) {
-        colour = sampleThreeTexels(*tex, double(middle(u_)) / 65536.0, double(middle(v_)) / 65536.0);
+        colour = sampleThreeTexels(tex, double(middle(u_)) / 65536.0, double(middle(v_)) / 65536.0);
         weight = uint32_t(std::clamp<int64_t>(int64_t(255 - a) + how.opacity, 0, int64_t(c)));
         if (!how.transparentFog) blendPixelOpacity(&colour, fog, a);
       }

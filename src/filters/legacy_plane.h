@@ -13,11 +13,40 @@ namespace pg {
 
 class TMTC;
 
+// A texture as a plane lays it: an image, or an image standing for a larger
+// or smaller one, its nearest-neighbour scaling to the size laid (texel
+// (x, y) is the image's pixel (x * W / width, y * H / height)). The scaled
+// copy is never made: two small tables map its columns and rows to the
+// image's, so the cost follows the image and the picture, not the size the
+// image stands for.
+class CLaidTexture {
+ public:
+  CLaidTexture() = default;
+  // The image at its own size (none for nullptr).
+  explicit CLaidTexture(const TMTC* image);
+  // The image laid at width x height; false (laid as it is) when the tables
+  // could not be had. Sizes of at least 1 and at most the image limits.
+  [[nodiscard]] bool scaleTo(int32_t width, int32_t height);
+
+  [[nodiscard]] bool empty() const { return image_ == nullptr; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  uint32_t texel(int32_t x, int32_t y) const;
+
+ private:
+  const TMTC* image_ = nullptr;
+  int32_t width_ = 0, height_ = 0;
+  std::vector<int32_t> columns_, rows_;  // empty: the image's own
+};
+
 // The plane's texture sampler: the texel cell at (u, v) (texture pixels,
 // wrapping both ways) split along its diagonal, the colour the weighted mean
 // of the three texels of the half that holds the point (weights by their
 // nearness, 16 bits each, every byte alone). Empty textures give 0.
-uint32_t sampleThreeTexels(const TMTC& texture, double u, double v);
+uint32_t sampleThreeTexels(const CLaidTexture& texture, double u, double v);
+inline uint32_t sampleThreeTexels(const TMTC& texture, double u, double v) {
+  return sampleThreeTexels(CLaidTexture(&texture), u, v);
+}
 
 class CInfinitePlane {
  public:
@@ -30,7 +59,10 @@ class CInfinitePlane {
   // kept but used by no table.
   void setParams(double eyeX, double eyeHeight, double eyeZ, double heading, double pitch, double sixth = 0.0);
   // Fills the tables for a ceiling at planeHeight and a projection distance.
-  void buildTables(const TMTC* floorTexture, const TMTC* ceilingTexture, double planeHeight, double projection);
+  void buildTables(const TMTC* floorTexture, const TMTC* ceilingTexture, double planeHeight, double projection) {
+    buildTables(CLaidTexture(floorTexture), CLaidTexture(ceilingTexture), planeHeight, projection);
+  }
+  void buildTables(CLaidTexture floorTexture, CLaidTexture ceilingTexture, double planeHeight, double projection);
 
   int32_t gridWidth() const { return gridW_; }
   int32_t gridHeight() const { return gridH_; }
@@ -41,7 +73,7 @@ class CInfinitePlane {
   double v(int32_t i, int32_t j) const { return v_[index(i, j)]; }
   double distance(int32_t i, int32_t j) const { return dist_[index(i, j)]; }
   int32_t side(int32_t i, int32_t j) const { return side_[index(i, j)]; }
-  [[nodiscard]] const TMTC* texture(int32_t side) const { return side == 1 ? ceiling_ : floor_; }
+  [[nodiscard]] const CLaidTexture& texture(int32_t side) const { return side == 1 ? ceiling_ : floor_; }
 
   // How render writes: the fog colour (0x00RRGGBB), whether the plane goes
   // on to the horizon (else rows that start at the fog distance are beyond),
@@ -75,8 +107,7 @@ class CInfinitePlane {
   int32_t near_ = 1, far_ = 1;
   std::vector<double> u_, v_, dist_;
   std::vector<int32_t> side_;
-  const TMTC* floor_ = nullptr;
-  const TMTC* ceiling_ = nullptr;
+  CLaidTexture floor_, ceiling_;
   double eyeX_ = 0, eyeHeight_ = 0, eyeZ_ = 0, heading_ = 0, pitch_ = 0, sixth_ = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
+#include <utility>
 #include <new>
 
 #include "core/aa_draw.h"
@@ -230,20 +230,18 @@ bool legacyCloudsRocks4Kernel(const SFlt4Context* ctx, const void* param, int32_
 
 namespace {
 
-// The older floor's scaled copy of a texture image; nullptr when the image
-// is used as it is.
-std::unique_ptr<TMTC> legacyFloorScaledTexture(const TMTC& image, uint16_t nominalWidth, uint16_t nominalHeight) {
-  if (!isPlaneReady(&image) || nominalWidth == 0 || nominalHeight == 0 || nominalWidth > kMaxImageWidth ||
-      nominalHeight > kMaxImageHeight || (nominalWidth == image.Width && nominalHeight == image.Height))
-    return nullptr;
-  auto out = std::make_unique<TMTC>(nominalWidth, nominalHeight);
-  if (!isPlaneReady(out.get())) return nullptr;
-  for (int32_t y = 0; y < nominalHeight; ++y) {
-    const int32_t sy = int32_t(int64_t(y) * image.Height / nominalHeight);
-    for (int32_t x = 0; x < nominalWidth; ++x)
-      *out->pixelAt(x, y) = image.getPixel(int32_t(int64_t(x) * image.Width / nominalWidth), sy);
-  }
-  return out;
+// The scale switch lays an image at the nominal size it stands for, a
+// nearest-neighbour scaling; a nominal size of 0, beyond the picture limits
+// or the image's own keeps the image as it is.
+CLaidTexture laidAtNominal(const TMTC* image, uint16_t nominalWidth, uint16_t nominalHeight) {
+  CLaidTexture laid(image);
+  if (!isPlaneReady(image) || nominalWidth == 0 || nominalHeight == 0 || nominalWidth > kMaxImageWidth ||
+      nominalHeight > kMaxImageHeight || (nominalWidth == image->Width && nominalHeight == image->Height))
+    return laid;
+  // Tables that cannot be had leave the image as it is, as a copy that
+  // could not be had always did.
+  (void)laid.scaleTo(nominalWidth, nominalHeight);
+  return laid;
 }
 
 }  // namespace
@@ -253,13 +251,10 @@ bool legacyFloorRender(const SFlt4Context* ctx, const SFltFloor& f, const TMTC* 
   if (ceilingImage == nullptr || floorImage == nullptr) return true;  // nothing to lay: the layer stays
   // The scale switch: the images are reduced copies of what they stand for,
   // laid at the size they stand for.
-  std::unique_ptr<TMTC> scaledCeiling, scaledFloor;
-  if (f.Sampler != 0) {
-    scaledCeiling = legacyFloorScaledTexture(*ceilingImage, f.CeilingTexWidth, f.CeilingTexHeight);
-    scaledFloor = legacyFloorScaledTexture(*floorImage, f.FloorTexWidth, f.FloorTexHeight);
-    if (scaledCeiling) ceilingImage = scaledCeiling.get();
-    if (scaledFloor) floorImage = scaledFloor.get();
-  }
+  const bool scaled = f.Sampler != 0;
+  CLaidTexture ceiling = scaled ? laidAtNominal(ceilingImage, f.CeilingTexWidth, f.CeilingTexHeight)
+                                : CLaidTexture(ceilingImage);
+  CLaidTexture floor = scaled ? laidAtNominal(floorImage, f.FloorTexWidth, f.FloorTexHeight) : CLaidTexture(floorImage);
   const TRect& b = ctx->bounds;
   const int32_t w = b.Right - b.Left, h = b.Bottom - b.Top;
   int32_t k = 4;
@@ -271,7 +266,7 @@ bool legacyFloorRender(const SFlt4Context* ctx, const SFltFloor& f, const TMTC* 
   if (!plane.init(w * k, h * k, f.FogDistance)) return false;
   plane.setParams(length(f.XPosition), length(finite(f.EyeDistance)), length(f.ZPosition), finite(f.Heading),
                   finite(f.Pitch), finite(f.Unused20));
-  plane.buildTables(floorImage, ceilingImage, length(f.CeilingHeight), length(f.ProjectionDistance));
+  plane.buildTables(std::move(floor), std::move(ceiling), length(f.CeilingHeight), length(f.ProjectionDistance));
   // The area at the supersampled size, each pixel repeated k x k.
   TMTC big(w * k, h * k);
   if (!isPlaneReady(&big)) return false;

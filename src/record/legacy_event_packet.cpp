@@ -11,7 +11,9 @@
 
 #include "brush/stroke_settings.h"
 #include "core/byte_cursor.h"
+#include "platform/debug_output.h"
 #include "platform/file_io.h"
+#include "record/legacy_stream_screen.h"
 
 namespace pg {
 
@@ -171,6 +173,11 @@ bool TEventPacket::adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& in
     ++records;
     at += length;
     if (code == kLegacyEndCode) break;
+  }
+  // Well formed, but perhaps of a cost no version 1.1 recorder ever wrote.
+  if (const std::string why = legacyStreamRefusal(legacyStreamCost(data, size)); !why.empty()) {
+    debugOutput("replay: refused: " + why);
+    return false;
   }
   try {
     std::vector<uint8_t> copy(data, data + size);

@@ -14,6 +14,7 @@
 #include "core/blend_modes.h"
 #include "core/limits.h"
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
@@ -25,8 +26,10 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/select_extent.h"
+#include "platform/debug_output.h"
 #include "platform/text_codec.h"
 #include "record/legacy_event_packet.h"
+#include "record/legacy_stream_screen.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
 #include "replay/replay_executors.h"
@@ -229,10 +232,20 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         return e.fail(ReplayError::OperationFailed);
       }
       if (!e.read(bytes.data(), b.length)) return false;
-      // The stream is checked whole before the document is touched.
+      // The stream is checked whole, its form and its cost, before the
+      // document is touched.
       if (!packet.adopt(bytes.data(), bytes.size(), info)) return e.fail(ReplayError::BadField);
+      if (const std::string why = e.legacyScreen_.admit(packet); !why.empty()) {
+        debugOutput("replay: refused: " + why);
+        return e.fail(ReplayError::BadField);
+      }
       bytes = {};
-      if (!CLegacyPlayer(e.doc_).playLegacyStream(e.flow_, packet)) return e.fail(ReplayError::OperationFailed);
+      // Its many operations compose the picture once, at its end.
+      const bool holding = e.doc_.heldComposition().on;
+      CDocCompose(e.doc_).holdComposition(true);
+      const bool played = CLegacyPlayer(e.doc_).playLegacyStream(e.flow_, packet);
+      if (!holding) CDocCompose(e.doc_).holdComposition(false);
+      if (!played) return e.fail(ReplayError::OperationFailed);
       e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());
       e.addRefresh(kRefreshSize);
       return true;

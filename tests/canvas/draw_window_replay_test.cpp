@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "canvas/replay_display.h"
 #include "document/doc_compose.h"
@@ -94,6 +95,38 @@ TEST(DrawWindowReplay, ReplaysToThePixelsOfTheWorkAndRecordsAgain) {
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(store->isRecording());
   EXPECT_EQ(t.w.window->replayStep(t.now += 1), kReplayNothing);
+}
+
+// The steps of a replay change the layers; the picture is composed when the
+// window paints, to the pixels composing at once gives. (Twenty toggles
+// after the strokes keep the first steps clear of the progress thumbnails,
+// which compose the picture for themselves.)
+TEST(DrawWindowReplay, TheReplayComposesThePictureWhenTheWindowPaints) {
+  pg::testing::TempFolder dir;
+  ReplayFixture rec;
+  for (int i = 0; i < 2; ++i) rec.paint(ReplayFixture::line(4.0f + 9 * i, 4, 50, 40 - 8 * i, 10));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(CLayerOps(*rec.x.doc).flipLayerVisibility(0, true));
+  CPaperEventDocument events(*rec.x.doc);
+  ASSERT_TRUE(saveEventFile(dir.file("work.ke4"), events, false).saved());
+  CanvasFixture w;
+  uint32_t now = 1000;
+  ASSERT_TRUE(w.window->openEventFile(dir.file("work.ke4"), now));
+  TPaper& doc = w.doc();
+  const auto picture = [&doc] {
+    std::vector<uint32_t> p;
+    for (int32_t y = 0; y < doc.composite().Height; ++y)
+      for (int32_t x = 0; x < doc.composite().Width; ++x) p.push_back(doc.composite().getPixel(x, y));
+    return p;
+  };
+  (void)w.window->paintPending();  // the blank image, shown
+  const std::vector<uint32_t> blank = picture();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(w.window->replayStep(now += 1), kReplayEventDone);
+  EXPECT_EQ(picture(), blank) << "nothing is composed between paints";
+  EXPECT_TRUE(w.window->paintPending());
+  const std::vector<uint32_t> shown = picture();
+  EXPECT_NE(shown, blank);
+  CDocCompose(doc).composeAllNow(false);
+  EXPECT_EQ(picture(), shown);
 }
 
 TEST(DrawWindowReplay, PacePauseAndSingleStep) {

@@ -86,6 +86,49 @@ TEST_P(ComposeTable, ADirtyRectangleIsRecomposedAndNothingElseChanges) {
   EXPECT_TRUE(bad.empty()) << bad.size() << " pixels differ, the first at " << bad[0].X << "," << bad[0].Y;
 }
 
+// A replay that nobody watches holds composition back: the composite stays
+// as it was while the layers change, and what was marked is composed when
+// it is shown, to the pixels composing at once gives; the hold ends the
+// same way.
+TEST_P(ComposeTable, AHeldCompositionIsComposedWhenShownToTheSamePixels) {
+  ComposeFixture f;
+  f.doc->setBackgroundFlags(GetParam().canvasColor, f.doc->showBgPattern());
+  f.doc->setPaperColorValue(PaperColor::fromPixel(GetParam().paper));
+  const auto snapshot = [&f] {
+    std::vector<uint32_t> p;
+    for (int32_t y = 0; y < 50; ++y)
+      for (int32_t x = 0; x < 70; ++x) p.push_back(f.doc->composite().getPixel(x, y));
+    return p;
+  };
+  CDocCompose compose(*f.doc);
+  compose.composeRect(SRectXYWH{0, 0, 70, 50}, false);
+  const std::vector<uint32_t> before = snapshot();
+  compose.holdComposition(true);
+  std::mt19937 rng(9);
+  for (int round = 0; round < 3; ++round) {
+    const SRectXYWH dirty{int32_t(rng() % 50), int32_t(rng() % 30), 1 + int32_t(rng() % 20), 1 + int32_t(rng() % 20)};
+    for (int32_t y = dirty.Y; y < dirty.Y + dirty.Height; ++y)
+      for (int32_t x = dirty.X; x < dirty.X + dirty.Width; ++x) EXPECT_TRUE(f.layer(0)->image->setPixel(x, y, rng()));
+    compose.composeRect(dirty, true);
+  }
+  f.layer(5)->visible = !f.layer(5)->visible;  // a toggle: the whole picture
+  compose.redraw(true);
+  EXPECT_EQ(snapshot(), before) << "nothing is composed while held";
+  compose.composePending();
+  auto bad = f.mismatches();
+  EXPECT_TRUE(bad.empty()) << bad.size() << " pixels differ, the first at " << bad[0].X << "," << bad[0].Y;
+  // Marked again, then the hold ends.
+  const std::vector<uint32_t> shown = snapshot();
+  EXPECT_TRUE(f.layer(0)->image->setPixel(3, 4, ~f.layer(0)->image->getPixel(3, 4)));
+  compose.composeRect(SRectXYWH{3, 4, 1, 1}, true);
+  EXPECT_EQ(snapshot(), shown);
+  compose.holdComposition(false);
+  bad = f.mismatches();
+  EXPECT_TRUE(bad.empty()) << bad.size() << " pixels differ, the first at " << bad[0].X << "," << bad[0].Y;
+  compose.composeRect(SRectXYWH{0, 0, 70, 50}, false);  // no longer held: at once
+  EXPECT_TRUE(f.mismatches().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paper, ComposeTable,
                          ::testing::Values(ComposeCase{"OverWhitePaper", true, 0xFFFFFF},
                                            ComposeCase{"OverColouredPaper", true, 0x3366CC},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include <cmath>
 #include <set>
@@ -249,6 +250,68 @@ TEST(LegacyFloor, TheScaleSwitchLaysTheImagesAtTheirNominalSize) {
   EXPECT_EQ(draw(1, 0, 20, 12, 0, ceiling, floor), asTheyAre);
   EXPECT_EQ(draw(1, 20000, 20, 12, 65535, ceiling, floor), asTheyAre);
   EXPECT_EQ(draw(1, 8, 8, 8, 8, ceiling, floor), asTheyAre);
+}
+
+// The images are laid at their nominal size without the scaled copies ever
+// being made (a copy at 10,000 x 10,000 cost 400 MB): on seeded textures,
+// sizes and views, the pixels are those of the copies laid as they are,
+// which is what the scale switch drew when it made them.
+TEST(LegacyFloor, NominalSizesLayTheCopiesPixelsWithoutMakingThem) {
+  std::mt19937 rng(63);
+  const auto pick = [&](int32_t lo, int32_t hi) { return lo + int32_t(rng() % uint32_t(hi - lo + 1)); };
+  const auto texture = [&](int32_t w, int32_t h) {
+    auto t = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) *t->pixelAt(x, y) = rng() | 0x80000000u;
+    return t;
+  };
+  // The copy the switch once made: nearest neighbour to the nominal size.
+  const auto copyAt = [](const TMTC& image, int32_t w, int32_t h) {
+    auto out = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        *out->pixelAt(x, y) = image.getPixel(int32_t(int64_t(x) * image.Width / w), int32_t(int64_t(y) * image.Height / h));
+    return out;
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::unique_ptr<TMTC> ceiling = texture(pick(1, 9), pick(1, 9)), floor = texture(pick(1, 9), pick(1, 9));
+    // Larger and smaller than the images, and (the last rounds) far larger,
+    // where the laid plane meets only a few of the texels.
+    const bool huge = round >= 10;
+    const uint16_t cw = uint16_t(huge ? pick(900, 1200) : pick(1, 40)), ch = uint16_t(huge ? 1200 : pick(1, 40));
+    const uint16_t fw = uint16_t(huge ? 1200 : pick(1, 40)), fh = uint16_t(huge ? pick(900, 1200) : pick(1, 40));
+    SFltFloor rec;
+    initFltFloor(rec);
+    rec.EyeDistance = float(pick(5, 60));
+    rec.ProjectionDistance = pick(20, 200);
+    rec.CeilingHeight = pick(10, 80);
+    rec.FogDistance = pick(10, 100);
+    rec.FogColour = rng() & 0xFFFFFFu;
+    rec.Heading = float(pick(0, 628)) / 100.0f;
+    rec.Pitch = float(pick(-30, 30)) / 100.0f;
+    rec.XPosition = pick(-50, 50);
+    rec.ZPosition = pick(-50, 50);
+    const int32_t w = pick(4, 40), h = pick(4, 30);
+    const auto draw = [&](const SFltFloor& r, const TMTC& c, const TMTC& fl) {
+      FilterFixture f(w, h);
+      f.fill(0xFF808080u);
+      SFlt4Context ctx = f.context();
+      EXPECT_TRUE(legacyFloorRender(&ctx, r, &c, &fl));
+      std::vector<uint32_t> out;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) out.push_back(f.pixel(x, y));
+      return out;
+    };
+    SFltFloor laid = rec;
+    laid.Sampler = uint8_t(pick(1, 255));
+    laid.CeilingTexWidth = cw;
+    laid.CeilingTexHeight = ch;
+    laid.FloorTexWidth = fw;
+    laid.FloorTexHeight = fh;
+    EXPECT_EQ(draw(laid, *ceiling, *floor), draw(rec, *copyAt(*ceiling, cw, ch), *copyAt(*floor, fw, fh)))
+        << cw << "x" << ch << ", " << fw << "x" << fh;
+  }
 }
 
 // Parameters that would divide by zero or read past the record: true with

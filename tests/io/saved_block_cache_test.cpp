@@ -242,5 +242,59 @@ TEST_F(SavedBlocks, AFailedSaveKeepsTheBlocksOfTheLastOne) {
   expectSameAsFullSave();
 }
 
+
+// The hash that once keyed the kept blocks had no secret and a lane step
+// that can be undone: two tiles could be made to share a key by changing a
+// word and the word a stripe (16 pixels) after it in the same lane. The
+// second tile's save then wrote the first tile's block. The pair is built
+// here against that step, and the second save must hold the second tile.
+namespace unseeded {
+constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                   kP5 = 0x27D4EB2F165667C5ull;
+uint64_t rotl(uint64_t v, int n) { return (v << n) | (v >> (64 - n)); }
+uint64_t step(uint64_t lane, uint64_t word) { return rotl(lane + word * kP2, 31) * kP1; }
+uint64_t inverse(uint64_t odd) {
+  uint64_t x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+uint64_t word(const uint8_t* p) {
+  uint64_t w = 0;
+  for (int k = 7; k >= 0; --k) w = w << 8 | p[k];
+  return w;
+}
+void putWord(uint8_t* p, uint64_t w) {
+  for (int k = 0; k < 8; ++k) p[k] = uint8_t(w >> (8 * k));
+}
+}  // namespace unseeded
+
+TEST(SavedBlocksKey, TilesOfOtherPixelsNeverShareAKeptBlock) {
+  using namespace unseeded;
+  test::OpsFixture f(32, 32);  // one layer of one tile: the tile is a run of its own
+  f.addLayer(0, 7);
+  testing::TempFolder folder;
+  CBlockVMTC& image = *f.layer(0)->image;
+  ASSERT_EQ(image.tileCount(), 1);
+  uint8_t* tile = image.tileMemory(image.tileRef(0));
+  ASSERT_NE(tile, nullptr);
+  ASSERT_TRUE(writeNativeFile(folder.file("first.kci"), *f.doc, kAll));
+
+  // Lane 0 takes the first word of every 64-byte stripe.
+  const uint64_t lane0 = kP5 + kP3;
+  const uint64_t a0 = word(tile), a1 = word(tile + 64);
+  const uint64_t target = step(step(lane0, a0), a1);
+  const uint64_t b0 = a0 ^ 0x00FF00FF00FF00FFull;
+  const uint64_t b1 = (rotl(target * inverse(kP1), 33) - step(lane0, b0)) * inverse(kP2);
+  ASSERT_EQ(step(step(lane0, b0), b1), target);  // the old key could not tell the tiles apart
+  putWord(tile, b0);
+  putWord(tile + 64, b1);
+
+  ASSERT_TRUE(writeNativeFile(folder.file("kept.kci"), *f.doc, kAll));
+  f.doc->savedBlocks().reset();
+  ASSERT_TRUE(writeNativeFile(folder.file("full.kci"), *f.doc, kAll));
+  EXPECT_TRUE(readBytes(folder.file("kept.kci")) == readBytes(folder.file("full.kci")));
+  EXPECT_FALSE(readBytes(folder.file("first.kci")) == readBytes(folder.file("full.kci")));
+}
+
 }  // namespace saved_block_cache_test
 }  // namespace pg

@@ -69,6 +69,10 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
 
   // A path handed over by the command line or by a second instance.
   void handOverFile(const QString& absolutePath);
+  // The program is asked to stop (SIGTERM, SIGINT): every running replay
+  // ends where it stands, with no question and no report, before the
+  // window closes the normal way.
+  void stopReplaysForQuit();
 
   // ---- files (main_form_files.cpp) ----
   // Opens a file, or brings the window that shows it to the front; the
@@ -310,6 +314,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // The place of the next new document window.
   CWindowCascade cascade_;
   bool batchMode_ = false;
+  bool quitting_ = false;  // while set, a replay that ends shows no report
 
   std::unique_ptr<TQtTabletService> tabletService_;
   std::unique_ptr<TWinTab32> tablet_;

@@ -282,6 +282,15 @@ void TMainForm::bindReplayCommands() {
   });
 }
 
+void TMainForm::stopReplaysForQuit() {
+  // Their ends report nothing while the flag is up.
+  quitting_ = true;
+  const uint32_t now = replayClockMs();
+  for (TDrawWindowWidget* w : drawWindows()) w->window().stopReplayNow(now);
+  quitting_ = false;
+  if (replayBridge_) replayBridge_->tick();
+}
+
 void TMainForm::replayTick() {
   const uint32_t now = replayClockMs();
   for (TDrawWindowWidget* w : drawWindows()) {
@@ -314,8 +323,9 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
     return request.fileName;
   };
   window.onReplayEnded = [this](TDrawWindowWidget&, const SReplaySummary& summary) {
-    // Never in a batch run; and not inside the replay step that ended.
-    if (batchMode_) return;
+    // Never in a batch run, nor when the program is asked to stop; and not
+    // inside the replay step that ended.
+    if (batchMode_ || quitting_) return;
     QTimer::singleShot(0, this, [this, summary] {
       TEventReportParam param;
       param.outcome = reportOutcomeOfEndKind(uint8_t(summary.kind));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/app_profile.h"
+#include "app/batch_render.h"
 #include "app/command_line.h"
 #include "app/command_usage.h"
 #include "app/qt/batch_run.h"
@@ -105,6 +106,14 @@ void bringToFront(QWidget* window) {
   return true;
 }
 
+// The usage on standard error and the status of a file that did not replay.
+int batchWithoutFile() {
+  std::fputs("pigmora: a batch mode needs a file to replay\n\n", stderr);
+  std::fputs(commandLineUsage(), stderr);
+  std::fflush(stderr);
+  return int(BatchCode::OpenFailed);
+}
+
 }  // namespace
 
 int runPigmora(int argc, char** argv) {
@@ -150,8 +159,10 @@ int runPigmora(int argc, char** argv) {
   // A batch with a file to replay needs no main window; its result is the
   // exit status. It changes no preference and writes none, so that batch
   // runs beside each other and beside a normal instance never race on them.
-  if (commandLine.state.batchMode && !commandLine.files.empty()) {
-    const int status = runBatch(commandLine);
+  if (commandLine.state.batchMode) {
+    // A batch without a file (its argument missing or empty) has nothing to
+    // replay and nobody to wait for: a script must not hang on a window.
+    const int status = commandLine.files.empty() ? batchWithoutFile() : runBatch(commandLine);
     setAppSettingsStore(nullptr);
     return status;
   }
@@ -173,8 +184,10 @@ int runPigmora(int argc, char** argv) {
   server.onRaise = [window] { bringToFront(window); };
 
   CQuitSignals quitSignals([window] {
-    // The normal close path asks what it must ask and saves nothing itself;
-    // the loop ends once the window is closed.
+    // A replay ends where it stands; then the normal close path asks what
+    // it must ask and saves nothing itself; the loop ends once the window
+    // is closed.
+    if (window) window->stopReplaysForQuit();
     if (window && window->close()) QCoreApplication::quit();
   });
 

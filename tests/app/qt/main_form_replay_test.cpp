@@ -63,6 +63,13 @@ class MainFormReplay : public ::testing::Test {
     return testing::eventually([&] { return !w.isReplaying(); });
   }
   static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
+  // The form shown with its tick stopped (the test steps by hand), replaying
+  // the strokes.
+  TDrawWindowWidget* replayStrokesByHand(TMainForm& form) {
+    form.show();
+    form.timer().stop();
+    return form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  }
 
   // The recording's own fixture installs a message service of its own;
   // this one comes after it.
@@ -97,9 +104,7 @@ TEST_F(MainFormReplay, OpeningARecordingLikeAnyFileReplaysItAndListsItOnce) {
 
 TEST_F(MainFormReplay, TheEventMenuPausesStepsAndStops) {
   TMainForm form;
-  form.show();
-  form.timer().stop();  // the test steps by hand
-  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  TDrawWindowWidget* w = replayStrokesByHand(form);
   ASSERT_NE(w, nullptr);
   TDrawWindow& window = w->window();
   trigger(form, "ActEventPause");
@@ -138,11 +143,28 @@ T* findWidget(const char* objectName = nullptr) {
   return nullptr;
 }
 
+// A stop request to the program (SIGTERM and SIGINT come here) ends a
+// running replay where it stands: no question about ending it, no report
+// after it, and the document usable as far as it came.
+TEST_F(MainFormReplay, AStopRequestEndsARunningReplayWithoutAQuestionOrAReport) {
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  emit form.ticked();
+  ASSERT_TRUE(window.isReplaying());
+  messages.clear();
+  form.stopReplaysForQuit();
+  EXPECT_FALSE(window.isReplaying());
+  EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(findWidget<TFormEventReport>(), nullptr) << "no report of a replay the program ended";
+  EXPECT_TRUE(window.canEdit(true, false, false));
+}
+
 TEST_F(MainFormReplay, TheEventViewFollowsTheReplayAndTheReportClosesIt) {
   TMainForm form;
-  form.show();
-  form.timer().stop();  // the test steps by hand
-  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  TDrawWindowWidget* w = replayStrokesByHand(form);
   ASSERT_NE(w, nullptr);
   auto* view = findWidget<TEventView>("EventView");
   ASSERT_NE(view, nullptr);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/batch_render.h"
 #include "app/instance_protocol.h"
 #include "app/qt/single_instance.h"
 #include "app/qt/startup.h"
@@ -187,13 +188,27 @@ TEST_F(StartupProcessTest, HelpPrintsTheUsageAndEndsWithoutAWindowSystem) {
 }
 
 TEST_F(StartupProcessTest, AnUnknownSwitchInBatchModeGoesToStderrAndStartUpGoesOn) {
-  QProcess& p = start({"-zz", "-render"});
-  ASSERT_TRUE(saysOnStderr(p, "pigmora: ready")) << errors(p);
+  std::ofstream(work / "none.lge") << "not a recording";
+  QProcess& p = start({"-zz", "-render", "none.lge"});
+  EXPECT_EQ(finish(p), int(BatchCode::OpenFailed));
   EXPECT_NE(errors(p).find("unknown command line switch!"), std::string::npos);
   EXPECT_NE(errors(p).find("arg = -zz"), std::string::npos);
   // A batch process takes no lock and does not listen.
   EXPECT_TRUE(fs::is_empty(runtime));
-  EXPECT_EQ(terminate(p), 0);
+}
+
+// A batch whose file went missing from the script (none at all, or an empty
+// argument) prints the usage and fails at once: no window waits for anyone.
+TEST_F(StartupProcessTest, ABatchWithoutAFilePrintsTheUsageAndFails) {
+  for (const QStringList& args : {QStringList{"-render"}, QStringList{"-render", ""}, QStringList{"-o:out", "-render"},
+                                  QStringList{"-viewer", "", "-t1"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess& p = start(args);
+    EXPECT_EQ(finish(p), int(BatchCode::OpenFailed));
+    EXPECT_NE(errors(p).find("Usage: pigmora"), std::string::npos) << errors(p);
+    EXPECT_EQ(errors(p).find("pigmora: ready"), std::string::npos) << "no window was made";
+  }
+  EXPECT_FALSE(fs::exists(settingsFile()));
 }
 
 TEST_F(StartupProcessTest, AMissingOrDamagedLanguageModuleEndsWithItsMessage) {
