@@ -27,7 +27,7 @@ void checkPlane(const pg::TMTC& plane, bool roundTrip) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using Decode = pg::FileResult (*)(const uint8_t*, size_t, pg::TMTC&, int32_t&);
+  using Decode = pg::FileResult (*)(const uint8_t*, size_t, pg::TMTC&, int32_t&, pg::SPictureRead*);
   struct Decoder {
     Decode decode;
     bool roundTrip;
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           Decoder{pg::decodeBmp, true}}) {
     pg::TMTC plane;
     int32_t dpi = 0;
-    if (d.decode(data, size, plane, dpi) == pg::kRcOk) checkPlane(plane, d.roundTrip);
+    pg::SPictureRead read;
+    if (d.decode(data, size, plane, dpi, &read) == pg::kRcOk) checkPlane(plane, d.roundTrip);
   }
   pg::SClipLayerAttr attr;
   std::string name;

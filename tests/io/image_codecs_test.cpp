@@ -240,7 +240,7 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   psdBadRle.back() = 0x7F;  // a literal run past the row
   psdBadRle[psdBadRle.size() - 5] = 0x7F;
 
-  using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&);
+  using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
   struct Case {
     const char* what;
     Decode decode;
@@ -269,7 +269,7 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   for (const Case& c : cases) {
     TMTC out;
     int32_t dpi = 0;
-    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi), c.code) << c.what;
+    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi, nullptr), c.code) << c.what;
     EXPECT_LE(int64_t{out.Width} * out.Height, 10000 * 10000) << c.what;
   }
 }
