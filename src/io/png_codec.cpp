@@ -145,12 +145,11 @@ constexpr int32_t kFirstRows = 64;
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t y = 0; y < h; ++y) {
       if (!planeHolds(out, y + 1, h)) return kRcOutOfMemory;
-      switch (readOneRow(png, wideRow != nullptr ? wideRow : out.PixelAddress(0, y))) {
-        case 0: break;
-        case 1: return out.Height == h ? kRcOk : kRcShortRead;
-        default: return kRcShortRead;
-      }
+      const int state = readOneRow(png, wideRow != nullptr ? wideRow : out.PixelAddress(0, y));
+      if (state == 2) return kRcShortRead;
+      // The last row is stored before libpng's clean-up ends the read.
       if (wideRow != nullptr) std::memcpy(out.PixelAddress(0, y), wideRow, 4 * static_cast<size_t>(out.Width));
+      if (state == 1) return out.Height == h ? kRcOk : kRcShortRead;
     }
   }
   return kRcOk;

@@ -284,6 +284,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
         sub->show();
         mdi_->setActiveSubWindow(sub);
       }
+      if (!picture.warning.empty()) showWarning(picture.warning);
       for (const std::string& warning : outcome.warnings) showWarning(warning);
       break;
     }
@@ -504,9 +505,10 @@ void TMainForm::bindFileCommands() {
          }),
          when([edit](TDrawWindowWidget& w) { return edit(w) && canPasteImage(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
-    std::unique_ptr<TMTC> picture = getClipboardImage();
+    std::string refusal;
+    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
     if (!picture) {
-      showWarning(resString(kResNoClipboardBitmap));
+      showWarning(refusal.empty() ? resString(kResNoClipboardBitmap) : refusal);
       return;
     }
     static int32_t counter = 0;
