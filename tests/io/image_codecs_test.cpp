@@ -123,9 +123,11 @@ TEST(ImageCodecs, JpegKeepsQualityResolutionAndOptions) {
 }
 
 // A PSD file: grey or RGB, raw or PackBits, with the given channels of
-// 8 bits, and a ResolutionInfo resource.
+// 8 bits, and a ResolutionInfo resource; with transparency, a layer count
+// that says the first extra channel is the merged picture's transparency.
 std::vector<uint8_t> makePsd(uint32_t w, uint32_t h, uint16_t mode, uint16_t channels, bool rle,
-                             const std::vector<std::vector<uint8_t>>& planes, uint16_t dpi = 144) {
+                             const std::vector<std::vector<uint8_t>>& planes, uint16_t dpi = 144,
+                             bool transparency = false) {
   std::vector<uint8_t> b;
   auto be16 = [&b](uint32_t v) {
     b.push_back(uint8_t(v >> 8));
@@ -155,7 +157,13 @@ std::vector<uint8_t> makePsd(uint32_t w, uint32_t h, uint16_t mode, uint16_t cha
   be32(uint32_t{dpi} << 16);
   be16(1);
   be16(1);
-  be32(0);  // layers
+  if (transparency) {
+    be32(6);  // layer and mask information: a layer info of one count
+    be32(2);
+    be16(0xFFFF);  // -1
+  } else {
+    be32(0);  // layers
+  }
   be16(rle ? 1 : 0);
   if (!rle) {
     for (const auto& p : planes) b.insert(b.end(), p.begin(), p.end());
@@ -189,8 +197,9 @@ TEST(ImageCodecs, PsdMergedPictureInEveryForm) {
   };
   for (const Case c : {Case{3, 3, false}, Case{3, 4, true}, Case{3, 4, false}, Case{1, 1, true}, Case{1, 2, false}}) {
     SCOPED_TRACE(::testing::Message() << c.mode << "/" << c.channels << "/" << c.rle);
+    const bool alpha = c.channels == (c.mode == 1 ? 2 : 4);
     const std::vector<uint8_t> file =
-        makePsd(w, h, c.mode, c.channels, c.rle, {planes.begin(), planes.begin() + c.channels});
+        makePsd(w, h, c.mode, c.channels, c.rle, {planes.begin(), planes.begin() + c.channels}, 144, alpha);
     TMTC out;
     int32_t dpi = 0;
     ASSERT_EQ(decodePsd(file.data(), file.size(), out, dpi), kRcOk);
@@ -203,7 +212,6 @@ TEST(ImageCodecs, PsdMergedPictureInEveryForm) {
       EXPECT_EQ((p >> 16) & 255, planes[0][i]);
       EXPECT_EQ((p >> 8) & 255, grey ? planes[0][i] : planes[1][i]);
       EXPECT_EQ(p & 255, grey ? planes[0][i] : planes[2][i]);
-      const bool alpha = c.channels == (grey ? 2 : 4);
       EXPECT_EQ(p >> 24, alpha ? planes[grey ? 1 : 3][i] : 255u);
     }
   }
@@ -234,8 +242,8 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   std::vector<uint8_t> bigPsd = makePsd(1, 1, 3, 3, false, std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(1)));
   const uint8_t hw[8] = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0};  // 100,000 x 100,000
   std::memcpy(bigPsd.data() + 14, hw, 8);
-  std::vector<uint8_t> psd16 = psd;
-  psd16[23] = 16;
+  std::vector<uint8_t> psd32 = psd;
+  psd32[23] = 32;
   std::vector<uint8_t> psdBadRle = psd;
   psdBadRle.back() = 0x7F;  // a literal run past the row
   psdBadRle[psdBadRle.size() - 5] = 0x7F;
@@ -261,7 +269,7 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
       {"bmp bad signature", decodeBmp, png, kRcWrongTag},
       {"psd 100,000 square", decodePsd, bigPsd, kRcTooLarge},
       {"psd truncated", decodePsd, cut(psd, psd.size() - 3), kRcShortRead},
-      {"psd 16 bits", decodePsd, psd16, kRcVersion},
+      {"psd 32 bits", decodePsd, psd32, kRcVersion},
       {"psd bad run", decodePsd, psdBadRle, kRcShortRead},
       {"psd bad signature", decodePsd, png, kRcWrongTag},
       {"empty", decodePsd, {}, kRcWrongTag},
