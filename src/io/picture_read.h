@@ -5,8 +5,9 @@
 // A file's picture over 10,000 pixels a side is refused before anything is
 // decoded. A picture from the clipboard becomes a document clamped to 10,000
 // pixels a side instead: it is decoded and cut to its top left 10,000 x 10,000,
-// provided its whole size stays within kMaxClampedPixels (the decoders may
-// hold the whole picture once while cutting it).
+// provided its whole size stays within kMaxClampedPixels and each side within
+// kMaxClampedSide (the decoders may hold the whole picture once while
+// cutting it).
 //
 // The code alone names a group of causes ("a kind of data this version cannot
 // read"); where the decoder knows the very cause (a PSD in Lab mode, a JPEG of
@@ -20,6 +21,9 @@
 namespace pg {
 
 inline constexpr int64_t kMaxClampedPixels = int64_t{kMaxImageWidth} * kMaxImageHeight;
+// A side no picture file of these kinds exceeds in practice; it also bounds
+// the one full row a decoder holds while cutting.
+inline constexpr int64_t kMaxClampedSide = 65535;
 
 struct SPictureRead {
   // In: cut a larger picture to 10,000 x 10,000 instead of refusing it.
@@ -38,7 +42,7 @@ struct SPictureRead {
 [[nodiscard]] inline bool pictureSizeAccepted(int64_t w, int64_t h, const SPictureRead* read) {
   if (w < 1 || h < 1) return false;
   if (w <= kMaxImageWidth && h <= kMaxImageHeight) return true;
-  return read != nullptr && read->clampToLimit && w <= kMaxClampedPixels && h <= kMaxClampedPixels &&
+  return read != nullptr && read->clampToLimit && w <= kMaxClampedSide && h <= kMaxClampedSide &&
          w * h <= kMaxClampedPixels;
 }
 inline int32_t clampedWidth(int64_t w) { return static_cast<int32_t>(std::min<int64_t>(w, kMaxImageWidth)); }

@@ -12,6 +12,9 @@ namespace {
 constexpr uint32_t kModeRgb = 3;
 // A layer larger than this a side is not a layer of a picture within the limit.
 constexpr int64_t kMaxLayerSide = 30000;
+// The pixels a file's layer data may stand for, per byte of it: PackBits
+// gives at most 64 samples a byte, layers may leave the rest see-through.
+constexpr uint64_t kPixelsPerLayerByte = 4096;
 
 struct SPsdChannel {
   int32_t id = 0;
@@ -67,6 +70,9 @@ void blendOver(uint8_t* dst, const uint8_t* const src[4], size_t from, size_t n,
 FileResult compositePsdLayers(const uint8_t* section, size_t size, uint32_t width, uint32_t height, uint32_t depth,
                               uint32_t mode, TMTC& out) {
   if (depth != 8 || mode != kModeRgb) return kRcVersion;
+  // The picture is made whole before the layers are laid on it: a file far
+  // too small for its size is refused before that.
+  if (uint64_t{width} * height > kPixelsPerLayerByte * uint64_t{size}) return kRcShortRead;
   CPsdCursor r(section, size);
   uint32_t infoLength = 0, rawCount = 0;
   if (!r.u32(infoLength) || infoLength == 0) return kRcVersion;  // no layers either
