@@ -270,6 +270,10 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     up.height = rows;
     canonical = canonicalFile(up, 8, kBiRgb, palette.data(), 256, h.paletteEntry, padded.data(), padded.size());
   } else {
+    if (read != nullptr && read->bmpAlphaAsStored && h.bits == 32 && !h.hasMasks) {
+      h.hasMasks = true;
+      h.masks[0] = 0x00FF0000u, h.masks[1] = 0x0000FF00u, h.masks[2] = 0x000000FFu, h.masks[3] = 0xFF000000u;
+    }
     const int64_t need = rowBytes(w, h.bits) * rows;
     if (need > static_cast<int64_t>(available)) return kRcShortRead;
     canonical = canonicalFile(h, h.bits, h.hasMasks ? kBiBitFields : kBiRgb, data + h.paletteAt, entries,

@@ -169,8 +169,14 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
   try {
     int32_t dpi = 0;
     if (clipFileMarked()) {
-      std::unique_ptr<TMTC> p = std::make_unique<TMTC>();
-      if (bmpGetImage(clipFilePath(), *p, dpi) == kRcOk) return p;
+      // Our own file keeps the copied layer's alpha, however much of it is zero.
+      SPictureRead read;
+      read.bmpAlphaAsStored = true;
+      std::vector<uint8_t> bytes;
+      auto p = std::make_unique<TMTC>();
+      if (readWholeFile(clipFilePath(), bytes) == kRcOk &&
+          decodeBmp(bytes.data(), bytes.size(), *p, dpi, &read) == kRcOk)
+        return p;
     }
     // The first kind there that reads gives the picture; otherwise the first
     // refusal says why.

@@ -28,6 +28,9 @@ inline constexpr int64_t kMaxClampedSide = 65535;
 struct SPictureRead {
   // In: cut a larger picture to 10,000 x 10,000 instead of refusing it.
   bool clampToLimit = false;
+  // In: a 32-bit BMP's fourth byte is alpha even where all of it is zero
+  // (our own clipboard file, whose alpha is the copied layer's).
+  bool bmpAlphaAsStored = false;
   // Out: the string id of the real reason of a refusal (0: the code's own
   // reason says it) and the text it names, if any.
   uint32_t reasonId = 0;
