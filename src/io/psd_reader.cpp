@@ -140,7 +140,8 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     noteReason(read, kResReasonBadSize);
     return kRcHeaderSize;
   }
-  if (!pictureSizeAccepted(width, height, read)) return kRcTooLarge;
+  // No clipboard carries PSD: a picture over the limit is refused, never cut.
+  if (!pictureSizeAccepted(width, height, nullptr)) return kRcTooLarge;
   if (const std::string refused = refusedMode(mode, depth); !refused.empty()) {
     noteReason(read, kResReasonStoredForm, refused);
     return kRcVersion;
