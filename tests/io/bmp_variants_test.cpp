@@ -80,6 +80,8 @@ std::vector<uint8_t> makeBmp(const SBmpSpec& s) {
   std::vector<uint8_t> pixels;
   if (s.compression == 1) {  // RLE8, bottom row first: runs, end of line, a literal, end of picture
     pixels = {1, 4, 1, 5, 1, 6, 1, 7, 0, 0, 0, 4, 0, 1, 2, 3, 0, 1};
+  } else if (s.compression == 2) {  // RLE4 likewise, two pixels a run
+    pixels = {2, 0x45, 2, 0x67, 0, 0, 0, 4, 0x01, 0x23, 0, 1};
   } else {
     for (int i = 0; i < 2; ++i) {
       const std::vector<uint8_t> row = pixelRow(s, s.topDown ? i : 1 - i);
@@ -141,6 +143,7 @@ TEST(BmpVariants, EveryVariantOpensAsItLooks) {
       {"8-bit", {40, 8}},
       {"8-bit with a gap before the pixels", {40, 8, 0, {}, false, 0, 6}},
       {"8-bit RLE", {40, 8, 1}},
+      {"4-bit RLE", {40, 4, 2}},
       {"16-bit 555", {40, 16}},
       {"16-bit 565 bit fields", {40, 16, 3, rgb565}},
       {"24-bit", {40, 24}},
