@@ -249,12 +249,23 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   psdBadRle.back() = 0x7F;  // a literal run past the row
   psdBadRle[psdBadRle.size() - 5] = 0x7F;
 
+  // What libpng and libjpeg refuse names its cause: a checksum, damaged
+  // data, a depth this version cannot read; only data that ends is cut short.
+  std::vector<uint8_t> badCrc = png;
+  badCrc[8 + 8 + 13 + 2] ^= 0x01;  // inside the IHDR's checksum
+  std::vector<uint8_t> twelveBit = jpg, badHuffman = jpg;
+  for (size_t i = 0; i + 4 < jpg.size(); ++i) {
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) twelveBit[i + 4] = 12;   // SOF0's precision
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) badHuffman[i + 4] = 0x77;  // a table class that does not exist
+  }
+
   using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
   struct Case {
     const char* what;
     Decode decode;
     std::vector<uint8_t> bytes;
     FileResult code;
+    uint32_t reason = 0;  // the reason named, when it is not the code's own
   };
   const auto cut = [](const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); };
   const Case cases[] = {
@@ -270,44 +281,11 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
       {"bmp bad signature", decodeBmp, png, kRcWrongTag},
       {"psd 100,000 square", decodePsd, bigPsd, kRcTooLarge},
       {"psd truncated", decodePsd, cut(psd, psd.size() - 3), kRcShortRead},
-      {"psd 32 bits", decodePsd, psd32, kRcVersion},
+      {"psd 32 bits", decodePsd, psd32, kRcVersion, kResReasonStoredForm},
       {"psd bad run", decodePsd, psdBadRle, kRcShortRead},
       {"psd bad signature", decodePsd, png, kRcWrongTag},
       {"empty", decodePsd, {}, kRcWrongTag},
-  };
-  for (const Case& c : cases) {
-    TMTC out;
-    int32_t dpi = 0;
-    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi, nullptr), c.code) << c.what;
-    EXPECT_LE(int64_t{out.Width} * out.Height, 10000 * 10000) << c.what;
-  }
-}
-
-// Refusals that libpng and libjpeg raise name their cause: a checksum, damaged
-// data, a depth this version cannot read; only data that ends is "cut short".
-TEST(ImageCodecs, LibraryRefusalsNameTheirCause) {
-  TMTC src(20, 10);
-  fillSmooth(src);
-  std::vector<uint8_t> png = encodePng(src, 0, true);
-  std::vector<uint8_t> badCrc = png;
-  badCrc[8 + 8 + 13 + 2] ^= 0x01;  // inside the IHDR's checksum
-  const std::vector<uint8_t> jpg = encodeJpeg(src, 0, {});
-  std::vector<uint8_t> twelveBit = jpg, badHuffman = jpg;
-  for (size_t i = 0; i + 4 < jpg.size(); ++i) {
-    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) twelveBit[i + 4] = 12;  // SOF0's precision
-    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) badHuffman[i + 4] = 0x77;  // a table class that does not exist
-  }
-  using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
-  struct Case {
-    const char* what;
-    Decode decode;
-    std::vector<uint8_t> bytes;
-    FileResult code;
-    uint32_t reason;
-  };
-  const Case cases[] = {
       {"png checksum", decodePng, badCrc, kRcShortRead, kResReasonChecksum},
-      {"png cut short", decodePng, std::vector<uint8_t>(png.begin(), png.end() - 20), kRcShortRead, kResReasonCutShort},
       {"12-bit jpeg", decodeJpeg, twelveBit, kRcVersion, kResReasonStoredForm},
       {"jpeg damaged table", decodeJpeg, badHuffman, kRcShortRead, kResReasonDamaged},
   };
@@ -316,7 +294,8 @@ TEST(ImageCodecs, LibraryRefusalsNameTheirCause) {
     int32_t dpi = 0;
     SPictureRead read;
     EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi, &read), c.code) << c.what;
-    EXPECT_EQ(read.reasonId != 0 ? read.reasonId : fileResultReasonId(c.code), c.reason) << c.what;
+    EXPECT_EQ(read.reasonId, c.reason) << c.what;
+    EXPECT_LE(int64_t{out.Width} * out.Height, 10000 * 10000) << c.what;
   }
 }
 
