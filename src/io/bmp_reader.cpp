@@ -51,7 +51,7 @@ constexpr int64_t kRlePixelsPerByte = 512;
 struct SBmpHead {
   uint32_t headerSize = 0;
   int64_t width = 0, height = 0;  // height negative: rows top-down
-  uint32_t planes = 0, bits = 0, compression = kBiRgb;
+  uint32_t bits = 0, compression = kBiRgb;
   uint32_t colours = 0;  // palette entries stated (0: as many as the depth has)
   int32_t xPelsPerMeter = 0;
   uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
@@ -77,20 +77,18 @@ struct SBmpHead {
   if (os2v1) {
     uint16_t w = 0, hh = 0, planes = 0, bits = 0;
     c.field(w).field(hh).field(planes).field(bits);
-    h.width = w, h.height = hh, h.planes = planes, h.bits = bits;
+    h.width = w, h.height = hh, h.bits = bits;  // the plane count is not looked at, as other programs do
     h.paletteEntry = 3;
   } else {
     int32_t w = 0, hh = 0;
     uint16_t planes = 0, bits = 0;
     c.field(w).field(hh).field(planes).field(bits);
-    h.width = w, h.height = hh, h.planes = planes, h.bits = bits;
-    if (headerSize >= 40 || headerSize == 16) {
-      // The 16-byte OS/2 header ends here; its fields after the depth are zero.
-      if (headerSize >= 40) {
-        uint32_t sizeImage = 0, clrImportant = 0;
-        int32_t yPels = 0;
-        c.field(h.compression).field(sizeImage).field(h.xPelsPerMeter).field(yPels).field(h.colours).field(clrImportant);
-      }
+    h.width = w, h.height = hh, h.bits = bits;  // the plane count is not looked at, as other programs do
+    // The 16-byte OS/2 header ends here; the others go on as the 40-byte one.
+    if (headerSize >= 40) {
+      uint32_t sizeImage = 0, clrImportant = 0;
+      int32_t yPels = 0;
+      c.field(h.compression).field(sizeImage).field(h.xPelsPerMeter).field(yPels).field(h.colours).field(clrImportant);
     }
     if (headerSize >= 52 && !os2v2) {
       c.field(h.masks[0]).field(h.masks[1]).field(h.masks[2]);
