@@ -68,6 +68,8 @@ std::vector<uint8_t> jpegWithExif(const TMTC& picture, int orientation) {
 class PictureKinds : public ::testing::Test {
  protected:
   void SetUp() override { testing::ensureQtApp(); }
+  // The next test finds the clipboard as a fresh session would.
+  void TearDown() override { QGuiApplication::clipboard()->clear(); }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = dir_.file(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
