@@ -1,12 +1,16 @@
 // Picture codecs: PNG save of a 4096 x 4096 layer through the codec against
 // libpng's own simplified writer at its default level (the codec should add
-// nothing measurable), PNG and JPEG decoding, JPEG encoding.
+// nothing measurable), PNG and JPEG decoding, JPEG encoding, and BMP decoding
+// of a 24-bit picture (our own row copy) and of the same with a V4 header
+// (stb_image: header proof, canonical copy, decode, byte order), against the
+// plain row copy of our BMP block reader alone.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
+#include "core/bmp_file.h"
 #include "io/image_codecs.h"
 #include "test_support/plane_pixels.h"
 
@@ -75,5 +79,68 @@ void JpegEncodeDecode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * p.ByteSize());
 }
 BENCHMARK(JpegEncodeDecode)->Unit(benchmark::kMillisecond);
+
+// The layer as a 24-bit BMP file in memory.
+const std::vector<uint8_t>& bmp4k() {
+  static const std::vector<uint8_t> bytes = [] {
+    pg::SBmpInfoHeader info;
+    std::vector<uint8_t> bits;
+    if (!pg::exportDib24(layer4k(), 72, info, bits)) return std::vector<uint8_t>{};
+    std::vector<uint8_t> file(static_cast<size_t>(pg::kBmpFileHeaderSize + pg::kBmpInfoHeaderSize) + bits.size());
+    pg::SBmpFileHeader head;
+    head.bfOffBits = pg::kBmpFileHeaderSize + pg::kBmpInfoHeaderSize;
+    head.bfSize = static_cast<uint32_t>(file.size());
+    pg::writeBmpFileHeader(head, file.data());
+    pg::writeBmpInfoHeader(info, file.data() + pg::kBmpFileHeaderSize);
+    std::memcpy(file.data() + head.bfOffBits, bits.data(), bits.size());
+    return file;
+  }();
+  return bytes;
+}
+
+// The same picture with a V4 header (108 bytes), which goes through stb_image.
+const std::vector<uint8_t>& bmp4kV4() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> file = bmp4k();
+    if (file.empty()) return file;
+    file.insert(file.begin() + pg::kBmpFileHeaderSize + pg::kBmpInfoHeaderSize, 68, 0);
+    file[14] = 108;
+    file[10] = static_cast<uint8_t>(pg::kBmpFileHeaderSize + 108);
+    return file;
+  }();
+  return bytes;
+}
+
+void BmpDecode24(benchmark::State& state) {
+  const std::vector<uint8_t>& bmp = bmp4k();
+  for (auto _ : state) {
+    pg::TMTC out;
+    int32_t dpi = 0;
+    benchmark::DoNotOptimize(pg::decodeBmp(bmp.data(), bmp.size(), out, dpi));
+  }
+  state.SetBytesProcessed(state.iterations() * layer4k().ByteSize());
+}
+BENCHMARK(BmpDecode24)->Unit(benchmark::kMillisecond);
+
+void BmpDecodeStb(benchmark::State& state) {
+  const std::vector<uint8_t>& bmp = bmp4kV4();
+  for (auto _ : state) {
+    pg::TMTC out;
+    int32_t dpi = 0;
+    benchmark::DoNotOptimize(pg::decodeBmp(bmp.data(), bmp.size(), out, dpi));
+  }
+  state.SetBytesProcessed(state.iterations() * layer4k().ByteSize());
+}
+BENCHMARK(BmpDecodeStb)->Unit(benchmark::kMillisecond);
+
+void BmpDecodeRowCopy(benchmark::State& state) {
+  const std::vector<uint8_t>& bmp = bmp4k();
+  for (auto _ : state) {
+    pg::TMTC out;
+    benchmark::DoNotOptimize(pg::readBmpFromMemory(out, bmp.data(), static_cast<int64_t>(bmp.size())));
+  }
+  state.SetBytesProcessed(state.iterations() * layer4k().ByteSize());
+}
+BENCHMARK(BmpDecodeRowCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

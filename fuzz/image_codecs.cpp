@@ -1,5 +1,6 @@
-// The PNG, JPEG, PSD and BMP decoders and the clipboard's layer record over arbitrary bytes: each either refuses
-// the data or delivers a plane within the size limit; a delivered PNG or PSD
+// The PNG, JPEG, PSD and BMP decoders (as files and as clipboard pictures) and
+// the clipboard's layer record over arbitrary bytes: each either refuses the
+// data or delivers a plane within the size limit; a delivered PNG or PSD
 // picture written again as PNG and read back gives the same pixels.
 #include <cstdint>
 #include <cstdlib>
@@ -27,16 +28,21 @@ void checkPlane(const pg::TMTC& plane, bool roundTrip) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using Decode = pg::FileResult (*)(const uint8_t*, size_t, pg::TMTC&, int32_t&);
+  using Decode = pg::FileResult (*)(const uint8_t*, size_t, pg::TMTC&, int32_t&, pg::SPictureRead*);
   struct Decoder {
     Decode decode;
     bool roundTrip;
   };
   for (const Decoder d : {Decoder{pg::decodePng, true}, Decoder{pg::decodeJpeg, false}, Decoder{pg::decodePsd, true},
                           Decoder{pg::decodeBmp, true}}) {
-    pg::TMTC plane;
-    int32_t dpi = 0;
-    if (d.decode(data, size, plane, dpi) == pg::kRcOk) checkPlane(plane, d.roundTrip);
+    // As a file (refused over the limit) and as a clipboard picture (cut to it).
+    for (const bool clamp : {false, true}) {
+      pg::TMTC plane;
+      int32_t dpi = 0;
+      pg::SPictureRead read;
+      read.clampToLimit = clamp;
+      if (d.decode(data, size, plane, dpi, &read) == pg::kRcOk) checkPlane(plane, d.roundTrip);
+    }
   }
   pg::SClipLayerAttr attr;
   std::string name;

@@ -66,8 +66,9 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
 }
 
 SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
-  std::unique_ptr<TMTC> picture = getClipboardImage();
-  if (!picture) return failed(kResNoClipboardBitmap);
+  std::string refusal;
+  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
+  if (!picture) return refusal.empty() ? failed(kResNoClipboardBitmap) : SClipOutcome{false, refusal};
   SClipLayerAttr attr;
   std::string name;
   const bool withAttr = getClipLayerAttr(attr, name);

@@ -60,11 +60,14 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
   SPictureLoad load;
   int32_t dpi = 0;
   FileResult code = kRcOk;
-  load.picture = loadImageFile(path, dpi, &code);
+  SPictureRead read;
+  load.picture = loadImageFile(path, dpi, &code, &read);
   if (!load.picture) {
-    load.failure = openFailure(path, code);
+    load.failure = formatRes(kResOpenFailed, {path, int64_t(fileResultNumber(code))}) + "\r" +
+                   fileResultReason(code, read.reasonId, read.reasonArg);
     return load;
   }
+  if (read.cutShort) load.warning = path + "\r" + fileResultReason(kRcShortRead);
   if (dpi > 0) load.resolution = dpi;
   return load;
 }

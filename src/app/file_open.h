@@ -35,11 +35,13 @@ std::string openFailure(const std::string& path, FileResult code);
 [[nodiscard]] std::string notRegularFileRefusal(const std::string& path);
 
 // A picture read for a new window: the picture and its resolution (72 when
-// the file names none), or no picture and the message saying why.
+// the file names none), or no picture and the message saying why; a picture
+// that opened with part of its data missing comes with the warning to show.
 struct SPictureLoad {
   std::unique_ptr<TMTC> picture;
   int32_t resolution = 72;
   std::string failure;
+  std::string warning;
 };
 [[nodiscard]] SPictureLoad loadPictureForOpen(const std::string& path);
 

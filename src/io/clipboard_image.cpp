@@ -11,9 +11,11 @@
 #include "core/chunk_head.h"
 #include "core/streams.h"
 #include "document/layer_data.h"
+#include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/native_layer_chunk.h"
 #include "platform/clipboard.h"
+#include "platform/string_table.h"
 
 namespace pg {
 namespace {
@@ -136,21 +138,79 @@ bool getClipBox(SRectXYWH& box) {
   });
 }
 
-bool canPasteImage() { return clipFileMarked() || clipboardHasFormat(kClipPng); }
+namespace {
 
-std::unique_ptr<TMTC> getClipboardImage() {
+using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
+struct SClipKind {
+  const char* format;
+  Decoder decode;
+};
+// In the order a paste prefers them: lossless first.
+constexpr SClipKind kClipKinds[] = {
+    {kClipPng, decodePng}, {kClipToolkitImage, decodeBmp}, {kClipBmp, decodeBmp}, {kClipJpeg, decodeJpeg}};
+
+// A 32-bit BMP another program put on the clipboard carries no alpha it
+// means (a copy made here travels with its layer record): it is pasted opaque.
+bool opaqueBmp(const char* format, const uint8_t* data, size_t size, bool withLayerRecord) {
+  return std::strcmp(format, kClipBmp) == 0 && size >= 30 && data[28] == 32 && data[29] == 0 && !withLayerRecord;
+}
+
+}  // namespace
+
+bool canPasteImage() {
+  if (clipFileMarked()) return true;
+  for (const SClipKind& kind : kClipKinds)
+    if (clipboardHasFormat(kind.format)) return true;
+  return false;
+}
+
+std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
+  if (refusal != nullptr) refusal->clear();
   try {
     int32_t dpi = 0;
     if (clipFileMarked()) {
-      std::unique_ptr<TMTC> p = std::make_unique<TMTC>();
-      if (bmpGetImage(clipFilePath(), *p, dpi) == kRcOk) return p;
+      // Our own file keeps the copied layer's alpha, however much of it is zero.
+      SPictureRead read;
+      read.bmpAlphaAsStored = true;
+      std::vector<uint8_t> bytes;
+      auto p = std::make_unique<TMTC>();
+      if (readWholeFile(clipFilePath(), bytes) == kRcOk &&
+          decodeBmp(bytes.data(), bytes.size(), *p, dpi, &read) == kRcOk)
+        return p;
     }
-    std::unique_ptr<TMTC> p = std::make_unique<TMTC>();
-    bool ok = clipboardReadFormat(kClipPng, [&](const uint8_t* data, size_t size) {
-      return decodePng(data, size, *p, dpi) == kRcOk;
-    });
-    return ok ? std::move(p) : nullptr;
+    // The first kind there that reads gives the picture; otherwise the first
+    // refusal says why.
+    std::string firstRefusal;
+    const bool withLayerRecord = clipHasLayerAttr();
+    for (const SClipKind& kind : kClipKinds) {
+      auto p = std::make_unique<TMTC>();
+      SPictureRead read;
+      read.clampToLimit = true;
+      FileResult rc = kRcNothing;
+      bool opaque = false;
+      const bool there = clipboardReadFormat(kind.format, [&](const uint8_t* data, size_t size) {
+        rc = kind.decode(data, size, *p, dpi, &read);
+        opaque = opaqueBmp(kind.format, data, size, withLayerRecord);
+        return true;
+      });
+      if (!there) continue;
+      if (rc == kRcOk) {
+        if (opaque)
+          for (int32_t y = 0; y < p->Height; ++y)
+            for (int32_t x = 0; x < p->Width; ++x) *p->pixelAt(x, y) |= 0xFF000000u;
+        return p;
+      }
+      if (firstRefusal.empty())
+        firstRefusal = rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
+                                         : fileResultReason(rc, read.reasonId, read.reasonArg);
+    }
+    if (refusal != nullptr) *refusal = firstRefusal;
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    if (refusal != nullptr) *refusal = fileResultReason(kRcOutOfMemory);
+    return nullptr;
   } catch (...) {
+    if (refusal != nullptr) *refusal = fileResultReason(kRcException);
     return nullptr;
   }
 }

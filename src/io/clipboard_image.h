@@ -4,7 +4,7 @@
 // the in-process one of the tests.
 //
 // A picture travels as "image/png", which every other program reads and
-// writes; a copy made here adds the copied layer's attribute record
+// writes (a paste takes BMP, JPEG and the toolkit's picture as well); a copy made here adds the copied layer's attribute record
 // ("pgLayerAttr", the native file's "KLYR" record with flag 0x40) and the
 // copied area ("pgClipBox", x, y, width, height as four little-endian 32-bit
 // integers) in private formats. A picture of 15 MB or more of pixels is
@@ -29,6 +29,11 @@ namespace pg {
 class CLayerData;
 
 inline constexpr const char* kClipPng = "image/png";
+// Pictures other programs offer: a BMP file, a JPEG file, and the toolkit's
+// own picture (handed over by the window-system clipboard as a 32-bit BMP).
+inline constexpr const char* kClipBmp = "image/bmp";
+inline constexpr const char* kClipJpeg = "image/jpeg";
+inline constexpr const char* kClipToolkitImage = "application/x-qt-image";
 inline constexpr int64_t kClipFileThreshold = 0xF00000;  // bytes of DIB pixels and header
 
 // The private formats' MIME types.
@@ -59,9 +64,13 @@ using SClipLayerAttr = SLayerAttrRecord;
 [[nodiscard]] bool putClipBox(const SRectXYWH& box);
 [[nodiscard]] bool getClipBox(SRectXYWH& box);
 
-// A picture can be pasted: a PNG on the clipboard, or our clipboard file.
+// A picture can be pasted: a picture of one of the kinds above on the
+// clipboard, or our clipboard file.
 [[nodiscard]] bool canPasteImage();
-// A new 32-bit plane of the clipboard picture, or none.
-[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage();
+// A new 32-bit plane of the clipboard picture, or none. A picture larger than
+// 10,000 pixels a side is cut to its top left 10,000 x 10,000. refusal, when
+// given, receives why a picture that is there could not be read (empty when
+// there is none).
+[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr);
 
 }  // namespace pg

@@ -1,5 +1,6 @@
 #include "io/file_result_text.h"
 
+#include "platform/message_service.h"
 #include "platform/string_table.h"
 
 namespace pg {
@@ -31,5 +32,10 @@ uint32_t fileResultReasonId(FileResult code) {
 }
 
 std::string fileResultReason(FileResult code) { return resString(fileResultReasonId(code)); }
+
+std::string fileResultReason(FileResult code, uint32_t reasonId, const std::string& reasonArg) {
+  if (reasonId == 0) return fileResultReason(code);
+  return formatRes(reasonId, {reasonArg});
+}
 
 }  // namespace pg

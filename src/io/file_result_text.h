@@ -18,11 +18,20 @@ inline constexpr uint32_t kResReasonTooLarge = 69105;
 inline constexpr uint32_t kResReasonNoMemory = 69106;
 inline constexpr uint32_t kResReasonDamaged = 69107;
 inline constexpr uint32_t kResReasonUnexpected = 69108;
+// Reasons a picture reader names when it knows more than its code says.
+inline constexpr uint32_t kResReasonStoredForm = 69120;    // a form this version cannot read (%s)
+inline constexpr uint32_t kResReasonBadSize = 69121;       // width or height zero or negative
+inline constexpr uint32_t kResReasonChecksum = 69122;      // a checksum does not match
+inline constexpr uint32_t kResReasonNoMerged = 69123;      // a PSD without merged picture or readable layers
+inline constexpr uint32_t kResReasonClipTooLarge = 69124;  // a clipboard picture past the clamp's reach
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);
 
 // The reason's text.
 std::string fileResultReason(FileResult code);
+// The reason's text: the one a picture reader named (reasonId, with its
+// argument), else the code's own.
+std::string fileResultReason(FileResult code, uint32_t reasonId, const std::string& reasonArg);
 
 }  // namespace pg

@@ -1,5 +1,4 @@
-// File helpers, BMP through our own reader and writer, and the choice of
-// decoder by extension.
+// File helpers, the BMP writer, and the choice of decoder by extension.
 #include "io/image_codecs.h"
 
 #include <sys/stat.h>
@@ -48,16 +47,15 @@ FileResult writeWholeFile(const std::string& path, const std::vector<uint8_t>& b
 
 namespace {
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
 
-using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&);
-
-[[nodiscard]] FileResult decodeFile(const std::string& path, TMTC& out, int32_t& dpi, Decoder decode) {
+[[nodiscard]] FileResult decodeFile(const std::string& path, TMTC& out, int32_t& dpi, Decoder decode,
+                                    SPictureRead* read = nullptr) {
   dpi = 0;
   std::vector<uint8_t> bytes;
   if (const FileResult rc = readWholeFile(path, bytes); rc != kRcOk) return rc;
   try {
-    return decode(bytes.data(), bytes.size(), out, dpi);
+    return decode(bytes.data(), bytes.size(), out, dpi, read);
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
   } catch (const std::exception&) {
@@ -65,37 +63,16 @@ using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&);
   }
 }
 
-[[nodiscard]] std::unique_ptr<TMTC> loadWith(const std::string& path, int32_t& dpi, FileResult* code, Decoder decode) {
+[[nodiscard]] std::unique_ptr<TMTC> loadWith(const std::string& path, int32_t& dpi, FileResult* code, Decoder decode,
+                                             SPictureRead* read = nullptr) {
   auto plane = std::make_unique<TMTC>();
-  const FileResult rc = decodeFile(path, *plane, dpi, decode);
+  const FileResult rc = decodeFile(path, *plane, dpi, decode, read);
   if (code != nullptr) *code = rc;
   if (rc != kRcOk) return nullptr;
   return plane;
 }
 
 }  // namespace
-
-FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) {
-  dpi = 0;
-  if (size < 2 || data[0] != 'B' || data[1] != 'M') return kRcWrongTag;
-  if (size < static_cast<size_t>(kBmpFileHeaderSize + kBmpInfoHeaderSize)) return kRcShortRead;
-  const SBmpInfoHeader info = readBmpInfoHeader(data + kBmpFileHeaderSize);
-  if (info.biSize < 40) return kRcHeaderSize;
-  const int64_t w = info.biWidth;
-  const int64_t h = info.biHeight < 0 ? -int64_t{info.biHeight} : info.biHeight;
-  if (w < 1 || h < 1 || w > kMaxImageWidth || h > kMaxImageHeight) return kRcTooLarge;
-  if (info.biBitCount != 24 && info.biBitCount != 32) return kRcVersion;
-  const int64_t stride = info.biBitCount == 24 ? bmpStride24(w) : bmpStride32(w);
-  const int64_t offset = std::max<int64_t>(le32(data + 10), kBmpFileHeaderSize + int64_t{info.biSize});
-  if (offset + stride * h > static_cast<int64_t>(size)) return kRcShortRead;
-  if (!readBmpFromMemory(out, data, static_cast<int64_t>(size), &dpi)) return kRcVersion;
-  return kRcOk;
-}
-
-bool bmpConv32(const uint8_t* dib, size_t size, TMTC& out, int32_t* dpi) {
-  if (dib == nullptr || size < static_cast<size_t>(kBmpInfoHeaderSize)) return false;
-  return readDibBlock(out, dib, static_cast<int64_t>(size), dpi);
-}
 
 FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodeBmp); }
 FileResult pngGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodePng); }
@@ -104,13 +81,13 @@ FileResult jpegGetImage(const std::string& path, TMTC& out, int32_t& dpi) {
 }
 FileResult psdGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodePsd); }
 
-std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileResult* code) {
+std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileResult* code, SPictureRead* read) {
   dpi = 0;
   switch (fileKindFromExt(path)) {
-    case FileKind::Bmp: return loadWith(path, dpi, code, decodeBmp);
-    case FileKind::Jpeg: return loadWith(path, dpi, code, decodeJpeg);
-    case FileKind::Png: return loadWith(path, dpi, code, decodePng);
-    case FileKind::Psd: return loadWith(path, dpi, code, decodePsd);
+    case FileKind::Bmp: return loadWith(path, dpi, code, decodeBmp, read);
+    case FileKind::Jpeg: return loadWith(path, dpi, code, decodeJpeg, read);
+    case FileKind::Png: return loadWith(path, dpi, code, decodePng, read);
+    case FileKind::Psd: return loadWith(path, dpi, code, decodePsd, read);
     default:
       if (code != nullptr) *code = kRcWrongTag;
       return nullptr;

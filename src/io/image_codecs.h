@@ -1,7 +1,7 @@
 #pragma once
-// Picture files of other programs: BMP (our own reader and writer), PNG
-// (libpng), JPEG (libjpeg-turbo) and the merged picture of a PSD file (our
-// own reader). Every picture arrives as a 32-bit plane (B, G, R, A from the
+// Picture files of other programs: BMP (stb_image, our own writer), PNG
+// (libpng), JPEG (libjpeg-turbo, with the EXIF orientation and resolution
+// through libexif) and PSD (our own reader). Every picture arrives as a 32-bit plane (B, G, R, A from the
 // lowest address, row 0 on top) with its resolution in dots per inch (0 when
 // the file names none).
 //
@@ -26,6 +26,7 @@
 #include "core/bmp_file.h"
 #include "core/chunk_head.h"
 #include "core/planes.h"
+#include "io/picture_read.h"
 
 namespace pg {
 
@@ -33,10 +34,14 @@ namespace pg {
 inline constexpr int64_t kMaxImageFileBytes = int64_t{1} << 30;
 
 // ---- decoders over bytes in memory (the clipboard and the fuzz targets use them) ----
-[[nodiscard]] FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi);
-[[nodiscard]] FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi);
-[[nodiscard]] FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi);
-[[nodiscard]] FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi);
+[[nodiscard]] FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
+                                   SPictureRead* read = nullptr);
+[[nodiscard]] FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
+                                   SPictureRead* read = nullptr);
+[[nodiscard]] FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
+                                   SPictureRead* read = nullptr);
+[[nodiscard]] FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
+                                   SPictureRead* read = nullptr);
 
 // ---- decoders over files ----
 [[nodiscard]] FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi);
@@ -46,15 +51,11 @@ inline constexpr int64_t kMaxImageFileBytes = int64_t{1} << 30;
 
 // The picture of a file by its extension (".bmp"; the JPEG family; ".png";
 // ".psd"); any other extension gives none with code 16. code, when given,
-// receives the decoder's result.
-[[nodiscard]] std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileResult* code = nullptr);
+// receives the decoder's result, and read its notes.
+[[nodiscard]] std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileResult* code = nullptr,
+                                                  SPictureRead* read = nullptr);
 // The merged picture of a ".psd" file; none for any other extension.
 [[nodiscard]] std::unique_ptr<TMTC> loadPsdImage(const std::string& path, int32_t& dpi, FileResult* code = nullptr);
-
-// A packed DIB (info header, masks or colour table, rows) as 32-bit pixels:
-// 24- and 32-bit pictures, bottom-up or top-down. False for anything else
-// or data shorter than the header promises.
-[[nodiscard]] bool bmpConv32(const uint8_t* dib, size_t size, TMTC& out, int32_t* dpi = nullptr);
 
 // ---- encoders ----
 // The JPEG export settings of the options dialog.

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -12,7 +15,9 @@
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
+#include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/jpeg_exif.h"
 
 namespace pg {
 namespace {
@@ -100,7 +105,8 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 }
 
 // The header and the size check; the output is set to B, G, R, A (or CMYK).
-[[nodiscard]] FileResult readHeader(jpeg_decompress_struct& d, SJpegError& err, const uint8_t* data, size_t size, int32_t& dpi) {
+[[nodiscard]] FileResult readHeader(jpeg_decompress_struct& d, SJpegError& err, const uint8_t* data, size_t size,
+                                    int32_t& dpi, const SPictureRead* read) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_create_decompress(&d);
   // Set after the create, which clears the struct. Until the header is read
@@ -110,10 +116,10 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
   err.progress.progress_monitor = limitScans;
   d.progress = &err.progress;
   jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&d, JPEG_APP0 + 1, 0xFFFF);  // the EXIF block
   if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) return kRcWrongTag;
   dpi = densityDpi(d);
-  if (d.image_width < 1 || d.image_height < 1 || d.image_width > kMaxImageWidth || d.image_height > kMaxImageHeight)
-    return kRcTooLarge;
+  if (!pictureSizeAccepted(d.image_width, d.image_height, read)) return kRcTooLarge;
   if (!bytesHoldTheBlocks(d, size)) return kRcShortRead;
   err.scanBlockBudget = pictureBlocks(d) * kScanVisitsPerBlock;
   d.mem->max_memory_to_use = memoryForFile(size);
@@ -128,21 +134,46 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 [[nodiscard]] FileResult startRows(jpeg_decompress_struct& d, SJpegError& err) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_start_decompress(&d);
-  if (err.truncated) return kRcShortRead;
   return d.output_components == 4 ? kRcOk : kRcVersion;
 }
 
-// The rows into the plane's rows (row pointers made by the caller). Data
-// that ends early ends the reading there: the rest would be grey padding.
-[[nodiscard]] FileResult readRows(jpeg_decompress_struct& d, SJpegError& err, JSAMPROW* rows) {
+// The rows into the plane's rows (row pointers made by the caller), or
+// through wideRow into the plane's first columns when the picture is wider
+// than the plane; rows past the plane's height are not decoded. Data that
+// ends early gives the library's grey for the rest, as other viewers show
+// it; the caller tells the user.
+[[nodiscard]] FileResult readRows(jpeg_decompress_struct& d, SJpegError& err, JSAMPROW* rows, int32_t height,
+                                  JSAMPROW wideRow, size_t copyBytes) {
   if (setjmp(err.jump)) return kRcShortRead;
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW* row = rows + d.output_scanline;
-    jpeg_read_scanlines(&d, row, 1);
-    if (err.truncated) return kRcShortRead;
+  while (d.output_scanline < static_cast<JDIMENSION>(height)) {
+    const JDIMENSION y = d.output_scanline;
+    JSAMPROW row = wideRow != nullptr ? wideRow : rows[y];
+    jpeg_read_scanlines(&d, &row, 1);
+    if (wideRow != nullptr) std::memcpy(rows[y], wideRow, copyBytes);
   }
-  jpeg_finish_decompress(&d);
-  return err.truncated ? kRcShortRead : kRcOk;
+  if (d.output_scanline < d.output_height)
+    jpeg_abort_decompress(&d);
+  else
+    jpeg_finish_decompress(&d);
+  return kRcOk;
+}
+
+// The result of an error the library raised, from its message code.
+FileResult codeOfError(const jpeg_decompress_struct& d, const SJpegError& err, SPictureRead* read) {
+  switch (err.mgr.msg_code) {
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+      return kRcShortRead;
+    case JERR_BAD_PRECISION:
+      noteReason(read, kResReasonStoredForm, std::to_string(d.data_precision) + "-bit JPEG");
+      return kRcVersion;
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+      return kRcVersion;
+    default:
+      noteReason(read, kResReasonDamaged);
+      return kRcShortRead;
+  }
 }
 
 // Adobe writes CMYK inverted: each byte is 255 - ink.
@@ -189,7 +220,7 @@ void cmykToBgra(TMTC& out) {
 
 }  // namespace
 
-FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) {
+FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
   dpi = 0;
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return kRcWrongTag;
   jpeg_decompress_struct d{};
@@ -198,21 +229,40 @@ FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi)
   err.mgr.error_exit = jumpOnError;
   err.mgr.output_message = noMessage;
   err.mgr.emit_message = noteWarning;
-  FileResult rc = readHeader(d, err, data, size, dpi);
+  FileResult rc = readHeader(d, err, data, size, dpi, read);
   if (rc == kRcOk) rc = startRows(d, err);
+  SExifFacts exif;
   if (rc == kRcOk) {
-    if (!out.Resize(static_cast<int32_t>(d.image_width), static_cast<int32_t>(d.image_height)) ||
-        !isPlaneReady(&out)) {
+    for (jpeg_saved_marker_ptr m = d.marker_list; m != nullptr; m = m->next)
+      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+        exif = exifFactsOf(m->data, m->data_length);
+        break;
+      }
+    if (dpi == 0) dpi = exif.dpi;
+    const int32_t w = clampedWidth(d.output_width), h = clampedHeight(d.output_height);
+    if (!out.Resize(w, h) || !isPlaneReady(&out)) {
       rc = kRcOutOfMemory;
     } else {
       std::vector<JSAMPROW> rows(static_cast<size_t>(out.Height));
       for (int32_t y = 0; y < out.Height; ++y) rows[static_cast<size_t>(y)] = out.PixelAddress(0, y);
-      rc = readRows(d, err, rows.data());
+      std::vector<JSAMPLE> wide;
+      if (d.output_width > static_cast<JDIMENSION>(w)) wide.resize(size_t{d.output_width} * 4);
+      rc = readRows(d, err, rows.data(), h, wide.empty() ? nullptr : wide.data(), 4 * static_cast<size_t>(w));
       if (rc == kRcOk && d.out_color_space == JCS_CMYK) cmykToBgra(out);
     }
   }
+  if (rc == kRcShortRead && !err.truncated) rc = codeOfError(d, err, read);
   jpeg_destroy_decompress(&d);
-  return rc;
+  if (rc != kRcOk) {
+    out.FreeData();
+    return rc;
+  }
+  if (read != nullptr) read->cutShort = err.truncated;
+  // A picture cut to the limit keeps the orientation it is stored in.
+  if (exif.orientation > 1 && out.Width == static_cast<int32_t>(d.image_width) &&
+      out.Height == static_cast<int32_t>(d.image_height) && !orientPlane(out, exif.orientation))
+    return kRcOutOfMemory;
+  return kRcOk;
 }
 
 std::vector<uint8_t> encodeJpeg(const TMTC& plane, int32_t dpi, const SJpegSaveOptions& options) {

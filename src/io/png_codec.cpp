@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string_view>
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
+#include "io/file_result_text.h"
 #include "io/image_codecs.h"
 
 namespace pg {
@@ -20,6 +22,15 @@ struct SPngSource {
   size_t pos;
   // Rows libpng still has to decode (every pass of an interlaced image).
   uint64_t rowsLeft = 0;
+  // The data ended before libpng had what it asked for.
+  bool cut = false;
+};
+
+// Why libpng stopped, from its message: the data cut short, a checksum that
+// does not match, a size past its limits, or anything else (damaged data).
+enum class PngFault : uint8_t { None, Cut, Checksum, TooLarge, Damaged };
+struct SPngErrors {
+  PngFault fault = PngFault::None;
 };
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
@@ -28,16 +39,33 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
   // follows to its end: a short file could keep it busy for seconds. Nothing
   // past the last row is read.
   if (src->rowsLeft == 0) png_error(png, "rows complete");
-  if (count > src->size - src->pos) png_error(png, "truncated");
+  if (count > src->size - src->pos) {
+    src->cut = true;
+    png_error(png, "truncated");
+  }
   std::memcpy(out, src->data + src->pos, count);
   src->pos += count;
 }
 
 void quietWarning(png_structp, png_const_charp) {}
-// Errors end the read or write through the jump set by its caller, without a message.
-[[noreturn]] void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Errors end the read or write through the jump set by its caller, without a
+// message; a reader's error keeps what kind of fault it was.
+[[noreturn]] void quietError(png_structp png, png_const_charp message) {
+  if (auto* errors = static_cast<SPngErrors*>(png_get_error_ptr(png)); errors != nullptr && message != nullptr &&
+                                                                        errors->fault == PngFault::None) {
+    const std::string_view m(message);
+    if (m.find("CRC") != std::string_view::npos)
+      errors->fault = PngFault::Checksum;
+    else if (m.find("exceeds") != std::string_view::npos || m.find("too large") != std::string_view::npos)
+      errors->fault = PngFault::TooLarge;
+    else
+      errors->fault = PngFault::Damaged;
+  }
+  png_longjmp(png, 1);
+}
 
 struct SPngHeader {
+  const SPictureRead* read = nullptr;
   png_uint_32 width = 0, height = 0;
   int32_t dpi = 0;
   int passes = 1;
@@ -53,8 +81,7 @@ struct SPngHeader {
   int unit = 0;
   if (png_get_pHYs(png, info, &xppu, &yppu, &unit) != 0 && unit == PNG_RESOLUTION_METER)
     head.dpi = static_cast<int32_t>(static_cast<double>(xppu) * 2.54 / 100.0 + 0.41);
-  if (head.width < 1 || head.height < 1 || head.width > kMaxImageWidth || head.height > kMaxImageHeight)
-    return kRcTooLarge;
+  if (!pictureSizeAccepted(head.width, head.height, head.read)) return kRcTooLarge;
   if (depth == 16) png_set_strip_16(png);
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -108,17 +135,21 @@ constexpr int32_t kFirstRows = 64;
 // Reads the rows pass by pass into the plane, which is made as the first
 // pass's rows arrive: the header alone never buys the whole picture, only
 // rows the data really decodes do.
-[[nodiscard]] FileResult readRows(png_structp png, TMTC& out, png_uint_32 width, png_uint_32 height, int passes) {
-  const auto h = static_cast<int32_t>(height);
-  if (!out.Resize(static_cast<int32_t>(width), std::min(h, kFirstRows)) || !isPlaneReady(&out)) return kRcOutOfMemory;
+// A picture wider or higher than the plane (a clipboard picture cut to the
+// limit) is read row by row through a row of its full width, and only the
+// rows the plane holds are read.
+[[nodiscard]] FileResult readRows(png_structp png, TMTC& out, png_uint_32 width, png_uint_32 height, int passes,
+                                  png_bytep wideRow) {
+  const int32_t h = clampedHeight(height);
+  if (!out.Resize(clampedWidth(width), std::min(h, kFirstRows)) || !isPlaneReady(&out)) return kRcOutOfMemory;
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t y = 0; y < h; ++y) {
       if (!planeHolds(out, y + 1, h)) return kRcOutOfMemory;
-      switch (readOneRow(png, out.PixelAddress(0, y))) {
-        case 0: break;
-        case 1: return out.Height == h ? kRcOk : kRcShortRead;
-        default: return kRcShortRead;
-      }
+      const int state = readOneRow(png, wideRow != nullptr ? wideRow : out.PixelAddress(0, y));
+      if (state == 2) return kRcShortRead;
+      // The last row is stored before libpng's clean-up ends the read.
+      if (wideRow != nullptr) std::memcpy(out.PixelAddress(0, y), wideRow, 4 * static_cast<size_t>(out.Width));
+      if (state == 1) return out.Height == h ? kRcOk : kRcShortRead;
     }
   }
   return kRcOk;
@@ -156,7 +187,7 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) {
+FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
   dpi = 0;
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return kRcWrongTag;
   // The size is judged from the header chunk before libpng sees the data.
@@ -166,29 +197,52 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) 
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
   };
   const uint32_t w = be32(data + 16), h = be32(data + 20);
-  if (w < 1 || h < 1 || w > kMaxImageWidth || h > kMaxImageHeight) return kRcTooLarge;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+  if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) {
+    noteReason(read, kResReasonBadSize);
+    return kRcHeaderSize;
+  }
+  if (!pictureSizeAccepted(w, h, read)) return kRcTooLarge;
+  const bool interlaced = data[28] != 0;
+  if ((w > kMaxImageWidth || h > kMaxImageHeight) && interlaced) {
+    // Cutting needs whole rows, which an interlaced picture gives only at its end.
+    noteReason(read, kResReasonStoredForm, "interlaced");
+    return kRcVersion;
+  }
+  SPngErrors errors;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, quietError, quietWarning);
   if (png == nullptr) return kRcOutOfMemory;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return kRcOutOfMemory;
   }
-  png_set_user_limits(png, kMaxImageWidth, kMaxImageHeight);
+  png_set_user_limits(png, w, h);
   png_set_chunk_malloc_max(png, 64u << 20);
   SPngSource src{data, size, 0, 1};
   png_set_read_fn(png, &src, readFromMemory);
   png_set_read_user_transform_fn(png, countRow);
   SPngHeader head;
+  head.read = read;
   FileResult rc = readHeader(png, info, head);
+  std::vector<uint8_t> wideRow;
   if (rc == kRcOk) {
     dpi = head.dpi;
     src.rowsLeft = decodedRows(head.width, head.height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
-    rc = readRows(png, out, head.width, head.height, head.passes);
+    if (head.width > kMaxImageWidth) wideRow.resize(4 * size_t{head.width});
+    rc = readRows(png, out, head.width, head.height, head.passes, wideRow.empty() ? nullptr : wideRow.data());
     // What was read of a picture that failed is not kept.
     if (rc != kRcOk) out.FreeData();
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  // libpng's own reason where the data did not simply end.
+  if (rc == kRcShortRead && !src.cut) {
+    switch (errors.fault) {
+      case PngFault::Checksum: noteReason(read, kResReasonChecksum); break;
+      case PngFault::TooLarge: rc = kRcTooLarge; break;
+      case PngFault::Damaged: noteReason(read, kResReasonDamaged); break;
+      default: break;
+    }
+  }
   return rc;
 }
 

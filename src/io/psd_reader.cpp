@@ -1,187 +1,232 @@
-// The merged picture of a PSD file: 8-bit greyscale or RGB, raw or
-// PackBits-compressed, with an extra channel taken as alpha. Layers are not
-// read. The resolution comes from the ResolutionInfo resource (0x03ED).
+// The merged picture of a PSD file: bitmap (1 bit), greyscale, indexed,
+// RGB and CMYK, 8 or 16 bits a channel (16 reduced to 8), raw or PackBits.
+// Lab, duotone, multichannel and 32-bit files are refused with their mode
+// named. An extra channel is the picture's transparency only when the file
+// says so (a negative layer count); the merged picture of such a file is
+// stored blended with white, and the blend is removed when every pixel
+// agrees with it. A file saved without its merged picture is opened from
+// its layers (psd_layers.h) or refused with the reason. The resolution
+// comes from the ResolutionInfo resource (0x03ED).
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
+#include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/psd_layers.h"
+#include "io/psd_packbits.h"
 
 namespace pg {
 namespace {
 
-class CReader {
- public:
-  CReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  [[nodiscard]] bool has(size_t n) const { return n <= size_ - pos_; }
-  size_t pos() const { return pos_; }
-  size_t remaining() const { return size_ - pos_; }
-  [[nodiscard]] const uint8_t* here() const { return data_ + pos_; }
-  [[nodiscard]] bool skip(size_t n) {
-    if (!has(n)) return false;
-    pos_ += n;
-    return true;
-  }
-  [[nodiscard]] bool u16(uint32_t& v) {
-    if (!has(2)) return false;
-    v = (uint32_t{data_[pos_]} << 8) | data_[pos_ + 1];
-    pos_ += 2;
-    return true;
-  }
-  [[nodiscard]] bool u32(uint32_t& v) {
-    if (!has(4)) return false;
-    v = (uint32_t{data_[pos_]} << 24) | (uint32_t{data_[pos_ + 1]} << 16) | (uint32_t{data_[pos_ + 2]} << 8) |
-        data_[pos_ + 3];
-    pos_ += 4;
-    return true;
-  }
+constexpr uint32_t kModeBitmap = 0;
+constexpr uint32_t kModeGrey = 1;
+constexpr uint32_t kModeIndexed = 2;
+constexpr uint32_t kModeRgb = 3;
+constexpr uint32_t kModeCmyk = 4;
+constexpr uint32_t kModeMultichannel = 7;
+constexpr uint32_t kModeDuotone = 8;
+constexpr uint32_t kModeLab = 9;
 
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+// What the image resources say.
+struct SPsdResources {
+  int32_t dpi = 0;
+  int transparentIndex = -1;   // 0x0417, indexed pictures
+  bool realMergedData = true;  // 0x0421: false when the merged picture is a blank stand-in
 };
 
-constexpr uint32_t kModeGrey = 1;
-constexpr uint32_t kModeRgb = 3;
+uint32_t be32At(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
 
-// The horizontal resolution of the ResolutionInfo resource, in dots per inch.
-int32_t resolutionFrom(const uint8_t* p, size_t n) {
-  CReader r(p, n);
+SPsdResources resourcesFrom(const uint8_t* p, size_t n) {
+  SPsdResources res;
+  CPsdCursor r(p, n);
   while (r.has(12)) {
-    if (std::memcmp(r.here(), "8BIM", 4) != 0) return 0;
-    uint32_t id = 0, nameLen = 0, size = 0;
+    if (std::memcmp(r.here(), "8BIM", 4) != 0) return res;
+    uint32_t id = 0, size = 0;
     (void)r.skip(4);  // has(12) checked above
     (void)r.u16(id);  // as above
-    if (!r.has(1)) return 0;
-    nameLen = *r.here();
-    const size_t namePadded = (nameLen + 2) & ~size_t{1};  // length byte + name, even
-    if (!r.skip(namePadded) || !r.u32(size) || !r.has(size)) return 0;
-    if (id == 0x03ED && size >= 4) {
-      const uint32_t fixed = (uint32_t{r.here()[0]} << 24) | (uint32_t{r.here()[1]} << 16) |
-                             (uint32_t{r.here()[2]} << 8) | r.here()[3];
-      return static_cast<int32_t>((fixed + 0x8000u) >> 16);
-    }
-    if (!r.skip((size + 1) & ~size_t{1})) return 0;
+    const size_t namePadded = (size_t{*r.here()} + 2) & ~size_t{1};  // length byte + name, even
+    if (!r.skip(namePadded) || !r.u32(size) || !r.has(size)) return res;
+    const uint8_t* d = r.here();
+    if (id == 0x03ED && size >= 4) res.dpi = static_cast<int32_t>((be32At(d) + 0x8000u) >> 16);
+    if (id == 0x0417 && size >= 2) res.transparentIndex = (d[0] << 8) | d[1];
+    if (id == 0x0421 && size >= 5) res.realMergedData = d[4] != 0;
+    if (!r.skip((size + 1) & ~size_t{1})) return res;
   }
-  return 0;
+  return res;
 }
 
-// Unpacks one PackBits row of exactly `width` bytes from `in` (n bytes).
-[[nodiscard]] bool unpackRow(const uint8_t* in, size_t n, uint8_t* out, size_t width) {
-  size_t i = 0, o = 0;
-  while (o < width) {
-    if (i >= n) return false;
-    const auto c = static_cast<int8_t>(in[i++]);
-    if (c >= 0) {
-      const size_t count = static_cast<size_t>(c) + 1;
-      if (count > n - i || count > width - o) return false;
-      std::memcpy(out + o, in + i, count);
-      i += count;
-      o += count;
-    } else if (c != -128) {
-      const size_t count = static_cast<size_t>(1 - c);
-      if (i >= n || count > width - o) return false;
-      std::memset(out + o, in[i++], count);
-      o += count;
-    }
+// The mode's name where it is refused; empty for the modes read.
+std::string refusedMode(uint32_t mode, uint32_t depth) {
+  if (depth == 32) return "32-bit";
+  switch (mode) {
+    case kModeBitmap: return depth == 1 ? "" : "Bitmap";
+    case kModeGrey:
+    case kModeRgb:
+    case kModeCmyk: return depth == 8 || depth == 16 ? "" : std::to_string(depth) + "-bit";
+    case kModeIndexed: return depth == 8 ? "" : "Indexed";
+    case kModeMultichannel: return "Multichannel";
+    case kModeDuotone: return "Duotone";
+    case kModeLab: return "Lab";
+    default: return "mode " + std::to_string(mode);
   }
-  return true;
 }
 
-// Channel index of the plane's bytes (B, G, R, A) for a PSD channel; -1 for none.
-int byteOfChannel(uint32_t mode, uint32_t channel) {
-  if (mode == kModeGrey) return channel == 0 ? 0 : (channel == 1 ? 3 : -1);
-  static constexpr int kRgb[] = {2, 1, 0, 3};
-  return channel < 4 ? kRgb[channel] : -1;
+uint32_t colourChannelsOf(uint32_t mode) {
+  if (mode == kModeRgb) return 3;
+  if (mode == kModeCmyk) return 4;
+  return 1;
+}
+
+// One stored row as 8-bit samples: 16-bit samples rounded to 8 bits, 1-bit
+// samples (1 = black) widened to 0 and 255.
+void toSamples(const uint8_t* in, uint32_t depth, size_t w, uint8_t* out) {
+  if (depth == 8) {
+    std::memcpy(out, in, w);
+  } else if (depth == 16) {
+    for (size_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>((((in[2 * x] << 8) | in[2 * x + 1]) * 255u + 32767u) / 65535u);
+  } else {
+    for (size_t x = 0; x < w; ++x) out[x] = (in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+  }
+}
+
+// Removes the white the merged picture was blended with, when every
+// pixel's colour could come from such a blend (c >= 255 - a); a picture
+// that was not blended has colours darker than that where it is see-through.
+void removeWhiteMatte(TMTC& out) {
+  for (int32_t y = 0; y < out.Height; ++y)
+    for (int32_t x = 0; x < out.Width; ++x) {
+      const uint32_t p = out.getPixel(x, y), a = p >> 24;
+      for (int s = 0; s < 24; s += 8)
+        if (((p >> s) & 255) + a < 255) return;
+    }
+  for (int32_t y = 0; y < out.Height; ++y)
+    for (int32_t x = 0; x < out.Width; ++x) {
+      uint32_t& p = *out.pixelAt(x, y);
+      const uint32_t a = p >> 24;
+      if (a == 255) continue;
+      uint32_t q = a << 24;
+      if (a > 0)
+        for (int s = 0; s < 24; s += 8) {
+          const uint32_t c = (((p >> s) & 255) + a - 255) * 255 + a / 2;
+          q |= std::min(c / a, 255u) << s;
+        }
+      p = q;
+    }
 }
 
 }  // namespace
 
-FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi) {
+FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
   dpi = 0;
-  CReader r(data, size);
+  CPsdCursor r(data, size);
   if (!r.has(4) || std::memcmp(data, "8BPS", 4) != 0) return kRcWrongTag;
   (void)r.skip(4);  // has(4) checked above
   uint32_t version = 0, channels = 0, height = 0, width = 0, depth = 0, mode = 0;
   if (!r.u16(version) || !r.skip(6) || !r.u16(channels) || !r.u32(height) || !r.u32(width) || !r.u16(depth) ||
       !r.u16(mode))
     return kRcShortRead;
-  if (version != 1) return kRcVersion;
+  if (version != 1) {
+    noteReason(read, kResReasonStoredForm, version == 2 ? "PSB" : "version " + std::to_string(version));
+    return kRcVersion;
+  }
   if (channels < 1 || channels > 56) return kRcWrongTag;
-  if (width < 1 || height < 1 || width > kMaxImageWidth || height > kMaxImageHeight) return kRcTooLarge;
-  if (depth != 8 || (mode != kModeGrey && mode != kModeRgb)) return kRcVersion;
-  if (mode == kModeRgb && channels < 3) return kRcWrongTag;
+  if (width < 1 || height < 1) {
+    noteReason(read, kResReasonBadSize);
+    return kRcHeaderSize;
+  }
+  // No clipboard carries PSD: a picture over the limit is refused, never cut.
+  if (!pictureSizeAccepted(width, height, nullptr)) return kRcTooLarge;
+  if (const std::string refused = refusedMode(mode, depth); !refused.empty()) {
+    noteReason(read, kResReasonStoredForm, refused);
+    return kRcVersion;
+  }
+  const uint32_t colours = colourChannelsOf(mode);
+  if (channels < colours) return kRcWrongTag;
   uint32_t len = 0;
-  if (!r.u32(len) || !r.skip(len)) return kRcShortRead;  // colour mode data
-  if (!r.u32(len) || !r.has(len)) return kRcShortRead;   // image resources
-  dpi = resolutionFrom(r.here(), len);
+  if (!r.u32(len) || !r.has(len)) return kRcShortRead;  // colour mode data
+  const uint8_t* colourTable = r.here();
+  if (mode == kModeIndexed && len < 768) return kRcWrongTag;
   (void)r.skip(len);  // has(len) checked above
-  if (!r.u32(len) || !r.skip(len)) return kRcShortRead;  // layer and mask information
+  if (!r.u32(len) || !r.has(len)) return kRcShortRead;  // image resources
+  const SPsdResources res = resourcesFrom(r.here(), len);
+  (void)r.skip(len);  // as above
+  if (!r.u32(len) || !r.has(len)) return kRcShortRead;  // layer and mask information
+  const uint8_t* layerSection = r.here();
+  const size_t layerSectionSize = len;
+  (void)r.skip(len);  // as above
+  // A negative layer count says the first extra channel is the merged picture's transparency.
+  const bool transparency = layerSectionSize >= 6 && (layerSection[4] & 0x80) != 0;
+
+  if (!res.realMergedData) {
+    // The merged picture is a blank stand-in: the picture is the layers'.
+    const FileResult rc = compositePsdLayers(layerSection, layerSectionSize, width, height, depth, mode, out);
+    if (rc == kRcVersion) noteReason(read, kResReasonNoMerged);
+    if (rc == kRcOk) dpi = res.dpi;
+    return rc;
+  }
+
   uint32_t compression = 0;
   if (!r.u16(compression)) return kRcShortRead;
-  if (compression > 1) return kRcVersion;
-
-  const size_t w = width, h = height, rows = size_t{channels} * h;
-  const uint8_t* counts = nullptr;
-  if (compression == 0) {
-    if (rows * w > r.remaining()) return kRcShortRead;
-  } else {
-    if (!r.has(rows * 2)) return kRcShortRead;
-    counts = r.here();
-    // A PackBits packet of two bytes gives at most 128: a row shorter than
-    // that allows cannot fill the width, and is refused before the plane is
-    // made (a few bytes of counts would otherwise claim the largest plane).
-    const size_t leastRow = 2 * ((w + 127) / 128);
-    size_t total = 0;
-    for (size_t i = 0; i < rows; ++i) {
-      const size_t n = (size_t{counts[2 * i]} << 8) | counts[2 * i + 1];
-      if (n < leastRow) return kRcShortRead;
-      total += n;
-    }
-    (void)r.skip(rows * 2);  // has(rows * 2) checked above
-    if (total > r.remaining()) return kRcShortRead;
-    // Every row must unpack to the width before the plane is made: counts
-    // alone would buy the largest plane with rows that do not decode.
-    std::vector<uint8_t> scratch(w);
-    const uint8_t* p = r.here();
-    for (size_t i = 0; i < rows; ++i) {
-      const size_t n = (size_t{counts[2 * i]} << 8) | counts[2 * i + 1];
-      if (!unpackRow(p, n, scratch.data(), w)) return kRcShortRead;
-      p += n;
-    }
+  if (compression > 1) {
+    noteReason(read, kResReasonStoredForm, "ZIP");
+    return kRcVersion;
   }
+  const size_t w = width, h = height;
+  const size_t rowBytes = depth == 1 ? (w + 7) / 8 : w * (depth / 8);
+  const uint32_t used = colours + (transparency && channels > colours ? 1 : 0);
+  SPsdRows rows;
+  if (const FileResult rc = locatePsdRows(r, compression == 1, channels, h, rowBytes, used, rows); rc != kRcOk)
+    return rc;
+
   if (!out.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height)) || !isPlaneReady(&out))
     return kRcOutOfMemory;
-  for (int32_t y = 0; y < out.Height; ++y) {
-    uint32_t* p = out.pixelAt(0, y);
-    for (size_t x = 0; x < w; ++x) p[x] = 0xFF000000u;
-  }
-  std::vector<uint8_t> row(w);
-  for (uint32_t ch = 0; ch < channels; ++ch) {
-    const int target = byteOfChannel(mode, ch);
+  // Samples land in the pixel's bytes: RGB in R, G, B; CMYK's cyan, magenta,
+  // yellow there too and black in the alpha byte until it is converted; the
+  // single channel of the others in blue; transparency in its own plane.
+  static constexpr int kByteOf[4] = {2, 1, 0, 3};
+  std::vector<uint8_t> alpha(used > colours ? w * h : 0);
+  std::vector<uint8_t> packed(rowBytes), samples(w);
+  for (uint32_t ch = 0; ch < used; ++ch) {
     for (size_t y = 0; y < h; ++y) {
-      const uint8_t* src = r.here();
-      if (compression == 0) {
-        (void)r.skip(w);  // every row's bytes were checked to be there above
-      } else {
-        const size_t i = ch * h + y;
-        const size_t n = (size_t{counts[2 * i]} << 8) | counts[2 * i + 1];
-        if (!unpackRow(src, n, row.data(), w)) return kRcShortRead;
-        (void)r.skip(n);  // as above
-        src = row.data();
+      if (!rows.row(ch, y, packed.data())) return kRcShortRead;
+      toSamples(packed.data(), depth, w, samples.data());
+      if (ch == colours) {
+        std::memcpy(alpha.data() + y * w, samples.data(), w);
+        continue;
       }
-      if (target < 0) continue;
       uint8_t* dst = out.PixelAddress(0, static_cast<int32_t>(y));
-      for (size_t x = 0; x < w; ++x) dst[4 * x + static_cast<size_t>(target)] = src[x];
+      const int byte = colours == 1 ? 0 : kByteOf[ch];
+      for (size_t x = 0; x < w; ++x) dst[4 * x + static_cast<size_t>(byte)] = samples[x];
     }
   }
-  if (mode == kModeGrey) {
-    for (int32_t y = 0; y < out.Height; ++y) {
-      uint8_t* p = out.PixelAddress(0, y);
-      for (size_t x = 0; x < w; ++x) p[4 * x + 1] = p[4 * x + 2] = p[4 * x];
+  for (int32_t y = 0; y < out.Height; ++y) {
+    uint8_t* p = out.PixelAddress(0, y);
+    for (size_t x = 0; x < w; ++x, p += 4) {
+      uint8_t a = alpha.empty() ? 255 : alpha[static_cast<size_t>(y) * w + x];
+      if (mode == kModeCmyk) {
+        // Stored as 255 - ink: a colour's share is its byte times black's.
+        const uint32_t k = p[3];
+        p[0] = static_cast<uint8_t>((p[0] * k + 127) / 255);
+        p[1] = static_cast<uint8_t>((p[1] * k + 127) / 255);
+        p[2] = static_cast<uint8_t>((p[2] * k + 127) / 255);
+      } else if (mode == kModeIndexed) {
+        const uint8_t i = p[0];
+        p[2] = colourTable[i], p[1] = colourTable[256 + i], p[0] = colourTable[512 + i];
+        if (i == res.transparentIndex) a = 0;
+      } else if (colours == 1) {
+        p[1] = p[2] = p[0];
+      }
+      p[3] = a;
     }
   }
+  if (!alpha.empty()) removeWhiteMatte(out);
+  dpi = res.dpi;
   return kRcOk;
 }
 

@@ -61,6 +61,14 @@ TEST_F(ClipboardImage, LargePicturesGoThroughTheClipboardFile) {
   });
   EXPECT_TRUE(rendered);
 
+  // A copy that is see-through everywhere stays so through the file.
+  TMTC clear(2048, 2048);
+  testing::fillWith(clear, [](int32_t x, int32_t y) { return uint32_t(x + y) & 0xFFFFFFu; });
+  ASSERT_TRUE(putClipboardImage32(clear, SRectXYWH{0, 0, 2048, 2048}));
+  back = getClipboardImage();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->getPixel(300, 40), clear.getPixel(300, 40));
+
   // A smaller copy removes the older file.
   ASSERT_TRUE(putClipboardImage32(big, SRectXYWH{0, 0, 10, 10}));
   EXPECT_FALSE(std::filesystem::exists(clipboardFile()));

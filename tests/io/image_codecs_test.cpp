@@ -10,6 +10,7 @@
 
 #include "core/chunk_head.h"
 #include "core/mem_utils.h"
+#include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/temp_folder.h"
@@ -123,9 +124,11 @@ TEST(ImageCodecs, JpegKeepsQualityResolutionAndOptions) {
 }
 
 // A PSD file: grey or RGB, raw or PackBits, with the given channels of
-// 8 bits, and a ResolutionInfo resource.
+// 8 bits, and a ResolutionInfo resource; with transparency, a layer count
+// that says the first extra channel is the merged picture's transparency.
 std::vector<uint8_t> makePsd(uint32_t w, uint32_t h, uint16_t mode, uint16_t channels, bool rle,
-                             const std::vector<std::vector<uint8_t>>& planes, uint16_t dpi = 144) {
+                             const std::vector<std::vector<uint8_t>>& planes, uint16_t dpi = 144,
+                             bool transparency = false) {
   std::vector<uint8_t> b;
   auto be16 = [&b](uint32_t v) {
     b.push_back(uint8_t(v >> 8));
@@ -155,7 +158,13 @@ std::vector<uint8_t> makePsd(uint32_t w, uint32_t h, uint16_t mode, uint16_t cha
   be32(uint32_t{dpi} << 16);
   be16(1);
   be16(1);
-  be32(0);  // layers
+  if (transparency) {
+    be32(6);  // layer and mask information: a layer info of one count
+    be32(2);
+    be16(0xFFFF);  // -1
+  } else {
+    be32(0);  // layers
+  }
   be16(rle ? 1 : 0);
   if (!rle) {
     for (const auto& p : planes) b.insert(b.end(), p.begin(), p.end());
@@ -189,8 +198,9 @@ TEST(ImageCodecs, PsdMergedPictureInEveryForm) {
   };
   for (const Case c : {Case{3, 3, false}, Case{3, 4, true}, Case{3, 4, false}, Case{1, 1, true}, Case{1, 2, false}}) {
     SCOPED_TRACE(::testing::Message() << c.mode << "/" << c.channels << "/" << c.rle);
+    const bool alpha = c.channels == (c.mode == 1 ? 2 : 4);
     const std::vector<uint8_t> file =
-        makePsd(w, h, c.mode, c.channels, c.rle, {planes.begin(), planes.begin() + c.channels});
+        makePsd(w, h, c.mode, c.channels, c.rle, {planes.begin(), planes.begin() + c.channels}, 144, alpha);
     TMTC out;
     int32_t dpi = 0;
     ASSERT_EQ(decodePsd(file.data(), file.size(), out, dpi), kRcOk);
@@ -203,7 +213,6 @@ TEST(ImageCodecs, PsdMergedPictureInEveryForm) {
       EXPECT_EQ((p >> 16) & 255, planes[0][i]);
       EXPECT_EQ((p >> 8) & 255, grey ? planes[0][i] : planes[1][i]);
       EXPECT_EQ(p & 255, grey ? planes[0][i] : planes[2][i]);
-      const bool alpha = c.channels == (grey ? 2 : 4);
       EXPECT_EQ(p >> 24, alpha ? planes[grey ? 1 : 3][i] : 255u);
     }
   }
@@ -234,18 +243,29 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   std::vector<uint8_t> bigPsd = makePsd(1, 1, 3, 3, false, std::vector<std::vector<uint8_t>>(3, std::vector<uint8_t>(1)));
   const uint8_t hw[8] = {0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0};  // 100,000 x 100,000
   std::memcpy(bigPsd.data() + 14, hw, 8);
-  std::vector<uint8_t> psd16 = psd;
-  psd16[23] = 16;
+  std::vector<uint8_t> psd32 = psd;
+  psd32[23] = 32;
   std::vector<uint8_t> psdBadRle = psd;
   psdBadRle.back() = 0x7F;  // a literal run past the row
   psdBadRle[psdBadRle.size() - 5] = 0x7F;
 
-  using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&);
+  // What libpng and libjpeg refuse names its cause: a checksum, damaged
+  // data, a depth this version cannot read; only data that ends is cut short.
+  std::vector<uint8_t> badCrc = png;
+  badCrc[8 + 8 + 13 + 2] ^= 0x01;  // inside the IHDR's checksum
+  std::vector<uint8_t> twelveBit = jpg, badHuffman = jpg;
+  for (size_t i = 0; i + 4 < jpg.size(); ++i) {
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) twelveBit[i + 4] = 12;   // SOF0's precision
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) badHuffman[i + 4] = 0x77;  // a table class that does not exist
+  }
+
+  using Decode = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
   struct Case {
     const char* what;
     Decode decode;
     std::vector<uint8_t> bytes;
     FileResult code;
+    uint32_t reason = 0;  // the reason named, when it is not the code's own
   };
   const auto cut = [](const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); };
   const Case cases[] = {
@@ -261,15 +281,20 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
       {"bmp bad signature", decodeBmp, png, kRcWrongTag},
       {"psd 100,000 square", decodePsd, bigPsd, kRcTooLarge},
       {"psd truncated", decodePsd, cut(psd, psd.size() - 3), kRcShortRead},
-      {"psd 16 bits", decodePsd, psd16, kRcVersion},
+      {"psd 32 bits", decodePsd, psd32, kRcVersion, kResReasonStoredForm},
       {"psd bad run", decodePsd, psdBadRle, kRcShortRead},
       {"psd bad signature", decodePsd, png, kRcWrongTag},
       {"empty", decodePsd, {}, kRcWrongTag},
+      {"png checksum", decodePng, badCrc, kRcShortRead, kResReasonChecksum},
+      {"12-bit jpeg", decodeJpeg, twelveBit, kRcVersion, kResReasonStoredForm},
+      {"jpeg damaged table", decodeJpeg, badHuffman, kRcShortRead, kResReasonDamaged},
   };
   for (const Case& c : cases) {
     TMTC out;
     int32_t dpi = 0;
-    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi), c.code) << c.what;
+    SPictureRead read;
+    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi, &read), c.code) << c.what;
+    EXPECT_EQ(read.reasonId, c.reason) << c.what;
     EXPECT_LE(int64_t{out.Width} * out.Height, 10000 * 10000) << c.what;
   }
 }

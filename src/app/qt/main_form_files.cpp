@@ -283,7 +283,8 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
         mdi_->setActiveSubWindow(sub);
       }
       // Told once the panels show the document they are about.
-      warnings = outcome.warnings;
+      if (!picture.warning.empty()) warnings.push_back(picture.warning);
+      warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
       break;
     }
     case OpenRoute::Recording:
@@ -517,9 +518,10 @@ void TMainForm::bindFileCommands() {
          }),
          when([edit](TDrawWindowWidget& w) { return edit(w) && canPasteImage(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
-    std::unique_ptr<TMTC> picture = getClipboardImage();
+    std::string refusal;
+    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
     if (!picture) {
-      showWarning(resString(kResNoClipboardBitmap));
+      showWarning(refusal.empty() ? resString(kResNoClipboardBitmap) : refusal);
       return;
     }
     static int32_t counter = 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QStringList>
 
@@ -63,6 +64,38 @@ class PigmoraMimeData final : public QMimeData {
   std::map<std::string, std::shared_ptr<CQtClipboard::Entry>, std::less<>> entries_;
 };
 
+// The toolkit's own picture, which carries no bytes of its own: offered as
+// a 32-bit BMP file, top-down, with a V4 header naming the alpha mask.
+constexpr std::string_view kToolkitImage = "application/x-qt-image";
+
+QByteArray bmpOfImage(const QImage& source) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) return {};
+  constexpr int kHeader = 14 + 108;
+  const qsizetype rowBytes = qsizetype{image.width()} * 4;
+  const qsizetype total = kHeader + rowBytes * image.height();
+  QByteArray b(total, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(b.data());
+  const auto put = [p](qsizetype at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) p[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  p[0] = 'B', p[1] = 'M';
+  put(2, static_cast<uint32_t>(total), 4);
+  put(10, kHeader, 4);
+  put(14, 108, 4);
+  put(18, static_cast<uint32_t>(image.width()), 4);
+  put(22, static_cast<uint32_t>(-image.height()), 4);
+  put(26, 1, 2);
+  put(28, 32, 2);
+  put(30, 3, 4);  // bit fields
+  put(54, 0x00FF0000u, 4), put(58, 0x0000FF00u, 4), put(62, 0x000000FFu, 4), put(66, 0xFF000000u, 4);
+  for (int y = 0; y < image.height(); ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) put(kHeader + y * rowBytes + qsizetype{4} * x, row[x], 4);
+  }
+  return b;
+}
+
 QClipboard* systemClipboard() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
 
 }  // namespace
@@ -88,6 +121,7 @@ bool CQtClipboard::publish() {
 bool CQtClipboard::hasFormat(std::string_view format) {
   QClipboard* cb = systemClipboard();
   const QMimeData* data = cb ? cb->mimeData() : nullptr;
+  if (format == kToolkitImage) return data && data->hasImage();
   QString mime = mimeOf(format);
   return !format.empty() && data && data->hasFormat(mime) && !data->data(mime).isEmpty();
 }
@@ -131,8 +165,10 @@ bool CQtClipboard::readFormat(std::string_view format, const ClipboardReader& re
   const QMimeData* data = cb ? cb->mimeData() : nullptr;
   if (format.empty() || !reader || !data) return false;
   QString mime = mimeOf(format);
-  if (!data->hasFormat(mime)) return false;
-  const QByteArray bytes = data->data(mime);
+  if (format != kToolkitImage && !data->hasFormat(mime)) return false;
+  const QByteArray bytes = format == kToolkitImage ? (data->hasImage() ? bmpOfImage(qvariant_cast<QImage>(data->imageData()))
+                                                                       : QByteArray())
+                                                   : data->data(mime);
   if (bytes.isEmpty()) return false;
   return reader(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
 }

@@ -1,0 +1,244 @@
+// Pictures of other programs as a user brings them in: the clipboard's kinds
+// through Edit > Paste and File > New From Clipboard (a picture over 10,000
+// pixels becomes a document clamped to 10,000), and JPEG files through
+// File > Open in every EXIF orientation and cut short.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+
+#include <fstream>
+
+#include "app/qt/main_form.h"
+#include "app/qt/menu_command.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "core/chunk_head.h"
+#include "document/paper.h"
+#include "app/document_files.h"
+#include "io/file_result_text.h"
+#include "io/image_codecs.h"
+#include "platform/message_service.h"
+#include "platform/string_table.h"
+#include "test_support/plane_pixels.h"
+#include "test_support/qt_app.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace {
+
+// Four quadrants of 32 x 16: red, green / blue, white (as 0xAARRGGBB).
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+
+void fillQuadrants(TMTC& p) {
+  ASSERT_TRUE(p.Resize(64, 32));
+  testing::fillWith(p, [](int32_t x, int32_t y) {
+    return y < 16 ? (x < 32 ? kRed : kGreen) : (x < 32 ? kBlue : kWhite);
+  });
+}
+
+int channelGap(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s = 0; s < 32; s += 8) worst = std::max(worst, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+  return worst;
+}
+
+// A JPEG whose EXIF block names the orientation and 300 dots per inch.
+std::vector<uint8_t> jpegWithExif(const TMTC& picture, int orientation) {
+  std::vector<uint8_t> jpeg = encodeJpeg(picture, 0, {});
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0};
+  const auto entry = [&tiff](uint16_t tag, uint16_t type, uint32_t value) {
+    for (uint32_t v : {uint32_t(tag), uint32_t(type)}) tiff.insert(tiff.end(), {uint8_t(v), uint8_t(v >> 8)});
+    tiff.insert(tiff.end(), {1, 0, 0, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+  };
+  entry(0x0112, 3, uint32_t(orientation));
+  entry(0x011A, 5, 50);  // the rational after the directory
+  entry(0x0128, 3, 2);   // inches
+  tiff.insert(tiff.end(), {0, 0, 0, 0, 44, 1, 0, 0, 1, 0, 0, 0});
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  app1[2] = uint8_t((app1.size() - 2) >> 8), app1[3] = uint8_t(app1.size() - 2);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+class PictureKinds : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ensureQtApp(); }
+  // The next test finds the clipboard as a fresh session would.
+  void TearDown() override { QGuiApplication::clipboard()->clear(); }
+  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = dir_.file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  RecordingMessageService messages_;
+  ScopedMessageService scope_{messages_};
+  testing::TempFolder dir_;
+};
+
+TEST_F(PictureKinds, EveryExifOrientationOpensAsShownWithItsResolution) {
+  TMainForm form;
+  form.show();
+  TMTC picture;
+  fillQuadrants(picture);
+  // The corners' colours as shown: top left, top right, bottom left, bottom right.
+  const struct {
+    int orientation;
+    uint32_t corners[4];
+  } cases[] = {
+      {1, {kRed, kGreen, kBlue, kWhite}}, {2, {kGreen, kRed, kWhite, kBlue}}, {3, {kWhite, kBlue, kGreen, kRed}},
+      {4, {kBlue, kWhite, kRed, kGreen}}, {5, {kRed, kBlue, kGreen, kWhite}}, {6, {kBlue, kRed, kWhite, kGreen}},
+      {7, {kWhite, kGreen, kBlue, kRed}}, {8, {kGreen, kWhite, kRed, kBlue}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const std::string path = write("o" + std::to_string(c.orientation) + ".jpg", jpegWithExif(picture, c.orientation));
+    messages_.clear();
+    TDrawWindowWidget* w = form.openFile(QString::fromStdString(path));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(messages_.shown().empty());
+    std::unique_ptr<TMTC> layer = exportLayer(w->window().paper(), 0);
+    ASSERT_TRUE(layer);
+    const bool turned = c.orientation >= 5;
+    ASSERT_EQ(layer->Width, turned ? 32 : 64);
+    ASSERT_EQ(layer->Height, turned ? 64 : 32);
+    const int32_t qx = layer->Width / 4, qy = layer->Height / 4;
+    const uint32_t seen[4] = {layer->getPixel(qx, qy), layer->getPixel(3 * qx, qy), layer->getPixel(qx, 3 * qy),
+                              layer->getPixel(3 * qx, 3 * qy)};
+    for (int i = 0; i < 4; ++i) EXPECT_LE(channelGap(seen[i], c.corners[i]), 24) << i;
+    EXPECT_EQ(w->window().paper().resolution(), 300);
+    w->window().exchangeModified(false);
+    delete w->parentWidget();
+  }
+}
+
+TEST_F(PictureKinds, AJpegCutShortOpensWithOneWarningAndRefusalsSayWhy) {
+  TMainForm form;
+  form.show();
+  TMTC picture(64, 64);
+  testing::fillWith(picture, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4); });
+  std::vector<uint8_t> jpeg = encodeJpeg(picture, 0, {});
+  jpeg.resize(jpeg.size() * 2 / 3);
+  const std::string cut = write("cut.jpg", jpeg);
+  TDrawWindowWidget* w = form.openFile(QString::fromStdString(cut));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_NE(messages_.shown().front().text.find(resString(kResReasonCutShort)), std::string::npos);
+  std::unique_ptr<TMTC> layer = exportLayer(w->window().paper(), 0);
+  ASSERT_TRUE(layer);
+  EXPECT_LE(channelGap(layer->getPixel(20, 2), picture.getPixel(20, 2)), 24);
+
+  // A BMP with a negative width says its header is damaged, not that it is too wide.
+  std::vector<uint8_t> bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                              1, 0, 0, 0, 1, 0, 24, 0};
+  bmp.resize(58, 0);
+  messages_.clear();
+  EXPECT_EQ(form.openFile(QString::fromStdString(write("negative.bmp", bmp))), nullptr);
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_NE(messages_.shown().front().text.find(resString(kResReasonBadSize)), std::string::npos);
+}
+
+QByteArray bytesOf(const std::vector<uint8_t>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+TEST_F(PictureKinds, ClipboardKindsPasteAndMakeNewDocuments) {
+  TMainForm form;
+  form.show();
+  TMTC picture(24, 16);
+  testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return (x < 12 ? 0x80000000u : 0xFF000000u) | uint32_t(x * 10) << 16 | uint32_t(y * 15) << 8 | 3u;
+  });
+  std::vector<uint8_t> bmp;
+  {
+    const std::string path = dir_.file("c.bmp");
+    ASSERT_EQ(bmpSaveImage(path, picture, 0, false), kRcOk);
+    ASSERT_EQ(readWholeFile(path, bmp), kRcOk);
+  }
+  QImage image(24, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) image.setPixel(x, y, picture.getPixel(x, y));
+  struct Case {
+    const char* what;
+    std::function<QMimeData*()> make;
+    bool keepsAlpha;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"image/bmp", [&] { auto* m = new QMimeData; m->setData("image/bmp", bytesOf(bmp)); return m; }, false, 0},
+      {"image/jpeg",
+       [&] { auto* m = new QMimeData; m->setData("image/jpeg", bytesOf(encodeJpeg(picture, 0, {}))); return m; },
+       false, 24},
+      {"the toolkit's image", [&] { auto* m = new QMimeData; m->setImageData(image); return m; }, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* command : {"ActFileNewFromCB", "ActEditPasteNew"}) {
+      SCOPED_TRACE(command);
+      QGuiApplication::clipboard()->setMimeData(c.make());
+      const size_t before = size_t(form.drawWindows().size());
+      testing::runCommand(form, command);
+      TDrawWindowWidget* w = form.activeDrawWindow();
+      ASSERT_NE(w, nullptr);
+      const int32_t layerIndex = std::string(command) == "ActFileNewFromCB" ? 0 : 1;
+      if (layerIndex == 0) {
+        ASSERT_EQ(size_t(form.drawWindows().size()), before + 1);
+      }
+      std::unique_ptr<TMTC> layer = exportLayer(w->window().paper(), layerIndex);
+      ASSERT_TRUE(layer);
+      for (int32_t y = 0; y < 16; y += 5)
+        for (int32_t x = 0; x < 24; x += 5) {
+          const uint32_t want = c.keepsAlpha ? picture.getPixel(x, y) : picture.getPixel(x, y) | 0xFF000000u;
+          EXPECT_LE(channelGap(layer->getPixel(x, y), want), c.tolerance) << x << "," << y;
+        }
+    }
+  }
+
+  // A picture wider than 10,000 pixels becomes a document 10,000 wide.
+  QImage wide(10050, 3, QImage::Format_ARGB32);
+  wide.fill(0xFF336699u);
+  for (const bool asPng : {false, true}) {
+    SCOPED_TRACE(asPng);
+    auto* m = new QMimeData;
+    if (asPng) {
+      QByteArray png;
+      QBuffer buffer(&png);
+      ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(wide.save(&buffer, "PNG"));
+      m->setData("image/png", png);
+    } else {
+      m->setImageData(wide);
+    }
+    QGuiApplication::clipboard()->setMimeData(m);
+    messages_.clear();
+    testing::runCommand(form, "ActFileNewFromCB");
+    EXPECT_TRUE(messages_.shown().empty());
+    TDrawWindowWidget* w = form.activeDrawWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->window().paper().width(), 10000);
+    EXPECT_EQ(w->window().paper().height(), 3);
+    std::unique_ptr<TMTC> layer = exportLayer(w->window().paper(), 0);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->getPixel(9999, 2), 0xFF336699u);
+    w->window().exchangeModified(false);
+    delete w->parentWidget();
+  }
+
+  // A picture that is there but damaged is named as such, never as missing.
+  auto* broken = new QMimeData;
+  std::vector<uint8_t> png = encodePng(picture, 0, true);
+  png[png.size() / 2] ^= 0x55;
+  broken->setData("image/png", bytesOf(png));
+  QGuiApplication::clipboard()->setMimeData(broken);
+  messages_.clear();
+  testing::runCommand(form, "ActFileNewFromCB");
+  ASSERT_EQ(messages_.shown().size(), 1u);
+  EXPECT_EQ(messages_.shown().front().text.find(resString(65172)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pg
