@@ -1,4 +1,6 @@
 #include "core/block_pool.h"
+#include "core/mem_utils.h"
+#include "core/memory_trim.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,49 @@ TEST(TilePoolKeep, PartlyUsedChunksFirstAndKeptChunksReleased) {
   const std::vector<uint32_t> more = takeBlocks(pool, 2);
   EXPECT_EQ(pool.bytesMapped(), 2 * kChunkBytes);
   expectBlocksIntact(pool, more);
+}
+
+// With every document closed the chunks kept past a small reserve are given
+// back; the reserve still serves the next document without a new mapping,
+// and so does the whole program's release of memory kept for reuse.
+TEST(TilePoolKeep, KeptChunksPastAReserveAreGivenBack) {
+  struct Case {
+    uint64_t reserve;
+    uint64_t keptAfter;
+  };
+  for (const Case c : {Case{0, 0}, Case{kChunkBytes / 2, 0}, Case{2 * kChunkBytes + 5, 2 * kChunkBytes},
+                       Case{9 * kChunkBytes, 6 * kChunkBytes}}) {
+    SCOPED_TRACE(c.reserve);
+    CTilePool pool;
+    pool.setKeepLimit(8 * kChunkBytes);
+    std::vector<uint32_t> blocks = takeBlocks(pool, 6 * CTilePool::kBlocksPerChunk);
+    ASSERT_EQ(blocks.size(), 6 * CTilePool::kBlocksPerChunk);
+    for (uint32_t h : blocks) pool.freeBlock(h);
+    ASSERT_EQ(pool.bytesKept(), 6 * kChunkBytes);
+    pool.releaseKeptBeyond(c.reserve);
+    EXPECT_EQ(pool.bytesKept(), c.keptAfter);
+    EXPECT_EQ(pool.bytesMapped(), c.keptAfter);
+    expectBlocksIntact(pool, takeBlocks(pool, CTilePool::kBlocksPerChunk + 3));
+  }
+}
+
+TEST(TilePoolKeep, ReleasingReusableMemoryKeepsOnlyTheReserve) {
+  CTilePool& pool = tilePool();
+  const uint64_t limit = pool.keepLimit();
+  pool.setKeepLimit(64 * kChunkBytes);
+  const uint32_t chunks = uint32_t(2 * kReusableReserveBytes / kChunkBytes);
+  std::vector<uint32_t> blocks = takeBlocks(pool, chunks * CTilePool::kBlocksPerChunk);
+  ASSERT_EQ(blocks.size(), chunks * CTilePool::kBlocksPerChunk);
+  for (uint32_t h : blocks) pool.freeBlock(h);
+  ASSERT_GE(pool.bytesKept(), 2 * kReusableReserveBytes);
+  // The large block kept for the next composite goes as well.
+  const size_t composite = 2 * kPopulateBlockBytes;
+  keepBlock(allocBlock(composite), composite);
+  ASSERT_EQ(keptBlockBytes(), composite);
+  releaseReusableMemory();
+  EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  pool.setKeepLimit(limit);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "core/memory_trim.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "core/block_pool.h"
+#include "core/mem_utils.h"
+
+namespace pg {
+
+void releaseReusableMemory() {
+  tilePool().releaseKeptBeyond(kReusableReserveBytes);
+  releaseKeptBlock();
+#if defined(__GLIBC__)
+  // Answers whether anything was given back; either way there is nothing
+  // more to do.
+  (void)malloc_trim(0);
+#endif
+}
+
+}  // namespace pg
