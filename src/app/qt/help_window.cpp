@@ -1,6 +1,8 @@
 #include "app/qt/help_window.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -26,6 +28,16 @@ bool showHelpWindow(const QString& page, QWidget* owner) {
     window->setObjectName(QString::fromLatin1(kHelpWindowName));
     window->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    // Closed, it gives the focus back to where it was when the help opened,
+    // where no window manager would.
+    if (owner != nullptr) {
+      QPointer<QWidget> back = QApplication::focusWidget();
+      QObject::connect(dialog, &QDialog::finished, owner, [owner, back] {
+        QWidget* to = back != nullptr && back->isVisible() ? back.data() : owner;
+        to->window()->activateWindow();
+        to->setFocus(Qt::ActiveWindowFocusReason);
+      });
+    }
     browser = new QTextBrowser(window);
     // Links to other sites would need the browser that is missing.
     browser->setOpenExternalLinks(false);

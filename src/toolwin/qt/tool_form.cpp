@@ -360,12 +360,14 @@ QMenu* TToolForm::buildVariantMenu(int button) {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, [this, item] { model_.menuClicked(item->objectName().toStdString()); });
   }
-  // The item of the current mode is checked each time the menu opens.
-  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+  // The item of the button's mode (the current one while the button is
+  // down, else the one it selects and shows) is checked each time the menu
+  // opens.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu, button] {
     for (QAction* item : menu->actions()) {
       ToolMode m;
       bool known = modeOfMenuItem(item->objectName().toStdString(), m);
-      item->setChecked(known && m == model_.toolMode());
+      item->setChecked(known && m == model_.rememberedMode(button));
       item->setEnabled(known && model_.modeAvailable(m));
     }
   });
