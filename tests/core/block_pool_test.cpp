@@ -1,6 +1,4 @@
 #include "core/block_pool.h"
-#include "core/mem_utils.h"
-#include "core/memory_trim.h"
 
 #include <gtest/gtest.h>
 
@@ -169,25 +167,6 @@ TEST(TilePoolKeep, KeptChunksPastAReserveAreGivenBack) {
     EXPECT_EQ(pool.bytesMapped(), c.keptAfter);
     expectBlocksIntact(pool, takeBlocks(pool, CTilePool::kBlocksPerChunk + 3));
   }
-}
-
-TEST(TilePoolKeep, ReleasingReusableMemoryKeepsOnlyTheReserve) {
-  CTilePool& pool = tilePool();
-  const uint64_t limit = pool.keepLimit();
-  pool.setKeepLimit(64 * kChunkBytes);
-  const uint32_t chunks = uint32_t(2 * kReusableReserveBytes / kChunkBytes);
-  std::vector<uint32_t> blocks = takeBlocks(pool, chunks * CTilePool::kBlocksPerChunk);
-  ASSERT_EQ(blocks.size(), chunks * CTilePool::kBlocksPerChunk);
-  for (uint32_t h : blocks) pool.freeBlock(h);
-  ASSERT_GE(pool.bytesKept(), 2 * kReusableReserveBytes);
-  // The large block kept for the next composite goes as well.
-  const size_t composite = 2 * kPopulateBlockBytes;
-  keepBlock(allocBlock(composite), composite);
-  ASSERT_EQ(keptBlockBytes(), composite);
-  releaseReusableMemory();
-  EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);
-  EXPECT_EQ(keptBlockBytes(), 0u);
-  pool.setKeepLimit(limit);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 
 #include "app/action_table.h"
 #include "app/app_profile.h"
-#include "core/memory_trim.h"
+#include "app/memory_trim.h"
 #include "document/doc_compose.h"
 #include "platform/debug_output.h"
 #include "app/mru_file_list.h"

@@ -283,8 +283,9 @@ TEST_F(BrushToolState, TheSizeDragScalesANibImageAndTheNextStrokePaintsAtIt) {
 }
 
 // With the preference that saves drawing tool settings automatically turned
-// on in the Preferences dialog, a size typed into the panel is the brush's
-// own: another tool and back, and the brush still has it.
+// on in the Preferences dialog, a size typed into the panel or stepped with
+// the size key is the brush's own: another tool and back, and the brush
+// still has it.
 TEST_F(BrushToolState, ASizeChangeSavedAutomaticallyOutlivesEveryToolSwitch) {
   ASSERT_NE(window, nullptr);
   QTimer::singleShot(0, [] {
@@ -313,6 +314,15 @@ TEST_F(BrushToolState, ASizeChangeSavedAutomaticallyOutlivesEveryToolSwitch) {
     clickButton(c.button);
     EXPECT_DOUBLE_EQ(sizeShown(), c.size);
     EXPECT_FLOAT_EQ(window->window().shared().toolStroke().WIDTH, float(c.size)) << "the next stroke paints at it";
+    // The size key on the canvas is a change of the brush too.
+    ASSERT_TRUE(testing::activateAndWait(form));
+    window->viewport()->setFocus();
+    QTest::keyClick(window->viewport(), Qt::Key_BracketRight);
+    const double stepped = sizeShown();
+    ASSERT_GT(stepped, c.size);
+    clickButton(c.other);
+    clickButton(c.button);
+    EXPECT_DOUBLE_EQ(sizeShown(), stepped);
   }
 }
 

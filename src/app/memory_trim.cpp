@@ -1,4 +1,4 @@
-#include "core/memory_trim.h"
+#include "app/memory_trim.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -6,11 +6,13 @@
 
 #include "core/block_pool.h"
 #include "core/mem_utils.h"
+#include "record/event_store.h"
 
 namespace pg {
 
 void releaseReusableMemory() {
   tilePool().releaseKeptBeyond(kReusableReserveBytes);
+  releaseCachedSegments(size_t(kReusableReserveBytes));
   releaseKeptBlock();
 #if defined(__GLIBC__)
   // Answers whether anything was given back; either way there is nothing
