@@ -119,6 +119,8 @@ TEST_F(DocumentWindowPlacement, NewAndOpenedWindowsOpenWholeAndClearOfThePanels)
   }
 }
 
+// The event log and the status bar's message tell of the document in front:
+// another document starts both afresh, and with none open they are empty.
 TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   TMainForm form;
   form.resize(1400, 900);
@@ -144,11 +146,22 @@ TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   emit form.ticked();  // the log takes a window's events on the tick
   ASSERT_FALSE(rows().empty());
   const std::string stroke = rows().back();
+  // Saved with the message in the status bar.
+  appProfile().silentFileIO = true;
+  testing::TempFolder dir;
+  const std::string kci = dir.file("first.kci");
+  (void)setFileDialogRunner([&kci](SFileDialogRequest& r) {
+    r.fileName = kci;
+    return true;
+  });
+  testing::runCommand(form, "ActFileSaveAs");
+  ASSERT_TRUE(form.statusPanels().panelText(3).contains(QStringLiteral("first.kci")));
 
   fileNew(form);
   ASSERT_NE(form.activeDrawWindow(), first);
   emit form.ticked();
   for (const std::string& name : rows()) EXPECT_NE(name, stroke) << "the first document's stroke";
+  EXPECT_TRUE(form.statusPanels().panelText(3).isEmpty()) << "the message about the first document";
   first->window().exchangeModified(false);
 
   // With every document closed the log shows nothing of them, and the status
