@@ -8,12 +8,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_profile.h"
+#include "app/memory_trim.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "app/qt/modal_dialog.h"
@@ -22,10 +25,13 @@
 #include "app/window_cascade.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "core/block_pool.h"
 #include "core/chunk_head.h"
+#include "core/mem_utils.h"
 #include "core/planes.h"
 #include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
+#include "record/event_store.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 #include "toolwin/qt/event_view.h"
@@ -138,18 +144,21 @@ TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   fileNew(form);
   TDrawWindowWidget* first = form.activeDrawWindow();
   ASSERT_NE(first, nullptr);
-  QWidget* view = first->viewport();
-  const QPoint from = view->rect().center(), to = from + QPoint(40, 10);
-  QTest::mousePress(view, Qt::LeftButton, {}, from);
-  for (int i = 1; i <= 4; ++i) QTest::mouseMove(view, from + (to - from) * i / 4);
-  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-  emit form.ticked();  // the log takes a window's events on the tick
+  auto strokeIn = [&form](TDrawWindowWidget& w) {
+    QWidget* view = w.viewport();
+    const QPoint from = view->rect().center(), to = from + QPoint(40, 10);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(view, from + (to - from) * i / 4);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    emit form.ticked();  // the log takes a window's events on the tick
+  };
+  strokeIn(*first);
   ASSERT_FALSE(rows().empty());
   const std::string stroke = rows().back();
   // Saved with the message in the status bar.
   appProfile().silentFileIO = true;
   testing::TempFolder dir;
-  const std::string kci = dir.file("first.kci");
+  std::string kci = dir.file("first.kci");
   (void)setFileDialogRunner([&kci](SFileDialogRequest& r) {
     r.fileName = kci;
     return true;
@@ -164,14 +173,34 @@ TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   EXPECT_TRUE(form.statusPanels().panelText(3).isEmpty()) << "the message about the first document";
   first->window().exchangeModified(false);
 
-  // With every document closed the log shows nothing of them, and the status
-  // bar no message about one.
-  testing::runCommand(form, "ActFileClose");
+  // Memory a closed document left for the next one (recording segments).
+  {
+    std::vector<std::unique_ptr<CMemSeg>> segments;
+    for (uint64_t n = 0; n < 2 * kReusableReserveBytes / CEventMngr::kSegmentSize; ++n) {
+      segments.push_back(std::make_unique<CMemSeg>());
+      ASSERT_TRUE(segments.back()->allocate(CEventMngr::kSegmentSize));
+    }
+  }
+  ASSERT_GT(cachedSegmentBlocks(), kReusableReserveBytes / CEventMngr::kSegmentSize);
+
+  // The document in front has events in the log and its save message.
+  strokeIn(*form.activeDrawWindow());
+  ASSERT_FALSE(rows().empty());
+  kci = dir.file("second.kci");
+  testing::runCommand(form, "ActFileSaveAs");
+  ASSERT_FALSE(form.statusPanels().panelText(3).isEmpty());
+
+  // With every document closed the log shows nothing of them, the status
+  // bar no message about one, and memory kept for reuse is back to the reserve.
+  QSignalSpy closed(&form, &TMainForm::lastDocumentClosed);
   for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
   while (testing::commandEnabled(form, "ActFileClose")) testing::runCommand(form, "ActFileClose");
-  ASSERT_TRUE(QTest::qWaitFor([&form] { return form.documentArea()->subWindowList().isEmpty(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&rows] { return rows().empty(); }, 5000)) << "the closed documents' events";
+  ASSERT_TRUE(QTest::qWaitFor([&closed] { return !closed.isEmpty(); }, 5000));
+  EXPECT_TRUE(rows().empty()) << "the closed documents' events";
   EXPECT_TRUE(form.statusPanels().panelText(3).isEmpty());
+  EXPECT_LE(cachedSegmentBlocks(), kReusableReserveBytes / CEventMngr::kSegmentSize);
+  EXPECT_LE(tilePool().bytesKept(), kReusableReserveBytes);
+  EXPECT_EQ(keptBlockBytes(), 0u);
 }
 
 // Window > Cascade and the two Tile commands arrange the windows in the part
