@@ -26,6 +26,43 @@ TRect freeDocumentArea(const TRect& area, const std::vector<TRect>& panels) {
   return free;
 }
 
+std::vector<TRect> cascadeWindows(const TRect& free, int32_t count) {
+  std::vector<TRect> places;
+  if (count <= 0) return places;
+  const int32_t steps = std::min(count, CWindowCascade::kPlaces) - 1;
+  const int32_t width = std::max<int32_t>(1, free.Right - free.Left - steps * CWindowCascade::kStep);
+  const int32_t height = std::max<int32_t>(1, free.Bottom - free.Top - steps * CWindowCascade::kStep);
+  places.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t offset = CWindowCascade::kStep * (i % CWindowCascade::kPlaces);
+    const int32_t left = free.Left + offset, top = free.Top + offset;
+    places.push_back(TRect{left, top, left + width, top + height});
+  }
+  return places;
+}
+
+std::vector<TRect> tileWindows(const TRect& free, int32_t count, bool horizontal) {
+  std::vector<TRect> places;
+  if (count <= 0) return places;
+  places.reserve(size_t(count));
+  int32_t columns = 1;
+  while (int64_t{columns + 1} * (columns + 1) <= count) ++columns;
+  // In "across" and "down" terms: across are the columns when the windows
+  // are wide, the rows when they are tall.
+  const int64_t across0 = horizontal ? free.Left : free.Top, acrossSpan = horizontal ? free.Right - free.Left : free.Bottom - free.Top;
+  const int64_t down0 = horizontal ? free.Top : free.Left, downSpan = horizontal ? free.Bottom - free.Top : free.Right - free.Left;
+  for (int32_t c = 0; c < columns; ++c) {
+    // The later columns take one more each of what does not divide evenly.
+    const int32_t inColumn = count / columns + (c >= columns - count % columns ? 1 : 0);
+    const int32_t a0 = int32_t(across0 + acrossSpan * c / columns), a1 = int32_t(across0 + acrossSpan * (c + 1) / columns);
+    for (int32_t r = 0; r < inColumn; ++r) {
+      const int32_t d0 = int32_t(down0 + downSpan * r / inColumn), d1 = int32_t(down0 + downSpan * (r + 1) / inColumn);
+      places.push_back(horizontal ? TRect{a0, d0, a1, d1} : TRect{d0, a0, d1, a1});
+    }
+  }
+  return places;
+}
+
 TPoint CWindowCascade::next(int32_t windows, const TRect& free) {
   if (windows % 6 == 1) counter_ = 0;
   const TPoint at{free.Left + kStep * counter_, free.Top + kStep * counter_};

@@ -16,6 +16,18 @@ namespace pg {
 // left, the whole area.
 TRect freeDocumentArea(const TRect& area, const std::vector<TRect>& panels);
 
+// Window > Cascade: `count` windows, one a step down and to the right of
+// the last, all of one size that leaves the last of them inside `free`;
+// after seven places the next window starts at the first place again.
+std::vector<TRect> cascadeWindows(const TRect& free, int32_t count);
+
+// Window > Tile: `count` windows share `free` in a grid of as many columns
+// as the square root of the count allows (whole columns, rounded down) and
+// the rest in rows, the later columns taking the extra windows. Tiled
+// horizontally the windows are wide (the columns above hold the rows);
+// tiled vertically they are tall (rows and columns exchange places).
+std::vector<TRect> tileWindows(const TRect& free, int32_t count, bool horizontal);
+
 class CWindowCascade {
  public:
   static constexpr int32_t kStep = 24;

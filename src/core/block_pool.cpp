@@ -202,6 +202,14 @@ void CTilePool::setKeepLimit(uint64_t bytes) {
   }
 }
 
+void CTilePool::releaseKeptBeyond(uint64_t reserveBytes) {
+  const uint64_t keep = reserveBytes / kChunkBytes;
+  while (kept_.size() > keep) {
+    unmapChunk(kept_.back());
+    kept_.pop_back();
+  }
+}
+
 void CTilePool::releaseKept() {
   for (const uint32_t index : kept_) unmapChunk(index);
   kept_.clear();

@@ -66,6 +66,9 @@ class CTilePool {
   uint64_t keepLimit() const { return static_cast<uint64_t>(keepChunks_) * kBlocksPerChunk * kBlockBytes; }
   // Unmaps every kept chunk (the next allocations map new ones).
   void releaseKept();
+  // Unmaps the kept chunks past `reserveBytes` (rounded down to whole chunks),
+  // the one kept with its pages as they are staying longest.
+  void releaseKeptBeyond(uint64_t reserveBytes);
 
   // Whether a newly mapped chunk is made present at once (the default: its
   // blocks are soon written; kept chunks are reused as they are). Off, its

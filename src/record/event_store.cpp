@@ -72,12 +72,16 @@ size_t cachedSegmentBlocks() {
   return cache.blocks.size();
 }
 
-void releaseCachedSegments() {
+void releaseCachedSegments(size_t keepBytes) {
   SegmentCache& cache = segmentCache();
   std::vector<std::unique_ptr<uint8_t[]>> blocks;
   {
     std::lock_guard<std::mutex> guard(cache.lock);
-    blocks.swap(cache.blocks);
+    const size_t keep = std::min(cache.blocks.size(), keepBytes / CEventMngr::kSegmentSize);
+    // Freed outside the lock, below.
+    blocks.assign(std::make_move_iterator(cache.blocks.begin() + ptrdiff_t(keep)),
+                  std::make_move_iterator(cache.blocks.end()));
+    cache.blocks.resize(keep);
   }
 }
 

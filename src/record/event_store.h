@@ -56,10 +56,10 @@ private:
 };
 
 // Freed blocks of the standard segment size are kept (up to 256 MiB) for the
-// next segments of any store. The number kept, and giving them all back to the
-// system (memory pressure, tests).
+// next segments of any store. The number kept, and giving them back to the
+// system beyond keepBytes (memory pressure, no document open, tests).
 size_t cachedSegmentBlocks();
-void releaseCachedSegments();
+void releaseCachedSegments(size_t keepBytes = 0);
 
 enum class EventMode : uint8_t { Idle = 0, Recording = 1, Replaying = 2, Sealed = 3 };
 

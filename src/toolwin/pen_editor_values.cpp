@@ -5,6 +5,7 @@
 
 #include "brush/paint_param.h"
 #include "brush/paint_param_kinds.h"
+#include "platform/message_service.h"
 
 namespace pg {
 
@@ -89,7 +90,7 @@ bool CPenMtdEditorValues::effectEnabled(int32_t i) const {
 
 std::string CPenMtdEditorValues::effectCaption(int32_t i) const {
   if (i < 0 || i > 2) return {};
-  return pg::effectCaption(kind(), uint32_t(i)) + "(&" + char('1' + i) + ")";
+  return formatRes(kResEffectRowCaption + uint32_t(i), {pg::effectCaption(kind(), uint32_t(i))});
 }
 
 const TMTC* CPenMtdEditorValues::shownIcon() const {

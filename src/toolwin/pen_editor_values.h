@@ -18,6 +18,10 @@ class TPaintParam;
 
 // The pen-method kinds the kind box offers: index + 9.
 inline constexpr int32_t kPenMtdKindCount = 9;
+// The captions of the three effect rows around the kind's caption: Japanese
+// gives each row its number as the accelerator ("(&1)"), English shows the
+// caption alone.
+inline constexpr uint32_t kResEffectRowCaption = 66597;  // rows 2 and 3 follow
 inline constexpr uint8_t kFirstPenMtdKind = 9;
 
 class CPenMtdEditorValues {
@@ -44,8 +48,8 @@ class CPenMtdEditorValues {
   // the pressure switches and the icon (the own one or none).
   void store(TPaintParam& p) const;
 
-  // Whether the kind offers effect row i (0..2), and its caption with the
-  // access key "(&1)".."(&3)".
+  // Whether the kind offers effect row i (0..2), and its caption (where the
+  // language marks it so, with the access key "(&1)".."(&3)").
   bool effectEnabled(int32_t i) const;
   std::string effectCaption(int32_t i) const;
 

@@ -335,7 +335,11 @@ void CToolWindowModel::setMinSize(float percent) { setClamped(brush_.minSize, pe
 
 void CToolWindowModel::stepSize(bool up, bool shift) {
   if (shift) {
-    setMinSize(brush_.minSize + (up ? 1.0f : -1.0f));
+    const float percent = std::clamp(brush_.minSize + (up ? 1.0f : -1.0f), 0.0f, 100.0f);
+    if (OnBrushMinSize)
+      OnBrushMinSize(percent);
+    else
+      setMinSize(percent);
   } else if (paintParam_ != nullptr && paintParam_->hasNib != 0 && OnNibScale) {
     // A brush with a nib image steps its scale over the scale's own range.
     float lo = 0.0f, hi = 0.0f;
@@ -345,6 +349,8 @@ void CToolWindowModel::stepSize(bool up, bool shift) {
     const double v = (double(paintParam_->nibScale) * 100.0 - lo) / range;
     const double p = nibScaleInFilter(v, lo, hi) + (up ? 0.05 : -0.05);
     OnNibScale(static_cast<float>(lo + range * nibScaleOutFilter(p, lo, hi)));
+  } else if (OnBrushSize) {
+    OnBrushSize(stepNibRadius(brush_.size, up));
   } else {
     setToolSize(stepNibRadius(brush_.size, up));
   }

@@ -173,6 +173,11 @@ class CToolWindowModel {
   enum class LayerKey : uint8_t { MoveUp, MoveDown, NextVisibleAbove, NextVisibleBelow };
   std::function<void(int32_t step)> OnStepBrushList;
   std::function<void(float percent)> OnNibScale;
+  // The size keys' new size (pixels) or minimum size (per cent) for the
+  // brush, which stores it as the panel's fields do; unset, the tool
+  // window's size alone takes it.
+  std::function<void(float pixels)> OnBrushSize;
+  std::function<void(float percent)> OnBrushMinSize;
   std::function<void(LayerKey key)> OnLayerKey;
 
   // The working paint parameters of the tool options (not owned), handed

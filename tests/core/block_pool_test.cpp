@@ -145,5 +145,29 @@ TEST(TilePoolKeep, PartlyUsedChunksFirstAndKeptChunksReleased) {
   expectBlocksIntact(pool, more);
 }
 
+// With every document closed the chunks kept past a small reserve are given
+// back; the reserve still serves the next document without a new mapping,
+// and so does the whole program's release of memory kept for reuse.
+TEST(TilePoolKeep, KeptChunksPastAReserveAreGivenBack) {
+  struct Case {
+    uint64_t reserve;
+    uint64_t keptAfter;
+  };
+  for (const Case c : {Case{0, 0}, Case{kChunkBytes / 2, 0}, Case{2 * kChunkBytes + 5, 2 * kChunkBytes},
+                       Case{9 * kChunkBytes, 6 * kChunkBytes}}) {
+    SCOPED_TRACE(c.reserve);
+    CTilePool pool;
+    pool.setKeepLimit(8 * kChunkBytes);
+    std::vector<uint32_t> blocks = takeBlocks(pool, 6 * CTilePool::kBlocksPerChunk);
+    ASSERT_EQ(blocks.size(), 6 * CTilePool::kBlocksPerChunk);
+    for (uint32_t h : blocks) pool.freeBlock(h);
+    ASSERT_EQ(pool.bytesKept(), 6 * kChunkBytes);
+    pool.releaseKeptBeyond(c.reserve);
+    EXPECT_EQ(pool.bytesKept(), c.keptAfter);
+    EXPECT_EQ(pool.bytesMapped(), c.keptAfter);
+    expectBlocksIntact(pool, takeBlocks(pool, CTilePool::kBlocksPerChunk + 3));
+  }
+}
+
 }  // namespace
 }  // namespace pg

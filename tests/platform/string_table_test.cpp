@@ -60,6 +60,9 @@ std::vector<uint32_t> idsOfFile(const std::string& text) {
 
 // "Effect %d (&%d)": both languages take the row number twice.
 constexpr uint32_t kEffectCaptionId = 68021;
+// The three effect rows' captions: Japanese numbers each row as its
+// accelerator ("%s(&1)"), English shows the caption alone ("%s").
+constexpr uint32_t kEffectRowCaptionIds[] = {66597, 66598, 66599};
 
 size_t count(const std::string& text, char c) { return size_t(std::count(text.begin(), text.end(), c)); }
 
@@ -128,6 +131,10 @@ TEST(StringTable, EnglishModuleCoversTheBuiltInTable) {
   for (const auto& [id, ja] : japanese) {
     const std::string en = resString(id);
     SCOPED_TRACE(::testing::Message() << "id " << id << ": " << en);
+    if (std::find(std::begin(kEffectRowCaptionIds), std::end(kEffectRowCaptionIds), id) != std::end(kEffectRowCaptionIds)) {
+      EXPECT_EQ(en, "%s");
+      continue;
+    }
     EXPECT_EQ(formatConversions(en), formatConversions(ja));
     EXPECT_EQ(count(en, '\r'), count(ja, '\r'));
     EXPECT_EQ(count(en, '\n'), count(ja, '\n'));

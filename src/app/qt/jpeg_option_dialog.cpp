@@ -19,6 +19,9 @@ namespace pg {
 namespace {
 
 constexpr int kSliderSteps = 1000;
+// The labels of the quality and smoothing fields.
+constexpr uint32_t kResJpegQuality = 66595;
+constexpr uint32_t kResJpegSmoothing = 66596;
 
 }  // namespace
 
@@ -39,10 +42,17 @@ TFormJpegOption::TFormJpegOption(const CJpegOptionModel& model, QWidget* parent)
   progressive_ = new QCheckBox(resText(66556), this);
   greyscale_ = new QCheckBox(resText(66557), this);
   grid->addWidget(presets_, 0, 0, 1, 3);
-  grid->addWidget(quality_, 1, 0);
-  grid->addWidget(qualitySlider_, 1, 1, 1, 2);
-  grid->addWidget(smoothing_, 2, 0);
-  grid->addWidget(smoothingSlider_, 2, 1, 1, 2);
+  // Each number field is named by its label, which also takes its accelerator.
+  auto* qualityLabel = new QLabel(resText(kResJpegQuality), this);
+  qualityLabel->setBuddy(quality_);
+  auto* smoothingLabel = new QLabel(resText(kResJpegSmoothing), this);
+  smoothingLabel->setBuddy(smoothing_);
+  grid->addWidget(qualityLabel, 1, 0);
+  grid->addWidget(quality_, 1, 1);
+  grid->addWidget(qualitySlider_, 1, 2);
+  grid->addWidget(smoothingLabel, 2, 0);
+  grid->addWidget(smoothing_, 2, 1);
+  grid->addWidget(smoothingSlider_, 2, 2);
   grid->addWidget(progressive_, 3, 0, 1, 3);
   grid->addWidget(greyscale_, 4, 0, 1, 3);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

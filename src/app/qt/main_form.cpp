@@ -19,12 +19,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <cmath>
 #include <vector>
 
 #include "app/action_table.h"
 #include "app/app_profile.h"
+#include "app/memory_trim.h"
 #include "document/doc_compose.h"
 #include "platform/debug_output.h"
 #include "app/mru_file_list.h"
@@ -48,6 +50,7 @@
 #include "app/qt/window_document_dialogs.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
+#include "ui/qt/modal_focus_return.h"
 #include "ui/qt/res_text.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/draw_window_widget.h"
@@ -89,6 +92,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   tablet_ = std::make_unique<TWinTab32>(tabletService_.get(), true, true);
   tabletFilter_ = new TTabletEventFilter(*tablet_, [this](bool isPacket) { tabletReport(isPacket); }, this);
   qApp->installEventFilter(tabletFilter_);
+  // Every modal dialog gives the focus back to where it was opened from.
+  new CModalFocusReturn(this);
   canvas_->tablet = tablet_.get();
   reopenTablet();
   connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::documentActivated);
@@ -571,7 +576,18 @@ TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int 
   // neither.
   if (QMenu* own = sub->systemMenu())
     for (QAction* item : own->actions()) item->setShortcuts({});
-  connect(sub, &QObject::destroyed, this, [this, w] { forgetToolTarget(w); });
+  connect(sub, &QObject::destroyed, this, [this, w] {
+    forgetToolTarget(w);
+    // Once the area has let the window go.
+    QTimer::singleShot(0, this, [this] {
+      if (!mdi_->subWindowList().isEmpty()) return;
+      setStatusText(3, QString());
+      // What the closed documents needed is not held for a next one beyond
+      // a small reserve.
+      releaseReusableMemory();
+      emit lastDocumentClosed();
+    });
+  });
   // The window opens around its picture at 100 %, as far as the area allows.
   static const QIcon noIcon = [] {
     QPixmap blank(16, 16);
@@ -611,10 +627,17 @@ void TMainForm::fitDrawWindow(TDrawWindowWidget& w, int width, int height) {
   QSize room(free.right() + 1 - sub->x(), mdi_->viewport()->height() - sub->y());
   if (sub->x() >= free.right()) room.setWidth(mdi_->viewport()->width() - sub->x());
   sub->resize(shown.grownBy(QMargins(0, 0, frame.width(), frame.height())).boundedTo(room));
-  // The preference fits every new or opened picture to its window.
-  if (!w.window().autoFitEnabled()) return;
   if (QLayout* layout = sub->layout()) layout->activate();  // the view takes its new size now
-  w.window().zoomToFit(w.window().autoFitMayEnlarge());
+  // The preference fits every new or opened picture to its window.
+  if (w.window().autoFitEnabled()) {
+    w.window().zoomToFit(w.window().autoFitMayEnlarge());
+    return;
+  }
+  // Otherwise the picture opens at the view's zoom, unless the room the
+  // window has cannot show it there: then it is zoomed out to show all of
+  // it, never left cut with no way to see the rest.
+  const QSize view = w.viewport()->size();
+  if (std::lround(width * zoom) > view.width() || std::lround(height * zoom) > view.height()) w.window().zoomToFit(false);
 }
 
 QRect TMainForm::freeDocumentRect() const {
@@ -633,9 +656,35 @@ QRect TMainForm::freeDocumentRect() const {
   return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
+void TMainForm::arrangeDocumentWindows(EArrange how) {
+  // The cascade keeps the windows' stacking, the front one in the last place
+  // where all of it shows; the tiles follow the order the windows opened in.
+  QList<QMdiSubWindow*> list;
+  const auto order = how == EArrange::Cascade ? QMdiArea::StackingOrder : QMdiArea::CreationOrder;
+  for (QMdiSubWindow* s : mdi_->subWindowList(order))
+    if (!s->isMinimized()) list << s;
+  if (list.isEmpty()) return;
+  const QRect free = freeDocumentRect();
+  const TRect area{free.left(), free.top(), free.right() + 1, free.bottom() + 1};
+  const int32_t count = static_cast<int32_t>(list.size());
+  const std::vector<TRect> places = how == EArrange::Cascade ? cascadeWindows(area, count)
+                                                             : tileWindows(area, count, how == EArrange::TileHorizontally);
+  for (int i = 0; i < list.size(); ++i) {
+    const TRect& r = places[size_t(i)];
+    list[i]->showNormal();
+    list[i]->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    if (how == EArrange::Cascade) list[i]->raise();
+  }
+}
+
 void TMainForm::documentActivated() {
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
+  // A message such as "Saved as ..." told of the document that was in front.
+  if (w != nullptr && w != messageDocument_) {
+    if (!messageDocument_.isNull()) setStatusText(3, QString());
+    messageDocument_ = w;
+  }
   if (w) {
     showZoomStatus(w->window().paper().view().zoomValue() * 100.0f);
     showAngleStatus(w->window().paper().view().angleDeg());
@@ -719,8 +768,8 @@ void TMainForm::bindWindowCommands() {
   TMainActions& a = *actions_;
   a.bind(EAction::ActFileExit, [this] { close(); });
   auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind(EAction::WindowCascade1, [this] { mdi_->cascadeSubWindows(); }, twoOrMore);
-  a.bind(EAction::WindowTileHorizontal1, [this] { mdi_->tileSubWindows(); }, twoOrMore);
+  a.bind(EAction::WindowCascade1, [this] { arrangeDocumentWindows(EArrange::Cascade); }, twoOrMore);
+  a.bind(EAction::WindowTileHorizontal1, [this] { arrangeDocumentWindows(EArrange::TileHorizontally); }, twoOrMore);
   a.bind(EAction::WindowMinimizeAll1, [this] {
     for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
   }, [this] { return SActionState{!mdi_->subWindowList().isEmpty()}; });

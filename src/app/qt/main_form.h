@@ -3,6 +3,7 @@
 // built from the action table, the status bar, the 50 ms timer that paces
 // replay and panel refreshes, and the modal-dialog routine every dialog goes
 // through.
+#include <QPointer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -114,6 +115,10 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // The part of the document area (its viewport's coordinates) that the
   // shown floating panels leave free.
   QRect freeDocumentRect() const;
+  // Window > Cascade and Tile: the windows that are not minimised, in the
+  // free area.
+  enum class EArrange { Cascade, TileHorizontally, TileVertically };
+  void arrangeDocumentWindows(EArrange how);
   // File > New: the new-document dialog, then a window with its document.
   void newDocumentCommand();
   // Batch runs close without asking.
@@ -193,6 +198,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   void minimisedChanged(bool minimised);
   // Every 50 ms tick, after the status bar: the document windows' timers.
   void ticked();
+  // The last document window has gone: nothing shown may still tell of it.
+  void lastDocumentClosed();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -313,6 +320,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   bool childWinMax_ = false;
   // The place of the next new document window.
   CWindowCascade cascade_;
+  // The status bar's message tells of the document in front only.
+  QPointer<TDrawWindowWidget> messageDocument_;
   bool batchMode_ = false;
   bool quitting_ = false;  // while set, a replay that ends shows no report
 

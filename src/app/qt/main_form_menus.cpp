@@ -450,19 +450,7 @@ void TMainForm::bindMenuCommands() {
 
   // ---- window arrangements
   auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind(EAction::WindowTileVertical1, [this] {
-    // Side by side, each as tall as the area.
-    QList<QMdiSubWindow*> list;
-    for (QMdiSubWindow* s : mdi_->subWindowList())
-      if (!s->isMinimized()) list << s;
-    if (list.isEmpty()) return;
-    const QSize area = mdi_->viewport()->size();
-    const int width = area.width() / static_cast<int>(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-      list[i]->showNormal();
-      list[i]->setGeometry(i * width, 0, width, area.height());
-    }
-  }, twoOrMore);
+  a.bind(EAction::WindowTileVertical1, [this] { arrangeDocumentWindows(EArrange::TileVertically); }, twoOrMore);
   a.bind(EAction::WindowArrange1, [this] {
     // The minimised windows line up along the bottom of the area.
     int x = 0;

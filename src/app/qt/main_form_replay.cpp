@@ -74,6 +74,11 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
   void follow() {
     TDrawWindow* w = active();
     if (!view_) return;
+    // With every document closed the log shows none of their events.
+    if (form_.drawWindows().isEmpty()) {
+      view_->MenuClearLogClick();
+      logged_ = nullptr;
+    }
     // The log tells the events of the document in front: another document
     // starts it afresh, so that it never lists one document's events beside
     // another.
@@ -203,6 +208,7 @@ void TMainForm::bindReplayCommands() {
     view = nullptr;
   }
   replayBridge_ = new TReplayDisplayBridge(*this, view, panel);
+  connect(this, &TMainForm::lastDocumentClosed, replayBridge_, [this] { replayBridge_->follow(); });
   canvas().replayDisplay = replayBridge_;
   canvas().replayToolWindow = replayBridge_;
   connect(documentArea(), &QMdiArea::subWindowActivated, replayBridge_, [this] { replayBridge_->follow(); });

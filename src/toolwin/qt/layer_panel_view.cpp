@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "brush/paint_param_kinds.h"
 #include "core/blend_modes.h"
 #include "ui/glyph_types.h"
 #include "ui/qt/glyph_label.h"
@@ -61,7 +62,12 @@ TLayerPanelView::TLayerPanelView(QWidget* parent) : QWidget(parent) {
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
   blend_ = new QComboBox(this);
-  for (int32_t m = 0; m < static_cast<int32_t>(kBlendModeCount); ++m) blend_->addItem(QString::fromStdString(layerBlendName(m)));
+  // The modes in the grouped order of the blend-mode menu, as Layer
+  // Properties lists them; each item holds its layer blend mode.
+  for (uint32_t i = 0; i < kBlendModeCount; ++i) {
+    const uint32_t mode = blendModeToLayerMode(i);
+    blend_->addItem(QString::fromStdString(layerBlendName(mode)), QVariant::fromValue(int(mode)));
+  }
   grid->addWidget(blend_, 0, 0, 1, 4);
   opacitySlider_ = new QSlider(Qt::Horizontal, this);
   opacitySlider_->setRange(0, 100);
@@ -163,8 +169,8 @@ TLayerPanelView::TLayerPanelView(QWidget* parent) : QWidget(parent) {
     panel_->updateMaskPanel();
   };
 
-  connect(blend_, &QComboBox::currentIndexChanged, this, [this](int mode) {
-    if (!showing_) panel_->blendModeChange(mode);
+  connect(blend_, &QComboBox::currentIndexChanged, this, [this](int item) {
+    if (!showing_ && item >= 0) panel_->blendModeChange(blend_->itemData(item).toInt());
   });
   connect(opacitySlider_, &QSlider::sliderPressed, this, [this] { panel_->opacityStart(); });
   connect(opacitySlider_, &QSlider::sliderReleased, this, [this] { panel_->opacityEnd(); });
@@ -234,7 +240,7 @@ void TLayerPanelView::show(const SLayerPanelState& s) {
   newLayer_->setEnabled(s.editable);
   layerView_->setEnabled(s.editable || s.attached);
   // Without a document no mode is shown at all.
-  blend_->setCurrentIndex(s.attached ? s.blendMode : -1);
+  blend_->setCurrentIndex(s.attached ? blend_->findData(QVariant::fromValue(int(s.blendMode))) : -1);
   if (!opacitySlider_->isSliderDown()) opacitySlider_->setValue(s.opacity);
   // Only an edit in progress keeps its own value: a field that merely kept
   // the focus shows the layer now current.

@@ -145,6 +145,15 @@ void TToolForm::wireShortcutLists() {
   };
   // False: nothing changed.
   model_.OnNibScale = [this](float percent) { (void)toolOptions_.paramChange(kFieldNibScale, percent); };
+  // The size keys change the brush as its fields do (stored into it when the
+  // preferences save automatically); a brush that does not take the value
+  // still leaves it with the tool window.
+  model_.OnBrushSize = [this](float pixels) {
+    if (!toolOptions_.paramChange(kFieldSize, pixels)) model_.setToolSize(pixels);
+  };
+  model_.OnBrushMinSize = [this](float percent) {
+    if (!toolOptions_.paramChange(kFieldMinSize, percent)) model_.setMinSize(percent);
+  };
   model_.OnLayerKey = [this](CToolWindowModel::LayerKey key) {
     if (!layerPanel_ || layerPanel_->layers().paper() == nullptr) return;  // no document: the key is used all the same
     CLayerList& list = layerPanel_->layers();
@@ -360,12 +369,14 @@ QMenu* TToolForm::buildVariantMenu(int button) {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, [this, item] { model_.menuClicked(item->objectName().toStdString()); });
   }
-  // The item of the current mode is checked each time the menu opens.
-  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+  // The item of the button's mode (the current one while the button is
+  // down, else the one it selects and shows) is checked each time the menu
+  // opens.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu, button] {
     for (QAction* item : menu->actions()) {
       ToolMode m;
       bool known = modeOfMenuItem(item->objectName().toStdString(), m);
-      item->setChecked(known && m == model_.toolMode());
+      item->setChecked(known && m == model_.rememberedMode(button));
       item->setEnabled(known && model_.modeAvailable(m));
     }
   });

@@ -268,14 +268,21 @@ TToolOptionsPanel::TToolOptionsPanel(CToolWindowModel& model, CToolOptions& opti
     (void)options_.deleteItem(QGuiApplication::keyboardModifiers() & Qt::AltModifier);
   });
 
-  connect(sizeSlider_, &QSlider::valueChanged, this, [this](int position) {
-    if (!refreshing_) model_.setToolSize(sizeOfSlider(position));
+  // The size fields change the brush like its other fields, so that a
+  // change is stored into it when the preferences save automatically and
+  // outlives a tool change; a value the brush does not take (not its field,
+  // or no change) still sets the tool window's size.
+  auto sizeChange = [this](double value) {
+    if (!options_.paramChange(kFieldSize, value)) model_.setToolSize(static_cast<float>(value));
+  };
+  connect(sizeSlider_, &QSlider::valueChanged, this, [this, sizeChange](int position) {
+    if (!refreshing_) sizeChange(sizeOfSlider(position));
   });
-  connect(sizeEdit_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-    if (!refreshing_) model_.setToolSize(static_cast<float>(value));
+  connect(sizeEdit_, &QDoubleSpinBox::valueChanged, this, [this, sizeChange](double value) {
+    if (!refreshing_) sizeChange(value);
   });
   connect(minSizeEdit_, &QSpinBox::valueChanged, this, [this](int value) {
-    if (!refreshing_) model_.setMinSize(static_cast<float>(value));
+    if (!refreshing_ && !options_.paramChange(kFieldMinSize, value)) model_.setMinSize(static_cast<float>(value));
   });
   // False without a selected brush: nothing to keep.
   connect(saveButton_, &QPushButton::clicked, this, [this] { (void)options_.optionSave(); });

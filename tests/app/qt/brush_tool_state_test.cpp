@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QCheckBox>
+#include <QDialog>
 
 #include "app/app_profile.h"
 #include "app/qt/main_form.h"
@@ -277,6 +280,50 @@ TEST_F(BrushToolState, TheSizeDragScalesANibImageAndTheNextStrokePaintsAtIt) {
   sizeDrag(-400);
   EXPECT_FLOAT_EQ(brush.nibScale, std::round(brush.minNibScale() * 100.0f) / 100.0f);
   test::expectReplaysAlike(window->window().paper(), "strokes with a nib image scaled by the size drag");
+}
+
+// With the preference that saves drawing tool settings automatically turned
+// on in the Preferences dialog, a size typed into the panel or stepped with
+// the size key is the brush's own: another tool and back, and the brush
+// still has it.
+TEST_F(BrushToolState, ASizeChangeSavedAutomaticallyOutlivesEveryToolSwitch) {
+  ASSERT_NE(window, nullptr);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (auto* c = dialog->findChild<QCheckBox*>(QStringLiteral("ChkDrawToolAutoSave"))) c->setChecked(true);
+    dialog->accept();
+  });
+  testing::runCommand(form, "ActEditOpt");
+  ASSERT_TRUE(appProfile().DrawToolAutoSave);
+  ASSERT_TRUE(tools().toolOptions().autoSave());
+  struct SCase {
+    int button, other;
+    double size;
+  };
+  // The pencil and the airbrush (the stroke tools' variants) and the
+  // watercolour (a brush of the collection).
+  const SCase cases[] = {{0, 3, 20.0}, {3, 0, 33.0}, {2, 0, 17.0}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.button);
+    clickButton(c.button);
+    typeInto(panel().sizeEdit(), QString::number(c.size));
+    ASSERT_DOUBLE_EQ(sizeShown(), c.size);
+    clickButton(c.other);
+    EXPECT_NE(sizeShown(), c.size);
+    clickButton(c.button);
+    EXPECT_DOUBLE_EQ(sizeShown(), c.size);
+    EXPECT_FLOAT_EQ(window->window().shared().toolStroke().WIDTH, float(c.size)) << "the next stroke paints at it";
+    // The size key on the canvas is a change of the brush too.
+    ASSERT_TRUE(testing::activateAndWait(form));
+    window->viewport()->setFocus();
+    QTest::keyClick(window->viewport(), Qt::Key_BracketRight);
+    const double stepped = sizeShown();
+    ASSERT_GT(stepped, c.size);
+    clickButton(c.other);
+    clickButton(c.button);
+    EXPECT_DOUBLE_EQ(sizeShown(), stepped);
+  }
 }
 
 }  // namespace

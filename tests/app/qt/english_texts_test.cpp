@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
@@ -238,7 +239,13 @@ TEST_F(EnglishTexts, ThePresetEditorsTheColourPickerAndTheLayerPanelsQuestion) {
   };
   TToolForm& tools = *form.toolWindow();
   EXPECT_EQ(walkModal(editItem(tools.optionListMenu()),
-                      [](QWidget* w) { EXPECT_NE(dynamic_cast<TFormBrushEditor*>(w), nullptr); }),
+                      [](QWidget* w) {
+                        EXPECT_NE(dynamic_cast<TFormBrushEditor*>(w), nullptr);
+                        // English marks no row by a number in brackets ("Spread Effect(1)").
+                        const QRegularExpression numbered(QStringLiteral("\\(&?\\d\\)"));
+                        for (const QLabel* label : w->findChildren<QLabel*>())
+                          EXPECT_FALSE(label->text().contains(numbered)) << label->text().toStdString();
+                      }),
             1);
   EXPECT_EQ(walkModal(editItem(tools.gradientListMenu()),
                       [this](QWidget* w) {

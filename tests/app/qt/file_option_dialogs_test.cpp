@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QSet>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -32,6 +34,17 @@ TEST_F(FileOptionDialogs, JpegControlsFollowEachOther) {
   dialog.qualitySlider().setValue(dialog.qualitySlider().maximum());
   EXPECT_EQ(dialog.qualityField().value(), 100);
   EXPECT_EQ(dialog.presetList().currentIndex(), 0);
+}
+
+// Each of the two number fields is named by a label that also takes the
+// field's accelerator (Alt with the label's letter focuses the field).
+TEST_F(FileOptionDialogs, JpegNumberFieldsAreLabelled) {
+  TFormJpegOption dialog(CJpegOptionModel(SJpegPresets{}, 0, 0, 0, false));
+  QSet<QSpinBox*> named;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (auto* field = qobject_cast<QSpinBox*>(label->buddy()); field != nullptr && !label->text().isEmpty()) named << field;
+  EXPECT_EQ(named.size(), 2);
+  EXPECT_TRUE(named.contains(&dialog.qualityField()));
 }
 
 TEST_F(FileOptionDialogs, NewLayerColourListFollowsTheMode) {

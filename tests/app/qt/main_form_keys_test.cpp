@@ -206,11 +206,18 @@ TEST_F(MainFormKeys, TheFitPreferenceFitsNewTurnedAndResizedPicturesAndF8OnlyWhe
   EXPECT_FALSE(win.canFitWindow()) << "the resized picture is fitted";
 
   // Without the preference (fitting only while replaying) a new picture
-  // opens at 100 %, and F8 is offered.
+  // that its window can show opens at 100 %; one larger than its window is
+  // zoomed out only so far as to show all of it, and F8 is offered once the
+  // view no longer fits.
   form.canvas().prefs.autoSizeAdjust = 7;
-  TDrawWindowWidget* other = open(3000, 2000);
+  TDrawWindowWidget* other = open(100, 80);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->window().paper().view().zoomValue(), 1.0f);
+  TDrawWindowWidget* large = open(3000, 2000);
+  ASSERT_NE(large, nullptr);
+  EXPECT_LT(large->window().paper().view().zoomValue(), 1.0f);
+  EXPECT_FALSE(enabled("ActViewAtcualPixel")) << "already shown whole";
+  run("ActViewZoomI");
   EXPECT_TRUE(enabled("ActViewAtcualPixel"));
   for (TDrawWindowWidget* d : form.drawWindows()) d->window().setModified(false);
 }

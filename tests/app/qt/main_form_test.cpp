@@ -290,6 +290,9 @@ TEST_F(MainFormDocumentTest, AStrokePastTheEdgeMovesTheViewOnlyWhenScrollingAuto
     form.canvas().prefs.useAutoScroll = autoScroll;
     TDrawWindowWidget* w = form.newDrawWindow("edge", 1600, 1600, 72);
     ASSERT_NE(w, nullptr);
+    // At 100 %, where the picture reaches past every edge of the view (it
+    // opens zoomed out to show all of it).
+    (void)w->window().setZoomCentred(1, 1);  // the view's zoom, nothing recorded
     form.toolWindow()->model().setToolMode(ToolMode::Pencil);
     QWidget* view = w->viewport();
     const TPointF before = w->window().clientToImage({0.0f, 0.0f});

@@ -10,6 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTextBrowser>
 #include <QtTest/QTest>
 #include <QUrl>
@@ -117,19 +121,34 @@ TEST_F(ShellOpenTest, WithoutABrowserF1ShowsTheHelpInAWindowOfItsOwn) {
     QTest::keyClick(&form, Qt::Key_F1);
     QTest::keyClick(&form, Qt::Key_F1);
     EXPECT_TRUE(messages.shown().empty());
-    const QList<QTextBrowser*> windows = form.findChildren<QTextBrowser*>(QString::fromLatin1(kHelpWindowName));
+    const QList<QWidget*> windows = form.findChildren<QWidget*>(QString::fromLatin1(kHelpWindowName));
     ASSERT_EQ(windows.size(), 1);
-    EXPECT_TRUE(windows[0]->isWindow());
-    EXPECT_TRUE(windows[0]->isVisible());
-    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Pigmora Help"));
-    EXPECT_FALSE(windows[0]->toPlainText().isEmpty());
+    QPointer<QWidget> help = windows[0];
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Pigmora Help"));
+    auto* page = help->findChild<QTextBrowser*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->toPlainText().isEmpty());
+    // Without a window manager's frame it closes by Escape and by its own button.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&help] { return help.isNull(); }, 5000)) << "Escape closes the help";
+    form.actions().action("actOpenHtmlHelp")->trigger();
+    help = form.findChild<QWidget*>(QString::fromLatin1(kHelpWindowName));
+    ASSERT_FALSE(help.isNull());
+    QPushButton* close = nullptr;
+    for (QPushButton* b : help->findChildren<QPushButton*>()) close = b->isVisible() ? b : close;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&help] { return help.isNull(); }, 5000)) << "the close button closes the help";
   }
   appProfile().programFolder = QDir::tempPath().toStdString() + "/no-such-program-folder";
   {
     TMainForm form;
     form.actions().updateAll();
     form.actions().action("actOpenHtmlHelp")->trigger();
-    EXPECT_TRUE(form.findChildren<QTextBrowser*>(QString::fromLatin1(kHelpWindowName)).isEmpty());
+    EXPECT_TRUE(form.findChildren<QWidget*>(QString::fromLatin1(kHelpWindowName)).isEmpty());
   }
   ASSERT_EQ(messages.shown().size(), 1u);
   EXPECT_NE(messages.shown()[0].text.find("no-such-program-folder"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
+#include "brush/paint_param_kinds.h"
 #include "core/blend_modes.h"
 #include "document/doc_recorder.h"
 #include "document/layer_ops.h"
@@ -79,7 +80,7 @@ TEST_F(PanelsTest, TheLayerPanelShowsTheActiveDocumentAndFollowsAnother) {
   ASSERT_GT(t.W, 0);
   EXPECT_EQ(face.getPixel(x, y) & 0x00FFFFFFu, 0x00FFFFFFu);
   EXPECT_EQ(form->layerPanel()->opacityEdit()->value(), 40);
-  EXPECT_EQ(form->layerPanel()->blendMode()->currentIndex(), 3);
+  EXPECT_EQ(form->layerPanel()->blendMode()->currentText(), QString::fromStdString(layerBlendName(3)));
   EXPECT_TRUE(form->layerPanel()->deleteButton()->isEnabled());
 
   form->setDocWindow(&targetB);
@@ -92,6 +93,28 @@ TEST_F(PanelsTest, TheLayerPanelShowsTheActiveDocumentAndFollowsAnother) {
   EXPECT_EQ(list.getCount(), 0);
   EXPECT_FALSE(form->layerPanel()->blendMode()->isEnabled());
   EXPECT_EQ(form->layerPanel()->blendMode()->currentText(), QString());
+}
+
+// The blend modes are listed in the grouped order of the blend-mode menu
+// (the order Layer Properties shows), and the mode picked is the layer's.
+TEST_F(PanelsTest, TheBlendModesAreListedInTheMenuOrderAndPickTheirOwnMode) {
+  a.addLayers(2);
+  form->setDocWindow(&targetA);
+  QComboBox* modes = form->layerPanel()->blendMode();
+  ASSERT_EQ(modes->count(), int(kBlendModeCount));
+  for (uint32_t i = 0; i < kBlendModeCount; ++i) {
+    std::string name;
+    ASSERT_TRUE(getBlendModeName(i, name));
+    EXPECT_EQ(modes->itemText(int(i)), QString::fromStdString(name)) << i;
+  }
+  for (const uint32_t item : {1u, 7u, 21u}) {
+    SCOPED_TRACE(item);
+    modes->setCurrentIndex(int(item));
+    EXPECT_EQ(a.doc().currentLayer()->blendMode, blendModeToLayerMode(item));
+    form->setDocWindow(&targetB);
+    form->setDocWindow(&targetA);
+    EXPECT_EQ(modes->currentIndex(), int(item)) << "shown again as picked";
+  }
 }
 
 TEST_F(PanelsTest, DraggingTheOpacitySliderCommitsOneUndoableChange) {

@@ -128,6 +128,10 @@ TEST_F(ToolFormTest, TheVariantMenuChecksTheCurrentModeAndSelectsAnother) {
 
   emit menu->aboutToShow();
   for (QAction* item : menu->actions()) EXPECT_EQ(item->isChecked(), item == ellipse) << item->objectName().toStdString();
+  // Another tool current: the menu still ticks the mode the button selects.
+  form->model().setToolMode(ToolMode::Pencil);
+  emit menu->aboutToShow();
+  for (QAction* item : menu->actions()) EXPECT_EQ(item->isChecked(), item == ellipse) << item->objectName().toStdString();
 }
 
 TEST_F(ToolFormTest, TheDropDownMarkOpensTheVariantMenuWithoutSelecting) {

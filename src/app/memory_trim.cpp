@@ -1,0 +1,24 @@
+#include "app/memory_trim.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "core/block_pool.h"
+#include "core/mem_utils.h"
+#include "record/event_store.h"
+
+namespace pg {
+
+void releaseReusableMemory() {
+  tilePool().releaseKeptBeyond(kReusableReserveBytes);
+  releaseCachedSegments(size_t(kReusableReserveBytes));
+  releaseKeptBlock();
+#if defined(__GLIBC__)
+  // Answers whether anything was given back; either way there is nothing
+  // more to do.
+  (void)malloc_trim(0);
+#endif
+}
+
+}  // namespace pg

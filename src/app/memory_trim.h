@@ -1,0 +1,19 @@
+#pragma once
+// Gives the memory kept for reuse back to the system once no document is
+// open: the tile pool's empty chunks and the recordings' freed segments past
+// a small reserve each, the kept large block, and the free memory the
+// allocator still holds.
+// Kept memory speeds up the next document while one follows soon; with every
+// document closed the program should not go on holding what the largest of
+// them needed.
+#include <cstdint>
+
+namespace pg {
+
+// What the tile pool and the recordings' segment cache each keep for the
+// next document.
+inline constexpr uint64_t kReusableReserveBytes = uint64_t{16} << 20;
+
+void releaseReusableMemory();
+
+}  // namespace pg

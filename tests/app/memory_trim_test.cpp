@@ -1,0 +1,55 @@
+// With every document closed the memory kept for a next one goes back to the
+// system but for a small reserve: the tile pool's empty chunks, the freed
+// recording segments and the kept large block, each told by its own count.
+#include "app/memory_trim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/block_pool.h"
+#include "core/mem_utils.h"
+#include "record/event_store.h"
+
+namespace pg {
+namespace memory_trim_test {
+
+TEST(MemoryTrim, WhatIsKeptForReuseShrinksToTheReserve) {
+  constexpr uint64_t kChunkBytes = uint64_t{CTilePool::kBlocksPerChunk} * CTilePool::kBlockBytes;
+  CTilePool& pool = tilePool();
+  const uint64_t limit = pool.keepLimit();
+  pool.setKeepLimit(64 * kChunkBytes);
+  const uint32_t blocks = uint32_t(2 * kReusableReserveBytes / CTilePool::kBlockBytes);
+  std::vector<uint32_t> taken;
+  for (uint32_t i = 0; i < blocks; ++i) taken.push_back(pool.allocBlock());
+  for (uint32_t h : taken) pool.freeBlock(h);
+  ASSERT_GE(pool.bytesKept(), 2 * kReusableReserveBytes);
+
+  // A closed document's recording: its segments wait for the next one.
+  releaseCachedSegments();
+  {
+    std::vector<std::unique_ptr<CMemSeg>> segments;
+    for (uint64_t n = 0; n < 2 * kReusableReserveBytes / CEventMngr::kSegmentSize; ++n) {
+      segments.push_back(std::make_unique<CMemSeg>());
+      ASSERT_TRUE(segments.back()->allocate(CEventMngr::kSegmentSize));
+    }
+  }
+  ASSERT_EQ(cachedSegmentBlocks(), 2 * kReusableReserveBytes / CEventMngr::kSegmentSize);
+
+  // And the composite's large block, kept for one of the same size.
+  const size_t composite = 2 * kPopulateBlockBytes;
+  keepBlock(allocBlock(composite), composite);
+  ASSERT_EQ(keptBlockBytes(), composite);
+
+  releaseReusableMemory();
+  EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);
+  EXPECT_EQ(cachedSegmentBlocks(), kReusableReserveBytes / CEventMngr::kSegmentSize);
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  releaseCachedSegments();
+  pool.setKeepLimit(limit);
+}
+
+}  // namespace memory_trim_test
+}  // namespace pg
