@@ -99,15 +99,15 @@ void runMergeLayers(benchmark::State& state) {
 void BM_MergeLayers_Normal(benchmark::State& state) { runMergeLayers(state); }
 BENCHMARK(BM_MergeLayers_Normal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The Normal merges at one row-kernel level (0 baseline, 1 AVX2, 2 AVX-512;
-// capped at what the processor runs, the level taken shown as the label), so
+// The Normal merges at one row-kernel level (0 baseline, 1 AVX2, 2 the faster
+// of the two here, 3 AVX-512; capped at what the processor runs, the level
+// taken and its choice shown as the label), so
 // that one run on one machine measures every level beside the peer: onto
 // random alphas, painted layers, and onto an opaque layer.
 template <void (*Run)(benchmark::State&)>
 void atKernelLevel(benchmark::State& state) {
   const int old = setRowKernelLevel(static_cast<int>(state.range(0)));
-  const int taken = setRowKernelLevel(static_cast<int>(state.range(0)));
-  state.SetLabel("level " + std::to_string(taken));
+  state.SetLabel(rowKernelLevelName());
   Run(state);
   setRowKernelLevel(old);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/block_image.h"
@@ -16,6 +17,7 @@
 #include "filters/blur_filters.h"
 #include "filters/conv_rows.h"
 #include "filters/filter_params.h"
+#include "filters/gaussian_rows.h"
 #include "filters/kernel_context.h"
 #include "filters/median_filter.h"
 #include "filters/motion_blur_filters.h"
@@ -80,6 +82,20 @@ BENCHMARK(BM_GaussianBlur)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The Gaussian at one vector level of its rows (0 portable, 1 AVX2, 2
+// AVX-512, 3 AVX-512 with VNNI; each used only where the processor has it)
+// on one thread, so that one run compares the levels on this processor.
+void BM_GaussianBlurAtLevel(benchmark::State& state) {
+  SLayerRun& run = layerRun(4000, 3000);
+  const int oldWorkers = setParallelWorkers(1);
+  const int oldLevel = setGaussianVectorLevel(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(gaussianBlur(run.ctx, 10.0f));
+  setGaussianVectorLevel(oldLevel);
+  setParallelWorkers(oldWorkers);
+  state.SetLabel("level " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_GaussianBlurAtLevel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The second argument: 0 the sliding window alone (the path every radius
 // took before the column counts), 1 the filter as it chooses.

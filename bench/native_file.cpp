@@ -12,7 +12,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/block_compress.h"
 #include "core/block_image.h"
 #include "core/block_pool.h"
 #include "core/parallel.h"
@@ -32,6 +37,7 @@
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "io/native_tile_blocks.h"
 #include "io/saved_block_cache.h"
 #include "io/thumbnail_document.h"
 #include "native_document.h"
@@ -194,6 +200,86 @@ BENCHMARK(BM_SaveRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor the native save is compared with.
 void BM_SaveRawBytesSynced(benchmark::State& state) { saveRawBytes(state, true); }
 BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The limit a full save is compared with, in the same run: the tile bytes of
+// every run the save packs (up to kMaxPackedRun committed tiles of one
+// image, gathered as the save gathers them) packed by the block compressor
+// (zstd level 1, the save's frames) on the save's threads, then the synced
+// write of the saved file's bytes. The time is max(packing, synced write),
+// what a save that overlapped the two perfectly would take; "pack_ms" and
+// "write_ms" are the two parts. BM_SaveNativeFile's time over this one is
+// how far the save is from its format's limit.
+struct SPackRun {
+  const CBlockImage* image;
+  int32_t first, n;
+};
+std::vector<SPackRun> packedRuns(const TPaper& doc) {
+  std::vector<const CBlockImage*> images;
+  for (int32_t i = 0; i < doc.layers()->count(); ++i)
+    if (const CLayerData& layer = *doc.layers()->getLayer(i); layer.hasImage()) images.push_back(layer.image.get());
+  for (int32_t i = 0; i < doc.masks()->count(); ++i)
+    if (const CMaskData& mask = *doc.masks()->getMask(i); mask.hasImage()) images.push_back(mask.image.get());
+  std::vector<SPackRun> runs;
+  for (const CBlockImage* image : images)
+    for (int32_t i = 0; i < image->tileCount();) {
+      if (!image->tileRef(i).committed()) {
+        ++i;
+        continue;
+      }
+      int32_t j = i + 1;
+      while (j < image->tileCount() && j - i < kMaxPackedRun && image->tileRef(j).committed()) ++j;
+      runs.push_back({image, i, j - i});
+      i = j;
+    }
+  return runs;
+}
+
+void BM_SaveLimit(benchmark::State& state) {
+  TPaper& doc = document();
+  const std::vector<SPackRun> runs = packedRuns(doc);
+  const std::vector<char>& bytes = savedBytes();
+  const std::string path = benchPath() + ".limit";
+  const int workers = parallelWorkers();
+  const uint64_t room = packedBound(uint64_t{kMaxPackedRun} * kTileBytes);
+  std::vector<std::vector<uint8_t>> gather(size_t(workers), std::vector<uint8_t>(size_t{kMaxPackedRun} * kTileBytes));
+  std::vector<std::vector<uint8_t>> packed(runs.size());
+  for (std::vector<uint8_t>& p : packed) p.resize(room);
+  double packSum = 0, writeSum = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const bool ran = parallelFor(workers, [&](int64_t, int worker) {
+      uint8_t* g = gather[size_t(worker)].data();
+      for (size_t k = next++; k < runs.size(); k = next++) {
+        const SPackRun& r = runs[k];
+        for (int32_t t = 0; t < r.n; ++t)
+          std::memcpy(g + size_t(t) * kTileBytes, r.image->tileMemory(r.image->tileRef(r.first + t)), kTileBytes);
+        if (compressToMemory(g, uint64_t(r.n) * kTileBytes, packed[k].data(), room) == 0) failed = true;
+      }
+    });
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (ok) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    if (f != nullptr && std::fclose(f) != 0) ok = false;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0 || !ran || failed) state.SkipWithError("limit failed");
+    const auto t2 = std::chrono::steady_clock::now();
+    const double pack = std::chrono::duration<double>(t1 - t0).count();
+    const double write = std::chrono::duration<double>(t2 - t1).count();
+    packSum += pack;
+    writeSum += write;
+    state.SetIterationTime(std::max(pack, write));
+  }
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["pack_ms"] = 1e3 * packSum / n;
+  state.counters["write_ms"] = 1e3 * writeSum / n;
+  state.counters["runs"] = double(runs.size());
+  state.counters["workers"] = workers;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveLimit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_OpenRawBytes(benchmark::State& state) {
   const std::vector<char>& bytes = savedBytes();

@@ -1,7 +1,7 @@
 // The weight of the Normal source-over over partly transparent pixels, as two
 // floats a lane (internal to the blend row kernels: included by the AVX2
-// build of blend_rows_vec.h and by blend_rows_avx512.cpp, each time inside its
-// unnamed namespace and below its target switch, so each build has its own).
+// build of blend_rows_vec.h inside its unnamed namespace and below its target
+// switch).
 //
 // Per channel floor(num / den) = d + floor(m * x), m = ws / den, x = s - d,
 // ws = 255*sa, wd = (255-sa)*dA, den = ws + wd.

@@ -5,13 +5,17 @@
 // The separable and colour-model modes run in vector registers
 // (blend_rows_vec.h): SSE2, the x86-64 baseline, built here, and AVX2, built
 // in blend_rows_avx2.cpp and chosen at run time; the Normal source-over also
-// has an AVX-512 build (blend_rows_avx512.cpp) chosen likewise.
+// has an AVX-512 build (blend_rows_avx512.cpp), chosen where it runs faster
+// (normalOverAvx512Faster).
 #include "core/blend_rows.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "core/blend_modes.h"
 #include "core/blend_rows_list.h"
@@ -113,19 +117,55 @@ int processorLevel() {
       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
       __builtin_cpu_supports("fma") &&
       __builtin_cpu_supports("avx2"))
-    return 2;
+    return 3;
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return 1;
 #endif
   return 0;
 }
 
 int level() {
-  if (gLevel < 0) gLevel = processorLevel();
+  if (gLevel < 0) gLevel = std::min(processorLevel(), 2);
   return gLevel;
 }
 
+// Whether the AVX-512 Normal source-over ran faster than the AVX2 one here.
+// Some processors lower their clock while 512-bit instructions run and then
+// issue vector work on fewer ports, so the wider kernel can be the slower one
+// (onto layers of every alpha, the division-bound case, it ran at about 0.85
+// of the AVX2 one on a Xeon). Timed once, both in turn on a seeded sample
+// of that case, the best of several rounds each.
+bool normalOverAvx512Faster() {
+  static const bool faster = [] {
+    SRowKernels wide, narrow;
+    if (!avx512RowKernels(&blendNormalOver, wide) || !avx2RowKernels(&blendNormalOver, narrow)) return false;
+    constexpr size_t kPixels = 16384;  // 64 KiB a row: both rows stay in the second-level cache
+    std::vector<uint32_t> src(kPixels), start(kPixels), dst(kPixels);
+    uint32_t s = 12345u;
+    for (size_t i = 0; i < kPixels; ++i) {
+      s = s * 1664525u + 1013904223u;
+      src[i] = s;
+      s = s * 1664525u + 1013904223u;
+      start[i] = s;
+    }
+    const auto time = [&](RowOp32 row) {
+      dst = start;
+      const auto t0 = std::chrono::steady_clock::now();
+      row(dst.data(), src.data(), kPixels, 255);
+      return std::chrono::steady_clock::now() - t0;
+    };
+    auto bestWide = std::chrono::steady_clock::duration::max(), bestNarrow = bestWide;
+    for (int round = 0; round < 7; ++round) {
+      bestWide = std::min(bestWide, time(wide.Row));
+      bestNarrow = std::min(bestNarrow, time(narrow.Row));
+    }
+    return bestWide < bestNarrow;
+  }();
+  return faster;
+}
+
 bool useAvx2() { return level() >= 1; }
-bool useAvx512() { return level() >= 2; }
+// The AVX-512 kernels of the Normal source-over (its only family at that level).
+bool useAvx512NormalOver() { return level() >= 3 || (level() == 2 && normalOverAvx512Faster()); }
 
 }  // namespace
 
@@ -140,6 +180,13 @@ bool mixesTowardBlend(PixelOp32 op) {
 
 bool rowKernelsUseAvx2() { return useAvx2(); }
 
+std::string rowKernelLevelName() {
+  const int now = level();
+  std::string name = "level " + std::to_string(now);
+  if (now == 2) name += useAvx512NormalOver() ? " (Normal over: AVX-512)" : " (Normal over: AVX2)";
+  return name;
+}
+
 int setRowKernelLevel(int wanted) {
   const int old = level();
   // Never above what the processor runs, so a test can never switch on
@@ -152,7 +199,7 @@ namespace {
 
 SRowKernels findRowKernels(PixelOp32 op) {
   SRowKernels k;
-  if (useAvx512() && avx512RowKernels(op, k)) return k;
+  if (useAvx512NormalOver() && avx512RowKernels(op, k)) return k;
   if (useAvx2() && avx2RowKernels(op, k)) return k;
   for (const Entry& e : kEntries)
     if (e.op == op) return {op, e.row, e.fill};
@@ -164,7 +211,7 @@ SRowKernels findRowKernels(PixelOp32 op) {
 SRowKernels opsRowKernels(const SPixelBlendOps& ops, bool exactMix) {
   SRowKernels k;
   if (ops.DstOp != &lerpPixelRgb || ops.SrcOp == nullptr || exactMix != mixesTowardBlend(ops.SrcOp)) return k;
-  if (useAvx512() && avx512OpsRowKernels(ops.SrcOp, k)) return k;
+  if (useAvx512NormalOver() && avx512OpsRowKernels(ops.SrcOp, k)) return k;
   if (useAvx2() && avx2OpsRowKernels(ops.SrcOp, k)) return k;
 #if PG_BLEND_SSE2
   for (const OpsEntry& e : kOpsEntries)

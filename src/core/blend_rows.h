@@ -8,6 +8,7 @@
 // them up by the operator's address (once per rectangle, not per pixel).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/blend_arith.h"
 
@@ -30,11 +31,17 @@ struct SRowKernels {
 SRowKernels rowKernels(PixelOp32 op);
 
 // Which kernels rowKernels hands out: 0 the baseline ones, 1 up to AVX2 (with
-// FMA), 2 up to AVX-512, each capped at the best the processor runs (the start value).
-// Answers the previous level (tests compare every build with the reference).
+// FMA), 2 each family's AVX-512 kernels where they ran faster than its AVX2
+// ones on this processor (timed once, on first use; the start value), 3 every
+// AVX-512 kernel; each capped at the best the processor runs. Every level
+// gives the same pixels. Answers the previous level (tests compare every
+// build with the reference).
 int setRowKernelLevel(int level);
 // The highest level setRowKernelLevel takes.
-inline constexpr int kRowKernelTopLevel = 2;
+inline constexpr int kRowKernelTopLevel = 3;
+// What the kernels handed out now are, for benchmark labels: "level 2
+// (Normal over: AVX2)" and the like.
+[[nodiscard]] std::string rowKernelLevelName();
 // Whether the kernels handed out now are the AVX2 ones or wider (level 1 or
 // more on a processor that has AVX2). Other modules with vector rows follow
 // the same switch.

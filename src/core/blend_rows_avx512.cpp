@@ -4,9 +4,9 @@
 // Over a destination with alphas of every kind each channel is
 // floor(num / den), den = 255*sa + (255-sa)*dA, num = 255*sa*s + (255-sa)*dA*d:
 // a division per pixel and channel that the premultiplied formats never pay.
-// Here one pixel sits in each 32-bit lane, one reciprocal per pixel serves its
-// three channels, and each channel's floor comes exact from one fused step
-// (normalOverMixed). Groups whose destination alphas are all 0 or all 255, or
+// Here one pixel sits in each 32-bit lane, one division per pixel (rounded
+// down) serves its three channels, and each channel's floor comes exact from
+// one fused step rounded down (normalOverMixed). Groups whose destination alphas are all 0 or all 255, or
 // whose source alphas are each 0 or 255, take cheaper forms that give the
 // same bytes.
 //
@@ -43,6 +43,7 @@ namespace {
 using V = __m512i;
 using VF = __m512;
 constexpr size_t kGroup = 16;
+constexpr int kPrefetchAhead = 2048;
 
 #define PG_INLINE __attribute__((always_inline)) inline
 #define PG_INLINE_LAMBDA __attribute__((always_inline))
@@ -70,88 +71,79 @@ PG_INLINE V sourceAlpha(V S, V p) {
   }
 }
 
-// Byte-index tables of the two-source byte permutes, the same for every
-// pixel: at byte k of a pixel, byte pick[k] of that pixel in the first source
-// (0..3) or byte pick[k] - 4 in the second (4..7).
-struct SByteIndex {
-  alignas(64) uint8_t idx[64];
-};
-constexpr SByteIndex byteIndex(int b0, int b1, int b2, int b3) {
-  SByteIndex t{};
-  const int pick[4] = {b0, b1, b2, b3};
-  for (int i = 0; i < 64; ++i) {
-    const int k = pick[i & 3];
-    t.idx[i] = static_cast<uint8_t>((i & ~3) + (k & 3) + (k >= 4 ? 64 : 0));
-  }
-  return t;
-}
-// Channel c's difference byte sign-extended by its borrow byte.
-constexpr SByteIndex kWidenDiff[3] = {byteIndex(0, 4, 4, 4), byteIndex(1, 5, 5, 5), byteIndex(2, 6, 6, 6)};
-// Blue and green low bytes; red and alpha low bytes.
-constexpr SByteIndex kPackBG = byteIndex(0, 4, 0, 0);
-constexpr SByteIndex kPackRA = byteIndex(0, 0, 0, 4);
-PG_INLINE V indexOf(const SByteIndex& t) { return _mm512_load_si512(t.idx); }
-
-PG_INLINE VF fmul(VF a, VF b) { return _mm512_mul_ps(a, b); }
-PG_INLINE VF fmax(VF a, VF b) { return _mm512_max_ps(a, b); }
-PG_INLINE VF fdiv(VF a, VF b) { return _mm512_div_ps(a, b); }
-PG_INLINE VF fmadd(VF a, VF b, VF c) { return _mm512_fmadd_ps(a, b, c); }
-PG_INLINE VF fnmadd(VF a, VF b, VF c) { return _mm512_fnmadd_ps(a, b, c); }
-#include "core/blend_over_weight.h"
-
 // Over a destination with alphas of every kind: per channel
-// floor(num / den) = d + floor(m * x), m = ws / den, x = s - d, the weight m
-// carried as two floats so that one fused step per channel gives floor(m*x)
-// exactly (blend_over_weight.h).
-//
-// x per channel comes from the bytewise difference s - d and its borrow; the
-// byte d + floor(m*x) is one bytewise addition to the destination (the sum is
-// the result byte, so no carry crosses bytes).
-//
-// The result alpha is ceil(den / 255), taken in float lanes as
-// trunc((den + 254.5) / 255), whose rounding errors (below 2^-15) stay far
-// from the nearest integer (at least 0.5/255 away). Where it is 0 (both alphas
-// 0) the pixel stays: covered holds the other lanes.
+// floor(num / den) = d + floor(m * x), m = ws / den, x = s - d, ws = 255*sa,
+// den = ws + (255-sa)*dA, each floor taken by rounding down: the AVX2 build's
+// long-run form (blend_rows_vec.h, "rounding mode set toward minus infinity"),
+// where AVX-512 names the rounding in each instruction instead of switching
+// the processor's mode for the run:
+// - mDown = ws / den rounded down, mUp the float after it; a channel takes
+//   mUp where x >= 0 and mDown where x < 0, so x*w lies in
+//   [m*x, floor(m*x) + 1).
+// - x*w + 2^23 + c, one rounding down, is 2^23 + c + floor(m*x): its bits
+//   hold the step plus a known offset, and the three channels' bits shifted
+//   into place and added give the steps in the colour bytes and the offsets
+//   in the alpha byte.
+// - The result alpha ceil(den / 255) = -floor(-den * r), r the float just
+//   below 1/255, taken from the bits the same way.
+// Where ws is 0, mUp is the smallest denormal (the AVX2 form reads it as 0):
+// x*mUp is then below one unit of 2^23 + c, which rounding down drops, so the
+// step is 0 either way. Where both alphas are 0 every step and the alpha are
+// 0, so the pixel stays.
+constexpr int kDown = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 template <bool Full>
-PG_INLINE V normalOverMixed(V D, V S, V p, __mmask16 covered) {
-  const SOverWeight w =
-      overWeight(_mm512_cvtepi32_ps(sourceAlpha<Full>(S, p)), _mm512_cvtepi32_ps(_mm512_srli_epi32(D, 24)));
-  const VF den0 = w.den0, mHi = w.mHi, mLo = w.mLo;
-
-  const V diff = _mm512_sub_epi8(S, D);
-  const V borrow = _mm512_movm_epi8(_mm512_cmplt_epu8_mask(S, D));
-  const auto channel = [&](int c) PG_INLINE_LAMBDA {
-    // x: the difference byte, sign-extended by its borrow.
-    const V xi = _mm512_permutex2var_epi8(diff, indexOf(kWidenDiff[c]), borrow);
-    const VF x = _mm512_cvtepi32_ps(xi);
-    return _mm512_cvt_roundps_epi32(_mm512_fmadd_ps(x, mHi, _mm512_mul_ps(x, mLo)),
-                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+PG_INLINE V normalOverMixed(V D, V S, V p) {
+  const VF k255 = kf(255.0f);
+  const VF fsa = _mm512_cvtepi32_ps(sourceAlpha<Full>(S, p));
+  const VF fdA = _mm512_cvtepi32_ps(_mm512_srli_epi32(D, 24));
+  const VF ws = _mm512_mul_ps(fsa, k255);
+  const VF den0 = _mm512_fmadd_ps(_mm512_sub_ps(k255, fsa), fdA, ws);  // integers below 2^16: exact
+  // den0 is 0 where both alphas are, else at least 255: kept from 0 by 255.
+  const VF mDown = _mm512_div_round_ps(ws, _mm512_max_ps(den0, k255), kDown);
+  const VF mUp = _mm512_castsi512_ps(_mm512_add_epi32(_mm512_castps_si512(mDown), k32(1)));
+  const V evenMask = k32(0x00FF00FFu);
+  const V br = _mm512_sub_epi16(_mm512_and_si512(S, evenMask), _mm512_and_si512(D, evenMask));
+  // Byte 1 of each 32-bit lane, zeros above (the shuffle indexes within 128-bit lanes).
+  const V greenAt = _mm512_set4_epi32(static_cast<int>(0x8080800Du), static_cast<int>(0x80808009u),
+                                      static_cast<int>(0x80808005u), static_cast<int>(0x80808001u));
+  const V green = _mm512_sub_epi32(_mm512_shuffle_epi8(S, greenAt), _mm512_shuffle_epi8(D, greenAt));
+  const auto step = [&](V xi, VF magic) PG_INLINE_LAMBDA {
+    const VF w = _mm512_mask_blend_ps(_mm512_movepi32_mask(xi), mUp, mDown);
+    return _mm512_castps_si512(_mm512_fmadd_round_ps(_mm512_cvtepi32_ps(xi), w, magic, kDown));
   };
-  const V fb = channel(0), fg = channel(1), fr = channel(2);
-  const V outA = _mm512_cvttps_epi32(_mm512_fmadd_ps(den0, kf(1.0f / 255.0f), kf(254.5f / 255.0f)));
-  // The low byte of each step and of the alpha side by side.
-  const V bg = _mm512_permutex2var_epi8(fb, indexOf(kPackBG), fg);
-  const V ra = _mm512_permutex2var_epi8(fr, indexOf(kPackRA), outA);
-  const V steps = _mm512_mask_blend_epi16(0xAAAAAAAAu, bg, ra);
-  const V out = _mm512_mask_add_epi8(steps, 0x7777777777777777ull, D, steps);
-  return _mm512_mask_mov_epi32(D, covered, out);
+  // The magics 2^23 + 256, + 65535 and + 256 leave offsets 256, 65535 and 256
+  // in the bits, which shifted into place sum to 2^25, and the exponent bits
+  // 0x4B000000 of the blue step (the others' leave the lane): all in the alpha
+  // byte, 0x4D there.
+  const VF magicBR = kf(8388864.0f), magicG = kf(8454143.0f);
+  const V blue = _mm512_srai_epi32(_mm512_slli_epi32(br, 16), 16);
+  const V steps = _mm512_add_epi32(
+      _mm512_add_epi32(step(blue, magicBR), _mm512_slli_epi32(step(green, magicG), 8)),
+      _mm512_slli_epi32(step(_mm512_srai_epi32(br, 16), magicBR), 16));
+  // 2^23 + 333 + floor(-den * r) has 333 - outA in its low byte, which taken
+  // from the alpha byte's 0x4D leaves outA.
+  const VF kNegInv255 = _mm512_castsi512_ps(k32(0xBB808080u));  // minus the float just below 1/255
+  const V lessA = _mm512_castps_si512(_mm512_fmadd_round_ps(den0, kNegInv255, kf(8388941.0f), kDown));
+  return _mm512_sub_epi32(_mm512_add_epi32(_mm512_and_si512(D, k32(0x00FFFFFFu)), steps),
+                          _mm512_slli_epi32(lessA, 24));
 }
 
-// Over an opaque destination: the mix floor((s*sa + d*(255-sa)) / 255) of
-// each channel in 16-bit lanes, the alpha kept.
+// Over an opaque destination: each colour byte
+// floor((s*a + d*(255-a)) / 255), the alpha 255. The even bytes (blue, red)
+// and the odd ones (green, alpha) each take 16-bit lanes of their own, so that
+// one spread of every pixel's alpha serves both.
 template <bool Full>
 PG_INLINE V normalOverOpaque(V D, V S, V p) {
-  const V zero = _mm512_setzero_si512();
-  const auto half = [&](V s, V d) PG_INLINE_LAMBDA {
-    // Each pixel's alpha in its four words.
-    V a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
-    if constexpr (!Full) a = mul255w(a, p);
-    return div255w(_mm512_add_epi16(_mm512_mullo_epi16(s, a),
-                                    _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), a))));
-  };
-  const V mixed = _mm512_packus_epi16(half(_mm512_unpacklo_epi8(S, zero), _mm512_unpacklo_epi8(D, zero)),
-                                      half(_mm512_unpackhi_epi8(S, zero), _mm512_unpackhi_epi8(D, zero)));
-  return _mm512_mask_blend_epi8(0x8888888888888888ull, mixed, D);
+  const V low = k32(0x00FF00FFu);  // 255 in every 16-bit lane
+  const V sOdd = _mm512_srli_epi16(S, 8), dOdd = _mm512_srli_epi16(D, 8);
+  const V sEven = _mm512_and_si512(S, low), dEven = _mm512_and_si512(D, low);
+  V a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sOdd, 0xF5), 0xF5);
+  if constexpr (!Full) a = mul255w(a, p);
+  const V na = _mm512_xor_si512(a, low);  // 255 - a
+  const V even = div255w(_mm512_add_epi16(_mm512_mullo_epi16(sEven, a), _mm512_mullo_epi16(dEven, na)));
+  const V odd = div255w(_mm512_add_epi16(_mm512_mullo_epi16(sOdd, a), _mm512_mullo_epi16(dOdd, na)));
+  // even | odd << 8 | 0xFF000000
+  return _mm512_ternarylogic_epi32(even, _mm512_slli_epi16(odd, 8), k32(0xFF000000u), 0xFE);
 }
 
 // Over a transparent destination: the source colour at alpha sa; where sa is
@@ -168,22 +160,17 @@ PG_INLINE __mmask16 opaqueLanes(V v) { return _mm512_cmp_epu32_mask(v, k32(0xFF0
 // Lanes whose alpha byte is not 0.
 PG_INLINE __mmask16 alphaLanes(V v) { return _mm512_test_epi32_mask(v, k32(0xFF000000u)); }
 
-// One group of the Normal source-over, p the opacity in every 16-bit lane,
-// sLanes the lanes whose source alpha is not 0.
+// One group of the Normal source-over, p the opacity in every 16-bit lane.
+// Groups over partly transparent pixels are tested first and take the exact
+// form without looking at their source (it leaves a pixel under a transparent
+// source as it was), which onto layers of every alpha saves the other tests.
 template <bool Full>
-PG_INLINE V normalOverGroup(V D, V S, V p, __mmask16 sLanes) {
+PG_INLINE V normalOverGroup(V D, V S, V p) {
   const __mmask16 dOpaque = opaqueLanes(D);
-  if (dOpaque == 0xFFFF) return normalOverOpaque<Full>(D, S, p);
   const __mmask16 dLanes = alphaLanes(D);
-  if (dLanes == 0) return normalOverTransparent<Full>(D, S, p);
-  if constexpr (Full) {
-    // Every source lane opaque or transparent (the inside of a stroke and the
-    // empty space beside it): an opaque source replaces the pixel, a
-    // transparent one leaves it.
-    const __mmask16 sOpaque = opaqueLanes(S);
-    if (static_cast<__mmask16>(sOpaque | ~sLanes) == 0xFFFF) return _mm512_mask_mov_epi32(D, sOpaque, S);
-  }
-  return normalOverMixed<Full>(D, S, p, static_cast<__mmask16>(sLanes | dLanes));
+  if (dOpaque != 0xFFFF && dLanes != 0) return normalOverMixed<Full>(D, S, p);
+  if (dOpaque == 0xFFFF) return normalOverOpaque<Full>(D, S, p);
+  return normalOverTransparent<Full>(D, S, p);
 }
 
 // A row of Op(&dst[i], src[i], opacity), Op a Normal source-over.
@@ -192,16 +179,26 @@ void normalOverRowAt(uint32_t* dst, const uint32_t* src, size_t n, uint32_t opac
   const V p = _mm512_set1_epi16(static_cast<short>(opacity));
   size_t i = 0;
   for (; i + kGroup <= n; i += kGroup) {
+    // A group is a cache line (of an aligned row): ask for both rows ahead,
+    // as the AVX2 rows do (a transparent source group does not even read
+    // the destination, which would stop the processor's own prefetching).
+    _mm_prefetch(reinterpret_cast<const char*>(src + i) + kPrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(dst + i) + kPrefetchAhead, _MM_HINT_T0);
     const V S = vLoad(src + i);
     const __mmask16 sLanes = alphaLanes(S);
-    if (sLanes == 0) {
-      // A transparent source changes nothing. The destination is not read
-      // here, so the processor's own prefetching of it stops: ask for what
-      // the next groups may need.
-      _mm_prefetch(reinterpret_cast<const char*>(dst + i) + 1024, _MM_HINT_T0);
-      continue;
+    if (sLanes == 0) continue;  // a transparent source changes nothing
+    const V D = vLoad(dst + i);
+    if constexpr (Full) {
+      // Every source lane opaque or transparent (the inside of a stroke and
+      // the empty space beside it): an opaque source replaces the pixel, a
+      // transparent one leaves it.
+      const __mmask16 sOpaque = opaqueLanes(S);
+      if (static_cast<__mmask16>(sOpaque | ~sLanes) == 0xFFFF) {
+        vStore(dst + i, _mm512_mask_mov_epi32(D, sOpaque, S));
+        continue;
+      }
     }
-    vStore(dst + i, normalOverGroup<Full>(vLoad(dst + i), S, p, sLanes));
+    vStore(dst + i, normalOverGroup<Full>(D, S, p));
   }
   for (; i < n; ++i) Op(dst + i, src[i], opacity);
 }
@@ -222,8 +219,7 @@ void normalOverFill(uint32_t* dst, uint32_t colour, size_t n, uint32_t opacity) 
   const V p = _mm512_set1_epi16(static_cast<short>(opacity));
   const V S = k32(colour);
   size_t i = 0;
-  const __mmask16 sLanes = alphaLanes(S);
-  for (; i + kGroup <= n; i += kGroup) vStore(dst + i, normalOverGroup<false>(vLoad(dst + i), S, p, sLanes));
+  for (; i + kGroup <= n; i += kGroup) vStore(dst + i, normalOverGroup<false>(vLoad(dst + i), S, p));
   for (; i < n; ++i) Op(dst + i, colour, opacity);
 }
 

@@ -632,8 +632,7 @@ inline VF fnmadd(VF a, VF b, VF c) { return _mm256_fnmadd_ps(a, b, c); }
 #include "core/blend_over_weight.h"
 
 // The AVX2 build (compiled with FMA, which the level requires): the per-pixel
-// weight m = 255*sa / den carried as two floats (blend_over_weight.h, shared
-// with the AVX-512 build), so that one fused x*mHi + x*mLo per channel gives
+// weight m = 255*sa / den carried as two floats (blend_over_weight.h), so that one fused x*mHi + x*mLo per channel gives
 // floor(m*x) exactly; each channel is then d + floor(m*(s - d)), its low byte
 // added bytewise to the destination. The result alpha is
 // trunc((den + 254.5) / 255) = ceil(den / 255). Where both alphas are 0 the

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/rect.h"
 
 namespace pg {
@@ -29,7 +33,14 @@ inline int32_t roundToInt32(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+#if defined(__SSE2__)
+  // The conversion rounds in the current mode as nearbyint does, and v fits:
+  // the same integer, inline (nearbyint is a library call in every pixel
+  // of the distortion filters' sampling).
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+#else
   return static_cast<int32_t>(std::nearbyint(v));
+#endif
 }
 
 // (a*b in 64 bits) >> 16, arithmetic.

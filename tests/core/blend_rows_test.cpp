@@ -117,8 +117,9 @@ TEST(BlendRows, EveryOperatorHasRowKernels) {
     EXPECT_NE(k.Fill, nullptr) << o.name;
   }
   {
-    // Each level the processor runs hands out its own Normal kernels; a level
-    // above those falls to the best it runs.
+    // Each build the processor runs hands out its own Normal kernels; the
+    // level that picks the faster build per family hands out one of the two
+    // beside it; a level above those falls to the best it runs.
     const int old = setRowKernelLevel(kRowKernelTopLevel);
     const int best = setRowKernelLevel(kRowKernelTopLevel + 1);
     EXPECT_EQ(setRowKernelLevel(0), best);
@@ -126,6 +127,13 @@ TEST(BlendRows, EveryOperatorHasRowKernels) {
     for (int level = 0; level <= best; ++level) {
       setRowKernelLevel(level);
       const RowOp32 row = rowKernels(&blendNormalOver).Row;
+      if (level == 2) {
+        // (Its label, which the benchmarks print, says which it chose.)
+        const bool saysWide = rowKernelLevelName().find("AVX-512") != std::string::npos;
+        setRowKernelLevel(saysWide ? 3 : 1);
+        EXPECT_EQ(rowKernels(&blendNormalOver).Row, row) << rowKernelLevelName();
+        continue;
+      }
       EXPECT_EQ(std::count(seen.begin(), seen.end(), row), 0) << "level " << level;
       seen.push_back(row);
     }

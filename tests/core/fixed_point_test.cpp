@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace pg {
 namespace {
@@ -41,6 +43,24 @@ TEST(FixedPoint, RoundingIsTiesToEven) {
   EXPECT_EQ(floatToFix(1.0f / 3.0f), 21845);
   EXPECT_EQ(floatToFix(0.5f / 65536.0f), 0);  // exactly half a unit: to the even neighbour
   EXPECT_EQ(floatToFix(1.5f / 65536.0f), 2);
+}
+
+// The inline conversion against the library rounding it stands for, over
+// the edges of the range, halves and seeded values of every size.
+TEST(FixedPoint, RoundingEqualsNearbyintOverSeededValues) {
+  const auto reference = [](double v) { return static_cast<int32_t>(std::nearbyint(v)); };
+  std::vector<double> values = {0.0,          -0.0,         0.5,           -0.5,          1.5,
+                                -1.5,         2147483646.5, 2147483646.4,  -2147483647.5, -2147483647.4,
+                                2147483646.9, -2147483647.9, 1e-300,       -1e-300,       4503599627370495.5 / 4e6};
+  std::mt19937_64 rng(65);
+  for (int i = 0; i < 200000; ++i) {
+    const int shift = static_cast<int>(rng() % 31);
+    const double magnitude = static_cast<double>(rng() >> 11) / static_cast<double>(uint64_t{1} << 53);
+    double v = magnitude * static_cast<double>(int64_t{1} << shift);
+    if (i % 4 == 0) v = std::floor(v) + 0.5;  // halves: ties to even
+    values.push_back(rng() % 2 ? v : -v);
+  }
+  for (double v : values) ASSERT_EQ(roundToInt32(v), reference(v)) << v;
 }
 
 TEST(FixedPoint, OutOfRangeResultsSaturateAndNaNGivesZero) {
