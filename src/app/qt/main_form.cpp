@@ -389,7 +389,7 @@ void TMainForm::handOverFile(const QString& absolutePath) {
   // hold up the instance that handed it over.
   QTimer::singleShot(0, this, [this, absolutePath] {
     if (openFile(absolutePath) == nullptr) return;
-    raise();
+    dock_->raiseMainWindow();
     activateWindow();
   });
 }

@@ -31,6 +31,7 @@
 #include "app/qt/jpeg_option_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "ui/qt/dock_float_manager.h"
 #include "app/qt/mru_menu.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
@@ -325,7 +326,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
     }
     if (openFile(path) == nullptr) showWarning(formatRes(66546, {std8(path)}));
   }
-  raise();
+  dock_->raiseMainWindow();
   activateWindow();
 }
 

@@ -16,6 +16,7 @@
 #include "app/command_usage.h"
 #include "app/qt/batch_run.h"
 #include "app/qt/main_form.h"
+#include "ui/qt/dock_float_manager.h"
 #include "app/qt/quit_signals.h"
 #include "app/qt/single_instance.h"
 #include "platform/debug_output.h"
@@ -92,10 +93,10 @@ bool loadLanguageModule(const std::string& programPath, CAppProfile& profile) {
   return false;
 }
 
-void bringToFront(QWidget* window) {
+void bringToFront(TMainForm* window) {
   if (!window) return;
   if (window->isMinimized()) window->showNormal();
-  window->raise();
+  window->dockManager().raiseMainWindow();
   window->activateWindow();
 }
 

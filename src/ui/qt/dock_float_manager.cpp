@@ -322,9 +322,15 @@ void TDockFloatManager::setHidden(bool hidden) {
     showAll();
 }
 
+void TDockFloatManager::raiseMainWindow() {
+  if (main_) main_->raise();
+  for (const auto& [id, form] : forms_)
+    if (form && form->isVisible()) form->raise();
+}
+
 void TDockFloatManager::mainWindowRestored() {
   showAll();
-  if (main_) main_->raise();
+  raiseMainWindow();
 }
 
 // ---- wheel ---------------------------------------------------------------------------

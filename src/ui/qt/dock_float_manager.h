@@ -67,6 +67,10 @@ class TDockFloatManager : public QObject, private IAppEventHandler {
   void hideAll();
   void showAll();
   void setHidden(bool hidden);
+  // Raises the main window with the shown forms above it. A window manager
+  // keeps tool windows over their owner; without one (kiosk and remote
+  // sessions) a raised main window would cover every panel.
+  void raiseMainWindow();
   bool hidden() const { return model_.hidden(); }
   // A wheel turn the main window got: to the panel under the pointer.
   [[nodiscard]] bool forwardWheel(QWheelEvent* event);
