@@ -7,7 +7,9 @@
 // them onto the opaque paper, does; over a few layers the merged picture
 // drifts from the one shown by several steps. Composed here in floating
 // point and rounded once, the merged layer shown over any paper stays within
-// two steps a channel of the layers shown one by one.
+// two steps a channel of the layers shown one by one. The canvas rounds each
+// mix down, by half a step on the mean: the merged colour takes the same off,
+// so that many layers do not add up to more.
 #include <cstdint>
 #include <vector>
 
@@ -29,8 +31,8 @@ bool composesAsNormalRun(const CLayerData& layer);
 
 // The layers, bottom first, composed over transparent white into the plane,
 // whose pixel (0, 0) lies at document point `origin`. Each layer's coverage
-// of a pixel is the canvas's (its opacity times the pixel's alpha, a byte);
-// the mix is exact until the one rounding. False when the working rows
+// of a pixel is the canvas's (its opacity times the pixel's alpha, a byte).
+// The same pixels on any number of threads. False when the working rows
 // cannot be had (memory); the plane is then as it was.
 [[nodiscard]] bool composeNormalRun(TMTC& plane, const std::vector<SRunLayer>& layers, TPoint origin);
 

@@ -13,6 +13,7 @@
 #include "core/blend_modes.h"
 #include "core/blend_rows.h"
 #include "core/block_image.h"
+#include "core/parallel.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
@@ -165,6 +166,28 @@ TEST_P(MergePicture, AnyRunOfNormalLayersMergesWithinTwoSteps) {
           k.merge);
     }
   }
+}
+
+// The run is composed band by band on every core: the merged layer is the
+// same on one thread and on several.
+TEST_P(MergePicture, TheMergedLayerIsTheSameOnAnyNumberOfThreads) {
+  std::vector<std::string> merged;
+  for (const int workers : {1, 3, 8}) {
+    const int old = setParallelWorkers(workers);
+    ReplayFixture f(48, 200);
+    TPaper& d = *f.x.doc;
+    for (int32_t i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(CLayerOps(d).newLayer(f.x.flow.get(), i, true, "l", 0x60000000u * uint32_t(i % 3) + 0x305070u * uint32_t(i),
+                                        60 + 40 * i, lbmNormal, 200, 48, true));
+      f.tool.setColor(0x00C02040u + 0x101010u * uint32_t(i));
+      f.paint(ReplayFixture::line(float(3 * i), 5.0f, 40.0f, float(190 - 20 * i), 12));
+    }
+    ASSERT_TRUE(CLayerOps(d).mergeVisible(f.x.flow.get(), true, false, true));
+    merged.push_back(picture(d));
+    setParallelWorkers(old);
+  }
+  EXPECT_EQ(merged[1], merged[0]);
+  EXPECT_EQ(merged[2], merged[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, MergePicture, ::testing::Range(0, kRowKernelTopLevel + 1));
