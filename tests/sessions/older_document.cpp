@@ -35,6 +35,7 @@ class COlderWriter {
       case 4:
         if (n >= 5) return stroke(any);
         layers_.push_back(SOlderLayer{uint8_t(rng_.range(0, 3)), true});
+        current_ = int32_t(layers_.size()) - 1;
         add(256, {layers_.back().mode});
         break;
       case 5:
@@ -46,6 +47,7 @@ class COlderWriter {
       case 6:
         if (n >= 5) return stroke(any);
         layers_.push_back(layers_[size_t(current_)]);
+        current_ = int32_t(layers_.size()) - 1;
         add(259, {0});
         break;
       case 7: {
@@ -60,6 +62,8 @@ class COlderWriter {
       }
       case 8:
         if (any < 1) return stroke(any);
+        // The merged layer is made anew: shown, whatever the lower one was.
+        layers_[size_t(any) - 1].visible = true;
         layers_.erase(layers_.begin() + any);
         current_ = std::min(current_, int32_t(layers_.size()) - 1);
         add(261, {any});

@@ -209,7 +209,10 @@ bool CRandomSession::continueOlderDocument(CSessionRng& rng, int32_t width, int3
             host_.summaries.back().kind == ReplayEndKind::Normal && window_->isRecording();
   }
   if (!whole) {
-    // Every session needs its document.
+    // A window of its own, as the session would have had (every session
+    // needs its document).
+    window_ = std::make_unique<TDrawWindow>(shared_, &host_);
+    window_->resize(SSize{360, 300});
     if (!window_->newDocument("session", width, height, 72)) std::abort();
     window_->activate();
   }
