@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
 #include "canvas/draw_window.h"
 #include "canvas/replay_display.h"
@@ -192,6 +193,11 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   endPending_ = false;
   legacyPaused_ = false;
   (void)paper_->leaveOlderFormatMode();  // short of memory the document stays without undo
+  // The tool's settings were told of the older mode (full opacity, the plain
+  // RGB blend) when the window became active during the replay; the work that
+  // goes on is the standard mode's, and its first stroke is recorded with
+  // these settings before its begin would refresh them.
+  updatePlotCallbacks(paper_->plotState(), shared_.toolStroke(), paper_.get());
   CDocCompose(*paper_).updateThumbnails(false, -1);
   // A replay that broke off is no start to go on from: its document is not
   // what the recording gives.

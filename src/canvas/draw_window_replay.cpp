@@ -71,8 +71,12 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   replay_ = std::make_unique<CReplaySession>(*paper_, *flow_);
   // The tool window the main window installed shows the replayed brush.
   replay_->engine().setToolWindow(shared_.replayToolWindow);
+  // The image set-up is replayed here already, and it is a replay: a version
+  // 1.1 stream it holds paints as the older mode does in a replay.
+  replaying_ = true;
   const ReplayStart r = replay_->open(path);
   if (r != ReplayStart::Started) {
+    replaying_ = false;
     replay_.reset();
     // The window is left with no tool until another document comes.
     handlers_ = &nullToolHandlers();

@@ -4,6 +4,7 @@
 // as they were.
 #include "core/blend_arith.h"
 #include "core/blend_modes.h"
+#include "core/blend_rows.h"
 #include "core/block_image.h"
 #include "core/composite_core.h"
 #include "document/layer_blend.h"
@@ -16,16 +17,36 @@ namespace {
 constexpr uint32_t kMergeSkipTransparent = 0x10000;  // high bit 0: pixels under a transparent source stay
 constexpr uint32_t kMergeCopyAll = 0x20000;          // high bit 1: the result takes every attribute
 
+// The merged layer's opacity k folded into the alpha of its whole image
+// (a := P[a][k]), so that it can then be shown at 255. The whole image, not
+// only where the upper layer lies: the lower layer's pixels beside the upper
+// one, and all of them under an upper layer at opacity 0, are shown at k too.
+bool foldOpacity(CBlockVMTC& img, uint32_t k) {
+  if (k >= 255) return true;
+  return img.forEachTileRect(SRectXYWH{0, 0, img.width(), img.height()}, [&](STileRec& t, const SRectXYWH& piece) {
+    if (!t.committed()) {
+      mapAlphaRow(&t.uniform, 1, k);
+      return true;
+    }
+    constexpr int32_t edge = CBlockVMTC::kEdge;
+    uint32_t* row = img.tilePixels(t) + (piece.Y & (edge - 1)) * edge + (piece.X & (edge - 1));
+    for (int32_t y = 0; y < piece.Height; ++y, row += edge) mapAlphaRow(row, static_cast<size_t>(piece.Width), k);
+    return true;
+  });
+}
+
 // Blends the upper layer into the merged image. `srcOpacity` is the upper
-// layer's effective opacity, `k` the merged layer's opacity, which is folded
-// into its alpha first.
+// layer's effective opacity; the merged layer's opacity is folded into its
+// alpha first, and the result is shown at 255.
 bool blendInto(CLayerData& merged, const CLayerData& lower, const CLayerData& upper, uint32_t kind,
                bool skipTransparent, uint32_t srcOpacity) {
   const TPoint point{merged.offsetX - upper.offsetX, merged.offsetY - upper.offsetY};
   const SRectXYWH rect{0, 0, upper.imageWidth(), upper.imageHeight()};
-  const uint32_t k = merged.opacity;
   CBlockVMTC& img = *merged.image;
   img.clearCommitFailed();
+  if (!foldOpacity(img, merged.opacity)) return false;
+  // Folded: the blends map the alpha no further.
+  const uint32_t k = 255;
   if (kind == 0) {
     const PixelOp32 op = mergeOperator(layerOverOp(upper.blendMode), lower.blendMode, upper.blendMode);
     if (!op) return false;

@@ -16,6 +16,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/layer_ops.h"
+#include "document/layer_run_compose.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -458,8 +459,23 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
   // opacity asked for, the layer's own kept.
   SComposeSettings s = CDocCompose(doc_).composeSettings();
   s.canvasColor = canvas;
-  fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
-  for (int32_t k = 0; k < count; ++k) {
+  // A transparent run of Normal layers is composed above a byte's precision
+  // and rounded once, so that any number of them keeps the picture shown.
+  std::vector<SRunLayer> run;
+  bool normalRun = !canvas;
+  for (int32_t k = 0; k < count && normalRun; ++k) {
+    CLayerData& l = *doc_.layers()->getLayer(first + k);
+    const uint32_t opacity = l.visible ? opacityOf(l) : 0u;
+    if (opacity == 0) continue;
+    normalRun = composesAsNormalRun(l);
+    run.push_back(SRunLayer{&l, opacity & 0xFFu});
+  }
+  if (normalRun && !composeNormalRun(plane, run, TPoint{u.Left, u.Top})) {
+    doc_.showOutOfMemoryMessage();
+    return nullptr;
+  }
+  if (!normalRun) fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
+  for (int32_t k = 0; k < count && !normalRun; ++k) {
     CLayerData& l = *doc_.layers()->getLayer(first + k);
     const uint32_t opacity = opacityOf(l);
     if (!l.visible || opacity == 0) continue;

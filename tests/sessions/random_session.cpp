@@ -32,7 +32,9 @@
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
 #include "record/event_store.h"
+#include "io/legacy_document_fixture.h"
 #include "replay/replay_fixture.h"
+#include "sessions/older_document.h"
 
 namespace pg::test {
 
@@ -57,7 +59,8 @@ const char* sessionOpName(SessionOp op) {
   static const char* const names[] = {"tablet stroke", "mouse stroke", "gradient tool", "selection tool",
                                       "fill tool",     "seed tool",    "layer move tool", "menu command",
                                       "layer command", "transform",    "filter",          "undo",
-                                      "redo",          "selection switch", "edit command"};
+                                      "redo",          "selection switch", "edit command",
+                                      "merge command"};
   static_assert(std::size(names) == size_t(SessionOp::Count));
   return names[size_t(op)];
 }
@@ -158,7 +161,8 @@ int32_t currentMask(TPaper& p) { return p.masks() ? p.masks()->current() : -1; }
 }  // namespace
 
 CRandomSession::CRandomSession(uint64_t seed, int32_t width, int32_t height)
-    : seed_(seed), rng_(seed), penKinds_(seed ^ 0x9E4B1D5Eull) {
+    : seed_(seed), rng_(seed), penKinds_(seed ^ 0x9E4B1D5Eull), extra_(seed ^ 0x3E46F0ull) {
+  mergeHeavy_ = extra_.range(0, 2) == 0;
   shared_.useDocumentSeedFill();
   shared_.usePenRender(render_);
   shared_.docServices.gradients = &gradients_;
@@ -167,6 +171,10 @@ CRandomSession::CRandomSession(uint64_t seed, int32_t width, int32_t height)
   if (!window_->newDocument("session", width, height, 72)) std::abort();  // every session needs its document
   window_->activate();
   window_->paintPending();
+  // Drawn apart from rng_, so that the sessions that start from a new
+  // document stay what they were.
+  CSessionRng older(seed ^ 0x01DE4D0Cull);
+  if (older.range(0, 6) == 0) olderStart_ = continueOlderDocument(older, width, height);
   // A screen tone for the tone switch of strokes and fills.
   TChannel pattern;
   if (pattern.Resize(8, 8)) {
@@ -175,7 +183,7 @@ CRandomSession::CRandomSession(uint64_t seed, int32_t width, int32_t height)
     if (shared_.toolTones().addTone(pattern, 100, false, 1, 2) == 0) (void)shared_.toolTones().setCurrentIndex(0);
   }
   SSessionStep first;
-  first.what = "new document";
+  first.what = olderStart_ ? "older document" : "new document";
   first.applied = true;
   first.eventsAfter = eventsNow();
   first.pictureAfter = sessionFingerprint(doc());
@@ -183,6 +191,103 @@ CRandomSession::CRandomSession(uint64_t seed, int32_t width, int32_t height)
 }
 
 CRandomSession::~CRandomSession() = default;
+
+bool CRandomSession::continueOlderDocument(CSessionRng& rng, int32_t width, int32_t height) {
+  const SOlderRecording recording = randomOlderRecording(rng, width, height);
+  LegacyDocLayerData layer;
+  layer.pixels.assign(size_t(width) * size_t(height), 0xFFFFFFu);
+  const std::string path = files_.file("older.lgb");
+  bool whole = !recording.bytes.empty() &&
+               saveLegacyDocument(path, writeLegacyDocument(legacyHeader(width, height), {layer}, recording.bytes));
+  // Event > Open, the window active while it plays, as a window just opened is.
+  uint32_t now = 1000;
+  whole = whole && window_->openLegacyDocumentEvents(path, now);
+  if (whole) {
+    window_->activate();
+    for (int guard = 0; guard < 1000000 && window_->isReplaying(); ++guard) (void)window_->replayStep(now += 8);
+    whole = !window_->isReplaying() && !host_.summaries.empty() &&
+            host_.summaries.back().kind == ReplayEndKind::Normal && window_->isRecording();
+  }
+  if (!whole) {
+    // A window of its own, as the session would have had (every session
+    // needs its document).
+    window_ = std::make_unique<TDrawWindow>(shared_, &host_);
+    window_->resize(SSize{360, 300});
+    if (!window_->newDocument("session", width, height, 72)) std::abort();
+    window_->activate();
+  }
+  window_->paintPending();
+  olderWhat_ = whole ? recording.what : "older document refused: " + recording.what;
+  return whole;
+}
+
+namespace {
+
+// The picture shown, every pixel.
+std::vector<uint32_t> shownPicture(TPaper& doc) {
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < doc.composite().Height; ++y)
+    for (int32_t x = 0; x < doc.composite().Width; ++x) out.push_back(doc.composite().getPixel(x, y));
+  return out;
+}
+
+bool plainNormal(const CLayerData& l) { return l.blendMode == lbmNormal && !l.dissolve; }
+
+}  // namespace
+
+bool CRandomSession::checkedMerge(const char* name, int32_t first, int32_t count, bool hiddenLeftOut,
+                                  const std::function<bool()>& merge) {
+  TPaper& p = doc();
+  // Checked when the run's shown layers are Normal without dissolve: the
+  // merged layer is then Normal too. The picture compared is the one the
+  // layers up to the run show (the layers above it, whose modes may weigh
+  // a difference up, are left out of both).
+  bool checked = first >= 0 && count >= 1 && first + count <= p.layerCount();
+  for (int32_t i = first; checked && i < first + count; ++i) {
+    const CLayerData& l = *p.getLayer(i);
+    if (!l.visible && !hiddenLeftOut) checked = false;
+    if (l.visible && !plainNormal(l)) checked = false;
+  }
+  // The picture of the layers below `from`, the others hidden for the time.
+  const auto shownBelow = [&p](int32_t from) {
+    std::vector<bool> shown;
+    for (int32_t i = from; i < p.layerCount(); ++i) {
+      shown.push_back(p.getLayer(i)->visible);
+      p.getLayer(i)->visible = false;
+    }
+    std::vector<uint32_t> picture = shownPicture(p);
+    for (int32_t i = from; i < p.layerCount(); ++i) p.getLayer(i)->visible = shown[size_t(i - from)];
+    return picture;
+  };
+  const std::vector<uint32_t> before = checked ? shownBelow(first + count) : std::vector<uint32_t>{};
+  const SSize size{p.width(), p.height()};
+  const int32_t layersBefore = p.layerCount();
+  const bool applied = merge();
+  if (!applied || !checked || SSize{p.width(), p.height()} != size) return applied;
+  ++checkedMerges_;
+  // The run became one layer at its bottom; the layers it left behind (the
+  // hidden ones a merge of the visible layers keeps) are hidden.
+  const int32_t above = first + 1 + (p.layerCount() - (layersBefore - count + 1));
+  const std::vector<uint32_t> after = shownBelow(std::min(above, p.layerCount()));
+  int32_t largest = 0, pixels = 0;
+  size_t at = 0;
+  for (size_t k = 0; k < before.size() && k < after.size(); ++k) {
+    int32_t off = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      off = std::max(off, std::abs(int32_t(before[k] >> shift & 0xFF) - int32_t(after[k] >> shift & 0xFF)));
+    if (off > 2) ++pixels;
+    if (off > largest) largest = off, at = k;
+  }
+  if (largest > 2) {
+    std::ostringstream o;
+    o << "seed " << seed_ << ", operation #" << steps_.size() << " '" << name << "' changed the picture by up to "
+      << largest << " (" << pixels << " pixels; at " << at % size_t(size.W) << "," << at / size_t(size.W) << std::hex
+      << " " << before[at] << " then " << after[at] << ")";
+    mergeFaults_.push_back(o.str());
+  }
+  return applied;
+}
 
 uint32_t CRandomSession::eventsNow() {
   const CEventMngr* store = documentEventStore(doc());
@@ -202,6 +307,10 @@ void CRandomSession::run(int32_t n) {
     const uint32_t eventsBefore = eventsNow();
     const bool selectionBefore = doc().selectionEnabled();
     SessionOp op = SessionOp::Count;
+    if (mergeHeavy_ && extra_.chance(0.08f)) {
+      op = SessionOp::MergeCommand;
+      what = mergeCommand(applied);
+    }
     for (int guard = 0; guard < 50 && what.empty(); ++guard) {
       int32_t pick = rng_.range(0, total - 1);
       size_t k = 0;
@@ -252,6 +361,7 @@ std::string CRandomSession::perform(SessionOp op, bool& applied) {
     case SessionOp::Redo: applied = window_->redo(); return "redo";
     case SessionOp::SelectionSwitch: return selectionSwitch(applied);
     case SessionOp::EditCommand: return editCommand(applied);
+    case SessionOp::MergeCommand: return mergeCommand(applied);
     case SessionOp::Count: break;
   }
   return {};
@@ -512,9 +622,11 @@ std::string CRandomSession::menuCommand(bool& applied) {
   TFlowImage& f = window_->flow();
   const int32_t layer = p.currentLayerIndex();
   const int32_t mask = currentMask(p);
+  // `merge`: 1 merges down, 2 merges the visible layers (checkedMerge).
   struct SRow {
     const char* name;
     bool (*run)(TPaper&, TFlowImage&, int32_t layer, int32_t mask);
+    int merge = 0;
   };
   static constexpr SRow rows[] = {
       {"ActImgFlipH", [](TPaper& p, TFlowImage& f, int32_t, int32_t) { return CImageTransform(p).transformAllInPlace(f, kUndoMirrorAll, true); }},
@@ -537,7 +649,8 @@ std::string CRandomSession::menuCommand(bool& applied) {
       {"ActLyrDel",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return p.layerCount() > 1 && CLayerOps(p).deleteLayerCmd(&f, l, true); }},
       {"ActLyrMergeD",
-       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(p).canMergeDown(l) && CLayerOps(p).mergeDown(&f, l, true); }},
+       [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CLayerOps(p).canMergeDown(l) && CLayerOps(p).mergeDown(&f, l, true); },
+       1},
       {"ActSelAll", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillAll(f, l, true); }},
       {"ActSelCancel", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskFillNone(f, l, true); }},
       {"ActSelInvert", [](TPaper& p, TFlowImage& f, int32_t l, int32_t) { return CMaskOps(p).maskInvert(f, l, true); }},
@@ -556,7 +669,8 @@ std::string CRandomSession::menuCommand(bool& applied) {
       {"ActLyrMergeV",
        [](TPaper& p, TFlowImage& f, int32_t, int32_t) {
          return CLayerOps(p).canMergeVisible(true, false) && CLayerOps(p).mergeVisible(&f, true, false, true);
-       }},
+       },
+       2},
       {"ActLyrSelDup",
        [](TPaper& p, TFlowImage& f, int32_t l, int32_t m) {
          return CLayerFill(p).canLayerFromSelection() && CLayerFill(p).newLayerFromSelection(f, l, 0, true, m, true);
@@ -581,9 +695,51 @@ std::string CRandomSession::menuCommand(bool& applied) {
   };
   const SRow& row = rows[rng_.range(0, int32_t(std::size(rows)) - 1)];
   if (!window_->canEdit(false, false, false)) return {};
-  applied = row.run(p, f, layer, mask);
+  const auto run = [&] { return row.run(p, f, layer, mask); };
+  if (row.merge == 1)
+    applied = checkedMerge(row.name, layer - 1, 2, false, run);
+  else if (row.merge == 2)
+    applied = checkedMerge(row.name, 0, p.layerCount(), true, run);
+  else
+    applied = run();
   if (applied) window_->documentLayoutChanged(true);
   return row.name;
+}
+
+std::string CRandomSession::mergeCommand(bool& applied) {
+  TPaper& p = doc();
+  TFlowImage& f = window_->flow();
+  const int32_t layer = p.currentLayerIndex();
+  if (!window_->canEdit(false, false, false)) return {};
+  CLayerOps ops(p);
+  const int32_t kind = extra_.range(0, 3);
+  switch (kind) {
+    case 0:
+      applied = checkedMerge("merge down", layer - 1, 2, false,
+                             [&] { return ops.canMergeDown(layer) && ops.mergeDown(&f, layer, true); });
+      break;
+    case 1:
+      applied = checkedMerge("merge visible", 0, p.layerCount(), true,
+                             [&] { return ops.canMergeVisible(true, false) && ops.mergeVisible(&f, true, false, true); });
+      break;
+    case 2: {
+      // Opaque over the bottom layer's neutral colour: over another paper
+      // the picture changes, as it should.
+      const auto merge = [&] { return ops.canMergeVisible(false, false) && ops.mergeVisible(&f, false, false, true); };
+      const bool whitePaper = (p.paperColor().pixel() & 0xFFFFFFu) == 0xFFFFFFu;
+      applied = whitePaper ? checkedMerge("merge visible opaque", 0, p.layerCount(), true, merge) : merge();
+      break;
+    }
+    default: {
+      const int32_t linked = p.layers()->linkGroupLength(layer);
+      applied = checkedMerge("merge link group", layer, linked + 1, true,
+                             [&] { return linked > 0 && ops.mergeLinkGroup(&f, layer, linked + 1, true); });
+      break;
+    }
+  }
+  if (applied) window_->documentLayoutChanged(true);
+  static const char* const names[] = {"merge down", "merge visible", "merge visible opaque", "merge link group"};
+  return names[kind];
 }
 
 std::string CRandomSession::layerCommand(bool& applied) {
@@ -594,22 +750,27 @@ std::string CRandomSession::layerCommand(bool& applied) {
   std::ostringstream o;
   switch (rng_.range(0, 10)) {
     case 0: {
-      const int32_t kind = rng_.range(0, 3);
+      int32_t kind = rng_.range(0, 3);
+      if (mergeHeavy_ && extra_.chance(0.5f)) kind = lbmNormal;
       applied = CLayerOps(p).newLayerCmd(&f, kind, true);
       o << "new layer kind " << kind;
       break;
     }
     case 1: {
       // Layer > New with its dialog's values.
-      const int32_t mode = rng_.range(0, int32_t(kLayerBlendModeCount) - 1);
+      int32_t mode = rng_.range(0, int32_t(kLayerBlendModeCount) - 1);
       const int32_t opacity = rng_.range(0, 255);
-      applied = CLayerOps(p).newLayer(&f, layer + 1, true, p.layers()->nextLayerName(), rng_.next() & 0xFFFFFFu, opacity, mode,
+      uint32_t colour = rng_.next() & 0xFFFFFFu;
+      if (mergeHeavy_ && extra_.chance(0.5f)) mode = lbmNormal;
+      if (mergeHeavy_) colour |= extra_.next() & 0xFF000000u;
+      applied = CLayerOps(p).newLayer(&f, layer + 1, true, p.layers()->nextLayerName(), colour, opacity, mode,
                            p.height(), p.width(), true);
       o << "new layer mode " << mode << " opacity " << opacity;
       break;
     }
     case 2: {
-      const int32_t opacity = rng_.range(0, 255);
+      int32_t opacity = rng_.range(0, 255);
+      if (mergeHeavy_ && extra_.chance(0.15f)) opacity = 0;
       applied = CLayerOps(p).setLayerOpacity(layer, opacity, true);
       o << "layer opacity " << opacity;
       break;

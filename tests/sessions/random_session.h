@@ -7,6 +7,7 @@
 // held after it and the picture the document showed, so that a replay can
 // be compared after each one.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "canvas/canvas_fixture.h"
 #include "canvas/draw_window.h"
 #include "document/paper_gradient.h"
+#include "test_support/temp_folder.h"
 
 namespace pg::test {
 
@@ -52,6 +54,7 @@ enum class SessionOp : uint8_t {
   Redo,
   SelectionSwitch,
   EditCommand,
+  MergeCommand,
   Count,
 };
 const char* sessionOpName(SessionOp op);
@@ -108,6 +111,15 @@ class CRandomSession {
   // The operations drawn that the document refused (no change).
   int32_t refused() const;
   uint64_t seed() const { return seed_; }
+  // Whether the session went on from a version 1.1 document.
+  bool olderStart() const { return olderStart_; }
+  // The version 1.1 recording a session went on from (or that was refused).
+  const std::string& olderWhat() const { return olderWhat_; }
+  // The merges that changed the picture shown by more than the rounding a
+  // merge may take (two steps a channel), each described for the report.
+  const std::vector<std::string>& mergeFaults() const { return mergeFaults_; }
+  // How many merges were checked against the picture shown before them.
+  int32_t checkedMerges() const { return checkedMerges_; }
 
  private:
   // One operation; answers what it did (empty: nothing was drawn, try again).
@@ -125,6 +137,14 @@ class CRandomSession {
   std::string filter(bool& applied);
   std::string selectionSwitch(bool& applied);
   std::string editCommand(bool& applied);
+  std::string mergeCommand(bool& applied);
+  // About one session in seven goes on from a random version 1.1 document,
+  // opened with Event > Open and played to its end; false when it did not
+  // play whole (the session then starts from a new document).
+  bool continueOlderDocument(CSessionRng& rng, int32_t width, int32_t height);
+  // A merge command run and checked against the picture shown before it
+  // when it merges Normal layers without dissolve under such layers only.
+  bool checkedMerge(const char* name, int32_t first, int32_t count, bool hiddenLeftOut, const std::function<bool()>& merge);
   // Random brush settings on the shared stroke settings.
   std::string randomBrush();
   // The nib of a pen-method brush: aspect, angle, hard edge and at times an
@@ -142,6 +162,12 @@ class CRandomSession {
   // Draws whether a brush is one of the pen-method kinds, apart from rng_
   // so that the other draws of a seed stay what they were.
   CSessionRng penKinds_;
+  // Draws of the merge-heavy sessions (about one in three), apart from rng_
+  // likewise: they add merge commands, and new layers that are Normal, of
+  // a colour of any alpha, and layer opacities of 0, more often, so that
+  // merges of Normal layers come often enough to be checked.
+  CSessionRng extra_;
+  bool mergeHeavy_ = false;
   CSessionGradientLink gradients_;
   // The main window's renderer, which gives documents their pen engine.
   CPenRender render_;
@@ -153,6 +179,11 @@ class CRandomSession {
   // selection on.
   std::vector<bool> undoMirror_;
   std::vector<bool> redoMirror_;
+  pg::testing::TempFolder files_;
+  bool olderStart_ = false;
+  std::string olderWhat_;
+  std::vector<std::string> mergeFaults_;
+  int32_t checkedMerges_ = 0;
 };
 
 }  // namespace pg::test

@@ -3,10 +3,15 @@
 // document as a ".kci" and read back, the replay in a document window, and
 // the batch render; and the ".kci" read back as a document is the one the
 // session showed last. A failure names the seed and the first operation after
-// which the replayed document differs from what the session showed.
+// which the replayed document differs from what the session showed. About
+// one session in seven goes on from a version 1.1 document opened with
+// Event > Open; every merge of Normal layers without dissolve is checked
+// against the picture shown before it.
 //
 // A few sessions run in every test run; PIGMORA_REPLAY_SESSIONS=N runs N
-// more (seeds from PIGMORA_REPLAY_SEED, default 1000, counting up).
+// more (seeds from PIGMORA_REPLAY_SEED, default 1000, counting up), at
+// the row kernel level PIGMORA_REPLAY_LEVEL and on PIGMORA_REPLAY_WORKERS
+// threads when those are given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +21,9 @@
 
 #include "app/batch_render.h"
 #include "app/document_files.h"
+#include "core/blend_rows.h"
 #include "core/bmp_file.h"
+#include "core/parallel.h"
 #include "core/streams.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
@@ -170,11 +177,24 @@ std::string checkBatchRender(CRandomSession& s, const std::string& path, const s
   return {};
 }
 
+// How many sessions went on from a version 1.1 document, and how many of
+// the ones drawn for it did not play whole (and began anew instead).
+struct SOlderTally {
+  int32_t continued = 0;
+  int32_t refused = 0;
+  int32_t merges = 0;  // merges checked against the picture shown
+};
+
 // Runs one session and every replay of it; answers what failed.
-std::string runSession(uint64_t seed, int32_t operations) {
+std::string runSession(uint64_t seed, int32_t operations, SOlderTally* tally = nullptr) {
   pg::testing::TempFolder dir;
   CRandomSession s(seed, kDocWidth, kDocHeight);
   s.run(operations);
+  if (tally != nullptr) {
+    tally->continued += s.olderStart() ? 1 : 0;
+    tally->refused += !s.olderStart() && !s.olderWhat().empty() ? 1 : 0;
+    tally->merges += s.checkedMerges();
+  }
   const std::string at = "seed " + std::to_string(seed) + ": ";
   // The session's last picture is still the document's.
   if (sessionFingerprint(s.doc()) != s.steps().back().pictureAfter) return at + "the session's log is stale";
@@ -197,8 +217,10 @@ std::string runSession(uint64_t seed, int32_t operations) {
   note(".kci read back", checkNativeFileDocument(s, kci));
   note("window", checkWindowReplay(s, kci));
   note("batch render", checkBatchRender(s, kci, dir.path().string()));
+  for (const std::string& fault : s.mergeFaults()) failures += at + "merge: " + fault + "\n";
   // PIGMORA_REPLAY_LOG=1 lists the operations of a failed session.
   if (!failures.empty() && std::getenv("PIGMORA_REPLAY_LOG") != nullptr) {
+    if (!s.olderWhat().empty()) failures += "  " + s.olderWhat() + "\n";
     for (size_t i = 0; i < s.steps().size(); ++i)
       failures += "  #" + std::to_string(i) + " " + s.steps()[i].what + (s.steps()[i].applied ? "" : " (refused)") +
                   " -> " + std::to_string(s.steps()[i].eventsAfter) + " events\n";
@@ -214,7 +236,8 @@ int32_t operationsFor(uint64_t seed) {
 TEST(RandomSessions, ReplayToTheSamePicturesEveryWay) {
   // Seed 2106 ends a pen stroke whose turned image nib painted past the
   // rectangle merged into the layer; a gradient later read those pixels.
-  // Seed 11 ends with linked layers, which the file must keep.
+  // Seed 11 ends with linked layers, which the file must keep. Seed 2 goes
+  // on from a version 1.1 document.
   for (uint64_t seed : {1u, 2u, 3u, 11u, 2106u}) {
     const std::string failure = runSession(seed, operationsFor(seed));
     EXPECT_TRUE(failure.empty()) << failure;
@@ -227,16 +250,32 @@ TEST(RandomSessions, ManySeedsOnRequest) {
   const char* base = std::getenv("PIGMORA_REPLAY_SEED");
   const uint64_t first = base != nullptr ? std::strtoull(base, nullptr, 10) : 1000u;
   const long n = std::strtol(count, nullptr, 10);
+  // PIGMORA_REPLAY_LEVEL=L runs them at row kernel level L (0 plain, the
+  // highest the best the machine has) and PIGMORA_REPLAY_WORKERS=W on W
+  // threads.
+  struct SRestore {
+    int level = -1, workers = -1;
+    ~SRestore() {
+      if (level >= 0) setRowKernelLevel(level);
+      if (workers >= 0) setParallelWorkers(workers);
+    }
+  } restore;
+  if (const char* level = std::getenv("PIGMORA_REPLAY_LEVEL")) restore.level = setRowKernelLevel(std::atoi(level));
+  if (const char* workers = std::getenv("PIGMORA_REPLAY_WORKERS"))
+    restore.workers = setParallelWorkers(std::atoi(workers));
   int32_t failed = 0;
+  SOlderTally older;
   for (long i = 0; i < n; ++i) {
     const uint64_t seed = first + uint64_t(i);
-    const std::string failure = runSession(seed, operationsFor(seed));
+    const std::string failure = runSession(seed, operationsFor(seed), &older);
     if (!failure.empty()) {
       ++failed;
       ADD_FAILURE() << failure;
     }
   }
-  std::printf("%d of %ld sessions diverged\n", failed, n);
+  std::printf("level %s: %d of %ld sessions diverged; %d went on from a version 1.1 document (%d more of those did not play whole); %d merges checked against the picture shown\n",
+              std::getenv("PIGMORA_REPLAY_LEVEL") ? std::getenv("PIGMORA_REPLAY_LEVEL") : "best", failed, n,
+              older.continued, older.refused, older.merges);
 }
 
 }  // namespace
