@@ -33,13 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)doc.setSize(nullptr, 3, 2);  // a small document: fails only without memory
   TEventPacket packet;
   const SLegacyImportResult r = importLegacyBytes(data, size, "fuzz.lgb", doc, packet);
-  const bool read = r.status == LegacyImport::Layers || r.status == LegacyImport::NoLayers ||
-                    r.status == LegacyImport::Broken;
+  const bool read = r.status == LegacyImport::Layers || r.status == LegacyImport::Broken;
+  SLegacyStreamInfo info;
   if (!read) {
     // Untouched, unless memory ran out while it was set up at the file's
-    // size: every caller discards that document.
+    // size: every caller discards that document. Only a file without
+    // layers keeps its recording, one that passed whole.
     if (r.status != LegacyImport::Unreadable) check(doc.width() == 3 && doc.height() == 2);
-    check(packet.size() == 0);
+    check(packet.size() == 0 || (r.status == LegacyImport::NoLayers &&
+                                 TEventPacket().adopt(packet.bytes().data(), packet.size(), info)));
     return 0;
   }
   check(doc.width() >= 1 && doc.width() <= 10000 && doc.height() >= 1 && doc.height() <= 10000);
@@ -50,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(l.image && l.image->width() >= doc.width() && l.image->height() >= doc.height());
   }
   if (r.eventsRefused) check(packet.size() == 0);
-  SLegacyStreamInfo info;
   if (packet.size() > 0) check(TEventPacket().adopt(packet.bytes().data(), packet.size(), info));
   return 0;
 }

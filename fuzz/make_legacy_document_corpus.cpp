@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
 
   // Large documents that stay cheap to read: layers of the largest width
   // and of the largest height at a small area; one of the largest size whose
-  // first layer's bytes cannot fill it; one whose second layer has no bytes.
+  // first layer's bytes cannot fill it; one whose second layer has no bytes;
+  // one that stores no layers.
   const std::vector<test::LegacyDocLayerData> wide = {{{0, 255, 1}, bands(10000, 4, 0x808080)},
                                                       {{5, 128, 1}, bands(10000, 4, 0x204060)}};
   save("large_wide.lgb", test::writeLegacyDocument(test::legacyHeader(10000, 4), wide, {}));
@@ -94,5 +95,9 @@ int main(int argc, char** argv) {
   Bytes secondEmpty = test::writeLegacyDocument(test::legacyHeader(10000, 4), wide, {});
   secondEmpty.resize(secondEmpty.size() / 2 + 12);
   save("large_second_layer_cut.lgb", secondEmpty);
+  // The largest size stated by a file that stores no layers, only a recording.
+  SLegacyDocHeader storedLargest = test::legacyHeader(10000, 10000);
+  storedLargest.storage = 1;
+  save("large_no_layers.lgb", test::writeLegacyDocument(storedLargest, {}, events.bytes()));
   return 0;
 }

@@ -99,7 +99,7 @@ bool open(TDrawWindow& window, const std::string& path) {
     case FileKind::LegacyDocument: {
       if (!window.newDocument("", 1, 1, 72)) return false;
       const LegacyImport status = window.openLegacyDocument(path).status;
-      return status == LegacyImport::Layers || status == LegacyImport::NoLayers || status == LegacyImport::Broken;
+      return status == LegacyImport::Layers || status == LegacyImport::Broken;
     }
     case FileKind::EventsV4:
     case FileKind::LegacyRecording: {

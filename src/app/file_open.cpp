@@ -96,9 +96,12 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
     case OpenRoute::LegacyDocument: {
       const SLegacyImportResult r = window.openLegacyDocument(path);
       // A broken file still gave what it could: the window keeps it.
-      out.ok = r.status == LegacyImport::Layers || r.status == LegacyImport::NoLayers ||
-               r.status == LegacyImport::Broken;
-      if (!r.message.empty()) out.warnings.push_back(r.message);
+      out.ok = r.status == LegacyImport::Layers || r.status == LegacyImport::Broken;
+      // A file that stores no layers fails as an open, with the reason.
+      if (r.status == LegacyImport::NoLayers)
+        out.warnings.push_back(formatRes(kResOpenFailed, {path, int64_t(1)}) + "\r" + r.message);
+      else if (!r.message.empty())
+        out.warnings.push_back(r.message);
       if (!out.ok && r.message.empty()) out.warnings.push_back(formatRes(kResOpenFailed, {path, int64_t(1)}));
       if (out.ok && r.eventsIgnored) out.warnings.push_back(resString(kResLegacyEventsIgnored));
       break;

@@ -43,8 +43,8 @@ SLegacyImportResult TDrawWindow::openLegacyDocument(const std::string& path) {
   auto doc = std::make_unique<TPaper>(this, services_);
   TEventPacket events;
   result = importLegacyDocument(path, *doc, events);
-  const bool read = result.status == LegacyImport::Layers || result.status == LegacyImport::NoLayers ||
-                    result.status == LegacyImport::Broken;
+  // A file without layers carries only a recording: it is no document.
+  const bool read = result.status == LegacyImport::Layers || result.status == LegacyImport::Broken;
   if (!read) return result;
   cancelPointer();
   if (!adoptDocument(std::move(doc))) {

@@ -100,6 +100,12 @@ uint64_t packingSettings() {
 
 uint64_t packedBound(uint64_t length) { return ZSTD_compressBound(size_t(length)); }
 
+uint64_t largestExpansion(uint64_t packedLength) {
+  constexpr uint64_t kLeastBlockBytes = 4;
+  constexpr uint64_t kLargestBlock = uint64_t{1} << 17;
+  return (packedLength / kLeastBlockBytes + 1) * kLargestBlock;
+}
+
 int64_t expandBlock(const void* source, uint64_t sourceLength, void* destination, uint64_t destinationLength) {
   if (!source || sourceLength == 0 || (!destination && destinationLength > 0)) return -1;
   // The frame states its unpacked length; refuse a block that claims more than

@@ -52,6 +52,11 @@ inline constexpr size_t kCompressWorkBytes = 16384;
 // The most bytes a packed block of length bytes can take (the capacity that
 // compressToMemory into a fixed buffer never lacks).
 [[nodiscard]] uint64_t packedBound(uint64_t length);
+// The most bytes a packed block of packedLength bytes can unpack to: every
+// block inside a frame takes at least a 3-byte head and one byte (a run of
+// one repeated byte) and gives at most 128 KiB. A length claimed beyond it
+// is refused before memory is taken for it.
+[[nodiscard]] uint64_t largestExpansion(uint64_t packedLength);
 // Unpacks a block into the destination, never writing past destinationLength.
 // Answers the unpacked byte count, or -1 when the block is corrupt, short,
 // empty, not a packed block, or unpacks to more than the destination holds.

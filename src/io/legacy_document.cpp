@@ -27,6 +27,7 @@ constexpr uint32_t kResUnknownFormat = 67800;
 constexpr uint32_t kResNotImplemented = 67801;
 constexpr uint32_t kResEventsBroken = 67802;
 constexpr uint32_t kResFileEndsEarly = 67803;
+constexpr uint32_t kResNoLayersStored = 67804;
 constexpr int32_t kMaxSide = 10000;
 constexpr uint8_t kRunLimit = 125;  // bytes below introduce a run
 constexpr uint64_t kLongestRun = kRunLimit - 1;
@@ -88,6 +89,16 @@ constexpr uint64_t kRunBytes = 4;  // the run byte and its pixel
       }
     }
   return true;
+}
+
+// The embedded recording of eventBytes at `at` into the packet; false (the
+// packet cleared) when it does not pass.
+[[nodiscard]] bool adoptEvents(const uint8_t* data, size_t size, size_t at, uint32_t eventBytes, TEventPacket& packet) {
+  if (eventBytes == 0) return true;
+  SLegacyStreamInfo info;
+  if (eventBytes <= size - at && packet.adopt(data + at, eventBytes, info)) return true;
+  packet.clear();
+  return false;
 }
 
 }  // namespace
@@ -154,59 +165,60 @@ SLegacyImportResult importLegacyBytes(const uint8_t* data, size_t size, const st
   if (h.width < 1 || h.width > kMaxSide || h.height < 1 || h.height > kMaxSide)
     return outcome(LegacyImport::BadSize, kResUnknownFormat);
 
-  SLegacyImportResult result = outcome(h.storage == 0 ? LegacyImport::Layers : LegacyImport::NoLayers);
+  size_t at = kLegacyDocHeaderBytes;
+  if (h.storage != 0) {
+    // The file holds no pixels, only its recording, which the replay draws
+    // from its own first record: the document is not set up at the stated
+    // size, which a header of a few bytes could make cost hundreds of
+    // megabytes for nothing the file holds.
+    SLegacyImportResult result = outcome(LegacyImport::NoLayers, kResNoLayersStored);
+    result.eventsRefused = !adoptEvents(data, size, at, h.eventBytes, packet);
+    return result;
+  }
+  SLegacyImportResult result = outcome(LegacyImport::Layers);
   auto layers = std::make_unique<CLayerMngr>(24);
   layers->setDocumentSize(h.width, h.height);
   layers->setThumbSource(&doc.services().toolWindowLink());
-  size_t at = kLegacyDocHeaderBytes;
   bool cut = false;
-  if (h.storage == 0) {
-    // One plane for every layer, as the format was written: a layer whose
-    // pixels end early keeps what the plane held. A layer whose bytes could
-    // not fill the image even in the longest runs does not carry its pixels:
-    // the first one refuses the file before the plane and the document are
-    // made at the stored size, a later one ends the layers there.
-    const uint64_t least = leastLegacyPixelBytes(h.width, h.height);
-    TMTC plane;
-    for (int32_t i = 0; i <= int32_t(h.lastLayer) && !cut; ++i) {
-      SLegacyDocLayer rec;
-      uint32_t length = 0;
-      CByteCursor c = CByteCursor::reading(data + at, size - at);
-      legacyDocLayerFields(c, rec);
-      c.field(length);
-      const size_t held = c.ok() ? std::min<size_t>(length, size - at - c.position()) : 0;
-      if (held < least) {
-        if (i == 0) return outcome(LegacyImport::BadSize, kResFileEndsEarly);
-        cut = true;
-        break;
-      }
-      if (i == 0) {
-        if (!plane.Resize(h.width, h.height)) return outcome(LegacyImport::Unreadable);
-        fill(plane, 0);
-      }
-      at += c.position();
-      cut = held < length;
-      (void)decodeLegacyPixels(data + at, held, plane);  // a short packet leaves the rest of the plane as filled above
-      at += held;
-      // A kind this program does not know is laid in the normal mode.
-      const int32_t mode = rec.kind < kBlendModeCount ? int32_t{rec.kind} : int32_t{lbmNormal};
-      const int32_t index = layers->insertLayer(i, h.width, h.height, mode, false, rec.opacity, rec.visible != 0);
-      CLayerData* layer = layers->getLayer(index);
-      if (layer == nullptr) return outcome(LegacyImport::Unreadable);
-      layers->setCurrent(index);
-      // The format stores no names: the layers are numbered from 1.
-      (void)layers->setDefaultName(index, 1);  // the index was just inserted
-      flipVertical(plane);
-      if (!placePlane(plane, *layer->image)) return outcome(LegacyImport::Unreadable);
-      if (rec.kind < 3) layer->setAlphaAll(255);
-      (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
+  // One plane for every layer, as the format was written: a layer whose
+  // pixels end early keeps what the plane held. A layer whose bytes could
+  // not fill the image even in the longest runs does not carry its pixels:
+  // the first one refuses the file before the plane and the document are
+  // made at the stored size, a later one ends the layers there.
+  const uint64_t least = leastLegacyPixelBytes(h.width, h.height);
+  TMTC plane;
+  for (int32_t i = 0; i <= int32_t(h.lastLayer) && !cut; ++i) {
+    SLegacyDocLayer rec;
+    uint32_t length = 0;
+    CByteCursor c = CByteCursor::reading(data + at, size - at);
+    legacyDocLayerFields(c, rec);
+    c.field(length);
+    const size_t held = c.ok() ? std::min<size_t>(length, size - at - c.position()) : 0;
+    if (held < least) {
+      if (i == 0) return outcome(LegacyImport::BadSize, kResFileEndsEarly);
+      cut = true;
+      break;
     }
-  }
-  if (layers->count() == 0) {
-    // Nothing could be read: the document keeps one white layer.
-    const int32_t index = layers->insertLayer(0, h.width, h.height, lbmNormal, false, 255, true);
-    (void)layers->setDefaultName(index, 1);  // a failed insert (-1) names nothing and is found below
-    if (CLayerData* layer = layers->getLayer(index)) (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
+    if (i == 0) {
+      if (!plane.Resize(h.width, h.height)) return outcome(LegacyImport::Unreadable);
+      fill(plane, 0);
+    }
+    at += c.position();
+    cut = held < length;
+    (void)decodeLegacyPixels(data + at, held, plane);  // a short packet leaves the rest of the plane as filled above
+    at += held;
+    // A kind this program does not know is laid in the normal mode.
+    const int32_t mode = rec.kind < kBlendModeCount ? int32_t{rec.kind} : int32_t{lbmNormal};
+    const int32_t index = layers->insertLayer(i, h.width, h.height, mode, false, rec.opacity, rec.visible != 0);
+    CLayerData* layer = layers->getLayer(index);
+    if (layer == nullptr) return outcome(LegacyImport::Unreadable);
+    layers->setCurrent(index);
+    // The format stores no names: the layers are numbered from 1.
+    (void)layers->setDefaultName(index, 1);  // the index was just inserted
+    flipVertical(plane);
+    if (!placePlane(plane, *layer->image)) return outcome(LegacyImport::Unreadable);
+    if (rec.kind < 3) layer->setAlphaAll(255);
+    (void)layer->updateThumbnail();  // a thumbnail that fails stays stale
   }
   layers->setCurrent(std::min<int32_t>(h.currentLayer, layers->lastIndex()));
   if (!install(doc, layers, h, name)) return outcome(LegacyImport::Unreadable);
@@ -217,13 +229,9 @@ SLegacyImportResult importLegacyBytes(const uint8_t* data, size_t size, const st
     packet.clear();
     return result;
   }
-  if (h.eventBytes != 0) {
-    SLegacyStreamInfo info;
-    if (h.eventBytes > size - at || !packet.adopt(data + at, h.eventBytes, info)) {
-      result.eventsRefused = true;
-      result.message = resString(kResEventsBroken);
-      packet.clear();
-    }
+  if (!adoptEvents(data, size, at, h.eventBytes, packet)) {
+    result.eventsRefused = true;
+    result.message = resString(kResEventsBroken);
   }
   return result;
 }

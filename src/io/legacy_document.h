@@ -64,7 +64,8 @@ inline constexpr uint32_t kResLegacyEventsIgnored = 68300;
 
 enum class LegacyImport : uint8_t {
   Layers,         // the layers were read
-  NoLayers,       // the file stores none: the document keeps its one layer
+  NoLayers,       // the file stores none, only its recording (kept in the packet); the document is
+                  // untouched: it does not open as a document
   UnknownFormat,  // not a version 1.1 document; the document is untouched
   FirstVariant,   // the first variant ("LGB "), which is not read
   BadSize,        // a size outside 1..10,000, or one the first layer's pixel bytes cannot fill; the

@@ -218,6 +218,12 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   }
   png_set_user_limits(png, w, h);
   png_set_chunk_malloc_max(png, 64u << 20);
+  // The chunks the picture does not use are passed over unread: libpng
+  // would otherwise take memory for each at the length it states and
+  // inflate the compressed ones (profiles, texts, palettes suggested).
+  static constexpr png_byte kUnused[] = "iCCP\0zTXt\0iTXt\0tEXt\0sPLT\0eXIf\0hIST\0bKGD\0sBIT\0tIME\0pCAL\0sCAL\0oFFs\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, static_cast<int>(sizeof kUnused / 5));
   SPngSource src{data, size, 0, 1};
   png_set_read_fn(png, &src, readFromMemory);
   png_set_read_user_transform_fn(png, countRow);

@@ -155,6 +155,9 @@ FileResult readThumbnailChunk(CStream& stream, SThumbnailDesc& desc, std::vector
     if (uint64_t{desc.raw} != uint64_t{desc.width} * desc.height * bpp || desc.stored < 1 ||
         desc.tail > desc.stored || uint64_t{desc.stored} + kDescRest > chunk.size)
       return kRcHeaderSize;
+    // A picture its stored bytes could never unpack to is no picture of the
+    // file: it is refused before its memory is taken and cleared.
+    if (uint64_t{desc.raw} > largestExpansion(desc.stored)) return kRcHeaderSize;
     if (int64_t{desc.stored} > stream.remaining()) return kRcShortRead;
     std::vector<uint8_t> stored(desc.stored);
     if (!stream.readExact(stored.data(), desc.stored)) return kRcShortRead;

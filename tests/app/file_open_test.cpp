@@ -12,13 +12,19 @@
 #include "core/block_image.h"
 #include "document/flow_image.h"
 #include "core/bmp_file.h"
+#include "core/mem_utils.h"
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
 #include "document/layer_ops.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
+#include "io/file_result_text.h"
+#include "io/legacy_document.h"
 #include "io/native_header.h"
+#include "platform/string_table.h"
+#include "io/legacy_document_fixture.h"
 #include "test_support/plane_pixels.h"
+#include "test_support/png_chunks.h"
 #include "test_support/temp_folder.h"
 
 namespace pg::test {
@@ -100,6 +106,76 @@ TEST(FileOpen, AWindowHoldsTheFileOrGivesTheWarningsToShow) {
   const CLayerData& layer = *f.doc().getLayer(0);
   EXPECT_EQ(layer.image->getPixel(4 + layer.offsetX, 2 + layer.offsetY), 0xFF102030u);
   EXPECT_FALSE(picture.IsAllocated());
+}
+
+// Files of under 100 bytes whose headers state 10,000 x 10,000 pixels: each
+// is refused with what is really wrong, and nothing near the stated size
+// (400 MB) is asked for on the way (the largest block the open takes is
+// watched).
+TEST(FileOpen, AFewBytesThatClaimALargePictureAreRefusedWithTheirReason) {
+  using pg::testing::appendPngChunk;
+  using pg::testing::pngHead;
+  const auto png = [](uint8_t depth, uint8_t colour, bool interlaced, const char* type, std::vector<uint8_t> data,
+                      bool end) {
+    std::vector<uint8_t> b = pngHead(10000, 10000, depth, colour, interlaced);
+    appendPngChunk(b, type, data);
+    if (end) appendPngChunk(b, "IEND", {});
+    return b;
+  };
+  // A zlib stream that starts a stored block of 65,535 bytes and ends after two.
+  const std::vector<uint8_t> endingStream = {0x78, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0, 0};
+  // A compressed text of a keyword and a stream that ends.
+  std::vector<uint8_t> text = {'a', 0, 0};
+  text.insert(text.end(), endingStream.begin(), endingStream.begin() + 9);
+  SLegacyDocHeader noLayers = legacyHeader(10000, 10000);
+  noLayers.storage = 1;
+  // An 8-bit RLE BMP whose few bytes end the picture at once.
+  std::vector<uint8_t> rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0, 0x10, 0x27, 0, 0,
+                              0x10, 0x27, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  const std::string shortRead = fileResultReason(kRcShortRead);
+  const std::string damaged = resString(kResReasonDamaged);
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty_data.png", png(8, 6, false, "IDAT", {}, true), damaged},
+      {"ending_stream.png", png(8, 6, false, "IDAT", endingStream, false), shortRead},
+      {"ending_stream_16_interlaced.png", png(16, 6, true, "IDAT", endingStream, false), shortRead},
+      {"text_only.png", png(16, 0, true, "zTXt", text, false), shortRead},
+      {"profile_only.png", png(8, 2, false, "iCCP", text, true), damaged},
+      {"rle.bmp", rle, shortRead},
+      {"no_layers.lgb", writeLegacyDocument(noLayers, {}, {}), resString(67804)},
+  };
+  pg::testing::TempFolder dir;
+  for (const Case& c : cases) {
+    ASSERT_LT(c.bytes.size(), 100u) << c.file;
+    const std::string path = dir.file(c.file);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    size_t largest = 0;
+    const AllocFailHook before = setAllocFailHook([&largest](size_t bytes) {
+      largest = std::max(largest, bytes);
+      return false;
+    });
+    std::string failure;
+    const OpenRoute route = openRouteOf(fileKindFromExt(path));
+    if (route == OpenRoute::Picture) {
+      const SPictureLoad load = loadPictureForOpen(path);
+      EXPECT_FALSE(load.picture) << c.file;
+      failure = load.failure;
+    } else {
+      CanvasFixture f(1, 1);
+      const SOpenOutcome o = fillWindowFromFile(*f.window, path, route, nullptr);
+      EXPECT_FALSE(o.ok) << c.file;
+      EXPECT_EQ(f.doc().width(), 1) << c.file;
+      for (const std::string& w : o.warnings) failure += w;
+    }
+    (void)setAllocFailHook(before);
+    EXPECT_NE(failure.find(path), std::string::npos) << c.file << ": " << failure;
+    EXPECT_NE(failure.find(c.reason), std::string::npos) << c.file << ": " << failure;
+    EXPECT_LT(largest, size_t{16} << 20) << c.file;
+  }
 }
 
 // The window makes the picture of a document it opens itself (the reader

@@ -80,6 +80,19 @@ TEST(BlockCompress, StreamReportsAFailingSink) {
   EXPECT_EQ(compressToStream(noise.data(), noise.size(), sink), 0u);
 }
 
+// The bound a reader holds a claimed length to is never below what the
+// most repetitive data really unpacks from, and stays far below what a
+// few bytes could claim.
+TEST(BlockCompress, LargestExpansionHoldsWhatBlocksReallyGive) {
+  for (size_t length : {size_t(1), size_t(200000), size_t(16) << 20}) {
+    const std::vector<uint8_t> uniform(length, 7);
+    std::vector<uint8_t> packed;
+    ASSERT_GT(compressToMemory(uniform.data(), uniform.size(), packed), 0u) << length;
+    EXPECT_GE(largestExpansion(packed.size()), length) << length;
+  }
+  EXPECT_LT(largestExpansion(60), uint64_t{4} << 20);
+}
+
 TEST(BlockCompress, ExpandRefusesCorruptShortAndOversizedInput) {
   std::vector<uint8_t> block = makeBlock(65536, 1);
   std::vector<uint8_t> packed;

@@ -13,6 +13,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "../test_support/plane_pixels.h"
+#include "../test_support/png_chunks.h"
 #include "../test_support/temp_folder.h"
 
 namespace pg {
@@ -303,30 +304,9 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
 // data runs on past the last row: the rows in stored deflate blocks that
 // never end, then a second IDAT that claims 100,000 bytes and is cut short.
 std::vector<uint8_t> pngRunningOn(uint32_t w, uint32_t h, bool interlaced) {
-  const auto crc = [](const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-      c ^= p[i];
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-  };
-  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const auto be32 = [&b](uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-  };
-  const auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-    be32(uint32_t(data.size()));
-    const size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    be32(crc(b.data() + start, b.size() - start));
-  };
-  std::vector<uint8_t> ihdr;
-  for (uint32_t v : {w, h})
-    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(uint8_t(v >> s));
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, uint8_t(interlaced ? 1 : 0)});
-  chunk("IHDR", ihdr);
+  std::vector<uint8_t> b = pg::testing::pngHead(w, h, 8, 6, interlaced);
+  const auto be32 = [&b](uint32_t v) { pg::testing::putBe32(b, v); };
+  const auto chunk = [&b](const char* type, const std::vector<uint8_t>& data) { pg::testing::appendPngChunk(b, type, data); };
   // Rows with filter 0, pass by pass for an interlaced image.
   struct Pass { uint32_t x0, y0, dx, dy; };
   const std::vector<Pass> passes = interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
@@ -395,12 +375,7 @@ TEST(ImageCodecs, PngPlaneGrowsOnlyWithTheRowsThatArrive) {
   std::vector<uint8_t> claimed(full.begin(), full.begin() + 33 + 8 + 20);
   const uint8_t size[8] = {0, 0, 0x27, 0x10, 0, 0, 0x27, 0x10};
   std::memcpy(claimed.data() + 16, size, 8);
-  uint32_t c = 0xFFFFFFFFu;  // the header's check value, over type and data
-  for (size_t i = 12; i < 29; ++i) {
-    c ^= claimed[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  c = ~c;
+  const uint32_t c = pg::testing::pngCrc(claimed.data() + 12, 17);  // the header's check value, over type and data
   for (int k = 0; k < 4; ++k) claimed[29 + size_t(k)] = uint8_t(c >> (24 - 8 * k));
   size_t largest = 0;
   const AllocFailHook before = setAllocFailHook([&largest](size_t bytes) {

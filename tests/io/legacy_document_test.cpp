@@ -152,6 +152,8 @@ TEST(LegacyDocument, FilesThatAreRefusedOrReadInPart) {
   };
   SLegacyDocHeader stored = legacyHeader(kW, kH);
   stored.storage = 1;
+  SLegacyDocHeader storedLargest = legacyHeader(10000, 10000);
+  storedLargest.storage = 1;
   std::vector<uint8_t> wrongMagic = writeLegacyDocument(legacyHeader(kW, kH), one, {});
   wrongMagic[3] = 'X';
   std::vector<uint8_t> firstVariant = wrongMagic;
@@ -187,7 +189,11 @@ TEST(LegacyDocument, FilesThatAreRefusedOrReadInPart) {
        LegacyImport::UnknownFormat, 67800, false, 0, false},
       {"a width beyond 10,000", huge, LegacyImport::BadSize, 67800, false, 0, false},
       {"a width of 0", empty, LegacyImport::BadSize, 67800, false, 0, false},
-      {"no layers stored", writeLegacyDocument(stored, one, recording()), LegacyImport::NoLayers, 0, true, 1, false},
+      // Only a recording: no document is set up, whatever size the header states.
+      {"no layers stored", writeLegacyDocument(stored, one, recording()), LegacyImport::NoLayers, 67804, false, 0,
+       false},
+      {"no layers stored, at 10,000 x 10,000", writeLegacyDocument(storedLargest, {}, recording()),
+       LegacyImport::NoLayers, 67804, false, 0, false},
       {"pixels cut short", cutPixels, LegacyImport::Broken, 67803, true, 1, false},
       {"a first layer whose bytes cannot fill the image", shortFirst, LegacyImport::BadSize, 67803, false, 0, false},
       {"a first layer record cut short", cutRecord, LegacyImport::BadSize, 67803, false, 0, false},

@@ -179,6 +179,16 @@ TEST(ThumbnailChunk, ReaderCodes) {
       {"data cut short", [](Bytes& b) { b.resize(60); }, kRcShortRead},
       {"damaged data", [](Bytes& b) { b[50] ^= 0x5A; }, kRcHeaderSize},
       {"wrong key", [](Bytes& b) { b[13] ^= 1; }, kRcHeaderSize},
+      // 400 MB claimed by an icon whose few stored bytes cannot unpack to it:
+      // refused before the picture's memory is taken.
+      {"an icon of 10,000 x 10,000 from a few bytes",
+       [](Bytes& b) {
+         putChunkU16(b.data() + 10, kPictureIcon);
+         putChunkU32(b.data() + 24, 10000);
+         putChunkU32(b.data() + 28, 10000);
+         putChunkU32(b.data() + 36, 10000u * 10000u * 4u);
+       },
+       kRcHeaderSize},
   };
   for (const Case& c : cases) {
     Bytes b = good;
