@@ -4,6 +4,7 @@
 // streams in one recording, and streams the form check or the cost screen
 // refuses. Build target make_replay_legacy_seeds; run it as
 //   build/fuzz/make_replay_legacy_seeds fuzz/corpus/replay_packets
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -96,6 +97,16 @@ int main(int argc, char** argv) {
   LegacyStream huge(10000, 10000);
   huge.canvas(514, 10000, 10000).record(529, {});
   save("too_many_canvas_pixels", packetOf(finished(huge)));
+  // Strokes whose cost is out of proportion to their bytes: lines across
+  // the largest canvas, and the widest pen zigzagging across it.
+  LegacyStream lines(10000, 10000);
+  for (int i = 0; i < 30; ++i) lines.line(0, 0, 0x102030, 256, {0, 0, 9999, 9999});
+  save("too_costly_lines", packetOf(finished(lines)));
+  std::vector<std::array<int16_t, 3>> path;
+  for (int16_t i = 0; i < 150; ++i) path.push_back({int16_t(i % 2 == 0 ? 0 : 9999), int16_t(i * 61), 1024});
+  LegacyStream zigzag(10000, 10000);
+  zigzag.stroke(0, 0, 0x102030, 200 * 256, path);
+  save("too_costly_zigzag", packetOf(finished(zigzag)));
   Bytes many;
   LegacyStream tiny(8, 8);
   const Bytes tinyPacket = packetOf(finished(tiny));

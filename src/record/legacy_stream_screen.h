@@ -12,6 +12,12 @@
 // (type 2, subcode 12) where the work went on from such a recording; many
 // of them in one recording are as suspect as many canvases in one stream,
 // so the screen keeps the counts of a whole recording as well.
+//
+// Strokes cost in proportion to the pixels they can touch (stroke_cost.h):
+// a line of 29 bytes across a large canvas costs as much as a canvas
+// record. A drawing hand puts many bytes of points into the pixels it
+// touches; a stream may spend a fixed sum of such pixels and more in
+// proportion to its length.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +32,10 @@ class TEventPacket;
 // within two seconds).
 inline constexpr uint32_t kMostLegacyCanvasRecords = 64;
 inline constexpr uint64_t kMostLegacyCanvasPixels = uint64_t{120} * 1000 * 1000;
+// Stroke pixels: a fixed sum per stream and per recording, and
+// kStrokePixelsPerByte for each byte of stream.
+inline constexpr uint64_t kMostLegacyStrokePixels = uint64_t{256} << 20;
+inline constexpr uint64_t kMostRecordingStrokePixels = uint64_t{320} << 20;
 // Per recording: streams, records on the whole canvas and their pixels.
 inline constexpr uint32_t kMostLegacyStreams = 16;
 inline constexpr uint32_t kMostRecordingCanvasRecords = 256;
@@ -36,6 +46,10 @@ inline constexpr uint64_t kMostRecordingCanvasPixels = uint64_t{140} * 1000 * 10
 struct SLegacyStreamCost {
   uint32_t canvasRecords = 0;
   uint64_t canvasPixels = 0;
+  // What its strokes and lines cost (in the unit above) and the bytes of the
+  // stream up to its end code.
+  uint64_t strokePixels = 0;
+  uint64_t bytes = 0;
 };
 
 // The cost of the records of a stream up to its end code (or the first
@@ -56,6 +70,8 @@ class CLegacyStreamScreen {
   uint32_t streams_ = 0;
   uint32_t canvasRecords_ = 0;
   uint64_t canvasPixels_ = 0;
+  uint64_t strokePixels_ = 0;
+  uint64_t bytes_ = 0;
 };
 
 }  // namespace pg
