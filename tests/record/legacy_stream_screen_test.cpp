@@ -28,7 +28,7 @@ TEST(LegacyStreamScreen, CountsTheRecordsOnTheWholeCanvasAndTheirPixels) {
   cases.push_back({"a canvas only", LegacyStream(640, 480), {1, 640 * 480}});
   cases.push_back({"a stroke and a fill are no canvas records",
                    std::move(LegacyStream(64, 48).stroke(0, 0, rgb, 512, {{1, 2, 1024}, {30, 20, 512}}).polygon(0, &rgb, {{0, 0}, {9, 0}, {0, 9}})),
-                   {1, 64 * 48, 30 * 8 * 16 + 37 * 26}});
+                   {1, 64 * 48, 30 * 8 * 16 + 37 * 26 + 4 * 64 * 48}});
   cases.push_back({"a resize, then a turn that swaps the sides",
                    std::move(LegacyStream(100, 10).canvas(514, 300, 20).record(516, {}).record(529, {})),
                    {4, 100 * 10 + 3 * 300 * 20}});
@@ -44,6 +44,13 @@ TEST(LegacyStreamScreen, CountsTheRecordsOnTheWholeCanvasAndTheirPixels) {
   cases.push_back({"the widest soft blur line from corner to corner of all coordinates, its rectangle held to the canvas",
                    std::move(LegacyStream(100, 50).line(4, 0, rgb, 0xFFFF, {-32768, -32768, 32767, 32767})),
                    {1, 100 * 50, uint64_t{65536} * 404 * 14 + 100 * 50 * 3}});
+  // A record on a whole layer costs its weight times the canvas; a
+  // rectangle fill the part of its rectangle on the canvas.
+  cases.push_back({"a layer turned in place and a rectangle fill partly off the canvas",
+                   std::move(LegacyStream(64, 48).record(288, {0}).record(295, {0, 0xF6, 0xFF, 5, 0, 30, 0, 100, 0})),
+                   {1, 64 * 48, 2 * 64 * 48 + 20 * 43}});
+  cases.push_back({"a rectangle fill of negative size", std::move(LegacyStream(64, 48).record(295, {0, 9, 0, 9, 0, 0xFB, 0xFF, 4, 0})),
+                   {1, 64 * 48, 0}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.stream.end();
@@ -51,7 +58,7 @@ TEST(LegacyStreamScreen, CountsTheRecordsOnTheWholeCanvasAndTheirPixels) {
     const SLegacyStreamCost cost = legacyStreamCost(c.stream.bytes().data(), c.stream.bytes().size());
     EXPECT_EQ(cost.canvasRecords, c.cost.canvasRecords);
     EXPECT_EQ(cost.canvasPixels, c.cost.canvasPixels);
-    EXPECT_EQ(cost.strokePixels, c.cost.strokePixels);
+    EXPECT_EQ(cost.paintPixels, c.cost.paintPixels);
     EXPECT_EQ(cost.bytes, c.stream.bytes().size());
   }
 }
@@ -72,10 +79,10 @@ TEST(LegacyStreamScreen, RefusesAStreamOrARecordingPastItsBoundsWithTheReason) {
        "more than 16 version 1.1 streams"},
       {"canvas records of a recording", std::vector<SLegacyStreamCost>(5, {60, 100}), 4, "more than 256 times"},
       {"canvas pixels of a recording", std::vector<SLegacyStreamCost>(3, {2, half}), 2, "more than 140000000"},
-      {"stroke pixels of a stream", {{1, 100, kMostLegacyStrokePixels + 1, 0}}, 0, "stroke pixels (at most 268435456)"},
-      {"stroke pixels the bytes of a stream allow", {{1, 100, kMostLegacyStrokePixels + kStrokePixelsPerByte, 1}}, 1, ""},
-      {"stroke pixels of a recording", std::vector<SLegacyStreamCost>(2, {1, 100, kMostLegacyStrokePixels, 0}), 1,
-       "more than 335544320 stroke pixels"},
+      {"pixels of painting of a stream", {{1, 100, kMostLegacyPaintPixels + 1, 0}}, 0, "pixels of painting (at most 268435456)"},
+      {"pixels of painting the bytes of a stream allow", {{1, 100, kMostLegacyPaintPixels + kStrokePixelsPerByte, 1}}, 1, ""},
+      {"pixels of painting of a recording", std::vector<SLegacyStreamCost>(2, {1, 100, kMostLegacyPaintPixels, 0}), 1,
+       "more than 335544320 pixels of painting"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,9 +119,9 @@ TEST(LegacyStreamScreen, AdoptRefusesAStreamPastTheBoundsOfOne) {
 }
 
 // Strokes of a few bytes whose dabs or rectangles cover far more pixels
-// than a hand puts into so few points are refused where the stream is
-// adopted; strokes a hand draws pass.
-TEST(LegacyStreamScreen, AdoptRefusesStrokesOfACostOutOfProportionToTheirBytes) {
+// than a hand puts into so few points, and records on whole layers over and
+// over, are refused where the stream is adopted; what a painter does passes.
+TEST(LegacyStreamScreen, AdoptRefusesPaintingOfACostOutOfProportionToItsBytes) {
   struct Case {
     const char* what;
     LegacyStream stream;
@@ -140,6 +147,13 @@ TEST(LegacyStreamScreen, AdoptRefusesStrokesOfACostOutOfProportionToTheirBytes) 
                    std::move(LegacyStream(4000, 3000).stroke(1, 0, rgb, 30 * 256, hand)), true});
   cases.push_back({"the widest pen zigzagging across the canvas",
                    std::move(LegacyStream(10000, 10000).stroke(0, 0, rgb, 200 * 256, zigzag(0, 9999, 150))), false});
+  const auto flips = [](int count) {
+    LegacyStream s(4000, 4000);
+    for (int i = 0; i < count; ++i) s.record(288, {0});
+    return s;
+  };
+  cases.push_back({"a layer flipped 8 times", flips(8), true});
+  cases.push_back({"a layer flipped 300 times in 900 bytes", flips(300), false});
   cases.push_back({"a thin pen zigzagging far off the canvas",
                    std::move(LegacyStream(2000, 2000).stroke(0, 0, rgb, 256, zigzag(-32768, 32767, 150))), false});
   for (Case& c : cases) {
@@ -150,7 +164,7 @@ TEST(LegacyStreamScreen, AdoptRefusesStrokesOfACostOutOfProportionToTheirBytes) 
     SLegacyStreamInfo info;
     EXPECT_EQ(packet.adopt(c.stream.bytes().data(), c.stream.bytes().size(), info), c.passes);
     const SLegacyStreamCost cost = legacyStreamCost(c.stream.bytes().data(), c.stream.bytes().size());
-    EXPECT_EQ(legacyStreamRefusal(cost).find("stroke pixels") != std::string::npos, !c.passes);
+    EXPECT_EQ(legacyStreamRefusal(cost).find("pixels of painting") != std::string::npos, !c.passes);
   }
 }
 
