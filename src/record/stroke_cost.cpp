@@ -19,19 +19,37 @@ constexpr std::array<uint64_t, 9> kStepWeight = {16, 20, 36, 4, 14, 16, 16, 16, 
 constexpr std::array<uint64_t, 9> kEndWeight = {1, 1, 1, 1, 3, 1, 1, 1, 1};
 constexpr double kWidestBrush = 200.0;
 
+// The dirty rectangle reaches the width and 2 pixels beyond each point.
+uint64_t acrossOf(double radius, double most) {
+  return 2 * (uint64_t(std::ceil(std::clamp(radius, 0.0, most))) + 2);
+}
+
 }  // namespace
 
 CStrokeCost::CStrokeCost(uint32_t kind, double width, uint64_t layerWidth, uint64_t layerHeight)
     : kind_(kind < kStepWeight.size() ? kind : 2),
-      // The dirty rectangle reaches the width and 2 pixels beyond each point.
-      across_(2 * (uint64_t(std::ceil(std::clamp(width, 0.0, kWidestBrush))) + 2)),
+      across_(acrossOf(width, kWidestBrush)),
+      stepCost_(across_ * kStepWeight[kind_]),
       layerWidth_(layerWidth),
       layerHeight_(layerHeight) {}
+
+void CStrokeCost::useEngineDabs(double radius, double interval, double every, double split) {
+  const auto clean = [](double v) { return std::isfinite(v) ? std::max(v, 0.0) : 0.0; };
+  radius = std::min(clean(radius), kMostEngineRadius);
+  across_ = std::max(across_, acrossOf(radius, kMostEngineRadius));
+  // A dab covers the square of its reach; the steps between dabs are free.
+  const uint64_t own = acrossOf(radius, kMostEngineRadius);
+  const double n = std::max(std::ceil(clean(interval)), 1.0);
+  const uint64_t spaced = uint64_t(double(own * own) / n);
+  const uint64_t small = acrossOf(std::min(clean(every), radius), kMostEngineRadius);
+  const uint64_t thin = acrossOf(std::min(clean(split), radius), kMostEngineRadius);
+  stepCost_ = std::max({spaced, small * small, 3 * thin * thin});
+}
 
 void CStrokeCost::point(double x, double y) {
   // A segment takes a step per pixel of its longer side and one more.
   if (any_) {
-    steps_ += uint64_t(std::floor(std::max(std::fabs(x - x_), std::fabs(y - y_)))) + 1;
+    stepPixels_ += (uint64_t(std::floor(std::max(std::fabs(x - x_), std::fabs(y - y_)))) + 1) * stepCost_;
   } else {
     left_ = right_ = x;
     top_ = bottom_ = y;
@@ -50,7 +68,7 @@ uint64_t CStrokeCost::pixels() const {
   // The rectangle's sides are held to the layer's: it merges no more.
   const uint64_t w = std::min(uint64_t(std::ceil(right_ - left_)) + across_, layerWidth_);
   const uint64_t h = std::min(uint64_t(std::ceil(bottom_ - top_)) + across_, layerHeight_);
-  return steps_ * across_ * kStepWeight[kind_] + w * h * kEndWeight[kind_];
+  return stepPixels_ + w * h * kEndWeight[kind_];
 }
 
 }  // namespace pg

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "brush/pen_render.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_settings.h"
 #include "core/limits.h"
@@ -78,6 +79,17 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
   std::array<uint8_t, kStrokeChunkPoints * SStrokePointBody::kSize> raw{};
   if (!read(raw.data(), uint32_t(count * SStrokePointBody::kSize))) return false;
   CByteCursor points = CByteCursor::reading(raw.data(), count * SStrokePointBody::kSize);
+  // The engine's dabs are its nib's, spaced by its parameters as they are
+  // now: state items between chunks may change them.
+  if (stroke_->drawMode >= kEngineMode) {
+    ensurePenEngine();
+    if (const CStrokeMngr* engine = penEngine()) {
+      const SStrokeParam param = engine->getParam();
+      const float radius = render_->getSize();
+      strokeCost_.useEngineDabs(radius, render_->scaleSize(param.getSpacing(), radius), param.dabEveryStep,
+                                param.splitStep);
+    }
+  }
   for (int32_t i = 0; i < count; ++i) {
     SStrokePointBody read;
     SStrokePointBody::fields(points, read);

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/little_endian.h"
+#include "brush/paint_param_records.h"
+#include "brush/pen_shape_param.h"
 #include "record/packet_catalogue.h"
+#include "record/state_packets.h"
 #include "replay_fixture.h"
 
 namespace pg {
@@ -32,21 +35,50 @@ StreamBuilder zigzag(int chunks) {
   return s.packet(kPktStrokeLast, 16, chunk);
 }
 
+// A pen-method stroke with the largest round nib (a radius of 200 pixels)
+// zigzagging across a 512-pixel image, its dabs spaced by a tenth of the
+// nib or, past the threshold `every`, falling on every step.
+StreamBuilder engineZigzag(int32_t every) {
+  StreamBuilder s = StreamBuilder().imageCreate(512, 512);
+  SPenShapeParam nib;
+  nib.init(200.0f);
+  std::vector<uint8_t> shape(kNibShapeBytes);
+  encodeNibShape(nib, false, shape.data());
+  s.packet(kPktState, kStateNibShape, shape);
+  SStrokeParam param;
+  param.spacing = 100;
+  param.dabEveryStep = every;
+  std::vector<uint8_t> stroke(kStrokeParamBytes);
+  encodeStrokeParam(param, stroke.data());
+  s.packet(kPktState, kStateStrokeParam, stroke).packet(kPktStrokeBeginPen, 0, {0, 0, 0, 0});
+  std::vector<uint8_t> chunk(16 * 12);
+  for (int i = 0; i < 16; ++i) {
+    writeF32(chunk.data() + i * 12, i % 2 ? 511.0f : 0.0f);
+    writeF32(chunk.data() + i * 12 + 4, float(i * 30));
+    writeF32(chunk.data() + i * 12 + 8, 1.0f);
+  }
+  return s.packet(kPktStrokeLast, 16, chunk);
+}
+
+// A pen-method stroke costs its nib on every step it dabs.
 TEST(ReplayStrokeCost, StopsAStrokeThatCostsMoreThanItsBytesAllow) {
   struct Case {
     const char* what;
-    int chunks;
+    StreamBuilder stream;
     bool plays;
   };
   const std::vector<Case> cases = {
-      {"63 crossings within the allowance", 4, true},
-      {"79 crossings past it", 5, false},
+      {"63 crossings within the allowance", zigzag(4), true},
+      {"79 crossings past it", zigzag(5), false},
+      {"the largest nib, dabs spaced by a tenth of it", engineZigzag(0), true},
+      {"the largest nib, a dab on every step", engineZigzag(1000), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawReplay r(zigzag(c.chunks));
+    RawReplay r(c.stream);
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    const ReplayStep step = r.engine->replayNext();
+    ReplayStep step = ReplayStep::EventDone;
+    for (int i = 0; i < 8 && step == ReplayStep::EventDone; ++i) step = r.engine->replayNext();
     EXPECT_EQ(step == ReplayStep::Error, !c.plays);
     if (!c.plays) {
       EXPECT_EQ(r.engine->lastError(), ReplayError::BadField);
