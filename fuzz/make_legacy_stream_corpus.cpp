@@ -2,6 +2,7 @@
 // given as the argument: streams written by the stream's own writer, and cut
 // and corrupted ones. Build target make_legacy_stream_corpus; run it as
 //   build/fuzz/make_legacy_stream_corpus fuzz/corpus/legacy_stream
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -64,5 +65,15 @@ int main(int argc, char** argv) {
   Bytes bigCount = work.bytes();
   bigCount[6 + 2 + 23] = 0xFF;  // the first stroke claims 255 + 2 points
   save("broken_point_count", bigCount);
+  // Strokes the cost screen refuses: lines across the largest canvas, and
+  // the widest pen zigzagging across it.
+  test::LegacyStream lines(10000, 10000);
+  for (int i = 0; i < 30; ++i) lines.line(0, 0, 0x102030, 256, {0, 0, 9999, 9999});
+  save("costly_lines", lines.end().bytes());
+  std::vector<std::array<int16_t, 3>> path;
+  for (int16_t i = 0; i < 150; ++i) path.push_back({int16_t(i % 2 == 0 ? 0 : 9999), int16_t(i * 61), 1024});
+  test::LegacyStream zigzag(10000, 10000);
+  zigzag.stroke(0, 0, 0x102030, 200 * 256, path);
+  save("costly_zigzag", zigzag.end().bytes());
   return 0;
 }

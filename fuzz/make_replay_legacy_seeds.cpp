@@ -4,6 +4,7 @@
 // streams in one recording, and streams the form check or the cost screen
 // refuses. Build target make_replay_legacy_seeds; run it as
 //   build/fuzz/make_replay_legacy_seeds fuzz/corpus/replay_packets
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -96,6 +97,20 @@ int main(int argc, char** argv) {
   LegacyStream huge(10000, 10000);
   huge.canvas(514, 10000, 10000).record(529, {});
   save("too_many_canvas_pixels", packetOf(finished(huge)));
+  // Painting whose cost is out of proportion to its bytes: lines across
+  // the largest canvas, the widest pen zigzagging across it, a layer
+  // flipped over and over.
+  LegacyStream lines(10000, 10000);
+  for (int i = 0; i < 30; ++i) lines.line(0, 0, 0x102030, 256, {0, 0, 9999, 9999});
+  save("too_costly_lines", packetOf(finished(lines)));
+  std::vector<std::array<int16_t, 3>> path;
+  for (int16_t i = 0; i < 150; ++i) path.push_back({int16_t(i % 2 == 0 ? 0 : 9999), int16_t(i * 61), 1024});
+  LegacyStream zigzag(10000, 10000);
+  zigzag.stroke(0, 0, 0x102030, 200 * 256, path);
+  save("too_costly_zigzag", packetOf(finished(zigzag)));
+  LegacyStream flips(4000, 4000);
+  for (int i = 0; i < 300; ++i) flips.record(288, {0});
+  save("too_costly_flips", packetOf(finished(flips)));
   Bytes many;
   LegacyStream tiny(8, 8);
   const Bytes tinyPacket = packetOf(finished(tiny));

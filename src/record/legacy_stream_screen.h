@@ -12,6 +12,14 @@
 // (type 2, subcode 12) where the work went on from such a recording; many
 // of them in one recording are as suspect as many canvases in one stream,
 // so the screen keeps the counts of a whole recording as well.
+//
+// Strokes cost in proportion to the pixels they can touch (stroke_cost.h):
+// a line of 29 bytes across a large canvas costs as much as a canvas
+// record, and so does a record of one byte that flips, fills or copies a
+// whole layer. Such pixels of painting are counted in one unit (a stroke
+// pixel); a stream may spend a fixed sum of them and more in proportion to
+// its length, as a painter's recording holds many bytes of strokes for each
+// layer it turns or fills.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +34,10 @@ class TEventPacket;
 // within two seconds).
 inline constexpr uint32_t kMostLegacyCanvasRecords = 64;
 inline constexpr uint64_t kMostLegacyCanvasPixels = uint64_t{120} * 1000 * 1000;
+// Pixels of painting: a fixed sum per stream and per recording, and
+// kStrokePixelsPerByte for each byte of stream.
+inline constexpr uint64_t kMostLegacyPaintPixels = uint64_t{256} << 20;
+inline constexpr uint64_t kMostRecordingPaintPixels = uint64_t{320} << 20;
 // Per recording: streams, records on the whole canvas and their pixels.
 inline constexpr uint32_t kMostLegacyStreams = 16;
 inline constexpr uint32_t kMostRecordingCanvasRecords = 256;
@@ -36,6 +48,10 @@ inline constexpr uint64_t kMostRecordingCanvasPixels = uint64_t{140} * 1000 * 10
 struct SLegacyStreamCost {
   uint32_t canvasRecords = 0;
   uint64_t canvasPixels = 0;
+  // What its strokes, fills and layer records cost (in the unit above) and
+  // the bytes of the stream up to its end code.
+  uint64_t paintPixels = 0;
+  uint64_t bytes = 0;
 };
 
 // The cost of the records of a stream up to its end code (or the first
@@ -56,6 +72,8 @@ class CLegacyStreamScreen {
   uint32_t streams_ = 0;
   uint32_t canvasRecords_ = 0;
   uint64_t canvasPixels_ = 0;
+  uint64_t paintPixels_ = 0;
+  uint64_t bytes_ = 0;
 };
 
 }  // namespace pg

@@ -30,15 +30,21 @@ class LegacyStream {
   // A stroke of kind 0..4 on a layer in a colour (0xRRGGBB) and a width, its
   // points (x, y, pressure x 1024), the first in the header.
   LegacyStream& stroke(uint16_t kind, uint8_t layer, uint32_t rgb, uint16_t width256,
-                       std::initializer_list<std::array<int16_t, 3>> points) {
-    std::vector<uint8_t> p = {layer, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 1};
-    for (const uint16_t v : {uint16_t(0), width256, uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256)}) u16(p, v);
-    const auto* it = points.begin();
+                       const std::vector<std::array<int16_t, 3>>& points) {
+    std::vector<uint8_t> p = header(layer, rgb, width256);
+    auto it = points.begin();
     for (int16_t v : *it) u16(p, uint16_t(v));
     u16(p, uint16_t(points.size() - 1));
     for (++it; it != points.end(); ++it)
       for (int16_t v : *it) u16(p, uint16_t(v));
     return record(kind, std::move(p));
+  }
+  // A straight line (305) of a stroke kind 0..4 from (x0, y0) to (x1, y1).
+  LegacyStream& line(uint16_t kind, uint8_t layer, uint32_t rgb, uint16_t width256, std::array<int16_t, 4> ends) {
+    std::vector<uint8_t> p = header(layer, rgb, width256);
+    u16(p, kind);
+    for (int16_t v : ends) u16(p, uint16_t(v));
+    return record(305, std::move(p));
   }
   // A polygon fill (297: the layer's neutral colour; 304: an RGB colour).
   LegacyStream& polygon(uint8_t layer, const uint32_t* rgb, std::initializer_list<std::pair<int16_t, int16_t>> points) {
@@ -62,6 +68,13 @@ class LegacyStream {
   static void u16(std::vector<uint8_t>& p, uint16_t v) {
     p.push_back(uint8_t(v));
     p.push_back(uint8_t(v >> 8));
+  }
+  // The stroke header: the layer, the colour, size by pressure, and the
+  // width among neutral values.
+  static std::vector<uint8_t> header(uint8_t layer, uint32_t rgb, uint16_t width256) {
+    std::vector<uint8_t> p = {layer, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 1};
+    for (const uint16_t v : {uint16_t(0), width256, uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256)}) u16(p, v);
+    return p;
   }
 
  private:
