@@ -33,19 +33,6 @@ CStrokeCost::CStrokeCost(uint32_t kind, double width, uint64_t layerWidth, uint6
       layerWidth_(layerWidth),
       layerHeight_(layerHeight) {}
 
-void CStrokeCost::useEngineDabs(double radius, double interval, double every, double split) {
-  const auto clean = [](double v) { return std::isfinite(v) ? std::max(v, 0.0) : 0.0; };
-  radius = std::min(clean(radius), kMostEngineRadius);
-  across_ = std::max(across_, acrossOf(radius, kMostEngineRadius));
-  // A dab covers the square of its reach; the steps between dabs are free.
-  const uint64_t own = acrossOf(radius, kMostEngineRadius);
-  const double n = std::max(std::ceil(clean(interval)), 1.0);
-  const uint64_t spaced = uint64_t(double(own * own) / n);
-  const uint64_t small = acrossOf(std::min(clean(every), radius), kMostEngineRadius);
-  const uint64_t thin = acrossOf(std::min(clean(split), radius), kMostEngineRadius);
-  stepCost_ = std::max({spaced, small * small, 3 * thin * thin});
-}
-
 void CStrokeCost::point(double x, double y) {
   // A segment takes a step per pixel of its longer side and one more.
   if (any_) {

@@ -149,7 +149,6 @@ ReplayStart CReplayEngine::startLoaded() {
   if (!createReplayObjects()) return ReplayStart::Failed;
   // Fresh replay state.
   legacyScreen_ = CLegacyStreamScreen();
-  strokePixelsSpent_ = 0;
   toneIds_.removeAll();
   nibIds_.removeAll();
   freeImageSlots();

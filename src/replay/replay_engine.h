@@ -27,7 +27,6 @@
 #include "record/event_store.h"
 #include "record/legacy_stream_screen.h"
 #include "record/packet_table.h"
-#include "record/stroke_cost.h"
 #include "replay/replay_types.h"
 
 namespace pg {
@@ -256,9 +255,6 @@ private:
   double strokePath_ = 0.0;
   std::array<float, 2> lastPoint_{};
   bool hasLastPoint_ = false;
-  // What the open stroke costs so far, and what the strokes before it cost.
-  CStrokeCost strokeCost_{0, 0.0, 0, 0};
-  uint64_t strokePixelsSpent_ = 0;
 };
 
 }  // namespace pg

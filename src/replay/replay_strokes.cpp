@@ -4,17 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <string>
 
-#include "brush/pen_render.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_settings.h"
 #include "core/limits.h"
 #include "core/rect.h"
 #include "document/doc_compose.h"
-#include "document/layer_data.h"
-#include "document/paper.h"
-#include "platform/debug_output.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
 #include "record/stroke_bodies.h"
@@ -30,12 +25,6 @@ constexpr float kPointReach = 3.0f * float(kMaxImageWidth);
 // costs the brush a step, also off the canvas, so a stroke that goes back
 // and forth across the whole reach costs far more than any drawn one.
 constexpr double kMostStrokePath = 1000.0 * (double(kMaxImageWidth) + double(kMaxImageHeight));
-// The stroke pixels a recording's strokes may spend whatever its length;
-// each byte of the stream before a stroke adds kStrokePixelsPerByte. A
-// recorder puts many bytes of points into the pixels a drawn stroke
-// touches; a stroke of a few bytes that crosses the largest canvas, over and
-// over, costs seconds each time.
-constexpr uint64_t kMostReplayStrokePixels = uint64_t{320} << 20;
 }  // namespace
 
 void CReplayEngine::switchSmoothingOff() {
@@ -62,10 +51,6 @@ bool CReplayEngine::replayStrokeBegin(uint8_t subcode, uint8_t drawMode) {
     return fail(ReplayError::UnknownPacket);
   }
   stroke_->setLayerIndex(currentLayerIndex());
-  const CLayerData* layer = doc_.getLayer(stroke_->layerIndex);
-  strokeCost_ = layer != nullptr ? CStrokeCost(stroke_->kind, stroke_->WIDTH, uint64_t(std::max(layer->imageWidth(), 0)),
-                                               uint64_t(std::max(layer->imageHeight(), 0)))
-                                 : CStrokeCost(stroke_->kind, stroke_->WIDTH, 0, 0);
   store_.setStateBits(kEvReplayStrokeOpen, true);
   const bool stepPoints = (store_.stateByte() & kEvStepPoints) != 0;
   uint8_t flags = uint8_t(store_.replayFlags() & ~(kRfStopAtPoints | kRfLastChunk));
@@ -79,17 +64,6 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
   std::array<uint8_t, kStrokeChunkPoints * SStrokePointBody::kSize> raw{};
   if (!read(raw.data(), uint32_t(count * SStrokePointBody::kSize))) return false;
   CByteCursor points = CByteCursor::reading(raw.data(), count * SStrokePointBody::kSize);
-  // The engine's dabs are its nib's, spaced by its parameters as they are
-  // now: state items between chunks may change them.
-  if (stroke_->drawMode >= kEngineMode) {
-    ensurePenEngine();
-    if (const CStrokeMngr* engine = penEngine()) {
-      const SStrokeParam param = engine->getParam();
-      const float radius = render_->getSize();
-      strokeCost_.useEngineDabs(radius, render_->scaleSize(param.getSpacing(), radius), param.dabEveryStep,
-                                param.splitStep);
-    }
-  }
   for (int32_t i = 0; i < count; ++i) {
     SStrokePointBody read;
     SStrokePointBody::fields(points, read);
@@ -108,15 +82,8 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
     }
     lastPoint_ = {point[0], point[1]};
     hasLastPoint_ = true;
-    strokeCost_.point(point[0], point[1]);
   }
   if (strokePath_ > kMostStrokePath) return fail(ReplayError::BadField);
-  if (const uint64_t most = strokeAllowance(kMostReplayStrokePixels, pos_);
-      strokePixelsSpent_ + strokeCost_.pixels() > most) {
-    debugOutput("replay: refused: the strokes of the recording's first " + std::to_string(pos_) + " bytes cost more than " +
-                std::to_string(most) + " stroke pixels");
-    return fail(ReplayError::BadField);
-  }
   pointsInChunk_ = count;
   pointsDone_ = 0;
   if ((store_.replayFlags() & kRfStopAtPoints) != 0) {
@@ -163,8 +130,6 @@ bool CReplayEngine::finishReplayStroke() {
   store_.setStateBits(kEvReplayStrokeOpen, false);
   const bool started = strokeStarted_;
   strokeStarted_ = false;
-  strokePixelsSpent_ += strokeCost_.pixels();
-  strokeCost_ = CStrokeCost(0, 0.0, 0, 0);
   if (!started) return true;
   SRectXYWH rect{};
   // An open stroke that does not end could not be stored in the layer
