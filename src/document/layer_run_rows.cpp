@@ -94,7 +94,7 @@ size_t roundRowSse2(const SRunRowSums& sums, uint32_t* out, size_t n) {
     const __m128d scale = _mm_div_pd(square, a);  // infinite where a is 0: replaced below
     const auto channel = [&](const double* s, int shift) {
       const __m128d v = nearestSse2(_mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(s + i), off), scale));
-      return _mm_slli_epi32(_mm_cvttpd_epi32(v), shift);
+      return _mm_sll_epi32(_mm_cvttpd_epi32(v), _mm_cvtsi32_si128(shift));
     };
     const __m128i alpha = _mm_cvttpd_epi32(a);
     const __m128i pixel = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(alpha, 24), channel(sums.r, 16)),
