@@ -34,6 +34,11 @@ bool composesAsNormalRun(const CLayerData& layer);
 // of a pixel is the canvas's (its opacity times the pixel's alpha, a byte).
 // The same pixels on any number of threads. False when the working rows
 // cannot be had (memory); the plane is then as it was.
+// Mixed a row at a time from the layers' tiles, in double lanes at the row
+// kernels' level (layer_run_rows.h).
 [[nodiscard]] bool composeNormalRun(TMTC& plane, const std::vector<SRunLayer>& layers, TPoint origin);
+// The same pixels a pixel at a time, each layer's band copied out of its
+// tiles first: the reference the fast path is held to.
+[[nodiscard]] bool composeNormalRunReference(TMTC& plane, const std::vector<SRunLayer>& layers, TPoint origin);
 
 }  // namespace pg
