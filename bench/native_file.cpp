@@ -73,7 +73,7 @@ double processCpuSeconds() {
 // all of them ("cpu_s"): a figure that grows with the threads is work lost
 // to their sharing, not compression.
 // What comes before each save (its time not counted).
-enum class BeforeSave { DropCache, Nothing, Stroke };
+enum class BeforeSave { DropCache, DropCacheAndStock, Nothing, Stroke };
 
 // One stroke on layer 10, each time in other colours: a diagonal band 24
 // pixels wide across 1200 pixels of the painted and the untouched area.
@@ -93,7 +93,8 @@ void saveNativeFile(benchmark::State& state, BeforeSave before) {
   uint32_t round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (before == BeforeSave::DropCache) doc.savedBlocks().reset();
+    if (before == BeforeSave::DropCache || before == BeforeSave::DropCacheAndStock) doc.savedBlocks().reset();
+    if (before == BeforeSave::DropCacheAndStock) releaseKeptSlabsBeyond(0);
     if (before == BeforeSave::Stroke) paintStroke(doc, ++round);
     const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
@@ -107,12 +108,19 @@ void saveNativeFile(benchmark::State& state, BeforeSave before) {
   state.counters["cpu_s"] = state.iterations() > 0 ? cpu / double(state.iterations()) : 0;
   // The memory the document keeps for its next save.
   state.counters["kept_MB"] = double(savedBlockBytes(doc)) / 1e6;
+  // And the memory of slabs let go that waits for the next save.
+  state.counters["stock_MB"] = double(keptSlabStockBytes()) / 1e6;
   std::filesystem::remove(path);
 }
 
 // Every run packed: the first save of a document.
 void BM_SaveNativeFile(benchmark::State& state) { saveNativeFile(state, BeforeSave::DropCache); }
 BENCHMARK(BM_SaveNativeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first save in a process: no memory let go by an earlier save to keep
+// the blocks in, every page of it fresh.
+void BM_SaveNativeFileFreshMemory(benchmark::State& state) { saveNativeFile(state, BeforeSave::DropCacheAndStock); }
+BENCHMARK(BM_SaveNativeFileFreshMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nothing changed since the last save: every block is the one kept.
 void BM_SaveNativeFileUnchanged(benchmark::State& state) { saveNativeFile(state, BeforeSave::Nothing); }

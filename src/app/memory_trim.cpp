@@ -6,6 +6,7 @@
 
 #include "core/block_pool.h"
 #include "core/mem_utils.h"
+#include "io/saved_block_cache.h"
 #include "record/event_store.h"
 
 namespace pg {
@@ -14,6 +15,7 @@ void releaseReusableMemory() {
   tilePool().releaseKeptBeyond(kReusableReserveBytes);
   releaseCachedSegments(size_t(kReusableReserveBytes));
   releaseKeptBlock();
+  releaseKeptSlabsBeyond(kReusableReserveBytes);
 #if defined(__GLIBC__)
   // Answers whether anything was given back; either way there is nothing
   // more to do.

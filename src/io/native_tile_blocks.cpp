@@ -239,34 +239,19 @@ SSavedBlockKey savedBlockKey(const STileBlockKind& kind, const STileRun& run, co
 // guard beside the key, read from the bytes that would be written.
 bool savedBlockFits(const SSavedBlock& block, const SSavedBlockKey& key) {
   STileBlockHead h;
-  if (!block.bytes || block.size < kTileBlockHeadBytes ||
-      !readRecord(block.bytes.get(), kTileBlockHeadBytes, h, tileBlockHeadFields))
+  if (block.bytes == nullptr || block.size < kTileBlockHeadBytes ||
+      !readRecord(block.bytes, kTileBlockHeadBytes, h, tileBlockHeadFields))
     return false;
   return h.tag == key.tag && uint64_t{h.size} + uint64_t(kChunkHeadBytes) == block.size && h.tileWidth == key.edge &&
          h.tileHeight == key.edge && h.encoding == kTileEncodingPacked && h.tiles == key.tiles && h.raw == key.rawBytes &&
          uint64_t{h.packed} + kTileBlockHeadBytes <= block.size;
 }
 
-// Makes the whole pages inside [p, p + bytes) present in one call: memory
-// fresh from the system would otherwise fault a page at a time as the block
-// is copied in, which on virtual machines costs more than the copy.
-void prefaultWithin(uint8_t* p, size_t bytes) {
-  constexpr uintptr_t kPage = CTilePool::kBlockBytes;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
-  if (end > begin) prefaultBlocks(reinterpret_cast<uint8_t*>(begin), size_t(end - begin));
-}
-
 // Moves a block just made into the cache when it has room, so that the next
 // save finds it (the buffer goes back to the stock at once).
 void keepMadeBlock(CSavedBlockCache& cache, const SSavedBlockKey& key, STileRun& run) {
-  auto saved = std::make_shared<SSavedBlock>();
-  saved->bytes.reset(new (std::nothrow) uint8_t[size_t(run.blockBytes)]);
-  if (!saved->bytes) return;
-  prefaultWithin(saved->bytes.get(), size_t(run.blockBytes));
-  std::memcpy(saved->bytes.get(), run.block.get(), size_t(run.blockBytes));
-  saved->size = run.blockBytes;
-  if (!cache.keep(key, saved)) return;
+  std::shared_ptr<const SSavedBlock> saved = cache.keepMade(key, run.block.get(), run.blockBytes);
+  if (!saved) return;
   run.saved = std::move(saved);
   run.block = PackedBytes();
 }
@@ -297,8 +282,8 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
       key = savedBlockKey(kind, run, source, rawBytes);
       std::shared_ptr<const SSavedBlock> found = cache->find(key);
       if (found && savedBlockFits(*found, key)) {
-        (void)cache->keep(key, found);  // not kept past the limit: the next save packs it again
-        run.saved = std::move(found);
+        // Not kept past the limit (the next save packs it again), but written.
+        run.saved = cache->keepFound(key, std::move(found));
         return;
       }
     }
@@ -339,8 +324,8 @@ class BlockWriter {
     if (run.failed) return kRcOutOfMemory;
     if (run.saved) {
       const SSavedBlock& b = *run.saved;
-      if (file_ != nullptr) return file_->writeHeld(b.bytes.get(), int64_t(b.size), run.saved) ? kRcOk : kRcShortWrite;
-      return stream_.writeExact(b.bytes.get(), int64_t(b.size)) ? kRcOk : kRcShortWrite;
+      if (file_ != nullptr) return file_->writeHeld(b.bytes, int64_t(b.size), run.saved) ? kRcOk : kRcShortWrite;
+      return stream_.writeExact(b.bytes, int64_t(b.size)) ? kRcOk : kRcShortWrite;
     }
     return stream_.writeExact(run.block.get(), int64_t(run.blockBytes)) ? kRcOk : kRcShortWrite;
   }

@@ -1,17 +1,140 @@
 #include "io/saved_block_cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "core/block_pool.h"
 #include "document/paper.h"
 
 namespace pg {
 
+namespace {
+
+// A save's first slab is small (a small document's blocks take little), each
+// next one as large as all before it, up to a few large pages.
+constexpr uint64_t kFirstSlabBytes = uint64_t{256} << 10;
+constexpr uint64_t kMaxSlabBytes = uint64_t{4} << 20;
+constexpr uint64_t kLargePageBytes = uint64_t{2} << 20;
+// Blocks start on a cache line.
+constexpr uint64_t kBlockAlign = 64;
+// The most memory of slabs let go that waits for the next ones: as much as
+// one document keeps by default.
+constexpr uint64_t kStockLimitBytes = CSavedBlockCache::kDefaultLimitBytes;
+
+// Large slabs let go, their pages still present, for the next ones: a save
+// that keeps every block of a large document would otherwise have the system
+// clear hundreds of megabytes of fresh pages, and the blocks a document lets
+// go are soon needed by its next full save or another document's.
+class SlabStock {
+ public:
+  // A slab of kMaxSlabBytes from the stock, or nullptr.
+  uint8_t* take() {
+    std::lock_guard<std::mutex> lk(m_);
+    if (free_.empty()) return nullptr;
+    uint8_t* const p = free_.back();
+    free_.pop_back();
+    return p;
+  }
+  // Takes a slab of kMaxSlabBytes while the stock has room, else unmaps it.
+  void give(uint8_t* p) {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (uint64_t(free_.size() + 1) * kMaxSlabBytes <= kStockLimitBytes) {
+        try {
+          free_.push_back(p);
+          return;
+        } catch (const std::bad_alloc&) {
+          // no room to note it: given back below
+        }
+      }
+    }
+    munmap(p, size_t(kMaxSlabBytes));
+  }
+  void releaseBeyond(uint64_t keepBytes) {
+    std::vector<uint8_t*> release;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      while (!free_.empty() && uint64_t(free_.size()) * kMaxSlabBytes > keepBytes) {
+        release.push_back(free_.back());
+        free_.pop_back();
+      }
+    }
+    for (uint8_t* p : release) munmap(p, size_t(kMaxSlabBytes));
+  }
+  uint64_t bytes() {
+    std::lock_guard<std::mutex> lk(m_);
+    return uint64_t(free_.size()) * kMaxSlabBytes;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<uint8_t*> free_;  // guarded by m_
+};
+
+// Made on first use and never destroyed: slabs are let go until the end.
+SlabStock& slabStock() {
+  static SlabStock* const stock = new SlabStock;
+  return *stock;
+}
+
+}  // namespace
+
+// A slab of kept blocks: memory of its own, given back (to the stock, for a
+// large one) when the last block in it goes.
+struct SKeptSlab {
+  uint8_t* base = nullptr;
+  uint64_t bytes = 0;
+  uint64_t used = 0;     // carved so far (guarded by the cache's lock)
+  uint64_t counted = 0;  // the save whose limit counts it (guarded by the cache's lock)
+  uint64_t live = 0;     // what its blocks kept by the last save take (set when it ended)
+
+  SKeptSlab() = default;
+  SKeptSlab(const SKeptSlab&) = delete;
+  SKeptSlab& operator=(const SKeptSlab&) = delete;
+  ~SKeptSlab() {
+    if (base == nullptr) return;
+    if (bytes == kMaxSlabBytes) {
+      slabStock().give(base);
+    } else {
+      munmap(base, size_t(bytes));
+    }
+  }
+};
+
+namespace {
+
+// A slab of the given bytes (a multiple of the page size), its pages
+// present: from the stock, or mapped and made present in one call; nullptr
+// when no memory could be had.
+std::shared_ptr<SKeptSlab> mapSlab(uint64_t bytes) {
+  if (bytes > SIZE_MAX) return nullptr;
+  auto slab = std::make_shared<SKeptSlab>();
+  if (bytes == kMaxSlabBytes) slab->base = slabStock().take();
+  if (slab->base == nullptr) {
+    slab->base = mapAlignedPages(size_t(bytes), bytes >= kLargePageBytes);
+    if (slab->base == nullptr) return nullptr;
+    prefaultBlocks(slab->base, size_t(bytes));
+  }
+  slab->bytes = bytes;
+  return slab;
+}
+
+}  // namespace
+
 void CSavedBlockCache::beginSave() {
   std::lock_guard<std::mutex> lk(m_);
   next_.clear();
-  nextBytes_ = 0;
+  nextBytes_ = newBytes_ = 0;
+  // Numbered across every cache: a slab's mark names one save of one cache.
+  static std::atomic<uint64_t> saves{0};
+  save_ = ++saves;
+  open_.reset();
   found_ = 0;
 }
 
@@ -22,40 +145,130 @@ std::shared_ptr<const SSavedBlock> CSavedBlockCache::find(const SSavedBlockKey& 
   return it->second;
 }
 
-bool CSavedBlockCache::keep(const SSavedBlockKey& key, std::shared_ptr<const SSavedBlock> block) {
-  if (!block) return false;
+uint8_t* CSavedBlockCache::carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab) {
+  if (size > kMaxSlabBytes) return nullptr;  // no block is this large
+  const uint64_t need = (size + kBlockAlign - 1) & ~(kBlockAlign - 1);
+  const auto carveOpen = [&]() -> uint8_t* {
+    if (!open_ || open_->bytes - open_->used < need) return nullptr;
+    uint8_t* const p = open_->base + open_->used;
+    open_->used += need;
+    slab = open_;
+    return p;
+  };
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (uint8_t* p = carveOpen()) return p;
+  }
+  // One thread maps the next slab while the others wait for it: threads
+  // mapping at once would each take a slab (and size the next ones by all).
+  std::lock_guard<std::mutex> mapping(mapM_);
+  uint64_t bytes = 0;
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (uint8_t* p = carveOpen()) return p;  // another thread mapped one meanwhile
+    bytes = std::clamp(newBytes_, kFirstSlabBytes, kMaxSlabBytes);
+    if (bytes > limit_ - std::min(limit_, nextBytes_)) return nullptr;
+    nextBytes_ += bytes;
+    newBytes_ += bytes;
+  }
+  std::shared_ptr<SKeptSlab> fresh = mapSlab(bytes);
+  std::lock_guard<std::mutex> lk(m_);
+  if (!fresh) {
+    nextBytes_ -= bytes;
+    newBytes_ -= bytes;
+    return nullptr;
+  }
+  fresh->counted = save_;
+  open_ = std::move(fresh);  // what room the last one has left goes unused
+  return carveOpen();
+}
+
+std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepCarved(const SSavedBlockKey& key,
+                                                               std::shared_ptr<const SSavedBlock> block) {
+  std::lock_guard<std::mutex> lk(m_);
+  // The same tiles twice: one block serves both (its room in the slab is left).
+  return next_.emplace(key, std::move(block)).first->second;
+}
+
+std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepMade(const SSavedBlockKey& key, const uint8_t* bytes,
+                                                              uint64_t size) {
+  if (bytes == nullptr || size == 0) return nullptr;
+  try {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (const auto it = next_.find(key); it != next_.end()) return it->second;
+    }
+    auto block = std::make_shared<SSavedBlock>();
+    uint8_t* const p = carve(size, block->slab);
+    if (p == nullptr) return nullptr;  // not kept: the next save packs those tiles again
+    // Copied before it is kept: from then on another thread may write it.
+    std::memcpy(p, bytes, size_t(size));
+    block->bytes = p;
+    block->size = size;
+    return keepCarved(key, std::move(block));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepFound(const SSavedBlockKey& key,
+                                                               std::shared_ptr<const SSavedBlock> found) {
+  if (!found || !found->slab) return found;
+  SKeptSlab& slab = *found->slab;
+  if (slab.live * 2 < slab.bytes) {
+    // Mostly holes: the block moves to this save's slabs and the old slab
+    // goes once its last block is written.
+    std::shared_ptr<const SSavedBlock> copy = keepMade(key, found->bytes, found->size);
+    return copy ? copy : found;
+  }
   try {
     std::lock_guard<std::mutex> lk(m_);
-    if (next_.count(key) != 0) return true;  // the same tiles twice: one block serves both
-    if (block->size > limit_ - std::min(limit_, nextBytes_)) return false;
-    next_.emplace(key, std::move(block));
-    nextBytes_ += next_.at(key)->size;
-    return true;
+    if (const auto it = next_.find(key); it != next_.end()) return it->second;
+    if (slab.counted != save_) {
+      if (slab.bytes > limit_ - std::min(limit_, nextBytes_)) return found;  // written, not kept
+      nextBytes_ += slab.bytes;
+      slab.counted = save_;
+    }
+    next_.emplace(key, found);
   } catch (const std::bad_alloc&) {
-    return false;  // not kept: the next save packs those tiles again
+    // not kept: the next save packs those tiles again
   }
+  return found;
+}
+
+uint64_t CSavedBlockCache::slabBytesOf(const Map& map) {
+  for (const auto& kept : map) kept.second->slab->live = 0;
+  uint64_t bytes = 0;
+  for (const auto& kept : map) {
+    SKeptSlab& slab = *kept.second->slab;
+    if (slab.live == 0) bytes += slab.bytes;  // every block has bytes: the slab is met first here
+    slab.live += kept.second->size;
+  }
+  return bytes;
 }
 
 void CSavedBlockCache::endSave(bool whole) {
   std::lock_guard<std::mutex> lk(m_);
+  open_.reset();
   if (whole) {
     last_ = std::move(next_);
-    lastBytes_ = nextBytes_;
+    lastBytes_ = slabBytesOf(last_);
   }
   next_ = Map();
-  nextBytes_ = 0;
+  nextBytes_ = newBytes_ = 0;
 }
 
 void CSavedBlockCache::clear() {
   std::lock_guard<std::mutex> lk(m_);
+  open_.reset();
   last_ = Map();
   next_ = Map();
-  lastBytes_ = nextBytes_ = 0;
+  lastBytes_ = nextBytes_ = newBytes_ = 0;
 }
 
 uint64_t CSavedBlockCache::bytes() const {
   std::lock_guard<std::mutex> lk(m_);
-  return lastBytes_ + nextBytes_;
+  return lastBytes_ + newBytes_;
 }
 
 CSavedBlockCache* savedBlockCacheOf(TPaper& doc) {
@@ -69,6 +282,10 @@ CSavedBlockCache* savedBlockCacheOf(TPaper& doc) {
   }
   return static_cast<CSavedBlockCache*>(slot.get());
 }
+
+uint64_t keptSlabStockBytes() { return slabStock().bytes(); }
+
+void releaseKeptSlabsBeyond(uint64_t keepBytes) { slabStock().releaseBeyond(keepBytes); }
 
 uint64_t savedBlockBytes(const TPaper& doc) {
   const auto* cache = static_cast<const CSavedBlockCache*>(doc.savedBlocks().get());

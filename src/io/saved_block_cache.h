@@ -11,11 +11,24 @@
 // byte for byte what a save that packs every run writes.
 //
 // A save looks blocks up (from every packing thread at once) in what the last
-// save kept and keeps, for the next one, the blocks it writes, found or made,
-// up to the limit in bytes; blocks the save did not write are let go when it
-// ends, so the memory held is at most the limit and about the packed tiles
-// of one file (during a save, the blocks of the last save that this one has
-// not met yet as well: at most twice the limit).
+// save kept and keeps, for the next one, the blocks it writes, found or made;
+// blocks the save did not write are let go when it ends.
+//
+// The blocks are carved one after another out of slabs of a few megabytes,
+// mapped so that the system can back them with large pages and made present
+// in one call each: a block of its own from the allocator cost a fault for
+// every fresh page and, on every core at once, the allocator growing and
+// shrinking its heaps. A slab is given back when the last block in it goes.
+// What counts against the limit is the slabs' memory, not the blocks': a
+// save keeps a block only while the slabs its kept blocks lie in (new ones,
+// and the last save's whose blocks it takes again) fit in the limit, so the
+// memory held after a save is at most the limit (during a save, with the
+// last save's slabs as well: at most twice the limit). A slab of the last
+// save that is less than half full of blocks still kept is not taken again
+// whole: the blocks found in it are copied into this save's slabs, so holes
+// left by edits do not pile up from save to save. Large slabs let go wait,
+// their pages present, for the next ones (up to the default limit in all,
+// process-wide: keptSlabStockBytes); releaseKeptSlabsBeyond gives them back.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,10 +56,14 @@ struct SSavedBlockKey {
   friend bool operator==(const SSavedBlockKey&, const SSavedBlockKey&) = default;
 };
 
-// A whole block as written: head, packed bytes, padding.
+struct SKeptSlab;
+
+// A whole block as written: head, packed bytes, padding; its bytes lie in
+// the slab it holds.
 struct SSavedBlock {
-  std::unique_ptr<uint8_t[]> bytes;
+  const uint8_t* bytes = nullptr;
   uint64_t size = 0;
+  std::shared_ptr<SKeptSlab> slab;
 };
 
 class CSavedBlockCache {
@@ -61,17 +78,24 @@ class CSavedBlockCache {
   // The block the last save kept for the key, or none. Safe from many
   // threads during a save.
   [[nodiscard]] std::shared_ptr<const SSavedBlock> find(const SSavedBlockKey& key) const;
-  // Keeps a block the save writes, while the limit allows; answers whether
-  // it is kept. Safe from many threads.
-  [[nodiscard]] bool keep(const SSavedBlockKey& key, std::shared_ptr<const SSavedBlock> block);
+  // Keeps a copy of a block the save made (bytes, size of them), while the
+  // limit allows: answers the block kept (equal bytes), or none. Safe from
+  // many threads.
+  [[nodiscard]] std::shared_ptr<const SSavedBlock> keepMade(const SSavedBlockKey& key, const uint8_t* bytes,
+                                                            uint64_t size);
+  // Keeps a block find() gave, while the limit allows (shared, or copied out
+  // of a slab mostly left empty): answers the block to write, the one kept
+  // or else found itself. Safe from many threads.
+  [[nodiscard]] std::shared_ptr<const SSavedBlock> keepFound(const SSavedBlockKey& key,
+                                                             std::shared_ptr<const SSavedBlock> found);
   // Ends the save: when it wrote the whole file, what it kept replaces what
   // the last one kept; otherwise the last save's blocks stay.
   void endSave(bool whole);
   // Lets every block go.
   void clear();
 
-  // The bytes of the blocks held (kept by the last save, and during a save
-  // those kept so far as well).
+  // The memory held: the slabs the last save's blocks lie in, and during a
+  // save the slabs taken for it so far as well.
   [[nodiscard]] uint64_t bytes() const;
   [[nodiscard]] uint64_t limitBytes() const { return limit_; }
   // The blocks the current or last save found here.
@@ -83,18 +107,36 @@ class CSavedBlockCache {
   };
   using Map = std::unordered_map<SSavedBlockKey, std::shared_ptr<const SSavedBlock>, KeyHash>;
 
+  // Room for size bytes in the open slab (a new one mapped when it is
+  // full and the limit allows), or nullptr; the slab is set to hold it.
+  [[nodiscard]] uint8_t* carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab);
+  // Keeps block under key unless the key is kept already; answers the one kept.
+  [[nodiscard]] std::shared_ptr<const SSavedBlock> keepCarved(const SSavedBlockKey& key,
+                                                              std::shared_ptr<const SSavedBlock> block);
+  // The memory of the slabs the blocks of map lie in, each counted once;
+  // each slab's live bytes are set to what its blocks in map take.
+  static uint64_t slabBytesOf(const Map& map);
+
   const uint64_t limit_;
   mutable std::atomic<uint64_t> found_{0};
   Map last_;           // read-only while a save runs
   uint64_t lastBytes_ = 0;
   mutable std::mutex m_;
   Map next_;           // guarded by m_
-  uint64_t nextBytes_ = 0;  // guarded by m_
+  uint64_t nextBytes_ = 0;  // slabs counted against the limit (guarded by m_)
+  uint64_t newBytes_ = 0;   // of which mapped for this save (guarded by m_)
+  uint64_t save_ = 0;       // the current save's number (guarded by m_)
+  std::shared_ptr<SKeptSlab> open_;  // the slab blocks are carved from (guarded by m_)
+  std::mutex mapM_;  // held by the one thread mapping a slab (before m_)
 };
 
 // The cache of a document, made on first use (none when no memory could be
 // had); it lives as long as the document.
 [[nodiscard]] CSavedBlockCache* savedBlockCacheOf(TPaper& doc);
+// The memory of the slabs let go that waits for the next ones (shared by
+// every document), and giving back all of it beyond keepBytes.
+[[nodiscard]] uint64_t keptSlabStockBytes();
+void releaseKeptSlabsBeyond(uint64_t keepBytes);
 // The bytes held by a document's cache (0 without one).
 [[nodiscard]] uint64_t savedBlockBytes(const TPaper& doc);
 

@@ -1,6 +1,7 @@
 // With every document closed the memory kept for a next one goes back to the
 // system but for a small reserve: the tile pool's empty chunks, the freed
-// recording segments and the kept large block, each told by its own count.
+// recording segments, the slabs of kept packed blocks and the kept large
+// block, each told by its own count.
 #include "app/memory_trim.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "core/block_pool.h"
 #include "core/mem_utils.h"
+#include "io/saved_block_cache.h"
 #include "record/event_store.h"
 
 namespace pg {
@@ -43,7 +45,22 @@ TEST(MemoryTrim, WhatIsKeptForReuseShrinksToTheReserve) {
   keepBlock(allocBlock(composite), composite);
   ASSERT_EQ(keptBlockBytes(), composite);
 
+  // And the slabs of packed blocks a closed document's saves kept.
+  {
+    CSavedBlockCache blocks;
+    blocks.beginSave();
+    const std::vector<uint8_t> block(60000, 7);
+    for (uint32_t i = 0; uint64_t{i} * block.size() < 2 * kReusableReserveBytes; ++i) {
+      SSavedBlockKey key;
+      key.tiles = i;
+      ASSERT_TRUE(blocks.keepMade(key, block.data(), block.size()));
+    }
+    blocks.endSave(true);
+  }
+  ASSERT_GT(keptSlabStockBytes(), kReusableReserveBytes);
+
   releaseReusableMemory();
+  EXPECT_LE(keptSlabStockBytes(), kReusableReserveBytes);
   EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);
   EXPECT_EQ(cachedSegmentBlocks(), kReusableReserveBytes / CEventMngr::kSegmentSize);
   EXPECT_EQ(keptBlockBytes(), 0u);

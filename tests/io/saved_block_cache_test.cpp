@@ -232,6 +232,81 @@ TEST_F(SavedBlocks, MemoryStaysWithinTheLimitAndTheBytesStayTheSame) {
   }
 }
 
+// Each save packs the runs an edit changed into slabs of its own and takes
+// the other blocks where they lie: the slabs left mostly empty by the edits
+// must not pile up from save to save.
+TEST_F(SavedBlocks, SlabsLeftMostlyEmptyByEditsDoNotPileUp) {
+  ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
+  const uint64_t first = cache().bytes();
+  ASSERT_GT(first, 0u);
+  uint64_t most = 0;
+  for (uint32_t round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    CBlockVMTC& image = *f_.layer(int32_t(round % 3))->image;
+    for (int32_t x = 0; x < image.width(); ++x)
+      ASSERT_TRUE(image.setPixel(x, int32_t(round * 7) % image.height(), 0xFF000000u | (round * 0x10307u)));
+    expectSameAsFullSave();
+    most = std::max(most, cache().bytes());
+  }
+  // Every run changed many times over: without moving the blocks out of
+  // slabs mostly empty, each save would add a slab for good.
+  EXPECT_LE(most, 4 * first);
+}
+
+// The cache on its own: a block kept is a copy of the bytes given, the same
+// key keeps one block, the limit counts the slabs, and the slabs of a cache
+// let go wait for the next ones until given back.
+TEST(SavedBlockSlabs, KeepCopiesWithinTheLimitAndSlabsAreReused) {
+  std::mt19937 rng(5);
+  Bytes block(60000);
+  for (uint8_t& b : block) b = uint8_t(rng());
+  const auto keyOf = [](uint32_t i) {
+    SSavedBlockKey k;
+    k.tag = 1;
+    k.tiles = i;
+    k.hash.lo = i * 0x9E3779B97F4A7C15ull;
+    return k;
+  };
+  releaseKeptSlabsBeyond(0);
+  {
+    CSavedBlockCache cache;
+    cache.beginSave();
+    std::vector<std::shared_ptr<const SSavedBlock>> kept;
+    for (uint32_t i = 0; i < 120; ++i) {  // about 7 MB: slabs of every size
+      block[0] = uint8_t(i);
+      kept.push_back(cache.keepMade(keyOf(i), block.data(), block.size()));
+      ASSERT_TRUE(kept.back());
+      ASSERT_EQ(kept.back()->size, block.size());
+      EXPECT_TRUE(std::equal(block.begin(), block.end(), kept.back()->bytes));
+    }
+    EXPECT_EQ(cache.keepMade(keyOf(3), block.data(), block.size()), kept[3]);
+    cache.endSave(true);
+    EXPECT_GE(cache.bytes(), 120 * block.size());
+    EXPECT_LE(cache.bytes(), 2 * 120 * block.size());
+    EXPECT_EQ(cache.find(keyOf(7)), kept[7]);
+
+    // A limit below the first slab keeps nothing, and what is written stays
+    // the block found.
+    CSavedBlockCache tight(64 << 10);
+    tight.beginSave();
+    EXPECT_FALSE(tight.keepMade(keyOf(1), block.data(), block.size()));
+    EXPECT_EQ(tight.keepFound(keyOf(7), kept[7]), kept[7]);
+    tight.endSave(true);
+    EXPECT_EQ(tight.bytes(), 0u);
+  }
+  const uint64_t stock = keptSlabStockBytes();
+  EXPECT_GT(stock, 0u);
+  {
+    CSavedBlockCache cache;
+    cache.beginSave();
+    for (uint32_t i = 0; i < 120; ++i) ASSERT_TRUE(cache.keepMade(keyOf(i), block.data(), block.size()));
+    EXPECT_LT(keptSlabStockBytes(), stock);  // taken again, not mapped anew
+    cache.endSave(true);
+  }
+  releaseKeptSlabsBeyond(0);
+  EXPECT_EQ(keptSlabStockBytes(), 0u);
+}
+
 TEST_F(SavedBlocks, AFailedSaveKeepsTheBlocksOfTheLastOne) {
   ASSERT_TRUE(writeNativeFile(folder_.file("a.kci"), *f_.doc, kAll));
   const uint64_t kept = cache().bytes();
