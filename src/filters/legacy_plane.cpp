@@ -92,18 +92,21 @@ uint32_t sampleThreeTexels(const CLaidTexture& texture, double u, double v) {
   return out;
 }
 
-bool CInfinitePlane::init(int32_t width, int32_t height, int32_t fog) {
+bool CInfinitePlane::init(int32_t width, int32_t height, int32_t fog, int32_t bandRows) {
   if (width < 1 || height < 1 || !planeSizeAllowed(int64_t(width) + 1, int64_t(height) + 1)) return false;
   gridW_ = width + 1;
   gridH_ = height + 1;
-  const size_t n = size_t(gridW_) * size_t(gridH_);
+  capacity_ = bandRows < 1 || bandRows > height ? gridH_ : bandRows + 1;
+  first_ = 0;
+  held_ = capacity_;
+  const size_t n = size_t(gridW_) * size_t(capacity_);
   try {
     u_.assign(n, 0.0);
     v_.assign(n, 0.0);
     dist_.assign(n, 0.0);
     side_.assign(n, 0);
   } catch (const std::bad_alloc&) {
-    gridW_ = gridH_ = 0;
+    gridW_ = gridH_ = capacity_ = held_ = 0;
     return false;
   }
   // Areas under four pixels across would make q and with it F zero, and the
@@ -127,12 +130,25 @@ void CInfinitePlane::buildTables(CLaidTexture floorTexture, CLaidTexture ceiling
                                  double projection) {
   floor_ = std::move(floorTexture);
   ceiling_ = std::move(ceilingTexture);
+  planeHeight_ = planeHeight;
+  projection_ = projection;
+  moveBand(0);
+}
+
+void CInfinitePlane::moveBand(int32_t firstRow) {
+  if (capacity_ < 1) return;
+  first_ = std::clamp(firstRow, 0, gridH_ - 1);
+  held_ = std::min(capacity_, gridH_ - first_);
+  fillBand();
+}
+
+void CInfinitePlane::fillBand() {
   const double sA = std::sin(pitch_), cA = std::cos(pitch_);
   const double sB = std::sin(heading_), cB = std::cos(heading_);
-  for (int32_t j = 0; j < gridH_; ++j)
+  for (int32_t j = first_; j < first_ + held_; ++j)
     for (int32_t i = 0; i < gridW_; ++i) {
       const double sx = i - gridW_ / 2, sy = j - gridH_ / 2;
-      const double ry = sy * sA + projection * cA, rz = sy * cA - projection * sA;
+      const double ry = sy * sA + projection_ * cA, rz = sy * cA - projection_ * sA;
       const size_t k = index(i, j);
       double u = 0.0, v = 0.0;
       int32_t side = 0;
@@ -140,7 +156,7 @@ void CInfinitePlane::buildTables(CLaidTexture floorTexture, CLaidTexture ceiling
         v = double(1 << 30);  // the horizon itself: as far as the plane goes
       } else {
         side = rz > 0.0 ? 1 : 0;
-        const double t = ((side == 1 ? planeHeight : 0.0) - eyeHeight_) / rz;
+        const double t = ((side == 1 ? planeHeight_ : 0.0) - eyeHeight_) / rz;
         u = t * (sx * cB - ry * sB) + eyeX_;
         v = t * (sx * sB + ry * cB) + eyeZ_;
       }
@@ -155,10 +171,18 @@ void CInfinitePlane::buildTables(CLaidTexture floorTexture, CLaidTexture ceiling
 }
 
 bool CInfinitePlane::render(TMTC& target, const SRender& how, CoverageProc coverage, const void* context) const {
+  return target.Height == gridH_ - 1 && renderRows(target, 0, how, coverage, context);
+}
+
+bool CInfinitePlane::renderRows(TMTC& target, int32_t top, const SRender& how, CoverageProc coverage,
+                                const void* context) const {
   const int32_t w = gridW_ - 1, h = gridH_ - 1;
-  if (w < 1 || h < 1 || target.Width != w || target.Height != h) return false;
+  if (w < 1 || h < 1 || target.Width != w || target.Height < 1 || top < 0 || top > h - target.Height) return false;
+  // Area row y is cell row h - 1 - y, its corners grid rows j and j + 1.
+  const int32_t firstCell = h - top - target.Height, endCell = h - top;
+  if (firstCell < first_ || endCell >= first_ + held_) return false;
   const uint32_t fog = how.fogColour & 0x00FFFFFFu;
-  for (int32_t j = 0; j < h; ++j) {
+  for (int32_t j = firstCell; j < endCell; ++j) {
     const int32_t y = h - 1 - j;
     const bool beyondRow = !how.toInfinity && dist_[index(0, j)] >= far_;
     for (int32_t i = 0; i < w; ++i) {
@@ -179,7 +203,7 @@ bool CInfinitePlane::render(TMTC& target, const SRender& how, CoverageProc cover
         weight = uint32_t(std::clamp<int64_t>(int64_t(255 - a) + how.opacity, 0, int64_t(c)));
         if (!how.transparentFog) blendPixelOpacity(&colour, fog, a);
       }
-      uint32_t* pixel = target.pixelAt(i, y);
+      uint32_t* pixel = target.pixelAt(i, y - top);
       if (how.protectAlpha) {
         blendNormalOpacity(pixel, colour, weight);
       } else if (!how.transparentFog) {

@@ -53,8 +53,11 @@ class CInfinitePlane {
   // Sizes the grid to (width + 1) x (height + 1) and sets the near distance
   // q = (width + height) div 4 (at least 1, so that the fog distance is never
   // 0) and the fog distance F = trunc((max(fog, 1) / 100)^1.5 x 199 q + q).
-  // False for an empty area or one beyond the picture limits.
-  [[nodiscard]] bool init(int32_t width, int32_t height, int32_t fog);
+  // The tables hold the corners of at most bandRows rows of cells at a time
+  // (all of them for 0 or more than the height), so that a large area costs
+  // no more than its band. False for an empty area or one beyond the picture
+  // limits.
+  [[nodiscard]] bool init(int32_t width, int32_t height, int32_t fog, int32_t bandRows = 0);
   // The eye and its view: heading and pitch in radians; the sixth value is
   // kept but used by no table.
   void setParams(double eyeX, double eyeHeight, double eyeZ, double heading, double pitch, double sixth = 0.0);
@@ -62,13 +65,19 @@ class CInfinitePlane {
   void buildTables(const TMTC* floorTexture, const TMTC* ceilingTexture, double planeHeight, double projection) {
     buildTables(CLaidTexture(floorTexture), CLaidTexture(ceilingTexture), planeHeight, projection);
   }
+  // The band held starts at cell row 0.
   void buildTables(CLaidTexture floorTexture, CLaidTexture ceilingTexture, double planeHeight, double projection);
+  // Fills the tables for the band of cell rows from firstRow (grid rows
+  // firstRow .. firstRow + bandRows); a band reaching past the last row is cut
+  // there. An entry depends only on its own grid point, so a band holds what
+  // the whole tables would.
+  void moveBand(int32_t firstRow);
 
   int32_t gridWidth() const { return gridW_; }
   int32_t gridHeight() const { return gridH_; }
   int32_t nearDistance() const { return near_; }
   int32_t fogDistance() const { return far_; }
-  // The entries of grid point (i, j).
+  // The entries of grid point (i, j), a point of the band held.
   double u(int32_t i, int32_t j) const { return u_[index(i, j)]; }
   double v(int32_t i, int32_t j) const { return v_[index(i, j)]; }
   double distance(int32_t i, int32_t j) const { return dist_[index(i, j)]; }
@@ -97,14 +106,24 @@ class CInfinitePlane {
   // read at the cell's middle in 16.16 fixed point; a cell takes the side of
   // its first corner. A side without a texture, or a texture beyond the
   // sampler's limits, paints its cells as beyond. False when the sizes
-  // differ.
+  // differ or the band held is not the whole grid.
   [[nodiscard]] bool render(TMTC& target, const SRender& how, CoverageProc coverage, const void* context) const;
+  // Renders area rows top .. top + target.Height - 1 into target, as wide as
+  // the area, as render would: its row r is the area's row top + r, and the
+  // coverage is asked of area positions. False unless those rows lie in the
+  // area and their cells in the band held.
+  [[nodiscard]] bool renderRows(TMTC& target, int32_t top, const SRender& how, CoverageProc coverage,
+                                const void* context) const;
 
  private:
-  size_t index(int32_t i, int32_t j) const { return size_t(j) * size_t(gridW_) + size_t(i); }
+  size_t index(int32_t i, int32_t j) const { return size_t(j - first_) * size_t(gridW_) + size_t(i); }
+  void fillBand();
 
   int32_t gridW_ = 0, gridH_ = 0;
   int32_t near_ = 1, far_ = 1;
+  // The grid rows held: first_ .. first_ + held_ - 1 (of at most capacity_).
+  int32_t first_ = 0, held_ = 0, capacity_ = 0;
+  double planeHeight_ = 0, projection_ = 0;
   std::vector<double> u_, v_, dist_;
   std::vector<int32_t> side_;
   CLaidTexture floor_, ceiling_;

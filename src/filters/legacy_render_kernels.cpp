@@ -25,6 +25,9 @@ constexpr int32_t kOctaves = 6;
 // The floor is supersampled only while it stays within this many samples;
 // larger areas render one sample a pixel.
 constexpr int64_t kMaxFloorSamples = int64_t{1} << 22;
+// The floor works in bands of about this many samples (at least one pixel
+// row): a few megabytes of samples and plane tables whatever the area.
+constexpr int64_t kFloorBandSamples = int64_t{1} << 17;
 
 // The words of a parameter block: exactly `expected` bytes, read in order.
 template <class... T>
@@ -262,17 +265,16 @@ bool legacyFloorRender(const SFlt4Context* ctx, const SFltFloor& f, const TMTC* 
   const double s = double(std::max(w, h) * k);
   const auto length = [s](double v) { return std::isfinite(v) ? v * s / 100.0 : 0.0; };
   const auto finite = [](float v) { return std::isfinite(v) ? double(v) : 0.0; };
+  // The area goes in bands of whole pixel rows, each supersampled, rendered
+  // and reduced before the next: the working memory follows the band, not
+  // the area. Every sample depends on its own place only, so the bands make
+  // what the whole area at once would.
+  const int32_t bandRows = int32_t(std::clamp<int64_t>(kFloorBandSamples / (int64_t(w) * k * k), 1, h));
   CInfinitePlane plane;
-  if (!plane.init(w * k, h * k, f.FogDistance)) return false;
+  if (!plane.init(w * k, h * k, f.FogDistance, bandRows * k)) return false;
   plane.setParams(length(f.XPosition), length(finite(f.EyeDistance)), length(f.ZPosition), finite(f.Heading),
                   finite(f.Pitch), finite(f.Unused20));
   plane.buildTables(std::move(floor), std::move(ceiling), length(f.CeilingHeight), length(f.ProjectionDistance));
-  // The area at the supersampled size, each pixel repeated k x k.
-  TMTC big(w * k, h * k);
-  if (!isPlaneReady(&big)) return false;
-  const TMTC& work = *ctx->workImage;
-  for (int32_t y = 0; y < h * k; ++y)
-    for (int32_t x = 0; x < w * k; ++x) *big.pixelAt(x, y) = work.getPixel(b.Left + x / k, b.Top + y / k);
   CInfinitePlane::SRender how;
   how.fogColour = f.FogColour;
   how.toInfinity = f.FogToInfinity != 0;
@@ -280,25 +282,53 @@ bool legacyFloorRender(const SFlt4Context* ctx, const SFltFloor& f, const TMTC* 
   how.protectAlpha = ctx->protectAlpha != 0;
   how.transparentFog = f.FogKind != 0;
   how.opacity = int32_t(std::clamp<int64_t>(int64_t(f.FogOpacity) * 255 / 100, -255, 255));
-  if (!plane.render(big, how, nullptr, nullptr)) return false;
-  return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t m) {
-    // The alpha-weighted mean of the pixel's k x k samples.
-    uint64_t a = 0, sums[3] = {0, 0, 0};
-    for (int32_t j = 0; j < k; ++j)
-      for (int32_t i = 0; i < k; ++i) {
-        const uint32_t p = big.getPixel((x - b.Left) * k + i, (y - b.Top) * k + j);
-        const uint64_t alpha = p >> 24;
-        a += alpha;
-        for (int c = 0; c < 3; ++c) sums[c] += (p >> (8 * c) & 0xFF) * alpha;
-      }
-    uint32_t out = uint32_t(a / uint64_t(k * k)) << 24;
-    if (a > 0)
-      for (int c = 0; c < 3; ++c) out |= uint32_t(sums[c] / a) << (8 * c);
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-      result |= lerp255(out >> shift & 0xFF, *pixel >> shift & 0xFF, m) << shift;
-    *pixel = result;
-  });
+  TMTC band(w * k, bandRows * k);
+  if (!isPlaneReady(&band)) return false;
+  const TMTC& work = *ctx->workImage;
+  const TRect& region = ctx->region;
+  for (int32_t top = 0; top < h; top += bandRows) {
+    const int32_t rows = std::min(bandRows, h - top);
+    // Rows of the selection's rectangle only; the band's samples are read
+    // nowhere else.
+    const TRect part{std::max(region.Left, b.Left), std::max(region.Top, b.Top + top),
+                     std::min(region.Right, b.Right), std::min(region.Bottom, b.Top + top + rows)};
+    if (part.Right <= part.Left || part.Bottom <= part.Top) continue;
+    TMTC* samples = &band;
+    TMTC last;  // the shorter last band
+    if (rows < bandRows) {
+      if (!last.resizeTo(SSize{w * k, rows * k}) || !isPlaneReady(&last)) return false;
+      samples = &last;
+    }
+    // The band at the supersampled size, each pixel repeated k x k.
+    for (int32_t y = 0; y < rows * k; ++y)
+      for (int32_t x = 0; x < w * k; ++x)
+        *samples->pixelAt(x, y) = work.getPixel(b.Left + x / k, b.Top + top + y / k);
+    // Sample rows top k .. (top + rows) k - 1 are cells h k - (top + rows) k
+    // up to h k - top k - 1: the plane's rows run upwards.
+    plane.moveBand((h - top - rows) * k);
+    if (!plane.renderRows(*samples, top * k, how, nullptr, nullptr)) return false;
+    const TMTC& big = *samples;
+    const bool ok = forEachSelectedPixel(*ctx, part, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t m) {
+      // The alpha-weighted mean of the pixel's k x k samples.
+      uint64_t a = 0, sums[3] = {0, 0, 0};
+      for (int32_t j = 0; j < k; ++j)
+        for (int32_t i = 0; i < k; ++i) {
+          const uint32_t p = big.getPixel((x - b.Left) * k + i, (y - b.Top - top) * k + j);
+          const uint64_t alpha = p >> 24;
+          a += alpha;
+          for (int c = 0; c < 3; ++c) sums[c] += (p >> (8 * c) & 0xFF) * alpha;
+        }
+      uint32_t out = uint32_t(a / uint64_t(k * k)) << 24;
+      if (a > 0)
+        for (int c = 0; c < 3; ++c) out |= uint32_t(sums[c] / a) << (8 * c);
+      uint32_t result = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        result |= lerp255(out >> shift & 0xFF, *pixel >> shift & 0xFF, m) << shift;
+      *pixel = result;
+    });
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace pg

@@ -3,6 +3,7 @@
 // against a plain reference and the plane rendered with its fog and modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/planes.h"
@@ -171,6 +172,43 @@ TEST(LegacyPlane, RenderLaysBothPlanesIntoTheFog) {
   // A target of another size is refused.
   TMTC other(20, 21);
   EXPECT_FALSE(s.plane.render(other, how, nullptr, nullptr));
+}
+
+// A plane that holds a band of rows at a time renders, band by band, what
+// the whole plane renders (coverage asked of area positions); rows whose
+// cells are not held, or that leave the area, are refused.
+TEST(LegacyPlane, BandsRenderWhatTheWholePlaneRenders) {
+  PlaneScene whole;
+  whole.fill(0x80123456u);
+  CInfinitePlane::SRender how;
+  how.fogColour = 0x40C020;
+  how.keepLayer = true;
+  const auto diagonal = [](const void*, int32_t x, int32_t y) { return uint32_t(x + y < 25 ? 255 : 90); };
+  ASSERT_TRUE(whole.plane.render(whole.target, how, diagonal, nullptr));
+  for (const int32_t rows : {1, 4, 7, 21}) {
+    SCOPED_TRACE(rows);
+    CInfinitePlane banded;
+    ASSERT_TRUE(banded.init(21, 21, 40, rows));
+    banded.setParams(0.0, 10.0, 0.0, 0.0, 0.0);
+    banded.buildTables(&whole.floorTex, &whole.ceilingTex, 20.0, 30.0);
+    for (int32_t top = 0; top < 21; top += rows) {
+      const int32_t n = std::min(rows, 21 - top);
+      TMTC part(21, n);
+      for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < 21; ++x) *part.pixelAt(x, y) = 0x80123456u;
+      // Area rows run down, the plane's rows up: area row top is cell 20 - top.
+      banded.moveBand(21 - top - n);
+      if (n == rows && rows < 21 && top > 0) {
+        EXPECT_FALSE(banded.renderRows(part, top - 1, how, diagonal, nullptr)) << "cells beyond the band";
+      }
+      ASSERT_TRUE(banded.renderRows(part, top, how, diagonal, nullptr)) << top;
+      for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < 21; ++x)
+          ASSERT_EQ(part.getPixel(x, y), whole.target.getPixel(x, top + y)) << x << "," << top + y;
+    }
+    TMTC tall(21, 2);
+    EXPECT_FALSE(banded.renderRows(tall, 20, how, nullptr, nullptr)) << "rows past the area";
+  }
 }
 
 }  // namespace

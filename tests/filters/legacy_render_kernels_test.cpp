@@ -5,6 +5,7 @@
 // read past the colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -15,6 +16,10 @@
 
 #include "filter_fixture.h"
 #include "filters/legacy_param_words.h"
+#include "core/blend_arith.h"
+#include "core/limits.h"
+#include "filters/kernel_context.h"
+#include "filters/legacy_plane.h"
 #include "filters/legacy_render_kernels.h"
 
 namespace pg {
@@ -312,6 +317,133 @@ TEST(LegacyFloor, NominalSizesLayTheCopiesPixelsWithoutMakingThem) {
     EXPECT_EQ(draw(laid, *ceiling, *floor), draw(rec, *copyAt(*ceiling, cw, ch), *copyAt(*floor, fw, fh)))
         << cw << "x" << ch << ", " << fw << "x" << fh;
   }
+}
+
+// The floor as it was drawn before it went in bands: the whole area
+// supersampled at once, the plane's tables for every sample, then reduced.
+bool wholeAreaFloor(const SFlt4Context& ctx, const SFltFloor& f, const TMTC& ceilingImage, const TMTC& floorImage) {
+  const auto laid = [&f](const TMTC& image, uint16_t nw, uint16_t nh) {
+    CLaidTexture t(&image);
+    if (f.Sampler != 0 && nw != 0 && nh != 0 && nw <= kMaxImageWidth && nh <= kMaxImageHeight &&
+        (nw != image.Width || nh != image.Height))
+      (void)t.scaleTo(nw, nh);  // as the kernel: tables not had lay the image as it is
+    return t;
+  };
+  const TRect& b = ctx.bounds;
+  const int32_t w = b.Right - b.Left, h = b.Bottom - b.Top;
+  int32_t k = 4;
+  while (k > 1 && int64_t(w) * h * k * k > (int64_t{1} << 22)) k /= 2;
+  const double s = double(std::max(w, h) * k);
+  const auto length = [s](double v) { return std::isfinite(v) ? v * s / 100.0 : 0.0; };
+  const auto finite = [](float v) { return std::isfinite(v) ? double(v) : 0.0; };
+  CInfinitePlane plane;
+  if (!plane.init(w * k, h * k, f.FogDistance)) return false;
+  plane.setParams(length(f.XPosition), length(finite(f.EyeDistance)), length(f.ZPosition), finite(f.Heading),
+                  finite(f.Pitch), finite(f.Unused20));
+  plane.buildTables(laid(floorImage, f.FloorTexWidth, f.FloorTexHeight),
+                    laid(ceilingImage, f.CeilingTexWidth, f.CeilingTexHeight), length(f.CeilingHeight),
+                    length(f.ProjectionDistance));
+  TMTC big(w * k, h * k);
+  for (int32_t y = 0; y < h * k; ++y)
+    for (int32_t x = 0; x < w * k; ++x) *big.pixelAt(x, y) = ctx.workImage->getPixel(b.Left + x / k, b.Top + y / k);
+  CInfinitePlane::SRender how;
+  how.fogColour = f.FogColour;
+  how.toInfinity = f.FogToInfinity != 0;
+  how.keepLayer = f.KeepLayer != 0;
+  how.protectAlpha = ctx.protectAlpha != 0;
+  how.transparentFog = f.FogKind != 0;
+  how.opacity = int32_t(std::clamp<int64_t>(int64_t(f.FogOpacity) * 255 / 100, -255, 255));
+  if (!plane.render(big, how, nullptr, nullptr)) return false;
+  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t m) {
+    uint64_t a = 0, sums[3] = {0, 0, 0};
+    for (int32_t j = 0; j < k; ++j)
+      for (int32_t i = 0; i < k; ++i) {
+        const uint32_t p = big.getPixel((x - b.Left) * k + i, (y - b.Top) * k + j);
+        a += p >> 24;
+        for (int c = 0; c < 3; ++c) sums[c] += (p >> (8 * c) & 0xFF) * (p >> 24);
+      }
+    uint32_t out = uint32_t(a / uint64_t(k * k)) << 24;
+    if (a > 0)
+      for (int c = 0; c < 3; ++c) out |= uint32_t(sums[c] / a) << (8 * c);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) result |= lerp255(out >> shift & 0xFF, *pixel >> shift & 0xFF, m) << shift;
+    *pixel = result;
+  });
+}
+
+// The floor goes in bands of rows so that its memory follows the band, not
+// the area (a 10,000 x 10,000 area took gigabytes at once): on seeded views
+// and layers, every pixel is the whole-area drawing's, over areas that cross
+// band edges at each supersampling (4, 2 and 1 samples a side), within
+// selections and rectangles, under every write mode and fog kind.
+TEST(LegacyFloor, BandsDrawWhatTheWholeAreaDrew) {
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    int rounds;
+  };
+  const Case cases[] = {
+      {"4 x 4 samples, a few bands", 150, 110, 10},
+      {"4 x 4 samples, one pixel row a band", 9000, 3, 2},
+      {"2 x 2 samples", 600, 450, 3},
+      {"one sample a pixel", 1100, 960, 2},
+  };
+  std::mt19937 rng(2463);
+  const auto pick = [&](int32_t lo, int32_t hi) { return lo + int32_t(rng() % uint32_t(hi - lo + 1)); };
+  const auto texture = [&](int32_t w, int32_t h) {
+    auto t = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) *t->pixelAt(x, y) = rng();
+    return t;
+  };
+  for (const Case& c : cases)
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+      const std::unique_ptr<TMTC> ceiling = texture(pick(1, 12), pick(1, 12)), floor = texture(pick(1, 12), pick(1, 12));
+      SFltFloor rec;
+      initFltFloor(rec);
+      rec.EyeDistance = float(pick(5, 60));
+      rec.ProjectionDistance = pick(20, 200);
+      rec.CeilingHeight = pick(10, 80);
+      rec.FogDistance = uint8_t(pick(1, 100));
+      rec.FogColour = rng() & 0xFFFFFFu;
+      rec.FogOpacity = pick(-120, 120);
+      rec.Heading = float(pick(0, 628)) / 100.0f;
+      rec.Pitch = float(pick(-40, 40)) / 100.0f;
+      rec.XPosition = pick(-50, 50);
+      rec.ZPosition = pick(-50, 50);
+      rec.KeepLayer = uint8_t(round & 1);
+      rec.FogKind = uint8_t(round >> 1 & 1);
+      rec.FogToInfinity = uint8_t(pick(0, 1));
+      if (pick(0, 2) == 0) {
+        rec.Sampler = 1;
+        rec.CeilingTexWidth = uint16_t(pick(1, 300));
+        rec.CeilingTexHeight = uint16_t(pick(1, 300));
+        rec.FloorTexWidth = uint16_t(pick(1, 300));
+        rec.FloorTexHeight = uint16_t(pick(1, 300));
+      }
+      const bool protectAlpha = (round >> 2 & 1) != 0;
+      const bool selected = round % 3 == 1;
+      const uint32_t seed = rng();
+      // A rectangle cut on every side, or the whole layer.
+      const TRect region = round % 3 == 2 ? TRect{pick(0, c.w / 4), pick(0, c.h / 4), c.w - pick(0, c.w / 4),
+                                                  c.h - pick(0, c.h / 4)}
+                                          : TRect{0, 0, c.w, c.h};
+      const auto make = [&]() {
+        auto f = std::make_unique<FilterFixture>(c.w, c.h);
+        f->fillRandom(seed);
+        f->protectAlpha = protectAlpha;
+        if (selected) f->randomSelection(seed);
+        return f;
+      };
+      const std::unique_ptr<FilterFixture> banded = make(), whole = make();
+      SFlt4Context ctx = banded->context(region);
+      ASSERT_TRUE(legacyFloorRender(&ctx, rec, ceiling.get(), floor.get()));
+      ctx = whole->context(region);
+      ASSERT_TRUE(wholeAreaFloor(ctx, rec, *ceiling, *floor));
+      ASSERT_FALSE(banded->unchanged());
+      EXPECT_TRUE(banded->sameLayer(*whole));
+    }
 }
 
 // Parameters that would divide by zero or read past the record: true with
