@@ -190,6 +190,17 @@ void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRenderVisibilityToggles)->Unit(benchmark::kSecond)->Iterations(2);
 
+// A square recording document of `edge` pixels, its picture composed only
+// at the end (as the batch replays it), with the pen of `width` on its layer.
+bool startPenDocument(SHalfHourDoc& d, const char* name, int32_t edge, float width) {
+  if (!CDocSetup(*d.doc).newDocument(name, d.flow.get(), false, false, 72, edge, edge)) return false;
+  CDocCompose(*d.doc).holdComposition(true);
+  d.tool.setKind(uint8_t(skPen));
+  d.tool.setWidth(width);
+  d.tool.layerIndex = d.doc->currentLayerIndex();
+  return true;
+}
+
 // One stroke of a dozen points zigzagging across an 8000 x 8000 document
 // with the widest pen: a recording of a few hundred bytes whose dabs
 // touch the whole picture many times over.
@@ -197,11 +208,7 @@ const std::string& zigzagRecording() {
   static const std::string path = [] {
     SHalfHourDoc d;
     TPaper& doc = *d.doc;
-    if (!CDocSetup(doc).newDocument("zigzag", d.flow.get(), false, false, 72, 8000, 8000)) return std::string();
-    CDocCompose(doc).holdComposition(true);
-    d.tool.setKind(uint8_t(skPen));
-    d.tool.setWidth(200.0f);
-    d.tool.layerIndex = doc.currentLayerIndex();
+    if (!startPenDocument(d, "zigzag", 8000, 200.0f)) return std::string();
     for (int i = 0; i < 12; ++i) {
       const float x = (i % 2 == 0) ? 10.0f : 7990.0f, y = 10.0f + 700.0f * float(i);
       const bool ok = i == 0 ? doc.beginStroke(*d.flow, d.tool, true, x, y, 1.0f)
@@ -215,12 +222,39 @@ const std::string& zigzagRecording() {
   return path;
 }
 
-void BM_BatchRenderZigzagStroke(benchmark::State& state) {
-  const std::string& source = zigzagRecording();
-  (void)renderEachIteration(state, source);  // one stroke
+// Renders a recording of a few strokes, its size as a counter.
+void renderStrokes(benchmark::State& state, const std::string& source) {
+  (void)renderEachIteration(state, source);  // the events are the strokes
   if (!source.empty()) state.counters["recording bytes"] = double(std::filesystem::file_size(source));
 }
+
+void BM_BatchRenderZigzagStroke(benchmark::State& state) { renderStrokes(state, zigzagRecording()); }
 BENCHMARK(BM_BatchRenderZigzagStroke)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Three hundred two-point strokes of a 3-pixel pen, each a thin diagonal
+// line across a 10000 x 10000 document (a recording of under 2 KB): each
+// paints a sliver of its rectangle, the figure for strokes whose cost does
+// not follow the pixels they touch.
+const std::string& diagonalsRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    TPaper& doc = *d.doc;
+    if (!startPenDocument(d, "diagonals", 10000, 3.0f)) return std::string();
+    for (int s = 0; s < 300; ++s) {
+      const float a = float((s * 331) % 9000), b = float((s * 577) % 9000);
+      if (!doc.beginStroke(*d.flow, d.tool, true, a, 10.0f, 1.0f) ||
+          !doc.continueStroke(*d.flow, d.tool, true, false, 9990.0f - b, 9990.0f, 1.0f))
+        return std::string();
+      SRectXYWH r{};
+      if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return std::string();
+    }
+    return savedRecording(doc, "diagonals.ke4");
+  }();
+  return path;
+}
+
+void BM_BatchRenderDiagonalStrokes(benchmark::State& state) { renderStrokes(state, diagonalsRecording()); }
+BENCHMARK(BM_BatchRenderDiagonalStrokes)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

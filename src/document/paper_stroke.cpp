@@ -130,15 +130,6 @@ void reloadBeyondMerged(TFlowImage& flow, CBlockVMTC& image, const TRect& painte
   for (int i = 0; i < n; ++i) flow.reloadRect(image, strips[i]);
 }
 
-void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
-                     uint32_t colour, uint32_t opacity255, const CGradation* gradient) {
-  layer.image->copyToPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, false, 255, rect);
-  if (gradient != nullptr)
-    plotGradientMask(plot, flow.pixels, flow.coverage, *gradient, opacity255, rect, TPoint{rect.X, rect.Y});
-  else
-    plotMask(plot, flow.pixels, flow.coverage, TPoint{rect.X, rect.Y}, opacity255, colour, rect);
-}
-
 }  // namespace stroke_detail
 
 // ---- the stroke calls ----

@@ -73,18 +73,26 @@ inline SRectXYWH layerRectOf(const SRectXYWH& r, const CLayerData& layer) {
 bool settleStrokeEnd(TPaper& doc, CLayerData& layer, int32_t layerIndex, bool merged, const SRectXYWH& strokeRect,
                      const SRectXYWH& layerRect);
 
-// The pen's coverage turned into colour over a rectangle (layer
-// coordinates): a fresh copy of the layer with the working channel plotted
-// over it in the stroke colour, so that overlapping dabs of one stroke never
-// build up beyond the stroke's opacity. With a gradient (the stroke's
-// gradation switch) the colour comes from it. Plotted through plot.
 // After a merge of `merged` (layer coordinates) the flow image equals the
 // layer there; of what the dabs `painted` the parts beyond it get the
 // layer's pixels (and a clear working channel) again. Nothing inside merged
 // is copied twice.
 void reloadBeyondMerged(TFlowImage& flow, CBlockVMTC& image, const TRect& painted, const TRect& merged);
 
+// The pen's coverage turned into colour over a rectangle (layer
+// coordinates): a fresh copy of the layer with the working channel plotted
+// over it in the stroke colour, so that overlapping dabs of one stroke never
+// build up beyond the stroke's opacity. With a gradient (the stroke's
+// gradation switch) the colour comes from it. Plotted through plot, only
+// where the channel holds something (coverage 0 plots nothing).
 void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
                      uint32_t colour, uint32_t opacity255, const CGradation* gradient);
+
+// The plain form, every pixel of the rectangle plotted: what the form above
+// must equal.
+namespace reference {
+void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
+                     uint32_t colour, uint32_t opacity255, const CGradation* gradient);
+}  // namespace reference
 
 }  // namespace pg::stroke_detail
