@@ -1,6 +1,7 @@
 #include "app/qt/web_page_commands.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QString>
 
 #include <string>
@@ -42,7 +43,13 @@ void bindWebPageCommands(TMainActions& actions, const std::function<bool()>& may
         },
         [item, valueName = valueName, mayRun] {
           const QString address = pageAddress(valueName);
-          item->setStatusTip(address.isEmpty() ? resText(kResNoWebAddress) : address);
+          const QString tip = address.isEmpty() ? resText(kResNoWebAddress) : address;
+          item->setStatusTip(tip);
+          // A menu does not highlight a disabled item, so its status tip
+          // never shows there: the same text comes as the item's tool tip.
+          item->setToolTip(tip);
+          for (QObject* owner : item->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(owner)) menu->setToolTipsVisible(true);
           return SActionState{!address.isEmpty() && mayRun()};
         });
   }

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTextBrowser>
 #include <QtTest/QTest>
 #include <QUrl>
@@ -199,6 +202,21 @@ TEST_F(ShellOpenTest, TheUploadAndHomePageItemsOpenTheAddressesTheSettingsKeep) 
       EXPECT_EQ(item->statusTip(), c.opens ? QString::fromLatin1(c.address) : noAddress);
     }
   }
+  // A menu does not highlight a disabled item, so its status tip cannot
+  // show there: resting the pointer on it shows the reason as a tool tip.
+  setAddress(kHomePageValue, nullptr);
+  form.actions().updateAll();
+  QMenu* helpMenu = nullptr;
+  for (QMenu* menu : form.menuBar()->findChildren<QMenu*>())
+    if (menu->actions().contains(home)) helpMenu = menu;
+  ASSERT_NE(helpMenu, nullptr);
+  helpMenu->popup(QPoint(0, 0));
+  const QPoint at = helpMenu->actionGeometry(home).center();
+  QHelpEvent rest(QEvent::ToolTip, at, helpMenu->mapToGlobal(at));
+  QApplication::sendEvent(helpMenu, &rest);
+  EXPECT_EQ(QToolTip::text(), noAddress);
+  helpMenu->hide();
+  setAddress(kHomePageValue, "https://example.org/pigmora");
   // Each opens its own page, as a click on its item does.
   setAddress(kEventUploadPageValue, " https://example.org/upload ");
   catcher.urls.clear();
