@@ -164,13 +164,14 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
 
 // The column counts at each level, radius and thread count against the
 // literal count, over a w x h layer of seeded pixels (pixel(x, y, random))
-// filtered in region.
+// filtered in region (under a seeded selection where selectionSeed is not 0).
 void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
                                const TRect& region, std::initializer_list<int> radii,
-                               std::initializer_list<int> threadCounts) {
+                               std::initializer_list<int> threadCounts, uint32_t selectionSeed = 0) {
   const auto paint = [&](FilterFixture& f) {
     std::mt19937 rng(seed);
     f.setPixels([&](int32_t x, int32_t y) { return pixel(x, y, static_cast<uint32_t>(rng())); });
+    if (selectionSeed != 0) f.randomSelection(selectionSeed);
   };
   for (const int radius : radii) {
     const SFltMedian rec{static_cast<uint8_t>(radius), 0};
@@ -225,6 +226,20 @@ uint32_t movingMedianPixel(int32_t x, int32_t y, uint32_t v) {
 
 TEST(MedianFilter, MediansMovingAcrossBinsMatchTheLiteralCount) {
   expectColumnsMatchLiteral(400, 140, 2026, &movingMedianPixel, TRect{0, 0, 400, 140}, {3, 8, 17}, {1, 2, 3});
+}
+
+// A selection-limited region of a layer wider than a block, its windows
+// reaching past the layer's left and top edges and lying wholly inside
+// elsewhere, half-transparent and transparent pixels among opaque noise:
+// the smallest, the first counted, the preview's and the largest radius.
+TEST(MedianFilter, SelectionLimitedRegionMatchesTheLiteralCount) {
+  expectColumnsMatchLiteral(
+      300, 160, 65,
+      [](int32_t, int32_t, uint32_t v) {
+        const uint32_t a = v % 11 == 0 ? 0u : (v % 11 == 1 ? 0x80u : 0xFFu);
+        return (a << 24) | ((v >> 4) % 40 * 0x050505u) | ((v >> 12) & 0x070707u);
+      },
+      TRect{0, 0, 170, 24}, {1, 3, 8, kMedianMaxRadius}, {1, 3}, 31);
 }
 
 TEST(MedianFilter, RecordedRadiusAndProtectByte) {
