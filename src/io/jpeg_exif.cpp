@@ -22,8 +22,9 @@ SExifFacts exifFactsOf(const uint8_t* app1, size_t size) {
   if (app1 == nullptr || size < 6 + 8 || std::memcmp(app1, "Exif\0\0", 6) != 0) return facts;
   std::unique_ptr<ExifData, ExifUnref> data(exif_data_new());
   if (!data) return facts;
-  // As the file has it: no entries made up for what it leaves out.
-  exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  // The library fills in a missing resolution as 72 dots per inch and a
+  // missing unit as inches: the values a picture without them opens with
+  // anyway, so what it adds changes nothing read here.
   exif_data_load_data(data.get(), app1, static_cast<unsigned int>(size));
   const ExifByteOrder order = exif_data_get_byte_order(data.get());
   ExifContent* ifd0 = data->ifd[EXIF_IFD_0];

@@ -430,7 +430,7 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
     ok = false;
   }
   const std::string file = replacedFile(temporary, target);
-  bool done = false;
+  bool done = false, otherNamesBroken = false;
   if (ok && hasOtherNames(file)) {
     try {
       switch (writeInPlace(temporary, file)) {
@@ -441,8 +441,10 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
           ok = false;
           break;
         case InPlace::Broken:
-          // The file is half written: the complete temporary takes its name
-          // (its other names keep what the failed write left).
+          // The file is half written: the complete temporary takes its name,
+          // but its other names keep what the failed write left, so the save
+          // is not reported as a success.
+          otherNamesBroken = true;
           break;
       }
     } catch (...) {
@@ -457,6 +459,10 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
   }
   releaseReplaced(replaced);
   if (!ok || done) ::unlink(temporary.c_str());
+  if (ok && otherNamesBroken) {
+    if (lastFileError() == 0) noteFileError(EIO);
+    ok = false;
+  }
   std::lock_guard<std::mutex> lock(liveMutex());
   liveTemporaries().erase(temporary);
   return ok;

@@ -200,6 +200,18 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(fileStamp(first).inode, before.inode);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 7);  // the folder, four links, two names
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
+
+  // The in-place write breaks off after the temporary was written whole: the
+  // saved name takes the complete new content, but the other name holds a
+  // half-written file, so the save does not count as done.
+  int writes = 0;
+  const WriteLimitHook previous = setWriteLimitHook([&writes](int64_t count) { return ++writes == 1 ? count : count / 2; });
+  clearFileError();
+  EXPECT_FALSE(replaceWith(first, "content cut short in place"));
+  (void)setWriteLimitHook(previous);
+  EXPECT_EQ(contentOf(first), "content cut short in place");
+  EXPECT_NE(contentOf(second), "content cut short in place");
+  EXPECT_NE(lastFileError(), 0);
 }
 
 // What a file was: a rewrite, a change of size or of time, and another file
