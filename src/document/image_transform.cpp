@@ -515,7 +515,7 @@ bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& b
     (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   CLayerMngr& layers = *doc_.layers();
   for (int32_t i = 0; i < layers.count(); ++i) (void)layers.getLayer(i)->fitThumbnail(layers.thumbEdge());  // a thumbnail that fails stays stale
   return true;
@@ -606,7 +606,7 @@ bool CImageTransform::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr
     // longer matches the document.
     if (!edit.undoAfter(rec) && edit.recording()) doc_.clearUndo();
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   if (doc_.masks()) (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
   if (doc_.masks()) (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   doc_.markModified(true);
@@ -709,7 +709,7 @@ bool CImageTransform::reframeInPlace(CDocEdit& edit, SSize newSize,
     (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   doc_.markModified(true);
   if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
   CDocCompose(doc_).redraw(true);
