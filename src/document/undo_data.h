@@ -84,6 +84,11 @@ class CUndoData {
   // unsigned, so the full range and "none" both fit.
   int64_t layerId = -1;
   std::unique_ptr<CBlockVMTC> pixels;
+  // Tiles of pixels (indices) that were committed in the layer with every
+  // byte of one colour: kept uniform here, so that a region committed ahead
+  // of a fill costs nothing, and committed again before they go back, so
+  // that the layer gets back exactly the tiles it had.
+  std::vector<int32_t> flatTiles;
   uint8_t recordClass = 1;
   uint8_t kind = 0;
   std::unique_ptr<CBlockVMTC> extraImage;

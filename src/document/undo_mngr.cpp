@@ -1,11 +1,44 @@
 #include "document/undo_mngr.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "core/block_image.h"
 
 namespace pg {
+
+namespace {
+
+// The committed tiles of tile row `row` of the record's pixels whose every
+// byte is one colour become uniform, noted in the record.
+void keepFlatTilesUniform(CUndoData& rec, int32_t row) {
+  CBlockVMTC& kept = *rec.pixels;
+  for (int32_t column = 0; column < kept.columns(); ++column) {
+    STileRec* t = kept.tileAtIndex(column, row, false);
+    if (t == nullptr || !t->committed()) continue;
+    const auto* words = reinterpret_cast<const uint32_t*>(kept.tileMemory(*t));
+    if (!tileWordsEqual(words)) continue;
+    t->uniform = words[0];
+    (void)kept.decommitTile(*t);  // freeing cannot fail
+    rec.flatTiles.push_back(kept.tileIndex(*t));
+  }
+}
+
+// Commits the record's flat tiles again (filled with their colour, which
+// was every byte of them); false when memory runs short (those committed
+// so far stay committed, the others noted).
+[[nodiscard]] bool commitFlatTiles(CUndoData& rec) {
+  CBlockVMTC& kept = *rec.pixels;
+  while (!rec.flatTiles.empty()) {
+    STileRec& t = kept.tileRef(rec.flatTiles.back());
+    if (!t.committed() && !kept.commitTile(t)) return false;
+    rec.flatTiles.pop_back();
+  }
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
                                             const CBlockVMTC& image) {
@@ -17,7 +50,15 @@ std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRe
     rec->rect = r;
     rec->pixels = std::make_unique<CBlockVMTC>(r.Width, r.Height);
     if (!rec->pixels->isValid()) return nullptr;
-    if (!rec->pixels->assignTilesRect(image, r, TPoint{0, 0})) return nullptr;
+    // A tile row at a time, its flat tiles made uniform before the next is
+    // copied: a region committed ahead of a fill (every tile still of one
+    // colour) never holds a copy of its tiles at once.
+    const int32_t edge = rec->pixels->tileEdge();
+    for (int32_t row = 0; row < rec->pixels->rows(); ++row) {
+      const SRectXYWH band{r.X, r.Y + row * edge, r.Width, std::min(edge, r.Height - row * edge)};
+      if (!rec->pixels->assignTilesRect(image, band, TPoint{0, row * edge})) return nullptr;
+      keepFlatTilesUniform(*rec, row);
+    }
     return rec;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -101,15 +142,19 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
     from.dropNewest();
     return false;
   }
-  // The record of the tiles about to be replaced comes first: when it cannot
-  // be made nothing has changed yet.
+  // The record of the tiles about to be replaced comes first, and the
+  // record's flat tiles are committed again: when either cannot be had
+  // nothing has changed yet.
   auto fresh = makeRegionRecord(top->layerId, top->kind, top->rect, image);
-  if (!fresh) return false;
+  if (!fresh || !commitFlatTiles(*top)) return false;
   fresh->layerIndex = top->layerIndex;
   fresh->redoSide = !top->redoSide;
   const SRectXYWH src{0, 0, top->rect.Width, top->rect.Height};
   if (!image.assignTilesRect(*top->pixels, src, TPoint{top->rect.X, top->rect.Y})) {
-    // Put back what the region held, so that a failed swap changes nothing.
+    // Put back what the region held, so that a failed swap changes nothing
+    // (short of memory even for that, its flat tiles go back uniform: the
+    // same pixels).
+    (void)commitFlatTiles(*fresh);
     (void)image.assignTilesRect(*fresh->pixels, src, TPoint{top->rect.X, top->rect.Y});
     return false;
   }
