@@ -21,6 +21,7 @@
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
@@ -280,7 +281,7 @@ BENCHMARK(BM_BatchRenderDiagonalStrokes)->Unit(benchmark::kSecond)->Iterations(1
 constexpr int32_t kLargest = 10000;
 
 // What a small recording does after setting up a 10000 x 10000 document.
-enum class SmallEdit : int { CanvasOnly, OneStroke, ColourFill, BucketFill, Blur };
+enum class SmallEdit : int { CanvasOnly, OneStroke, ColourFill, BucketFill, Blur, AlphaFill, Mirror };
 
 struct SSmallCase {
   SmallEdit edit;
@@ -289,7 +290,8 @@ struct SSmallCase {
 constexpr SSmallCase kSmallCases[] = {
     {SmallEdit::CanvasOnly, "largest_canvas.ke4"}, {SmallEdit::OneStroke, "largest_stroke.ke4"},
     {SmallEdit::ColourFill, "largest_colour_fill.ke4"}, {SmallEdit::BucketFill, "largest_bucket_fill.ke4"},
-    {SmallEdit::Blur, "largest_blur.ke4"},
+    {SmallEdit::Blur, "largest_blur.ke4"}, {SmallEdit::AlphaFill, "largest_alpha_fill.ke4"},
+    {SmallEdit::Mirror, "largest_mirror.ke4"},
 };
 
 bool paintSmallEdit(SHalfHourDoc& d, SmallEdit edit) {
@@ -323,6 +325,10 @@ bool paintSmallEdit(SHalfHourDoc& d, SmallEdit edit) {
       const FilterDialog none = [](const SFilterEntry&, CFlt4Core&, std::vector<uint8_t>&) { return true; };
       return blur != nullptr && filterCommand(doc, flow, layer, *blur, false, none) == FilterResult::Done;
     }
+    case SmallEdit::AlphaFill:
+      return CLayerFill(doc).fillLayerAlpha(flow, layer, 128, true);
+    case SmallEdit::Mirror:
+      return CImageTransform(doc).mirrorLayer(flow, layer, true);
   }
   return false;
 }
@@ -397,7 +403,7 @@ void BM_BatchRenderSmallOnLargest(benchmark::State& state) {
   state.counters["peak MB"] = double(peak) / double(1 << 20);
   state.counters["added MB"] = double(added) / double(1 << 20);
 }
-BENCHMARK(BM_BatchRenderSmallOnLargest)->DenseRange(0, 4)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BatchRenderSmallOnLargest)->DenseRange(0, 6)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -86,7 +86,9 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
-  doc_.loadFlowImage(flow, index, false);
+  // The command moves the layer's tiles alone: a flow image is only kept
+  // following the layer, never made for it.
+  doc_.refreshFlowImage(flow, index, false);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
   // Every tile a move of pixels rewrites is committed first, so that
   // running short of memory leaves the layer as it was (an inversion
