@@ -248,8 +248,9 @@ bool exportDib32Rect(const TMTC& plane, int32_t dpi, SRectXYWH rect, std::vector
 
 namespace {
 
-// The 24-bit BMP file of a w x h picture whose rows come from rowAt(y) (the
-// 32-bit pixels of picture row y), bottom row first.
+// The 24-bit BMP file of a picture of the size: rowsFrom(writeRow) hands
+// writeRow the 32-bit pixels of every row, bottom row first, and stops
+// (false) when a write fails.
 template <class RowSource>
 bool writeBmp24(SSize size, int32_t dpi, const std::string& fileName, RowSource&& rowsFrom) {
   SBmpInfoHeader ih;
