@@ -13,11 +13,18 @@ namespace {
 
 using testing::FilterFixture;
 
-// The column counts at the portable level (the AVX2 one is the start value,
-// used where the processor has it).
+// The column counts and the ranks at the portable level (the AVX2 one is the
+// start value, used where the processor has it).
 bool columnsPortable(const SFlt4Context& c, const SFltMedian& rec) {
   const int old = setMedianVectorLevel(0);
   const bool ran = medianFilterColumns(c, rec);
+  setMedianVectorLevel(old);
+  return ran;
+}
+
+bool ranksPortable(const SFlt4Context& c, const SFltMedian& rec) {
+  const int old = setMedianVectorLevel(0);
+  const bool ran = medianFilterRanks(c, rec);
   setMedianVectorLevel(old);
   return ran;
 }
@@ -27,9 +34,15 @@ struct SMedianPath {
   const char* name;
   bool (*run)(const SFlt4Context&, const SFltMedian&);
 };
-const SMedianPath kPaths[] = {
-    {"sliding", &medianFilterSliding}, {"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
-const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
+const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding},
+                              {"columns", &medianFilterColumns},
+                              {"columns portable", &columnsPortable},
+                              {"ranks", &medianFilterRanks},
+                              {"ranks portable", &ranksPortable}};
+const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns},
+                                    {"columns portable", &columnsPortable},
+                                    {"ranks", &medianFilterRanks},
+                                    {"ranks portable", &ranksPortable}};
 
 bool runMedian(const SFlt4Context& c, const SFltMedian& rec) {
   uint8_t b[kMedianRecordSize];
@@ -127,8 +140,8 @@ TEST(MedianFilter, RunningHistogramsMatchTheLiteralCount) {
 
 // Every radius the dialog allows, on noise with flat areas (a one-colour
 // block, a transparent block, a band of two colours, where counts tie) and
-// windows reaching past every edge, on 1, 2 and 5 threads: the column counts
-// and the sliding window give the sorted window's medians.
+// windows reaching past every edge, on 1, 2 and 5 threads: the column counts,
+// the ranks and the sliding window give the sorted window's medians.
 TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   constexpr int32_t w = 23, h = 19;
   const auto paint = [](FilterFixture& f) {
@@ -162,7 +175,7 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   setParallelWorkers(old);
 }
 
-// The column counts at each level, radius and thread count against the
+// The column counts and the ranks at each level, radius and thread count against the
 // literal count, over a w x h layer of seeded pixels (pixel(x, y, random))
 // filtered in region (under a seeded selection where selectionSeed is not 0).
 void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
