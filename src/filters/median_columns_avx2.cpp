@@ -64,7 +64,9 @@ inline V16 v16Pick(bool first, V16 a, V16 b) {
 // Thirty-two bytes: eight pixels a vector.
 typedef uint8_t VU __attribute__((vector_size(32)));
 typedef int8_t VI __attribute__((vector_size(32)));
-typedef uint32_t VW __attribute__((vector_size(32)));
+inline VU rankAddSat(VU a, VU b) {
+  return std::bit_cast<VU>(_mm256_adds_epu8(std::bit_cast<__m256i>(a), std::bit_cast<__m256i>(b)));
+}
 
 #include "filters/median_ranks.inc"
 

@@ -304,7 +304,15 @@ inline V16 v16Pick(bool first, V16 a, V16 b) { return first ? a : b; }
 // Sixteen bytes: four pixels a vector.
 typedef uint8_t VU __attribute__((vector_size(16)));
 typedef int8_t VI __attribute__((vector_size(16)));
-typedef uint32_t VW __attribute__((vector_size(16)));
+// a + b a lane, at most 255.
+inline VU rankAddSat(VU a, VU b) {
+#if defined(__SSE2__)
+  return std::bit_cast<VU>(_mm_adds_epu8(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+#else
+  const VU s = a + b;
+  return s | std::bit_cast<VU>(s < a);
+#endif
+}
 
 #include "filters/median_ranks.inc"
 

@@ -35,14 +35,16 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 // medianFilterColumns beyond it. Colour only when the record or the layer
 // protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-// On two cores of a noisy 1920 x 1080 area (BM_MedianMethod) the ranks
-// took 49 ms at radius 6 against the columns' 61, and 61 at radius 7
-// against 53.
+// Per thread on a noisy 1920 x 1080 area (BM_MedianMethod, two threads)
+// the ranks took 40 ms at radius 6 against the columns' 48, and 48 at
+// radius 7 against 45. The ranks' byte counts hold windows up to radius 10.
 inline constexpr int32_t kMedianRanksTo = 6;
 // Each window's middle values found bit by bit, many output pixels in the
-// lanes of one vector: eight passes over the window's pixels, each a
-// comparison with a bound a lane. The work grows with the window's area,
-// so up to radius kMedianRanksTo; a larger one goes to medianFilterColumns.
+// lanes of one vector: the top four bits from counts per column under
+// fifteen bounds, the low four from four passes over the window's pixels,
+// each a comparison with a bound a lane. The passes grow with the window's
+// area, so up to radius kMedianRanksTo; a larger one goes to
+// medianFilterColumns.
 [[nodiscard]] bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec);
 // Each row's window slides one column at a time over its 2r + 1 rows (a
 // step costs two pixels of each row).
