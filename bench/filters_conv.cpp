@@ -110,8 +110,9 @@ BENCHMARK(BM_MedianFilter)->ArgsProduct({{3, 8}, {0, 1}})->Unit(benchmark::kMill
 
 // The median's two counting methods side by side over a 1920 x 1080 part of
 // the layer (the preview's visible area), by radius: 0 the column counts,
-// 1 the ranks (up to kMedianRanksTo), at the vector level the filter picks.
-// What medianFilter chooses per radius is read from here.
+// 1 the ranks (up to kMedianRanksTo; the columns two radii beyond it), at
+// the vector level the filter picks. What medianFilter chooses per radius
+// is read from here.
 void BM_MedianMethod(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   SFlt4Context ctx = run.ctx;
@@ -122,7 +123,9 @@ void BM_MedianMethod(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "columns" : "ranks");
 }
 BENCHMARK(BM_MedianMethod)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo + 2, 1), {0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo, 1), {1}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
