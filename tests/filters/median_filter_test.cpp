@@ -255,6 +255,24 @@ TEST(MedianFilter, SelectionLimitedRegionMatchesTheLiteralCount) {
       TRect{0, 0, 170, 24}, {1, 3, 8, kMedianMaxRadius}, {1, 3}, 31);
 }
 
+// Layers smaller than a window, a vector of pixels or a worker's stretch of
+// rows: a pixel, a column, a row, a tall strip (rows split among threads,
+// each stretch starting its rows afresh) and a short band, with transparent
+// and half-transparent pixels, at every radius the ranks take and one past.
+TEST(MedianFilter, TinyLayersMatchTheLiteralCount) {
+  const auto pixel = [](int32_t, int32_t, uint32_t v) {
+    const uint32_t a = v % 5 == 0 ? 0u : (v % 5 == 1 ? 0x80u : 0xFFu);
+    return (a << 24) | ((v >> 3) % 6 * 0x2A2A2Au) | ((v >> 9) & 0x030303u);
+  };
+  struct Shape {
+    int32_t w, h;
+  };
+  for (const Shape s : {Shape{1, 1}, Shape{1, 9}, Shape{9, 1}, Shape{3, 40}, Shape{40, 2}}) {
+    SCOPED_TRACE(::testing::Message() << s.w << " x " << s.h);
+    expectColumnsMatchLiteral(s.w, s.h, 17, pixel, TRect{0, 0, s.w, s.h}, {1, 2, 3, 4, 5, 6, 7}, {1, 3});
+  }
+}
+
 TEST(MedianFilter, RecordedRadiusAndProtectByte) {
   FilterFixture f(6, 6);
   f.fillRandom(8);
