@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/mem_utils.h"
+
 namespace pg {
 
 class CTilePool {
@@ -128,10 +130,10 @@ class CTilePool {
 void prefaultBlocks(uint8_t* p, size_t bytes);
 
 // bytes (a multiple of kBlockBytes) of new memory aligned to a chunk's size,
-// as the pool maps its chunks: large pages asked for unless told not to,
-// nothing made present yet. nullptr when no memory could be had; given back
-// with munmap.
-[[nodiscard]] uint8_t* mapAlignedPages(size_t bytes, bool largePages = true);
+// as the pool maps its chunks: large pages asked for when largePages is set
+// (the pool's chunks: kFreshLargePages), nothing made present yet. nullptr
+// when no memory could be had; given back with munmap.
+[[nodiscard]] uint8_t* mapAlignedPages(size_t bytes, bool largePages = kFreshLargePages);
 
 // The process-wide pool that every tiled image takes its tiles from.
 CTilePool& tilePool();
