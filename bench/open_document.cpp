@@ -12,7 +12,7 @@
 //   /1 fresh: memory new to the process, as in its first open: the pool's
 //      kept chunks and the allocator's free memory are given back first. The
 //      floor maps its memory as the pool maps chunks (aligned to 2 MiB, in
-//      the pages kFreshLargePages chooses) and the unpacking threads make each
+//      the pages CTilePool::kLargePages chooses) and the unpacking threads make each
 //      frame's pages present as the reader's do.
 // One open a repetition. Before every timed open both wait kSettle outside
 // the time, so that memory given back has really gone back to the system (on

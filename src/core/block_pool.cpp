@@ -45,7 +45,7 @@ void* mapChunkMemory(bool populate) {
 
 // Mapped on a boundary of the chunk size, so that the kernel can back each
 // chunk with one huge page where large pages are asked for (see
-// kFreshLargePages for why the pool's chunks are not). Where the system has
+// CTilePool::kLargePages for why the pool's chunks are not). Where the system has
 // no large pages the memory is made of small ones.
 uint8_t* mapAlignedPages(size_t bytes, bool largePages) {
   const size_t span = bytes + kChunkBytes;

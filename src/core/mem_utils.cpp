@@ -36,16 +36,14 @@ bool wholePages(void* p, size_t bytes, uintptr_t& start, uintptr_t& end) {
 }
 
 // A large block is nearly always written whole soon (a plane, a composite):
-// its pages are made present a piece at a time, in one call each, since a
-// fault per page on first touch costs far more, on virtual machines above
-// all (even for pages already made present); large pages only where
-// kFreshLargePages asks for them. Where the system cannot make them present,
-// the pages come on first touch as before.
+// its pages are made present a piece at a time, large pages where the system has
+// them, since a fault per small page on first touch costs far more, on
+// virtual machines above all (even for pages already made present). Where
+// the system cannot, the pages come on first touch as before.
 constexpr size_t kPopulateBytes = kPopulateBlockBytes;
 
 void hugePageHint(void* p, size_t bytes) {
 #if defined(MADV_HUGEPAGE)
-  if (!kFreshLargePages) return;
   uintptr_t start = 0, end = 0;
   if (!wholePages(p, bytes, start, end)) return;
   // A hint: refused, the pages are smaller.

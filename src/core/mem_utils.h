@@ -9,16 +9,6 @@
 namespace pg {
 
 // ---- Blocks ------------------------------------------------------------------
-// Whether memory new to the process (large blocks, the tile pool's chunks) is
-// asked for in large pages. It is not: a large page can only come from a free
-// 2 MiB block, and a virtual machine with free page reporting hands such
-// blocks back to its host, so the first write into one waits for the host to
-// back and clear it anew. Small pages come first from the broken-up free
-// memory the host still backs: 486 MB of fresh chunks written on two threads
-// took 0.12-0.19 s in small pages against 0.49-1.1 s in large ones
-// (BM_FreshChunkPages), and an open into fresh memory a third of the time.
-inline constexpr bool kFreshLargePages = false;
-
 // Every pixel plane and dynamic buffer takes its memory here. Blocks are
 // zero-filled (stale memory must never reach a saved file), failure answers
 // nullptr and never throws.
