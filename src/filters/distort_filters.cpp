@@ -14,6 +14,7 @@
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/sampler_rows.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -296,6 +297,7 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const bool sat = rec.Clamp != 0;
   // The fast path reads the plane inline: the bytes of the sampler's call.
   const bool inlineSampler = gMirrorReuse.load(std::memory_order_relaxed) && bilinearSamplable(work);
+  const SGatherPlane gathered = inlineSampler ? gatherPlaneOf(work) : SGatherPlane{};
 
   // The turn of the offset (dx, dy): false outside the ellipse.
   const auto turnAt = [&](int32_t dx, int32_t dy, double& c, double& s) {
@@ -345,7 +347,9 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                             [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
                               std::vector<STurn> turns(static_cast<size_t>(n));
-                              std::vector<int32_t> points(inlineSampler ? 2 * static_cast<size_t>(n) : 0);
+                              const size_t kept = inlineSampler ? static_cast<size_t>(n) : 0;
+                              std::vector<int32_t> xs(kept), ys(kept);
+                              std::vector<uint8_t> done(kept);
                               const int32_t dy = (y << 16) - cy;
                               for (int32_t i = 0; i < n; ++i) {
                                 const int32_t x = left + i, dx = (x << 16) - cx;
@@ -359,20 +363,25 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                 }
                                 if (has[i] == 0) continue;
                                 if (inlineSampler)
-                                  sourceOf(dx, dy, t.c, t.s, points[2 * size_t(i)], points[2 * size_t(i) + 1]);
+                                  sourceOf(dx, dy, t.c, t.s, xs[size_t(i)], ys[size_t(i)]);
                                 else
                                   colours[i] = sampleAt(dx, dy, t.c, t.s);
                               }
                               if (!inlineSampler) return;
+                              // Eight points at a time where the processor gathers (the
+                              // points outside the ellipse, 0 or a neighbour's, are
+                              // sampled too and left unused), the rest one by one.
+                              bilinearClampEdgeRow(gathered, work.Width, work.Height, sat, xs.data(), ys.data(), n,
+                                                   colours, done.data());
                               for (int32_t i = 0; i < n; ++i) {
-                                if (i + kAhead < n && has[i + kAhead] != 0) {
-                                  const int32_t* p = &points[2 * size_t(i + kAhead)];
-                                  const int32_t py = p[1] >> 16;
-                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, py));
-                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, std::min(py + 1, lastRow)));
+                                const size_t ahead = size_t(i + kAhead);
+                                if (i + kAhead < n && has[ahead] != 0 && done[ahead] == 0) {
+                                  const int32_t py = ys[ahead] >> 16;
+                                  __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, py));
+                                  __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, std::min(py + 1, lastRow)));
                                 }
-                                if (has[i] == 0) continue;
-                                const int32_t sx = points[2 * size_t(i)], sy = points[2 * size_t(i) + 1];
+                                if (has[i] == 0 || done[size_t(i)] != 0) continue;
+                                const int32_t sx = xs[size_t(i)], sy = ys[size_t(i)];
                                 colours[i] = sat ? bilinearClampEdgeOf<true>(work, sx, sy)
                                                  : bilinearClampEdgeOf<false>(work, sx, sy);
                               }

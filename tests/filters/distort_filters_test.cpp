@@ -14,6 +14,7 @@
 
 #include "filters/filter_fixture.h"
 #include "filters/fixture_fills.h"
+#include "filters/sampler_rows.h"
 
 namespace pg {
 namespace {
@@ -193,6 +194,11 @@ struct MirrorReuseScope {
   ~MirrorReuseScope() { setDistortMirrorReuse(old); }
   bool old;
 };
+struct SamplerRowLevelScope {
+  explicit SamplerRowLevelScope(int level) : old(setSamplerRowLevel(level)) {}
+  ~SamplerRowLevelScope() { setSamplerRowLevel(old); }
+  int old;
+};
 struct WorkersScope {
   explicit WorkersScope(int n) : old(setParallelWorkers(n)) {}
   ~WorkersScope() { setParallelWorkers(old); }
@@ -238,6 +244,8 @@ TEST(MirrorReuse, PolarAndTwirlGiveTheBytesOfThePerPixelReference) {
     for (const auto& [name, runFilter] : filters) {
       ++round;
       const WorkersScope workers(round % 2 == 0 ? 1 : 4);
+      // The gathered sampler rows (levels 2 and 3) and the points one by one.
+      const SamplerRowLevelScope level(round % 4);
       FilterFixture fast(61, 47), ref(61, 47);
       fast.fillRandom(uint32_t(round));
       ref.fillRandom(uint32_t(round));
