@@ -10,6 +10,7 @@
 #include "core/area_scale.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "core/parallel.h"
 #include "filters/band_runner.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
@@ -56,6 +57,25 @@ std::atomic<bool> gMirrorReuse{true};
 // Whether wave computes its rows with the inline sampler (off: every pixel
 // through the sampler's call, the reference).
 std::atomic<bool> gWaveRows{true};
+
+// A worker's row scratch for polar coordinates and twirl, kept from row to
+// row (a row writes every entry it reads): angles and distances, or twirl's
+// turns (a cosine and a sine a pixel, in the same room), the source points,
+// and which of them the gathered sampler rows took.
+struct SRowScratch {
+  std::vector<double> angles, distances;
+  std::vector<int32_t> xs, ys;
+  std::vector<uint8_t> done;
+  void reserve(int32_t n) {
+    const size_t k = static_cast<size_t>(std::max(n, 0));
+    if (xs.size() >= k) return;
+    angles.resize(k);
+    distances.resize(k);
+    xs.resize(k);
+    ys.resize(k);
+    done.resize(k);
+  }
+};
 
 }  // namespace
 
@@ -117,35 +137,46 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     const int32_t mirrorSum = 2 * b.Left + (b.Right - b.Left) - 1;
     constexpr int32_t kAhead = 8;
     const int32_t lastX = work.Width - 1, lastY = work.Height - 1;
+    const SGatherPlane gathered = gatherPlaneOf(work);
+    std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
     return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
-                              [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-                                std::vector<double> angles(static_cast<size_t>(n)), distances(angles.size());
-                                std::vector<int32_t> points(2 * angles.size());
+                              [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+                                SRowScratch& row = scratch[static_cast<size_t>(worker)];
+                                row.reserve(n);
+                                double* angles = row.angles.data();
+                                double* distances = row.distances.data();
+                                int32_t* xs = row.xs.data();
+                                int32_t* ys = row.ys.data();
+                                uint8_t* done = row.done.data();
                                 const float ny = nyAt(y);
                                 for (int32_t i = 0; i < n; ++i) {
                                   const int32_t x = left + i, m = mirrorSum - x;
-                                  double& angle = angles[static_cast<size_t>(i)];
-                                  double& distance = distances[static_cast<size_t>(i)];
+                                  double& angle = angles[i];
+                                  double& distance = distances[i];
                                   if (m >= left && m < x) {
-                                    angle = -angles[static_cast<size_t>(m - left)];
-                                    distance = distances[static_cast<size_t>(m - left)];
+                                    angle = -angles[m - left];
+                                    distance = distances[m - left];
                                   } else {
                                     const float nx = nxAt(x);
                                     angle = dmath::atan2(double{nx}, double{ny});
                                     distance = std::sqrt(double{nx} * nx + double{ny} * ny);
                                   }
-                                  points[2 * size_t(i)] = sourceX(angle);
-                                  points[2 * size_t(i) + 1] = sourceY(distance);
+                                  xs[i] = sourceX(angle);
+                                  ys[i] = sourceY(distance);
                                 }
+                                // Eight points at a time where the processor gathers, the
+                                // rest (and those the resampler takes) one by one.
+                                samplePointEdgeRow(gathered, bounds, xs, ys, n, colours, done);
                                 for (int32_t i = 0; i < n; ++i) {
-                                  if (i + kAhead < n) {
-                                    const int32_t* p = &points[2 * size_t(i + kAhead)];
-                                    const int32_t px = std::clamp((p[0] >> 16) - 1, 0, lastX);
-                                    const int32_t py = std::clamp((p[1] >> 16) - 1, 0, lastY);
+                                  has[i] = 1;
+                                  if (done[i] != 0) continue;
+                                  if (i + kAhead < n && done[i + kAhead] == 0) {
+                                    const int32_t px = std::clamp((xs[i + kAhead] >> 16) - 1, 0, lastX);
+                                    const int32_t py = std::clamp((ys[i + kAhead] >> 16) - 1, 0, lastY);
                                     __builtin_prefetch(work.pixelAt(px, py));
                                     __builtin_prefetch(work.pixelAt(px, std::min(py + 1, lastY)));
                                   }
-                                  has[i] = sample(colours[i], points[2 * size_t(i)], points[2 * size_t(i) + 1]) ? 1 : 0;
+                                  has[i] = sample(colours[i], xs[i], ys[i]) ? 1 : 0;
                                 }
                               });
   }
@@ -336,52 +367,54 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     });
   }
   const int64_t mirrorSum = twoCx >> 16;
-  struct STurn {
-    double c = 0, s = 0;
-  };
   // A row first finds every pixel's source point, then samples them, asking
   // for the rows of the point a few pixels on ahead of time: the turned
   // points wander across source rows, which no hardware prefetch follows.
   constexpr int32_t kAhead = 8;
   const int32_t lastRow = ctx->image->height() - 1;
+  std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
-                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-                              std::vector<STurn> turns(static_cast<size_t>(n));
-                              const size_t kept = inlineSampler ? static_cast<size_t>(n) : 0;
-                              std::vector<int32_t> xs(kept), ys(kept);
-                              std::vector<uint8_t> done(kept);
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+                              SRowScratch& row = scratch[static_cast<size_t>(worker)];
+                              row.reserve(n);
+                              double* cosines = row.angles.data();
+                              double* sines = row.distances.data();
+                              int32_t* xs = row.xs.data();
+                              int32_t* ys = row.ys.data();
+                              uint8_t* done = row.done.data();
                               const int32_t dy = (y << 16) - cy;
                               for (int32_t i = 0; i < n; ++i) {
                                 const int32_t x = left + i, dx = (x << 16) - cx;
                                 const int64_t m = mirrorSum - x;
-                                STurn& t = turns[static_cast<size_t>(i)];
+                                double& c = cosines[i];
+                                double& s = sines[i];
                                 if (m >= left && m < x) {
                                   has[i] = has[m - left];
-                                  t = turns[static_cast<size_t>(m - left)];
+                                  c = cosines[m - left];
+                                  s = sines[m - left];
                                 } else {
-                                  has[i] = turnAt(dx, dy, t.c, t.s) ? 1 : 0;
+                                  has[i] = turnAt(dx, dy, c, s) ? 1 : 0;
                                 }
                                 if (has[i] == 0) continue;
                                 if (inlineSampler)
-                                  sourceOf(dx, dy, t.c, t.s, xs[size_t(i)], ys[size_t(i)]);
+                                  sourceOf(dx, dy, c, s, xs[i], ys[i]);
                                 else
-                                  colours[i] = sampleAt(dx, dy, t.c, t.s);
+                                  colours[i] = sampleAt(dx, dy, c, s);
                               }
                               if (!inlineSampler) return;
                               // Eight points at a time where the processor gathers (the
                               // points outside the ellipse, 0 or a neighbour's, are
                               // sampled too and left unused), the rest one by one.
-                              bilinearClampEdgeRow(gathered, work.Width, work.Height, sat, xs.data(), ys.data(), n,
-                                                   colours, done.data());
+                              bilinearClampEdgeRow(gathered, work.Width, work.Height, sat, xs, ys, n, colours, done);
                               for (int32_t i = 0; i < n; ++i) {
-                                const size_t ahead = size_t(i + kAhead);
-                                if (i + kAhead < n && has[ahead] != 0 && done[ahead] == 0) {
+                                const int32_t ahead = i + kAhead;
+                                if (ahead < n && has[ahead] != 0 && done[ahead] == 0) {
                                   const int32_t py = ys[ahead] >> 16;
                                   __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, py));
                                   __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, std::min(py + 1, lastRow)));
                                 }
-                                if (has[i] == 0 || done[size_t(i)] != 0) continue;
-                                const int32_t sx = xs[size_t(i)], sy = ys[size_t(i)];
+                                if (has[i] == 0 || done[i] != 0) continue;
+                                const int32_t sx = xs[i], sy = ys[i];
                                 colours[i] = sat ? bilinearClampEdgeOf<true>(work, sx, sy)
                                                  : bilinearClampEdgeOf<false>(work, sx, sy);
                               }

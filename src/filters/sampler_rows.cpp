@@ -1,5 +1,6 @@
 #include "filters/sampler_rows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -146,11 +147,36 @@ PG_AVX2_INLINE __m256i resultOf(const VSums& s) {
 
 PG_AVX2_INLINE __m256i load8(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
+// How many points ahead a row asks for the pixels it will read: the points
+// of a turned or polar row wander across source rows, which no hardware
+// prefetch follows, and a gather waits for the slowest of its eight reads.
+constexpr int32_t kAhead = 16;
+
+// Asks for the cache lines of the pixels (px, py) and (px, py + 1) of eight
+// points (whole pixels, brought into the cover first).
+PG_AVX2_INLINE void prefetchPixels(const SGatherPlane& p, __m256i px, __m256i py) {
+  const __m256i left = _mm256_set1_epi32(p.cover.Left), top = _mm256_set1_epi32(p.cover.Top);
+  const __m256i lastX = _mm256_set1_epi32(p.cover.Right - 1 - p.cover.Left);
+  const __m256i lastY = _mm256_set1_epi32(p.cover.Bottom - 1 - p.cover.Top);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i x = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(px, left), zero), lastX);
+  const __m256i y0 = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(py, top), zero), lastY);
+  const __m256i y1 = _mm256_min_epi32(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), lastY);
+  const __m256i c = _mm256_slli_epi32(x, 2);
+  alignas(32) int32_t at[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_i32gather_epi32(p.rowOffsets, y0, 4), c));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8),
+                     _mm256_add_epi32(_mm256_i32gather_epi32(p.rowOffsets, y1, 4), c));
+  for (int k = 0; k < 16; ++k) _mm_prefetch(reinterpret_cast<const char*>(p.bits + at[k]), _MM_HINT_T0);
+}
+
 template <bool Sat>
 __attribute__((target("avx2"))) void singleRowAvx2(const SGatherPlane& plane, int32_t w, int32_t h,
                                                    const int32_t* xs, const int32_t* ys, int32_t n, uint32_t* out,
                                                    uint8_t* done) {
   for (int32_t i = 0; i + 8 <= n; i += 8) {
+    if (i + kAhead + 8 <= n)
+      prefetchPixels(plane, _mm256_srai_epi32(load8(xs + i + kAhead), 16), _mm256_srai_epi32(load8(ys + i + kAhead), 16));
     const VTaps t = tapsOf(load8(xs + i), load8(ys + i), w, h, 0);
     if (!_mm256_testz_si256(outsideOf(t, plane.cover), outsideOf(t, plane.cover))) continue;
     VSums s = zeroSums();
@@ -173,6 +199,72 @@ __attribute__((target("avx2"))) void pairRowAvx2(const SGatherPlane& plane, int3
     addTaps(s, t1, plane);
     addTaps(s, t2, plane);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), resultOf<Sat>(s));
+    std::memset(done + i, 1, 8);
+  }
+}
+
+// samplePointEdgeOf's inline branch for eight points that all take it: the
+// one-pixel box about each point covers up to 2 x 2 pixels, weighted by the
+// lengths it covers of each (65536 in all each way; a second pixel of no
+// weight is the first read again, as the scalar form reads it), and each
+// byte is (row0 wy0 + row1 wy1 + 0.01 * 2^32) >> 32 in 64-bit lanes.
+PG_AVX2_INLINE __m256i byteAt(__m256i p, __m128i shift, __m256i mask) {
+  return _mm256_and_si256(_mm256_srl_epi32(p, shift), mask);
+}
+
+PG_AVX2_INLINE __m256i boxByteOf(__m256i row0, __m256i row1, __m256i wy0, __m256i wy1) {
+  const __m256i bias = _mm256_set1_epi64x(42949673);
+  const __m256i even = _mm256_add_epi64(
+      _mm256_add_epi64(_mm256_mul_epu32(row0, wy0), _mm256_mul_epu32(row1, wy1)), bias);
+  const __m256i odd = _mm256_add_epi64(
+      _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(row0, 32), _mm256_srli_epi64(wy0, 32)),
+                       _mm256_mul_epu32(_mm256_srli_epi64(row1, 32), _mm256_srli_epi64(wy1, 32))),
+      bias);
+  const __m256i q = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+  return _mm256_min_epu32(q, _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) void pointEdgeRowAvx2(const SGatherPlane& plane, int32_t loX, int32_t hiX,
+                                                      int32_t loY, int32_t hiY, const int32_t* xs,
+                                                      const int32_t* ys, int32_t n, uint32_t* out, uint8_t* done) {
+  const __m256i lx = _mm256_set1_epi32(loX), hx = _mm256_set1_epi32(hiX), ly = _mm256_set1_epi32(loY),
+                hy = _mm256_set1_epi32(hiY);
+  const __m256i half = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(65536);
+  const __m256i zero = _mm256_setzero_si256(), m = _mm256_set1_epi32(0xFF);
+  const int* bits = reinterpret_cast<const int*>(plane.bits);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    if (i + kAhead + 8 <= n)
+      prefetchPixels(plane, _mm256_srai_epi32(_mm256_sub_epi32(load8(xs + i + kAhead), half), 16),
+                     _mm256_srai_epi32(_mm256_sub_epi32(load8(ys + i + kAhead), half), 16));
+    const __m256i x = load8(xs + i), y = load8(ys + i);
+    // Lanes outside loX .. hiX or loY .. hiY take the resampler.
+    const __m256i outside = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(lx, x), _mm256_cmpgt_epi32(x, hx)),
+                                            _mm256_or_si256(_mm256_cmpgt_epi32(ly, y), _mm256_cmpgt_epi32(y, hy)));
+    if (!_mm256_testz_si256(outside, outside)) continue;
+    const __m256i left = _mm256_sub_epi32(x, half), top = _mm256_sub_epi32(y, half);
+    const __m256i px = _mm256_srli_epi32(left, 16), py = _mm256_srli_epi32(top, 16);
+    const __m256i wx1 = _mm256_and_si256(left, low), wy1 = _mm256_and_si256(top, low);
+    const __m256i wx0 = _mm256_sub_epi32(one, wx1), wy0 = _mm256_sub_epi32(one, wy1);
+    // The next pixel where it weighs something (an all-ones compare is -1).
+    const __m256i px1 = _mm256_sub_epi32(px, _mm256_xor_si256(_mm256_cmpeq_epi32(wx1, zero), _mm256_set1_epi32(-1)));
+    const __m256i py1 = _mm256_sub_epi32(py, _mm256_xor_si256(_mm256_cmpeq_epi32(wy1, zero), _mm256_set1_epi32(-1)));
+    const __m256i r0 = _mm256_i32gather_epi32(plane.rowOffsets, py, 4);
+    const __m256i r1 = _mm256_i32gather_epi32(plane.rowOffsets, py1, 4);
+    const __m256i c0 = _mm256_slli_epi32(px, 2), c1 = _mm256_slli_epi32(px1, 2);
+    const __m256i p00 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(r0, c0), 1);
+    const __m256i p10 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(r0, c1), 1);
+    const __m256i p01 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(r1, c0), 1);
+    const __m256i p11 = _mm256_i32gather_epi32(bits, _mm256_add_epi32(r1, c1), 1);
+    __m256i result = zero;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i s = _mm_cvtsi32_si128(8 * k);
+      const __m256i row0 = _mm256_add_epi32(_mm256_mullo_epi32(byteAt(p00, s, m), wx0),
+                                            _mm256_mullo_epi32(byteAt(p10, s, m), wx1));
+      const __m256i row1 = _mm256_add_epi32(_mm256_mullo_epi32(byteAt(p01, s, m), wx0),
+                                            _mm256_mullo_epi32(byteAt(p11, s, m), wx1));
+      result = _mm256_or_si256(result, _mm256_sll_epi32(boxByteOf(row0, row1, wy0, wy1), s));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
     std::memset(done + i, 1, 8);
   }
 }
@@ -222,6 +314,28 @@ void bilinearClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool 
     singleRowAvx2<false>(plane, w, h, xs, ys, n, out, done);
 #else
   static_cast<void>(sat);
+  static_cast<void>(xs);
+  static_cast<void>(ys);
+  static_cast<void>(out);
+#endif
+}
+
+void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const int32_t* xs, const int32_t* ys,
+                        int32_t n, uint32_t* out, uint8_t* done) {
+  if (n <= 0) return;
+  std::memset(done, 0, static_cast<size_t>(n));
+  const int32_t w = plane.cover.Right, h = plane.cover.Bottom;
+  if (plane.cover.Left != 0 || plane.cover.Top != 0 || !gathers(plane, w, h)) return;
+  // The box about x, from x - 1/2 to x + 1/2, lies in the bounds and the
+  // plane exactly for loX <= x <= hiX (likewise y).
+  constexpr int64_t kHalf = 32768;
+  const int64_t loX = std::max<int64_t>(bounds.Left, 0) + kHalf, hiX = std::min<int64_t>(bounds.Right, int64_t{w} << 16) - kHalf;
+  const int64_t loY = std::max<int64_t>(bounds.Top, 0) + kHalf, hiY = std::min<int64_t>(bounds.Bottom, int64_t{h} << 16) - kHalf;
+  if (loX > hiX || loY > hiY) return;
+#if PG_SAMPLER_ROWS_AVX2
+  pointEdgeRowAvx2(plane, static_cast<int32_t>(loX), static_cast<int32_t>(hiX), static_cast<int32_t>(loY),
+                   static_cast<int32_t>(hiY), xs, ys, n, out, done);
+#else
   static_cast<void>(xs);
   static_cast<void>(ys);
   static_cast<void>(out);

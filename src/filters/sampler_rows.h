@@ -1,8 +1,9 @@
 #pragma once
-// The clamp-edge bilinear samplers (samplers.h) over a row of points at once:
+// The clamp-edge bilinear samplers and the inline point sampler (samplers.h)
+// over a row of points at once:
 // eight points a step, their taps gathered from the plane, with the bytes of
 // a point at a time. The distortions that find a row's source points first
-// (twirl, the zoom blur's passes) sample them here.
+// (twirl, polar coordinates, the zoom blur's passes) sample them here.
 #include <cstdint>
 
 #include "core/planes.h"
@@ -42,5 +43,12 @@ void bilinearClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool 
 void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* x1,
                               const int32_t* y1, const int32_t* x2, const int32_t* y2, int32_t n, uint32_t* out,
                               uint8_t* done);
+
+// samplePointEdgeOf (samplers.h) over a plane gathered at (0, 0) with the
+// 16.16 bounds: out[i] and done[i] = 1 for the points, taken eight at a
+// time, whose one-pixel box lies inside the bounds and the plane (those that
+// need no resampler); done[i] = 0 for the rest, as above.
+void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const int32_t* xs, const int32_t* ys,
+                        int32_t n, uint32_t* out, uint8_t* done);
 
 }  // namespace pg

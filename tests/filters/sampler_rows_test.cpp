@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/area_scale.h"
 #include "filters/samplers.h"
 #include "test_support/plane_pixels.h"
 
@@ -121,6 +122,65 @@ TEST(SamplerRows, GiveTheBytesOfTheSamplersAtEveryLevel) {
         }
       }
   }
+}
+
+// The point sampler's rows give samplePointEdge's bytes (the resampler's)
+// for every point they mark done, and mark the whole groups of eight whose
+// one-pixel boxes lie inside the bounds and the plane: points on and about
+// the limits of bounds within the plane, as large as it and beyond it, on
+// pixel lines and halfway, every level.
+TEST(SamplerRows, PointRowsGiveTheResamplersBytes) {
+  TMTC plane(23, 14);
+  fillSeeded(plane, 77);
+  const CScaleImageTMTC resampler(plane, nullptr);
+  const TRect boundsCases[] = {{0, 0, 23 << 16, 14 << 16}, {3 << 16, 2 << 16, 20 << 16, 11 << 16},
+                               {-5 << 16, -(3 << 16) + 123, 30 << 16, 17 << 16}, {0x18000, 0x14000, 0x9C000, 0x8A000}};
+  int round = 0;
+  for (const TRect& bounds : boundsCases)
+    for (int level : {0, 2, 3})
+      for (int32_t n : {5, 8, 21, 40}) {
+        ++round;
+        const LevelScope scope(level);
+        std::mt19937 rng(static_cast<uint32_t>(round) + 900);
+        // Near a limit: 16.16 values about the box's edges meeting the bounds' or the plane's.
+        const auto near = [&rng](int32_t a, int32_t b) {
+          const int32_t edge = rng() % 2 == 0 ? a + 32768 : b - 32768;
+          switch (rng() % 4) {
+            case 0: return edge + static_cast<int32_t>(rng() % 3) - 1;
+            case 1: return static_cast<int32_t>((rng() % 40) << 15) - (3 << 16);
+            default: return a + static_cast<int32_t>(rng() % static_cast<uint32_t>(std::max(b - a, 1)));
+          }
+        };
+        std::vector<int32_t> xs(static_cast<size_t>(n)), ys(xs.size());
+        for (size_t i = 0; i < xs.size(); ++i) {
+          // Most groups wholly inside, so that the gathers run.
+          const bool inside = round % 3 != 0 || rng() % 4 != 0;
+          xs[i] = inside ? near(std::max(bounds.Left, 0) + 32768, std::min(bounds.Right, 23 << 16) - 32768)
+                         : near(bounds.Left, bounds.Right);
+          ys[i] = inside ? near(std::max(bounds.Top, 0) + 32768, std::min(bounds.Bottom, 14 << 16) - 32768)
+                         : near(bounds.Top, bounds.Bottom);
+        }
+        std::vector<uint32_t> out(xs.size());
+        std::vector<uint8_t> done(xs.size(), 7);
+        samplePointEdgeRow(gatherPlaneOf(plane), bounds, xs.data(), ys.data(), n, out.data(), done.data());
+        const auto boxInside = [&](int32_t x, int32_t y) {
+          const int64_t l = int64_t{x} - 32768, t = int64_t{y} - 32768;
+          return l >= bounds.Left && l + 65536 <= bounds.Right && t >= bounds.Top && t + 65536 <= bounds.Bottom &&
+                 l >= 0 && l + 65536 <= (int64_t{23} << 16) && t >= 0 && t + 65536 <= (int64_t{14} << 16);
+        };
+        for (int32_t g = 0; g < n; g += 8) {
+          bool all = g + 8 <= n && level >= 2 && gathersHere();
+          for (int32_t i = g; i < std::min(n, g + 8); ++i) all = all && boxInside(xs[size_t(i)], ys[size_t(i)]);
+          for (int32_t i = g; i < std::min(n, g + 8); ++i) {
+            const size_t u = static_cast<size_t>(i);
+            ASSERT_EQ(done[u], all ? 1 : 0) << "round " << round << " point " << i;
+            if (!all) continue;
+            uint32_t want = 0;
+            samplePointEdge(want, resampler, &mixColours, bounds, xs[u], ys[u]);
+            ASSERT_EQ(out[u], want) << "round " << round << " point " << xs[u] << "," << ys[u];
+          }
+        }
+      }
 }
 
 // A plane without pixels is gathered from nowhere: every point is left to
