@@ -66,14 +66,24 @@ struct SRowScratch {
   std::vector<double> angles, distances;
   std::vector<int32_t> xs, ys;
   std::vector<uint8_t> done;
-  void reserve(int32_t n) {
+  struct SRow {
+    double* first;
+    double* second;
+    int32_t* xs;
+    int32_t* ys;
+    uint8_t* done;
+  };
+  // Room for a row of n pixels.
+  SRow forRow(int32_t n) {
     const size_t k = static_cast<size_t>(std::max(n, 0));
-    if (xs.size() >= k) return;
-    angles.resize(k);
-    distances.resize(k);
-    xs.resize(k);
-    ys.resize(k);
-    done.resize(k);
+    if (xs.size() < k) {
+      angles.resize(k);
+      distances.resize(k);
+      xs.resize(k);
+      ys.resize(k);
+      done.resize(k);
+    }
+    return {angles.data(), distances.data(), xs.data(), ys.data(), done.data()};
   }
 };
 
@@ -141,13 +151,8 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
     return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                               [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
-                                SRowScratch& row = scratch[static_cast<size_t>(worker)];
-                                row.reserve(n);
-                                double* angles = row.angles.data();
-                                double* distances = row.distances.data();
-                                int32_t* xs = row.xs.data();
-                                int32_t* ys = row.ys.data();
-                                uint8_t* done = row.done.data();
+                                const auto [angles, distances, xs, ys, done] =
+                                    scratch[static_cast<size_t>(worker)].forRow(n);
                                 const float ny = nyAt(y);
                                 for (int32_t i = 0; i < n; ++i) {
                                   const int32_t x = left + i, m = mirrorSum - x;
@@ -375,13 +380,7 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                             [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
-                              SRowScratch& row = scratch[static_cast<size_t>(worker)];
-                              row.reserve(n);
-                              double* cosines = row.angles.data();
-                              double* sines = row.distances.data();
-                              int32_t* xs = row.xs.data();
-                              int32_t* ys = row.ys.data();
-                              uint8_t* done = row.done.data();
+                              const auto [cosines, sines, xs, ys, done] = scratch[static_cast<size_t>(worker)].forRow(n);
                               const int32_t dy = (y << 16) - cy;
                               for (int32_t i = 0; i < n; ++i) {
                                 const int32_t x = left + i, dx = (x << 16) - cx;
