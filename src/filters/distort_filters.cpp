@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/area_scale.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
@@ -314,6 +318,48 @@ bool wave4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) { ret
 
 // ---- twirl -----------------------------------------------------------------------
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PG_TWIRL_POINTS_AVX2 1
+// The twirl's source points of n pixels of a row, four at a time: x = clamp(
+// roundF(float(dx c - a s)) + cx, 0, maxX), y = clamp(roundF(float(b s + dy
+// c)) + cy, 0, maxY), with a = fixMul(dy, kx) and b = fixMul(dx, ky) given as
+// doubles: the same products, sums and roundings in double lanes (float
+// rounding to nearest, the conversion to integers by the rounding mode, as
+// roundToInt32 converts). Answers how many it did, stopping before four
+// whose float lies beyond int32 or is no number (roundToInt32 saturates
+// those), which the caller then finds one by one.
+__attribute__((target("avx2"))) int32_t twirlPointsAvx2(const double* dxs, const double* bs, const double* cs,
+                                                        const double* ss, double dy, double a, int32_t cx,
+                                                        int32_t cy, int32_t maxX, int32_t maxY, int32_t n,
+                                                        int32_t* xs, int32_t* ys) {
+  const __m256d dyV = _mm256_set1_pd(dy), aV = _mm256_set1_pd(a);
+  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+  const __m128i cxV = _mm_set1_epi32(cx), cyV = _mm_set1_epi32(cy), zero = _mm_setzero_si128();
+  const __m128i mx = _mm_set1_epi32(maxX), my = _mm_set1_epi32(maxY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d c = _mm256_loadu_pd(cs + i), s = _mm256_loadu_pd(ss + i);
+    const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(dxs + i), c), _mm256_mul_pd(aV, s))));
+    const __m256d v = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(bs + i), s), _mm256_mul_pd(dyV, c))));
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) break;
+    const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(u), cxV), y = _mm_add_epi32(_mm256_cvtpd_epi32(v), cyV);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_min_epi32(_mm_max_epi32(x, zero), mx));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_min_epi32(_mm_max_epi32(y, zero), my));
+  }
+  return i;
+}
+#else
+#define PG_TWIRL_POINTS_AVX2 0
+#endif
+
+}  // namespace
+
 bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   SFltTwirl rec;
   if (!isValidContext(ctx) || !readFltRecord(param, size, rec)) return false;
@@ -378,6 +424,29 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   constexpr int32_t kAhead = 8;
   const int32_t lastRow = ctx->image->height() - 1;
   std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
+  // Where the processor has AVX2 (and the sampler rows' level allows it),
+  // a row finds its points four at a time
+  // from its turns and the columns' offsets (dx and fixMul(dx, ky), the same
+  // for every row).
+  const TRect& region = ctx->region;
+  std::vector<double> columnDx, columnB;
+  bool vectorPoints = false;
+#if PG_TWIRL_POINTS_AVX2
+  if (inlineSampler && samplerRowLevel() >= 2 && region.Left < region.Right && __builtin_cpu_supports("avx2")) {
+    try {
+      columnDx.resize(static_cast<size_t>(region.Right - region.Left));
+      columnB.resize(columnDx.size());
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int32_t x = region.Left; x < region.Right; ++x) {
+      const int32_t dx = (x << 16) - cx;
+      columnDx[static_cast<size_t>(x - region.Left)] = dx;
+      columnB[static_cast<size_t>(x - region.Left)] = fixMul(dx, ky);
+    }
+    vectorPoints = true;
+  }
+#endif
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                             [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
                               const auto [cosines, sines, xs, ys, done] = scratch[static_cast<size_t>(worker)].forRow(n);
@@ -394,13 +463,25 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                 } else {
                                   has[i] = turnAt(dx, dy, c, s) ? 1 : 0;
                                 }
-                                if (has[i] == 0) continue;
+                                if (has[i] == 0 || vectorPoints) continue;
                                 if (inlineSampler)
                                   sourceOf(dx, dy, c, s, xs[i], ys[i]);
                                 else
                                   colours[i] = sampleAt(dx, dy, c, s);
                               }
                               if (!inlineSampler) return;
+                              if (vectorPoints) {
+                                // Every pixel's point, those outside the ellipse too (their
+                                // turns are a neighbour's or older ones, never used).
+                                const size_t at = static_cast<size_t>(left - region.Left);
+                                int32_t i = 0;
+#if PG_TWIRL_POINTS_AVX2
+                                i = twirlPointsAvx2(columnDx.data() + at, columnB.data() + at, cosines, sines, dy,
+                                                    fixMul(dy, kx), cx, cy, maxX, maxY, n, xs, ys);
+#endif
+                                for (; i < n; ++i)
+                                  if (has[i] != 0) sourceOf(((left + i) << 16) - cx, dy, cosines[i], sines[i], xs[i], ys[i]);
+                              }
                               // Eight points at a time where the processor gathers (the
                               // points outside the ellipse, 0 or a neighbour's, are
                               // sampled too and left unused), the rest one by one.

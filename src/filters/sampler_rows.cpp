@@ -290,6 +290,7 @@ bool gathers(const SGatherPlane& plane, int32_t w, int32_t h) {
 }  // namespace
 
 int setSamplerRowLevel(int level) { return gLevel.exchange(level); }
+int samplerRowLevel() { return gLevel.load(std::memory_order_relaxed); }
 
 SGatherPlane gatherPlaneOf(const TMTC& plane, int32_t left, int32_t top) {
   SGatherPlane g;

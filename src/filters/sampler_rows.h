@@ -16,6 +16,7 @@ namespace pg {
 // them (there is no wider form). Answers the previous value (tests run every
 // level).
 int setSamplerRowLevel(int level);
+[[nodiscard]] int samplerRowLevel();
 
 // Where the rows read pixels: pixel (x, y) of cover lies at bits +
 // rowOffsets[y - cover.Top] + 4 (x - cover.Left). An empty cover reads
