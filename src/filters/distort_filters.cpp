@@ -96,6 +96,75 @@ struct SRowScratch {
 bool setDistortMirrorReuse(bool on) { return gMirrorReuse.exchange(on); }
 bool setWaveRows(bool on) { return gWaveRows.exchange(on); }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PG_DISTORT_POINTS_AVX2 1
+// The twirl's source points of n pixels of a row, four at a time: x = clamp(
+// roundF(float(dx c - a s)) + cx, 0, maxX), y = clamp(roundF(float(b s + dy
+// c)) + cy, 0, maxY), with a = fixMul(dy, kx) and b = fixMul(dx, ky) given as
+// doubles: the same products, sums and roundings in double lanes (float
+// rounding to nearest, the conversion to integers by the rounding mode, as
+// roundToInt32 converts). Answers how many it did, stopping before four
+// whose float lies beyond int32 or is no number (roundToInt32 saturates
+// those), which the caller then finds one by one.
+__attribute__((target("avx2"))) int32_t twirlPointsAvx2(const double* dxs, const double* bs, const double* cs,
+                                                        const double* ss, double dy, double a, int32_t cx,
+                                                        int32_t cy, int32_t maxX, int32_t maxY, int32_t n,
+                                                        int32_t* xs, int32_t* ys) {
+  const __m256d dyV = _mm256_set1_pd(dy), aV = _mm256_set1_pd(a);
+  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+  const __m128i cxV = _mm_set1_epi32(cx), cyV = _mm_set1_epi32(cy), zero = _mm_setzero_si128();
+  const __m128i mx = _mm_set1_epi32(maxX), my = _mm_set1_epi32(maxY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d c = _mm256_loadu_pd(cs + i), s = _mm256_loadu_pd(ss + i);
+    const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(dxs + i), c), _mm256_mul_pd(aV, s))));
+    const __m256d v = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(bs + i), s), _mm256_mul_pd(dyV, c))));
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) break;
+    const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(u), cxV), y = _mm_add_epi32(_mm256_cvtpd_epi32(v), cyV);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_min_epi32(_mm_max_epi32(x, zero), mx));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_min_epi32(_mm_max_epi32(y, zero), my));
+  }
+  return i;
+}
+// Polar coordinates' source points of n pixels of a row, four at a time:
+// x = toFix(angle hw / pi) + midX, y = toFix(h distance) + top, toFix(v)
+// being roundToInt32(double(float(v)) * 65536): the same product, quotient
+// and roundings in double lanes. Answers how many it did, stopping before
+// four of which one is no number or beyond int32 (where roundToInt32
+// answers 0 or saturates), which the caller then finds one by one.
+__attribute__((target("avx2"))) int32_t polarPointsAvx2(const double* angles, const double* distances, double hw,
+                                                        double h, int32_t midX, int32_t top, int32_t n, int32_t* xs,
+                                                        int32_t* ys) {
+  const __m256d hwV = _mm256_set1_pd(hw), hV = _mm256_set1_pd(h), pi = _mm256_set1_pd(kPi);
+  const __m256d fix = _mm256_set1_pd(65536.0);
+  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+  const __m128i midV = _mm_set1_epi32(midX), topV = _mm_set1_epi32(top);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d u = _mm256_mul_pd(
+        _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(_mm256_loadu_pd(angles + i), hwV), pi))), fix);
+    const __m256d v =
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(hV, _mm256_loadu_pd(distances + i)))), fix);
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_add_epi32(_mm256_cvtpd_epi32(u), midV));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_add_epi32(_mm256_cvtpd_epi32(v), topV));
+  }
+  return i;
+}
+#else
+#define PG_DISTORT_POINTS_AVX2 0
+#endif
+
+}  // namespace
+
 // ---- polar coordinates ---------------------------------------------------------
 
 bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
@@ -153,6 +222,9 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     const int32_t lastX = work.Width - 1, lastY = work.Height - 1;
     const SGatherPlane gathered = gatherPlaneOf(work);
     std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
+#if PG_DISTORT_POINTS_AVX2
+    const bool vectorPoints = samplerRowLevel() >= 2 && __builtin_cpu_supports("avx2");
+#endif
     return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
                               [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
                                 const auto [angles, distances, xs, ys, done] =
@@ -170,8 +242,17 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                     angle = dmath::atan2(double{nx}, double{ny});
                                     distance = std::sqrt(double{nx} * nx + double{ny} * ny);
                                   }
-                                  xs[i] = sourceX(angle);
-                                  ys[i] = sourceY(distance);
+                                }
+                                // The points four at a time where the processor has AVX2, the
+                                // rest one by one.
+                                int32_t first = 0;
+#if PG_DISTORT_POINTS_AVX2
+                                if (vectorPoints)
+                                  first = polarPointsAvx2(angles, distances, hw, h, midX, b.Top << 16, n, xs, ys);
+#endif
+                                for (int32_t i = first; i < n; ++i) {
+                                  xs[i] = sourceX(angles[i]);
+                                  ys[i] = sourceY(distances[i]);
                                 }
                                 // Eight points at a time where the processor gathers, the
                                 // rest (and those the resampler takes) one by one.
@@ -318,47 +399,6 @@ bool wave4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) { ret
 
 // ---- twirl -----------------------------------------------------------------------
 
-namespace {
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PG_TWIRL_POINTS_AVX2 1
-// The twirl's source points of n pixels of a row, four at a time: x = clamp(
-// roundF(float(dx c - a s)) + cx, 0, maxX), y = clamp(roundF(float(b s + dy
-// c)) + cy, 0, maxY), with a = fixMul(dy, kx) and b = fixMul(dx, ky) given as
-// doubles: the same products, sums and roundings in double lanes (float
-// rounding to nearest, the conversion to integers by the rounding mode, as
-// roundToInt32 converts). Answers how many it did, stopping before four
-// whose float lies beyond int32 or is no number (roundToInt32 saturates
-// those), which the caller then finds one by one.
-__attribute__((target("avx2"))) int32_t twirlPointsAvx2(const double* dxs, const double* bs, const double* cs,
-                                                        const double* ss, double dy, double a, int32_t cx,
-                                                        int32_t cy, int32_t maxX, int32_t maxY, int32_t n,
-                                                        int32_t* xs, int32_t* ys) {
-  const __m256d dyV = _mm256_set1_pd(dy), aV = _mm256_set1_pd(a);
-  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
-  const __m128i cxV = _mm_set1_epi32(cx), cyV = _mm_set1_epi32(cy), zero = _mm_setzero_si128();
-  const __m128i mx = _mm_set1_epi32(maxX), my = _mm_set1_epi32(maxY);
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d c = _mm256_loadu_pd(cs + i), s = _mm256_loadu_pd(ss + i);
-    const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(
-        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(dxs + i), c), _mm256_mul_pd(aV, s))));
-    const __m256d v = _mm256_cvtps_pd(_mm256_cvtpd_ps(
-        _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(bs + i), s), _mm256_mul_pd(dyV, c))));
-    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
-                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
-    if (_mm256_movemask_pd(ok) != 0xF) break;
-    const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(u), cxV), y = _mm_add_epi32(_mm256_cvtpd_epi32(v), cyV);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_min_epi32(_mm_max_epi32(x, zero), mx));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_min_epi32(_mm_max_epi32(y, zero), my));
-  }
-  return i;
-}
-#else
-#define PG_TWIRL_POINTS_AVX2 0
-#endif
-
-}  // namespace
 
 bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   SFltTwirl rec;
@@ -431,7 +471,7 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const TRect& region = ctx->region;
   std::vector<double> columnDx, columnB;
   bool vectorPoints = false;
-#if PG_TWIRL_POINTS_AVX2
+#if PG_DISTORT_POINTS_AVX2
   if (inlineSampler && samplerRowLevel() >= 2 && region.Left < region.Right && __builtin_cpu_supports("avx2")) {
     try {
       columnDx.resize(static_cast<size_t>(region.Right - region.Left));
@@ -475,7 +515,7 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
                                 // turns are a neighbour's or older ones, never used).
                                 const size_t at = static_cast<size_t>(left - region.Left);
                                 int32_t i = 0;
-#if PG_TWIRL_POINTS_AVX2
+#if PG_DISTORT_POINTS_AVX2
                                 i = twirlPointsAvx2(columnDx.data() + at, columnB.data() + at, cosines, sines, dy,
                                                     fixMul(dy, kx), cx, cy, maxX, maxY, n, xs, ys);
 #endif
