@@ -7,13 +7,19 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/area_scale.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
+#include "core/parallel.h"
 #include "filters/band_runner.h"
 #include "filters/filter_params.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/sampler_rows.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -56,10 +62,108 @@ std::atomic<bool> gMirrorReuse{true};
 // through the sampler's call, the reference).
 std::atomic<bool> gWaveRows{true};
 
+// A worker's row scratch for polar coordinates and twirl, kept from row to
+// row (a row writes every entry it reads): angles and distances, or twirl's
+// turns (a cosine and a sine a pixel, in the same room), the source points,
+// and which of them the gathered sampler rows took.
+struct SRowScratch {
+  std::vector<double> angles, distances;
+  std::vector<int32_t> xs, ys;
+  std::vector<uint8_t> done;
+  struct SRow {
+    double* first;
+    double* second;
+    int32_t* xs;
+    int32_t* ys;
+    uint8_t* done;
+  };
+  // Room for a row of n pixels.
+  SRow forRow(int32_t n) {
+    const size_t k = static_cast<size_t>(std::max(n, 0));
+    if (xs.size() < k) {
+      angles.resize(k);
+      distances.resize(k);
+      xs.resize(k);
+      ys.resize(k);
+      done.resize(k);
+    }
+    return {angles.data(), distances.data(), xs.data(), ys.data(), done.data()};
+  }
+};
+
 }  // namespace
 
 bool setDistortMirrorReuse(bool on) { return gMirrorReuse.exchange(on); }
 bool setWaveRows(bool on) { return gWaveRows.exchange(on); }
+
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PG_DISTORT_POINTS_AVX2 1
+// The twirl's source points of n pixels of a row, four at a time: x = clamp(
+// roundF(float(dx c - a s)) + cx, 0, maxX), y = clamp(roundF(float(b s + dy
+// c)) + cy, 0, maxY), with a = fixMul(dy, kx) and b = fixMul(dx, ky) given as
+// doubles: the same products, sums and roundings in double lanes (float
+// rounding to nearest, the conversion to integers by the rounding mode, as
+// roundToInt32 converts). Answers how many it did, stopping before four
+// whose float lies beyond int32 or is no number (roundToInt32 saturates
+// those), which the caller then finds one by one.
+__attribute__((target("avx2"))) int32_t twirlPointsAvx2(const double* dxs, const double* bs, const double* cs,
+                                                        const double* ss, double dy, double a, int32_t cx,
+                                                        int32_t cy, int32_t maxX, int32_t maxY, int32_t n,
+                                                        int32_t* xs, int32_t* ys) {
+  const __m256d dyV = _mm256_set1_pd(dy), aV = _mm256_set1_pd(a);
+  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+  const __m128i cxV = _mm_set1_epi32(cx), cyV = _mm_set1_epi32(cy), zero = _mm_setzero_si128();
+  const __m128i mx = _mm_set1_epi32(maxX), my = _mm_set1_epi32(maxY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d c = _mm256_loadu_pd(cs + i), s = _mm256_loadu_pd(ss + i);
+    const __m256d u = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_sub_pd(_mm256_mul_pd(_mm256_loadu_pd(dxs + i), c), _mm256_mul_pd(aV, s))));
+    const __m256d v = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(bs + i), s), _mm256_mul_pd(dyV, c))));
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) break;
+    const __m128i x = _mm_add_epi32(_mm256_cvtpd_epi32(u), cxV), y = _mm_add_epi32(_mm256_cvtpd_epi32(v), cyV);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_min_epi32(_mm_max_epi32(x, zero), mx));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_min_epi32(_mm_max_epi32(y, zero), my));
+  }
+  return i;
+}
+// Polar coordinates' source points of n pixels of a row, four at a time:
+// x = toFix(angle hw / pi) + midX, y = toFix(h distance) + top, toFix(v)
+// being roundToInt32(double(float(v)) * 65536): the same product, quotient
+// and roundings in double lanes. Answers how many it did, stopping before
+// four of which one is no number or beyond int32 (where roundToInt32
+// answers 0 or saturates), which the caller then finds one by one.
+__attribute__((target("avx2"))) int32_t polarPointsAvx2(const double* angles, const double* distances, double hw,
+                                                        double h, int32_t midX, int32_t top, int32_t n, int32_t* xs,
+                                                        int32_t* ys) {
+  const __m256d hwV = _mm256_set1_pd(hw), hV = _mm256_set1_pd(h), pi = _mm256_set1_pd(kPi);
+  const __m256d fix = _mm256_set1_pd(65536.0);
+  const __m256d lo = _mm256_set1_pd(-2147483648.0), hi = _mm256_set1_pd(2147483647.0);
+  const __m128i midV = _mm_set1_epi32(midX), topV = _mm_set1_epi32(top);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d u = _mm256_mul_pd(
+        _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(_mm256_loadu_pd(angles + i), hwV), pi))), fix);
+    const __m256d v =
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(hV, _mm256_loadu_pd(distances + i)))), fix);
+    const __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, lo, _CMP_GT_OQ), _mm256_cmp_pd(u, hi, _CMP_LT_OQ)),
+                                     _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i), _mm_add_epi32(_mm256_cvtpd_epi32(u), midV));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i), _mm_add_epi32(_mm256_cvtpd_epi32(v), topV));
+  }
+  return i;
+}
+#else
+#define PG_DISTORT_POINTS_AVX2 0
+#endif
+
+}  // namespace
 
 // ---- polar coordinates ---------------------------------------------------------
 
@@ -116,35 +220,53 @@ bool polar4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     const int32_t mirrorSum = 2 * b.Left + (b.Right - b.Left) - 1;
     constexpr int32_t kAhead = 8;
     const int32_t lastX = work.Width - 1, lastY = work.Height - 1;
+    const SGatherPlane gathered = gatherPlaneOf(work);
+    std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
+#if PG_DISTORT_POINTS_AVX2
+    const bool vectorPoints = samplerRowLevel() >= 2 && __builtin_cpu_supports("avx2");
+#endif
     return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
-                              [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-                                std::vector<double> angles(static_cast<size_t>(n)), distances(angles.size());
-                                std::vector<int32_t> points(2 * angles.size());
+                              [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+                                const auto [angles, distances, xs, ys, done] =
+                                    scratch[static_cast<size_t>(worker)].forRow(n);
                                 const float ny = nyAt(y);
                                 for (int32_t i = 0; i < n; ++i) {
                                   const int32_t x = left + i, m = mirrorSum - x;
-                                  double& angle = angles[static_cast<size_t>(i)];
-                                  double& distance = distances[static_cast<size_t>(i)];
+                                  double& angle = angles[i];
+                                  double& distance = distances[i];
                                   if (m >= left && m < x) {
-                                    angle = -angles[static_cast<size_t>(m - left)];
-                                    distance = distances[static_cast<size_t>(m - left)];
+                                    angle = -angles[m - left];
+                                    distance = distances[m - left];
                                   } else {
                                     const float nx = nxAt(x);
                                     angle = dmath::atan2(double{nx}, double{ny});
                                     distance = std::sqrt(double{nx} * nx + double{ny} * ny);
                                   }
-                                  points[2 * size_t(i)] = sourceX(angle);
-                                  points[2 * size_t(i) + 1] = sourceY(distance);
                                 }
+                                // The points four at a time where the processor has AVX2, the
+                                // rest one by one.
+                                int32_t first = 0;
+#if PG_DISTORT_POINTS_AVX2
+                                if (vectorPoints)
+                                  first = polarPointsAvx2(angles, distances, hw, h, midX, b.Top << 16, n, xs, ys);
+#endif
+                                for (int32_t i = first; i < n; ++i) {
+                                  xs[i] = sourceX(angles[i]);
+                                  ys[i] = sourceY(distances[i]);
+                                }
+                                // Eight points at a time where the processor gathers, the
+                                // rest (and those the resampler takes) one by one.
+                                samplePointEdgeRow(gathered, bounds, xs, ys, n, colours, done);
                                 for (int32_t i = 0; i < n; ++i) {
-                                  if (i + kAhead < n) {
-                                    const int32_t* p = &points[2 * size_t(i + kAhead)];
-                                    const int32_t px = std::clamp((p[0] >> 16) - 1, 0, lastX);
-                                    const int32_t py = std::clamp((p[1] >> 16) - 1, 0, lastY);
+                                  has[i] = 1;
+                                  if (done[i] != 0) continue;
+                                  if (i + kAhead < n && done[i + kAhead] == 0) {
+                                    const int32_t px = std::clamp((xs[i + kAhead] >> 16) - 1, 0, lastX);
+                                    const int32_t py = std::clamp((ys[i + kAhead] >> 16) - 1, 0, lastY);
                                     __builtin_prefetch(work.pixelAt(px, py));
                                     __builtin_prefetch(work.pixelAt(px, std::min(py + 1, lastY)));
                                   }
-                                  has[i] = sample(colours[i], points[2 * size_t(i)], points[2 * size_t(i) + 1]) ? 1 : 0;
+                                  has[i] = sample(colours[i], xs[i], ys[i]) ? 1 : 0;
                                 }
                               });
   }
@@ -277,6 +399,7 @@ bool wave4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) { ret
 
 // ---- twirl -----------------------------------------------------------------------
 
+
 bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   SFltTwirl rec;
   if (!isValidContext(ctx) || !readFltRecord(param, size, rec)) return false;
@@ -296,6 +419,7 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const bool sat = rec.Clamp != 0;
   // The fast path reads the plane inline: the bytes of the sampler's call.
   const bool inlineSampler = gMirrorReuse.load(std::memory_order_relaxed) && bilinearSamplable(work);
+  const SGatherPlane gathered = inlineSampler ? gatherPlaneOf(work) : SGatherPlane{};
 
   // The turn of the offset (dx, dy): false outside the ellipse.
   const auto turnAt = [&](int32_t dx, int32_t dy, double& c, double& s) {
@@ -334,45 +458,83 @@ bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     });
   }
   const int64_t mirrorSum = twoCx >> 16;
-  struct STurn {
-    double c = 0, s = 0;
-  };
   // A row first finds every pixel's source point, then samples them, asking
   // for the rows of the point a few pixels on ahead of time: the turned
   // points wander across source rows, which no hardware prefetch follows.
   constexpr int32_t kAhead = 8;
   const int32_t lastRow = ctx->image->height() - 1;
+  std::vector<SRowScratch> scratch(static_cast<size_t>(parallelWorkers()));
+  // Where the processor has AVX2 (and the sampler rows' level allows it),
+  // a row finds its points four at a time
+  // from its turns and the columns' offsets (dx and fixMul(dx, ky), the same
+  // for every row).
+  const TRect& region = ctx->region;
+  std::vector<double> columnDx, columnB;
+  bool vectorPoints = false;
+#if PG_DISTORT_POINTS_AVX2
+  if (inlineSampler && samplerRowLevel() >= 2 && region.Left < region.Right && __builtin_cpu_supports("avx2")) {
+    try {
+      columnDx.resize(static_cast<size_t>(region.Right - region.Left));
+      columnB.resize(columnDx.size());
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int32_t x = region.Left; x < region.Right; ++x) {
+      const int32_t dx = (x << 16) - cx;
+      columnDx[static_cast<size_t>(x - region.Left)] = dx;
+      columnB[static_cast<size_t>(x - region.Left)] = fixMul(dx, ky);
+    }
+    vectorPoints = true;
+  }
+#endif
   return filterRowsWeighted(*ctx, ctx->region, keepAlpha,
-                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
-                              std::vector<STurn> turns(static_cast<size_t>(n));
-                              std::vector<int32_t> points(inlineSampler ? 2 * static_cast<size_t>(n) : 0);
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
+                              const auto [cosines, sines, xs, ys, done] = scratch[static_cast<size_t>(worker)].forRow(n);
                               const int32_t dy = (y << 16) - cy;
                               for (int32_t i = 0; i < n; ++i) {
                                 const int32_t x = left + i, dx = (x << 16) - cx;
                                 const int64_t m = mirrorSum - x;
-                                STurn& t = turns[static_cast<size_t>(i)];
+                                double& c = cosines[i];
+                                double& s = sines[i];
                                 if (m >= left && m < x) {
                                   has[i] = has[m - left];
-                                  t = turns[static_cast<size_t>(m - left)];
+                                  c = cosines[m - left];
+                                  s = sines[m - left];
                                 } else {
-                                  has[i] = turnAt(dx, dy, t.c, t.s) ? 1 : 0;
+                                  has[i] = turnAt(dx, dy, c, s) ? 1 : 0;
                                 }
-                                if (has[i] == 0) continue;
+                                if (has[i] == 0 || vectorPoints) continue;
                                 if (inlineSampler)
-                                  sourceOf(dx, dy, t.c, t.s, points[2 * size_t(i)], points[2 * size_t(i) + 1]);
+                                  sourceOf(dx, dy, c, s, xs[i], ys[i]);
                                 else
-                                  colours[i] = sampleAt(dx, dy, t.c, t.s);
+                                  colours[i] = sampleAt(dx, dy, c, s);
                               }
                               if (!inlineSampler) return;
+                              if (vectorPoints) {
+                                // Every pixel's point, those outside the ellipse too (their
+                                // turns are a neighbour's or older ones, never used).
+                                const size_t at = static_cast<size_t>(left - region.Left);
+                                int32_t i = 0;
+#if PG_DISTORT_POINTS_AVX2
+                                i = twirlPointsAvx2(columnDx.data() + at, columnB.data() + at, cosines, sines, dy,
+                                                    fixMul(dy, kx), cx, cy, maxX, maxY, n, xs, ys);
+#endif
+                                for (; i < n; ++i)
+                                  if (has[i] != 0) sourceOf(((left + i) << 16) - cx, dy, cosines[i], sines[i], xs[i], ys[i]);
+                              }
+                              // Eight points at a time where the processor gathers (the
+                              // points outside the ellipse, 0 or a neighbour's, are
+                              // sampled too and left unused), the rest one by one.
+                              bilinearClampEdgeRow(gathered, work.Width, work.Height, sat, xs, ys, n, colours, done);
                               for (int32_t i = 0; i < n; ++i) {
-                                if (i + kAhead < n && has[i + kAhead] != 0) {
-                                  const int32_t* p = &points[2 * size_t(i + kAhead)];
-                                  const int32_t py = p[1] >> 16;
-                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, py));
-                                  __builtin_prefetch(work.pixelAt(p[0] >> 16, std::min(py + 1, lastRow)));
+                                const int32_t ahead = i + kAhead;
+                                if (ahead < n && has[ahead] != 0 && done[ahead] == 0) {
+                                  const int32_t py = ys[ahead] >> 16;
+                                  __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, py));
+                                  __builtin_prefetch(work.pixelAt(xs[ahead] >> 16, std::min(py + 1, lastRow)));
                                 }
-                                if (has[i] == 0) continue;
-                                const int32_t sx = points[2 * size_t(i)], sy = points[2 * size_t(i) + 1];
+                                if (has[i] == 0 || done[i] != 0) continue;
+                                const int32_t sx = xs[i], sy = ys[i];
                                 colours[i] = sat ? bilinearClampEdgeOf<true>(work, sx, sy)
                                                  : bilinearClampEdgeOf<false>(work, sx, sy);
                               }

@@ -13,6 +13,7 @@
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/sampler_rows.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -134,14 +135,39 @@ struct SPassBuffers {
 template <bool Sat, bool FromTemp, class Points>
 [[nodiscard]] bool runPairPass(SPassBuffers& b, const TRect& area, bool keepAlpha, Points&& points) {
   const auto fetch = [&b](int32_t x, int32_t y) { return FromTemp ? b.readTemp(x, y) : b.readWork(x, y); };
-  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int) {
+  // A row finds its points first, then samples them eight at a time where
+  // the processor gathers and every tap lies in the buffer read (the
+  // temporary plane's cover, or the work plane), the rest one by one.
+  const SGatherPlane plane =
+      FromTemp ? gatherPlaneOf(b.temp, b.cover.Left, b.cover.Top) : gatherPlaneOf(*b.ctx.workImage);
+  const size_t n = static_cast<size_t>(std::max(area.Right - area.Left, 0));
+  const size_t stride = lineRounded(6 * n);  // four points' coordinates, the colours, the done bytes
+  std::vector<int32_t> scratch;
+  try {
+    scratch.resize(stride * static_cast<size_t>(parallelWorkers()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int worker) {
     const int32_t y = area.Top + static_cast<int32_t>(row);
-    int32_t p[4];
+    int32_t* x1 = scratch.data() + stride * static_cast<size_t>(worker);
+    int32_t *y1 = x1 + n, *x2 = y1 + n, *y2 = x2 + n;
+    uint32_t* colours = reinterpret_cast<uint32_t*>(y2 + n);
+    uint8_t* done = reinterpret_cast<uint8_t*>(colours + n);
+    for (size_t i = 0; i < n; ++i) {
+      int32_t p[4];
+      points(area.Left + static_cast<int32_t>(i), y, p);
+      x1[i] = p[0];
+      y1[i] = p[1];
+      x2[i] = p[2];
+      y2[i] = p[3];
+    }
+    bilinearPairClampEdgeRow(plane, b.w, b.h, Sat, x1, y1, x2, y2, static_cast<int32_t>(n), colours, done);
     uint32_t* out = b.at(!FromTemp, area.Left, y);
-    for (int32_t x = area.Left; x < area.Right; ++x, ++out) {
-      points(x, y, p);
-      const uint32_t c = bilinearPairClampEdgeFetch<Sat>(fetch, b.w, b.h, p[0], p[1], p[2], p[3]);
-      *out = keepAlpha ? (*out & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t c =
+          done[i] != 0 ? colours[i] : bilinearPairClampEdgeFetch<Sat>(fetch, b.w, b.h, x1[i], y1[i], x2[i], y2[i]);
+      out[i] = keepAlpha ? (out[i] & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
     }
   });
 }

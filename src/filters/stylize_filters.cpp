@@ -155,9 +155,10 @@ struct SHalftoneScreen {
   // The same bytes with less work: the average of the one channel drawn, and
   // only the pixels that can take ink. A pixel takes ink where its distance
   // rounds below reach, which needs sqrt(dx^2 + dy^2) * 255 below reach; rows
-  // and columns beyond that radius (grown by a hundredth of a pixel for
-  // rows and a whole pixel for columns, far more than the sums' rounding)
-  // keep their bytes and are passed over.
+  // and columns beyond that radius (grown by a hundredth of a pixel, far
+  // more than the sums' rounding) keep their bytes and are passed over. In a
+  // row, dx = |x - cx| - 0.5: a column with |x - cx| > S + 0.51, S the
+  // radius's half chord at dy, has dx > S + 0.01, beyond the radius.
   void dotFast(double cx, double cy) const {
     TRect box, target;
     if (!boxes(cx, cy, box, target)) return;
@@ -167,8 +168,11 @@ struct SHalftoneScreen {
     const double radius = static_cast<double>(reach) / 255.0 + 0.01;
     const double r2 = radius * radius;
     // Within the radius where the distance rounds to reach - 255 or less
-    // (a hundredth of a pixel less, and columns a whole pixel in) a pixel
-    // takes 255, all its byte: those are cleared without their distances.
+    // (a hundredth of a pixel less) a pixel takes 255, all its byte: those
+    // are cleared without their distances. In a row those are the columns
+    // with |x - cx| <= S + 0.49, S the inner half chord at dy, when S is at
+    // least 0.51: then 0 <= dx <= S - 0.01, or -0.5 <= dx < 0 and |dx| < S.
+    // A shorter chord clears only what lies a pixel inside it.
     const double inner = static_cast<double>(reach - 255) / 255.0 - 0.01;
     const double in2 = inner > 0 ? inner * inner : -1.0;
     const uint32_t keep = ~(0xFFu << (8 * channel));
@@ -176,13 +180,14 @@ struct SHalftoneScreen {
       const double dy = std::abs(y - cy) - 0.5;
       const double dy2 = dy * dy;
       if (dy2 >= r2) continue;
-      const double half = std::sqrt(r2 - dy2) + 1.5;
-      const int32_t left = std::max(target.Left, saturateToInt32(std::floor(cx - half)));
-      const int32_t right = std::min(target.Right, saturateToInt32(std::ceil(cx + half)) + 1);
+      const double half = std::sqrt(r2 - dy2) + 0.51;
+      const int32_t left = std::max(target.Left, saturateToInt32(std::ceil(cx - half)));
+      const int32_t right = std::min(target.Right, saturateToInt32(std::floor(cx + half)) + 1);
       if (left >= right) continue;
       int32_t innerLeft = right, innerRight = right;
       if (dy2 < in2) {
-        const double within = std::sqrt(in2 - dy2) - 1.0;
+        const double chord = std::sqrt(in2 - dy2);
+        const double within = chord >= 0.51 ? chord + 0.49 : chord - 1.0;
         innerLeft = std::clamp(saturateToInt32(std::ceil(cx - within)), left, right);
         innerRight = std::clamp(saturateToInt32(std::floor(cx + within)) + 1, innerLeft, right);
       }

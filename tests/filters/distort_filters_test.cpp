@@ -14,6 +14,7 @@
 
 #include "filters/filter_fixture.h"
 #include "filters/fixture_fills.h"
+#include "filters/sampler_rows.h"
 
 namespace pg {
 namespace {
@@ -193,6 +194,11 @@ struct MirrorReuseScope {
   ~MirrorReuseScope() { setDistortMirrorReuse(old); }
   bool old;
 };
+struct SamplerRowLevelScope {
+  explicit SamplerRowLevelScope(int level) : old(setSamplerRowLevel(level)) {}
+  ~SamplerRowLevelScope() { setSamplerRowLevel(old); }
+  int old;
+};
 struct WorkersScope {
   explicit WorkersScope(int n) : old(setParallelWorkers(n)) {}
   ~WorkersScope() { setParallelWorkers(old); }
@@ -233,11 +239,15 @@ TEST(MirrorReuse, PolarAndTwirlGiveTheBytesOfThePerPixelReference) {
         return twirl4Kernel(&c, bytes, int32_t(SFltTwirl::kSize));
       });
     }
-  int round = 0;
-  for (const Case& k : cases)
+  int round = 0, caseNumber = 0;
+  for (const Case& k : cases) {
+    ++caseNumber;
     for (const auto& [name, runFilter] : filters) {
       ++round;
       const WorkersScope workers(round % 2 == 0 ? 1 : 4);
+      // The gathered sampler rows (levels 2 and 3) and the points one by one,
+      // each filter at every level over the cases.
+      const SamplerRowLevelScope level((round + caseNumber) % 4);
       FilterFixture fast(61, 47), ref(61, 47);
       fast.fillRandom(uint32_t(round));
       ref.fillRandom(uint32_t(round));
@@ -258,6 +268,7 @@ TEST(MirrorReuse, PolarAndTwirlGiveTheBytesOfThePerPixelReference) {
       EXPECT_FALSE(ref.unchanged()) << name << " round " << round;
       EXPECT_TRUE(fast.sameLayer(ref)) << name << " round " << round;
     }
+  }
 }
 
 }  // namespace

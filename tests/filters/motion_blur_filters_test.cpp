@@ -9,6 +9,7 @@
 #include "core/fixed_point.h"
 #include "filters/filter_fixture.h"
 #include "filters/record_bytes.h"
+#include "filters/sampler_rows.h"
 #include "filters/samplers.h"
 #include "wire_bytes.h"
 
@@ -27,6 +28,12 @@ bool runZoom(const SFlt4Context& c, const SFltZoomBlur& rec) {
   writeZoomBlurRecord(rec, b);
   return zoomBlurKernel(&c, b, kZoomBlurRecordSize);
 }
+
+struct SamplerRowLevelScope {
+  explicit SamplerRowLevelScope(int level) : old(setSamplerRowLevel(level)) {}
+  ~SamplerRowLevelScope() { setSamplerRowLevel(old); }
+  int old;
+};
 
 bool workRestored(const FilterFixture& f) {
   for (int32_t y = 0; y < f.height(); ++y)
@@ -189,7 +196,9 @@ TEST(MotionBlur, ProtectedAlphaStays) {
 
 TEST(MotionBlur, MatchesTheLiteralPasses) {
   std::mt19937 rng(2024);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 40; ++round) {
+    // The zoom passes' gathered sampler rows (levels 2 and 3) and the points one by one.
+    const SamplerRowLevelScope level(round / 2 % 4);
     const int32_t w = 4 + static_cast<int32_t>(rng() % 50), h = 4 + static_cast<int32_t>(rng() % 40);
     FilterFixture fast(w, h), ref(w, h);
     fast.fillRandom(round);

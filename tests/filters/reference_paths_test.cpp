@@ -132,7 +132,8 @@ bool runHalftone(const SFlt4Context& c, const SFltColorHalftone& rec) {
 // inks, changes with each.
 TEST(ReferencePaths, HalftoneDotsGiveTheReferenceBytes) {
   const SFltColorHalftone cases[] = {
-      {8, 18, 72, 0}, {3, 18, 72, 0}, {5, -200, 400, 33}, {17, 45, 45, 45}, {40, 0, 90, -90}, {255, 10, 20, 30},
+      {8, 18, 72, 0},  {3, 18, 72, 0},     {5, -200, 400, 33}, {17, 45, 45, 45}, {40, 0, 90, -90}, {255, 10, 20, 30},
+      {4, 7, 61, 133}, {11, -33, 2, 77},
   };
   for (const SFltColorHalftone& rec : cases)
     expectReferenceBytes("halftone " + std::to_string(rec.diameter) + " " + std::to_string(rec.angleR),
