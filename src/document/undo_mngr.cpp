@@ -7,21 +7,50 @@
 
 namespace pg {
 
-std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
-                                            const CBlockVMTC& image) {
+namespace {
+
+// A pixel record of the kind over rect clipped to the image and grown to
+// whole tiles, with its pieces (image coordinates; empty: the whole
+// rectangle) clipped and grown alike, and a copy of their tiles; null when
+// nothing lies on the image or memory is short.
+std::unique_ptr<CUndoData> regionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                        const std::vector<SRectXYWH>* pieces, const CBlockVMTC& image) {
   SRectXYWH r = rect;
   if (!clipXYWHToSize(r, SSize{image.width(), image.height()})) return nullptr;
   image.alignToTiles(r);
   try {
     auto rec = CUndoData::make(kind, layerId);
     rec->rect = r;
+    if (pieces != nullptr) {
+      for (SRectXYWH piece : *pieces) {
+        if (!intersectXYWH2(piece, r)) continue;
+        image.alignToTiles(piece);
+        rec->pieces.push_back(SRectXYWH{piece.X - r.X, piece.Y - r.Y, piece.Width, piece.Height});
+      }
+      if (rec->pieces.empty()) return nullptr;
+    }
     rec->pixels = std::make_unique<CBlockVMTC>(r.Width, r.Height);
     if (!rec->pixels->isValid()) return nullptr;
-    if (!rec->pixels->assignTilesRect(image, r, TPoint{0, 0})) return nullptr;
+    if (pieces == nullptr) return rec->pixels->assignTilesRect(image, r, TPoint{0, 0}) ? std::move(rec) : nullptr;
+    for (const SRectXYWH& p : rec->pieces)
+      if (!rec->pixels->assignTilesRect(image, SRectXYWH{r.X + p.X, r.Y + p.Y, p.Width, p.Height}, TPoint{p.X, p.Y}))
+        return nullptr;
     return rec;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                            const CBlockVMTC& image) {
+  return regionRecord(layerId, kind, rect, nullptr, image);
+}
+
+std::unique_ptr<CUndoData> makeTilesRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                           const std::vector<SRectXYWH>& pieces, const CBlockVMTC& image) {
+  return regionRecord(layerId, kind, rect, &pieces, image);
 }
 
 CUndoMngr::CUndoMngr(UndoLimit undoMax, RedoLimit redoMax)
@@ -102,15 +131,36 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
     return false;
   }
   // The record of the tiles about to be replaced comes first: when it cannot
-  // be made nothing has changed yet.
-  auto fresh = makeRegionRecord(top->layerId, top->kind, top->rect, image);
+  // be made nothing has changed yet. A record of pieces takes the same
+  // pieces.
+  const TPoint at{top->rect.X, top->rect.Y};
+  std::vector<SRectXYWH> held;  // the record's pieces in image coordinates
+  try {
+    for (const SRectXYWH& p : top->pieces) held.push_back(SRectXYWH{at.X + p.X, at.Y + p.Y, p.Width, p.Height});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  auto fresh = held.empty() ? makeRegionRecord(top->layerId, top->kind, top->rect, image)
+                            : makeTilesRecord(top->layerId, top->kind, top->rect, held, image);
   if (!fresh) return false;
   fresh->layerIndex = top->layerIndex;
   fresh->redoSide = !top->redoSide;
-  const SRectXYWH src{0, 0, top->rect.Width, top->rect.Height};
-  if (!image.assignTilesRect(*top->pixels, src, TPoint{top->rect.X, top->rect.Y})) {
+  const SRectXYWH whole{0, 0, top->rect.Width, top->rect.Height};
+  const auto parts = [&](const CUndoData& rec, auto&& f) {
+    if (top->pieces.empty()) return f(*rec.pixels, whole);
+    for (const SRectXYWH& p : top->pieces)
+      if (!f(*rec.pixels, p)) return false;
+    return true;
+  };
+  const auto putBack = [&](const CBlockVMTC& src, const SRectXYWH& p) {
+    return image.assignTilesRect(src, p, TPoint{at.X + p.X, at.Y + p.Y});
+  };
+  if (!parts(*top, putBack)) {
     // Put back what the region held, so that a failed swap changes nothing.
-    (void)image.assignTilesRect(*fresh->pixels, src, TPoint{top->rect.X, top->rect.Y});
+    (void)parts(*fresh, [&](const CBlockVMTC& src, const SRectXYWH& p) {
+      (void)putBack(src, p);  // as much as can be put back
+      return true;
+    });
     return false;
   }
   rect = top->rect;
