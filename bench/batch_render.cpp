@@ -6,23 +6,30 @@
 // writes the picture and the recording, as `pigmora -render` does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/batch_render.h"
+#include "app/memory_trim.h"
 #include "brush/stroke_settings.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
+#include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
+#include "platform/memory_budget.h"
 #include "record/event_file.h"
 
 namespace pg {
@@ -98,15 +105,28 @@ std::string savedRecording(TPaper& doc, const char* name) {
   return saveEventFile(file, events, false).saved() ? file : std::string();
 }
 
-// A recording document and its tool.
+// The window of a document whose commands are all open (filters ask it).
+class CEditingWindow final : public IDocWindow {
+ public:
+  bool canEdit(const EditGateFlags&) override { return true; }
+  void setModified(bool) override {}
+  bool isReplaying() const override { return false; }
+  void repaintDocRect(const TRect&) override {}
+  void invalidateView() override {}
+  void documentLayoutChanged(bool) override {}
+  void setWaitCursor(bool) override {}
+};
+
+// A recording document and its tool; without a window, commands that ask
+// one are refused.
 struct SHalfHourDoc {
   TStroke tool;
   std::unique_ptr<TPaper> doc;
   std::unique_ptr<TFlowImage> flow;
-  SHalfHourDoc() {
+  explicit SHalfHourDoc(IDocWindow* window = nullptr) {
     DocServices s;
     s.makeRecorder = eventStoreRecorderFactory(SRecorderTools{&tool, nullptr, nullptr});
-    doc = std::make_unique<TPaper>(nullptr, s);
+    doc = std::make_unique<TPaper>(window, s);
     flow = std::make_unique<TFlowImage>(doc.get());
     doc->setFlowImage(flow.get());
   }
@@ -255,6 +275,135 @@ const std::string& diagonalsRecording() {
 
 void BM_BatchRenderDiagonalStrokes(benchmark::State& state) { renderStrokes(state, diagonalsRecording()); }
 BENCHMARK(BM_BatchRenderDiagonalStrokes)->Unit(benchmark::kSecond)->Iterations(1);
+
+// ---- small recordings on the largest canvas ----------------------------------------------
+
+constexpr int32_t kLargest = 10000;
+
+// What a small recording does after setting up a 10000 x 10000 document.
+enum class SmallEdit : int { CanvasOnly, OneStroke, ColourFill, BucketFill, Blur, AlphaFill, Mirror };
+
+struct SSmallCase {
+  SmallEdit edit;
+  const char* file;
+};
+constexpr SSmallCase kSmallCases[] = {
+    {SmallEdit::CanvasOnly, "largest_canvas.ke4"}, {SmallEdit::OneStroke, "largest_stroke.ke4"},
+    {SmallEdit::ColourFill, "largest_colour_fill.ke4"}, {SmallEdit::BucketFill, "largest_bucket_fill.ke4"},
+    {SmallEdit::Blur, "largest_blur.ke4"}, {SmallEdit::AlphaFill, "largest_alpha_fill.ke4"},
+    {SmallEdit::Mirror, "largest_mirror.ke4"},
+};
+
+bool paintSmallEdit(SHalfHourDoc& d, SmallEdit edit) {
+  TPaper& doc = *d.doc;
+  TFlowImage& flow = *d.flow;
+  if (!startPenDocument(d, "largest", kLargest, 12.0f)) return false;
+  const int32_t layer = doc.currentLayerIndex();
+  switch (edit) {
+    case SmallEdit::CanvasOnly:
+      return true;
+    case SmallEdit::OneStroke: {
+      if (!doc.beginStroke(flow, d.tool, true, 4000.0f, 5000.0f, 1.0f) ||
+          !doc.continueStroke(flow, d.tool, true, true, 4400.0f, 5100.0f, 1.0f) ||
+          !doc.continueStroke(flow, d.tool, true, true, 4800.0f, 4900.0f, 1.0f))
+        return false;
+      SRectXYWH r{};
+      return doc.endStroke(flow, d.tool, true, r, true);
+    }
+    case SmallEdit::ColourFill:
+      return CLayerFill(doc).fillLayerColor(flow, layer, 0x00336699u, d.tool, true, true);
+    case SmallEdit::BucketFill:
+      return CRegionTools(doc).bucketFillLayer(flow, layer, TPoint{5000, 5000}, true, false, d.tool,
+                                               SRegionFillSettings{}, true);
+    case SmallEdit::Blur: {
+      if (!doc.beginStroke(flow, d.tool, true, 4000.0f, 5000.0f, 1.0f) ||
+          !doc.continueStroke(flow, d.tool, true, true, 4400.0f, 5100.0f, 1.0f))
+        return false;
+      SRectXYWH r{};
+      if (!doc.endStroke(flow, d.tool, true, r, true)) return false;
+      const SFilterEntry* blur = filterByCommand("filterBlur");
+      const FilterDialog none = [](const SFilterEntry&, CFlt4Core&, std::vector<uint8_t>&) { return true; };
+      return blur != nullptr && filterCommand(doc, flow, layer, *blur, false, none) == FilterResult::Done;
+    }
+    case SmallEdit::AlphaFill:
+      return CLayerFill(doc).fillLayerAlpha(flow, layer, 128, true);
+    case SmallEdit::Mirror:
+      return CImageTransform(doc).mirrorLayer(flow, layer, true);
+  }
+  return false;
+}
+
+// The recording of one small case, made once; its path.
+const std::string& smallRecording(const SSmallCase& c) {
+  static std::map<SmallEdit, std::string> made;
+  auto it = made.find(c.edit);
+  if (it == made.end()) {
+    std::string path;
+    {
+      CEditingWindow window;
+      SHalfHourDoc d(&window);
+      if (paintSmallEdit(d, c.edit)) path = savedRecording(*d.doc, c.file);
+    }
+    it = made.emplace(c.edit, path).first;
+  }
+  return it->second;
+}
+
+// The process's peak resident set (VmHWM) in bytes; 0 when it cannot be read.
+uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
+  return 0;
+}
+
+// Starts the peak over from what the process holds now; false when the
+// system does not let it.
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+// Each small recording rendered once per iteration, as `pigmora -render`
+// renders it, with the most memory the process held during the render:
+// "peak MB" the process's peak (after the memory kept for reuse was given
+// back), "added MB" that peak above what it held when the render began.
+void BM_BatchRenderSmallOnLargest(benchmark::State& state) {
+  const SSmallCase& c = kSmallCases[state.range(0)];
+  state.SetLabel(c.file);
+  const std::string& source = smallRecording(c);
+  if (source.empty()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  StartupState batch;
+  batch.batchMode = true;
+  batch.batchOutputFolder = (workFolder() / "out").string();
+  std::filesystem::create_directories(batch.batchOutputFolder);
+  uint64_t peak = 0, added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    releaseReusableMemory();
+    const uint64_t before = residentBytes();
+    const bool measured = resetPeakResident();
+    state.ResumeTiming();
+    if (runBatchReplay(source, batch).code != BatchCode::Written) state.SkipWithError("the batch run failed");
+    state.PauseTiming();
+    if (measured) {
+      const uint64_t now = peakResidentBytes();
+      peak = std::max(peak, now);
+      added = std::max(added, now > before ? now - before : 0);
+    }
+    state.ResumeTiming();
+  }
+  state.counters["recording bytes"] = double(std::filesystem::file_size(source));
+  state.counters["peak MB"] = double(peak) / double(1 << 20);
+  state.counters["added MB"] = double(added) / double(1 << 20);
+}
+BENCHMARK(BM_BatchRenderSmallOnLargest)->DenseRange(0, 6)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -108,6 +108,27 @@ void BM_MedianFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_MedianFilter)->ArgsProduct({{3, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The median's two counting methods side by side over a 1920 x 1080 part of
+// the layer (the preview's visible area), by radius: 0 the column counts,
+// 1 the ranks (up to kMedianRanksTo; the columns two radii beyond it), at
+// the vector level the filter picks. What medianFilter chooses per radius
+// is read from here.
+void BM_MedianMethod(benchmark::State& state) {
+  SLayerRun& run = layerRun(4000, 3000);
+  SFlt4Context ctx = run.ctx;
+  ctx.region = TRect{1000, 1000, 1000 + 1920, 1000 + 1080};
+  const SFltMedian rec{static_cast<uint8_t>(state.range(0)), 0};
+  const auto median = state.range(1) == 0 ? &medianFilterColumns : &medianFilterRanks;
+  for (auto _ : state) benchmark::DoNotOptimize(median(ctx, rec));
+  state.SetLabel(state.range(1) == 0 ? "columns" : "ranks");
+}
+BENCHMARK(BM_MedianMethod)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo + 2, 1), {0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo, 1), {1}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_MotionBlur(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   const SFltMotionBlur rec{static_cast<uint8_t>(state.range(0)), 2, 30, 0.0f};

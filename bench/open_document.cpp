@@ -11,9 +11,9 @@
 //      tile chunks the pool kept (opening after closing).
 //   /1 fresh: memory new to the process, as in its first open: the pool's
 //      kept chunks and the allocator's free memory are given back first. The
-//      floor maps its memory as the pool maps chunks (2 MiB, large pages
-//      asked for) and the unpacking threads make each frame's pages present
-//      as the reader's do.
+//      floor maps its memory as the pool maps chunks (aligned to 2 MiB, in
+//      the pages CTilePool::kLargePages chooses) and the unpacking threads make each
+//      frame's pages present as the reader's do.
 // One open a repetition. Before every timed open both wait kSettle outside
 // the time, so that memory given back has really gone back to the system (on
 // a virtual machine with free page reporting the host takes it back about two
@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +65,52 @@ void settle(bool freshMemory) {
   }
   std::this_thread::sleep_for(kSettle);
 }
+
+// What the timed part of an open costs besides its time, summed over the
+// repetition's iterations: the processor time of every thread ("cpu_s"), the
+// page faults ("faults", minor and major) and the faults the system answered
+// with a large page ("thp", from its counters: other processes' too).
+class CUsage {
+ public:
+  void start() { at_ = now(); }
+  void stop() {
+    const SNow n = now();
+    cpu_ += n.cpu - at_.cpu;
+    faults_ += double(n.faults - at_.faults);
+    thp_ += double(n.thp - at_.thp);
+  }
+  void report(benchmark::State& state) const {
+    const double its = std::max<double>(1, double(state.iterations()));
+    state.counters["cpu_s"] = cpu_ / its;
+    state.counters["faults"] = faults_ / its;
+    state.counters["thp"] = thp_ / its;
+  }
+
+ private:
+  struct SNow {
+    double cpu = 0;
+    long faults = 0;
+    long thp = 0;
+  };
+  static SNow now() {
+    SNow n;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+      const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+      n.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+      n.faults = usage.ru_minflt + usage.ru_majflt;
+    }
+    std::ifstream vmstat("/proc/vmstat");
+    std::string name;
+    long value = 0;
+    while (vmstat >> name >> value)
+      if (name == "thp_fault_alloc") n.thp = value;
+    return n;
+  }
+
+  SNow at_;
+  double cpu_ = 0, faults_ = 0, thp_ = 0;
+};
 
 // The benchmark document, saved once for the whole run.
 const std::string& savedPath() {
@@ -122,9 +170,11 @@ void BM_ReadAndUnpackFrames(benchmark::State& state) {
     raw += f.raw;
   }
   std::vector<uint8_t> reused(freshMemory ? 0 : raw);
+  CUsage usage;
   for (auto _ : state) {
     state.PauseTiming();
     settle(freshMemory);
+    usage.start();
     state.ResumeTiming();
     if (!readWhole(path, file)) state.SkipWithError("read failed");
     uint8_t* out = freshMemory ? mapAlignedPages(raw) : reused.data();
@@ -136,8 +186,10 @@ void BM_ReadAndUnpackFrames(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(out);
     if (freshMemory) munmap(out, raw);
+    usage.stop();
     if (!ok) state.SkipWithError("unpack failed");
   }
+  usage.report(state);
   state.counters["frames"] = double(frames.size());
   state.counters["raw_MB"] = double(raw) / 1e6;
   state.counters["workers"] = parallelWorkers();
@@ -149,12 +201,14 @@ BENCHMARK(BM_ReadAndUnpackFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark
 // the unpacking threads as the reader writes them (memset standing in for
 // the unpacking), the pages had in one of five ways (the argument):
 //   0 large pages asked for, each run made present by the thread that
-//     writes it (the pool as the reader uses it);
+//     writes it;
 //   1 large pages asked for, each chunk made present as it is mapped, on one
-//     thread (the pool as painting uses it);
+//     thread;
 //   2 large pages asked for, nothing made present: the writes fault them;
-//   3 small pages, each chunk made present as it is mapped;
-//   4 small pages, each run made present by the thread that writes it.
+//   3 small pages, each chunk made present as it is mapped (the pool as
+//     painting uses it);
+//   4 small pages, each run made present by the thread that writes it (the
+//     pool as the reader uses it).
 // Each repetition starts as BM_ReadAndUnpackFrames/1 does (memory given back,
 // kSettle waited). "prepare_ms" is the mapping and making present before the
 // writes.
@@ -240,18 +294,22 @@ void openInWindows(benchmark::State& state, Open open) {
     auto window = newWindow();
     if (!window || !open(*window, path)) return state.SkipWithError("open failed");
   }
+  CUsage usage;
   for (auto _ : state) {
     state.PauseTiming();
     auto window = newWindow();
     if (!window) state.SkipWithError("no window");
     settle(freshMemory);
+    usage.start();
     state.ResumeTiming();
     if (!window || !open(*window, path)) state.SkipWithError("open failed");
     if (window) window->paintAll();
     state.PauseTiming();
+    usage.stop();
     window.reset();
     state.ResumeTiming();
   }
+  usage.report(state);
 }
 
 // As the program opens a file.

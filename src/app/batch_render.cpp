@@ -18,6 +18,7 @@
 #include "document/flow_image.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
+#include "document/paper_compose.h"
 #include "io/file_kinds.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
@@ -36,6 +37,10 @@ namespace {
 
 // How often a batch replay asks the system how much memory it holds.
 constexpr int64_t kMemoryCheckMs = 20;
+// The rows of the picture composed at a time when it is written: several
+// of the composition's bands, which it spreads over the cores, and at the
+// widest document some 20 MB.
+constexpr int32_t kBatchPictureBandRows = 8 * kComposeBandRows;
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -75,6 +80,19 @@ bool writeRecording(const std::string& path, const CEventMngr& store, const TPap
   return code == kRcOk;
 }
 
+
+// The picture as the document shows it (with its grid when it shows one),
+// written as a BMP: from the composite when the document keeps one, else
+// composed band by band as the file takes it.
+bool writePicture(TPaper& doc, const std::string& path) {
+  if (doc.keepsComposite()) return saveBmp24(doc.composite(), path, doc.resolution());
+  const bool grid = doc.view().showGrid();
+  return saveBmp24Bands(SSize{doc.width(), doc.height()}, kBatchPictureBandRows,
+                        [&](TBandPlane& plane, const SRectXYWH& band) {
+                          return CDocCompose(doc).composeInto(plane, band, grid);
+                        },
+                        path, doc.resolution());
+}
 
 }  // namespace
 
@@ -136,6 +154,10 @@ CBatchReplay::CBatchReplay(const std::string& source, const StartupState& state)
   parts_->doc = std::make_unique<TPaper>(&parts_->window, services);
   parts_->flow = std::make_unique<TFlowImage>(parts_->doc.get());
   parts_->doc->setFlowImage(parts_->flow.get());
+  // The render mode looks at the picture once, when it writes it: it is
+  // made then, a band at a time, and no plane of the document's size is
+  // held while the recording replays. The viewer shows the composite.
+  if (!startup_.viewerMode) (void)parts_->doc->keepComposite(false);  // off always succeeds
 }
 
 CBatchReplay::~CBatchReplay() {
@@ -278,7 +300,7 @@ SBatchOutcome CBatchReplay::finish() {
   const std::string title = fileTitle(source_);
   out.imagePath = batchImagePath(folder_, title);
   out.code = BatchCode::WriteFailed;
-  if (!saveBmp24(doc.composite(), out.imagePath, doc.resolution())) return out;
+  if (!writePicture(doc, out.imagePath)) return out;
   // The recording beside the picture, unless that is the source itself: a
   // version 1.1 stream through its own writer, else an event file with the
   // recorder's extension.

@@ -77,7 +77,9 @@ class CBatchReplay {
   // cannot be read).
   void setMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
   uint64_t memoryBudget() const { return memoryBudget_; }
-  // The document as replayed so far, with its composite current.
+  // The document as replayed so far, with its composite current. Only the
+  // viewer keeps a composite: the render mode composes the picture as it
+  // writes it and holds none (TPaper::keepsComposite).
   TPaper& document();
   // Its size and its composite, for a viewer that needs no more of it.
   SSize documentSize();

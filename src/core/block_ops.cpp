@@ -1,6 +1,6 @@
 // Region operations of CBlockVMTC that move pixels without a blend mode:
 // copies to and from planes and between tiled images, fills, XOR and masked
-// bit sets, the transforms through a temporary plane, quarter turns and the
+// bit sets, the transforms through planes of a band of rows, quarter turns and the
 // scaled copies.
 //
 // Every operation is a tile walker with a per-piece routine. Writing pieces
@@ -8,6 +8,7 @@
 // stops the operation, which answers False (see CBlockImage::commitFailed).
 // A whole uniform destination tile that would be set to one value only
 // changes its colour.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -175,29 +176,69 @@ namespace {
 // Which way a rectangle of a plane is turned over.
 enum class Turn { MirrorH, FlipV, Rotate180 };
 
-// The rectangle goes out to a plane of its own size (not the whole image's),
-// is turned there and comes back; the result is the same as turning it in a
-// plane of the image size, at a fraction of the memory.
+// Rows of the rectangle turned at a time.
+constexpr int32_t kTurnBandRows = 64;
+
+// Turns one band of rows of a plane within itself: mirrored, flipped or both.
+void turnBand(TMTC& band, int32_t rows, Turn turn) {
+  const SRectXYWH all{0, 0, band.Width, rows};
+  if (turn == Turn::MirrorH)
+    pg::mirrorRectH(band, all);
+  else if (turn == Turn::FlipV)
+    pg::flipRectV(band, all);
+  else
+    pg::rotateRect180(band, all);
+}
+
+// The rectangle is turned a band of rows at a time, through two planes of
+// that band's size (never one of the rectangle's or the image's): a mirror
+// turns each band where it is; a flip or a half turn turns a band from the
+// top and the band as high from the bottom and lets them trade places,
+// until they meet in the middle, which is turned where it is. Every tile is
+// committed first, so that running short of memory leaves the image as it
+// was; writing into committed tiles then needs none.
 bool turnRect(CBlockVMTC& img, SRectXYWH rect, Turn turn) {
   if (!img.isValid() || !img.clipXYWH(rect)) return false;
-  TMTC tmp;
-  if (!tmp.Resize(rect.Width, rect.Height)) return false;
+  const int32_t bandRows = std::min(kTurnBandRows, rect.Height);
+  TMTC upper, lower;
+  if (!upper.Resize(rect.Width, bandRows) || !lower.Resize(rect.Width, bandRows)) return false;
   if (!img.commitRect(rect)) {
     img.compact();
     return false;
   }
-  if (!img.copyToPlaneRect(tmp, TPoint{0, 0}, false, 255, rect)) {
-    img.compact();
-    return false;
+  const auto load = [&](TMTC& band, int32_t top, int32_t rows) {
+    return img.copyToPlaneRect(band, TPoint{0, 0}, false, 255, SRectXYWH{rect.X, rect.Y + top, rect.Width, rows});
+  };
+  const auto store = [&](const TMTC& band, int32_t top, int32_t rows) {
+    return img.copyFromPlaneRect(band, TPoint{rect.X, rect.Y + top}, 255, SRectXYWH{0, 0, rect.Width, rows});
+  };
+  bool ok = true;
+  if (turn == Turn::MirrorH) {
+    for (int32_t top = 0; ok && top < rect.Height; top += bandRows) {
+      const int32_t rows = std::min(bandRows, rect.Height - top);
+      ok = load(upper, top, rows);
+      turnBand(upper, rows, turn);
+      ok = ok && store(upper, top, rows);
+    }
+  } else {
+    // Rows [top, top + rows) and [bottom - rows, bottom) trade places.
+    for (int32_t top = 0, bottom = rect.Height; ok && top < bottom;) {
+      const int32_t middle = bottom - top;
+      if (middle <= bandRows) {
+        ok = load(upper, top, middle);
+        turnBand(upper, middle, turn);
+        ok = ok && store(upper, top, middle);
+        break;
+      }
+      const int32_t rows = std::min(bandRows, middle / 2);
+      ok = load(upper, top, rows) && load(lower, bottom - rows, rows);
+      turnBand(upper, rows, turn);
+      turnBand(lower, rows, turn);
+      ok = ok && store(upper, bottom - rows, rows) && store(lower, top, rows);
+      top += rows;
+      bottom -= rows;
+    }
   }
-  const SRectXYWH all{0, 0, rect.Width, rect.Height};
-  if (turn == Turn::MirrorH)
-    pg::mirrorRectH(tmp, all);
-  else if (turn == Turn::FlipV)
-    pg::flipRectV(tmp, all);
-  else
-    pg::rotateRect180(tmp, all);
-  const bool ok = img.copyFromPlane(tmp, rect.X, rect.Y, 255);
   img.compact();
   return ok;
 }

@@ -44,11 +44,9 @@ void* mapChunkMemory(bool populate) {
 }  // namespace
 
 // Mapped on a boundary of the chunk size, so that the kernel can back each
-// chunk with one huge page. The first write to every fresh small page costs a
-// fault, far more on virtual machines (where it can cost tens of
-// microseconds even for pages already made present); one large page takes a
-// single one. Where the system has no large pages the memory is made of small
-// ones.
+// chunk with one huge page where large pages are asked for (see
+// CTilePool::kLargePages for why the pool's chunks are not). Where the system has
+// no large pages the memory is made of small ones.
 uint8_t* mapAlignedPages(size_t bytes, bool largePages) {
   const size_t span = bytes + kChunkBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -32,6 +32,16 @@ class CTilePool {
   static constexpr size_t kBlockBytes = 4096;
   static constexpr uint32_t kBlocksPerChunk = 512;  // 2 MiB: one large page
   static constexpr uint32_t kChunkShift = 9;         // log2(kBlocksPerChunk)
+  // Whether a new chunk asks for a large page. It does not: a large page can
+  // only come from a free 2 MiB block, and a virtual machine with free page
+  // reporting hands such blocks back to its host, so the first write into a
+  // chunk of memory new to the process waits for the host to back and clear
+  // it anew. Small pages come first from the broken-up free memory the host
+  // still backs: 486 MB of new chunks written on two threads took 0.12-0.19 s
+  // in small pages against 0.49-1.1 s in large ones (BM_FreshChunkPages).
+  // Memory the process reuses soon is another matter (large blocks, see
+  // allocBlock), and a closed document's chunks are kept as they are.
+  static constexpr bool kLargePages = false;
 
   CTilePool();
   ~CTilePool();
@@ -128,10 +138,10 @@ class CTilePool {
 void prefaultBlocks(uint8_t* p, size_t bytes);
 
 // bytes (a multiple of kBlockBytes) of new memory aligned to a chunk's size,
-// as the pool maps its chunks: large pages asked for unless told not to,
-// nothing made present yet. nullptr when no memory could be had; given back
-// with munmap.
-[[nodiscard]] uint8_t* mapAlignedPages(size_t bytes, bool largePages = true);
+// as the pool maps its chunks: large pages asked for when largePages is set
+// (for the pool's chunks: CTilePool::kLargePages), nothing made present yet.
+// nullptr when no memory could be had; given back with munmap.
+[[nodiscard]] uint8_t* mapAlignedPages(size_t bytes, bool largePages = CTilePool::kLargePages);
 
 // The process-wide pool that every tiled image takes its tiles from.
 CTilePool& tilePool();

@@ -246,11 +246,17 @@ bool exportDib32Rect(const TMTC& plane, int32_t dpi, SRectXYWH rect, std::vector
   return true;
 }
 
-bool saveBmp24(const TMTC& plane, const std::string& fileName, int32_t dpi) {
-  if (!hasPixels(plane)) return false;
+namespace {
+
+// The 24-bit BMP file of a picture of the size: rowsFrom(writeRow) hands
+// writeRow the 32-bit pixels of every row, bottom row first, and stops
+// (false) when a write fails.
+template <class RowSource>
+bool writeBmp24(SSize size, int32_t dpi, const std::string& fileName, RowSource&& rowsFrom) {
   SBmpInfoHeader ih;
-  const int64_t stride = makeBmpInfo24(plane, ih, dpi);
-  const int64_t fileSize = kBmpFileHeaderSize + kBmpInfoHeaderSize + stride * plane.Height;
+  const int64_t stride = bmpStride24(size.W);
+  fillInfo(ih, dpi, size.W, size.H, 24, stride);
+  const int64_t fileSize = kBmpFileHeaderSize + kBmpInfoHeaderSize + stride * size.H;
   if (fileSize > 0xFFFFFFFFll) return false;
   SBmpFileHeader fh;
   fh.bfSize = static_cast<uint32_t>(fileSize);
@@ -263,11 +269,40 @@ bool saveBmp24(const TMTC& plane, const std::string& fileName, int32_t dpi) {
   if (!tryGetMem(row, static_cast<size_t>(stride))) return false;
   auto file = CFileStream::open(fileName, CFileStream::Mode::Create);
   if (!file || !file->writeExact(headers, sizeof headers)) return false;
-  for (int32_t y = plane.Height - 1; y >= 0; --y) {
-    narrowRow32(plane.pixelAt(0, y), row.get(), plane.Width);
-    if (!file->writeExact(row.get(), stride)) return false;  // the temporary is discarded
-  }
+  const auto writeRow = [&](const uint32_t* pixels) {
+    narrowRow32(pixels, row.get(), size.W);
+    return file->writeExact(row.get(), stride);
+  };
+  if (!rowsFrom(writeRow)) return false;  // the temporary is discarded
   return file->commit();
+}
+
+}  // namespace
+
+bool saveBmp24(const TMTC& plane, const std::string& fileName, int32_t dpi) {
+  if (!hasPixels(plane)) return false;
+  return writeBmp24(plane.size(), dpi, fileName, [&](const auto& writeRow) {
+    for (int32_t y = plane.Height - 1; y >= 0; --y)
+      if (!writeRow(plane.pixelAt(0, y))) return false;
+    return true;
+  });
+}
+
+bool saveBmp24Bands(SSize size, int32_t bandRows, const BmpBandMaker& make, const std::string& fileName, int32_t dpi) {
+  TBandPlane plane;
+  if (size.W <= 0 || size.H <= 0 || !make || !plane.make(size.W, size.H, bandRows)) return false;
+  return writeBmp24(size, dpi, fileName, [&](const auto& writeRow) {
+    const int32_t rows = plane.bandRows();
+    // Bands start at multiples of their height from the top, so that the
+    // bands of a picture cut it alike whatever its height.
+    for (int32_t top = (size.H - 1) / rows * rows; top >= 0; top -= rows) {
+      const SRectXYWH band = plane.layBand(top);
+      if (!make(plane, band)) return false;
+      for (int32_t y = band.Y + band.Height - 1; y >= band.Y; --y)
+        if (!writeRow(plane.pixelAt(0, y))) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace pg

@@ -15,6 +15,7 @@
 // was. Exported DIB blocks are 24-bit (whole plane) or 32-bit (a rectangle),
 // bottom row first.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,16 @@ int32_t planeBmpInfo32(const CDibCore& plane, SBmpInfoHeader& h, int32_t dpi);
 // offset 54, rows bottom-up). False when the plane has no pixels or any write
 // fails; the target is then left as it was.
 [[nodiscard]] bool saveBmp24(const TMTC& plane, const std::string& fileName, int32_t dpi);
+
+// Makes the rows of band (picture coordinates, inside the band plane's
+// current band) in the plane; false stops the write.
+using BmpBandMaker = std::function<bool(TBandPlane& plane, const SRectXYWH& band)>;
+// saveBmp24 of a w x h picture that is never held whole: it is made band by
+// band of bandRows rows, bottom band first (the file's order), each band
+// written before the next is made; the same bytes as saveBmp24 of the whole
+// picture. False when the size is refused, memory runs short, make fails or
+// a write fails; the target is then left as it was.
+[[nodiscard]] bool saveBmp24Bands(SSize size, int32_t bandRows, const BmpBandMaker& make, const std::string& fileName,
+                                  int32_t dpi);
 
 }  // namespace pg

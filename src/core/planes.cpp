@@ -167,6 +167,39 @@ bool TMTC::copyPixelsFrom(const TMTC& src) {
   return true;
 }
 
+// ---- TBandPlane ----------------------------------------------------------------
+
+bool TBandPlane::make(int32_t w, int32_t h, int32_t bandRows) {
+  FreeData();
+  if (!planeSizeAllowed(w, h) || w <= 0 || h <= 0 || bandRows <= 0) {
+    failResize(kMtcResizeFailed);
+    return false;
+  }
+  const int32_t rows = std::min(bandRows, h);
+  Bits = static_cast<uint8_t*>(allocBlock(4 * static_cast<size_t>(w) * static_cast<size_t>(rows)));
+  RowOffsets = static_cast<int32_t*>(allocBlock(static_cast<size_t>(h) * sizeof(int32_t)));
+  if (Bits == nullptr || RowOffsets == nullptr) {
+    failResize(kMtcResizeFailed);
+    return false;
+  }
+  Width = w;
+  Height = h;
+  bandRows_ = rows;
+  (void)layBand(0);
+  return true;
+}
+
+SRectXYWH TBandPlane::layBand(int32_t top) {
+  if (!IsAllocated() || top < 0 || top >= Height) return {};
+  // Every row gets the offset of its place relative to the band: a row
+  // outside it points off the block (where the address checker sees a
+  // stray write), never silently into another row of the band. The area
+  // limit keeps each offset within 32 bits.
+  const int64_t rowBytes = 4 * static_cast<int64_t>(Width);
+  for (int32_t y = 0; y < Height; ++y) RowOffsets[y] = static_cast<int32_t>(rowBytes * (int64_t{y} - top));
+  return SRectXYWH{0, top, Width, std::min(bandRows_, Height - top)};
+}
+
 // ---- TTC -----------------------------------------------------------------------
 
 bool TTC::Resize(int32_t w, int32_t h) {

@@ -212,6 +212,35 @@ class TTC : public TMTC {
   bool OwnDC = true;
 };
 
+// A plane the size of a whole picture of which only one band of rows holds
+// pixels at a time: a picture too large to hold whole is made band after
+// band in its own coordinates (what depends on a pixel's place, as a
+// dissolve layer's dither, comes out as in the whole picture) and each band
+// is used up before the next is laid. Only the rows of the band may be
+// touched. Rows are top-down; the band's block is reused from band to band.
+class TBandPlane final : public TMTC {
+ public:
+  TBandPlane() = default;
+  // A picture of w x h with room for bands of up to bandRows rows; false
+  // (the plane empty) for a refused size or without memory.
+  [[nodiscard]] bool make(int32_t w, int32_t h, int32_t bandRows);
+  // The band of the rows top .. top + bandRows() - 1 (cut at the picture's
+  // bottom); the rows it shows are as the last band left them. Answers it
+  // in picture coordinates, empty for a top outside the picture.
+  SRectXYWH layBand(int32_t top);
+  int32_t bandRows() const { return bandRows_; }
+  // Sizes come only through make.
+  [[nodiscard]] bool Resize(int32_t, int32_t) override { return false; }
+  int64_t ByteSize() const override { return 4 * static_cast<int64_t>(Width) * bandRows_; }
+  void FreeData() override {
+    TMTC::FreeData();
+    bandRows_ = 0;
+  }
+
+ private:
+  int32_t bandRows_ = 0;
+};
+
 // A plane laid over the top-left part of another plane of its class: reads
 // and writes reach the other plane's pixels, and everything that clips or
 // clamps to a plane's size stops at the part's edge. It owns nothing; lay

@@ -67,6 +67,14 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   if (withGrid) drawGrid(r);
 }
 
+bool CDocCompose::composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const {
+  SRectXYWH r = rect;
+  if (doc_.layers() == nullptr || !isPlaneReady(&plane) || !plane.clipRectWH(r)) return false;
+  if (!composeLayers(plane, *doc_.layers(), composeSettings(), r)) return false;
+  if (withGrid) drawGridInto(plane, r);
+  return true;
+}
+
 void CDocCompose::redraw(bool withGrid) {
   composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
   invalidate();
@@ -124,10 +132,16 @@ void CDocCompose::drawGrid(const SRectXYWH& rect) {
     if (doc_.composite().IsAllocated() && doc_.composite().clipRectWH(r)) markPending(held.pending, xywhToRect(r));
     return;
   }
+  drawGridInto(doc_.composite(), rect);
+}
+
+void CDocCompose::drawGridInto(TMTC& plane, const SRectXYWH& rect) const {
+  const CViewState& view = doc_.view();
+  if (!view.showGrid()) return;
   const uint32_t setting = doc_.services().viewPrefs().gridColor();
   // The preference holds a colour value (red low) with the opacity on top.
   const uint32_t colour = colorToPixel(setting & 0x00FFFFFFu);
-  (void)drawGridLines(doc_.composite(), xywhToRect(rect), view.gridX(), view.gridY(), colour, setting >> 24,
+  (void)drawGridLines(plane, xywhToRect(rect), view.gridX(), view.gridY(), colour, setting >> 24,
                       doc_.showCanvasColor());  // display only: nothing to undo
 }
 

@@ -12,6 +12,7 @@
 
 namespace pg {
 
+class TMTC;
 class TPaper;
 struct SComposeSettings;
 
@@ -27,6 +28,11 @@ class CDocCompose {
   SComposeSettings composeSettings() const;
   // Rebuilds a rectangle of the composite from the layers (and the grid).
   void composeRect(const SRectXYWH& rect, bool withGrid);
+  // The same pixels made in another plane of the document's size (plane
+  // coordinates are document coordinates), held composition or not: the
+  // picture of a document that keeps no composite, made a band at a time.
+  // False when the rectangle misses the plane or there are no layers.
+  [[nodiscard]] bool composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const;
   // The whole composite, then the window is invalidated.
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.
@@ -70,6 +76,10 @@ class CDocCompose {
   void updateLayerThumbnail(int32_t layerIndex);
 
  private:
+  // The grid lines (when the document shows a grid) inside rect of a plane
+  // of the document's size.
+  void drawGridInto(TMTC& plane, const SRectXYWH& rect) const;
+
   TPaper& doc_;
 };
 

@@ -86,7 +86,9 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
-  doc_.loadFlowImage(flow, index, false);
+  // The command moves the layer's tiles alone: a flow image is only kept
+  // following the layer, never made for it.
+  doc_.refreshFlowImage(flow, index, false);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
   // Every tile a move of pixels rewrites is committed first, so that
   // running short of memory leaves the layer as it was (an inversion
@@ -515,7 +517,7 @@ bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& b
     (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   CLayerMngr& layers = *doc_.layers();
   for (int32_t i = 0; i < layers.count(); ++i) (void)layers.getLayer(i)->fitThumbnail(layers.thumbEdge());  // a thumbnail that fails stays stale
   return true;
@@ -606,7 +608,7 @@ bool CImageTransform::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr
     // longer matches the document.
     if (!edit.undoAfter(rec) && edit.recording()) doc_.clearUndo();
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   if (doc_.masks()) (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
   if (doc_.masks()) (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   doc_.markModified(true);
@@ -709,7 +711,7 @@ bool CImageTransform::reframeInPlace(CDocEdit& edit, SSize newSize,
     (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
     (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   }
-  if (!doc_.composite().Resize(doc_.width(), doc_.height())) debugOutput("document: the composite could not take the new size");
+  (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   doc_.markModified(true);
   if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
   CDocCompose(doc_).redraw(true);

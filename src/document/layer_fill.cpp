@@ -122,7 +122,9 @@ bool CLayerFill::alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t su
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image)) return false;
-  doc_.loadFlowImage(flow, index, false);
+  // The edit works on the layer's tiles alone: a flow image is only kept
+  // following the layer, never made for it.
+  doc_.refreshFlowImage(flow, index, false);
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return subcode == kMaskAlphaToLayer ? e.recordMaskCommand(index, argument, subcode)
@@ -138,7 +140,7 @@ bool CLayerFill::alphaEdit(TFlowImage& flow, int32_t index, int kind, uint8_t su
   }
   edit.changed();
   doc_.markModified(true);
-  doc_.loadFlowImage(flow, index, true);
+  doc_.refreshFlowImage(flow, index, true);
   doc_.repaintLayer(index);
   return true;
 }

@@ -412,7 +412,7 @@ void TPaper::refreshAfterUndo(TFlowImage& flow, int32_t layerIndex, bool relayou
   flow.fitDocument(false);
   refreshFlowImage(flow, layerIndex, true);
   // A whole-document record may have brought back another size.
-  if (composite_.size() != SSize{width_, height_} && !composite_.Resize(width_, height_)) debugOutput("document: the composite could not take the new size");
+  (void)fitComposite();  // a composite that cannot grow says so; the document stays usable
   CDocCompose(*this).redraw(true);
   if (owner_ != nullptr) owner_->documentLayoutChanged(relayout);
 }

@@ -79,6 +79,16 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // All layers composed at the document size.
   TTC& composite() { return composite_; }
   const TTC& composite() const { return composite_; }
+  // Whether the document keeps its composite (it does unless told not to):
+  // a document whose picture is only written out once, at the end of a
+  // batch render, makes it a band at a time (CDocCompose::composeInto)
+  // instead of holding a plane of its size all along. Turning it on makes
+  // the composite at the document size (to be composed); off frees it.
+  bool keepsComposite() const { return keepsComposite_; }
+  [[nodiscard]] bool keepComposite(bool on);
+  // Brings the composite to the document size after a size change (frees it
+  // when it is not kept); false, with a debug line, without the memory.
+  bool fitComposite();
   // The composite reduced four times; kept up only while allocated.
   TMTC& preview() { return preview_; }
   const TMTC& preview() const { return preview_; }
@@ -376,6 +386,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t width_ = 0;
   int32_t height_ = 0;
   TTC composite_{true};
+  bool keepsComposite_ = true;
   TMTC preview_;
   SHeldComposition held_;
   DocServices services_;

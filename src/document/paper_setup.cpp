@@ -17,6 +17,7 @@
 #include "document/paper_view.h"
 #include "document/select_mngr.h"
 #include "document/tool_window_link.h"
+#include "platform/debug_output.h"
 
 namespace pg {
 
@@ -55,9 +56,25 @@ bool TPaper::setSize(TFlowImage* flow, int32_t w, int32_t h) {
     if (f->coverage.IsAllocated()) fill(f->coverage, 0);
     f->valid = false;
   }
-  const bool sized = composite_.Resize(width_, height_);
+  const bool sized = fitComposite();
   if (owner_ != nullptr) owner_->documentLayoutChanged(true);
   return sized;
+}
+
+bool TPaper::keepComposite(bool on) {
+  keepsComposite_ = on;
+  return fitComposite();
+}
+
+bool TPaper::fitComposite() {
+  if (!keepsComposite_) {
+    composite_.FreeData();
+    return true;
+  }
+  if (composite_.IsAllocated() && composite_.size() == SSize{width_, height_}) return true;
+  if (composite_.Resize(width_, height_)) return true;
+  debugOutput("document: the composite could not take the new size");
+  return false;
 }
 
 // ---- small queries ------------------------------------------------------------------

@@ -81,6 +81,7 @@ std::unique_ptr<CUndoData> CUndoData::clone() const {
       c->pixels = CBlockVMTC::CreateCopy(*pixels);
       if (!c->pixels || !c->pixels->isValid()) return nullptr;
     }
+    c->flatTiles = flatTiles;
     if (extraImage) {
       c->extraImage = CBlockVMTC::CreateCopy(*extraImage);
       if (!c->extraImage || !c->extraImage->isValid()) return nullptr;

@@ -88,6 +88,11 @@ class CUndoData {
   // the record's own coordinates) it holds and puts back; the rest of
   // `pixels` means nothing. Empty: the record holds the whole rectangle.
   std::vector<SRectXYWH> pieces;
+  // Tiles of pixels (indices) that were committed in the layer with every
+  // byte of one colour: kept uniform here, so that a region committed ahead
+  // of a fill costs nothing, and committed again before they go back, so
+  // that the layer gets back exactly the tiles it had.
+  std::vector<int32_t> flatTiles;
   uint8_t recordClass = 1;
   uint8_t kind = 0;
   std::unique_ptr<CBlockVMTC> extraImage;

@@ -1,5 +1,6 @@
 #include "document/undo_mngr.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -8,6 +9,51 @@
 namespace pg {
 
 namespace {
+
+// The committed tiles of columns c0..c1 of tile row `row` of the record's
+// pixels whose every byte is one colour become uniform, noted in the record.
+void keepFlatTilesUniform(CUndoData& rec, int32_t row, int32_t c0, int32_t c1) {
+  CBlockVMTC& kept = *rec.pixels;
+  for (int32_t column = std::max(c0, 0); column <= std::min(c1, kept.columns() - 1); ++column) {
+    STileRec* t = kept.tileAtIndex(column, row, false);
+    if (t == nullptr || !t->committed()) continue;
+    const auto* words = reinterpret_cast<const uint32_t*>(kept.tileMemory(*t));
+    if (!tileWordsEqual(words)) continue;
+    t->uniform = words[0];
+    (void)kept.decommitTile(*t);  // freeing cannot fail
+    rec.flatTiles.push_back(kept.tileIndex(*t));
+  }
+}
+
+// Commits the record's flat tiles again (filled with their colour, which
+// was every byte of them); false when memory runs short (those committed
+// so far stay committed, the others noted).
+[[nodiscard]] bool commitFlatTiles(CUndoData& rec) {
+  CBlockVMTC& kept = *rec.pixels;
+  while (!rec.flatTiles.empty()) {
+    STileRec& t = kept.tileRef(rec.flatTiles.back());
+    if (!t.committed() && !kept.commitTile(t)) return false;
+    rec.flatTiles.pop_back();
+  }
+  return true;
+}
+
+// Copies the tiles of part (record coordinates, whole tiles) of the
+// image's rectangle at `at` into the record, a tile row at a time, its flat
+// tiles made uniform before the next is copied: a region committed ahead of
+// a fill (every tile still of one colour) never holds a copy of its tiles
+// at once.
+[[nodiscard]] bool copyPart(CUndoData& rec, const CBlockVMTC& image, TPoint at, const SRectXYWH& part) {
+  CBlockVMTC& kept = *rec.pixels;
+  const int32_t edge = kept.tileEdge();
+  const int32_t c0 = part.X / edge, c1 = (part.X + part.Width - 1) / edge;
+  for (int32_t y = part.Y; y < part.Y + part.Height; y += edge) {
+    const SRectXYWH band{at.X + part.X, at.Y + y, part.Width, std::min(edge, part.Y + part.Height - y)};
+    if (!kept.assignTilesRect(image, band, TPoint{part.X, y})) return false;
+    keepFlatTilesUniform(rec, y / edge, c0, c1);
+  }
+  return true;
+}
 
 // A pixel record of the kind over rect clipped to the image and grown to
 // whole tiles, with its pieces (image coordinates; empty: the whole
@@ -31,10 +77,10 @@ std::unique_ptr<CUndoData> regionRecord(int64_t layerId, int kind, const SRectXY
     }
     rec->pixels = std::make_unique<CBlockVMTC>(r.Width, r.Height);
     if (!rec->pixels->isValid()) return nullptr;
-    if (pieces == nullptr) return rec->pixels->assignTilesRect(image, r, TPoint{0, 0}) ? std::move(rec) : nullptr;
+    const TPoint at{r.X, r.Y};
+    if (pieces == nullptr) return copyPart(*rec, image, at, SRectXYWH{0, 0, r.Width, r.Height}) ? std::move(rec) : nullptr;
     for (const SRectXYWH& p : rec->pieces)
-      if (!rec->pixels->assignTilesRect(image, SRectXYWH{r.X + p.X, r.Y + p.Y, p.Width, p.Height}, TPoint{p.X, p.Y}))
-        return nullptr;
+      if (!copyPart(*rec, image, at, p)) return nullptr;
     return rec;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -130,9 +176,9 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
     from.dropNewest();
     return false;
   }
-  // The record of the tiles about to be replaced comes first: when it cannot
-  // be made nothing has changed yet. A record of pieces takes the same
-  // pieces.
+  // The record of the tiles about to be replaced comes first, and the
+  // record's flat tiles are committed again: when either cannot be had
+  // nothing has changed yet. A record of pieces takes the same pieces.
   const TPoint at{top->rect.X, top->rect.Y};
   std::vector<SRectXYWH> held;  // the record's pieces in image coordinates
   try {
@@ -142,7 +188,7 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
   }
   auto fresh = held.empty() ? makeRegionRecord(top->layerId, top->kind, top->rect, image)
                             : makeTilesRecord(top->layerId, top->kind, top->rect, held, image);
-  if (!fresh) return false;
+  if (!fresh || !commitFlatTiles(*top)) return false;
   fresh->layerIndex = top->layerIndex;
   fresh->redoSide = !top->redoSide;
   const SRectXYWH whole{0, 0, top->rect.Width, top->rect.Height};
@@ -156,7 +202,10 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
     return image.assignTilesRect(src, p, TPoint{at.X + p.X, at.Y + p.Y});
   };
   if (!parts(*top, putBack)) {
-    // Put back what the region held, so that a failed swap changes nothing.
+    // Put back what the region held, so that a failed swap changes nothing
+    // (short of memory even for that, its flat tiles go back uniform: the
+    // same pixels).
+    (void)commitFlatTiles(*fresh);
     (void)parts(*fresh, [&](const CBlockVMTC& src, const SRectXYWH& p) {
       (void)putBack(src, p);  // as much as can be put back
       return true;

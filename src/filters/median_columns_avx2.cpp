@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,9 @@
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 
+// The byte vectors of the ranks are passed between functions of this file
+// alone, all built for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -57,11 +61,26 @@ inline V16 v16Pick(bool first, V16 a, V16 b) {
 
 #include "filters/median_columns.inc"
 
+// Thirty-two bytes: eight pixels a vector.
+typedef uint8_t VU __attribute__((vector_size(32)));
+typedef int8_t VI __attribute__((vector_size(32)));
+inline VU rankAddSat(VU a, VU b) {
+  return std::bit_cast<VU>(_mm256_adds_epu8(std::bit_cast<__m256i>(a), std::bit_cast<__m256i>(b)));
+}
+
+#include "filters/median_ranks.inc"
+
 }  // namespace
 
 bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done) {
   if (!__builtin_cpu_supports("avx2")) return false;
   done = columnsFilter(ctx, r, keep);
+  return true;
+}
+
+bool medianRanksAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done) {
+  if (!__builtin_cpu_supports("avx2")) return false;
+  done = ranksFilter(ctx, r, keep);
   return true;
 }
 
@@ -73,6 +92,7 @@ bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done
 
 namespace pg {
 bool medianColumnsAvx2(const SFlt4Context&, int32_t, bool, bool&) { return false; }
+bool medianRanksAvx2(const SFlt4Context&, int32_t, bool, bool&) { return false; }
 }  // namespace pg
 
 #endif

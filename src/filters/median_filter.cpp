@@ -1,6 +1,7 @@
 #include "filters/median_filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -300,6 +301,21 @@ inline V16 v16Pick(bool first, V16 a, V16 b) { return first ? a : b; }
 
 #include "filters/median_columns.inc"
 
+// Sixteen bytes: four pixels a vector.
+typedef uint8_t VU __attribute__((vector_size(16)));
+typedef int8_t VI __attribute__((vector_size(16)));
+// a + b a lane, at most 255.
+inline VU rankAddSat(VU a, VU b) {
+#if defined(__SSE2__)
+  return std::bit_cast<VU>(_mm_adds_epu8(std::bit_cast<__m128i>(a), std::bit_cast<__m128i>(b)));
+#else
+  const VU s = a + b;
+  return s | std::bit_cast<VU>(s < a);
+#endif
+}
+
+#include "filters/median_ranks.inc"
+
 }  // namespace
 
 namespace {
@@ -320,9 +336,18 @@ bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
   return columnsFilter(ctx, s.r, s.keep);
 }
 
+bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec) {
+  SMedianSetup s;
+  if (!setup(ctx, rec, s)) return false;
+  if (s.r > kMedianRanksTo) return medianFilterColumns(ctx, rec);
+  bool done = false;
+  if (gColumnsLevel >= 1 && medianRanksAvx2(ctx, s.r, s.keep, done)) return done;
+  return ranksFilter(ctx, s.r, s.keep);
+}
+
 bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
-  return std::min<int32_t>(rec.radius, kMedianMaxRadius) >= kMedianColumnsFrom ? medianFilterColumns(ctx, rec)
-                                                                               : medianFilterSliding(ctx, rec);
+  return std::min<int32_t>(rec.radius, kMedianMaxRadius) > kMedianRanksTo ? medianFilterColumns(ctx, rec)
+                                                                          : medianFilterRanks(ctx, rec);
 }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {

@@ -31,11 +31,21 @@ void writeMedianRecord(const SFltMedian& rec, uint8_t out[kMedianRecordSize]);
 // first). 0 when neither reaches it. The literal walk:
 uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 
-// BGRA8: the median by medianFilterColumns from radius kMedianColumnsFrom
-// on, by medianFilterSliding below it. Colour only when the record or the
-// layer protects alpha.
+// BGRA8: the median by medianFilterRanks up to radius kMedianRanksTo, by
+// medianFilterColumns beyond it. Colour only when the record or the layer
+// protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-inline constexpr int32_t kMedianColumnsFrom = 3;
+// Per thread on a noisy 1920 x 1080 area (BM_MedianMethod, two threads)
+// the ranks took 40 ms at radius 6 against the columns' 48, and 48 at
+// radius 7 against 45. The ranks' byte counts hold windows up to radius 10.
+inline constexpr int32_t kMedianRanksTo = 6;
+// Each window's middle values found bit by bit, many output pixels in the
+// lanes of one vector: the top four bits from counts per column under
+// fifteen bounds, the low four from four passes over the window's pixels,
+// each a comparison with a bound a lane. The passes grow with the window's
+// area, so up to radius kMedianRanksTo; a larger one goes to
+// medianFilterColumns.
+[[nodiscard]] bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec);
 // Each row's window slides one column at a time over its 2r + 1 rows (a
 // step costs two pixels of each row).
 [[nodiscard]] bool medianFilterSliding(const SFlt4Context& ctx, const SFltMedian& rec);
@@ -47,13 +57,17 @@ inline constexpr int32_t kMedianColumnsFrom = 3;
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
-// The vector level of the column counts: 0 the portable form (SSE2 where
-// the build has it), 1 AVX2 where the processor has it (the start value).
+// The vector level of the column counts and the ranks: 0 the portable form
+// (SSE2 where the build has it), 1 AVX2 where the processor has it (the
+// start value).
 // Returns the previous level. Every level gives the same bytes.
 int setMedianVectorLevel(int level);
 // The AVX2 form of the column counts at radius r: false (nothing done) where
 // the processor or the compiler lacks AVX2, else done holds the answer.
 [[nodiscard]] bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
+// The AVX2 form of medianFilterRanks at radius r (up to kMedianRanksTo),
+// in the same way.
+[[nodiscard]] bool medianRanksAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
 [[nodiscard]] bool medianKernel(const SFlt4Context* ctx, const void* param, int32_t size);
 
 }  // namespace pg

@@ -217,10 +217,14 @@ TEST(BatchRender, SteppedReplayAndTheGrid) {
   ASSERT_TRUE(grid.open());
   (void)grid.step(0);
   TPaper& doc = grid.document();
+  // The render mode composes the picture only as it writes it: the replay
+  // holds no plane of the document's size for it.
+  EXPECT_FALSE(doc.composite().IsAllocated());
   CDocCompose(doc).setGridSize(true, 8, 8, false);
   const SBatchOutcome g = grid.finish();
   ASSERT_EQ(g.code, BatchCode::Written);
-  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
+  ASSERT_TRUE(doc.keepComposite(true));
+  CDocCompose(doc).composeAllNow(true);
   ASSERT_TRUE(saveBmp24(doc.composite(), r.dir.file("grid.bmp"), doc.resolution()));
   EXPECT_EQ(slurp(g.imagePath), slurp(r.dir.file("grid.bmp")));
   EXPECT_NE(slurp(g.imagePath), slurp(r.dir.file("expected.bmp")));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "block_test_util.h"
 #include "core/blend_arith.h"
@@ -136,26 +137,41 @@ TEST(BlockFills, UniformTilesCoveredWholeOnlyChangeTheirColour) {
 
 // ---- transforms ------------------------------------------------------------------------
 
+// Rectangles inside the image and cut by its edge, and rectangles taller
+// than the bands a turn goes through, of heights around their multiples
+// (odd and even, a middle left over or not), give the reference's pixels.
 TEST(BlockTransforms, MirrorFlipAndHalfTurnOfARectangle) {
   std::mt19937 rng(14);
-  const SRectXYWH rects[] = {{0, 0, 100, 70}, {13, 7, 50, 33}, {-5, 60, 40, 40}};
-  for (const SRectXYWH& rect : rects) {
-    for (int kind = 0; kind < 3; ++kind) {
-      CBlockVMTC img(100, 70);
-      testing::fillSparse(img, rng);
-      const Pixels before = testing::toPixels(img);
-      Pixels want = before;
-      SRectXYWH r = rect;
-      ASSERT_TRUE(clipXYWHToSize(r, img.size()));
-      for (int32_t y = 0; y < r.Height; ++y)
-        for (int32_t x = 0; x < r.Width; ++x) {
-          const int32_t sx = kind == 1 ? x : r.Width - 1 - x;
-          const int32_t sy = kind == 0 ? y : r.Height - 1 - y;
-          want.at(r.X + x, r.Y + y) = before.at(r.X + sx, r.Y + sy);
-        }
-      const bool ok = kind == 0 ? img.mirrorRectH(rect) : kind == 1 ? img.flipRectV(rect) : img.rotateRect180(rect);
-      EXPECT_TRUE(ok);
-      EXPECT_TRUE(same(testing::toPixels(img), want)) << "kind " << kind << " rect " << rect.X;
+  struct Group {
+    SSize image;
+    std::vector<SRectXYWH> rects;
+  };
+  const Group groups[] = {
+      {{100, 70}, {{0, 0, 100, 70}, {13, 7, 50, 33}, {-5, 60, 40, 40}}},
+      {{90, 300},
+       {{0, 0, 90, 300}, {5, 3, 61, 63}, {0, 10, 90, 64}, {7, 1, 33, 65}, {0, 0, 90, 128}, {2, 20, 80, 129},
+        {0, 40, 90, 130}, {11, 44, 17, 255}, {0, 299, 90, 1}, {0, 0, 1, 2}}},
+  };
+  for (const Group& g : groups) {
+    for (const SRectXYWH& rect : g.rects) {
+      for (int kind = 0; kind < 3; ++kind) {
+        CBlockVMTC img(g.image.W, g.image.H);
+        testing::fillSparse(img, rng);
+        const Pixels before = testing::toPixels(img);
+        Pixels want = before;
+        SRectXYWH r = rect;
+        ASSERT_TRUE(clipXYWHToSize(r, img.size()));
+        for (int32_t y = 0; y < r.Height; ++y)
+          for (int32_t x = 0; x < r.Width; ++x) {
+            const int32_t sx = kind == 1 ? x : r.Width - 1 - x;
+            const int32_t sy = kind == 0 ? y : r.Height - 1 - y;
+            want.at(r.X + x, r.Y + y) = before.at(r.X + sx, r.Y + sy);
+          }
+        const bool ok = kind == 0 ? img.mirrorRectH(rect) : kind == 1 ? img.flipRectV(rect) : img.rotateRect180(rect);
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(same(testing::toPixels(img), want))
+            << "kind " << kind << " rect " << rect.X << "," << rect.Y << " " << rect.Width << "x" << rect.Height;
+      }
     }
   }
   // The result is compacted: a flat image stays without memory.

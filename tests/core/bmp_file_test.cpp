@@ -183,6 +183,54 @@ TEST(BmpFile, Save24ThenReadRoundTripsUpright) {
   }
 }
 
+// A picture made band by band gives the bytes of the whole plane's file:
+// every row asked for exactly once, in bands whose rows are the picture's
+// own, for heights that are and are not multiples of the band.
+TEST(BmpFile, APictureMadeBandByBandIsTheWholePlanesFile) {
+  TempFolder dir;
+  struct Case {
+    int32_t w, h, bandRows;
+  } cases[] = {{1, 1, 1}, {7, 5, 2}, {33, 64, 64}, {33, 65, 64}, {130, 37, 8}, {5, 3, 100}, {19, 200, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " in bands of " << c.bandRows);
+    TMTC whole(c.w, c.h);
+    fillRandom(whole, static_cast<uint32_t>(c.w * 7 + c.h));
+    ASSERT_TRUE(saveBmp24(whole, dir.file("whole.bmp"), 150));
+    std::vector<int32_t> asked(static_cast<size_t>(c.h), 0);
+    const BmpBandMaker copyBand = [&](TBandPlane& plane, const SRectXYWH& band) {
+      EXPECT_EQ(plane.size(), whole.size());
+      EXPECT_EQ(band.X, 0);
+      EXPECT_EQ(band.Width, c.w);
+      EXPECT_EQ(band.Y % c.bandRows, 0);
+      EXPECT_LE(band.Height, c.bandRows);
+      for (int32_t y = band.Y; y < band.Y + band.Height; ++y) {
+        ++asked[static_cast<size_t>(y)];
+        std::memcpy(plane.pixelAt(0, y), whole.pixelAt(0, y), 4 * static_cast<size_t>(c.w));
+      }
+      return true;
+    };
+    ASSERT_TRUE(saveBmp24Bands(whole.size(), c.bandRows, copyBand, dir.file("bands.bmp"), 150));
+    EXPECT_EQ(slurp(dir.file("bands.bmp")), slurp(dir.file("whole.bmp")));
+    EXPECT_EQ(asked, std::vector<int32_t>(static_cast<size_t>(c.h), 1));
+  }
+}
+
+// A band that cannot be made, or a size without pixels, writes nothing: an
+// older file stays as it was.
+TEST(BmpFile, ABandThatFailsLeavesTheOlderFile) {
+  TempFolder dir;
+  std::ofstream(dir.file("old.bmp")) << "old";
+  int bands = 0;
+  const BmpBandMaker failSecond = [&](TBandPlane&, const SRectXYWH&) { return ++bands < 2; };
+  EXPECT_FALSE(saveBmp24Bands(SSize{10, 10}, 4, failSecond, dir.file("old.bmp"), 72));
+  EXPECT_EQ(bands, 2);
+  const BmpBandMaker any = [](TBandPlane&, const SRectXYWH&) { return true; };
+  EXPECT_FALSE(saveBmp24Bands(SSize{0, 10}, 4, any, dir.file("old.bmp"), 72));
+  EXPECT_FALSE(saveBmp24Bands(SSize{10, 10}, 0, any, dir.file("old.bmp"), 72));
+  EXPECT_EQ(slurp(dir.file("old.bmp")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), {}), 1);
+}
+
 TEST(BmpFile, OnePixelFileIs58Bytes) {
   TempFolder dir;
   TMTC plane(1, 1);

@@ -2,10 +2,13 @@
 // to the document.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/mem_utils.h"
 #include "doc_fixture.h"
 #include "document/doc_setup.h"
 #include "document/image_transform.h"
+#include "document/layer_fill.h"
 #include "document/layer_ops.h"
 
 namespace pg::test {
@@ -146,6 +149,44 @@ TEST(FlowImage, IsMadeOnlyWhenAUseNeedsIt) {
   ASSERT_TRUE(grown.growTo(10, 12));
   EXPECT_TRUE(grown.isMade());
   EXPECT_EQ(grown.coverage.size(), (SSize{10, 12}));
+}
+
+// Commands that work on a layer's tiles alone (its alpha, its in-place
+// turns and inversions) never make the planes, which cost two full-size
+// copies; planes already made follow the changed layer.
+TEST(FlowImage, TileCommandsLeavePlanesNeverMadeAloneAndKeepMadeOnesFollowing) {
+  using Command = std::function<bool(TPaper&, TFlowImage&)>;
+  struct Case {
+    const char* what;
+    Command run;
+  } cases[] = {
+      {"alpha fill", [](TPaper& d, TFlowImage& fl) { return CLayerFill(d).fillLayerAlpha(fl, 0, 90, true); }},
+      {"alpha inverted", [](TPaper& d, TFlowImage& fl) { return CLayerFill(d).invertLayerAlpha(fl, 0, true); }},
+      {"mirrored", [](TPaper& d, TFlowImage& fl) { return CImageTransform(d).mirrorLayer(fl, 0, true); }},
+      {"flipped", [](TPaper& d, TFlowImage& fl) { return CImageTransform(d).flipLayer(fl, 0, true); }},
+      {"inverted", [](TPaper& d, TFlowImage& fl) { return CImageTransform(d).invertLayer(fl, 0, true); }},
+      {"half turn", [](TPaper& d, TFlowImage& fl) { return CImageTransform(d).halfTurnLayer(fl, 0, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool made : {false, true}) {
+      DocFixture f;
+      TFlowImage& flow = *f.flow;
+      ASSERT_TRUE(CDocSetup(*f.doc).newDocument("x", &flow, false, false, 72, 30, 40));
+      CBlockVMTC& image = *f.layer(0)->image;
+      ASSERT_TRUE(image.setPixel(3, 4, 0xC0102030u));
+      ASSERT_TRUE(image.setPixel(37, 25, 0x40A0B0C0u));
+      if (made) {
+        ASSERT_TRUE(f.doc->loadFlowImage(flow, 0, false));
+      }
+      ASSERT_TRUE(c.run(*f.doc, flow));
+      EXPECT_EQ(flow.isMade(), made);
+      if (!made) continue;
+      EXPECT_TRUE(flow.holds(0));
+      for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow.pixels.getPixel(x, y), image.getPixel(x, y)) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

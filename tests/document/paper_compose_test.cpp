@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "core/blend_rows.h"
+#include "core/bmp_file.h"
 #include "core/parallel.h"
 #include "core/resample.h"
 #include "document/doc_compose.h"
@@ -16,6 +20,7 @@
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
 #include "paper_view_fixture.h"
+#include "test_support/temp_folder.h"
 
 namespace pg::test {
 namespace {
@@ -362,6 +367,90 @@ TEST(PaperGrid, RedrawFullDrawsTheGridWithoutRecomposing) {
   EXPECT_EQ(f.doc->composite().getPixel(5, 5), 0xFF00FF00u);
   EXPECT_NE(f.doc->composite().getPixel(10, 5), 0xFF00FF00u);
   EXPECT_GE(f.window.invalidations, 1);
+}
+
+// ---- the picture made band by band ---------------------------------------------------------
+
+// A document that keeps no composite writes its picture a band at a time:
+// the file is the one of the whole composite, byte for byte, and every band
+// holds the composite's pixels (alpha included), for sizes whose rows and
+// columns are and are not multiples of the bands and tiles, over the paper
+// with a grid, transparent, and with a dissolve layer whose dither follows
+// the pixel's place; layers at offsets, partly opaque, hidden or at opacity 0.
+TEST(PaperCompose, APictureMadeBandByBandIsTheWholeComposite) {
+  struct Case {
+    const char* what;
+    int32_t w, h, bandRows;
+    bool canvasColor, dissolve, grid;
+  } cases[] = {
+      {"over paper with a grid", 70, 50, 8, true, false, true},
+      {"transparent, rows past a whole band", 129, 67, 64, false, false, false},
+      {"dissolve, odd sides", 301, 257, 100, true, true, false},
+      {"transparent dissolve with a grid, one band", 97, 31, 512, false, true, true},
+      {"one pixel", 1, 1, 1, true, false, false},
+  };
+  pg::testing::TempFolder dir;
+  const auto slurp = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  GridPrefs prefs;
+  prefs.colour = 0x9000FF00u;
+  DocServices links;
+  links.view = &prefs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewFixture f(c.w, c.h, 64, 48, links);
+    f.randomLayer(0, 31, lbmNormal, c.w, c.h);
+    f.randomLayer(1, 32, lbmMultiply, c.w / 2 + 1, c.h / 2 + 1, -c.w / 3, -c.h / 4);
+    f.randomLayer(2, 33, lbmOverlay, c.w + 40, c.h + 30, 20, 15);
+    f.randomLayer(3, 34, lbmScreen, c.w, c.h);
+    f.randomLayer(4, 35, lbmAdd, c.w, c.h);
+    f.randomLayer(5, 36, lbmHue, c.w, c.h);
+    f.layer(2)->opacity = 170;
+    f.layer(3)->dissolve = c.dissolve;
+    f.layer(3)->dissolveAmount = 120;
+    f.layer(4)->visible = false;
+    f.layer(5)->opacity = 0;
+    f.doc->setBackgroundFlags(c.canvasColor, f.doc->showBgPattern());
+    f.doc->view().setGrid(c.grid, 6, 9);
+    CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, c.w, c.h}, true);
+    const TTC& composite = f.doc->composite();
+    ASSERT_TRUE(saveBmp24(composite, dir.file("whole.bmp"), 72));
+    const auto bandPixels = [&](TBandPlane& plane, const SRectXYWH& band) {
+      if (!CDocCompose(*f.doc).composeInto(plane, band, true)) return false;
+      for (int32_t y = band.Y; y < band.Y + band.Height; ++y)
+        for (int32_t x = 0; x < c.w; ++x)
+          if (plane.getPixel(x, y) != composite.getPixel(x, y)) {
+            ADD_FAILURE() << "the band differs at " << x << "," << y;
+            return false;
+          }
+      return true;
+    };
+    ASSERT_TRUE(saveBmp24Bands(SSize{c.w, c.h}, c.bandRows, bandPixels, dir.file("bands.bmp"), 72));
+    EXPECT_EQ(slurp(dir.file("bands.bmp")), slurp(dir.file("whole.bmp")));
+    // Without a composite the document makes the same file.
+    ASSERT_TRUE(f.doc->keepComposite(false));
+    EXPECT_FALSE(f.doc->composite().IsAllocated());
+    const BmpBandMaker compose = [&](TBandPlane& plane, const SRectXYWH& band) {
+      return CDocCompose(*f.doc).composeInto(plane, band, true);
+    };
+    ASSERT_TRUE(saveBmp24Bands(SSize{c.w, c.h}, c.bandRows, compose, dir.file("alone.bmp"), 72));
+    EXPECT_EQ(slurp(dir.file("alone.bmp")), slurp(dir.file("whole.bmp")));
+  }
+}
+
+// A document that keeps no composite stays without one through size
+// changes, and one made again is sized to the document.
+TEST(PaperCompose, ACompositeNotKeptIsNotMadeBySizeChanges) {
+  ViewFixture f(40, 30, 40, 30);
+  ASSERT_TRUE(f.doc->keepComposite(false));
+  EXPECT_TRUE(f.doc->setSize(f.flow.get(), 90, 70));
+  EXPECT_FALSE(f.doc->composite().IsAllocated());
+  CDocCompose(*f.doc).redraw(true);  // nothing to compose into, nothing breaks
+  EXPECT_FALSE(f.doc->composite().IsAllocated());
+  ASSERT_TRUE(f.doc->keepComposite(true));
+  EXPECT_EQ(f.doc->composite().size(), (SSize{90, 70}));
 }
 
 // ---- view kernels -------------------------------------------------------------------------

@@ -13,11 +13,18 @@ namespace {
 
 using testing::FilterFixture;
 
-// The column counts at the portable level (the AVX2 one is the start value,
-// used where the processor has it).
+// The column counts and the ranks at the portable level (the AVX2 one is the
+// start value, used where the processor has it).
 bool columnsPortable(const SFlt4Context& c, const SFltMedian& rec) {
   const int old = setMedianVectorLevel(0);
   const bool ran = medianFilterColumns(c, rec);
+  setMedianVectorLevel(old);
+  return ran;
+}
+
+bool ranksPortable(const SFlt4Context& c, const SFltMedian& rec) {
+  const int old = setMedianVectorLevel(0);
+  const bool ran = medianFilterRanks(c, rec);
   setMedianVectorLevel(old);
   return ran;
 }
@@ -27,9 +34,15 @@ struct SMedianPath {
   const char* name;
   bool (*run)(const SFlt4Context&, const SFltMedian&);
 };
-const SMedianPath kPaths[] = {
-    {"sliding", &medianFilterSliding}, {"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
-const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns}, {"columns portable", &columnsPortable}};
+const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding},
+                              {"columns", &medianFilterColumns},
+                              {"columns portable", &columnsPortable},
+                              {"ranks", &medianFilterRanks},
+                              {"ranks portable", &ranksPortable}};
+const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns},
+                                    {"columns portable", &columnsPortable},
+                                    {"ranks", &medianFilterRanks},
+                                    {"ranks portable", &ranksPortable}};
 
 bool runMedian(const SFlt4Context& c, const SFltMedian& rec) {
   uint8_t b[kMedianRecordSize];
@@ -127,8 +140,8 @@ TEST(MedianFilter, RunningHistogramsMatchTheLiteralCount) {
 
 // Every radius the dialog allows, on noise with flat areas (a one-colour
 // block, a transparent block, a band of two colours, where counts tie) and
-// windows reaching past every edge, on 1, 2 and 5 threads: the column counts
-// and the sliding window give the sorted window's medians.
+// windows reaching past every edge, on 1, 2 and 5 threads: the column counts,
+// the ranks and the sliding window give the sorted window's medians.
 TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   constexpr int32_t w = 23, h = 19;
   const auto paint = [](FilterFixture& f) {
@@ -162,7 +175,7 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
   setParallelWorkers(old);
 }
 
-// The column counts at each level, radius and thread count against the
+// The column counts and the ranks at each level, radius and thread count against the
 // literal count, over a w x h layer of seeded pixels (pixel(x, y, random))
 // filtered in region (under a seeded selection where selectionSeed is not 0).
 void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
@@ -240,6 +253,24 @@ TEST(MedianFilter, SelectionLimitedRegionMatchesTheLiteralCount) {
         return (a << 24) | ((v >> 4) % 40 * 0x050505u) | ((v >> 12) & 0x070707u);
       },
       TRect{0, 0, 170, 24}, {1, 3, 8, kMedianMaxRadius}, {1, 3}, 31);
+}
+
+// Layers smaller than a window, a vector of pixels or a worker's stretch of
+// rows: a pixel, a column, a row, a tall strip (rows split among threads,
+// each stretch starting its rows afresh) and a short band, with transparent
+// and half-transparent pixels, at every radius the ranks take and one past.
+TEST(MedianFilter, TinyLayersMatchTheLiteralCount) {
+  const auto pixel = [](int32_t, int32_t, uint32_t v) {
+    const uint32_t a = v % 5 == 0 ? 0u : (v % 5 == 1 ? 0x80u : 0xFFu);
+    return (a << 24) | ((v >> 3) % 6 * 0x2A2A2Au) | ((v >> 9) & 0x030303u);
+  };
+  struct Shape {
+    int32_t w, h;
+  };
+  for (const Shape s : {Shape{1, 1}, Shape{1, 9}, Shape{9, 1}, Shape{3, 40}, Shape{40, 2}}) {
+    SCOPED_TRACE(::testing::Message() << s.w << " x " << s.h);
+    expectColumnsMatchLiteral(s.w, s.h, 17, pixel, TRect{0, 0, s.w, s.h}, {1, 2, 3, 4, 5, 6, 7}, {1, 3});
+  }
 }
 
 TEST(MedianFilter, RecordedRadiusAndProtectByte) {
