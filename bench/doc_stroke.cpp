@@ -45,5 +45,35 @@ void BM_DocStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_DocStroke)->Unit(benchmark::kMillisecond);
 
+// Two-point strokes of a 3-pixel pen, each a thin diagonal across a
+// 10000 x 10000 layer, painted as the painter paints them (recorded, with
+// their undo records): each touches a sliver of its rectangle, and its end
+// costs what its dabs touched, not the rectangle.
+void BM_DocDiagonalStroke(benchmark::State& state) {
+  constexpr int32_t kEdge = 10000;
+  bench::SStrokeDocument d(kEdge, kEdge);
+  TPaper& doc = d.doc;
+  TFlowImage& flow = d.flow;
+  TStroke stroke;
+  stroke.kind = skPen;
+  stroke.WIDTH = 3.0f;
+  stroke.color = 0xFF3060C0u;
+  stroke.exactPoints = 1;
+  stroke.layerIndex = d.layer;
+  int64_t strokes = 0;
+  for (auto _ : state) {
+    const float a = static_cast<float>((strokes * 331) % 9000), b = static_cast<float>((strokes * 577) % 9000);
+    (void)doc.beginStroke(flow, stroke, true, a, 10.0f, 1.0f);  // the workload only
+    // The newest point is held back: the last one repeats the end.
+    (void)doc.continueStroke(flow, stroke, true, false, 9990.0f - b, 9990.0f, 1.0f);  // as above
+    (void)doc.continueStroke(flow, stroke, true, false, 9990.0f - b, 9991.0f, 1.0f);  // as above
+    SRectXYWH r{};
+    (void)doc.endStroke(flow, stroke, true, r, false);  // as above
+    ++strokes;
+  }
+  state.counters["strokes/s"] = benchmark::Counter(static_cast<double>(strokes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DocDiagonalStroke)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pg

@@ -19,6 +19,7 @@
 #include "core/blend_arith.h"
 #include "core/block_image.h"
 #include "core/det_math.h"
+#include "core/tile_marks.h"
 
 namespace pg {
 
@@ -181,6 +182,7 @@ void walkDabSegment(TStroke& stroke, SDabSurface& surface) {
     const float factor = s.ifTRANSPARENCY ? pressure : 1.0f;
     const float dabSize = range * pressure + minSize;
     if (s.stepCount % static_cast<uint64_t>(interval) == 0) {
+      if (c.s.marks != nullptr) c.s.marks->markAround(px, py, dabSize + kDabReachMargin);
       dab(c, dabSize, factor, px, py);
       ++s.dabCount;
     }

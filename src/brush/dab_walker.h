@@ -13,6 +13,7 @@
 namespace pg {
 
 class CBlockVMTC;
+class CTileMarks;
 class TStroke;
 struct SPlotState;
 
@@ -34,6 +35,8 @@ struct SStrokeKindRow {
 // layer's blend mode (the eraser and finger paint it) and the layer's
 // offset (layer pixel = document coordinate + offset). The walker sets the
 // step axis of each segment: 1 when its major axis is x, 0 when it is y.
+// When marks are given, every dab marks the tiles within its reach (see
+// kDabReachMargin) before it paints.
 struct SDabSurface {
   TMTC& pixels;
   TChannel& coverage;
@@ -42,7 +45,13 @@ struct SDabSurface {
   uint32_t neutral = 0;
   TPoint layerOffset;
   uint8_t stepAxis = 0;
+  CTileMarks* marks = nullptr;
 };
+
+// Every dab routine writes only pixels within its radius plus this margin of
+// its centre (anti-aliased rims and pixel rounding reach one pixel past the
+// radius).
+inline constexpr float kDabReachMargin = 2.0f;
 
 // Walks the stroke's newest segment into dabs of its kind. A kind outside
 // 0..8, a segment of length 0 or coordinates that are not numbers paint

@@ -10,6 +10,7 @@
 #include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
 #include "core/blend_arith.h"
+#include "core/tile_marks.h"
 
 namespace pg {
 
@@ -528,6 +529,7 @@ bool CPenRender::setupAndShape(const CDibCore& plane, const SPenDab& dab) {
 bool CPenRender::drawDab(const SPenTarget& t, const SPenDab& dab) {
   if (t.plane == nullptr || !hasPixels(*t.plane)) return false;
   if (!setupAndShape(*t.plane, dab)) return false;
+  if (t.marks != nullptr) t.marks->markRect(dab_.rect);
   const SPlotter& p = t.plotter != nullptr ? *t.plotter : defaultPlotter();
   // The blur's unweighted form keeps alpha through the keep-alpha merge.
   if (render_.method == prmBlur && (stroke_ == nullptr || !stroke_->opaque))
@@ -538,6 +540,7 @@ bool CPenRender::drawDab(const SPenTarget& t, const SPenDab& dab) {
 bool CPenRender::drawDabCoverage(const SPenTarget& t, const SPenDab& dab, uint32_t value) {
   if (t.work == nullptr || !hasPixels(*t.work)) return false;
   if (!setupAndShape(*t.work, dab)) return false;
+  if (t.marks != nullptr) t.marks->markRect(dab_.rect);
   dabCoverage(t, value);
   return true;
 }

@@ -26,6 +26,7 @@ namespace pg {
 
 class CPenShapeObj;
 class CPenTC;
+class CTileMarks;
 class TStroke;
 
 // What the pen engine asks of the document it paints.
@@ -49,12 +50,15 @@ class IPenDocument {
 // The stroke's flow image as the engine sees it: the 32-bit plane, the
 // optional 8-bit work plane of the same size, the layer coordinate of plane
 // pixel (0, 0), and the painter's plotter (how each pixel is written; the
-// start plotter when none is given).
+// start plotter when none is given). When marks are given (a grid over the
+// planes, in plane coordinates), every dab marks the rectangle it is about
+// to paint.
 struct SPenTarget {
   TMTC* plane = nullptr;
   TChannel* work = nullptr;
   TPoint origin;
   const SPlotter* plotter = nullptr;
+  CTileMarks* marks = nullptr;
 };
 
 // One dab: opacity 0..1, size (the radius in pixels) and centre in plane

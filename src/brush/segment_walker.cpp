@@ -76,7 +76,7 @@ void mixWatercolor(TStroke& stroke, uint32_t canvas) {
 }
 
 void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
-                 const SStrokePoint& end, const SSegmentLayer& layer) {
+                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks) {
   if (!finite(start) || !finite(end)) return;
   stroke.updateDirty();
   const uint32_t neutral = layerBlendNeutral(layer.blendMode);
@@ -113,6 +113,9 @@ void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrok
       const float p = std::clamp(pressure, 0.0f, 1.0f);
       const float cMajor = major + 0.5f, cMinor = minor + 0.5f;
       const float cx = xMajor ? cMajor : cMinor, cy = xMajor ? cMinor : cMajor;
+      // Every dab lies within the larger of the stroke width and the pen's
+      // pressure width of its centre, its rim a pixel beyond.
+      if (marks != nullptr) marks->markAround(cx, cy, std::max(stroke.WIDTH, stroke.pressureWidth(p)) + 2.0f);
       switch (stroke.kind) {
         case skPen: {
           const float opacity = stroke.ifTRANSPARENCY ? p : 1.0f;

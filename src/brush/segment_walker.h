@@ -12,6 +12,7 @@
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "core/planes.h"
+#include "core/tile_marks.h"
 
 namespace pg {
 
@@ -29,9 +30,10 @@ inline constexpr int64_t kMaxSegmentSteps = 1 << 20;
 // Walks from start to end: the pen and blur2 dabs go into the 8-bit coverage
 // plane (raising it), the watercolour, blur and eraser dabs into the 32-bit
 // colour plane. A segment with a coordinate or pressure that is not a number
-// draws and counts nothing.
+// draws and counts nothing. When marks are given, every dab marks the tiles
+// within its reach before it paints.
 void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
-                 const SStrokePoint& end, const SSegmentLayer& layer);
+                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks = nullptr);
 
 // The dab interval of the kind for the segment's end pressures, at least 1.
 [[nodiscard]] int64_t segmentDabInterval(const TStroke& stroke, float p0, float p1);

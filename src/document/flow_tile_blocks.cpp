@@ -3,7 +3,11 @@
 // layer is copied over the whole rectangle as before, but only the pieces
 // where the working channel holds something are plotted: a pixel of
 // coverage 0 is left as it is by every plot, so the pixels are the plain
-// form's (kept below as the reference) in every case.
+// form's (kept below as the reference) in every case. The stroke's own
+// repaint goes further and keeps to the tiles its dabs touched: on the
+// others the channel is clear and the flow image still holds the layer
+// (it held it when the stroke began, and only dabs write to it), so the
+// copy there would change nothing either.
 #include <algorithm>
 
 #include "brush/dab_plane.h"
@@ -72,6 +76,14 @@ void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& l
     }
     y = y1;
   }
+}
+
+void coverageToColorPainted(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer,
+                            const CTileMarks& marks, const SRectXYWH& rect, uint32_t colour, uint32_t opacity255,
+                            const CGradation* gradient) {
+  forEachPaintedPiece(marks, layer, rect, [&](const SRectXYWH& piece) {
+    coverageToColor(plot, flow, layer, piece, colour, opacity255, gradient);
+  });
 }
 
 }  // namespace pg::stroke_detail

@@ -256,6 +256,14 @@ bool TPaper::storeRectUndo(int32_t layerIndex, const SRectXYWH& rect, int kind) 
   return storeLayerRectUndo(*layer, rect, kind);
 }
 
+bool TPaper::storeTilesUndo(int32_t layerIndex, const SRectXYWH& rect, const std::vector<SRectXYWH>& pieces,
+                            int kind) {
+  CLayerData* layer = layers_ ? layers_->getLayer(layerIndex) : nullptr;
+  if (layer == nullptr) return false;
+  if (!undoMngr_) return layer->recordOwnUndo(xywhToRect(rect));
+  return undoMngr_->recordLayerTiles(*layer, rect, pieces, kind);
+}
+
 bool TPaper::storeLayerUndo(CLayerData& layer, int kind) {
   return storeLayerRectUndo(layer, rectToXYWH(imageRectOf(layer)), kind);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "brush/gradient.h"
 #include "brush/plot_document.h"
@@ -228,6 +229,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   bool canRedo(int32_t layerIndex) const;
   [[nodiscard]] bool storeUndo(int32_t layerIndex, int kind);
   [[nodiscard]] bool storeRectUndo(int32_t layerIndex, const SRectXYWH& rect, int kind);
+  // A pixel record of the pieces of rect (layer coordinates, inside rect)
+  // alone: the tiles they lie on. A document without an undo manager keeps
+  // the layer's own record of the whole rectangle.
+  [[nodiscard]] bool storeTilesUndo(int32_t layerIndex, const SRectXYWH& rect, const std::vector<SRectXYWH>& pieces,
+                                    int kind);
   [[nodiscard]] bool storeLayerUndo(CLayerData& layer, int kind);
   [[nodiscard]] bool storeLayerRectUndo(CLayerData& layer, const SRectXYWH& rect, int kind);
   [[nodiscard]] bool storeAttrUndo(CLayerData* layer, int32_t value, int kind, int32_t second);

@@ -1,12 +1,17 @@
 // The document's freehand strokes: begin, points and end into the flow
 // image through the dab-table walker (brush/dab_walker.h) or the
-// older-format walker. Each stroke takes one undo record of its rectangle, taken from the
-// layer's tiles (which still hold the state before the stroke) just before
-// the flow image is merged back into them.
+// older-format walker. Each stroke takes one undo record of the tiles it
+// touched, taken from the layer's tiles (which still hold the state before
+// the stroke) just before the flow image is merged back into them. Every
+// dab marks the tiles within its reach (CStrokeState::paintedTiles), so that
+// the work of a stroke's points and end follows the pixels it can touch and
+// not its rectangle, which for a long thin line holds nearly every tile.
 #include "document/paper_stroke.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "brush/dab_blur.h"
 #include "brush/dab_plane.h"
@@ -36,7 +41,7 @@ using namespace stroke_detail;
 namespace {
 
 // Sets the working channel to 0 over a rectangle (clipped to it).
-void clearCoverage(TChannel& coverage, const SRectXYWH& r) {
+void clearCoverageRect(TChannel& coverage, const SRectXYWH& r) {
   const int32_t x0 = std::max(r.X, 0), x1 = std::min(r.X + r.Width, coverage.Width);
   const int32_t y0 = std::max(r.Y, 0), y1 = std::min(r.Y + r.Height, coverage.Height);
   if (coverage.Bits == nullptr || x1 <= x0) return;
@@ -45,7 +50,7 @@ void clearCoverage(TChannel& coverage, const SRectXYWH& r) {
 
 // The older-format walker: stored points 2 to 1 through the stroke's own
 // segment walker, in layer coordinates.
-void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target) {
+void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target, CTileMarks& marks) {
   s.updateDirty();
   SStrokePoint a = s.getPoint(1), b = s.getPoint(2);
   for (SStrokePoint* p : {&a, &b}) {
@@ -56,18 +61,25 @@ void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target) 
   SSegmentLayer layer;
   layer.blendMode = target.blendMode;
   layer.image = target.image.get();
-  drawSegment(s, flow.coverage, flow.pixels, b, a, layer);
+  drawSegment(s, flow.coverage, flow.pixels, b, a, layer, &marks);
 }
 
 // One segment of the installed walker onto the flow image.
 void walkSegment(TPaper& doc, TFlowImage& flow, TStroke& stroke, const CLayerData& layer) {
+  CTileMarks& marks = doc.strokeState().paintedTiles();
   if (doc.strokeSink() == TStrokeSink::Segment) {
-    olderFormatSegment(flow, stroke, layer);
+    olderFormatSegment(flow, stroke, layer, marks);
     return;
   }
   const SSize size{layer.imageWidth(), layer.imageHeight()};
-  SDabSurface surface{flow.layerPixels(size), flow.layerCoverage(size), doc.plotState(), layer.image.get(),
-                      layerBlendNeutral(layer.blendMode), TPoint{layer.offsetX, layer.offsetY}, doc.strokeState().stepAxis()};
+  SDabSurface surface{flow.layerPixels(size),
+                      flow.layerCoverage(size),
+                      doc.plotState(),
+                      layer.image.get(),
+                      layerBlendNeutral(layer.blendMode),
+                      TPoint{layer.offsetX, layer.offsetY},
+                      doc.strokeState().stepAxis(),
+                      &marks};
   walkDabSegment(stroke, surface);
   doc.strokeState().setStepAxis(surface.stepAxis);
 }
@@ -76,28 +88,93 @@ void walkSegment(TPaper& doc, TFlowImage& flow, TStroke& stroke, const CLayerDat
 
 namespace stroke_detail {
 
+namespace {
+
+// The stroke's event, committed first; the history is cleared when the
+// event store dropped it. Answers whether the event was written.
+bool commitStrokeEvent(CDocEdit& edit) {
+  // A stroke that reached its end is always carried out. Its event is
+  // committed here, so that a stroke that cannot be stored takes it back; an
+  // end the event store drops leaves the history out of step (cleared by
+  // the caller).
+  (void)edit.gate(true);
+  return edit.event([](IDocRecorder& r) { return recordEnd(&r); });
+}
+
+// A stroke that changed no pixel of its layer (wholly outside it, or no dab
+// fell on it) yet has its event in the recording: it takes an undo step
+// that gives back what it found (a corner of the layer, unchanged), so that
+// one undo takes back the same stroke in the document and in the recording.
+void storeUnchangedUndo(CDocEdit& edit, int32_t layerIndex) {
+  edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, SRectXYWH{0, 0, 1, 1}, kUndoStroke); });
+}
+
+// The layer's tiles could not be committed: the flow reloads and the
+// stroke is not merged.
+bool strokeNotMerged(TPaper& doc, TFlowImage& flow, int32_t layerIndex, bool record, bool eventWritten) {
+  (void)CFlowTransfer(doc).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
+  if (record && !eventWritten) doc.clearUndo();
+  return false;
+}
+
+}  // namespace
+
+bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, const SRectXYWH& rect,
+                  const std::vector<SRectXYWH>& pieces, bool record) {
+  CDocEdit edit(doc, record);
+  const bool eventWritten = commitStrokeEvent(edit);
+  if (pieces.empty()) {
+    storeUnchangedUndo(edit, layerIndex);
+  } else {
+    // Every tile the stroke touched is committed before anything is
+    // written, so that running short of memory leaves the layer whole.
+    for (const SRectXYWH& piece : pieces)
+      if (!layer.image->commitRect(piece)) return strokeNotMerged(doc, flow, layerIndex, record, eventWritten);
+    edit.undoBefore([&](TPaper& d) { return d.storeTilesUndo(layerIndex, rect, pieces, kUndoStroke); });
+    for (const SRectXYWH& piece : pieces)
+      (void)layer.image->copyFromPlaneRect(flow.pixels, TPoint{piece.X, piece.Y}, 255, piece);  // committed above
+  }
+  edit.changed();
+  if (record && !eventWritten) doc.clearUndo();
+  return true;
+}
+
+bool finishMarkedStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, CTileMarks& marks,
+                        const SRectXYWH& rect, bool record, TChannel* clearChannel) {
+  std::vector<SRectXYWH> pieces;
+  bool tiled = marksFitLayer(marks, layer);
+  if (tiled) {
+    try {
+      pieces = marks.runs(rect);
+    } catch (const std::bad_alloc&) {
+      tiled = false;  // the plain form needs no list
+    }
+  }
+  const bool merged = tiled ? finishStroke(doc, flow, layerIndex, layer, rect, pieces, record)
+                            : reference::finishStroke(doc, flow, layerIndex, layer, rect, record);
+  if (clearChannel != nullptr) {
+    if (tiled) {
+      for (const SRectXYWH& piece : pieces) clearCoverageRect(*clearChannel, piece);
+    } else {
+      clearCoverageRect(*clearChannel, rect);
+    }
+  }
+  if (merged) marks.unmarkWithin(rect);
+  return merged;
+}
+
+namespace reference {
+
 bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, const SRectXYWH& rect,
                   bool record) {
   CDocEdit edit(doc, record);
-  // A stroke that reached its end is always carried out. Its event is
-  // committed here, so that a stroke that cannot be stored takes it back; an
-  // end the event store drops leaves the history out of step (cleared below).
-  (void)edit.gate(true);
-  const bool eventWritten = edit.event([](IDocRecorder& r) { return recordEnd(&r); });
+  const bool eventWritten = commitStrokeEvent(edit);
   if (rect.Width <= 0 || rect.Height <= 0) {
-    // A stroke wholly outside its layer changes no pixel, yet its event is in
-    // the recording: it takes an undo step that gives back what it found (a
-    // corner of the layer, unchanged), so that one undo takes back the same
-    // stroke in the document and in the recording.
-    edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, SRectXYWH{0, 0, 1, 1}, kUndoStroke); });
+    storeUnchangedUndo(edit, layerIndex);
   } else {
     // Every tile the stroke covers is committed before anything is written,
     // so that running short of memory leaves the layer whole.
-    if (!layer.image->commitRect(rect)) {
-      (void)CFlowTransfer(doc).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
-      if (record && !eventWritten) doc.clearUndo();
-      return false;
-    }
+    if (!layer.image->commitRect(rect)) return strokeNotMerged(doc, flow, layerIndex, record, eventWritten);
     edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, rect, kUndoStroke); });
     (void)layer.image->copyFromPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, 255, rect);  // committed above
   }
@@ -105,6 +182,8 @@ bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData&
   if (record && !eventWritten) doc.clearUndo();
   return true;
 }
+
+}  // namespace reference
 
 bool settleStrokeEnd(TPaper& doc, CLayerData& layer, int32_t layerIndex, bool merged, const SRectXYWH& strokeRect,
                      const SRectXYWH& layerRect) {
@@ -155,11 +234,16 @@ void repaintStrokeRect(TPaper& doc, TFlowImage& flow, TStroke& stroke, CLayerDat
                        bool paintWindow) {
   const SRectXYWH r = layerRectOf(docRect, layer);
   if (r.Width > 0 && usesWorkChannel(doc, stroke)) {
+    const CTileMarks& marks = doc.strokeState().paintedTiles();
     if (stroke.kind == skPen) {
-      coverageToColor(doc.plotState().plotter, flow, layer, r, stroke.color, stroke.getOpacity255(),
-                      stroke.useGradation ? doc.gradient() : nullptr);
+      coverageToColorPainted(doc.plotState().plotter, flow, layer, marks, r, stroke.color, stroke.getOpacity255(),
+                             stroke.useGradation ? doc.gradient() : nullptr);
     } else if (stroke.kind == skBlur2) {
-      blurByWeight(flow.pixels, *layer.image, flow.coverage, nullptr, r);
+      // Where the stroke never reached, the weight is 0 and the blur copies
+      // the layer, which the flow image already holds.
+      forEachPaintedPiece(marks, layer, r, [&](const SRectXYWH& piece) {
+        blurByWeight(flow.pixels, *layer.image, flow.coverage, nullptr, piece);
+      });
     }
   }
   // Only what lies on the document is shown again.
@@ -191,6 +275,7 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
     return false;
   }
   CGradientInUse(*this).takeGradientFor(stroke);
+  layMarks(strokeState_.paintedTiles(), *layer);
   if (record && !recordBegin(events(), x, y, pressure)) {
     // The event store dropped the stroke: it paints, but the history no
     // longer matches the recording.
@@ -247,8 +332,8 @@ bool TPaper::endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH
   }
   stroke.getTotalRect(strokeRect);
   const SRectXYWH r = layerRectOf(strokeRect, *layer);
-  const bool merged = finishStroke(*this, flow, stroke.layerIndex, *layer, r, record);
-  if (r.Width > 0 && usesWorkChannel(*this, stroke)) clearCoverage(flow.coverage, r);
+  const bool merged = finishMarkedStroke(*this, flow, stroke.layerIndex, *layer, strokeState_.paintedTiles(), r, record,
+                                         usesWorkChannel(*this, stroke) ? &flow.coverage : nullptr);
   strokeState_.close();
   return settleStrokeEnd(*this, *layer, stroke.layerIndex, merged, strokeRect, r);
 }

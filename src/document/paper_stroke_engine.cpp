@@ -90,7 +90,10 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   // whatever the stroke settings kept from an earlier stroke (a replay's
   // settings never painted one).
   stroke.layerNeutral = layerBlendNeutral(layer->blendMode);
-  const SPenTarget target{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter};
+  CTileMarks& marks = strokeState_.paintedTiles();
+  layMarks(marks, *layer);
+  const SPenTarget target{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter,
+                          &marks};
   penEngine_->beginStroke(stroke.layerIndex, target, penDocument_.get(), &stroke);
   if (!penEngine_->firstPoint(SStrokePoint{x, y, pressure})) return false;
   CGradientInUse(*this).takeGradientFor(stroke);
@@ -112,7 +115,8 @@ bool TPaper::continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record
   if (!penEngine_->addPoint(SStrokePoint{x, y, pressure})) return true;
   const SSize size{layer->imageWidth(), layer->imageHeight()};
   penEngine_->setTarget(
-      SPenTarget{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter},
+      SPenTarget{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter,
+                 &strokeState_.paintedTiles()},
       penDocument_.get());
   penEngine_->setStroke(&stroke);
   penEngine_->drawSegment();
@@ -120,8 +124,8 @@ bool TPaper::continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record
   const SRectXYWH r = layerRectOf(docRect, *layer);
   const CPenRender* render = currentPenRender();
   if (r.Width > 0 && render != nullptr && render->usesWorkPlane())
-    coverageToColor(plotState().plotter, flow, *layer, r, stroke.color, stroke.getOpacity255(),
-                    stroke.useGradation ? gradient() : nullptr);
+    coverageToColorPainted(plotState().plotter, flow, *layer, strokeState_.paintedTiles(), r, stroke.color,
+                           stroke.getOpacity255(), stroke.useGradation ? gradient() : nullptr);
   const SRectXYWH shown = clipShifted(docRect, 0, 0, width_, height_);
   if (paintWindow && ownerWindow() != nullptr && shown.Width > 0) ownerWindow()->repaintDocRect(xywhToRect(shown));
   return true;
@@ -136,11 +140,13 @@ bool TPaper::endEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, SRe
   }
   strokeRect = penEngine_->getDirtyRect();
   const SRectXYWH r = layerRectOf(strokeRect, *layer);
-  const bool merged = finishStroke(*this, flow, stroke.layerIndex, *layer, r, record);
-  if (r.Width > 0) {
-    const TRect work = xywhToRect(r);
+  CTileMarks& marks = strokeState_.paintedTiles();
+  // The engine clears its own work plane, over the same pieces.
+  forEachPaintedPiece(marks, *layer, r, [&](const SRectXYWH& piece) {
+    const TRect work = xywhToRect(piece);
     penEngine_->clearWork(&work, false);
-  }
+  });
+  const bool merged = finishMarkedStroke(*this, flow, stroke.layerIndex, *layer, marks, r, record, nullptr);
   penEngine_->endStroke();
   strokeState_.close();
   if (merged) {

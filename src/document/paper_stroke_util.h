@@ -3,14 +3,17 @@
 // rectangle conversions to the layer image.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "core/block_image.h"
+#include "core/planes.h"
 #include "core/rect.h"
+#include "core/tile_marks.h"
 #include "document/doc_recorder.h"
 #include "document/layer_data.h"
 #include "document/paper_stroke.h"
 
 namespace pg {
-class CBlockVMTC;
 class CGradation;
 struct SPlotter;
 class TFlowImage;
@@ -53,17 +56,54 @@ inline SRectXYWH layerRectOf(const SRectXYWH& r, const CLayerData& layer) {
   return clipShifted(r, layer.offsetX, layer.offsetY, layer.imageWidth(), layer.imageHeight());
 }
 
+// The marks were laid over this layer's image when the stroke began: the
+// stroke's end may keep to the tiles they hold.
+inline bool marksFitLayer(const CTileMarks& marks, const CLayerData& layer) {
+  return marks.valid() && marks.tileShift() == CBlockVMTC::kShift &&
+         marks.imageSize() == SSize{layer.imageWidth(), layer.imageHeight()};
+}
+
+// Lays the marks over the layer's image for a stroke that begins, unless
+// they lie over it already (then the marks earlier strokes left stay).
+inline void layMarks(CTileMarks& marks, const CLayerData& layer) {
+  if (!marksFitLayer(marks, layer)) marks.reset(SSize{layer.imageWidth(), layer.imageHeight()}, CBlockVMTC::kShift);
+}
+
+// Calls f(SRectXYWH piece) for each piece of rect (layer coordinates) that
+// lies on tiles the stroke touched (runs of marked tiles of a tile row,
+// clipped to rect), or once with rect when the marks do not fit the layer.
+template <class F>
+void forEachPaintedPiece(const CTileMarks& marks, const CLayerData& layer, const SRectXYWH& rect, F&& f) {
+  if (rect.Width <= 0 || rect.Height <= 0) return;
+  if (marksFitLayer(marks, layer))
+    marks.forEachRun(rect, f);
+  else
+    f(rect);
+}
+
 // The end of every stroke: the stroke's event is committed, the undo record
-// of the rectangle (layer coordinates) taken from the layer's tiles, and the
-// flow image merged back into them. The recorder drops a stroke whose packets
-// could not all be written; its pixels are still merged, but no undo record
-// may pair with a missing event, so the history is cleared.
+// of the pieces of its rectangle it touched (layer coordinates, those of
+// forEachPaintedPiece) taken from the layer's tiles, and the flow image merged
+// back into them. Tiles of the rectangle the stroke never touched are left
+// as they are (a uniform tile stays uniform): the flow image equals the
+// layer there, so the plain form below merges nothing else. The recorder
+// drops a stroke whose packets could not all be written; its pixels are
+// still merged, but no undo record may pair with a missing event, so the
+// history is cleared.
 // False when the tiles under the stroke could not be committed: the layer
 // keeps its pixels, the flow is loaded from it again and no undo record is
 // taken (the edit protocol clears the history, as for any recorded edit
 // that was not carried out).
 [[nodiscard]] bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer,
-                                const SRectXYWH& rect, bool record);
+                                const SRectXYWH& rect, const std::vector<SRectXYWH>& pieces, bool record);
+
+// The stroke's end over the marks: finishStroke over the pieces of rect
+// the stroke touched, or the plain form when the marks do not fit the
+// layer (or the list of pieces cannot be had). Then the working channel is
+// cleared over the same pieces when clearChannel is set, and once merged,
+// the marks are taken off the tiles wholly inside rect.
+[[nodiscard]] bool finishMarkedStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer,
+                                      CTileMarks& marks, const SRectXYWH& rect, bool record, TChannel* clearChannel);
 
 // What either kind of stroke end shows once finishStroke answered merged: a
 // merge that failed repaints the stroke's rectangle (document coordinates)
@@ -88,11 +128,22 @@ void reloadBeyondMerged(TFlowImage& flow, CBlockVMTC& image, const TRect& painte
 void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
                      uint32_t colour, uint32_t opacity255, const CGradation* gradient);
 
-// The plain form, every pixel of the rectangle plotted: what the form above
-// must equal.
+// coverageToColor over the tiles of rect the stroke touched (all of rect
+// when the marks do not fit the layer): elsewhere the channel is clear and
+// the flow image already holds the layer.
+void coverageToColorPainted(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer,
+                            const CTileMarks& marks, const SRectXYWH& rect, uint32_t colour, uint32_t opacity255,
+                            const CGradation* gradient);
+
+// The plain forms: coverageToColor with every pixel of the rectangle
+// plotted, and the stroke's end over the whole of its rectangle (every tile
+// of it committed, taken for undo and merged). What the forms above must
+// equal.
 namespace reference {
 void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
                      uint32_t colour, uint32_t opacity255, const CGradation* gradient);
+[[nodiscard]] bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer,
+                                const SRectXYWH& rect, bool record);
 }  // namespace reference
 
 }  // namespace pg::stroke_detail

@@ -4,8 +4,11 @@
 // family the document can paint with now (1 the dab walker, 2 the pen-method
 // engine); the engine mode is the family it paints with. The
 // open stroke counts its points from its begin; the walker keeps the major
-// axis of its latest segment. The document owns one.
+// axis of its latest segment, and the tiles of the layer its dabs touched
+// (what its end merges, copies for undo and clears). The document owns one.
 #include <cstdint>
+
+#include "core/tile_marks.h"
 
 namespace pg {
 
@@ -35,12 +38,25 @@ class CStrokeState {
   uint8_t stepAxis() const { return stepAxis_; }
   void setStepAxis(uint8_t axis) { stepAxis_ = axis; }
 
+  // The tiles of the layer image where the flow image may differ from the
+  // layer or its working channel hold coverage: those the open stroke's
+  // dabs touched, and those earlier strokes' dabs touched beyond the
+  // rectangle their end merged (a dab may reach past it, and a later stroke
+  // whose rectangle takes it in merges what it left). A stroke's end takes
+  // the marks off the tiles wholly inside its rectangle. Laid anew over the
+  // image when a stroke begins on a layer of another size; a grid that is
+  // not valid (or not of the layer's size) counts every tile of the
+  // stroke's rectangle as touched.
+  CTileMarks& paintedTiles() { return painted_; }
+  const CTileMarks& paintedTiles() const { return painted_; }
+
  private:
   uint8_t engineLevel_ = 1;
   uint8_t engineMode_ = 1;
   bool open_ = false;
   int32_t pointCount_ = 0;
   uint8_t stepAxis_ = 0;
+  CTileMarks painted_;
 };
 
 }  // namespace pg

@@ -72,6 +72,7 @@ std::unique_ptr<CUndoData> CUndoData::clone() const {
     c->bytes2 = bytes2;
     c->indices = indices;
     c->ids = ids;
+    c->pieces = pieces;
     c->layerNamesBefore = layerNamesBefore;
     c->layerNamesAfter = layerNamesAfter;
     c->maskNamesBefore = maskNamesBefore;
@@ -96,7 +97,7 @@ uint64_t CUndoData::memorySize() const {
   if (pixels) total += static_cast<uint64_t>(pixels->committedBytes());
   if (extraImage) total += static_cast<uint64_t>(extraImage->committedBytes());
   total += block.size() + bytes1.size() + bytes2.size() + name1.size() + name2.size();
-  total += indices.size() * sizeof(int32_t) + ids.size() * sizeof(int64_t);
+  total += indices.size() * sizeof(int32_t) + ids.size() * sizeof(int64_t) + pieces.size() * sizeof(SRectXYWH);
   total += kept.memorySize();
   return total;
 }

@@ -84,6 +84,10 @@ class CUndoData {
   // unsigned, so the full range and "none" both fit.
   int64_t layerId = -1;
   std::unique_ptr<CBlockVMTC> pixels;
+  // A pixel record of parts of its rectangle: the pieces (whole tiles, in
+  // the record's own coordinates) it holds and puts back; the rest of
+  // `pixels` means nothing. Empty: the record holds the whole rectangle.
+  std::vector<SRectXYWH> pieces;
   // Tiles of pixels (indices) that were committed in the layer with every
   // byte of one colour: kept uniform here, so that a region committed ahead
   // of a fill costs nothing, and committed again before they go back, so

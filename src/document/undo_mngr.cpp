@@ -10,11 +10,11 @@ namespace pg {
 
 namespace {
 
-// The committed tiles of tile row `row` of the record's pixels whose every
-// byte is one colour become uniform, noted in the record.
-void keepFlatTilesUniform(CUndoData& rec, int32_t row) {
+// The committed tiles of columns c0..c1 of tile row `row` of the record's
+// pixels whose every byte is one colour become uniform, noted in the record.
+void keepFlatTilesUniform(CUndoData& rec, int32_t row, int32_t c0, int32_t c1) {
   CBlockVMTC& kept = *rec.pixels;
-  for (int32_t column = 0; column < kept.columns(); ++column) {
+  for (int32_t column = std::max(c0, 0); column <= std::min(c1, kept.columns() - 1); ++column) {
     STileRec* t = kept.tileAtIndex(column, row, false);
     if (t == nullptr || !t->committed()) continue;
     const auto* words = reinterpret_cast<const uint32_t*>(kept.tileMemory(*t));
@@ -38,31 +38,65 @@ void keepFlatTilesUniform(CUndoData& rec, int32_t row) {
   return true;
 }
 
-}  // namespace
+// Copies the tiles of part (record coordinates, whole tiles) of the
+// image's rectangle at `at` into the record, a tile row at a time, its flat
+// tiles made uniform before the next is copied: a region committed ahead of
+// a fill (every tile still of one colour) never holds a copy of its tiles
+// at once.
+[[nodiscard]] bool copyPart(CUndoData& rec, const CBlockVMTC& image, TPoint at, const SRectXYWH& part) {
+  CBlockVMTC& kept = *rec.pixels;
+  const int32_t edge = kept.tileEdge();
+  const int32_t c0 = part.X / edge, c1 = (part.X + part.Width - 1) / edge;
+  for (int32_t y = part.Y; y < part.Y + part.Height; y += edge) {
+    const SRectXYWH band{at.X + part.X, at.Y + y, part.Width, std::min(edge, part.Y + part.Height - y)};
+    if (!kept.assignTilesRect(image, band, TPoint{part.X, y})) return false;
+    keepFlatTilesUniform(rec, y / edge, c0, c1);
+  }
+  return true;
+}
 
-std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
-                                            const CBlockVMTC& image) {
+// A pixel record of the kind over rect clipped to the image and grown to
+// whole tiles, with its pieces (image coordinates; empty: the whole
+// rectangle) clipped and grown alike, and a copy of their tiles; null when
+// nothing lies on the image or memory is short.
+std::unique_ptr<CUndoData> regionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                        const std::vector<SRectXYWH>* pieces, const CBlockVMTC& image) {
   SRectXYWH r = rect;
   if (!clipXYWHToSize(r, SSize{image.width(), image.height()})) return nullptr;
   image.alignToTiles(r);
   try {
     auto rec = CUndoData::make(kind, layerId);
     rec->rect = r;
+    if (pieces != nullptr) {
+      for (SRectXYWH piece : *pieces) {
+        if (!intersectXYWH2(piece, r)) continue;
+        image.alignToTiles(piece);
+        rec->pieces.push_back(SRectXYWH{piece.X - r.X, piece.Y - r.Y, piece.Width, piece.Height});
+      }
+      if (rec->pieces.empty()) return nullptr;
+    }
     rec->pixels = std::make_unique<CBlockVMTC>(r.Width, r.Height);
     if (!rec->pixels->isValid()) return nullptr;
-    // A tile row at a time, its flat tiles made uniform before the next is
-    // copied: a region committed ahead of a fill (every tile still of one
-    // colour) never holds a copy of its tiles at once.
-    const int32_t edge = rec->pixels->tileEdge();
-    for (int32_t row = 0; row < rec->pixels->rows(); ++row) {
-      const SRectXYWH band{r.X, r.Y + row * edge, r.Width, std::min(edge, r.Height - row * edge)};
-      if (!rec->pixels->assignTilesRect(image, band, TPoint{0, row * edge})) return nullptr;
-      keepFlatTilesUniform(*rec, row);
-    }
+    const TPoint at{r.X, r.Y};
+    if (pieces == nullptr) return copyPart(*rec, image, at, SRectXYWH{0, 0, r.Width, r.Height}) ? std::move(rec) : nullptr;
+    for (const SRectXYWH& p : rec->pieces)
+      if (!copyPart(*rec, image, at, p)) return nullptr;
     return rec;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                            const CBlockVMTC& image) {
+  return regionRecord(layerId, kind, rect, nullptr, image);
+}
+
+std::unique_ptr<CUndoData> makeTilesRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                           const std::vector<SRectXYWH>& pieces, const CBlockVMTC& image) {
+  return regionRecord(layerId, kind, rect, &pieces, image);
 }
 
 CUndoMngr::CUndoMngr(UndoLimit undoMax, RedoLimit redoMax)
@@ -144,18 +178,38 @@ bool CUndoMngr::swapRegion(CUndoList& from, bool toRedo, CBlockVMTC& image, SRec
   }
   // The record of the tiles about to be replaced comes first, and the
   // record's flat tiles are committed again: when either cannot be had
-  // nothing has changed yet.
-  auto fresh = makeRegionRecord(top->layerId, top->kind, top->rect, image);
+  // nothing has changed yet. A record of pieces takes the same pieces.
+  const TPoint at{top->rect.X, top->rect.Y};
+  std::vector<SRectXYWH> held;  // the record's pieces in image coordinates
+  try {
+    for (const SRectXYWH& p : top->pieces) held.push_back(SRectXYWH{at.X + p.X, at.Y + p.Y, p.Width, p.Height});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  auto fresh = held.empty() ? makeRegionRecord(top->layerId, top->kind, top->rect, image)
+                            : makeTilesRecord(top->layerId, top->kind, top->rect, held, image);
   if (!fresh || !commitFlatTiles(*top)) return false;
   fresh->layerIndex = top->layerIndex;
   fresh->redoSide = !top->redoSide;
-  const SRectXYWH src{0, 0, top->rect.Width, top->rect.Height};
-  if (!image.assignTilesRect(*top->pixels, src, TPoint{top->rect.X, top->rect.Y})) {
+  const SRectXYWH whole{0, 0, top->rect.Width, top->rect.Height};
+  const auto parts = [&](const CUndoData& rec, auto&& f) {
+    if (top->pieces.empty()) return f(*rec.pixels, whole);
+    for (const SRectXYWH& p : top->pieces)
+      if (!f(*rec.pixels, p)) return false;
+    return true;
+  };
+  const auto putBack = [&](const CBlockVMTC& src, const SRectXYWH& p) {
+    return image.assignTilesRect(src, p, TPoint{at.X + p.X, at.Y + p.Y});
+  };
+  if (!parts(*top, putBack)) {
     // Put back what the region held, so that a failed swap changes nothing
     // (short of memory even for that, its flat tiles go back uniform: the
     // same pixels).
     (void)commitFlatTiles(*fresh);
-    (void)image.assignTilesRect(*fresh->pixels, src, TPoint{top->rect.X, top->rect.Y});
+    (void)parts(*fresh, [&](const CBlockVMTC& src, const SRectXYWH& p) {
+      (void)putBack(src, p);  // as much as can be put back
+      return true;
+    });
     return false;
   }
   rect = top->rect;

@@ -6,6 +6,7 @@
 // document's manager for all record classes.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/rect.h"
 #include "document/undo_list.h"
@@ -93,5 +94,11 @@ class CUndoMngr {
 // memory is short.
 [[nodiscard]] std::unique_ptr<CUndoData> makeRegionRecord(int64_t layerId, int kind, const SRectXYWH& rect,
                                             const CBlockVMTC& image);
+// A pixel record of the tiles under the pieces of `rect` alone (pieces in
+// image coordinates; each is clipped to the rectangle, clipped to the image
+// and grown to whole tiles, as the rectangle is); null when no piece lies
+// on the image or memory is short.
+[[nodiscard]] std::unique_ptr<CUndoData> makeTilesRecord(int64_t layerId, int kind, const SRectXYWH& rect,
+                                                         const std::vector<SRectXYWH>& pieces, const CBlockVMTC& image);
 
 }  // namespace pg

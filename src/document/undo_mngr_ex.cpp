@@ -153,6 +153,15 @@ bool CUndoMngrEx::recordLayerRegion(const CLayerData& layer, const SRectXYWH& re
   return store(rec);
 }
 
+bool CUndoMngrEx::recordLayerTiles(const CLayerData& layer, const SRectXYWH& rect,
+                                   const std::vector<SRectXYWH>& pieces, int kind) {
+  if (!undoEnabled() || !layer.image || undoClassOf(kind) != UndoClass::PixelRegion) return false;
+  std::unique_ptr<CUndoData> rec = makeTilesRecord(layer.id, kind, rect, pieces, *layer.image);
+  if (!rec) return false;
+  rec->layerIndex = layer.index;
+  return store(rec);
+}
+
 bool CUndoMngrEx::recordLayersTransform(int kind, int32_t currentIndex, std::vector<int64_t> layerIds) {
   if (!undoEnabled() || kind < kUndoMirrorAll || kind > kUndoRotate180All) return false;
   CLayerMngr* layers = owner_.undoLayers();

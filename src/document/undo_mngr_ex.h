@@ -52,6 +52,11 @@ class CUndoMngrEx final : public CUndoMngr {
   // A record of a rectangle of a layer, by the kind's class: 1 a copy of
   // the tiles, 2 the alpha bytes, 3 the layer and rectangle only.
   [[nodiscard]] bool recordLayerRegion(const CLayerData& layer, const SRectXYWH& rect, int kind);
+  // A pixel record (class 1 kinds only) of the tiles under the pieces of
+  // rect (layer coordinates) alone: undone and redone, it puts back those
+  // tiles and leaves the rest of the rectangle as it is.
+  [[nodiscard]] bool recordLayerTiles(const CLayerData& layer, const SRectXYWH& rect,
+                                      const std::vector<SRectXYWH>& pieces, int kind);
   // A transform of several layers (kinds 12 to 15) that touched only the
   // layers listed (all layers when the list is empty).
   [[nodiscard]] bool recordLayersTransform(int kind, int32_t currentIndex, std::vector<int64_t> layerIds);
