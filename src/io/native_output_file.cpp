@@ -22,7 +22,7 @@ namespace {
 
 // The stages of the files written, kept with their pages present for the
 // next save (and aligned as writes past the cache need): memory taken anew
-// costs a fault for every fresh page. As many as two saves at once use.
+// costs a fault for every fresh page. As many as one file takes at most.
 class StageStock {
  public:
   // Up to n stages into out; answers how many.
@@ -46,7 +46,7 @@ class StageStock {
   void give(uint8_t* p) {
     {
       std::lock_guard<std::mutex> lk(m_);
-      if (free_.size() < size_t(2 * CNativeOutputFile::kStages)) {
+      if (free_.size() < size_t(CNativeOutputFile::kMaxStages)) {
         try {
           free_.push_back(p);
           return;
@@ -158,6 +158,18 @@ int64_t CNativeOutputFile::write(const void* buffer, int64_t count) {
 
 bool CNativeOutputFile::takeStage() {
   std::unique_lock<std::mutex> lk(m_);
+  if (freeCount_ == 0 && lander_.joinable() && stageCount_ < kMaxStages) {
+    // The disk is behind: one more stage, if memory allows, taken without
+    // holding up the lander.
+    lk.unlock();
+    uint8_t* more = nullptr;
+    const bool got = stageStock().take(&more, 1) == 1;
+    lk.lock();
+    if (got) {
+      stages_[size_t(stageCount_)] = more;
+      free_[size_t(freeCount_++)] = stageCount_++;
+    }
+  }
   if (freeCount_ == 0 && !lander_.joinable()) {
     // No thread to land the stages: the oldest lands here.
     lk.unlock();
@@ -187,7 +199,7 @@ void CNativeOutputFile::submit(bool startLander) {
     if (staged_ == 0) {
       free_[size_t(freeCount_++)] = current_;
     } else {
-      queue_[size_t((queueHead_ + queued_) % kStages)] = SJob{current_, stageOffset_, staged_};
+      queue_[size_t((queueHead_ + queued_) % kMaxStages)] = SJob{current_, stageOffset_, staged_};
       ++queued_;
     }
   }
@@ -205,7 +217,7 @@ void CNativeOutputFile::landAll(bool ownThread) {
     lk.unlock();
     if (write) land(job);
     lk.lock();
-    queueHead_ = (queueHead_ + 1) % kStages;
+    queueHead_ = (queueHead_ + 1) % kMaxStages;
     --queued_;
     free_[size_t(freeCount_++)] = job.stage;
     cv_.notify_all();

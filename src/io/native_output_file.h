@@ -67,9 +67,12 @@ class CNativeOutputFile final : public CStream {
 
   // The stages: each is handed over full (a multiple of the alignment that
   // writes past the cache need), and while one is written the writer fills
-  // the next ones.
+  // the next ones. A file starts with kStages; when the disk falls behind
+  // (other programs writing too), it takes more, up to kMaxStages, rather
+  // than hold up the writer, whose thread packs as well.
   static constexpr int64_t kStageBytes = int64_t{2} << 20;
   static constexpr int kStages = 4;
+  static constexpr int kMaxStages = 16;
 
  private:
   struct SJob {
@@ -106,15 +109,15 @@ class CNativeOutputFile final : public CStream {
   int64_t staged_ = 0;       // its bytes
   bool finished_ = false;
   bool threadTried_ = false;
-  std::array<uint8_t*, kStages> stages_{};
-  int stageCount_ = 0;
+  std::array<uint8_t*, kMaxStages> stages_{};
+  int stageCount_ = 0;  // written by the writer, under m_ (read by the lander for the ring)
   // Shared with the lander, guarded by m_.
   mutable std::mutex m_;
   std::condition_variable cv_;
-  std::array<SJob, kStages> queue_{};  // a ring of the jobs handed over, in file order
+  std::array<SJob, kMaxStages> queue_{};  // a ring of the jobs handed over, in file order
   int queueHead_ = 0;
   int queued_ = 0;
-  std::array<int, kStages> free_{};  // stages neither filled, waiting nor being written
+  std::array<int, kMaxStages> free_{};  // stages neither filled, waiting nor being written
   int freeCount_ = 0;
   bool stop_ = false;
   int64_t failedAt_ = -1;

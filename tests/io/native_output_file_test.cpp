@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -209,6 +211,35 @@ TEST(NativeOutputFile, AFullDiskIsToldWhereItFilled) {
     EXPECT_FALSE(file->finish(true));
     EXPECT_EQ(folder.entries(), 0u);
   }
+}
+
+// A disk that falls behind (here: its first write held until the writer is
+// done) does not hold up the writer, whose thread packs as well, while the
+// file may take more stages; the bytes land as written all the same.
+TEST(NativeOutputFile, ADiskThatFallsBehindDoesNotHoldUpTheWriter) {
+  testing::TempFolder folder;
+  std::mutex m;
+  std::condition_variable cv;
+  bool writerDone = false;
+  const int64_t stage = CNativeOutputFile::kStageBytes;
+  const std::vector<SStep> steps = burst(CNativeOutputFile::kMaxStages - 2, {stage / 2, stage / 2 + 1});
+  const std::string target = folder.file("doc.kci");
+  std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+  ASSERT_TRUE(file);
+  const WriteLimitHook previous = setWriteLimitHook([&](int64_t count) {
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return writerDone; });
+    return count;
+  });
+  EXPECT_TRUE(run(*file, steps));  // never returns if the writer waits for the disk
+  {
+    std::lock_guard<std::mutex> lk(m);
+    writerDone = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(file->finish(true));
+  (void)setWriteLimitHook(previous);
+  EXPECT_TRUE(fileBytes(target) == expected(steps));
 }
 
 // The pieces of one gathered write land in order, however many there are and
