@@ -5,16 +5,6 @@
 
 #define XXH_STATIC_LINKING_ONLY  // the streaming state's layout, so that it can live in our object
 #include <xxhash.h>
-#if defined(__x86_64__)
-// The library's own choice of the processor's widest vectors, made once: its
-// plain entry points keep to the vectors every x86-64 has, at half the speed
-// on the tiles of a save. The hash is the same either way.
-#define XXH_DISPATCH_DISABLE_REPLACE
-#include <xxh_x86dispatch.h>
-#define PG_XXH3_128_UPDATE XXH3_128bits_update_dispatch
-#else
-#define PG_XXH3_128_UPDATE XXH3_128bits_update
-#endif
 
 namespace pg {
 
@@ -54,7 +44,7 @@ CContentHasher::~CContentHasher() = default;
 
 void CContentHasher::add(const void* data, size_t bytes) {
   // Fails only for no data with a length, which a caller never hands in.
-  if (bytes > 0) (void)PG_XXH3_128_UPDATE(&state_->xxh, data, bytes);
+  if (bytes > 0) (void)XXH3_128bits_update(&state_->xxh, data, bytes);
 }
 
 SContentHash CContentHasher::finish() const {
