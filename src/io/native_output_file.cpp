@@ -92,7 +92,7 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
   if (fd < 0) return nullptr;
   std::unique_ptr<CNativeOutputFile> file(new (std::nothrow) CNativeOutputFile(fd, target, temporary));
   if (file) {
-    file->stageCount_ = stageStock().take(file->stages_.data(), kStages);
+    file->stageCount_ = stageStock().take(file->stages_.data(), 1);
     for (int k = 0; k < file->stageCount_; ++k) file->free_[size_t(k)] = k;
     file->freeCount_ = file->stageCount_;
     // Where the file system cannot write past its cache, the stages go
@@ -159,8 +159,8 @@ int64_t CNativeOutputFile::write(const void* buffer, int64_t count) {
 bool CNativeOutputFile::takeStage() {
   std::unique_lock<std::mutex> lk(m_);
   if (freeCount_ == 0 && lander_.joinable() && stageCount_ < kMaxStages) {
-    // The disk is behind: one more stage, if memory allows, taken without
-    // holding up the lander.
+    // The others wait for the disk: one more stage, if memory allows, taken
+    // without holding up the lander.
     lk.unlock();
     uint8_t* more = nullptr;
     const bool got = stageStock().take(&more, 1) == 1;

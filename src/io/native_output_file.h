@@ -67,11 +67,11 @@ class CNativeOutputFile final : public CStream {
 
   // The stages: each is handed over full (a multiple of the alignment that
   // writes past the cache need), and while one is written the writer fills
-  // the next ones. A file starts with kStages; when the disk falls behind
-  // (other programs writing too), it takes more, up to kMaxStages, rather
-  // than hold up the writer, whose thread packs as well.
+  // the next ones. A file starts with one (a small file needs no more) and
+  // takes another whenever none is free, up to kMaxStages: a disk that falls
+  // behind (other programs writing too) then does not hold up the writer,
+  // whose thread packs as well.
   static constexpr int64_t kStageBytes = int64_t{2} << 20;
-  static constexpr int kStages = 4;
   static constexpr int kMaxStages = 16;
 
  private:
