@@ -22,7 +22,10 @@ namespace {
 
 // The stages of the files written, kept with their pages present for the
 // next save (and aligned as writes past the cache need): memory taken anew
-// costs a fault for every fresh page. As many as one file takes at most.
+// costs a fault for every fresh page. As many as a save on a disk that keeps
+// pace takes; those a file took while the disk fell behind go back.
+constexpr size_t kKeptStages = 8;
+
 class StageStock {
  public:
   // Up to n stages into out; answers how many.
@@ -46,7 +49,7 @@ class StageStock {
   void give(uint8_t* p) {
     {
       std::lock_guard<std::mutex> lk(m_);
-      if (free_.size() < size_t(CNativeOutputFile::kMaxStages)) {
+      if (free_.size() < kKeptStages) {
         try {
           free_.push_back(p);
           return;

@@ -72,7 +72,7 @@ class CNativeOutputFile final : public CStream {
   // behind (other programs writing too) then does not hold up the writer,
   // whose thread packs as well.
   static constexpr int64_t kStageBytes = int64_t{2} << 20;
-  static constexpr int kMaxStages = 16;
+  static constexpr int kMaxStages = 32;
 
  private:
   struct SJob {
