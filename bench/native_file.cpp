@@ -215,7 +215,8 @@ BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 // (zstd level 1, the save's frames) on the save's threads, then the synced
 // write of the saved file's bytes. The time is max(packing, synced write),
 // what a save that overlapped the two perfectly would take; "pack_ms" and
-// "write_ms" are the two parts. BM_SaveNativeFile's time over this one is
+// "write_ms" are the two parts, "pack_cpu_s" the processor time of the
+// packing on all threads (beside the save's "cpu_s"). BM_SaveNativeFile's time over this one is
 // how far the save is from its format's limit.
 struct SPackRun {
   const CBlockImage* image;
@@ -252,8 +253,9 @@ void BM_SaveLimit(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> gather(size_t(workers), std::vector<uint8_t>(size_t{kMaxPackedRun} * kTileBytes));
   std::vector<std::vector<uint8_t>> packed(runs.size());
   for (std::vector<uint8_t>& p : packed) p.resize(room);
-  double packSum = 0, writeSum = 0;
+  double packSum = 0, writeSum = 0, packCpu = 0;
   for (auto _ : state) {
+    const double cpuBefore = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -267,6 +269,7 @@ void BM_SaveLimit(benchmark::State& state) {
       }
     });
     const auto t1 = std::chrono::steady_clock::now();
+    packCpu += processCpuSeconds() - cpuBefore;
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -283,6 +286,7 @@ void BM_SaveLimit(benchmark::State& state) {
   const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
   state.counters["pack_ms"] = 1e3 * packSum / n;
   state.counters["write_ms"] = 1e3 * writeSum / n;
+  state.counters["pack_cpu_s"] = packCpu / n;
   state.counters["runs"] = double(runs.size());
   state.counters["workers"] = workers;
   std::filesystem::remove(path);

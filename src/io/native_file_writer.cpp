@@ -69,18 +69,61 @@ struct SFailedItem {
   FileResult code = kRcOk;
 };
 
-// Runs the writer of one item at the file's end (an exception counts as its
-// failure) and hands its bytes to the system, so that a write that does not
-// land is told for its own item; answers whether it was written, and notes
-// the first that was not.
-template <typename Write>
-[[nodiscard]] bool writeItem(CNativeOutputFile& file, uint32_t wordId, const std::string& name,
-                             std::optional<SFailedItem>& failed, Write write) {
-  FileResult code = guardedCode(write);
-  if (code == kRcOk && !file.flush()) code = kRcShortWrite;
-  if (code != kRcOk && !failed) failed = SFailedItem{wordId, name, code};
-  return code == kRcOk;
-}
+// The items written so far, each with where it begins in the file: a write
+// lands some time after the item that made it, so a byte that did not land
+// is told for the item it lies in.
+class ItemLog {
+ public:
+  explicit ItemLog(std::optional<SFailedItem>& failed) : failed_(failed) {}
+
+  // Runs the writer of one item at the file's end (an exception counts as
+  // its failure); answers whether it was written as far as is known yet,
+  // and notes the first item that was not.
+  template <typename Write>
+  [[nodiscard]] bool write(CNativeOutputFile& file, uint32_t wordId, const std::string& name, Write write) {
+    items_.push_back(SItem{file.position(), wordId, name});
+    const FileResult code = guardedCode(write);
+    if (code == kRcOk && !file.failed()) return true;
+    noteFailure(file, SFailedItem{wordId, name, code == kRcOk ? kRcShortWrite : code});
+    return false;
+  }
+
+  // Once every item is written: waits until every byte landed; answers
+  // whether all did, else notes the item where the first did not.
+  [[nodiscard]] bool land(CNativeOutputFile& file) {
+    if (file.flush()) return true;
+    noteFailure(file, std::nullopt);
+    return false;
+  }
+
+ private:
+  struct SItem {
+    int64_t at;
+    uint32_t wordId;
+    std::string name;
+  };
+
+  // A write that did not land may lie in an item before the one that
+  // failed (or in the header, which no item names): once everything handed
+  // over has landed or failed, that byte's item is the first that failed.
+  void noteFailure(CNativeOutputFile& file, std::optional<SFailedItem> current) {
+    if (failed_) return;
+    if (!file.flush()) {
+      const int64_t at = file.failedAt();
+      const auto after = std::upper_bound(items_.begin(), items_.end(), at,
+                                          [](int64_t offset, const SItem& item) { return offset < item.at; });
+      if (after != items_.begin()) {
+        const SItem& item = *std::prev(after);
+        failed_ = SFailedItem{item.wordId, item.name, kRcShortWrite};
+      }
+      return;
+    }
+    failed_ = std::move(current);
+  }
+
+  std::optional<SFailedItem>& failed_;
+  std::vector<SItem> items_;
+};
 
 // The images whose blocks the save writes, in the order it writes them.
 std::vector<STileBlockImage> tileImagesOf(const TPaper& doc, uint32_t flags) {
@@ -103,12 +146,12 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 namespace {
 
 // Writes the sections after the header, item by item, up to the first item
-// that fails (noted in failed); answers whether all were written.
+// that fails (noted in the log); answers whether all were written.
 [[nodiscard]] bool writeSections(CNativeOutputFile& file, TPaper& doc, uint32_t flags, IProgress& progress,
-                                 std::optional<SFailedItem>& failed) {
+                                 ItemLog& log) {
   if (flags & kNativeThumbnail) {
     progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeThumbnailWord)}));
-    if (!writeItem(file, kResNativeThumbnailWord, doc.name(), failed,
+    if (!log.write(file, kResNativeThumbnailWord, doc.name(),
                    [&] { return writeThumbnail(file, doc, kThumbnailScrambled); }))
       return false;
     progress.step(1);
@@ -117,7 +160,7 @@ namespace {
     for (int32_t i = 0; i < layers->count(); ++i) {
       const CLayerData& layer = *layers->getLayer(i);
       progress.setText(formatRes(kResNativeSavingText, {layer.name}));
-      if (!writeItem(file, kResNativeLayerWord, layer.name, failed, [&] { return writeLayerChunks(file, layer); }))
+      if (!log.write(file, kResNativeLayerWord, layer.name, [&] { return writeLayerChunks(file, layer); }))
         return false;
       progress.step(1);
     }
@@ -125,7 +168,7 @@ namespace {
     for (int32_t i = 0; i < masks->count(); ++i) {
       const CMaskData& mask = *masks->getMask(i);
       progress.setText(formatRes(kResNativeSavingText, {mask.name}));
-      if (!writeItem(file, kResNativeMaskWord, mask.name, failed,
+      if (!log.write(file, kResNativeMaskWord, mask.name,
                      [&] { return writeMaskChunks(file, mask, doc.width(), doc.height()); }))
         return false;
       progress.step(1);
@@ -137,7 +180,7 @@ namespace {
       progress.setText(formatRes(kResNativeSavingText, {resString(kResNativeEventDataWord)}));
       const uint32_t w = uint32_t(std::max(doc.width(), 0));
       const uint32_t h = uint32_t(std::max(doc.height(), 0));
-      if (!writeItem(file, kResNativeEventDataWord, doc.name(), failed,
+      if (!log.write(file, kResNativeEventDataWord, doc.name(),
                      [&] { return writeEventsToNative(file, *store, w, h, progress); }))
         return false;
     }
@@ -171,8 +214,9 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
     if (file) {
       uint8_t header[kNativeHeaderBytes];
       storeNativeHeader(header, headerOf(doc, flags));
-      const bool whole = file->writeExact(header, kNativeHeaderBytes) && file->flush() &&
-                         writeSections(*file, doc, flags, *progress, failed);
+      ItemLog log(failed);
+      const bool whole = file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, log) &&
+                         log.land(*file);
       // Only a file whose every item and write landed takes the target's place.
       replaced = file->finish(whole);
     }

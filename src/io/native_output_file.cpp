@@ -1,6 +1,7 @@
 #include "io/native_output_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,75 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <vector>
 
+#include "core/block_pool.h"
 #include "platform/file_io.h"
 
 namespace pg {
+
+namespace {
+
+// The stages of the files written, kept with their pages present for the
+// next save (and aligned as writes past the cache need): memory taken anew
+// costs a fault for every fresh page. As many as a save on a disk that keeps
+// pace takes; those a file took while the disk fell behind go back.
+constexpr size_t kKeptStages = 8;
+
+class StageStock {
+ public:
+  // Up to n stages into out; answers how many.
+  int take(uint8_t** out, int n) {
+    int got = 0;
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      while (got < n && !free_.empty()) {
+        out[got++] = free_.back();
+        free_.pop_back();
+      }
+    }
+    for (; got < n; ++got) {
+      uint8_t* const p = mapAlignedPages(size_t(CNativeOutputFile::kStageBytes));
+      if (p == nullptr) break;
+      prefaultBlocks(p, size_t(CNativeOutputFile::kStageBytes));
+      out[got] = p;
+    }
+    return got;
+  }
+  void give(uint8_t* p) {
+    {
+      std::lock_guard<std::mutex> lk(m_);
+      if (free_.size() < kKeptStages) {
+        try {
+          free_.push_back(p);
+          return;
+        } catch (const std::bad_alloc&) {
+          // no room to note it: given back below
+        }
+      }
+    }
+    munmap(p, size_t(CNativeOutputFile::kStageBytes));
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<uint8_t*> free_;  // guarded by m_
+};
+
+// Made on first use and never destroyed: stages are given back until the end.
+StageStock& stageStock() {
+  static StageStock* const stock = new StageStock;
+  return *stock;
+}
+
+// Buffered writes ask the system to start writing to the disk once this
+// many bytes wait, so that the final sync waits only for the last of them.
+constexpr int64_t kWriteBackStretch = int64_t{16} << 20;
+
+static_assert(CNativeOutputFile::kStageBytes % kPastCacheAlign == 0);
+
+}  // namespace
 
 CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string temporary)
     : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
@@ -28,128 +94,227 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
   const int fd = openReplacement(target, temporary);
   if (fd < 0) return nullptr;
   std::unique_ptr<CNativeOutputFile> file(new (std::nothrow) CNativeOutputFile(fd, target, temporary));
-  if (!file) (void)finishReplacement(fd, temporary, target, false);  // only removes the temporary
-  return file;
+  if (file) {
+    file->stageCount_ = stageStock().take(file->stages_.data(), 1);
+    for (int k = 0; k < file->stageCount_; ++k) file->free_[size_t(k)] = k;
+    file->freeCount_ = file->stageCount_;
+    // Where the file system cannot write past its cache, the stages go
+    // through it.
+    file->pastCache_ = setWritesPastCache(fd, true);
+    if (file->stageCount_ > 0) return file;
+    noteFileError(ENOMEM);
+    file.reset();  // removes the temporary
+    return nullptr;
+  }
+  (void)finishReplacement(fd, temporary, target, false);  // only removes the temporary
+  return nullptr;
 }
 
 // A file not finished by its writer is removed; the target stays.
 CNativeOutputFile::~CNativeOutputFile() { (void)finish(false); }
 
+void CNativeOutputFile::failHere(int64_t offset) {
+  std::lock_guard<std::mutex> lk(m_);
+  if (failed_.load()) return;
+  failedAt_ = offset;
+  failed_.store(true, std::memory_order_release);
+}
+
+void CNativeOutputFile::noteFailure() const {
+  std::lock_guard<std::mutex> lk(m_);
+  if (error_ != 0) noteFileError(error_);
+}
+
+int64_t CNativeOutputFile::failedAt() const {
+  std::lock_guard<std::mutex> lk(m_);
+  return failedAt_;
+}
+
 int64_t CNativeOutputFile::write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (finished_ || failed_ || position_ > std::numeric_limits<int64_t>::max() - count) {
-    failed_ = true;
+  if (finished_ || position_ > std::numeric_limits<int64_t>::max() - count) {
+    failHere(position_);
     return 0;
   }
-  if (count <= kCopyMaxBytes) {
-    if (!stage_) stage_.reset(new (std::nothrow) uint8_t[size_t(kStageBytes)]);
-    if (stage_ && haveRoom()) {
-      if (staged_ + count > kStageBytes && !flush()) return 0;
-      uint8_t* const at = stage_.get() + staged_;
-      std::memcpy(at, buffer, size_t(count));
-      staged_ += count;
-      // Next to the piece before it in the buffer, the copy extends it.
-      if (!pieces_.empty() && static_cast<const uint8_t*>(pieces_.back().data) + pieces_.back().bytes == at) {
-        pieces_.back().bytes += count;
-        queued_ += count;
-        advance(count);
-        return queued_ >= kFlushBytes && !flush() ? 0 : count;
-      }
-      return queue(at, count) ? count : 0;
+  if (failed()) {
+    noteFailure();
+    return 0;
+  }
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  int64_t left = count;
+  while (left > 0) {
+    if (current_ < 0 && !takeStage()) {
+      noteFailure();
+      return 0;
+    }
+    const int64_t n = std::min(left, kStageBytes - staged_);
+    std::memcpy(stages_[size_t(current_)] + staged_, p, size_t(n));
+    staged_ += n;
+    p += n;
+    left -= n;
+    position_ += n;
+    size_ = std::max(size_, position_);
+    if (staged_ == kStageBytes) submit(true);
+  }
+  return count;
+}
+
+bool CNativeOutputFile::takeStage() {
+  std::unique_lock<std::mutex> lk(m_);
+  if (freeCount_ == 0 && lander_.joinable() && stageCount_ < kMaxStages) {
+    // The others wait for the disk: one more stage, if memory allows, taken
+    // without holding up the lander.
+    lk.unlock();
+    uint8_t* more = nullptr;
+    const bool got = stageStock().take(&more, 1) == 1;
+    lk.lock();
+    if (got) {
+      stages_[size_t(stageCount_)] = more;
+      free_[size_t(freeCount_++)] = stageCount_++;
     }
   }
-  // Too large to copy (or no memory to copy into): out at once, after what waits.
-  if (!flush()) return 0;
-  const int64_t w = writeFully(fd_, buffer, count);
-  if (w != count) failed_ = true;
-  advance(w);
-  startWriteBack();
-  return w;
-}
-
-bool CNativeOutputFile::writeHeld(const void* data, int64_t count, std::shared_ptr<const void> holder) {
-  if (count <= 0) return count == 0;
-  if (finished_ || failed_ || position_ > std::numeric_limits<int64_t>::max() - count) {
-    failed_ = true;
-    return false;
+  if (freeCount_ == 0 && !lander_.joinable()) {
+    // No thread to land the stages: the oldest lands here.
+    lk.unlock();
+    landAll(false);
+    lk.lock();
   }
-  // Without the room to note the piece and its holder: copied (or written
-  // at once) instead.
-  if (!haveRoom()) return write(data, count) == count;
-  held_.push_back(std::move(holder));  // within the capacity reserved: never throws
-  return queue(data, count);
-}
-
-bool CNativeOutputFile::haveRoom() {
-  try {
-    pieces_.reserve(kMaxPieces);
-    held_.reserve(kMaxPieces);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-bool CNativeOutputFile::queue(const void* data, int64_t count) {
-  pieces_.push_back({data, count});  // within the capacity reserved: never throws
-  queued_ += count;
-  advance(count);
-  if (queued_ >= kFlushBytes || pieces_.size() >= kMaxPieces) return flush();
+  cv_.wait(lk, [&] { return freeCount_ > 0 || failed_.load(); });
+  if (failed_.load()) return false;
+  current_ = free_[size_t(--freeCount_)];
+  stageOffset_ = position_;
+  staged_ = 0;
   return true;
 }
 
-void CNativeOutputFile::advance(int64_t count) {
-  position_ += count;
-  size_ = std::max(size_, position_);
+void CNativeOutputFile::submit(bool startLander) {
+  if (current_ < 0) return;
+  if (startLander && !threadTried_) {
+    threadTried_ = true;
+    try {
+      lander_ = std::thread([this] { landAll(true); });
+    } catch (const std::system_error&) {
+      // no thread: the writer lands the stages itself when it needs one
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    if (staged_ == 0) {
+      free_[size_t(freeCount_++)] = current_;
+    } else {
+      queue_[size_t((queueHead_ + queued_) % kMaxStages)] = SJob{current_, stageOffset_, staged_};
+      ++queued_;
+    }
+  }
+  current_ = -1;
+  cv_.notify_all();
+}
+
+void CNativeOutputFile::landAll(bool ownThread) {
+  std::unique_lock<std::mutex> lk(m_);
+  for (;;) {
+    if (ownThread) cv_.wait(lk, [&] { return queued_ > 0 || stop_; });
+    if (queued_ == 0) return;
+    const SJob job = queue_[size_t(queueHead_)];
+    const bool write = !failed_.load() && !stop_;
+    lk.unlock();
+    if (write) land(job);
+    lk.lock();
+    queueHead_ = (queueHead_ + 1) % kMaxStages;
+    --queued_;
+    free_[size_t(freeCount_++)] = job.stage;
+    cv_.notify_all();
+    if (!ownThread) return;
+  }
+}
+
+void CNativeOutputFile::land(const SJob& job) {
+  const uint8_t* const data = stages_[size_t(job.stage)];
+  int64_t done = 0;
+  bool ok = true;
+  // The whole blocks of a stage that starts on one go past the cache, the
+  // rest (the file's last bytes, or after a seek) through it.
+  const int64_t direct = pastCache_ && job.offset % kPastCacheAlign == 0 ? job.bytes / kPastCacheAlign * kPastCacheAlign : 0;
+  if (direct > 0) {
+    bool dropped = false;
+    ok = setWritesPastCache(fd_, true);
+    if (ok) done = writeFullyAt(fd_, data, direct, job.offset, &dropped);
+    if (dropped) pastCache_ = false;  // refused: the rest goes through the cache
+    ok = ok && done == direct;
+  }
+  if (ok && done < job.bytes) {
+    ok = setWritesPastCache(fd_, false);
+    if (ok) {
+      const int64_t rest = job.bytes - done;
+      const int64_t w = writeFullyAt(fd_, data + done, rest, job.offset + done);
+      done += w;
+      ok = w == rest;
+      // The disk takes what went through the cache while the rest is still
+      // being packed: the final sync then waits only for the last stretch.
+      // A hint only, so a refusal changes nothing.
+      const int64_t end = job.offset + done;
+      if (ok && end - writeBackFrom_ >= kWriteBackStretch) {
+        (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(end - writeBackFrom_),
+                                SYNC_FILE_RANGE_WRITE);
+        writeBackFrom_ = end;
+      }
+    }
+  }
+  if (ok) return;
+  const int error = lastFileError();
+  std::lock_guard<std::mutex> lk(m_);
+  if (failed_.load()) return;
+  failedAt_ = job.offset + done;
+  error_ = error;
+  failed_.store(true, std::memory_order_release);
 }
 
 bool CNativeOutputFile::flush() {
-  if (failed_) return false;
-  if (pieces_.empty()) return true;
-  const int64_t w = writeGathered(fd_, pieces_.data(), pieces_.size());
-  if (w != queued_) failed_ = true;
-  pieces_.clear();
-  held_.clear();
-  queued_ = 0;
-  staged_ = 0;
-  startWriteBack();
-  return !failed_;
-}
-
-void CNativeOutputFile::startWriteBack() {
-  // A failed file is removed: nothing of it need reach the disk. (Its
-  // position also counts bytes that never landed.)
-  if (failed_) return;
-  // The disk takes what is written while the rest is still being packed:
-  // the final sync then waits only for the last stretch. A hint only, so a
-  // refusal changes nothing (the sync at the end still makes it durable).
-  const int64_t written = descriptorPosition();
-  if (written - writeBackFrom_ < kWriteBackStretch) return;
-  (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(written - writeBackFrom_),
-                          SYNC_FILE_RANGE_WRITE);
-  writeBackFrom_ = written;
+  if (finished_) return false;
+  submit(false);  // a file written in one stage lands it here, without a thread
+  {
+    std::unique_lock<std::mutex> lk(m_);
+    if (!lander_.joinable()) {
+      lk.unlock();
+      while (queued_ > 0) landAll(false);  // no other thread touches the queue
+      lk.lock();
+    }
+    cv_.wait(lk, [&] { return queued_ == 0; });
+  }
+  if (!failed()) return true;
+  noteFailure();
+  return false;
 }
 
 int64_t CNativeOutputFile::seek(int64_t offset, SeekOrigin origin) {
-  if (finished_ || !flush()) return -1;
+  if (finished_ || failed()) return -1;
   const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : size_;
   if ((offset > 0 && base > std::numeric_limits<int64_t>::max() - offset) || base + offset < 0) return -1;
-  const int64_t target = base + offset;
-  if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) != static_cast<off_t>(target)) {
-    failed_ = true;
-    return -1;
-  }
-  position_ = target;
+  // The bytes before land first (jobs land in the order handed over); the
+  // next stage starts at the new position.
+  submit(false);
+  position_ = base + offset;
   return position_;
+}
+
+void CNativeOutputFile::stopLander() {
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  if (lander_.joinable()) lander_.join();
+  // Whatever was not landed is dropped with the file.
+  for (int k = 0; k < stageCount_; ++k) stageStock().give(stages_[size_t(k)]);
+  stageCount_ = 0;
 }
 
 bool CNativeOutputFile::finish(bool ok) {
   if (finished_) return false;
   if (ok) ok = flush();
   finished_ = true;
-  pieces_.clear();
-  held_.clear();
-  return finishReplacement(fd_, temporary_, target_, ok && !failed_);
+  stopLander();
+  return finishReplacement(fd_, temporary_, target_, ok && !failed());
 }
 
 }  // namespace pg

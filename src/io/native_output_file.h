@@ -1,50 +1,63 @@
 #pragma once
 // The file a native document is written to: a temporary file beside the
 // target, renamed over it only when the writer finishes with the file whole,
-// so that a failed save leaves the old file as it was. Unlike a plain file
-// stream it starts writing what it was given to the disk while the rest is
-// still being packed, and it hands the system many writes at once: a system
-// call costs far more than the copy of the few kilobytes of a tile block
-// (ten times the copy in a virtual machine), so small writes are gathered
-// and the blocks a save keeps are written from their own memory, many in
-// one call. A write may therefore land only at the next flush(): the writer
-// flushes at the end of each item, so that a failure is told for the item
-// whose bytes did not land.
+// so that a failed save leaves the old file as it was.
+//
+// Unlike a plain file stream it lands its bytes on a thread of its own while
+// the writer goes on (packing the next tiles on the same cores): what is
+// written is copied into a few large stages, and each full stage is handed to
+// that thread, which writes it at its place in the file. Where the file
+// system allows, full stages go straight to the disk, past the system's
+// cache: a save of a large document would otherwise spend a good part of a
+// core copying every byte into the cache (and, in a virtual machine, having
+// the host hand over the fresh pages of that copy), time taken from the
+// packing. The file's bytes are the same either way.
+//
+// A write therefore lands some time after the call that made it, and a
+// failure shows at a later call: flush() waits for everything written so far
+// and answers whether it landed, and failedAt() tells where the first byte
+// that did not lies, so that the writer can name the part of the file it
+// belongs to. After a failure nothing more is asked of the disk.
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "core/streams.h"
-#include "platform/file_io.h"
 
 namespace pg {
 
 class CNativeOutputFile final : public CStream {
  public:
   // Creates the temporary file beside target; nullptr when it cannot be made
-  // (or target names a folder).
+  // (or target names a folder, or there is no memory for a stage).
   [[nodiscard]] static std::unique_ptr<CNativeOutputFile> create(const std::string& target);
   // Removes the temporary file unless finish() renamed it.
   ~CNativeOutputFile() override;
+  CNativeOutputFile(const CNativeOutputFile&) = delete;
+  CNativeOutputFile& operator=(const CNativeOutputFile&) = delete;
 
   // Nothing is read back.
   [[nodiscard]] int64_t read(void*, int64_t) override { return 0; }
+  // Takes the bytes (copied at once); 0 once the file is known to have failed.
   [[nodiscard]] int64_t write(const void* buffer, int64_t count) override;
   [[nodiscard]] int64_t seek(int64_t offset, SeekOrigin origin) override;
   [[nodiscard]] int64_t position() const override { return position_; }
   [[nodiscard]] int64_t size() const override { return size_; }
 
-  // Writes count bytes of memory that holder keeps alive and unchanged
-  // until the next flush (or the file's end), without copying them. False
-  // when they cannot land (the file already failed).
-  [[nodiscard]] bool writeHeld(const void* data, int64_t count, std::shared_ptr<const void> holder);
-  // Hands everything written so far to the system; false when any of it did
-  // not land (the file has then failed).
+  // Hands everything written so far to the system and waits until it
+  // landed; false when any of it did not (the file has then failed).
   [[nodiscard]] bool flush();
-
-  // A write or seek failed: the file cannot be trusted any more.
-  [[nodiscard]] bool failed() const { return failed_; }
+  // A write or seek is known to have failed: the file cannot be trusted any
+  // more (flush() tells of writes not known yet).
+  [[nodiscard]] bool failed() const { return failed_.load(std::memory_order_acquire); }
+  // Once failed(): the offset of the first byte that did not land (or where
+  // the call that failed would have written). -1 before.
+  [[nodiscard]] int64_t failedAt() const;
 
   // With ok and no failure: writes what is left, makes the file durable and
   // renames it over the target. Otherwise removes it. Answers whether the
@@ -52,44 +65,68 @@ class CNativeOutputFile final : public CStream {
   // thread of its own.
   [[nodiscard]] bool finish(bool ok);
 
-  // Writes are handed to the system once this many bytes wait, or as many
-  // pieces as one system call takes.
-  static constexpr int64_t kFlushBytes = int64_t{2} << 20;
-  static constexpr size_t kMaxPieces = kMaxWritePieces;
-  // Bytes written through write() are copied to wait for the flush, up to
-  // this many a write (larger writes go out at once), in a buffer this large.
-  static constexpr int64_t kCopyMaxBytes = int64_t{256} << 10;
-  static constexpr int64_t kStageBytes = int64_t{1} << 20;
+  // The stages: each is handed over full (a multiple of the alignment that
+  // writes past the cache need), and while one is written the writer fills
+  // the next ones. A file starts with one (a small file needs no more) and
+  // takes another whenever none is free, up to kMaxStages: a disk that falls
+  // behind (other programs writing too) then does not hold up the writer,
+  // whose thread packs as well.
+  static constexpr int64_t kStageBytes = int64_t{2} << 20;
+  static constexpr int kMaxStages = 32;
 
  private:
+  struct SJob {
+    int stage = -1;
+    int64_t offset = 0;
+    int64_t bytes = 0;
+  };
+
   CNativeOutputFile(int fd, std::string target, std::string temporary);
-  // Whether the queue has its room (taken once, for kMaxPieces).
-  [[nodiscard]] bool haveRoom();
-  // Queues a piece (haveRoom() first); false when the file cannot take more.
-  [[nodiscard]] bool queue(const void* data, int64_t count);
-  // Counts bytes queued or written at the position.
-  void advance(int64_t count);
-  // Asks the system to start writing the stretch written since the last
-  // such request to the disk once it is long enough.
-  void startWriteBack();
-  // Where the descriptor stands, the queue going there: everything before
-  // the queued bytes has landed (exact while the file has not failed; a
-  // failed write is never followed by another).
-  int64_t descriptorPosition() const { return position_ - queued_; }
-  static constexpr int64_t kWriteBackStretch = int64_t{16} << 20;
+  // A stage to fill from position_ on; false when the file failed first.
+  [[nodiscard]] bool takeStage();
+  // Hands the stage being filled (if any bytes are in it) to the lander,
+  // started first when asked (a file of one stage needs none).
+  void submit(bool startLander);
+  // Notes a failure of the file's own at offset (none of the disk's).
+  void failHere(int64_t offset);
+  // Tells the calling thread why the file failed (the lander saw it).
+  void noteFailure() const;
+  // The lander's loop on its own thread; on the writer's (no thread was
+  // started, or none could be had) it lands the oldest job, if any.
+  void landAll(bool ownThread);
+  void land(const SJob& job);
+  // Stops the lander and gives the stages back.
+  void stopLander();
+
   int fd_;
   std::string target_;
   std::string temporary_;
-  int64_t position_ = 0;   // where the next byte goes, queued bytes counted
+  // The writer's side.
+  int64_t position_ = 0;  // where the next byte goes
   int64_t size_ = 0;
-  int64_t writeBackFrom_ = 0;
-  std::vector<SWritePiece> pieces_;                // waiting for the flush
-  std::vector<std::shared_ptr<const void>> held_;  // what keeps their memory
-  int64_t queued_ = 0;                              // their bytes
-  std::unique_ptr<uint8_t[]> stage_;                // copies of small writes
-  int64_t staged_ = 0;
-  bool failed_ = false;
+  int current_ = -1;         // the stage being filled, or none
+  int64_t stageOffset_ = 0;  // where its first byte goes in the file
+  int64_t staged_ = 0;       // its bytes
   bool finished_ = false;
+  bool threadTried_ = false;
+  std::array<uint8_t*, kMaxStages> stages_{};
+  int stageCount_ = 0;  // written by the writer, under m_ (read by the lander for the ring)
+  // Shared with the lander, guarded by m_.
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::array<SJob, kMaxStages> queue_{};  // a ring of the jobs handed over, in file order
+  int queueHead_ = 0;
+  int queued_ = 0;
+  std::array<int, kMaxStages> free_{};  // stages neither filled, waiting nor being written
+  int freeCount_ = 0;
+  bool stop_ = false;
+  int64_t failedAt_ = -1;
+  int error_ = 0;  // the system's error number of the failure, when it told one
+  std::atomic<bool> failed_{false};
+  // The lander's own.
+  bool pastCache_ = false;  // full stages go past the system's cache
+  int64_t writeBackFrom_ = 0;
+  std::thread lander_;
 };
 
 }  // namespace pg

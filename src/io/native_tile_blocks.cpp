@@ -20,7 +20,6 @@
 #include "core/mem_utils.h"
 #include "core/parallel.h"
 #include "document/layer_thumbnail.h"
-#include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 
 namespace pg {
@@ -311,20 +310,16 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
   }
 }
 
-// Writes the blocks in one piece each: head, data, padding. A kept block
-// goes to a native output file from its own memory, held until the file
-// hands it to the system with the blocks around it.
+// Writes the blocks in one piece each: head, data, padding.
 class BlockWriter {
  public:
-  BlockWriter(CStream& stream, const STileBlockKind& kind)
-      : stream_(stream), file_(dynamic_cast<CNativeOutputFile*>(&stream)), kind_(kind) {}
+  BlockWriter(CStream& stream, const STileBlockKind& kind) : stream_(stream), kind_(kind) {}
 
   // A packed run, its block made, as encoding 1.
   [[nodiscard]] FileResult packed(const STileRun& run) {
     if (run.failed) return kRcOutOfMemory;
     if (run.saved) {
       const SSavedBlock& b = *run.saved;
-      if (file_ != nullptr) return file_->writeHeld(b.bytes, int64_t(b.size), run.saved) ? kRcOk : kRcShortWrite;
       return stream_.writeExact(b.bytes, int64_t(b.size)) ? kRcOk : kRcShortWrite;
     }
     return stream_.writeExact(run.block.get(), int64_t(run.blockBytes)) ? kRcOk : kRcShortWrite;
@@ -345,7 +340,6 @@ class BlockWriter {
 
  private:
   CStream& stream_;
-  CNativeOutputFile* const file_;  // when the stream is one
   const STileBlockKind& kind_;
   std::vector<uint8_t> block_;
 };

@@ -119,6 +119,42 @@ int64_t writeFully(int fd, const void* buffer, int64_t count) {
   return writeGathered(fd, &piece, 1);
 }
 
+int64_t writeFullyAt(int fd, const void* buffer, int64_t count, int64_t offset, bool* cacheDropped) {
+  if (cacheDropped != nullptr) *cacheDropped = false;
+  if (count <= 0 || offset < 0) return 0;
+  int64_t taken = count;
+  if (const WriteLimitHook& hook = writeLimitHook(); hook) taken = std::clamp<int64_t>(hook(count), 0, count);
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  int64_t done = 0;
+  bool dropped = false;
+  while (done < taken) {
+    const ssize_t r = ::pwrite(fd, p + done, static_cast<size_t>(std::min(taken - done, kMaxIo)),
+                               static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    // Refused past the cache (nothing was written): through it, once.
+    if (r < 0 && errno == EINVAL && !dropped && (::fcntl(fd, F_GETFL) & O_DIRECT) != 0) {
+      dropped = setWritesPastCache(fd, false);
+      if (cacheDropped != nullptr) *cacheDropped = dropped;
+      if (dropped) continue;
+    }
+    if (r < 0) noteFileError(errno);
+    if (r <= 0) break;
+    done += r;
+  }
+  if (done == taken && taken < count) {
+    errno = ENOSPC;
+    noteFileError(ENOSPC);
+  }
+  return done;
+}
+
+bool setWritesPastCache(int fd, bool on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  if (((flags & O_DIRECT) != 0) == on) return true;
+  return ::fcntl(fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) == 0;
+}
+
 int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
   int64_t total = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -37,6 +37,21 @@ enum class ReadOpen : uint8_t {
 // Writes until count bytes went out or an error; answers the bytes written.
 [[nodiscard]] int64_t writeFully(int fd, const void* buffer, int64_t count);
 
+// Writes count bytes at offset as writeFully writes them, the descriptor's
+// position unused and unchanged; the write-limit hook is asked once. A
+// descriptor that writes past the system's cache (setWritesPastCache) whose
+// write is refused for the memory's, offset's or length's alignment, or by a
+// file system that cannot, is set back to ordinary writes and the write made
+// again; cacheDropped (when given) then tells so.
+[[nodiscard]] int64_t writeFullyAt(int fd, const void* buffer, int64_t count, int64_t offset,
+                                   bool* cacheDropped = nullptr);
+// Has fd's writes go straight to the disk, past the system's cache (with
+// on), or through it again: such a write leaves no copy of its bytes in the
+// cache, but its memory, offset and length must be multiples of
+// kPastCacheAlign. Answers whether the descriptor now writes as asked.
+[[nodiscard]] bool setWritesPastCache(int fd, bool on);
+inline constexpr int64_t kPastCacheAlign = 4096;
+
 // A piece of memory that writeGathered writes.
 struct SWritePiece {
   const void* data;

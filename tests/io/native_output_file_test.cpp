@@ -1,8 +1,9 @@
-// The file a native save writes: small writes gathered, kept memory written
-// where it lies, many pieces in one system call. Whatever the mix of writes,
-// seeks and flushes, the file holds what a plain stream given the same calls
-// would hold; a disk that fills anywhere fails the file, asks nothing more of
-// the disk, and leaves the old file under the name.
+// The file a native save writes: writes copied into stages that land on a
+// thread of their own, whole stages past the system's cache where it can.
+// Whatever the mix of writes, seeks and flushes, the file holds what a plain
+// stream given the same calls would hold; a disk that fills anywhere fails
+// the file, tells where the first byte that did not land lies, asks nothing
+// more of the disk, and leaves the old file under the name.
 #include "io/native_output_file.h"
 
 #include <fcntl.h>
@@ -10,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,8 +36,8 @@ using test::FullDisk;
 
 // One call on the file, drawn from a seed: its kind and its bytes.
 struct SStep {
-  enum Kind { Small, Large, Held, SeekBack, Flush } kind;
-  std::shared_ptr<Bytes> bytes;  // Small, Large, Held: what is written
+  enum Kind { Small, Large, Block, SeekBack, Flush } kind;
+  std::shared_ptr<Bytes> bytes;  // Small, Large, Block: what is written
   int64_t back = 0;              // SeekBack: how far back from the end, then the bytes overwrite
 };
 
@@ -48,11 +51,11 @@ std::vector<SStep> drawSteps(uint32_t seed, int count) {
     return b;
   };
   for (int i = 0; i < count; ++i) {
-    // Large writes (a quarter of a megabyte each) now and then.
+    // Now and then a write of about a stage, which crosses one or two.
     const uint32_t draw = rng() % 20;
     const SStep::Kind kind = draw == 0   ? SStep::Large
                              : draw < 8  ? SStep::Small
-                             : draw < 14 ? SStep::Held
+                             : draw < 14 ? SStep::Block
                              : draw < 17 ? SStep::SeekBack
                                          : SStep::Flush;
     SStep s{kind, nullptr, 0};
@@ -61,10 +64,10 @@ std::vector<SStep> drawSteps(uint32_t seed, int count) {
         s.bytes = bytesOf(1 + rng() % 5000);
         break;
       case SStep::Large:
-        s.bytes = bytesOf(CNativeOutputFile::kCopyMaxBytes + 1 + rng() % 1000);
+        s.bytes = bytesOf(CNativeOutputFile::kStageBytes / 2 + int64_t(rng() % uint32_t(CNativeOutputFile::kStageBytes)));
         break;
-      case SStep::Held:
-        // Mostly blocks of a kept block's size, now and then one of a byte.
+      case SStep::Block:
+        // Mostly of a packed tile block's size, now and then one of a byte.
         s.bytes = bytesOf(rng() % 8 == 0 ? 1 : 20000 + rng() % 50000);
         break;
       case SStep::SeekBack:
@@ -78,7 +81,7 @@ std::vector<SStep> drawSteps(uint32_t seed, int count) {
       case SStep::Flush:
         break;
     }
-    if (s.kind == SStep::Small || s.kind == SStep::Large || s.kind == SStep::Held) size += int64_t(s.bytes->size());
+    if (s.kind == SStep::Small || s.kind == SStep::Large || s.kind == SStep::Block) size += int64_t(s.bytes->size());
     steps.push_back(std::move(s));
   }
   return steps;
@@ -105,10 +108,8 @@ bool run(CNativeOutputFile& file, const std::vector<SStep>& steps) {
     switch (s.kind) {
       case SStep::Small:
       case SStep::Large:
+      case SStep::Block:
         ok = file.writeExact(s.bytes->data(), size);
-        break;
-      case SStep::Held:
-        ok = file.writeHeld(s.bytes->data(), size, s.bytes);
         break;
       case SStep::SeekBack:
         ok = file.seek(-s.back, SeekOrigin::End) >= 0 && file.writeExact(s.bytes->data(), size) &&
@@ -123,16 +124,16 @@ bool run(CNativeOutputFile& file, const std::vector<SStep>& steps) {
   return true;
 }
 
-// Steps without a flush between them that fill the queue: pieces of the
-// given sizes in turn, each Held where held says so, repeated count times.
-std::vector<SStep> burst(int count, std::vector<std::pair<int64_t, bool>> pattern) {
+// Writes without a flush between them: pieces of the given sizes in turn,
+// repeated count times.
+std::vector<SStep> burst(int count, const std::vector<int64_t>& pattern) {
   std::vector<SStep> steps;
   uint8_t v = 0;
   for (int i = 0; i < count; ++i)
-    for (const auto& [bytes, held] : pattern) {
+    for (const int64_t bytes : pattern) {
       auto b = std::make_shared<Bytes>(size_t(bytes));
       for (uint8_t& x : *b) x = ++v;
-      steps.push_back({held ? SStep::Held : SStep::Small, std::move(b), 0});
+      steps.push_back({SStep::Block, std::move(b), 0});
     }
   return steps;
 }
@@ -141,15 +142,13 @@ TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
   testing::TempFolder folder;
   std::vector<std::pair<std::string, std::vector<SStep>>> cases;
   for (uint32_t seed = 1; seed <= 4; ++seed) cases.emplace_back("seed " + std::to_string(seed), drawSteps(seed, 300));
-  // More pieces than one system call takes.
-  cases.emplace_back("2000 held bytes", burst(2000, {{1, true}}));
-  // Copied writes that fill the copy buffer, kept apart by held pieces.
-  cases.emplace_back("small writes past the buffer", burst(300, {{4096, false}, {1, true}}));
+  cases.emplace_back("2000 single bytes", burst(2000, {1}));
+  // More stages than the file has, each ending off the alignment that
+  // writes past the cache need, then on it again.
+  const int64_t stage = CNativeOutputFile::kStageBytes;
+  cases.emplace_back("stages off and on the alignment", burst(3, {stage - 1, 1, stage + 4097, 4095, stage}));
   for (auto& [name, steps] : cases) {
     SCOPED_TRACE(name);
-    std::vector<std::weak_ptr<Bytes>> held;
-    for (const SStep& s : steps)
-      if (s.kind == SStep::Held) held.push_back(s.bytes);
     const std::string target = folder.file("doc.kci");
     {
       std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
@@ -161,9 +160,6 @@ TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
       ASSERT_TRUE(file->finish(true));
       EXPECT_TRUE(fileBytes(target) == want);
     }
-    // The file keeps no memory it was lent once it is done with it.
-    steps.clear();
-    for (const auto& h : held) EXPECT_TRUE(h.expired());
     EXPECT_EQ(folder.entries(), 1u);
   }
 }
@@ -192,6 +188,58 @@ TEST(NativeOutputFile, ADiskThatFillsAnywhereFailsTheFileAndKeepsTheOldOne) {
     EXPECT_TRUE(fileBytes(target) == old);
     EXPECT_EQ(folder.entries(), 1u);
   }
+}
+
+// Written straight on, a disk that fills anywhere (within a stage that goes
+// past the cache, at its edge, in the file's last bytes) fails the file at
+// the byte where it filled, which is what names the item that failed.
+TEST(NativeOutputFile, AFullDiskIsToldWhereItFilled) {
+  testing::TempFolder folder;
+  const int64_t stage = CNativeOutputFile::kStageBytes;
+  const std::vector<SStep> steps = burst(5, {70001, stage / 3});
+  const auto total = int64_t(expected(steps).size());
+  for (const int64_t budget : {int64_t{0}, int64_t{4096}, int64_t{5000}, stage, stage + 1, total - 1}) {
+    SCOPED_TRACE(budget);
+    FullDisk disk(budget);
+    std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(folder.file("doc.kci"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->failedAt(), -1);
+    (void)run(*file, steps);  // may or may not have seen the failure yet
+    EXPECT_FALSE(file->flush());
+    EXPECT_EQ(file->failedAt(), budget);
+    EXPECT_EQ(disk.askedWhenFull(), 0) << "the file went on writing";
+    EXPECT_FALSE(file->finish(true));
+    EXPECT_EQ(folder.entries(), 0u);
+  }
+}
+
+// A disk that falls behind (here: its first write held until the writer is
+// done) does not hold up the writer, whose thread packs as well, while the
+// file may take more stages; the bytes land as written all the same.
+TEST(NativeOutputFile, ADiskThatFallsBehindDoesNotHoldUpTheWriter) {
+  testing::TempFolder folder;
+  std::mutex m;
+  std::condition_variable cv;
+  bool writerDone = false;
+  const int64_t stage = CNativeOutputFile::kStageBytes;
+  const std::vector<SStep> steps = burst(CNativeOutputFile::kMaxStages - 2, {stage / 2, stage / 2 + 1});
+  const std::string target = folder.file("doc.kci");
+  std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+  ASSERT_TRUE(file);
+  const WriteLimitHook previous = setWriteLimitHook([&](int64_t count) {
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return writerDone; });
+    return count;
+  });
+  EXPECT_TRUE(run(*file, steps));  // never returns if the writer waits for the disk
+  {
+    std::lock_guard<std::mutex> lk(m);
+    writerDone = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(file->finish(true));
+  (void)setWriteLimitHook(previous);
+  EXPECT_TRUE(fileBytes(target) == expected(steps));
 }
 
 // The pieces of one gathered write land in order, however many there are and
