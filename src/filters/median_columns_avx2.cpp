@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "filters/band_runner.h"
@@ -49,11 +50,6 @@ inline uint32_t v16Below(V16 v, uint32_t k) {
   const uint32_t below =
       static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(kv, _mm256_xor_si256(v.v, bias))));
   return static_cast<uint32_t>(__builtin_ctzll(~static_cast<uint64_t>(below))) / 2;
-}
-// The word's pair of lanes moved to the bottom, then the half of it.
-inline uint32_t v16Lane(V16 v, uint32_t i) {
-  const __m256i pair = _mm256_permutevar8x32_epi32(v.v, _mm256_set1_epi32(static_cast<int32_t>(i >> 1)));
-  return (static_cast<uint32_t>(_mm256_cvtsi256_si32(pair)) >> ((i & 1u) * 16)) & 0xFFFFu;
 }
 inline V16 v16Pick(bool first, V16 a, V16 b) {
   return {_mm256_blendv_epi8(b.v, a.v, _mm256_set1_epi32(first ? -1 : 0))};

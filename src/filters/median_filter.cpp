@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -262,11 +263,6 @@ inline uint32_t v16Below(V16 v, uint32_t k) {
                                      _mm_cmplt_epi16(_mm_xor_si128(v.hi, bias), kv));
   return static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
 }
-inline uint32_t v16Lane(V16 v, uint32_t i) {
-  alignas(16) uint16_t lanes[16];
-  v16Store(lanes, v);
-  return lanes[i & 15u];
-}
 inline V16 v16Pick(bool first, V16 a, V16 b) {
   const __m128i m = _mm_set1_epi32(first ? -1 : 0);
   return {_mm_or_si128(_mm_and_si128(m, a.lo), _mm_andnot_si128(m, b.lo)),
@@ -295,7 +291,6 @@ inline uint32_t v16Below(V16 v, uint32_t k) {
   while (n < 16 && v.v[n] < k) ++n;
   return n;
 }
-inline uint32_t v16Lane(V16 v, uint32_t i) { return v.v[i & 15u]; }
 inline V16 v16Pick(bool first, V16 a, V16 b) { return first ? a : b; }
 #endif
 

@@ -177,17 +177,19 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
 
 // The column counts and the ranks at each level, radius and thread count against the
 // literal count, over a w x h layer of seeded pixels (pixel(x, y, random))
-// filtered in region (under a seeded selection where selectionSeed is not 0).
+// filtered in region (under a seeded selection where selectionSeed is not 0,
+// alpha kept where protect is not 0).
 void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
                                const TRect& region, std::initializer_list<int> radii,
-                               std::initializer_list<int> threadCounts, uint32_t selectionSeed = 0) {
+                               std::initializer_list<int> threadCounts, uint32_t selectionSeed = 0,
+                               uint8_t protect = 0) {
   const auto paint = [&](FilterFixture& f) {
     std::mt19937 rng(seed);
     f.setPixels([&](int32_t x, int32_t y) { return pixel(x, y, static_cast<uint32_t>(rng())); });
     if (selectionSeed != 0) f.randomSelection(selectionSeed);
   };
   for (const int radius : radii) {
-    const SFltMedian rec{static_cast<uint8_t>(radius), 0};
+    const SFltMedian rec{static_cast<uint8_t>(radius), protect};
     FilterFixture ref(w, h);
     paint(ref);
     ASSERT_TRUE(medianFilterReference(ref.context(region), rec));
@@ -239,6 +241,33 @@ uint32_t movingMedianPixel(int32_t x, int32_t y, uint32_t v) {
 
 TEST(MedianFilter, MediansMovingAcrossBinsMatchTheLiteralCount) {
   expectColumnsMatchLiteral(400, 140, 2026, &movingMedianPixel, TRect{0, 0, 400, 140}, {3, 8, 17}, {1, 2, 3});
+}
+
+// Zones that the column counts' blocks (about 120 columns by 128 rows on
+// this width, 80 columns on 3 threads) see whole or cut: a block may have
+// one alpha above 0 with a channel or two of one value (the others' medians
+// that value, no counts), one alpha above 0 with every colour varying, one
+// pixel value throughout, alpha 0 throughout, or alpha varying; the zones'
+// edges fall inside other blocks and their margins.
+uint32_t flatZonePixel(int32_t x, int32_t y, uint32_t v) {
+  const uint32_t noise = v & 0x00FFFFFFu;
+  if (y < 192) {
+    if (x < 180) return 0xFF990011u | (noise & 0x0000FF00u);  // only green varies
+    if (x < 368) return 0xFF000000u | noise;                  // opaque noise
+    return 0xFF003C5Au | (noise & 0x00FF0000u);               // only red varies
+  }
+  if (x < 180) return 0x80203040u;  // one value
+  if (x < 368) return noise | 0x00404040u;  // transparent
+  const uint32_t a = v % 3 == 0 ? 0u : (v % 3 == 1 ? 0x80u : 0xFFu);
+  return (a << 24) | ((v >> 5) % 30 * 0x080808u) | ((v >> 13) & 0x030303u);
+}
+
+TEST(MedianFilter, FlatChannelsOverBlocksMatchTheLiteralCount) {
+  expectColumnsMatchLiteral(480, 400, 515, &flatZonePixel, TRect{0, 0, 480, 400}, {7, 8, 13}, {1, 2, 3});
+  // Alpha kept: the colour medians of transparent windows are written too.
+  expectColumnsMatchLiteral(480, 400, 515, &flatZonePixel, TRect{0, 0, 480, 400}, {8}, {2}, 0, 1);
+  // A part under a selection: strips and bands start off the layer's grid.
+  expectColumnsMatchLiteral(480, 400, 516, &flatZonePixel, TRect{5, 3, 470, 390}, {8}, {2, 3}, 77);
 }
 
 // A selection-limited region of a layer wider than a block, its windows
