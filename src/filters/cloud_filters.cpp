@@ -69,6 +69,15 @@ inline uint32_t towards(uint32_t colour1, uint32_t colour2, uint32_t t) {
   return c;
 }
 
+// The generators a core keeps between its runs (their planes are the
+// filter's largest memory by far).
+struct SCloudsWork final : CKernelWork {
+  TPlasma generator;
+};
+struct SPlasmaWork final : CKernelWork {
+  TPlasma3 generator;
+};
+
 // Paints colourAt(noise position) with op over the region at
 // mulDiv255(weight, opacity); the noise position is relative to the bounds.
 // The noise positions the region reads: only they need computing (a
@@ -111,7 +120,9 @@ bool clouds(const SFlt4Context& ctx, const SFltClouds& rec) {
   if (!isValidContext(&ctx)) return false;
   const float strength = static_cast<float>(rec.strength / 256.0);
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode & kByteLookupMask);  // past the 22 modes: standard
-  TPlasma generator;
+  TPlasma own;
+  SCloudsWork* kept = keptWork<SCloudsWork>(ctx);
+  TPlasma& generator = kept != nullptr ? kept->generator : own;
   const TRect part = noisePart(ctx);
   const TChannel* noise = generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
                                              strength, rec.seed, &part);
@@ -135,7 +146,9 @@ bool plasma(const SFlt4Context& ctx, const SFltPlasma& rec) {
     return clouds(ctx, SFltClouds{0xFF000000u, 0xFFFFFFFFu, rec.seed, rec.strength, rec.mode, rec.opacity});
   // The mode byte is used whole: a value past the 22 modes acts as the standard one.
   const PixelOp32 op = brushBlendOp(ctx.protectAlpha, rec.mode < 22 ? rec.mode : 0u);
-  TPlasma3 generator;
+  TPlasma3 own;
+  SPlasmaWork* kept = keptWork<SPlasmaWork>(ctx);
+  TPlasma3& generator = kept != nullptr ? kept->generator : own;
   const TRect part = noisePart(ctx);
   if (generator.generate(ctx.bounds.Right - ctx.bounds.Left, ctx.bounds.Bottom - ctx.bounds.Top,
                          static_cast<float>(rec.strength / 256.0), rec.seed, &part) == nullptr)

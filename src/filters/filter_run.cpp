@@ -123,6 +123,7 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   ctx.region = bounds_;
   if (clip != nullptr && !intersectRect(ctx.region, *clip)) return false;
   ctx.maskValue = maskValueFor(selection_);
+  ctx.kept = &kernelWork_;
   return kernel_(&ctx, param, size);
 }
 

@@ -115,6 +115,8 @@ class CFlt4Core {
   // pixels (everything else equals the unfiltered copy).
   TRect previewDirty_{};
   FilterKernel kernel_ = nullptr;
+  // What the kernel keeps between its runs on this core (its work planes).
+  std::unique_ptr<CKernelWork> kernelWork_;
 };
 
 // The redraw after a filter: modified flag, the layer's thumbnail, the view

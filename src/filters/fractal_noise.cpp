@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "core/det_math.h"
@@ -44,29 +45,83 @@ struct SCellOps {
   }
 };
 
-// SCellOps along one row of cells (its top at y): the rows a cell reads and
-// writes looked up once, the same bytes.
+// One row of cells (its top at y) of N planes: the rows a cell reads and
+// writes looked up once, the draws taken from a copy of the state. The
+// planes' bytes may alias anything reached through a pointer, so whatever
+// the loop needs is held in locals (with N fixed, registers), not re-read
+// after every store. The same updates and draws as SCellOps.
+template <int N>
 struct SCellRows {
-  const uint8_t* above = nullptr;   // y - h
-  uint8_t* upper = nullptr;         // y
-  uint8_t* middle = nullptr;        // y + h
-  const uint8_t* lower = nullptr;   // y + s
-  int32_t wm = 0, s = 0, h = 0;
-  SCellRows() = default;
-  SCellRows(TChannel& p, int32_t y, int32_t widthMask, int32_t heightMask, int32_t step, int32_t half)
-      : above(p.pixelAt(0, (y - half) & heightMask)), upper(p.pixelAt(0, y & heightMask)),
-        middle(p.pixelAt(0, (y + half) & heightMask)), lower(p.pixelAt(0, (y + step) & heightMask)), wm(widthMask),
-        s(step), h(half) {}
-  void centre(int32_t x, int32_t draw) const {
-    middle[(x + h) & wm] = displaced(draw, upper[x & wm], lower[x & wm], upper[(x + s) & wm], lower[(x + s) & wm]);
-  }
-  void top(int32_t x, int32_t draw) const {
-    upper[(x + h) & wm] = displaced(draw, upper[x & wm], upper[(x + s) & wm], above[(x + h) & wm], middle[(x + h) & wm]);
-  }
-  void left(int32_t x, int32_t draw) const {
-    middle[x & wm] = displaced(draw, upper[x & wm], lower[x & wm], middle[(x - h) & wm], middle[(x + h) & wm]);
+  const uint8_t* above[N];  // y - h
+  uint8_t* upper[N];        // y
+  uint8_t* middle[N];       // y + h
+  const uint8_t* lower[N];  // y + s
+  SCellRows(TChannel* const* planes, int32_t y, int32_t heightMask, int32_t step, int32_t half) {
+    for (int i = 0; i < N; ++i) {
+      above[i] = planes[i]->pixelAt(0, (y - half) & heightMask);
+      upper[i] = planes[i]->pixelAt(0, y & heightMask);
+      middle[i] = planes[i]->pixelAt(0, (y + half) & heightMask);
+      lower[i] = planes[i]->pixelAt(0, (y + step) & heightMask);
+    }
   }
 };
+
+// f(0), f(1), ... f(N - 1), written out (the planes' pointers stay in registers).
+template <int N, class F>
+inline void eachPlane(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, N>{});
+}
+
+// A cell's columns in the planes: its left edge, right edge, middle and
+// the middle of the cell to its left (positions wrap).
+struct SCellColumns {
+  int32_t a, b, m, l;
+};
+
+// The n cells from x0 of a row in order: cell(rows, columns, draw) each,
+// draw() giving nextRandomInRange's values on a copy of the state held in a
+// register. The range is left where the walk leaves it.
+template <int N, class Cell>
+void walkRow(const SCellRows<N>& rows, int32_t x0, int32_t n, int32_t wm, int32_t s, int32_t h,
+             SRandomRange& random, Cell&& cell) {
+  SCellRows<N> r = rows;
+  uint32_t state = random.State;
+  const uint32_t lo = random.Lo, span = random.Hi - random.Lo;
+  const auto draw = [&] {
+    state = lcgNext(state);
+    return static_cast<int32_t>(lo + mulHigh32(span, state));
+  };
+  for (int32_t x = x0, end = x0 + n * s; x < end; x += s)
+    cell(r, SCellColumns{x & wm, (x + s) & wm, (x + h) & wm, (x - h) & wm}, draw);
+  random.State = state;
+}
+
+// The n cells from x0 of the row of cells at y over N planes: the diamond
+// step (each cell's centre, planes in order) or the square step (each
+// cell's top edge midpoint in every plane, then its left one).
+template <bool Square, int N>
+void cellRow(TChannel* const* planes, const TPlasma& g, int32_t y, int32_t x0, int32_t n, SRandomRange& random) {
+  const SCellRows<N> rows(planes, y, g.heightMask, g.step, g.halfStep);
+  walkRow(rows, x0, n, g.widthMask, g.step, g.halfStep, random,
+          [](SCellRows<N>& r, const SCellColumns& c, const auto& draw) {
+            const auto& above = r.above;
+            const auto& upper = r.upper;
+            const auto& middle = r.middle;
+            const auto& lower = r.lower;
+            if constexpr (Square) {
+              eachPlane<N>([&](int i) {
+                upper[i][c.m] = displaced(draw(), upper[i][c.a], upper[i][c.b], above[i][c.m], middle[i][c.m]);
+              });
+              eachPlane<N>([&](int i) {
+                middle[i][c.a] = displaced(draw(), upper[i][c.a], lower[i][c.a], middle[i][c.l], middle[i][c.m]);
+              });
+            } else {
+              eachPlane<N>([&](int i) {
+                middle[i][c.m] = displaced(draw(), upper[i][c.a], lower[i][c.a], upper[i][c.b], lower[i][c.b]);
+              });
+            }
+          });
+}
 
 // The planes of TPlasma3, the most a pass walks at once.
 constexpr int kMaxPlasmaPlanes = 3;
@@ -108,7 +163,12 @@ bool TPlasma::initPlanes(TChannel* const* planes, int count, int32_t width, int3
   halfStep = step / 2;
   const int32_t lattice = filterReferencePaths() ? 0 : firstCellStep(planeWidth, planeHeight);
   for (int i = 0; i < count; ++i) {
-    if (!planes[i]->Resize(planeWidth, planeHeight)) return false;
+    // A plane of the size already (a generator run again) is kept as its
+    // last run left it: every point a run reads it writes first, so nothing
+    // of that run shows, and the memory is not had, paged in and cleared again.
+    TChannel& plane = *planes[i];
+    const bool sized = plane.IsAllocated() && plane.Width == planeWidth && plane.Height == planeHeight;
+    if (!sized && !plane.Resize(planeWidth, planeHeight)) return false;
     if (lattice == 0) {
       fill(*planes[i], 128);
       continue;
@@ -194,12 +254,12 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
 
 void TPlasma::diamondOver(TChannel* const* planes, int count) {
   // The centres the square step reads lie one cell beyond its own.
-  if (!filterReferencePaths() && count <= kMaxPlasmaPlanes) {
+  if (!filterReferencePaths() && (count == 1 || count == kMaxPlasmaPlanes)) {
     rowsOfCells(count, step, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
-      SCellRows rows[kMaxPlasmaPlanes];
-      for (int i = 0; i < count; ++i) rows[i] = SCellRows(*planes[i], y, widthMask, heightMask, step, halfStep);
-      for (int32_t x = x0; x < x0 + n * step; x += step)
-        for (int i = 0; i < count; ++i) rows[i].centre(x, drawFrom(own));
+      if (count == 1)
+        cellRow<false, 1>(planes, *this, y, x0, n, own);
+      else
+        cellRow<false, kMaxPlasmaPlanes>(planes, *this, y, x0, n, own);
     });
     return;
   }
@@ -211,14 +271,12 @@ void TPlasma::diamondOver(TChannel* const* planes, int count) {
 }
 
 void TPlasma::squareOver(TChannel* const* planes, int count) {
-  if (!filterReferencePaths() && count <= kMaxPlasmaPlanes) {
+  if (!filterReferencePaths() && (count == 1 || count == kMaxPlasmaPlanes)) {
     rowsOfCells(2 * count, 0, [&](int32_t y, int32_t x0, int32_t n, SRandomRange& own) {
-      SCellRows rows[kMaxPlasmaPlanes];
-      for (int i = 0; i < count; ++i) rows[i] = SCellRows(*planes[i], y, widthMask, heightMask, step, halfStep);
-      for (int32_t x = x0; x < x0 + n * step; x += step) {
-        for (int i = 0; i < count; ++i) rows[i].top(x, drawFrom(own));
-        for (int i = 0; i < count; ++i) rows[i].left(x, drawFrom(own));
-      }
+      if (count == 1)
+        cellRow<true, 1>(planes, *this, y, x0, n, own);
+      else
+        cellRow<true, kMaxPlasmaPlanes>(planes, *this, y, x0, n, own);
     });
     return;
   }

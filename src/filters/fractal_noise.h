@@ -29,10 +29,10 @@ class TPlasma {
   // Each cell's top and left edge midpoints from their four neighbours plus a draw.
   virtual void squareStep();
   // Sizes the planes to the powers of two at or above width and height (a
-  // size of 1 stays 1), fills them with 128 and sets the four starting
-  // points (0, 0), (W/2, 0), (0, H/2), (W/2, H/2) to 128 + a draw in
-  // [-amplitude, amplitude) with amplitude trunc(strength + 0.5). False when
-  // a plane cannot be had.
+  // size of 1 stays 1; planes of that size already are kept), fills them
+  // with 128 and sets the four starting points (0, 0), (W/2, 0), (0, H/2),
+  // (W/2, H/2) to 128 + a draw in [-amplitude, amplitude) with amplitude
+  // trunc(strength + 0.5). False when a plane cannot be had.
   [[nodiscard]] virtual bool init(int32_t width, int32_t height, float strength, uint32_t seed);
 
   // init, then passes while the step is above 2: step and half step halved,

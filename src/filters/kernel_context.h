@@ -13,6 +13,8 @@
 // event packet carries.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "brush/plot_merge.h"
 #include "core/blend_arith.h"
@@ -24,6 +26,15 @@ namespace pg {
 
 class CMaskData;
 struct SFlt4Context;
+
+// Work memory a kernel keeps between the runs of one filter core (a dialog's
+// previews, its preview frame and its apply), so that large work planes are
+// had and paged in once rather than on every preview. A kernel finds there
+// whatever its last run left: it must write everything it reads.
+class CKernelWork {
+ public:
+  virtual ~CKernelWork() = default;
+};
 
 // The selection weight 0..255 of layer pixel (x, y).
 using MaskValueProc = uint32_t (*)(const SFlt4Context& ctx, int32_t x, int32_t y);
@@ -41,7 +52,22 @@ struct SFlt4Context {
   TChannel* workChannel = nullptr;      // the view's 8-bit working channel, free for kernels
   TRect region{};                       // what this call must process: bounds, clipped for previews
   MaskValueProc maskValue = nullptr;    // selection weight of a layer pixel
+  std::unique_ptr<CKernelWork>* kept = nullptr;  // the core's kept work memory; null: none is kept
 };
+
+// The kept work of type Work in the context's slot, made there when the slot
+// is empty or holds another kind (which is freed first). Null without a
+// slot or without memory: the kernel then works in memory of its own.
+template <class Work>
+Work* keptWork(const SFlt4Context& ctx) {
+  if (ctx.kept == nullptr) return nullptr;
+  std::unique_ptr<CKernelWork>& slot = *ctx.kept;
+  if (auto* work = dynamic_cast<Work*>(slot.get())) return work;
+  slot.reset();
+  auto* work = new (std::nothrow) Work();
+  slot.reset(work);
+  return work;
+}
 
 // The two selection procedures. Without a mask image every pixel weighs 255;
 // with one, the mask's value at the pixel's document point, 0 outside the

@@ -2,6 +2,7 @@
 // record, previews, repeat-last, and the floor, which runs by its own path.
 #include <gtest/gtest.h>
 
+#include "filters/cloud_filters.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"
 #include "document/undo_mngr_ex.h"
@@ -13,7 +14,7 @@ namespace pg::test {
 namespace {
 
 struct FilterFixture : ReplayFixture {
-  FilterFixture() {
+  explicit FilterFixture(int32_t w = 64, int32_t h = 48) : ReplayFixture(w, h) {
     resetFilterRepeat();
     paint(line(5, 5, 50, 30, 30));
   }
@@ -102,6 +103,75 @@ TEST(FilterRun, PreviewsStartFromTheUnfilteredPixelsAndEndRestoresThem) {
   }
   EXPECT_NE(onlySecond, before);
   EXPECT_EQ(picture(*f.x.doc), before);
+}
+
+// A dialog's kernel keeps its work planes from one preview to the next and
+// into the apply: what an earlier preview left there never shows. Each
+// preview of a part equals that preview on a fresh core, the apply equals a
+// fresh run of its values, and the recording replays to the same pixels.
+TEST(FilterRun, WorkKeptBetweenPreviewsLeavesNoTrace) {
+  const auto plasma = [](uint32_t seed, uint8_t mono, uint16_t strength, uint8_t mode) {
+    std::vector<uint8_t> b(kPlasmaRecordSize);
+    writePlasmaRecord({seed, mono, strength, mode, 255}, b.data());
+    return b;
+  };
+  const auto clouds = [](uint32_t seed, uint16_t strength, uint8_t opacity) {
+    std::vector<uint8_t> b(kCloudsRecordSize);
+    writeCloudsRecord({0xFF203040u, 0xFFE0D0C0u, seed, strength, 0, opacity}, b.data());
+    return b;
+  };
+  struct Case {
+    const char* name;
+    const char* command;
+    std::vector<uint8_t> first, second, applied;
+  };
+  const Case cases[] = {
+      {"colour", "filterPlasma", plasma(3, 0, 900, 0), plasma(11, 0, 256, 0), plasma(5, 0, 500, 0)},
+      {"colour, mono, colour", "filterPlasma", plasma(3, 0, 900, 0), plasma(11, 1, 256, 0), plasma(5, 0, 40, 0)},
+      {"mono", "filterPlasma", plasma(3, 1, 900, 0), plasma(11, 1, 256, 0), plasma(5, 1, 500, 0)},
+      {"clouds", "filterClouds", clouds(8, 700, 255), clouds(9, 256, 200), clouds(21, 300, 255)},
+  };
+  // A wide layer: its noise planes hold points that no starting draw sets.
+  constexpr int32_t kW = 260, kH = 40;
+  const TRect firstPart{2, 3, 90, 30}, secondPart{150, 9, 250, 40};
+  const auto layerPixels = [](FilterFixture& f, const TRect& r) {
+    const CBlockVMTC& image = *f.x.doc->getLayer(f.x.doc->currentLayerIndex())->image;
+    std::vector<uint32_t> p;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      for (int32_t x = r.Left; x < r.Right; ++x) p.push_back(image.getPixel(x, y));
+    return p;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The second preview and the apply, each on a core of its own.
+    std::vector<uint32_t> secondAlone;
+    FilterFixture fresh(kW, kH);
+    {
+      CFlt4Core core(*fresh.x.doc, *fresh.x.flow, false, fresh.entry(c.command).kernel, 0);
+      ASSERT_TRUE(core.preview(c.second.data(), int32_t(c.second.size()), &secondPart));
+      secondAlone = layerPixels(fresh, secondPart);
+      EXPECT_TRUE(core.endPreview());
+    }
+    ASSERT_EQ(fresh.command(c.command, c.applied), FilterResult::Done);
+
+    FilterFixture f(kW, kH);
+    std::vector<uint32_t> secondAfterOthers;
+    const FilterDialog dialog = [&](const SFilterEntry&, CFlt4Core& core, std::vector<uint8_t>& out) {
+      const bool shown = core.preview(c.first.data(), int32_t(c.first.size())) &&
+                         core.preview(c.second.data(), int32_t(c.second.size()), &firstPart) &&
+                         core.preview(c.first.data(), int32_t(c.first.size()), &firstPart) &&
+                         core.preview(c.second.data(), int32_t(c.second.size()), &secondPart);
+      secondAfterOthers = layerPixels(f, secondPart);
+      out = c.applied;
+      return shown;
+    };
+    ASSERT_EQ(filterCommand(*f.x.doc, *f.x.flow, 0, f.entry(c.command), false, dialog), FilterResult::Done);
+    EXPECT_EQ(secondAfterOthers, secondAlone);
+    EXPECT_EQ(picture(*f.x.doc), picture(*fresh.x.doc));
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    EXPECT_EQ(f.replayAll(), ReplayStep::End);
+    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+  }
 }
 
 TEST(FilterRun, NoLayerMeansNoCore) {
