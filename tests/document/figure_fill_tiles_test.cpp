@@ -1,5 +1,5 @@
-// Figure fills write the layer tile for tile as a plain copy of the filled
-// flow would (every tile committed, the flow copied, flat tiles compacted):
+// Figure and region fills write the layer tile for tile as a plain copy of
+// the filled flow would (every tile committed, the flow copied, flat tiles compacted):
 // the same pixels and the same uniform and committed tiles, so that saves
 // write the same bytes; they only take the memory the result keeps.
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "document/flow_image.h"
 #include "document/layer_fill.h"
 #include "document/mask_ops.h"
+#include "document/paper_ops.h"
+#include "document/region_tools.h"
 
 namespace pg::test {
 namespace figure_fill_tiles_test {
@@ -104,6 +106,16 @@ const Case kCases[] = {
     {"ellipse", plain,
      [](TileFixture& f) {
        return CLayerFill(*f.doc).layerFigureEllipse(*f.flow, 0, {4, 2}, {96, 68}, 0.3, f.stroke, true);
+     }},
+    {"bucket fill", plain,
+     [](TileFixture& f) {
+       return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, TPoint{2, 2}, true, false, f.stroke,
+                                                   SRegionFillSettings{}, true);
+     }},
+    {"bucket fill, offset layer", [] { return std::make_unique<TileFixture>(80, 90, TPoint{-13, 9}); },
+     [](TileFixture& f) {
+       return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, TPoint{40, 60}, false, false, f.stroke,
+                                                   SRegionFillSettings{}, true);
      }},
     {"gradient", plain,
      [](TileFixture& f) {
