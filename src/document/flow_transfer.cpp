@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/block_image.h"
+#include "core/plane_copy_plan.h"
 #include "core/plane_ops.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -37,10 +38,25 @@ bool CFlowTransfer::loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransp
                        SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()}, TPoint{x, y});
 }
 
-bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect) {
+namespace {
+
+void clearCoverageRect(TFlowImage& flow, const TRect& r) {
+  TRect c = r;
+  if (flow.coverage.IsAllocated() && flow.coverage.clipRect(c)) fillRectBytes(flow.coverage, rectToXYWH(c), 0);
+}
+
+}  // namespace
+
+CLayerData* CFlowTransfer::flowRectLayer(TFlowImage& flow, int32_t layerIndex, TRect& rect) {
   CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated() || !flow.pixels.clipRect(rect)) return nullptr;
+  return layer;
+}
+
+bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect) {
   TRect r = rect;
-  if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated() || !flow.pixels.clipRect(r)) return false;
+  CLayerData* layer = flowRectLayer(flow, layerIndex, r);
+  if (layer == nullptr) return false;
   bool ok = true;
   if (commit) {
     ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{r.Left, r.Top}, 255, rectToXYWH(r));
@@ -49,8 +65,24 @@ bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool comm
     flow.reloadRect(*layer->image, r);
     flow.valid = true;
   }
-  TRect c = r;
-  if (flow.coverage.IsAllocated() && flow.coverage.clipRect(c)) fillRectBytes(flow.coverage, rectToXYWH(c), 0);
+  clearCoverageRect(flow, r);
+  return ok;
+}
+
+bool CFlowTransfer::planFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect, CPlaneCopyPlan& plan) {
+  TRect r = rect;
+  CLayerData* layer = flowRectLayer(flow, layerIndex, r);
+  return layer == nullptr || plan.prepare(*layer->image, flow.pixels, TPoint{r.Left, r.Top}, rectToXYWH(r));
+}
+
+bool CFlowTransfer::syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect,
+                                        CPlaneCopyPlan& plan) {
+  TRect r = rect;
+  CLayerData* layer = flowRectLayer(flow, layerIndex, r);
+  if (layer == nullptr) return false;
+  const bool ok = plan.write(flow.pixels);
+  layer->image->compact();
+  clearCoverageRect(flow, r);
   return ok;
 }
 

@@ -10,6 +10,8 @@
 
 namespace pg {
 
+class CLayerData;
+class CPlaneCopyPlan;
 class TFlowImage;
 class TPaper;
 
@@ -34,11 +36,22 @@ class CFlowTransfer {
   // commit writes the flow into the layer, else the layer is read back into
   // the flow; the flow's coverage there is cleared.
   [[nodiscard]] bool syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool commit, const TRect& rect);
+  // Writing a finished flow's rectangle into the layer in two steps, for a
+  // rectangle far larger than what changes in tile memory: the first
+  // commits only the tiles the write needs (see CPlaneCopyPlan), False (the
+  // layer as it was) when memory is short; the second is syncFlowRect's
+  // commit through that plan, the flow unchanged in between.
+  [[nodiscard]] bool planFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect, CPlaneCopyPlan& plan);
+  [[nodiscard]] bool syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect,
+                                         CPlaneCopyPlan& plan);
   // syncFlowRect over the whole flow; reading back notes the layer the flow
   // now holds.
   [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
 
  private:
+  // The layer with an image, rect clipped to the flow; nullptr when either is missing.
+  CLayerData* flowRectLayer(TFlowImage& flow, int32_t layerIndex, TRect& rect);
+
   TPaper& doc_;
 };
 

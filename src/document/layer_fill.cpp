@@ -12,6 +12,7 @@
 #include "brush/stroke_settings.h"
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "core/plane_copy_plan.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -249,23 +250,36 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
   TRect shape{};
   if (!build(filler, fillInto) || !filler || !fillInto || !filler->getBounds(shape)) return false;
   TRect r = shape;
-  if (!layer->image->clipRect(r) || !layer->image->commitRect(rectToXYWH(r))) {
-    if (!layer->image->clipRect(r)) return false;
+  if (!layer->image->clipRect(r)) return false;
+  // The filler reads this document's gradient, tones and selection.
+  CGradientInUse(doc_).takeGradientFor(filler->stroke());
+  filler->preparePlot();
+  // The figure is painted into the flow before anything is recorded: only
+  // the tiles it leaves of more than one colour are committed then, and
+  // short of memory the flow is read back and the layer stays as it was.
+  const bool filled = fillInto(flow.pixels) > 0;
+  CFlowTransfer transfer(doc_);
+  CPlaneCopyPlan plan;
+  const auto giveUp = [&] {
+    plan.cancel();
+    (void)transfer.syncFlowRect(flow, index, false, r);  // reading back cannot fail on a layer we hold
+  };
+  if (!transfer.planFlowRect(flow, index, r, plan)) {
+    giveUp();
     doc_.showOutOfMemoryMessage();
     return false;
   }
-  if (!edit.event([&](IDocRecorder& rec) { return writeDocEvent(rec, write); })) return false;
+  if (!edit.event([&](IDocRecorder& rec) { return writeDocEvent(rec, write); })) {
+    giveUp();
+    return false;
+  }
   if (undo && record) {
     edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels); });
   } else if (undo && doc_.undoAvailable()) {
     // Nothing is recorded here: a snapshot that cannot be kept only leaves the fill without undo.
     (void)doc_.storeLayerRectUndo(*layer, rectToXYWH(r), kUndoPixels);
   }
-  // The filler reads this document's gradient, tones and selection.
-  CGradientInUse(doc_).takeGradientFor(filler->stroke());
-  filler->preparePlot();
-  const bool filled = fillInto(flow.pixels) > 0;
-  (void)CFlowTransfer(doc_).syncFlowRect(flow, index, true, r);  // its tiles were committed above
+  (void)transfer.syncPlannedFlowRect(flow, index, r, plan);  // its tiles were committed by the plan
   edit.changed();
   doc_.markModified(true);
   doc_.repaintRect(index, TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,

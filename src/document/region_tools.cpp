@@ -14,6 +14,7 @@
 #include "core/blend_modes.h"
 #include "core/colour.h"
 #include "core/limits.h"
+#include "core/plane_copy_plan.h"
 #include "core/plane_ops.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
@@ -345,9 +346,14 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   TRect within{0, 0, std::min(layer->imageWidth(), flow.pixels.Width),
                std::min(layer->imageHeight(), flow.pixels.Height)};
   if (!intersectRect(rect, within)) return false;
-  // Every tile the fill rewrites is committed first: short of memory, the
-  // layer stays as it was.
-  if (!layer->image->commitRect(rectToXYWH(rect))) {
+  // The flow holds the layer; the region is painted into it before anything
+  // is recorded, and only the tiles it leaves of more than one colour are
+  // committed: short of memory, the layer stays as it was.
+  layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
+  paintRegion(flow, *layer, rect, erase, stroke);
+  CFlowTransfer transfer(doc_);
+  CPlaneCopyPlan plan;
+  if (!transfer.planFlowRect(flow, layerIndex, rect, plan)) {
     doc_.showOutOfMemoryMessage();
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
@@ -355,13 +361,13 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   const SRectXYWH bounds = regionBounds(flow.coverage, SSize{layer->imageWidth(), layer->imageHeight()});
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return event(e, bounds); });
-      }))
+      })) {
+    plan.cancel();
+    layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
     return false;
+  }
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, rectToXYWH(rect), kUndoPixels); });
-  // The flow holds the layer; the region is painted into it and committed.
-  layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
-  paintRegion(flow, *layer, rect, erase, stroke);
-  (void)CFlowTransfer(doc_).syncFlowRect(flow, layerIndex, true, rect);  // its tiles were committed above
+  (void)transfer.syncPlannedFlowRect(flow, layerIndex, rect, plan);  // its tiles were committed by the plan
   edit.changed();
   doc_.markModified(true);
   doc_.repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,

@@ -95,6 +95,8 @@ void scriptedWork(ReplayFixture& f, std::vector<std::string>& expected) {
   f.tool.setWidth(6.0f);
   // Layers: add, paint, attributes, duplicate, move, merge, delete.
   step("new layer", CLayerOps(d).newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
+  // A fill of the new layer, of one colour: its inner tiles stay uniform.
+  step("colour fill", CLayerFill(d).fillLayerColor(flow, d.currentLayerIndex(), 0x00607080u, f.tool, true, true));
   f.paint(ReplayFixture::line(50, 4, 12, 40, 16));
   keep();
   step("gradient fill", CLayerFill(d).fillLayerGradient(flow, d.currentLayerIndex(), TPointF{4, 4}, TPointF{40, 30},
