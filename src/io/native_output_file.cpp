@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/block_pool.h"
+#include "io/mapped_stock.h"
 #include "platform/file_io.h"
 
 namespace pg {
@@ -26,50 +27,19 @@ namespace {
 // pace takes; those a file took while the disk fell behind go back.
 constexpr size_t kKeptStages = 8;
 
-class StageStock {
- public:
-  // Up to n stages into out; answers how many.
-  int take(uint8_t** out, int n) {
-    int got = 0;
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      while (got < n && !free_.empty()) {
-        out[got++] = free_.back();
-        free_.pop_back();
-      }
-    }
-    for (; got < n; ++got) {
-      uint8_t* const p = mapAlignedPages(size_t(CNativeOutputFile::kStageBytes));
-      if (p == nullptr) break;
-      prefaultBlocks(p, size_t(CNativeOutputFile::kStageBytes));
-      out[got] = p;
-    }
-    return got;
-  }
-  void give(uint8_t* p) {
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      if (free_.size() < kKeptStages) {
-        try {
-          free_.push_back(p);
-          return;
-        } catch (const std::bad_alloc&) {
-          // no room to note it: given back below
-        }
-      }
-    }
-    munmap(p, size_t(CNativeOutputFile::kStageBytes));
-  }
-
- private:
-  std::mutex m_;
-  std::vector<uint8_t*> free_;  // guarded by m_
-};
-
 // Made on first use and never destroyed: stages are given back until the end.
-StageStock& stageStock() {
-  static StageStock* const stock = new StageStock;
+CMappedStock& stageStock() {
+  static CMappedStock* const stock = new CMappedStock(size_t(CNativeOutputFile::kStageBytes), kKeptStages);
   return *stock;
+}
+
+// A stage from the stock, or mapped anew with its pages made present;
+// nullptr when no memory could be had.
+uint8_t* newStage() {
+  if (uint8_t* const p = stageStock().take(); p != nullptr) return p;
+  uint8_t* const p = mapAlignedPages(size_t(CNativeOutputFile::kStageBytes));
+  if (p != nullptr) prefaultBlocks(p, size_t(CNativeOutputFile::kStageBytes));
+  return p;
 }
 
 // Buffered writes ask the system to start writing to the disk once this
@@ -95,9 +65,9 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
   if (fd < 0) return nullptr;
   std::unique_ptr<CNativeOutputFile> file(new (std::nothrow) CNativeOutputFile(fd, target, temporary));
   if (file) {
-    file->stageCount_ = stageStock().take(file->stages_.data(), 1);
-    for (int k = 0; k < file->stageCount_; ++k) file->free_[size_t(k)] = k;
-    file->freeCount_ = file->stageCount_;
+    file->stages_[0] = newStage();
+    file->stageCount_ = file->freeCount_ = file->stages_[0] != nullptr ? 1 : 0;
+    file->free_[0] = 0;
     // Where the file system cannot write past its cache, the stages go
     // through it.
     file->pastCache_ = setWritesPastCache(fd, true);
@@ -165,10 +135,9 @@ bool CNativeOutputFile::takeStage() {
     // The others wait for the disk: one more stage, if memory allows, taken
     // without holding up the lander.
     lk.unlock();
-    uint8_t* more = nullptr;
-    const bool got = stageStock().take(&more, 1) == 1;
+    uint8_t* const more = newStage();
     lk.lock();
-    if (got) {
+    if (more != nullptr) {
       stages_[size_t(stageCount_)] = more;
       free_[size_t(freeCount_++)] = stageCount_++;
     }

@@ -11,6 +11,7 @@
 
 #include "core/block_pool.h"
 #include "document/paper.h"
+#include "io/mapped_stock.h"
 
 namespace pg {
 
@@ -30,56 +31,10 @@ constexpr uint64_t kStockLimitBytes = CSavedBlockCache::kDefaultLimitBytes;
 // Large slabs let go, their pages still present, for the next ones: a save
 // that keeps every block of a large document would otherwise have the system
 // clear hundreds of megabytes of fresh pages, and the blocks a document lets
-// go are soon needed by its next full save or another document's.
-class SlabStock {
- public:
-  // A slab of kMaxSlabBytes from the stock, or nullptr.
-  uint8_t* take() {
-    std::lock_guard<std::mutex> lk(m_);
-    if (free_.empty()) return nullptr;
-    uint8_t* const p = free_.back();
-    free_.pop_back();
-    return p;
-  }
-  // Takes a slab of kMaxSlabBytes while the stock has room, else unmaps it.
-  void give(uint8_t* p) {
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      if (uint64_t(free_.size() + 1) * kMaxSlabBytes <= kStockLimitBytes) {
-        try {
-          free_.push_back(p);
-          return;
-        } catch (const std::bad_alloc&) {
-          // no room to note it: given back below
-        }
-      }
-    }
-    munmap(p, size_t(kMaxSlabBytes));
-  }
-  void releaseBeyond(uint64_t keepBytes) {
-    std::vector<uint8_t*> release;
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      while (!free_.empty() && uint64_t(free_.size()) * kMaxSlabBytes > keepBytes) {
-        release.push_back(free_.back());
-        free_.pop_back();
-      }
-    }
-    for (uint8_t* p : release) munmap(p, size_t(kMaxSlabBytes));
-  }
-  uint64_t bytes() {
-    std::lock_guard<std::mutex> lk(m_);
-    return uint64_t(free_.size()) * kMaxSlabBytes;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<uint8_t*> free_;  // guarded by m_
-};
-
-// Made on first use and never destroyed: slabs are let go until the end.
-SlabStock& slabStock() {
-  static SlabStock* const stock = new SlabStock;
+// go are soon needed by its next full save or another document's. Made on first use and
+// never destroyed: slabs are let go until the end.
+CMappedStock& slabStock() {
+  static CMappedStock* const stock = new CMappedStock(size_t(kMaxSlabBytes), size_t(kStockLimitBytes / kMaxSlabBytes));
   return *stock;
 }
 
