@@ -109,8 +109,10 @@ class CNativeOutputFile final : public CStream {
   int64_t staged_ = 0;       // its bytes
   bool finished_ = false;
   bool threadTried_ = false;
+  // The stages had so far: the writer adds one under m_ while the lander
+  // runs, and the lander reads a stage's address after taking its job under m_.
   std::array<uint8_t*, kMaxStages> stages_{};
-  int stageCount_ = 0;  // written by the writer, under m_ (read by the lander for the ring)
+  int stageCount_ = 0;
   // Shared with the lander, guarded by m_.
   mutable std::mutex m_;
   std::condition_variable cv_;
