@@ -131,13 +131,15 @@ int64_t writeFullyAt(int fd, const void* buffer, int64_t count, int64_t offset, 
     const ssize_t r = ::pwrite(fd, p + done, static_cast<size_t>(std::min(taken - done, kMaxIo)),
                                static_cast<off_t>(offset + done));
     if (r < 0 && errno == EINTR) continue;
+    // Kept before the calls below can change it: the cause told is the write's.
+    const int error = r < 0 ? errno : 0;
     // Refused past the cache (nothing was written): through it, once.
-    if (r < 0 && errno == EINVAL && !dropped && (::fcntl(fd, F_GETFL) & O_DIRECT) != 0) {
+    if (error == EINVAL && !dropped && (::fcntl(fd, F_GETFL) & O_DIRECT) != 0) {
       dropped = setWritesPastCache(fd, false);
       if (cacheDropped != nullptr) *cacheDropped = dropped;
       if (dropped) continue;
     }
-    if (r < 0) noteFileError(errno);
+    if (r < 0) noteFileError(error);
     if (r <= 0) break;
     done += r;
   }
