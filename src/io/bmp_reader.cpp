@@ -168,29 +168,19 @@ int64_t rowBytes(int64_t width, uint32_t bits) { return ((width * bits + 31) / 3
   return true;  // data that ends without its end mark keeps what it drew
 }
 
-void putLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
-void putLe16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 // The canonical file stb_image reads: V4 header, four-byte palette, rows.
 std::vector<uint8_t> canonicalFile(const SBmpHead& h, uint32_t bits, uint32_t compression, const uint8_t* palette,
                                    size_t paletteEntries, size_t paletteEntry, const uint8_t* rows, size_t rowsSize) {
   const size_t offset = kBmpFileHeaderSize + kV4HeaderSize + 4 * paletteEntries;
   std::vector<uint8_t> b(offset + rowsSize, 0);
-  b[0] = 'B', b[1] = 'M';
-  putLe32(b, 2, static_cast<uint32_t>(std::min<size_t>(b.size(), UINT32_MAX)));
-  putLe32(b, 10, static_cast<uint32_t>(offset));
-  putLe32(b, 14, kV4HeaderSize);
-  putLe32(b, 18, static_cast<uint32_t>(h.width));
-  putLe32(b, 22, static_cast<uint32_t>(static_cast<int32_t>(h.height)));
-  putLe16(b, 26, 1);
-  putLe16(b, 28, bits);
-  putLe32(b, 30, compression);
-  for (int k = 0; k < 4; ++k) putLe32(b, 54 + 4 * size_t(k), h.masks[k]);
+  uint16_t magic = kBmpMagic, planes = 1, depth = static_cast<uint16_t>(bits);
+  auto fileSize = static_cast<uint32_t>(std::min<size_t>(b.size(), UINT32_MAX));
+  auto pixelsAt = static_cast<uint32_t>(offset), headerSize = static_cast<uint32_t>(kV4HeaderSize), form = compression;
+  auto width = static_cast<int32_t>(h.width), height = static_cast<int32_t>(h.height);
+  uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+  CByteCursor c = CByteCursor::writing(b.data(), kBmpFileHeaderSize + kV4HeaderSize);
+  c.field(magic).field(fileSize).zeros(4).field(pixelsAt).field(headerSize).field(width).field(height);
+  c.field(planes).field(depth).field(form).zeros(20).field(masks[0]).field(masks[1]).field(masks[2]).field(masks[3]);
   for (size_t e = 0; e < paletteEntries; ++e)
     for (size_t k = 0; k < 3; ++k) b[kBmpFileHeaderSize + kV4HeaderSize + 4 * e + k] = palette[e * paletteEntry + k];
   if (rowsSize > 0) std::memcpy(b.data() + offset, rows, rowsSize);
