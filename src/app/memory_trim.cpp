@@ -6,6 +6,7 @@
 
 #include "core/block_pool.h"
 #include "core/mem_utils.h"
+#include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 #include "record/event_store.h"
 
@@ -16,6 +17,7 @@ void releaseReusableMemory() {
   releaseCachedSegments(size_t(kReusableReserveBytes));
   releaseKeptBlock();
   releaseKeptSlabsBeyond(kReusableReserveBytes);
+  releaseKeptStages();
 #if defined(__GLIBC__)
   // Answers whether anything was given back; either way there is nothing
   // more to do.

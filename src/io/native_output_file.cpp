@@ -286,4 +286,7 @@ bool CNativeOutputFile::finish(bool ok) {
   return finishReplacement(fd_, temporary_, target_, ok && !failed());
 }
 
+void releaseKeptStages() { stageStock().releaseBeyond(0); }
+uint64_t keptStageBytes() { return stageStock().bytes(); }
+
 }  // namespace pg

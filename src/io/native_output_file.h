@@ -131,4 +131,10 @@ class CNativeOutputFile final : public CStream {
   std::thread lander_;
 };
 
+// Unmaps the stages kept for the next save (when the last document closes,
+// nothing is likely to be saved soon).
+void releaseKeptStages();
+// The bytes of the stages kept for the next save.
+[[nodiscard]] uint64_t keptStageBytes();
+
 }  // namespace pg

@@ -1,17 +1,19 @@
 // With every document closed the memory kept for a next one goes back to the
 // system but for a small reserve: the tile pool's empty chunks, the freed
-// recording segments, the slabs of kept packed blocks and the kept large
-// block, each told by its own count.
+// recording segments, the slabs of kept packed blocks, the kept large block
+// and the output stages of saves, each told by its own count.
 #include "app/memory_trim.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "core/block_pool.h"
 #include "core/mem_utils.h"
+#include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 #include "record/event_store.h"
 
@@ -59,7 +61,20 @@ TEST(MemoryTrim, WhatIsKeptForReuseShrinksToTheReserve) {
   }
   ASSERT_GT(keptSlabStockBytes(), kReusableReserveBytes);
 
+  // And the output stages a save wrote its file through.
+  const std::filesystem::path saved = std::filesystem::temp_directory_path() / "pigmora_memory_trim_stages.bin";
+  {
+    auto file = CNativeOutputFile::create(saved.string());
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> bytes(size_t(3 * CNativeOutputFile::kStageBytes), 5);
+    ASSERT_EQ(file->write(bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+    ASSERT_TRUE(file->finish(true));
+  }
+  std::filesystem::remove(saved);
+  ASSERT_GT(keptStageBytes(), 0u);
+
   releaseReusableMemory();
+  EXPECT_EQ(keptStageBytes(), 0u);
   EXPECT_LE(keptSlabStockBytes(), kReusableReserveBytes);
   EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);
   EXPECT_EQ(cachedSegmentBlocks(), kReusableReserveBytes / CEventMngr::kSegmentSize);
