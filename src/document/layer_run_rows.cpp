@@ -21,27 +21,18 @@
 #include "core/blend_arith.h"
 #include "core/blend_rows.h"
 
-namespace pg {
-
-namespace {
-
-constexpr std::array<double, 256> kByteQuotients = [] {
-  std::array<double, 256> q{};
-  for (int v = 0; v < 256; ++v) q[static_cast<size_t>(v)] = v / 255.0;
-  return q;
-}();
-
-}  // namespace
-
-const double* byteQuotients() { return kByteQuotients.data(); }
-
-}  // namespace pg
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
 namespace pg {
 namespace {
+
+// v / 255.0 for every byte v, the very quotients the one-pixel mix takes.
+constexpr std::array<double, 256> kByteQuotients = [] {
+  std::array<double, 256> q{};
+  for (int v = 0; v < 256; ++v) q[static_cast<size_t>(v)] = v / 255.0;
+  return q;
+}();
 
 // Two pixels a step; the coverages and the table's quotients are picked a
 // pixel at a time (SSE2 has no gather), the sums in double lanes.

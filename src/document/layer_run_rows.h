@@ -58,9 +58,6 @@ inline uint32_t roundedRunPixel(double sa, double sb, double sg, double sr, doub
          nearestRunByte((sb - off) * scale);
 }
 
-// v / 255.0 for every byte v.
-[[nodiscard]] const double* byteQuotients();
-
 // Mixes src[0 .. n) at the opacity into the sums from column x, a whole
 // group of lanes at a time; answers how many pixels it mixed (a multiple of
 // its lanes): the caller mixes the rest one at a time. Groups whose every

@@ -97,7 +97,8 @@ uint64_t CUndoData::memorySize() const {
   if (pixels) total += static_cast<uint64_t>(pixels->committedBytes());
   if (extraImage) total += static_cast<uint64_t>(extraImage->committedBytes());
   total += block.size() + bytes1.size() + bytes2.size() + name1.size() + name2.size();
-  total += indices.size() * sizeof(int32_t) + ids.size() * sizeof(int64_t) + pieces.size() * sizeof(SRectXYWH);
+  total += (indices.size() + flatTiles.size()) * sizeof(int32_t) + ids.size() * sizeof(int64_t);
+  total += pieces.size() * sizeof(SRectXYWH);
   total += kept.memorySize();
   return total;
 }

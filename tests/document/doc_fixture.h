@@ -64,6 +64,21 @@ struct DocFixture {
   std::unique_ptr<TFlowImage> flow;
 };
 
+// Each tile as uniform (with its colour) or committed, then every pixel:
+// what a layer is to the eye and to a save, which stores the two kinds of
+// tile differently.
+inline std::string tilesAndPixels(const CBlockVMTC& img) {
+  std::string s;
+  for (int32_t i = 0; i < img.tileCount(); ++i) {
+    const STileRec& t = img.tileRef(i);
+    s += t.committed() ? std::string("c ") : "u" + std::to_string(t.uniform) + " ";
+  }
+  s += "\n";
+  for (int32_t y = 0; y < img.height(); ++y)
+    for (int32_t x = 0; x < img.width(); ++x) s += std::to_string(img.getPixel(x, y)) + ",";
+  return s;
+}
+
 // Everything about a document that undo and redo may change, as text, so
 // that two states compare with one EXPECT_EQ and print readably.
 inline uint64_t imageHash(const CBlockVMTC& img) {

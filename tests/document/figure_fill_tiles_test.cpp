@@ -25,19 +25,6 @@ constexpr uint32_t kFill = 0x00112233u;
 constexpr uint32_t kFilled = 0xFF112233u;  // what kFill leaves on the layer
 constexpr uint32_t kGround = 0xFF204060u;
 
-// Each tile as uniform (with its colour) or committed, then every pixel.
-std::string tilesAndPixels(const CBlockVMTC& img) {
-  std::string s;
-  for (int32_t i = 0; i < img.tileCount(); ++i) {
-    const STileRec& t = img.tileRef(i);
-    s += t.committed() ? std::string("c ") : "u" + std::to_string(t.uniform) + " ";
-  }
-  s += "\n";
-  for (int32_t y = 0; y < img.height(); ++y)
-    for (int32_t x = 0; x < img.width(); ++x) s += std::to_string(img.getPixel(x, y)) + ",";
-  return s;
-}
-
 // The plain form: the layer as it was, every tile committed, the whole
 // flow copied in, flat tiles made uniform.
 std::string plainCopy(const CBlockVMTC& before, const TMTC& flow) {

@@ -247,17 +247,6 @@ TEST(UndoHistory, AnUndoWithoutMemoryKeepsTheRecordAndThePixels) {
   EXPECT_EQ(m.redoCount(), 1);
 }
 
-
-// Which tiles hold memory and every pixel: what a layer is, to the eye and
-// to a save (which stores committed and uniform tiles differently).
-std::vector<uint32_t> tileState(const CBlockVMTC& image) {
-  std::vector<uint32_t> state;
-  for (int32_t i = 0; i < image.tileCount(); ++i) state.push_back(image.tileRef(i).committed() ? 1u : 0u);
-  for (int32_t y = 0; y < image.height(); ++y)
-    for (int32_t x = 0; x < image.width(); ++x) state.push_back(image.getPixel(x, y));
-  return state;
-}
-
 // A region committed ahead of a fill, its tiles still of one colour, costs
 // the undo record no tile memory; undo and redo give back the very tiles
 // the layer had (committed ones of one colour committed again), also after
@@ -268,24 +257,24 @@ TEST(UndoHistory, TilesOfOneColourCostTheRecordNothingAndComeBackAsTheyWere) {
   ASSERT_TRUE(image.setPixel(1, 1, 0xFF0000FF));  // one tile of several colours
   ASSERT_TRUE(image.commitRect(SRectXYWH{32, 0, 64, 70}));  // two columns committed, one colour
   ASSERT_EQ(image.committedTiles(), 7);
-  const std::vector<uint32_t> before = tileState(image);
+  const std::string before = tilesAndPixels(image);
   ASSERT_TRUE(m.record(0, 1, SRectXYWH{0, 0, 100, 70}, image));
   EXPECT_EQ(m.peekUndo()->pixels->committedTiles(), 1);
   ASSERT_TRUE(image.fillRGBRect(SRectXYWH{10, 10, 80, 50}, 0x00336699));
-  const std::vector<uint32_t> after = tileState(image);
+  const std::string after = tilesAndPixels(image);
 
   SRectXYWH r{};
   tilePool().setFailAfter(0);
   const bool undone = m.undo(image, r);
   tilePool().setFailAfter(-1);
   EXPECT_FALSE(undone);
-  EXPECT_TRUE(tileState(image) == after);
+  EXPECT_TRUE(tilesAndPixels(image) == after);
   ASSERT_TRUE(m.undo(image, r));
-  EXPECT_TRUE(tileState(image) == before);
+  EXPECT_TRUE(tilesAndPixels(image) == before);
   ASSERT_TRUE(m.redo(image, r));
-  EXPECT_TRUE(tileState(image) == after);
+  EXPECT_TRUE(tilesAndPixels(image) == after);
   ASSERT_TRUE(m.undo(image, r));
-  EXPECT_TRUE(tileState(image) == before);
+  EXPECT_TRUE(tilesAndPixels(image) == before);
 }
 }  // namespace
 }  // namespace pg::test
