@@ -143,6 +143,12 @@ const std::string& recording() {
   return path;
 }
 
+// The start-up state of `pigmora -render`, writing into the work folder.
+StartupState renderState() {
+  const StartupState batch = renderState();
+  return batch;
+}
+
 // Replays the recording in render mode once per iteration; the events of
 // the last run.
 uint32_t renderEachIteration(benchmark::State& state, const std::string& source) {
@@ -151,10 +157,7 @@ uint32_t renderEachIteration(benchmark::State& state, const std::string& source)
     state.SkipWithError("the recording could not be made");
     return events;
   }
-  StartupState batch;
-  batch.batchMode = true;
-  batch.batchOutputFolder = (workFolder() / "out").string();
-  std::filesystem::create_directories(batch.batchOutputFolder);
+  const StartupState batch = renderState();
   for (auto _ : state) {
     const SBatchOutcome outcome = runBatchReplay(source, batch);
     if (outcome.code != BatchCode::Written) state.SkipWithError("the batch run failed");
@@ -221,24 +224,29 @@ bool startPenDocument(SHalfHourDoc& d, const char* name, int32_t edge, float wid
   return true;
 }
 
+// The recording "<name>.ke4" of what paint does on a pen document (see
+// startPenDocument); its path, or empty when a step failed.
+template <class Paint>
+std::string penRecording(const char* name, int32_t edge, float width, Paint paint) {
+  SHalfHourDoc d;
+  if (!startPenDocument(d, name, edge, width) || !paint(d, *d.doc)) return std::string();
+  return savedRecording(*d.doc, (std::string(name) + ".ke4").c_str());
+}
+
 // One stroke of a dozen points zigzagging across an 8000 x 8000 document
 // with the widest pen: a recording of a few hundred bytes whose dabs
 // touch the whole picture many times over.
 const std::string& zigzagRecording() {
-  static const std::string path = [] {
-    SHalfHourDoc d;
-    TPaper& doc = *d.doc;
-    if (!startPenDocument(d, "zigzag", 8000, 200.0f)) return std::string();
+  static const std::string path = penRecording("zigzag", 8000, 200.0f, [](SHalfHourDoc& d, TPaper& doc) {
     for (int i = 0; i < 12; ++i) {
       const float x = (i % 2 == 0) ? 10.0f : 7990.0f, y = 10.0f + 700.0f * float(i);
       const bool ok = i == 0 ? doc.beginStroke(*d.flow, d.tool, true, x, y, 1.0f)
                              : doc.continueStroke(*d.flow, d.tool, true, true, x, y, 1.0f);
-      if (!ok) return std::string();
+      if (!ok) return false;
     }
     SRectXYWH r{};
-    if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return std::string();
-    return savedRecording(doc, "zigzag.ke4");
-  }();
+    return doc.endStroke(*d.flow, d.tool, true, r, true);
+  });
   return path;
 }
 
@@ -256,20 +264,17 @@ BENCHMARK(BM_BatchRenderZigzagStroke)->Unit(benchmark::kSecond)->Iterations(1);
 // paints a sliver of its rectangle, the figure for strokes whose cost does
 // not follow the pixels they touch.
 const std::string& diagonalsRecording() {
-  static const std::string path = [] {
-    SHalfHourDoc d;
-    TPaper& doc = *d.doc;
-    if (!startPenDocument(d, "diagonals", 10000, 3.0f)) return std::string();
+  static const std::string path = penRecording("diagonals", 10000, 3.0f, [](SHalfHourDoc& d, TPaper& doc) {
     for (int s = 0; s < 300; ++s) {
       const float a = float((s * 331) % 9000), b = float((s * 577) % 9000);
       if (!doc.beginStroke(*d.flow, d.tool, true, a, 10.0f, 1.0f) ||
           !doc.continueStroke(*d.flow, d.tool, true, false, 9990.0f - b, 9990.0f, 1.0f))
-        return std::string();
+        return false;
       SRectXYWH r{};
-      if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return std::string();
+      if (!doc.endStroke(*d.flow, d.tool, true, r, true)) return false;
     }
-    return savedRecording(doc, "diagonals.ke4");
-  }();
+    return true;
+  });
   return path;
 }
 
@@ -379,10 +384,7 @@ void BM_BatchRenderSmallOnLargest(benchmark::State& state) {
     state.SkipWithError("the recording could not be made");
     return;
   }
-  StartupState batch;
-  batch.batchMode = true;
-  batch.batchOutputFolder = (workFolder() / "out").string();
-  std::filesystem::create_directories(batch.batchOutputFolder);
+  const StartupState batch = renderState();
   uint64_t peak = 0, added = 0;
   for (auto _ : state) {
     state.PauseTiming();

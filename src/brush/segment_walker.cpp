@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "brush/dab_blur.h"
+#include "brush/dab_walker.h"
 #include "core/aa_draw.h"
 #include "core/blend_arith.h"
 #include "core/blend_modes.h"
 #include "core/det_math.h"
+#include "core/tile_marks.h"
 
 namespace pg {
 
@@ -114,8 +116,9 @@ void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrok
       const float cMajor = major + 0.5f, cMinor = minor + 0.5f;
       const float cx = xMajor ? cMajor : cMinor, cy = xMajor ? cMinor : cMajor;
       // Every dab lies within the larger of the stroke width and the pen's
-      // pressure width of its centre, its rim a pixel beyond.
-      if (marks != nullptr) marks->markAround(cx, cy, std::max(stroke.WIDTH, stroke.pressureWidth(p)) + 2.0f);
+      // pressure width of its centre, its rim within the dabs' margin.
+      if (marks != nullptr)
+        marks->markAround(cx, cy, std::max(stroke.WIDTH, stroke.pressureWidth(p)) + kDabReachMargin);
       switch (stroke.kind) {
         case skPen: {
           const float opacity = stroke.ifTRANSPARENCY ? p : 1.0f;

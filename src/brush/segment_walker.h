@@ -12,9 +12,10 @@
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "core/planes.h"
-#include "core/tile_marks.h"
 
 namespace pg {
+
+class CTileMarks;
 
 // What the walker reads of the target layer.
 struct SSegmentLayer {

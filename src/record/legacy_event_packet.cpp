@@ -13,7 +13,6 @@
 #include "core/byte_cursor.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
-#include "record/legacy_stream_screen.h"
 
 namespace pg {
 
@@ -175,7 +174,8 @@ bool TEventPacket::adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& in
     if (code == kLegacyEndCode) break;
   }
   // Well formed, but perhaps of a cost no version 1.1 recorder ever wrote.
-  if (const std::string why = legacyStreamRefusal(legacyStreamCost(data, size)); !why.empty()) {
+  found.cost = legacyStreamCost(data, size);
+  if (const std::string why = legacyStreamRefusal(found.cost); !why.empty()) {
     debugOutput("replay: refused: " + why);
     return false;
   }

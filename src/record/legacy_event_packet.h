@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "record/legacy_stream_screen.h"
+
 namespace pg {
 
 class TStroke;
@@ -45,6 +47,7 @@ struct SLegacyStreamInfo {
   int32_t canvasWidth = 0;   // the largest canvas size of its size records
   int32_t canvasHeight = 0;
   int32_t eventCount = 0;    // counted records, the end code included
+  SLegacyStreamCost cost;    // what playing it costs (legacy_stream_screen.h)
 };
 
 class TEventPacket {

@@ -138,10 +138,6 @@ std::string legacyStreamRefusal(const SLegacyStreamCost& cost) {
   return {};
 }
 
-std::string CLegacyStreamScreen::admit(const TEventPacket& stream) {
-  return admit(legacyStreamCost(stream.bytes().data(), stream.size()));
-}
-
 std::string CLegacyStreamScreen::admit(const SLegacyStreamCost& cost) {
   if (std::string why = legacyStreamRefusal(cost); !why.empty()) return why;
   if (streams_ + 1 > kMostLegacyStreams)

@@ -26,8 +26,6 @@
 
 namespace pg {
 
-class TEventPacket;
-
 // Per stream: records on the whole canvas, and the canvas pixels they touch
 // (a canvas of the largest size and a fifth more: a turn of the whole
 // picture costs some 14 ns a pixel, so a recording of a few bytes stays
@@ -62,10 +60,9 @@ struct SLegacyStreamCost {
 
 class CLegacyStreamScreen {
  public:
-  // A stream of a recording about to be played: empty when it may be, else
-  // the reason it is refused (the totals then stay as they were).
-  [[nodiscard]] std::string admit(const TEventPacket& stream);
-  // The same for a stream whose cost is known.
+  // A stream of a recording about to be played, by its cost (as adopting it
+  // found): empty when it may be, else the reason it is refused (the totals
+  // then stay as they were).
   [[nodiscard]] std::string admit(const SLegacyStreamCost& cost);
 
  private:

@@ -235,7 +235,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       // The stream is checked whole, its form and its cost, before the
       // document is touched.
       if (!packet.adopt(bytes.data(), bytes.size(), info)) return e.fail(ReplayError::BadField);
-      if (const std::string why = e.legacyScreen_.admit(packet); !why.empty()) {
+      if (const std::string why = e.legacyScreen_.admit(info.cost); !why.empty()) {
         debugOutput("replay: refused: " + why);
         return e.fail(ReplayError::BadField);
       }
