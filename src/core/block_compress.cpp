@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -103,7 +104,10 @@ uint64_t packedBound(uint64_t length) { return ZSTD_compressBound(size_t(length)
 uint64_t largestExpansion(uint64_t packedLength) {
   constexpr uint64_t kLeastBlockBytes = 4;
   constexpr uint64_t kLargestBlock = uint64_t{1} << 17;
-  return (packedLength / kLeastBlockBytes + 1) * kLargestBlock;
+  const uint64_t blocks = packedLength / kLeastBlockBytes + 1;
+  // Past 2^64 bytes: as much as can be said.
+  if (blocks > std::numeric_limits<uint64_t>::max() / kLargestBlock) return std::numeric_limits<uint64_t>::max();
+  return blocks * kLargestBlock;
 }
 
 int64_t expandBlock(const void* source, uint64_t sourceLength, void* destination, uint64_t destinationLength) {

@@ -194,10 +194,7 @@ uint32_t CTilePool::takeKept() {
 
 void CTilePool::setKeepLimit(uint64_t bytes) {
   keepChunks_ = static_cast<uint32_t>(std::clamp<uint64_t>(bytes / kChunkBytes, 1, UINT32_MAX));
-  while (kept_.size() > keepChunks_) {
-    unmapChunk(kept_.back());
-    kept_.pop_back();
-  }
+  releaseKeptBeyond(keepLimit());
 }
 
 void CTilePool::releaseKeptBeyond(uint64_t reserveBytes) {
@@ -208,10 +205,7 @@ void CTilePool::releaseKeptBeyond(uint64_t reserveBytes) {
   }
 }
 
-void CTilePool::releaseKept() {
-  for (const uint32_t index : kept_) unmapChunk(index);
-  kept_.clear();
-}
+void CTilePool::releaseKept() { releaseKeptBeyond(0); }
 
 uint32_t CTilePool::allocBlock() {
   if (failAfter_ == 0) return 0;

@@ -27,7 +27,8 @@ class CPlaneCopyPlan {
  public:
   // rect is a rectangle of the plane and point where it lands in img,
   // clipped together as copyFromPlaneRect clips them. False (img as it
-  // was) when a tile could not be committed or nothing overlaps.
+  // was) when a tile could not be committed or the plane holds no pixels;
+  // nothing overlapping is no failure (nothing is planned).
   [[nodiscard]] bool prepare(CBlockVMTC& img, const TMTC& plane, TPoint point, SRectXYWH rect);
   // Gives back the tiles prepare() committed (nothing was written yet):
   // for a caller that gives up between the two steps.

@@ -399,7 +399,6 @@ bool wave4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) { ret
 
 // ---- twirl -----------------------------------------------------------------------
 
-
 bool twirl4Kernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   SFltTwirl rec;
   if (!isValidContext(ctx) || !readFltRecord(param, size, rec)) return false;

@@ -340,10 +340,8 @@ bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec) {
   return ranksFilter(ctx, s.r, s.keep);
 }
 
-bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
-  return std::min<int32_t>(rec.radius, kMedianMaxRadius) > kMedianRanksTo ? medianFilterColumns(ctx, rec)
-                                                                          : medianFilterRanks(ctx, rec);
-}
+// The ranks hand a radius past kMedianRanksTo on to the column counts.
+bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) { return medianFilterRanks(ctx, rec); }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;

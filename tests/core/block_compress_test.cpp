@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -91,6 +92,8 @@ TEST(BlockCompress, LargestExpansionHoldsWhatBlocksReallyGive) {
     EXPECT_GE(largestExpansion(packed.size()), length) << length;
   }
   EXPECT_LT(largestExpansion(60), uint64_t{4} << 20);
+  // A length whose bound passes 64 bits answers the largest, never a wrapped one.
+  EXPECT_EQ(largestExpansion(uint64_t{1} << 62), std::numeric_limits<uint64_t>::max());
 }
 
 TEST(BlockCompress, ExpandRefusesCorruptShortAndOversizedInput) {

@@ -14,13 +14,14 @@
 
 #include "filters/filter_fixture.h"
 #include "filters/fixture_fills.h"
-#include "filters/sampler_rows.h"
+#include "filters/sampler_row_level_scope.h"
 
 namespace pg {
 namespace {
 
 using testing::FilterFixture;
 using testing::fillCoordinates;
+using testing::SamplerRowLevelScope;
 
 int32_t redOf(uint32_t p) { return static_cast<int32_t>((p >> 16) & 0xFF); }
 
@@ -193,11 +194,6 @@ struct MirrorReuseScope {
   explicit MirrorReuseScope(bool on) : old(setDistortMirrorReuse(on)) {}
   ~MirrorReuseScope() { setDistortMirrorReuse(old); }
   bool old;
-};
-struct SamplerRowLevelScope {
-  explicit SamplerRowLevelScope(int level) : old(setSamplerRowLevel(level)) {}
-  ~SamplerRowLevelScope() { setSamplerRowLevel(old); }
-  int old;
 };
 struct WorkersScope {
   explicit WorkersScope(int n) : old(setParallelWorkers(n)) {}

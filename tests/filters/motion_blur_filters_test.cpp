@@ -9,7 +9,7 @@
 #include "core/fixed_point.h"
 #include "filters/filter_fixture.h"
 #include "filters/record_bytes.h"
-#include "filters/sampler_rows.h"
+#include "filters/sampler_row_level_scope.h"
 #include "filters/samplers.h"
 #include "wire_bytes.h"
 
@@ -17,6 +17,7 @@ namespace pg {
 namespace {
 
 using testing::FilterFixture;
+using testing::SamplerRowLevelScope;
 
 bool runMotion(const SFlt4Context& c, const SFltMotionBlur& rec) {
   uint8_t b[kMotionBlurRecordSize];
@@ -28,12 +29,6 @@ bool runZoom(const SFlt4Context& c, const SFltZoomBlur& rec) {
   writeZoomBlurRecord(rec, b);
   return zoomBlurKernel(&c, b, kZoomBlurRecordSize);
 }
-
-struct SamplerRowLevelScope {
-  explicit SamplerRowLevelScope(int level) : old(setSamplerRowLevel(level)) {}
-  ~SamplerRowLevelScope() { setSamplerRowLevel(old); }
-  int old;
-};
 
 bool workRestored(const FilterFixture& f) {
   for (int32_t y = 0; y < f.height(); ++y)

@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "core/area_scale.h"
+#include "filters/sampler_row_level_scope.h"
 #include "filters/samplers.h"
 #include "test_support/plane_pixels.h"
 
 namespace pg {
 namespace {
-
-struct LevelScope {
-  explicit LevelScope(int level) : old(setSamplerRowLevel(level)) {}
-  ~LevelScope() { setSamplerRowLevel(old); }
-  int old;
-};
 
 bool gathersHere() { return __builtin_cpu_supports("avx2"); }
 
@@ -80,7 +75,7 @@ TEST(SamplerRows, GiveTheBytesOfTheSamplersAtEveryLevel) {
     for (int level : {0, 1, 2, 3})
       for (int32_t n : {1, 7, 8, 13, 29, 64}) {
         ++round;
-        const LevelScope scope(level);
+        const testing::SamplerRowLevelScope scope(level);
         std::mt19937 rng(static_cast<uint32_t>(round));
         std::vector<int32_t> xs(static_cast<size_t>(n) * 2), ys(xs.size());
         for (size_t i = 0; i < xs.size(); ++i) {
@@ -140,7 +135,7 @@ TEST(SamplerRows, PointRowsGiveTheResamplersBytes) {
     for (int level : {0, 2, 3})
       for (int32_t n : {5, 8, 21, 40}) {
         ++round;
-        const LevelScope scope(level);
+        const testing::SamplerRowLevelScope scope(level);
         std::mt19937 rng(static_cast<uint32_t>(round) + 900);
         // Near a limit: 16.16 values about the box's edges meeting the bounds' or the plane's.
         const auto near = [&rng](int32_t a, int32_t b) {
