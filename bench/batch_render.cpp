@@ -145,7 +145,10 @@ const std::string& recording() {
 
 // The start-up state of `pigmora -render`, writing into the work folder.
 StartupState renderState() {
-  const StartupState batch = renderState();
+  StartupState batch;
+  batch.batchMode = true;
+  batch.batchOutputFolder = (workFolder() / "out").string();
+  std::filesystem::create_directories(batch.batchOutputFolder);
   return batch;
 }
 
