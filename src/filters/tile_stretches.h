@@ -27,4 +27,29 @@ inline int32_t nextStretchTop(int32_t y) { return (y / kStretchRows + 1) * kStre
 // thread). Answers how many. Reading any pixel gives what it gave before.
 int32_t compactTilesOver(CBlockVMTC& image, const TRect& area);
 
+// For a filter that writes its region in parts from the top down (cells
+// row by row): the tiles of each stretch the parts have left behind that
+// ended of one colour become uniform again, as the walks make them.
+class CStretchCompactor {
+ public:
+  CStretchCompactor(CBlockVMTC& image, const TRect& region) : image_(image), region_(region), top_(region.Top) {}
+  // No part writes above row y any more.
+  void passed(int32_t y) {
+    const int32_t upto = y - (y & (CBlockVMTC::kEdge - 1));
+    if (upto - top_ < kStretchRows) return;
+    (void)compactTilesOver(image_, TRect{region_.Left, top_, region_.Right, upto});  // how many is of no matter
+    top_ = upto;
+  }
+  // Every part is written.
+  void finish() {
+    if (top_ < region_.Bottom) (void)compactTilesOver(image_, TRect{region_.Left, top_, region_.Right, region_.Bottom});
+    top_ = region_.Bottom;
+  }
+
+ private:
+  CBlockVMTC& image_;
+  TRect region_;
+  int32_t top_;
+};
+
 }  // namespace pg

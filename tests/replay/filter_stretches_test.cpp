@@ -2,7 +2,8 @@
 // crosses the seam of two stretches of tile rows (the filters take a large
 // region a stretch at a time and turn the tiles that ended of one colour
 // back into uniform ones): every filter of the table gives the pixels it
-// gave when it committed the whole area at once, at any thread count, with
+// gave when it committed the whole area at once, at any thread count and
+// vector form, with
 // a selection and without; it undoes, redoes and replays to them; and
 // memory running short half way leaves the layer as it was.
 #include <gtest/gtest.h>
@@ -13,12 +14,17 @@
 
 #include "brush/gradient.h"
 #include "core/block_pool.h"
+#include "core/blend_rows.h"
 #include "core/parallel.h"
 #include "document/mask_ops.h"
 #include "document/undo_mngr_ex.h"
 #include "filter_entry_run.h"
 #include "filters/filter_repeat.h"
+#include "filters/conv_rows.h"
 #include "filters/filter_run.h"
+#include "filters/gaussian_rows.h"
+#include "filters/median_filter.h"
+#include "filters/sampler_rows.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
@@ -27,10 +33,30 @@ namespace filter_stretches_test {
 // Two tiles wide, a hundred tall: three whole stretches and part of a fourth.
 constexpr int32_t kW = 64, kH = 3200;
 
-struct ScopedWorkers {
-  explicit ScopedWorkers(int n) : old(setParallelWorkers(n)) {}
-  ~ScopedWorkers() { setParallelWorkers(old); }
-  int old;
+// A thread count and, with portable, the narrowest vector form of every row
+// kernel, for one scope.
+struct ScopedRun {
+  ScopedRun(int workers, bool portable)
+      : workers_(setParallelWorkers(workers)),
+        conv_(portable ? setConvolutionVectorLevel(0) : -1),
+        gauss_(portable ? setGaussianVectorLevel(0) : -1),
+        median_(portable ? setMedianVectorLevel(0) : -1),
+        sampler_(portable ? setSamplerRowLevel(0) : -1),
+        rows_(portable ? setRowKernelLevel(0) : -1) {}
+  ~ScopedRun() {
+    setParallelWorkers(workers_);
+    if (conv_ < 0) return;
+    setConvolutionVectorLevel(conv_);
+    setGaussianVectorLevel(gauss_);
+    setMedianVectorLevel(median_);
+    setSamplerRowLevel(sampler_);
+    setRowKernelLevel(rows_);
+  }
+  ScopedRun(const ScopedRun&) = delete;
+  ScopedRun& operator=(const ScopedRun&) = delete;
+
+ private:
+  int workers_, conv_, gauss_, median_, sampler_, rows_;
 };
 
 struct TallLayer : ReplayFixture {
@@ -139,12 +165,6 @@ const std::map<std::string, std::pair<uint64_t, uint64_t>> kPixels = {
 };
 // clang-format on
 
-// The filters that write their cells one by one (not through a walk of the
-// whole region) and so leave tiles of one colour committed, as they always did.
-bool writesCellByCell(const std::string& n) {
-  return n == "filterMosaic" || n == "filterTiles" || n == "op 33.23";
-}
-
 // The filters that matter most on a large layer: their run holds blocks for
 // one stretch of tile rows (two tiles by 32) and the patch (its tiles and
 // their copy), never for the whole area.
@@ -152,7 +172,8 @@ bool holdsAStretchAtMost(const std::string& n) {
   static const char* const kNamed[] = {"filterBlur",       "filterBlurMore",     "filterGaussianBlur", "filterMotionBlur",
                                        "filterSharpen",    "filterSharpenMore",  "filterSharpenCustom", "filterCustom5x5",
                                        "filterEmboss",     "filterFindEdges",    "filterInvert",        "filterLevels",
-                                       "filterMedian",     "filterRotate180",    "filterBrightnessContrast"};
+                                       "filterMedian",     "filterRotate180",    "filterBrightnessContrast",
+                                       "filterMosaic",     "filterTiles"};
   for (const char* k : kNamed)
     if (n == k) return true;
   return false;
@@ -165,10 +186,12 @@ TEST(FilterStretches, EveryFilterGivesTheWholeAreaPixelsAndUndoesRedoesAndReplay
     // colour as another filter and never run on its own.
     if (e.op == 52 && e.command == nullptr) continue;
     for (const bool selected : {false, true}) {
-      uint64_t hashes[2] = {};
-      for (const int workers : {1, 4}) {
-        SCOPED_TRACE(name(e) + (selected ? ", selected" : "") + ", " + std::to_string(workers) + " workers");
-        const ScopedWorkers scoped(workers);
+      uint64_t hashes[3] = {};
+      for (const int run : {0, 1, 2}) {
+        const int workers = run == 0 ? 1 : (run == 1 ? 4 : 3);
+        SCOPED_TRACE(name(e) + (selected ? ", selected" : "") + ", " + std::to_string(workers) + " workers" +
+                     (run == 2 ? ", portable" : ""));
+        const ScopedRun scoped(workers, run == 2);
         TallLayer f(selected);
         if (!filterCanRunNow(e, f.x.doc->services())) continue;
         const std::string before = picture(*f.x.doc);
@@ -177,8 +200,8 @@ TEST(FilterStretches, EveryFilterGivesTheWholeAreaPixelsAndUndoesRedoesAndReplay
         ASSERT_EQ(runFilterEntry(*f.x.doc, *f.x.flow, e), FilterResult::Done);
         const uint64_t peak = tilePool().highWater() - inUse;
         const std::string after = picture(*f.x.doc);
-        hashes[workers == 1 ? 0 : 1] = imageHash(f.image());
-        if (!writesCellByCell(name(e))) EXPECT_EQ(flatCommittedTiles(f.image()), 0);
+        hashes[run] = imageHash(f.image());
+        EXPECT_EQ(flatCommittedTiles(f.image()), 0);
         // (Under the selection's edge most tiles really hold two colours.)
         if (!selected && holdsAStretchAtMost(name(e))) EXPECT_LE(peak, kStretchBlocks + kPatchBlocks);
         ASSERT_TRUE(f.undo());
@@ -190,6 +213,7 @@ TEST(FilterStretches, EveryFilterGivesTheWholeAreaPixelsAndUndoesRedoesAndReplay
         EXPECT_EQ(imageHash(*f.y.doc->getLayer(f.y.doc->currentLayerIndex())->image), imageHash(f.image()));
       }
       EXPECT_EQ(hashes[0], hashes[1]) << name(e);
+      EXPECT_EQ(hashes[0], hashes[2]) << name(e);
       const auto known = kPixels.find(name(e));
       if (known == kPixels.end()) {
         ADD_FAILURE() << "no pixels known: {\"" << name(e) << "\", " << (selected ? "sel" : "all") << " 0x" << std::hex << hashes[0]
