@@ -172,9 +172,10 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
 // written. A walk of at least a stretch of rows (tile_stretches.h) turns the
 // tiles of each stretch it finished that ended of one colour back into
 // uniform tiles, so f must hold no pixel address from one call to the next
-// (it may read the layer anywhere: a uniform tile reads as it did); shorter
-// walks (the parts some filters write one by one) leave that to nobody, as
-// compacting each part would commit and free the same tiles over and over.
+// (it may read the layer anywhere: a uniform tile reads as it did). Shorter
+// walks leave that to their caller: a filter that writes its region cell by
+// cell would otherwise commit and free the same tiles over and over, so it
+// compacts the stretches its cells have passed (CStretchCompactor).
 // False when a tile could not be committed (the walk stops there).
 template <class F>
 [[nodiscard]] bool forEachSelectedPixel(const SFlt4Context& ctx, TRect rect, F&& f) {
