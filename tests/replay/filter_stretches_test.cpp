@@ -66,9 +66,10 @@ struct TallLayer : ReplayFixture {
     resetFilterDialogMemory();
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 1000, 56, 1050, 30));
-    if (selected)
+    if (selected) {
       EXPECT_TRUE(CMaskOps(*x.doc).maskFigureRect(*x.flow, x.doc->currentLayerIndex(), TPointF{5, 500},
                                                   TPointF{59, 2900}, 0, tool, true));
+    }
   }
   ~TallLayer() {
     resetFilterRepeat();
@@ -203,7 +204,9 @@ TEST(FilterStretches, EveryFilterGivesTheWholeAreaPixelsAndUndoesRedoesAndReplay
         hashes[run] = imageHash(f.image());
         EXPECT_EQ(flatCommittedTiles(f.image()), 0);
         // (Under the selection's edge most tiles really hold two colours.)
-        if (!selected && holdsAStretchAtMost(name(e))) EXPECT_LE(peak, kStretchBlocks + kPatchBlocks);
+        if (!selected && holdsAStretchAtMost(name(e))) {
+          EXPECT_LE(peak, kStretchBlocks + kPatchBlocks);
+        }
         ASSERT_TRUE(f.undo());
         EXPECT_EQ(picture(*f.x.doc), before);
         ASSERT_TRUE(f.redo());
