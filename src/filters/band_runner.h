@@ -11,6 +11,7 @@
 
 #include "core/parallel.h"
 #include "filters/kernel_context.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -45,16 +46,21 @@ inline size_t lineRounded(size_t n) {
 
 // The walk under the band runs, over region (clipped to the image). First
 // every core reads the selection weights to find the tiles that hold
-// selected pixels, and this thread commits them (those forEachSelectedPixel
-// would commit: the tile pool has one user at a time); then every core takes
-// stretches of rows: row(y, weights, selected, worker) gets the row's
-// weights from region.Left and per span of a tile's width 0 (none
-// selected), 1 (some) or 2 (every pixel at 255), and answers false when a
-// committed pixel could not be found. Rows for which wanted(y) is false are
-// passed over, and tiles only they would take are not committed (a filter
-// that leaves rows as they are keeps their uniform tiles). False when a
-// buffer or a tile could not be had (then nothing has been written), a row
-// answered false or threw.
+// selected pixels. Then the region is taken a stretch of tile rows at a
+// time (tile_stretches.h): this thread commits the stretch's tiles that
+// hold selected pixels (those forEachSelectedPixel would commit: the tile
+// pool has one user at a time), every core takes stretches of its rows, and
+// the stretch's tiles that ended of one colour become uniform again before
+// the next. row(y, weights, selected, worker) gets the row's weights from
+// region.Left and per span of a tile's width 0 (none selected), 1 (some) or
+// 2 (every pixel at 255), and answers false when a committed pixel could
+// not be found. Rows for which wanted(y) is false are passed over, and
+// tiles only they would take are not committed (a filter that leaves rows
+// as they are keeps their uniform tiles). A row may read the layer image
+// anywhere (a compacted tile reads as it did) but must hold no pixel
+// address from one row to the next. False when a buffer or a tile could
+// not be had, a row answered false or threw: the stretches before it are
+// written then (the filter run puts the layer back).
 template <typename Row, typename Wanted>
 [[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row, Wanted&& wanted) {
   CBlockVMTC& image = *ctx.image;
@@ -77,7 +83,7 @@ template <typename Row, typename Wanted>
     weights.assign(stride * workers, 0);
     selected.assign(spanStride * workers, 0);
     touched.assign(tileRows * spans, 0);
-    rowStretches(region.Top, region.Bottom, static_cast<int32_t>(workers), kMinRows, starts);
+    starts.reserve(static_cast<size_t>(kStretchRows));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -105,12 +111,6 @@ template <typename Row, typename Wanted>
     }
   });
   if (!looked) return false;
-  for (size_t tr = 0; tr < tileRows; ++tr) {
-    const int32_t y = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
-    size_t s = 0;
-    for (int32_t x = left; x < right; x += spanLength(x), ++s)
-      if (touched[tr * spans + s] != 0 && image.pixelPtr(x, y) == nullptr) return false;
-  }
   std::atomic<bool> missing{false};
   const auto doRow = [&](int32_t y, int worker) {
     if (!wanted(y)) return;
@@ -125,11 +125,24 @@ template <typename Row, typename Wanted>
     }
     if (!row(y, static_cast<const uint8_t*>(w), static_cast<const uint8_t*>(sel), worker)) missing = true;
   };
-  const bool ran = parallelFor(static_cast<int64_t>(starts.size()) - 1, [&](int64_t i, int worker) {
-    for (int32_t y = starts[size_t(i)]; y < starts[size_t(i) + 1] && !missing.load(std::memory_order_relaxed); ++y)
-      doRow(y, worker);
-  });
-  return ran && !missing.load();
+  for (int32_t top = region.Top; top < region.Bottom;) {
+    const int32_t bottom = std::min(region.Bottom, nextStretchTop(top));
+    for (int32_t y = top; y < bottom; y = y - (y & (kEdge - 1)) + kEdge) {
+      const size_t tr = static_cast<size_t>(y / kEdge - tileTop);
+      size_t s = 0;
+      for (int32_t x = left; x < right; x += spanLength(x), ++s)
+        if (touched[tr * spans + s] != 0 && image.pixelPtr(x, y) == nullptr) return false;
+    }
+    rowStretches(top, bottom, static_cast<int32_t>(workers), kMinRows, starts);  // reserved: never grows
+    const bool ran = parallelFor(static_cast<int64_t>(starts.size()) - 1, [&](int64_t i, int worker) {
+      for (int32_t y = starts[size_t(i)]; y < starts[size_t(i) + 1] && !missing.load(std::memory_order_relaxed); ++y)
+        doRow(y, worker);
+    });
+    if (!ran || missing.load()) return false;
+    (void)compactTilesOver(image, TRect{left, top, right, bottom});  // how many is of no matter here
+    top = bottom;
+  }
+  return true;
 }
 
 // Runs a filter whose every pixel depends on the work image alone (the

@@ -184,10 +184,9 @@ bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int event
   }
   // A kernel that refused half way, or an event that could not be written:
   // nothing may stay filtered without its event and undo step. The layer
-  // takes back the copy made when the core was bound (the tiles the kernel
-  // changed are committed already, so this needs no new memory).
+  // takes back the copy made when the core was bound.
   if (isValid()) {
-    (void)layer_->image->assignFrom(*undoCopy_);
+    putBackCopy();
     (void)CFlowTransfer(doc_).resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
     CDocCompose(doc_).redraw(true);
   }
@@ -221,9 +220,15 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   // whole layer before each preview cost more than filtering the visible part.
   if (previewed_) {
     TRect stale = previewDirty_;
-    // The preview committed the tiles it changed: no new tile memory is needed.
-    if (intersectRect(stale, region))
-      (void)layer_->image->assignRect(*undoCopy_, TPoint{stale.Left, stale.Top}, rectToXYWH(stale));
+    // The filter turned tiles that ended of one colour back into uniform
+    // ones, so putting back their unfiltered pixels may need tiles that
+    // cannot be had: then the whole layer is put back and the preview fails,
+    // rather than filtering over what the last preview left.
+    if (intersectRect(stale, region) &&
+        !layer_->image->assignRect(*undoCopy_, TPoint{stale.Left, stale.Top}, rectToXYWH(stale))) {
+      endPreview(nullptr);
+      return false;
+    }
     unionRect(previewDirty_, region);
   } else {
     previewDirty_ = region;
@@ -278,13 +283,24 @@ bool CFlt4Core::renderRegion(const void* param, int32_t size, const TRect& rect,
 
 bool CFlt4Core::endPreview(TRect* rect) {
   if (!previewed_) return false;
-  // The preview committed the tiles it changed, so putting back the copy
-  // taken when it began needs no new tile memory.
-  (void)layer_->image->assignFrom(*undoCopy_);
+  putBackCopy();
   if (rect != nullptr) *rect = TRect{0, 0, layer_->imageWidth(), layer_->imageHeight()};
   previewed_ = false;
   previewDirty_ = TRect{};
   return true;
+}
+
+void CFlt4Core::putBackCopy() {
+  if (undoCopy_ == nullptr || layer_->image->assignFrom(*undoCopy_)) return;
+  // The filter made uniform the tiles that ended of one colour, so the copy
+  // may need tiles the layer no longer holds. Short of them, the copy itself
+  // takes the layer's place (that needs no memory), and the core makes
+  // itself a new copy; without memory for that it can run no more.
+  std::swap(layer_->image, undoCopy_);
+  if (!undoCopy_->assignFrom(*layer_->image)) {
+    undoCopy_.reset();
+    sourceLoaded_ = false;
+  }
 }
 
 bool CFlt4Core::endPreviewAndRedraw(bool redraw) {

@@ -99,6 +99,9 @@ class CFlt4Core {
   [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                                const void* eventParam = nullptr);
   [[nodiscard]] bool commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t wordBytes, const void* param);
+  // The layer takes back the unfiltered copy, whatever memory is left (see
+  // the definition); afterwards isValid() may be false.
+  void putBackCopy();
 
   TPaper& doc_;
   TFlowImage& view_;

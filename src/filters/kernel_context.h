@@ -21,6 +21,7 @@
 #include "core/block_image.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -168,13 +169,26 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
 // Walks rect (clipped to the image) row by row from the top, left to right,
 // and calls f(x, y, pixel address in the layer image, weight) for every pixel
 // whose selection weight is not 0. Tiles are committed only where a pixel is
-// written. False when a tile could not be committed (the walk stops there).
+// written. A walk of at least a stretch of rows (tile_stretches.h) turns the
+// tiles of each stretch it finished that ended of one colour back into
+// uniform tiles, so f must hold no pixel address from one call to the next
+// (it may read the layer anywhere: a uniform tile reads as it did). Shorter
+// walks leave that to their caller: a filter that writes its region cell by
+// cell would otherwise commit and free the same tiles over and over, so it
+// compacts the stretches its cells have passed (CStretchCompactor).
+// False when a tile could not be committed (the walk stops there).
 template <class F>
 [[nodiscard]] bool forEachSelectedPixel(const SFlt4Context& ctx, TRect rect, F&& f) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(rect)) return true;
+  const bool compacting = rect.Bottom - rect.Top >= kStretchRows;
+  int32_t stretchTop = rect.Top;
   uint8_t weights[CBlockVMTC::kEdge];
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    if (compacting && y == nextStretchTop(stretchTop)) {
+      (void)compactTilesOver(image, TRect{rect.Left, stretchTop, rect.Right, y});  // how many is of no matter
+      stretchTop = y;
+    }
     for (int32_t x = rect.Left; x < rect.Right;) {
       const int32_t n = std::min(CBlockVMTC::kEdge - (x & (CBlockVMTC::kEdge - 1)), rect.Right - x);
       if (selectionSpan(ctx, x, y, n, weights)) {
@@ -186,6 +200,7 @@ template <class F>
       x += n;
     }
   }
+  if (compacting) (void)compactTilesOver(image, TRect{rect.Left, stretchTop, rect.Right, rect.Bottom});
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/colour.h"
 #include "filters/filter_random.h"
 #include "filters/samplers.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -331,7 +332,9 @@ bool legacyMosaic4Kernel(const SFlt4Context* ctx, const void* param, int32_t siz
   const bool blend = ctx->protectAlpha != 0;
   const TPlanePart<TMTC> work = imageWork(*ctx);
   const int32_t w = work.Width, h = work.Height;
-  for (int32_t cy = 0; cy <= (h - 1) / n; ++cy)
+  CStretchCompactor stretches(*ctx->image, ctx->region);
+  for (int32_t cy = 0; cy <= (h - 1) / n; ++cy) {
+    stretches.passed(cy * n);
     for (int32_t cx = 0; cx <= (w - 1) / n; ++cx) {
       // The cell's n x n addresses are clamped into the image, so edge
       // cells weigh their last pixels more, as they always did.
@@ -356,6 +359,8 @@ bool legacyMosaic4Kernel(const SFlt4Context* ctx, const void* param, int32_t siz
           }))
         return false;
     }
+  }
+  stretches.finish();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "filters/filter_random.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/tile_stretches.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -185,7 +186,9 @@ bool mosaic(const SFlt4Context& ctx, const SFltMosaic& rec) {
   const int64_t bottom = (std::min<int64_t>(work.Bottom, ctx.region.Bottom) - 1) / n;
   const int64_t left = std::max<int64_t>(work.Left, ctx.region.Left) / n;
   const int64_t right = (std::min<int64_t>(work.Right, ctx.region.Right) - 1) / n;
-  for (int64_t cy = top; cy <= bottom; ++cy)
+  CStretchCompactor stretches(*ctx.image, ctx.region);
+  for (int64_t cy = top; cy <= bottom; ++cy) {
+    stretches.passed(static_cast<int32_t>(cy * n));
     for (int64_t cx = left; cx <= right; ++cx) {
       const TRect cell{static_cast<int32_t>(cx * n), static_cast<int32_t>(cy * n),
                        static_cast<int32_t>(std::min<int64_t>(cx * n + n, work.Right)),
@@ -198,6 +201,8 @@ bool mosaic(const SFlt4Context& ctx, const SFltMosaic& rec) {
       });
       if (!ok) return false;
     }
+  }
+  stretches.finish();
   return true;
 }
 

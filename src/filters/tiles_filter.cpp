@@ -5,6 +5,7 @@
 
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -60,7 +61,9 @@ inline int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
   const int64_t cols = ceilDiv(work.Right - work.Left, w), rows = ceilDiv(work.Bottom - work.Top, w);
   const SCellRange rr = cellsMeeting(work.Top, w, rows, ctx.region.Top, ctx.region.Bottom);
   const SCellRange cr = cellsMeeting(work.Left, w, cols, ctx.region.Left, ctx.region.Right);
-  for (int64_t r = rr.first; r <= rr.last; ++r)
+  CStretchCompactor stretches(*ctx.image, ctx.region);
+  for (int64_t r = rr.first; r <= rr.last; ++r) {
+    stretches.passed(static_cast<int32_t>(work.Top + r * w));
     for (int64_t c = cr.first; c <= cr.last; ++c) {
       // Cells at the right and bottom are cut by the work rectangle, not shrunk.
       const TRect cell{static_cast<int32_t>(work.Left + c * w), static_cast<int32_t>(work.Top + r * w),
@@ -68,6 +71,8 @@ inline int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
                        static_cast<int32_t>(std::min<int64_t>(work.Top + r * w + w, work.Bottom))};
       if (!paintCell(ctx, cell, keep, rec.colours[(r + c) % n])) return false;
     }
+  }
+  stretches.finish();
   return true;
 }
 
@@ -101,8 +106,10 @@ uint32_t meanColour(uint32_t a, uint32_t b) {
   const int32_t half = w / 2;
   const SCellRange rr = cellsMeeting(work.Top, hr, rows, ctx.region.Top, ctx.region.Bottom);
   const SCellRange cr = cellsMeeting(work.Left, w, cols, ctx.region.Left, ctx.region.Right);
+  CStretchCompactor stretches(*ctx.image, ctx.region);
   for (int64_t r = rr.first; r <= rr.last; ++r) {
     const int64_t top = work.Top + r * hr;
+    stretches.passed(static_cast<int32_t>(top));
     const bool odd = (r & 1) != 0;
     for (int64_t c = cr.first; c <= cr.last; ++c) {
       const int64_t i = (r + 2 * c) % n;  // each cell of the row starts two colours on
@@ -126,6 +133,7 @@ uint32_t meanColour(uint32_t a, uint32_t b) {
       if (!ok) return false;
     }
   }
+  stretches.finish();
   return true;
 }
 

@@ -359,7 +359,8 @@ TEST(Convolution, FastLoopMatchesTheLiteralLoopAtAnyThreadCount) {
 }
 
 // A layer whose tiles were never painted (uniform) takes the filter only in
-// the tiles that hold selected pixels, as the literal loop commits them; the
+// the tiles that hold selected pixels, as the literal loop commits them, and
+// of those only the ones that did not end of one colour stay committed; the
 // others stay uniform, whatever the thread count.
 TEST(Convolution, OnlyTilesWithSelectedPixelsAreCommitted) {
   for (const int workers : {1, 4}) {
@@ -380,12 +381,15 @@ TEST(Convolution, OnlyTilesWithSelectedPixelsAreCommitted) {
     ASSERT_TRUE(convolveMasked(&cf, sharpen, {-1, -1, 3, 3}, false, 0));
     referenceConvolve(ref, cr, std::vector<int32_t>(sharpen, sharpen + 9), {-1, -1, 3, 3}, false, 0);
     EXPECT_TRUE(fast.sameLayer(ref)) << workers;
+    (void)ref.layer->compact();  // the count is not the point: which tiles are
     int32_t committed = 0;
     for (int32_t i = 0; i < fast.layer->tileCount(); ++i) {
       EXPECT_EQ(fast.layer->tileRef(i).committed(), ref.layer->tileRef(i).committed()) << "tile " << i << ", " << workers;
       committed += fast.layer->tileRef(i).committed() ? 1 : 0;
     }
-    EXPECT_EQ(committed, 3 * 3 + 1) << workers;  // the block's nine tiles and the lone pixel's
+    // The block's nine tiles; the lone pixel came out transparent, which
+    // keeps the layer's colour: its tile ended of one colour.
+    EXPECT_EQ(committed, 3 * 3) << workers;
   }
 }
 

@@ -29,16 +29,6 @@ struct FilterFixture : ReplayFixture {
     };
     return filterCommand(*x.doc, *x.flow, x.doc->currentLayerIndex(), entry(name), reuse, dialog);
   }
-  bool undo() {
-    int32_t i = 0;
-    TRect r{};
-    return x.doc->undo(*x.flow, i, r);
-  }
-  bool redo() {
-    int32_t i = 0;
-    TRect r{};
-    return x.doc->redo(*x.flow, i, r);
-  }
 };
 
 TEST(FilterRun, ApplyRecordsOneEventAndUndoesToTheUnfilteredPixels) {

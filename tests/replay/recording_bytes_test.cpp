@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "brush/gradient.h"
-#include "filters/filter_dialog_model.h"
 #include "filters/filter_repeat.h"
 #include "filters/filter_table.h"
+#include "filter_entry_run.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
@@ -38,33 +38,6 @@ std::vector<uint8_t> bytesSince(CEventMngr& store, uint32_t from) {
   return out;
 }
 
-// A filter's parameters where its dialog does not make them: words a kernel
-// of that parameter size takes (older recordings carry such words).
-std::vector<uint8_t> fixedParams(const SFilterEntry& e) {
-  std::vector<uint8_t> p(e.bytes == 50 ? 32 + 56 : e.bytes, 0);
-  for (size_t i = 0; i < p.size(); i += 4) p[i] = uint8_t(3 + i);
-  // The older levels take their bounds in order.
-  if (e.command == nullptr && e.packetType == kPktFilter6 && e.op == 16) {
-    const uint8_t levels[] = {10, 240, 100, 0, 255, 0};
-    for (size_t i = 0; i < 6; ++i) p[4 * i] = levels[i];
-  }
-  return p;
-}
-
-// The parameter bytes the dialog of a command hands over at its opening
-// values, or the fixed ones.
-std::vector<uint8_t> paramsOf(const SFilterEntry& e) {
-  if (e.command != nullptr) {
-    if (const SFilterDialogDef* def = filterDialogFor(e.command)) {
-      SFilterOpenInfo info;
-      info.width = info.areaWidth = 64;
-      info.height = info.areaHeight = 48;
-      return CFilterDialogModel(*def, 0, 0x2468ACE1u, info).record();
-    }
-  }
-  return fixedParams(e);
-}
-
 struct Session : ReplayFixture {
   Session() {
     resetFilterRepeat();
@@ -84,22 +57,7 @@ struct Session : ReplayFixture {
     // colour as another filter and never recorded under its own code.
     if (e.op == 52) return {};
     const uint32_t from = x.store().committedEnd();
-    std::vector<uint8_t> params = paramsOf(e);
-    FilterResult r;
-    if (e.command != nullptr) {
-      const FilterDialog dialog = [&](const SFilterEntry&, CFlt4Core&, std::vector<uint8_t>& out) {
-        out = params;
-        return true;
-      };
-      r = filterCommand(*x.doc, *x.flow, x.doc->currentLayerIndex(), e, false, dialog);
-    } else if (e.bytes == 50) {
-      SFltRecord record;
-      EXPECT_TRUE(fltRecordFromBytes(params, record));
-      r = runFilter(*x.doc, *x.flow, x.doc->currentLayerIndex(), e, nullptr, 0, &record, true);
-    } else {
-      r = runFilter(*x.doc, *x.flow, x.doc->currentLayerIndex(), e, params.data(), uint32_t(params.size()), nullptr,
-                    true);
-    }
+    const FilterResult r = runFilterEntry(*x.doc, *x.flow, e);
     EXPECT_EQ(r, FilterResult::Done) << (e.command ? e.command : "") << " op " << int(e.op);
     return bytesSince(x.store(), from);
   }

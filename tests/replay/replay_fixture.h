@@ -118,6 +118,18 @@ struct ReplayFixture {
     y.window.replaying = true;
   }
 
+  // Undo and redo on X, as the Edit menu runs them.
+  bool undo() {
+    int32_t i = 0;
+    TRect r{};
+    return x.doc->undo(*x.flow, i, r);
+  }
+  bool redo() {
+    int32_t i = 0;
+    TRect r{};
+    return x.doc->redo(*x.flow, i, r);
+  }
+
   // A stroke on X through the document, recorded.
   void paint(const std::vector<SStrokePoint>& pts) {
     // The document's stroke mode decides the engine a stroke is recorded with.
