@@ -152,8 +152,26 @@ StartupState renderState() {
   return batch;
 }
 
+// The process's peak resident set (VmHWM) in bytes; 0 when it cannot be read.
+uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
+  return 0;
+}
+
+// Starts the peak over from what the process holds now; false when the
+// system does not let it.
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
 // Replays the recording in render mode once per iteration; the events of
-// the last run.
+// the last run. "peak MB" is the process's peak during the renders.
 uint32_t renderEachIteration(benchmark::State& state, const std::string& source) {
   uint32_t events = 0;
   if (source.empty()) {
@@ -161,11 +179,18 @@ uint32_t renderEachIteration(benchmark::State& state, const std::string& source)
     return events;
   }
   const StartupState batch = renderState();
+  uint64_t peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    releaseReusableMemory();
+    const bool measured = resetPeakResident();
+    state.ResumeTiming();
     const SBatchOutcome outcome = runBatchReplay(source, batch);
     if (outcome.code != BatchCode::Written) state.SkipWithError("the batch run failed");
     events = outcome.events;
+    if (measured) peak = std::max(peak, peakResidentBytes());
   }
+  state.counters["peak MB"] = double(peak) / double(1 << 20);
   return events;
 }
 
@@ -355,24 +380,6 @@ const std::string& smallRecording(const SSmallCase& c) {
     it = made.emplace(c.edit, path).first;
   }
   return it->second;
-}
-
-// The process's peak resident set (VmHWM) in bytes; 0 when it cannot be read.
-uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
-  return 0;
-}
-
-// Starts the peak over from what the process holds now; false when the
-// system does not let it.
-bool resetPeakResident() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return clear.good();
 }
 
 // Each small recording rendered once per iteration, as `pigmora -render`
