@@ -171,8 +171,9 @@ bool resetPeakResident() {
 }
 
 // Replays the recording in render mode once per iteration; the events of
-// the last run. "peak MB" is the process's peak during the renders.
-uint32_t renderEachIteration(benchmark::State& state, const std::string& source) {
+// the last run. With withPeak, each render starts without the memory kept
+// for reuse and "peak MB" is the process's peak during the renders.
+uint32_t renderEachIteration(benchmark::State& state, const std::string& source, bool withPeak = false) {
   uint32_t events = 0;
   if (source.empty()) {
     state.SkipWithError("the recording could not be made");
@@ -182,15 +183,17 @@ uint32_t renderEachIteration(benchmark::State& state, const std::string& source)
   uint64_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    releaseReusableMemory();
-    const bool measured = resetPeakResident();
+    if (withPeak) releaseReusableMemory();
+    const bool measured = withPeak && resetPeakResident();
     state.ResumeTiming();
     const SBatchOutcome outcome = runBatchReplay(source, batch);
     if (outcome.code != BatchCode::Written) state.SkipWithError("the batch run failed");
     events = outcome.events;
+    state.PauseTiming();
     if (measured) peak = std::max(peak, peakResidentBytes());
+    state.ResumeTiming();
   }
-  state.counters["peak MB"] = double(peak) / double(1 << 20);
+  if (withPeak) state.counters["peak MB"] = double(peak) / double(1 << 20);
   return events;
 }
 
@@ -280,7 +283,7 @@ const std::string& zigzagRecording() {
 
 // Renders a recording of a few strokes, its size as a counter.
 void renderStrokes(benchmark::State& state, const std::string& source) {
-  (void)renderEachIteration(state, source);  // the events are the strokes
+  (void)renderEachIteration(state, source, true);  // the events are the strokes
   if (!source.empty()) state.counters["recording bytes"] = double(std::filesystem::file_size(source));
 }
 
