@@ -152,20 +152,48 @@ StartupState renderState() {
   return batch;
 }
 
+// The process's peak resident set (VmHWM) in bytes; 0 when it cannot be read.
+uint64_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
+  return 0;
+}
+
+// Starts the peak over from what the process holds now; false when the
+// system does not let it.
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
 // Replays the recording in render mode once per iteration; the events of
-// the last run.
-uint32_t renderEachIteration(benchmark::State& state, const std::string& source) {
+// the last run. With withPeak, each render starts without the memory kept
+// for reuse and "peak MB" is the process's peak during the renders.
+uint32_t renderEachIteration(benchmark::State& state, const std::string& source, bool withPeak = false) {
   uint32_t events = 0;
   if (source.empty()) {
     state.SkipWithError("the recording could not be made");
     return events;
   }
   const StartupState batch = renderState();
+  uint64_t peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (withPeak) releaseReusableMemory();
+    const bool measured = withPeak && resetPeakResident();
+    state.ResumeTiming();
     const SBatchOutcome outcome = runBatchReplay(source, batch);
     if (outcome.code != BatchCode::Written) state.SkipWithError("the batch run failed");
     events = outcome.events;
+    state.PauseTiming();
+    if (measured) peak = std::max(peak, peakResidentBytes());
+    state.ResumeTiming();
   }
+  if (withPeak) state.counters["peak MB"] = double(peak) / double(1 << 20);
   return events;
 }
 
@@ -255,7 +283,7 @@ const std::string& zigzagRecording() {
 
 // Renders a recording of a few strokes, its size as a counter.
 void renderStrokes(benchmark::State& state, const std::string& source) {
-  (void)renderEachIteration(state, source);  // the events are the strokes
+  (void)renderEachIteration(state, source, true);  // the events are the strokes
   if (!source.empty()) state.counters["recording bytes"] = double(std::filesystem::file_size(source));
 }
 
@@ -355,24 +383,6 @@ const std::string& smallRecording(const SSmallCase& c) {
     it = made.emplace(c.edit, path).first;
   }
   return it->second;
-}
-
-// The process's peak resident set (VmHWM) in bytes; 0 when it cannot be read.
-uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
-  return 0;
-}
-
-// Starts the peak over from what the process holds now; false when the
-// system does not let it.
-bool resetPeakResident() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return clear.good();
 }
 
 // Each small recording rendered once per iteration, as `pigmora -render`

@@ -67,7 +67,7 @@ void blendFlow(TMTC& composite, const CLayerData& layer, const TMTC& plane, cons
 
 }  // namespace
 
-void composeWithFlow(TPaper& doc, const TFlowImage& flow, const TRect& rect) {
+void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect) {
   const CLayerMngr* layers = doc.layers();
   const CLayerData* standIn = layers != nullptr ? layers->getLayer(flow.layerIndex) : nullptr;
   if (standIn == nullptr || !flow.valid || !flow.pixels.IsAllocated() || !doc.isStandardMode()) {
@@ -87,6 +87,9 @@ void composeWithFlow(TPaper& doc, const TFlowImage& flow, const TRect& rect) {
       const CLayerData& layer = *layers->getLayer(i);
       if (!takesPart(layer)) continue;
       if (i == flow.layerIndex) {
+        // Only the tiles under the band are read.
+        flow.ensureLoaded(TRect{band.X + layer.offsetX, band.Y + layer.offsetY, band.X + band.Width + layer.offsetX,
+                                band.Y + band.Height + layer.offsetY});
         blendFlow(doc.composite(), layer, flow.pixels, s, band);
       } else {
         (void)composeLayer(doc.composite(), layer, s, band);  // a clip result only

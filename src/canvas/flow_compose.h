@@ -13,6 +13,6 @@ class TFlowImage;
 // Rebuilds rect (document coordinates) of the document's composite; without
 // a loaded flow image it is the document's own composition. Draws the grid
 // over it when the document shows one.
-void composeWithFlow(TPaper& doc, const TFlowImage& flow, const TRect& rect);
+void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect);
 
 }  // namespace pg

@@ -129,4 +129,34 @@ bool expandExact(const void* source, uint64_t sourceLength, void* destination, u
   return expandBlock(source, sourceLength, destination, destinationLength) == int64_t(destinationLength);
 }
 
+bool expandExactInPieces(const void* source, uint64_t sourceLength, uint64_t length,
+                         const std::function<bool(const uint8_t*, size_t)>& take) {
+  if (!source || sourceLength == 0) return false;
+  if (ZSTD_getFrameContentSize(source, size_t(sourceLength)) != length) return false;
+  ZSTD_DCtx* dctx = expandContext();
+  if (!dctx) return false;
+  ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only);
+  std::vector<uint8_t> piece;
+  try {
+    piece.resize(ZSTD_DStreamOutSize());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // As the whole-block form, frames following the first add to its bytes.
+  ZSTD_inBuffer in{source, size_t(sourceLength), 0};
+  uint64_t produced = 0;
+  size_t left = 1;
+  while (in.pos < in.size || left != 0) {
+    ZSTD_outBuffer out{piece.data(), piece.size(), 0};
+    const size_t before = in.pos;
+    left = ZSTD_decompressStream(dctx, &out, &in);
+    if (ZSTD_isError(left) || out.pos > length - produced) return false;
+    if (out.pos > 0 && !take(piece.data(), out.pos)) return false;
+    produced += out.pos;
+    // A frame cut short makes no progress once its input is used up.
+    if (out.pos == 0 && in.pos == before && left != 0) return false;
+  }
+  return produced == length;
+}
+
 }  // namespace pg

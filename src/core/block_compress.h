@@ -4,6 +4,7 @@
 // checksum, so that expanding detects corrupt, short and foreign input.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pg {
@@ -65,5 +66,14 @@ inline constexpr size_t kCompressWorkBytes = 16384;
 // expandBlock that also demands that the block unpacks to exactly
 // destinationLength bytes: the form for callers who know the unpacked length.
 [[nodiscard]] bool expandExact(const void* source, uint64_t sourceLength, void* destination, uint64_t destinationLength);
+
+// expandExact without a destination of the whole length: the unpacked bytes
+// go to take(bytes, count) in order, a piece of at most a few hundred KiB at a
+// time, for a block that unpacks to far more than its user keeps at once. The
+// same blocks are refused as by expandExact, but take may have been given a
+// part by then (the frame's checksum is checked at its end); false also when
+// take answers false.
+[[nodiscard]] bool expandExactInPieces(const void* source, uint64_t sourceLength, uint64_t length,
+                                       const std::function<bool(const uint8_t*, size_t)>& take);
 
 }  // namespace pg

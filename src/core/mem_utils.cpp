@@ -152,6 +152,12 @@ void* allocBlock(size_t bytes) noexcept {
   return std::calloc(bytes, 1);
 }
 
+void* allocUntouchedBlock(size_t bytes) noexcept {
+  if (bytes == 0 || refusedByHook(bytes)) return nullptr;
+  // A large calloc is a fresh mapping, whose pages read as zero untouched.
+  return std::calloc(bytes, 1);
+}
+
 void keepBlock(void* p, size_t bytes) noexcept {
   if (p == nullptr) return;
   if (bytes < kPopulateBytes || bytes > keptBlockLimit()) {

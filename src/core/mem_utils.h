@@ -16,6 +16,10 @@ namespace pg {
 // A zero-filled block of `bytes` bytes; nullptr when bytes is 0 or the memory
 // could not be had.
 void* allocBlock(size_t bytes) noexcept;
+// A zero-filled block whose pages the system gives only where it is first
+// written, for a large plane of which a use may write a small part (the
+// flow image). Freed by freeBlock; nullptr as allocBlock.
+void* allocUntouchedBlock(size_t bytes) noexcept;
 // Resizes a block from oldBytes to newBytes, keeping the first
 // min(oldBytes, newBytes) bytes and zero-filling the rest. newBytes = 0 frees
 // the block and answers nullptr. On failure answers nullptr and leaves p as

@@ -52,6 +52,7 @@ void CTileMarks::reset(SSize size, int32_t shift) {
 }
 
 void CTileMarks::markTiles(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+  if (watch_ != nullptr) watch_->tilesMarked(shift_, c0, r0, c1, r1);
   for (int32_t r = r0; r <= r1; ++r) {
     const auto at = static_cast<size_t>(r);
     std::memset(marks_.data() + at * static_cast<size_t>(columns_) + static_cast<size_t>(c0), 1, static_cast<size_t>(c1 - c0 + 1));

@@ -17,6 +17,15 @@
 
 namespace pg {
 
+// Told of every box of tiles before it is marked: the owner of what the
+// marks stand for makes those tiles ready before anything writes them.
+class ITileMarkWatch {
+ public:
+  virtual ~ITileMarkWatch() = default;
+  // Tiles c0..c1 x r0..r1 (inside the grid) are about to be marked.
+  virtual void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) = 0;
+};
+
 class CTileMarks {
  public:
   // Forgets every mark and lays the grid over an image of size pixels in
@@ -39,6 +48,11 @@ class CTileMarks {
   // floor(c - reach) .. ceil(c + reach) on both axes. A position or reach
   // that is not a number, or a reach below 0, marks the whole image.
   void markAround(float cx, float cy, float reach);
+
+  // The watch told of every mark from now on (nullptr: none); kept over
+  // resets.
+  void setWatch(ITileMarkWatch* watch) { watch_ = watch; }
+  ITileMarkWatch* watch() const { return watch_; }
 
   // Takes the marks off every tile that lies wholly inside r (its part
   // inside the image, for tiles cut by the image's edge).
@@ -65,6 +79,7 @@ class CTileMarks {
   std::vector<int32_t> spanHi_;  // per row: last marked column (-1 when none)
   int32_t rowLo_ = 0;            // marked rows lie in rowLo_ .. rowHi_ (empty when lo > hi)
   int32_t rowHi_ = -1;
+  ITileMarkWatch* watch_ = nullptr;
 };
 
 template <class F>

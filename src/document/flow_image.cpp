@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/block_image.h"
+#include "core/limits.h"
+#include "core/mem_utils.h"
 #include "core/plane_ops.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -38,9 +40,118 @@ void clearChannel(TChannel& ch) {
   }
 }
 
+constexpr int32_t kTileShift = 5;
+constexpr int32_t kTileEdge = 1 << kTileShift;
+constexpr uint32_t kPoison = 0x5A0FF0A5u;
+bool gPoison = false;
+
+// A plane of w x h on memory untouched until written (zero).
+template <class Plane>
+bool untouchedPlane(Plane& plane, int32_t w, int32_t h, int32_t bytesPerPixel, bool bottomUp) {
+  plane.FreeData();
+  if (!planeSizeAllowed(w, h) || w <= 0 || h <= 0) return false;
+  const int64_t rowBytes = int64_t{bytesPerPixel} * w;
+  auto* bits = static_cast<uint8_t*>(allocUntouchedBlock(static_cast<size_t>(rowBytes * h)));
+  auto* rows = static_cast<int32_t*>(allocBlock(static_cast<size_t>(h) * sizeof(int32_t)));
+  if (bits == nullptr || rows == nullptr) {
+    freeBlock(bits);
+    freeBlock(rows);
+    return false;
+  }
+  for (int32_t y = 0; y < h; ++y) rows[y] = static_cast<int32_t>(rowBytes * (bottomUp ? h - 1 - y : y));
+  plane.Bits = bits;
+  plane.RowOffsets = rows;
+  plane.Width = w;
+  plane.Height = h;
+  return true;
+}
+
 }  // namespace
 
 TFlowImage::TFlowImage(TPaper* owner) : owner(owner) {}
+
+void TFlowImage::setPoisonForTests(bool poison) { gPoison = poison; }
+
+void TFlowImage::forgetUnloaded() {
+  lastLoaded_ = TRect{};
+  unloaded_.clear();
+  tileColumns_ = 0;
+  unloadedCount_ = 0;
+  source_ = nullptr;
+}
+
+bool TFlowImage::makeUntouched(int32_t w, int32_t h) {
+  TMTC madePixels;
+  TChannel madeCoverage;
+  if (!untouchedPlane(madePixels, w, h, 4, false) || !untouchedPlane(madeCoverage, w, h, 1, true)) return false;
+  const int32_t columns = (w + kTileEdge - 1) >> kTileShift, rows = (h + kTileEdge - 1) >> kTileShift;
+  try {
+    unloaded_.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), uint8_t{1});
+  } catch (const std::bad_alloc&) {
+    forgetUnloaded();
+    return false;
+  }
+  swapPlaneData(pixels, madePixels);
+  swapPlaneData(coverage, madeCoverage);
+  source_ = nullptr;
+  lastLoaded_ = TRect{};
+  tileColumns_ = columns;
+  unloadedCount_ = int64_t{columns} * rows;
+  if (gPoison) fillPlaneRect(pixels, TRect{0, 0, w, h}, kPoison);
+  return true;
+}
+
+void TFlowImage::loadTile(int32_t column, int32_t row) {
+  uint8_t& mark = unloaded_[static_cast<size_t>(row) * static_cast<size_t>(tileColumns_) + static_cast<size_t>(column)];
+  if (mark == 0) return;
+  mark = 0;
+  --unloadedCount_;
+  const TRect tile{column << kTileShift, row << kTileShift, std::min(pixels.Width, (column + 1) << kTileShift),
+                   std::min(pixels.Height, (row + 1) << kTileShift)};
+  // The image the tiles were marked for, while the layer still has it; a
+  // layer since exchanged left the flow invalid, to be loaded again whole.
+  const CLayerData* layer = owner != nullptr ? owner->getLayer(layerIndex) : nullptr;
+  const bool current =
+      owner == nullptr || (layer != nullptr && layer->image.get() == source_ && layer->id == layerId_);
+  TRect inside = tile;
+  if (source_ == nullptr || !current || !intersectRect(inside, TRect{0, 0, source_->width(), source_->height()})) {
+    fillPlaneRect(pixels, tile, kFlowBackground);
+    return;
+  }
+  if (inside != tile) fillPlaneRect(pixels, tile, kFlowBackground);
+  source_->copyToPlaneRect(pixels, TPoint{inside.Left, inside.Top}, false, 255, rectToXYWH(inside));
+}
+
+void TFlowImage::ensureLoaded(const TRect& rect) {
+  if (unloadedCount_ == 0) return;
+  TRect r = rect;
+  if (!pixels.clipRect(r)) return;
+  for (int32_t row = r.Top >> kTileShift; row <= (r.Bottom - 1) >> kTileShift; ++row)
+    for (int32_t column = r.Left >> kTileShift; column <= (r.Right - 1) >> kTileShift; ++column)
+      loadTile(column, row);
+}
+
+void TFlowImage::watchMarks(CTileMarks* marks, int32_t margin) {
+  watchMargin_ = std::max(margin, 0);
+  if (marks != nullptr) marks->setWatch(this);
+}
+
+void TFlowImage::tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+  if (unloadedCount_ == 0 || shift < 0 || shift > 15) return;
+  const int64_t m = watchMargin_;
+  const auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+  const TRect want{at((int64_t{c0} << shift) - m), at((int64_t{r0} << shift) - m),
+                   at(((int64_t{c1} + 1) << shift) + m), at(((int64_t{r1} + 1) << shift) + m)};
+  // Dabs follow one another a pixel or so apart: most ask for what the last
+  // one loaded.
+  if (want.Left >= lastLoaded_.Left && want.Top >= lastLoaded_.Top && want.Right <= lastLoaded_.Right &&
+      want.Bottom <= lastLoaded_.Bottom)
+    return;
+  ensureLoaded(want);
+  lastLoaded_ = want;
+}
+
+void TFlowImage::ensureAll() { ensureLoaded(TRect{0, 0, pixels.Width, pixels.Height}); }
 
 bool TFlowImage::make() {
   if (isMade()) return true;
@@ -53,6 +164,7 @@ bool TFlowImage::make() {
   if (!madePixels.Resize(w, h) || !madeCoverage.Resize(w, h)) return false;
   fill(madePixels, kFlowBackground);
   fill(madeCoverage, 0);
+  forgetUnloaded();
   swapPlaneData(pixels, madePixels);
   swapPlaneData(coverage, madeCoverage);
   valid = false;
@@ -69,36 +181,51 @@ bool TFlowImage::growTo(int32_t w, int32_t h) {
   if (!grownPixels.Resize(nw, nh) || !grownCoverage.Resize(nw, nh)) return false;
   fill(grownPixels, kFlowBackground);
   fill(grownCoverage, 0);
+  forgetUnloaded();
   swapPlaneData(pixels, grownPixels);
   swapPlaneData(coverage, grownCoverage);
   valid = false;
   return true;
 }
 
-bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId) {
+bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId, bool byTile) {
   const int32_t w = std::max(image.width(), pixels.Width);
   const int32_t h = std::max(image.height(), pixels.Height);
   const SRectXYWH whole{0, 0, image.width(), image.height()};
   bool copied = false;
+  bool tiled = false;
   if (pixels.Width < w || pixels.Height < h) {
     // Grow first; a plane that cannot grow leaves everything as it was.
-    TMTC grown;
-    TChannel grownCoverage;
-    if (!grown.Resize(w, h) || !grownCoverage.Resize(w, h)) {
-      // The pixels no longer match the layer the caller meant to load: a
-      // later load must not take them for it.
-      valid = false;
-      return false;
+    if (byTile) {
+      tiled = makeUntouched(w, h);
+      if (!tiled) {
+        valid = false;
+        return false;
+      }
+    } else {
+      TMTC grown;
+      TChannel grownCoverage;
+      if (!grown.Resize(w, h) || !grownCoverage.Resize(w, h)) {
+        // The pixels no longer match the layer the caller meant to load: a
+        // later load must not take them for it.
+        valid = false;
+        return false;
+      }
+      forgetUnloaded();
+      swapPlaneData(pixels, grown);
+      swapPlaneData(coverage, grownCoverage);
+      fillPlaneRect(pixels, TRect{0, 0, w, h}, kFlowBackground);
+      image.copyToPlaneRect(pixels, TPoint{0, 0}, false, 255, whole);
     }
-    swapPlaneData(pixels, grown);
-    swapPlaneData(coverage, grownCoverage);
-    fillPlaneRect(pixels, TRect{0, 0, w, h}, kFlowBackground);
-    image.copyToPlaneRect(pixels, TPoint{0, 0}, false, 255, whole);
     copied = true;
   } else if (!force && index == layerIndex && valid && layerId == layerId_ &&
              layerSize_ == SSize{image.width(), image.height()}) {
+    // A whole load of the layer a stroke loaded by tile: the tiles it did
+    // not load now are.
+    if (!byTile) ensureAll();
     copied = false;
   } else {
+    forgetUnloaded();
     image.compact();
     // Pixels beyond the image belong to no layer: they must not carry what
     // an earlier, larger image left there.
@@ -108,8 +235,9 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     copied = true;
   }
   if (copied) {
-    clearChannel(coverage);
-    noteLoaded(index, layerId, SSize{image.width(), image.height()});
+    if (!tiled) clearChannel(coverage);  // fresh planes read as 0
+    remember(index, layerId, SSize{image.width(), image.height()});
+    if (tiled) source_ = &image;
   }
   if (owner != nullptr) {
     if (const CLayerData* layer = owner->layers() ? owner->layers()->getLayer(index) : nullptr) {
@@ -131,6 +259,7 @@ bool TFlowImage::fitDocument(bool keepSize) {
   if (!keepSize && pixels.Width >= want.W && pixels.Height >= want.H) return false;
   if (pixels.Width == want.W && pixels.Height == want.H) return false;
   valid = false;
+  forgetUnloaded();
   if (!isMade()) {
     // Nothing to size: the planes are made at the size of their first use.
     pixels.FreeData();
@@ -150,6 +279,12 @@ bool TFlowImage::fitDocument(bool keepSize) {
 }
 
 void TFlowImage::noteLoaded(int32_t index, uint32_t layerId, SSize imageSize) {
+  // The caller copied the whole image: no tile waits to be loaded.
+  forgetUnloaded();
+  remember(index, layerId, imageSize);
+}
+
+void TFlowImage::remember(int32_t index, uint32_t layerId, SSize imageSize) {
   layerIndex = index;
   layerId_ = layerId;
   layerSize_ = imageSize;

@@ -6,19 +6,31 @@
 // grow, which start from nothing, or make): a document that is opened and
 // looked at never pays for them, and a refresh after a change
 // (TPaper::refreshFlowImage) leaves planes that were never made alone.
+//
+// A stroke loads its layer by tile (loadLayer's byTile): planes made for it
+// are fresh memory, whose pages the system gives only where written, and
+// each 32 x 32 tile of the pixels is copied from the layer only when asked
+// for (ensureLoaded), as the stroke's dabs mark the tiles within their
+// reach. A tile not yet loaded holds nothing of the layer, while its
+// coverage is 0 as a whole load leaves it. Every other load is whole, and
+// asks for the tiles a stroke left unloaded first: whoever reads the planes
+// after any load but a stroke's own sees what a whole load gives.
 #include <cstdint>
+#include <vector>
 
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/tile_marks.h"
 
 namespace pg {
 
 class CBlockVMTC;
 class TPaper;
 
-class TFlowImage {
+class TFlowImage final : public ITileMarkWatch {
  public:
   explicit TFlowImage(TPaper* owner);
+  ~TFlowImage() override = default;
   TFlowImage(const TFlowImage&) = delete;
   TFlowImage& operator=(const TFlowImage&) = delete;
 
@@ -29,7 +41,28 @@ class TFlowImage {
   // exchanged the layer, a transform that gave it another image) is not the
   // one loaded and is copied. A plane that cannot grow leaves the pixels as
   // they were, marked invalid (answer false). True when copied.
-  [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0);
+  //
+  // byTile: planes that must grow are made untouched and a layer that must
+  // be copied onto planes made fresh is not copied at all: every tile is
+  // marked not loaded, to be loaded through ensureLoaded. A layer copied
+  // onto planes already used is copied whole, as without it.
+  [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0,
+                               bool byTile = false);
+  // Copies every tile of the pixels that rect (plane coordinates) meets and
+  // that is not loaded from the loaded layer (white with alpha 0 beyond its
+  // image), as a whole load would have left it.
+  void ensureLoaded(const TRect& rect);
+  void ensureAll();
+  // No tile waits to be loaded.
+  bool allLoaded() const { return unloadedCount_ == 0; }
+  // Loads the tiles a stroke's dabs mark (plane coordinates) before they
+  // paint, and those within `margin` pixels of them, where a brush may
+  // sample; nullptr marks stop that.
+  void watchMarks(CTileMarks* marks, int32_t margin);
+  void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override;
+  // Tests: tiles not loaded are filled with a colour no layer holds, so that
+  // a reader that did not ask for them paints with it.
+  static void setPoisonForTests(bool poison);
   // Sizes the planes to the largest layer (and, unless keepSize, at least
   // their current size), white with alpha 0, and forgets the loaded layer.
   // Planes not made stay not made. False when nothing changed or there is
@@ -78,6 +111,18 @@ class TFlowImage {
   SSize layerSize_{};
   TPlanePart<TMTC> pixelPart_;
   TPlanePart<TChannel> coveragePart_;
+  // One byte per 32 x 32 tile of the pixel plane, 1 while not loaded.
+  std::vector<uint8_t> unloaded_;
+  int32_t tileColumns_ = 0;
+  int64_t unloadedCount_ = 0;
+  CBlockVMTC* source_ = nullptr;  // the image the tiles not loaded come from
+  int32_t watchMargin_ = 0;
+  TRect lastLoaded_{};  // the tiles of the last marks' rectangle are loaded
+
+  void forgetUnloaded();
+  void remember(int32_t index, uint32_t layerId, SSize imageSize);
+  [[nodiscard]] bool makeUntouched(int32_t w, int32_t h);
+  void loadTile(int32_t column, int32_t row);
 };
 
 }  // namespace pg

@@ -22,6 +22,7 @@ namespace reference {
 
 void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& layer, const SRectXYWH& rect,
                      uint32_t colour, uint32_t opacity255, const CGradation* gradient) {
+  flow.ensureLoaded(xywhToRect(rect));
   layer.image->copyToPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, false, 255, rect);
   if (gradient != nullptr)
     plotGradientMask(plot, flow.pixels, flow.coverage, *gradient, opacity255, rect, TPoint{rect.X, rect.Y});
@@ -60,6 +61,7 @@ void coverageToColor(const SPlotter& plot, TFlowImage& flow, const CLayerData& l
     reference::coverageToColor(plot, flow, layer, rect, colour, opacity255, gradient);
     return;
   }
+  flow.ensureLoaded(xywhToRect(rect));
   layer.image->copyToPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, false, 255, rect);
   for (int32_t y = rect.Y; y < bottom;) {
     const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(bottom, int64_t{y / kPiece + 1} * kPiece));

@@ -59,6 +59,7 @@ bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool comm
   if (layer == nullptr) return false;
   bool ok = true;
   if (commit) {
+    flow.ensureLoaded(r);
     ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{r.Left, r.Top}, 255, rectToXYWH(r));
     layer->image->compact();
   } else {
@@ -72,6 +73,7 @@ bool CFlowTransfer::syncFlowRect(TFlowImage& flow, int32_t layerIndex, bool comm
 bool CFlowTransfer::planFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect, CPlaneCopyPlan& plan) {
   TRect r = rect;
   CLayerData* layer = flowRectLayer(flow, layerIndex, r);
+  if (layer != nullptr) flow.ensureLoaded(r);
   return layer == nullptr || plan.prepare(*layer->image, flow.pixels, TPoint{r.Left, r.Top}, rectToXYWH(r));
 }
 
@@ -80,6 +82,7 @@ bool CFlowTransfer::syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, co
   TRect r = rect;
   CLayerData* layer = flowRectLayer(flow, layerIndex, r);
   if (layer == nullptr) return false;
+  flow.ensureLoaded(r);
   const bool ok = plan.write(flow.pixels);
   layer->image->compact();
   clearCoverageRect(flow, r);
@@ -89,6 +92,8 @@ bool CFlowTransfer::syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, co
 bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit) {
   CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
+  // Either way every pixel is read or its tile must be as a whole load left it.
+  flow.ensureAll();
   bool ok;
   if (commit) {
     ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,

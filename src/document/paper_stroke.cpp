@@ -67,6 +67,8 @@ void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target, 
 // One segment of the installed walker onto the flow image.
 void walkSegment(TPaper& doc, TFlowImage& flow, TStroke& stroke, const CLayerData& layer) {
   CTileMarks& marks = doc.strokeState().paintedTiles();
+  // Marks that cannot be laid load nothing: the dabs then find every tile loaded.
+  if (!marks.valid()) flow.ensureAll();
   if (doc.strokeSink() == TStrokeSink::Segment) {
     olderFormatSegment(flow, stroke, layer, marks);
     return;
@@ -118,6 +120,37 @@ bool strokeNotMerged(TPaper& doc, TFlowImage& flow, int32_t layerIndex, bool rec
 }
 
 }  // namespace
+
+void loadFlowForStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex) {
+  CLayerData* layer = doc.getLayer(layerIndex);
+  if (layer == nullptr || !layer->image) return;
+  // A flow that cannot load stays invalid: the caller asks flow.holds.
+  (void)flow.loadLayer(layerIndex, *layer->image, false, layer->id, true);
+}
+
+void watchStrokeMarks(TFlowImage& flow, CTileMarks& marks, const CLayerData& layer, float width, float x, float y) {
+  if (!marks.valid()) {
+    flow.ensureAll();
+    return;
+  }
+  // Smudging brushes sample a patch of about the pen's width around a dab,
+  // the watercolour a few pixels around the first point.
+  const double w = std::isfinite(width) ? std::clamp(double(width), 0.0, 1e6) : 1e6;
+  const auto margin = static_cast<int32_t>(std::ceil(2.0 * w)) + 64;
+  flow.watchMarks(&marks, margin);
+  // Marks earlier strokes left (a dab's rim past their rectangles) stand for
+  // tiles this stroke's end merges too.
+  marks.forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
+                   [&](const SRectXYWH& run) { flow.ensureLoaded(xywhToRect(run)); });
+  // The first point, as given and in layer coordinates (the walkers differ).
+  for (const TPoint shift : {TPoint{0, 0}, TPoint{layer.offsetX, layer.offsetY}}) {
+    const double cx = std::isfinite(x) ? std::clamp(double(x) + shift.X, -1e9, 1e9) : 0.0;
+    const double cy = std::isfinite(y) ? std::clamp(double(y) + shift.Y, -1e9, 1e9) : 0.0;
+    const auto at = [](double v) { return static_cast<int32_t>(std::clamp(v, 0.0, 2147483647.0)); };
+    flow.ensureLoaded(TRect{at(std::floor(cx) - margin), at(std::floor(cy) - margin), at(std::ceil(cx) + margin + 1),
+                            at(std::ceil(cy) + margin + 1)});
+  }
+}
 
 bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, const SRectXYWH& rect,
                   const std::vector<SRectXYWH>& pieces, bool record) {
@@ -176,6 +209,7 @@ bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData&
     // so that running short of memory leaves the layer whole.
     if (!layer.image->commitRect(rect)) return strokeNotMerged(doc, flow, layerIndex, record, eventWritten);
     edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, rect, kUndoStroke); });
+    flow.ensureLoaded(xywhToRect(rect));
     (void)layer.image->copyFromPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, 255, rect);  // committed above
   }
   edit.changed();
@@ -269,13 +303,14 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
   // recorded and nothing opens.
   if (layer == nullptr) return false;
   // A flow that cannot hold the layer (memory) would paint over stale pixels.
-  loadFlowImage(flow, stroke.layerIndex, false);
+  loadFlowForStroke(*this, flow, stroke.layerIndex);
   if (!flow.holds(stroke.layerIndex)) {
     showOutOfMemoryMessage();
     return false;
   }
   CGradientInUse(*this).takeGradientFor(stroke);
   layMarks(strokeState_.paintedTiles(), *layer);
+  watchStrokeMarks(flow, strokeState_.paintedTiles(), *layer, stroke.WIDTH, x, y);
   if (record && !recordBegin(events(), x, y, pressure)) {
     // The event store dropped the stroke: it paints, but the history no
     // longer matches the recording.
@@ -334,6 +369,7 @@ bool TPaper::endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH
   const SRectXYWH r = layerRectOf(strokeRect, *layer);
   const bool merged = finishMarkedStroke(*this, flow, stroke.layerIndex, *layer, strokeState_.paintedTiles(), r, record,
                                          usesWorkChannel(*this, stroke) ? &flow.coverage : nullptr);
+  strokeState_.paintedTiles().setWatch(nullptr);
   strokeState_.close();
   return settleStrokeEnd(*this, *layer, stroke.layerIndex, merged, strokeRect, r);
 }

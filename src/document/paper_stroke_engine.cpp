@@ -74,7 +74,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   CLayerData* layer = engineLayer(*this, stroke);
   if (layer == nullptr || !penEngine_) return false;
   // A flow that cannot hold the layer (memory) would paint over stale pixels.
-  loadFlowImage(flow, stroke.layerIndex, false);
+  loadFlowForStroke(*this, flow, stroke.layerIndex);
   if (!flow.holds(stroke.layerIndex)) {
     showOutOfMemoryMessage();
     return false;
@@ -92,6 +92,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   stroke.layerNeutral = layerBlendNeutral(layer->blendMode);
   CTileMarks& marks = strokeState_.paintedTiles();
   layMarks(marks, *layer);
+  watchStrokeMarks(flow, marks, *layer, stroke.WIDTH, x, y);
   const SPenTarget target{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter,
                           &marks};
   penEngine_->beginStroke(stroke.layerIndex, target, penDocument_.get(), &stroke);
@@ -114,6 +115,7 @@ bool TPaper::continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record
   // would only walk the last one again.
   if (!penEngine_->addPoint(SStrokePoint{x, y, pressure})) return true;
   const SSize size{layer->imageWidth(), layer->imageHeight()};
+  if (!strokeState_.paintedTiles().valid()) flow.ensureAll();  // as walkSegment
   penEngine_->setTarget(
       SPenTarget{&flow.layerPixels(size), &flow.layerCoverage(size), TPoint{0, 0}, &plotState().plotter,
                  &strokeState_.paintedTiles()},
@@ -148,6 +150,7 @@ bool TPaper::endEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, SRe
   });
   const bool merged = finishMarkedStroke(*this, flow, stroke.layerIndex, *layer, marks, r, record, nullptr);
   penEngine_->endStroke();
+  strokeState_.paintedTiles().setWatch(nullptr);
   strokeState_.close();
   if (merged) {
     // A dab may reach past the merged rectangle (a turned or stretched nib):

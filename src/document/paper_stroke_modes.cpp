@@ -64,7 +64,10 @@ bool TPaper::leaveOlderFormatMode() {
   if (layers_) {
     for (int32_t i = 0; i < layers_->count(); ++i) layers_->getLayer(i)->setAlphaAll(255);
   }
-  if (flow_ != nullptr && flow_->pixels.IsAllocated()) setAlpha(flow_->pixels, 255);
+  if (flow_ != nullptr && flow_->pixels.IsAllocated()) {
+    flow_->ensureAll();
+    setAlpha(flow_->pixels, 255);
+  }
   if (undoMngr_) return true;
   try {
     const int32_t n = undoMax();

@@ -63,6 +63,13 @@ inline bool marksFitLayer(const CTileMarks& marks, const CLayerData& layer) {
          marks.imageSize() == SSize{layer.imageWidth(), layer.imageHeight()};
 }
 
+// Loads the stroke's layer into the flow by tile (TFlowImage::loadLayer) and
+// has the marks load the tiles each dab reaches, with a margin for what a
+// brush samples, and those around the first point; marks that cannot be
+// laid load it whole. Before the stroke's marks are laid (layMarks).
+void loadFlowForStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex);
+void watchStrokeMarks(TFlowImage& flow, CTileMarks& marks, const CLayerData& layer, float width, float x, float y);
+
 // Lays the marks over the layer's image for a stroke that begins, unless
 // they lie over it already (then the marks earlier strokes left stay).
 inline void layMarks(CTileMarks& marks, const CLayerData& layer) {

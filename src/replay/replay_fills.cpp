@@ -10,7 +10,6 @@
 #include "core/block_compress.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
-#include "core/ring_buffers.h"
 #include "document/color_range.h"
 #include "document/color_range_selection.h"
 #include "document/flow_image.h"
@@ -22,6 +21,40 @@
 #include "replay/replay_engine.h"
 
 namespace pg {
+
+namespace {
+
+// The recorded region (a top-down grid of rect's size, of which the packed
+// block holds the first `unpacked` bytes, the rest 0) written into a cleared
+// coverage channel with its top-left at rect's corner, clipped, as it
+// unpacks: a region of the largest document would otherwise take a plane as
+// large as the channel for a moment. False when the block is not such a
+// region or nothing of it lies on the channel.
+bool unpackRegion(const uint8_t* packed, uint64_t packedBytes, uint64_t unpacked, SRectXYWH rect,
+                  TChannel& coverage) {
+  SRectXYWH on = rect;
+  if (!isPlaneReady(&coverage) || !coverage.clipRectWH(on)) return false;
+  const auto width = uint64_t(rect.Width);
+  uint64_t at = 0;  // grid bytes placed so far
+  return expandExactInPieces(packed, packedBytes, unpacked, [&](const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      const auto row = int64_t(at / width), column = int64_t(at % width);
+      const size_t n = size_t(std::min<uint64_t>(count, width - uint64_t(column)));
+      const int64_t y = rect.Y + row;
+      // The columns of this piece of the row that lie on the channel.
+      const int64_t from = std::max<int64_t>(column, on.X - int64_t(rect.X));
+      const int64_t to = std::min<int64_t>(column + int64_t(n), int64_t(on.X) + on.Width - rect.X);
+      if (y >= on.Y && y < int64_t(on.Y) + on.Height && from < to)
+        std::copy_n(bytes + (from - column), size_t(to - from), coverage.pixelAt(int32_t(rect.X + from), int32_t(y)));
+      bytes += n;
+      count -= n;
+      at += n;
+    }
+    return true;
+  });
+}
+
+}  // namespace
 
 // The colour-range selection is computed again from its settings and picked
 // colours, which the data block before the packet carries: its u32 length,
@@ -92,12 +125,12 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   // unpacked.
   if (b.width > std::max(flow_.coverage.Width, doc_.width()) || b.height > std::max(flow_.coverage.Height, doc_.height()))
     return fail(ReplayError::BadField);
-  SByteGrid grid;
-  if (!byteGridSetSize(grid, b.width, b.height) || !expandExact(data.data(), b.packed, grid.Data.get(), b.unpacked))
-    return fail(ReplayError::BadField);
   fill(flow_.coverage, 0);
+  if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
+    fill(flow_.coverage, 0);
+    return fail(ReplayError::BadField);
+  }
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
-  if (!byteGridToChannel(grid, flow_.coverage, TPoint{b.x, b.y})) return fail(ReplayError::BadField);
 
   const uint8_t combine = b.combine;
   const bool antiAlias = b.antiAlias != 0;

@@ -133,5 +133,49 @@ TEST(BlockCompress, ExpandRefusesCorruptShortAndOversizedInput) {
   EXPECT_EQ(expandBlock(junk.data(), junk.size(), out.data(), out.size()), -1);
 }
 
+// The piecewise form gives the bytes expandExact gives, in pieces far below
+// a large block's length, and refuses what expandExact refuses.
+TEST(BlockCompress, ExpandInPiecesAgreesWithTheWholeBlockForm) {
+  const auto gather = [](const std::vector<uint8_t>& packed, size_t packedBytes, uint64_t length,
+                         std::vector<uint8_t>& got, size_t& largest) {
+    got.clear();
+    largest = 0;
+    return expandExactInPieces(packed.data(), packedBytes, length, [&](const uint8_t* p, size_t n) {
+      got.insert(got.end(), p, p + n);
+      largest = std::max(largest, n);
+      return true;
+    });
+  };
+  std::vector<uint8_t> got;
+  size_t largest = 0;
+  for (size_t size : {size_t(0), size_t(1), size_t(65536), size_t(3) << 20}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " kind " << kind);
+      const std::vector<uint8_t> block = makeBlock(size, kind);
+      std::vector<uint8_t> packed;
+      ASSERT_GT(compressToMemory(block.data(), block.size(), packed), 0u);
+      ASSERT_TRUE(gather(packed, packed.size(), size, got, largest));
+      EXPECT_EQ(got, block);
+      EXPECT_LE(largest, size_t(1) << 20);
+      EXPECT_FALSE(gather(packed, packed.size(), size + 1, got, largest));
+    }
+  }
+  const std::vector<uint8_t> block = makeBlock(300000, 1);
+  std::vector<uint8_t> packed;
+  ASSERT_GT(compressToMemory(block.data(), block.size(), packed), 0u);
+  for (size_t cut : {size_t(0), size_t(5), packed.size() / 2, packed.size() - 1})
+    EXPECT_FALSE(gather(packed, cut, block.size(), got, largest)) << "cut " << cut;
+  for (size_t at : {size_t(8), packed.size() / 2, packed.size() - 2}) {
+    std::vector<uint8_t> bad = packed;
+    bad[at] ^= 0x5A;
+    EXPECT_FALSE(gather(bad, bad.size(), block.size(), got, largest)) << "at " << at;
+  }
+  std::vector<uint8_t> longer = packed;
+  longer.push_back(0);
+  EXPECT_FALSE(gather(longer, longer.size(), block.size(), got, largest));
+  // A taker that stops the walk is answered false.
+  EXPECT_FALSE(expandExactInPieces(packed.data(), packed.size(), block.size(), [](const uint8_t*, size_t) { return false; }));
+}
+
 }  // namespace block_compress_test
 }  // namespace pg

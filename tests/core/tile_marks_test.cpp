@@ -1,6 +1,7 @@
 // The tile marks: boxes become runs of marked tiles per tile row, clipped
 // to the image and to the rectangle asked for; the marks of tiles wholly
-// inside a rectangle come off; a reset forgets every mark.
+// inside a rectangle come off; a reset forgets every mark; a watch is told
+// of each box of tiles before it is marked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,11 +46,34 @@ TEST(TileMarks, BoxesBecomeRunsOfTilesClippedToTheImageAndTheRectangle) {
       {"runs clipped to the rectangle", {{0, 0, 100, 20}}, {10, 5, 30, 20}, {{10, 5, 30, 11}, {10, 16, 30, 9}}},
       {"a rectangle that misses the marks", {{0, 0, 10, 10}}, {50, 50, 10, 10}, {}},
   };
+  // The watch is told of exactly the tiles marked, before they are.
+  struct SWatch final : ITileMarkWatch {
+    void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override {
+      EXPECT_EQ(shift, 4);
+      if (told.empty()) {
+        EXPECT_TRUE(marks->empty());  // told first
+      }
+      told.markBox(int64_t{c0} << shift, int64_t{r0} << shift, int64_t{c1 + 1} << shift, int64_t{r1 + 1} << shift);
+    }
+    CTileMarks told;
+    const CTileMarks* marks = nullptr;
+  };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     const CTileMarks m = marksOf(c.boxes);
     EXPECT_EQ(m.runs(c.within), c.runs);
     EXPECT_EQ(m.empty(), c.boxes.empty() || m.runs(kAll).empty());
+    SWatch watch;
+    watch.told.reset(SSize{100, 70}, 4);
+    CTileMarks watched;
+    watch.marks = &watched;
+    watched.setWatch(&watch);
+    watched.reset(SSize{100, 70}, 4);  // the watch stays
+    for (const TRect& b : c.boxes) {
+      watched.markRect(b);
+      EXPECT_EQ(watched.runs(kAll), watch.told.runs(kAll));
+    }
+    EXPECT_EQ(watched.runs(kAll), m.runs(kAll));
   }
 }
 

@@ -18,6 +18,15 @@
 
 namespace pg::test {
 
+// Tiles a stroke's load left unloaded hold a colour no layer holds while
+// the guard lives: a reader that did not ask for them paints with it.
+struct FlowPoisonGuard {
+  FlowPoisonGuard() { TFlowImage::setPoisonForTests(true); }
+  ~FlowPoisonGuard() { TFlowImage::setPoisonForTests(false); }
+  FlowPoisonGuard(const FlowPoisonGuard&) = delete;
+  FlowPoisonGuard& operator=(const FlowPoisonGuard&) = delete;
+};
+
 struct DocFixture {
   // links: the tool window, gradients and view preferences the document is
   // given (its preferences and recorder are the fixture's own).

@@ -10,6 +10,8 @@
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/region_tools.h"
+#include "brush/stroke_settings.h"
 
 namespace pg::test {
 namespace {
@@ -61,20 +63,121 @@ TEST(FlowImage, GrowsForALargerLayerAndKeepsItsSizeForASmallerOne) {
   EXPECT_EQ(flow.pixels.getPixel(59, 0), f.layer(0)->image->getPixel(59, 0));
 }
 
+// Whole, or by tile on planes that are not filled.
 TEST(FlowImage, APlaneThatCannotGrowLeavesEverythingAsItWas) {
-  DocFixture f;
-  f.addLayer(0, 1, 20, 20);
-  f.addLayer(1, 2, 64, 64);
-  TFlowImage& flow = *f.flow;
-  ASSERT_TRUE(f.doc->loadFlowImage(flow, 0, false));
-  *flow.coverage.pixelAt(3, 3) = 9;
-  AllocFailHook old = setAllocFailHook([](size_t) { return true; });
-  const bool loaded = f.doc->loadFlowImage(flow, 1, false);
-  setAllocFailHook(old);
-  EXPECT_FALSE(loaded);
-  EXPECT_EQ(flow.layerIndex, 0);
-  EXPECT_EQ(flow.pixels.size(), (SSize{20, 20}));
-  EXPECT_EQ(flow.coverage.getPixel(3, 3), 9);
+  for (const bool byTile : {false, true}) {
+    SCOPED_TRACE(byTile ? "by tile" : "whole");
+    DocFixture f;
+    f.addLayer(0, 1, 20, 20);
+    f.addLayer(1, 2, 64, 64);
+    TFlowImage& flow = *f.flow;
+    ASSERT_TRUE(f.doc->loadFlowImage(flow, 0, false));
+    *flow.coverage.pixelAt(3, 3) = 9;
+    AllocFailHook old = setAllocFailHook([](size_t) { return true; });
+    const bool loaded = flow.loadLayer(1, *f.layer(1)->image, false, f.layer(1)->id, byTile);
+    setAllocFailHook(old);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(flow.holds(1));
+    EXPECT_EQ(flow.layerIndex, 0);
+    EXPECT_EQ(flow.pixels.size(), (SSize{20, 20}));
+    EXPECT_EQ(flow.coverage.getPixel(3, 3), 9);
+    EXPECT_TRUE(flow.allLoaded());
+  }
+}
+
+// Every pixel of two planes of one size equal; "" or the first that differs.
+std::string planeDifference(const TMTC& a, const TMTC& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  for (int32_t y = 0; y < a.Height; ++y)
+    for (int32_t x = 0; x < a.Width; ++x)
+      if (a.getPixel(x, y) != b.getPixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+  return "";
+}
+
+// A load by tile copies nothing; each tile asked for, and then every tile
+// once a whole load is asked for, is what the whole load gives, beyond the
+// smaller layer's image too. Untouched planes read as a whole load's
+// coverage.
+TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
+  const FlowPoisonGuard poison;
+  DocFixture lazy(8, 100, 70), whole(8, 100, 70);
+  for (DocFixture* f : {&lazy, &whole}) {
+    f->addLayer(0, 3, 100, 70);
+    f->addLayer(1, 5, 45, 80);
+    ASSERT_TRUE(f->doc->loadFlowImage(*f->flow, 0, false));
+  }
+  TFlowImage& flow = *lazy.flow;
+  CLayerData& other = *lazy.layer(1);
+  // Onto planes it fits, a load by tile copies the layer whole.
+  ASSERT_TRUE(flow.loadLayer(0, *lazy.layer(0)->image, true, lazy.layer(0)->id, true));
+  EXPECT_TRUE(flow.allLoaded());
+  // Planes that grow for it (100 x 80, wider than the layer) are not filled.
+  ASSERT_TRUE(whole.doc->loadFlowImage(*whole.flow, 1, false));
+  ASSERT_TRUE(flow.loadLayer(1, *other.image, false, other.id, true));
+  EXPECT_FALSE(flow.allLoaded());
+  EXPECT_TRUE(flow.holds(1));
+  EXPECT_EQ(flow.pixels.size(), (SSize{100, 80}));
+  EXPECT_EQ(flow.coverage.getPixel(99, 79), 0);
+  flow.ensureLoaded(TRect{33, 40, 34, 41});  // one pixel: its tile
+  for (const TPoint p : {TPoint{32, 32}, TPoint{44, 63}, TPoint{63, 40}})
+    EXPECT_EQ(flow.pixels.getPixel(p.X, p.Y), whole.flow->pixels.getPixel(p.X, p.Y));
+  EXPECT_NE(flow.pixels.getPixel(31, 40), whole.flow->pixels.getPixel(31, 40));  // not asked for
+  EXPECT_FALSE(lazy.doc->loadFlowImage(flow, 1, false));  // held: the rest is loaded
+  EXPECT_TRUE(flow.allLoaded());
+  EXPECT_EQ(planeDifference(flow.pixels, whole.flow->pixels), "");
+}
+
+// Drawn by tile, or on a flow loaded whole before: a stroke and every use
+// after it that loads the layer (fills, undo, redo) leave the same pixels.
+TEST(FlowImage, UsesAfterAStrokeLoadedByTileSeeTheWholeLayer) {
+  const FlowPoisonGuard poison;
+  DocFixture lazy(8, 120, 90), whole(8, 120, 90);
+  TStroke pen;
+  pen.setKind(skPen);
+  pen.WIDTH = 5.0f;
+  pen.color = 0xFF3060A0u;
+  pen.exactPoints = 1;
+  for (DocFixture* f : {&lazy, &whole}) {
+    f->recorder->recording = false;
+    f->addLayer(0, 9);
+  }
+  ASSERT_TRUE(whole.doc->loadFlowImage(*whole.flow, 0, false));
+  const std::vector<std::pair<const char*, std::function<bool(DocFixture&)>>> steps = {
+      {"stroke", [&](DocFixture& f) {
+         SRectXYWH r{};
+         return f.doc->beginStroke(*f.flow, pen, true, 10, 10, 1.0f) &&
+                f.doc->continueStroke(*f.flow, pen, true, true, 70, 40, 1.0f) && f.doc->endStroke(*f.flow, pen, true, r, true);
+       }},
+      {"bucket fill", [&](DocFixture& f) {
+         return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, TPoint{100, 80}, true, false, pen, SRegionFillSettings{}, true);
+       }},
+      {"undo", [&](DocFixture& f) {
+         int32_t i = 0;
+         TRect r{};
+         return f.doc->undo(*f.flow, i, r);
+       }},
+      {"second stroke", [&](DocFixture& f) {
+         SRectXYWH r{};
+         return f.doc->beginStroke(*f.flow, pen, true, 110, 5, 1.0f) &&
+                f.doc->continueStroke(*f.flow, pen, true, true, 5, 85, 1.0f) && f.doc->endStroke(*f.flow, pen, true, r, true);
+       }},
+      {"colour fill", [&](DocFixture& f) { return CLayerFill(*f.doc).fillLayerColor(*f.flow, 0, 0x00808080u, pen, true, true); }},
+      {"undo again", [&](DocFixture& f) {
+         int32_t i = 0;
+         TRect r{};
+         return f.doc->undo(*f.flow, i, r);
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    pen.layerIndex = 0;
+    ASSERT_TRUE(step(lazy));
+    ASSERT_TRUE(step(whole));
+    TMTC a(120, 90), b(120, 90);
+    lazy.layer(0)->image->copyToPlaneRect(a, TPoint{0, 0}, false, 255, SRectXYWH{0, 0, 120, 90});
+    whole.layer(0)->image->copyToPlaneRect(b, TPoint{0, 0}, false, 255, SRectXYWH{0, 0, 120, 90});
+    EXPECT_EQ(planeDifference(a, b), "");
+  }
 }
 
 TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {

@@ -3,6 +3,8 @@
 // plain form over the stroke's whole rectangle, for every kind, through a
 // selection, with the older-format walker and with the pen-method engine;
 // and the tiles of the rectangle the stroke never touched stay as they were.
+// The flow image loads by tile as the dabs reach its tiles: what it did not
+// load is poisoned, so that a dab reading it paints otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,6 +129,8 @@ const SKindCase kKinds[] = {
 // undo and each redo, both layers hold the same pixels.
 void expectSameAsPlainForm(const std::function<void(TilesDoc&)>& setUp, bool engine = false,
                            bool withHistory = true) {
+  // A dab that reads a tile of the flow image it did not load paints with poison.
+  const FlowPoisonGuard poison;
   TilesDoc tiled(false, engine), plain(true, engine);
   setUp(tiled);
   setUp(plain);
