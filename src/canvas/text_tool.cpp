@@ -45,7 +45,7 @@ CTextToolSession::CTextToolSession(TDrawWindow& window, TPoint docPoint, bool se
 
 CTextToolSession::~CTextToolSession() {
   if (!placed_) removePreview();
-  if (w_.flow().coverage.IsAllocated()) fill(w_.flow().coverage, 0);
+  if (w_.flow().coverage.IsAllocated()) w_.flow().clearCoverage();
 }
 
 int32_t CTextToolSession::render(const STextToolSettings& s, SRectXYWH& docBounds) {

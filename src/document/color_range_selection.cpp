@@ -69,7 +69,7 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
     std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(grown));
     flow.valid = false;
   }
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   CColorMask cm;
   if (!cm.init(settings, *source, maskOffset, limited ? limit->image.get() : nullptr, flow.coverage)) return false;
   cm.compute(entries, settings.count);
@@ -89,7 +89,7 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
   const CMaskData* limit = doc_.masks()->getMask(maskIndex);
   const bool built = buildColorRangeMask(flow, layerIndex, entries, settings, limit, region, selected);
   if (!built || selected == 0) {
-    if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
+    if (flow.coverage.IsAllocated()) flow.clearCoverage();
     doc_.loadFlowImage(flow, layerIndex, true);
     return built;  // nothing selected: success without a change
   }
@@ -113,7 +113,7 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
     doc_.masks()->renumber();
     CMaskOps(doc_).selectionReplaced(edit, maskIndex, before, std::move(old));
   }
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   doc_.loadFlowImage(flow, layerIndex, true);
   if (doc_.view().showGrid()) CDocCompose(doc_).redrawFull();
   return ok;

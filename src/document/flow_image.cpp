@@ -1,6 +1,7 @@
 #include "document/flow_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/block_image.h"
 #include "core/limits.h"
@@ -33,11 +34,27 @@ void swapPlaneData(Plane& a, Plane& b) {
   std::swap(static_cast<SDibInfo&>(a), static_cast<SDibInfo&>(b));
 }
 
-void clearChannel(TChannel& ch) {
-  for (int32_t y = 0; y < ch.Height; ++y) {
-    uint8_t* row = ch.pixelAt(0, y);
-    std::fill(row, row + ch.Width, uint8_t{0});
+// Zeroes n bytes, writing only the pages' worth that are not zero already:
+// reading a page never written costs no memory, writing it does, and most
+// of a large plane's coverage was never painted.
+void zeroWhereNot(uint8_t* p, size_t n) {
+  constexpr size_t kChunk = 4096;
+  for (size_t at = 0; at < n; at += kChunk) {
+    const size_t len = std::min(kChunk, n - at);
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + at + i, sizeof v);
+      any |= v;
+    }
+    for (; i < len; ++i) any |= p[at + i];
+    if (any != 0) std::memset(p + at, 0, len);
   }
+}
+
+void clearChannel(TChannel& ch) {
+  for (int32_t y = 0; y < ch.Height; ++y) zeroWhereNot(ch.pixelAt(0, y), static_cast<size_t>(ch.Width));
 }
 
 constexpr int32_t kTileShift = 5;
@@ -78,6 +95,28 @@ void TFlowImage::forgetUnloaded() {
   tileColumns_ = 0;
   unloadedCount_ = 0;
   source_ = nullptr;
+}
+
+void TFlowImage::clearCoverage() { clearChannel(coverage); }
+
+void TFlowImage::clearLoadedCoverage() {
+  if (unloaded_.empty()) {
+    clearChannel(coverage);
+    return;
+  }
+  const int32_t rows = static_cast<int32_t>(unloaded_.size() / static_cast<size_t>(std::max(tileColumns_, 1)));
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* marks = unloaded_.data() + static_cast<size_t>(row) * static_cast<size_t>(tileColumns_);
+    for (int32_t column = 0; column < tileColumns_; ++column) {
+      if (marks[column] != 0) continue;
+      const int32_t left = column << kTileShift, right = std::min(coverage.Width, (column + 1) << kTileShift);
+      const int32_t bottom = std::min(coverage.Height, (row + 1) << kTileShift);
+      for (int32_t y = row << kTileShift; y < bottom && left < right; ++y) {
+        uint8_t* line = coverage.pixelAt(0, y);
+        std::fill(line + left, line + right, uint8_t{0});
+      }
+    }
+  }
 }
 
 bool TFlowImage::makeUntouched(int32_t w, int32_t h) {
@@ -194,6 +233,7 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
   const SRectXYWH whole{0, 0, image.width(), image.height()};
   bool copied = false;
   bool tiled = false;
+  bool coverageCleared = false;
   if (pixels.Width < w || pixels.Height < h) {
     // Grow first; a plane that cannot grow leaves everything as it was.
     if (byTile) {
@@ -225,6 +265,10 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     if (!byTile) ensureAll();
     copied = false;
   } else {
+    // Coverage of tiles a stroke never loaded is still the zero of fresh
+    // memory: clearing it here would give the planes every page they saved.
+    clearLoadedCoverage();
+    coverageCleared = true;
     forgetUnloaded();
     image.compact();
     // Pixels beyond the image belong to no layer: they must not carry what
@@ -235,7 +279,7 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     copied = true;
   }
   if (copied) {
-    if (!tiled) clearChannel(coverage);  // fresh planes read as 0
+    if (!tiled && !coverageCleared) clearChannel(coverage);  // fresh planes read as 0
     remember(index, layerId, SSize{image.width(), image.height()});
     if (tiled) source_ = &image;
   }

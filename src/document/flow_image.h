@@ -72,6 +72,9 @@ class TFlowImage final : public ITileMarkWatch {
   // Whether the planes exist (painting needed them since they were last
   // sized away).
   bool isMade() const { return pixels.IsAllocated() && coverage.IsAllocated(); }
+  // Sets every coverage byte to 0, writing only where some byte is not 0
+  // already: pages of the plane nothing painted stay without memory.
+  void clearCoverage();
   // Makes planes not made at the size fitDocument gives them (the largest
   // layer, and at least what either plane already has), white with alpha 0,
   // no layer loaded. True when they are made, now or before; false without
@@ -120,6 +123,8 @@ class TFlowImage final : public ITileMarkWatch {
   TRect lastLoaded_{};  // the tiles of the last marks' rectangle are loaded
 
   void forgetUnloaded();
+  // Zeroes the coverage of every tile but those a by-tile load never loaded.
+  void clearLoadedCoverage();
   void remember(int32_t index, uint32_t layerId, SSize imageSize);
   [[nodiscard]] bool makeUntouched(int32_t w, int32_t h);
   void loadTile(int32_t column, int32_t row);

@@ -104,7 +104,7 @@ bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool co
     flow.noteLoaded(layerIndex, layer->id, SSize{layer->imageWidth(), layer->imageHeight()});
     flow.valid = ok;
   }
-  if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
+  if (flow.coverage.IsAllocated()) flow.clearCoverage();
   return ok;
 }
 

@@ -127,7 +127,7 @@ bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet
     return CLayerFill(doc_).fillLayerOpaque(flow, b[0], colour, false);
   }
   if (!doc_.loadFlowImage(flow, b[0], true) || !flow.coverage.IsAllocated()) return false;
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   // Both planes are of the document's size and of one pixel size: the copy cannot be refused.
   (void)copyPlaneRect(slots.currentSlot().channel, flow.coverage, TPoint{layer->offsetX, layer->offsetY},
                       SRectXYWH{0, 0, doc_.width(), doc_.height()});

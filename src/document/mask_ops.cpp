@@ -152,7 +152,7 @@ bool CMaskOps::maskFigure(TFlowImage& flow, int32_t layerIndex, int32_t mode, TS
   CWaitCursor wait(doc_.ownerWindow());
   const float opacity = stroke.opacity;
   stroke.opacity = 1.0f;
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   CFillMngr* filler = nullptr;
   std::unique_ptr<CFillMngr> owned;
   TRect shape{};
@@ -162,7 +162,7 @@ bool CMaskOps::maskFigure(TFlowImage& flow, int32_t layerIndex, int32_t mode, TS
     combined = doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, mode, TPoint{layer->offsetX, layer->offsetY},
                                               SSize{layer->imageWidth(), layer->imageHeight()});
   stroke.opacity = opacity;
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   if (!combined) return false;
   const int32_t currentBefore = doc_.masks()->current();
   combined->name = doc_.masks()->getMask(maskIndex)->name;
@@ -276,7 +276,7 @@ bool CMaskOps::maskFillAll(TFlowImage& flow, int32_t layerIndex, bool record) {
   std::unique_ptr<CMaskData> combined =
       doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, kCombineCopy, TPoint{layer->offsetX, layer->offsetY},
                                      SSize{layer->imageWidth(), layer->imageHeight()});
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   if (!combined) return false;
   if (!maskEvent(edit, kMaskAll, maskIndex, false, 0, 0)) return false;
   const int32_t before = doc_.masks()->current();

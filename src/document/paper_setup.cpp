@@ -53,7 +53,7 @@ bool TPaper::setSize(TFlowImage* flow, int32_t w, int32_t h) {
     f->fitDocument(false);
     // Whatever the plane held belongs to the old size.
     fillPlane(f->pixels, kThumbnailWhite);
-    if (f->coverage.IsAllocated()) fill(f->coverage, 0);
+    if (f->coverage.IsAllocated()) f->clearCoverage();
     f->valid = false;
   }
   const bool sized = fitComposite();

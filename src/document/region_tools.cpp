@@ -103,7 +103,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
   if (visible) {
     TPoint origin{};
     if (!composeVisibleForSampling(flow, origin)) return false;
-    fill(flow.coverage, 0);
+    flow.clearCoverage();
     const TRect bounds{0, 0, doc_.width(), doc_.height()};
     region.offset = TPoint{-origin.X, -origin.Y};
     region.size = SSize{doc_.width(), doc_.height()};
@@ -123,7 +123,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
     }
   } else {
     if (!flow.growTo(layer->imageWidth(), layer->imageHeight())) return false;
-    fill(flow.coverage, 0);
+    flow.clearCoverage();
     const TRect bounds{layer->offsetX, layer->offsetY, layer->offsetX + doc_.width(), layer->offsetY + doc_.height()};
     const TPoint seed{point.X + layer->offsetX, point.Y + layer->offsetY};
     region.offset = TPoint{layer->offsetX, layer->offsetY};
@@ -244,7 +244,7 @@ bool CRegionTools::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mod
       ok = true;
     }
   }
-  if (flow.coverage.IsAllocated()) fill(flow.coverage, 0);
+  if (flow.coverage.IsAllocated()) flow.clearCoverage();
   return ok;
 }
 
@@ -450,7 +450,7 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
                                       rectToXYWH(paint));  // committed above
   now->image->compact();
   std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
-  fill(flow.coverage, 0);
+  flow.clearCoverage();
   flow.valid = false;
   edit.changed();
   auto rec = makeReplacedLayerUndo(doc_, kUndoLayerReplaced, layerIndex, std::move(old));

@@ -125,9 +125,9 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   // unpacked.
   if (b.width > std::max(flow_.coverage.Width, doc_.width()) || b.height > std::max(flow_.coverage.Height, doc_.height()))
     return fail(ReplayError::BadField);
-  fill(flow_.coverage, 0);
+  flow_.clearCoverage();
   if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
-    fill(flow_.coverage, 0);
+    flow_.clearCoverage();
     return fail(ReplayError::BadField);
   }
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
