@@ -99,26 +99,6 @@ void TFlowImage::forgetUnloaded() {
 
 void TFlowImage::clearCoverage() { clearChannel(coverage); }
 
-void TFlowImage::clearLoadedCoverage() {
-  if (unloaded_.empty()) {
-    clearChannel(coverage);
-    return;
-  }
-  const int32_t rows = static_cast<int32_t>(unloaded_.size() / static_cast<size_t>(std::max(tileColumns_, 1)));
-  for (int32_t row = 0; row < rows; ++row) {
-    const uint8_t* marks = unloaded_.data() + static_cast<size_t>(row) * static_cast<size_t>(tileColumns_);
-    for (int32_t column = 0; column < tileColumns_; ++column) {
-      if (marks[column] != 0) continue;
-      const int32_t left = column << kTileShift, right = std::min(coverage.Width, (column + 1) << kTileShift);
-      const int32_t bottom = std::min(coverage.Height, (row + 1) << kTileShift);
-      for (int32_t y = row << kTileShift; y < bottom && left < right; ++y) {
-        uint8_t* line = coverage.pixelAt(0, y);
-        std::fill(line + left, line + right, uint8_t{0});
-      }
-    }
-  }
-}
-
 bool TFlowImage::makeUntouched(int32_t w, int32_t h) {
   TMTC madePixels;
   TChannel madeCoverage;
@@ -233,7 +213,6 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
   const SRectXYWH whole{0, 0, image.width(), image.height()};
   bool copied = false;
   bool tiled = false;
-  bool coverageCleared = false;
   if (pixels.Width < w || pixels.Height < h) {
     // Grow first; a plane that cannot grow leaves everything as it was.
     if (byTile) {
@@ -265,10 +244,6 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     if (!byTile) ensureAll();
     copied = false;
   } else {
-    // Coverage of tiles a stroke never loaded is still the zero of fresh
-    // memory: clearing it here would give the planes every page they saved.
-    clearLoadedCoverage();
-    coverageCleared = true;
     forgetUnloaded();
     image.compact();
     // Pixels beyond the image belong to no layer: they must not carry what
@@ -279,7 +254,7 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     copied = true;
   }
   if (copied) {
-    if (!tiled && !coverageCleared) clearChannel(coverage);  // fresh planes read as 0
+    if (!tiled) clearChannel(coverage);  // fresh planes read as 0
     remember(index, layerId, SSize{image.width(), image.height()});
     if (tiled) source_ = &image;
   }

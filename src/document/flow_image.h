@@ -123,8 +123,6 @@ class TFlowImage final : public ITileMarkWatch {
   TRect lastLoaded_{};  // the tiles of the last marks' rectangle are loaded
 
   void forgetUnloaded();
-  // Zeroes the coverage of every tile but those a by-tile load never loaded.
-  void clearLoadedCoverage();
   void remember(int32_t index, uint32_t layerId, SSize imageSize);
   [[nodiscard]] bool makeUntouched(int32_t w, int32_t h);
   void loadTile(int32_t column, int32_t row);

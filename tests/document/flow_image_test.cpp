@@ -182,7 +182,7 @@ TEST(FlowImage, UsesAfterAStrokeLoadedByTileSeeTheWholeLayer) {
 
 // A whole load after a stroke loaded by tile clears the coverage the stroke
 // could have left (a dab's rim past its rectangle is never cleared by its
-// end), and leaves the tiles it never loaded as the zero pages they are.
+// end), and what a tool that takes the planes as scratch wrote anywhere.
 TEST(FlowImage, AWholeLoadAfterAStrokeByTileClearsWhatTheStrokeLeft) {
   DocFixture f(8, 100, 70);
   f.addLayer(0, 3, 100, 70);
@@ -192,10 +192,11 @@ TEST(FlowImage, AWholeLoadAfterAStrokeByTileClearsWhatTheStrokeLeft) {
   ASSERT_FALSE(flow.allLoaded());
   flow.ensureLoaded(TRect{40, 40, 41, 41});
   flow.coverage.pixelAt(0, 45)[50] = 200;  // what a rim left in a loaded tile
+  flow.coverage.pixelAt(0, 5)[90] = 100;   // a seed fill's scratch, in a tile never loaded
   ASSERT_TRUE(f.doc->loadFlowImage(flow, 1, false));
   EXPECT_TRUE(flow.allLoaded());
   EXPECT_EQ(flow.coverage.getPixel(50, 45), 0);
-  EXPECT_EQ(flow.coverage.getPixel(5, 5), 0);
+  EXPECT_EQ(flow.coverage.getPixel(90, 5), 0);
 }
 
 TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {
