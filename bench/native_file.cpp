@@ -211,7 +211,8 @@ BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The limit a full save is compared with, in the same run: the tile bytes of
 // every run the save packs (up to kMaxPackedRun committed tiles of one
-// image, gathered as the save gathers them) packed by the block compressor
+// image, packed where they lie when their memory is one piece and gathered
+// first otherwise, as the save does) packed by the block compressor
 // (zstd level 1, the save's frames) on the save's threads, then the synced
 // write of the saved file's bytes. The time is max(packing, synced write),
 // what a save that overlapped the two perfectly would take; "pack_ms" and
@@ -221,7 +222,16 @@ BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 struct SPackRun {
   const CBlockImage* image;
   int32_t first, n;
+  const uint8_t* direct;  // the tiles' memory when it is one piece, else nullptr
 };
+
+// The memory of tiles [first, first + n) when it is one piece.
+const uint8_t* contiguousTiles(const CBlockImage& image, int32_t first, int32_t n) {
+  const uint8_t* const start = image.tileMemory(image.tileRef(first));
+  for (int32_t k = 1; k < n; ++k)
+    if (image.tileMemory(image.tileRef(first + k)) != start + size_t(k) * kTileBytes) return nullptr;
+  return start;
+}
 std::vector<SPackRun> packedRuns(const TPaper& doc) {
   std::vector<const CBlockImage*> images;
   for (int32_t i = 0; i < doc.layers()->count(); ++i)
@@ -237,61 +247,154 @@ std::vector<SPackRun> packedRuns(const TPaper& doc) {
       }
       int32_t j = i + 1;
       while (j < image->tileCount() && j - i < kMaxPackedRun && image->tileRef(j).committed()) ++j;
-      runs.push_back({image, i, j - i});
+      runs.push_back({image, i, j - i, contiguousTiles(*image, i, j - i)});
       i = j;
     }
   return runs;
 }
 
-void BM_SaveLimit(benchmark::State& state) {
-  TPaper& doc = document();
-  const std::vector<SPackRun> runs = packedRuns(doc);
-  const std::vector<char>& bytes = savedBytes();
-  const std::string path = benchPath() + ".limit";
-  const int workers = parallelWorkers();
-  const uint64_t room = packedBound(uint64_t{kMaxPackedRun} * kTileBytes);
-  std::vector<std::vector<uint8_t>> gather(size_t(workers), std::vector<uint8_t>(size_t{kMaxPackedRun} * kTileBytes));
-  std::vector<std::vector<uint8_t>> packed(runs.size());
-  for (std::vector<uint8_t>& p : packed) p.resize(room);
-  double packSum = 0, writeSum = 0, packCpu = 0;
-  for (auto _ : state) {
+// One pass of the limit over a document: its runs packed on the save's
+// threads into buffers of their own, then the synced write of the saved
+// file's bytes.
+class CSaveLimit {
+ public:
+  explicit CSaveLimit(const TPaper& doc)
+      : runs_(packedRuns(doc)), workers_(parallelWorkers()),
+        gather_(size_t(workers_), std::vector<uint8_t>(size_t{kMaxPackedRun} * kTileBytes)), packed_(runs_.size()) {
+    for (std::vector<uint8_t>& p : packed_) p.resize(kRoom);
+  }
+
+  struct SPass {
+    double pack = 0, write = 0;  // seconds
+    double packCpu = 0;          // processor seconds of the packing, all threads
+    bool ok = false;
+    double limit() const { return std::max(pack, write); }
+  };
+
+  SPass run(const std::vector<char>& bytes, const std::string& path) {
+    SPass pass;
     const double cpuBefore = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    const bool ran = parallelFor(workers, [&](int64_t, int worker) {
-      uint8_t* g = gather[size_t(worker)].data();
-      for (size_t k = next++; k < runs.size(); k = next++) {
-        const SPackRun& r = runs[k];
-        for (int32_t t = 0; t < r.n; ++t)
-          std::memcpy(g + size_t(t) * kTileBytes, r.image->tileMemory(r.image->tileRef(r.first + t)), kTileBytes);
-        if (compressToMemory(g, uint64_t(r.n) * kTileBytes, packed[k].data(), room) == 0) failed = true;
+    const bool ran = parallelFor(workers_, [&](int64_t, int worker) {
+      uint8_t* g = gather_[size_t(worker)].data();
+      for (size_t k = next++; k < runs_.size(); k = next++) {
+        const SPackRun& r = runs_[k];
+        const uint8_t* source = r.direct;
+        if (source == nullptr) {
+          for (int32_t t = 0; t < r.n; ++t)
+            std::memcpy(g + size_t(t) * kTileBytes, r.image->tileMemory(r.image->tileRef(r.first + t)), kTileBytes);
+          source = g;
+        }
+        if (compressToMemory(source, uint64_t(r.n) * kTileBytes, packed_[k].data(), kRoom) == 0) failed = true;
       }
     });
     const auto t1 = std::chrono::steady_clock::now();
-    packCpu += processCpuSeconds() - cpuBefore;
+    pass.packCpu = processCpuSeconds() - cpuBefore;
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (ok) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
     if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0 || !ran || failed) state.SkipWithError("limit failed");
+    pass.ok = ok && std::rename(temp.c_str(), path.c_str()) == 0 && ran && !failed;
     const auto t2 = std::chrono::steady_clock::now();
-    const double pack = std::chrono::duration<double>(t1 - t0).count();
-    const double write = std::chrono::duration<double>(t2 - t1).count();
-    packSum += pack;
-    writeSum += write;
-    state.SetIterationTime(std::max(pack, write));
+    pass.pack = std::chrono::duration<double>(t1 - t0).count();
+    pass.write = std::chrono::duration<double>(t2 - t1).count();
+    return pass;
+  }
+
+  size_t runs() const { return runs_.size(); }
+  size_t gatheredRuns() const {
+    return size_t(std::count_if(runs_.begin(), runs_.end(), [](const SPackRun& r) { return r.direct == nullptr; }));
+  }
+  int workers() const { return workers_; }
+
+ private:
+  static inline const uint64_t kRoom = packedBound(uint64_t{kMaxPackedRun} * kTileBytes);
+  const std::vector<SPackRun> runs_;
+  const int workers_;
+  std::vector<std::vector<uint8_t>> gather_;  // one a thread
+  std::vector<std::vector<uint8_t>> packed_;  // one a run
+};
+
+void BM_SaveLimit(benchmark::State& state) {
+  CSaveLimit limit(document());
+  const std::vector<char>& bytes = savedBytes();
+  const std::string path = benchPath() + ".limit";
+  double packSum = 0, writeSum = 0, packCpu = 0;
+  for (auto _ : state) {
+    const CSaveLimit::SPass pass = limit.run(bytes, path);
+    if (!pass.ok) state.SkipWithError("limit failed");
+    packSum += pass.pack;
+    writeSum += pass.write;
+    packCpu += pass.packCpu;
+    state.SetIterationTime(pass.limit());
   }
   const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
   state.counters["pack_ms"] = 1e3 * packSum / n;
   state.counters["write_ms"] = 1e3 * writeSum / n;
   state.counters["pack_cpu_s"] = packCpu / n;
-  state.counters["runs"] = double(runs.size());
-  state.counters["workers"] = workers;
+  state.counters["runs"] = double(limit.runs());
+  state.counters["gathered"] = double(limit.gatheredRuns());
+  state.counters["workers"] = limit.workers();
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_SaveLimit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The full save (every run packed) and its limit in turn, back to back in
+// every iteration, each going first every other time: the processors' speed
+// moves with other work on the machine between two benchmarks run seconds
+// apart, far more than the save's distance from its limit. The time is the
+// save's; "of_limit" is the limit's time over the save's, a pair at a time,
+// the figure to read; "limit_ms" the limit's time, "cpu_s" and
+// "pack_cpu_s" the processor time of the save and of the limit's packing.
+void BM_SaveAgainstLimit(benchmark::State& state) {
+  TPaper& doc = document();
+  CSaveLimit limit(doc);
+  const std::vector<char>& bytes = savedBytes();
+  const std::string path = benchPath();
+  const std::string limitPath = benchPath() + ".limit";
+  double ratioSum = 0, limitSum = 0, saveCpu = 0, packCpu = 0;
+  bool saveFirst = true;
+  for (auto _ : state) {
+    doc.savedBlocks().reset();
+    const auto save = [&] {
+      const double cpuBefore = processCpuSeconds();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      saveCpu += processCpuSeconds() - cpuBefore;
+      return seconds;
+    };
+    const auto pass = [&] {
+      const CSaveLimit::SPass p = limit.run(bytes, limitPath);
+      if (!p.ok) state.SkipWithError("limit failed");
+      packCpu += p.packCpu;
+      return p.limit();
+    };
+    double saveSeconds = 0, limitSeconds = 0;
+    if (saveFirst) {
+      saveSeconds = save();
+      limitSeconds = pass();
+    } else {
+      limitSeconds = pass();
+      saveSeconds = save();
+    }
+    saveFirst = !saveFirst;
+    state.SetIterationTime(saveSeconds);
+    ratioSum += limitSeconds / saveSeconds;
+    limitSum += limitSeconds;
+  }
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["of_limit"] = ratioSum / n;
+  state.counters["limit_ms"] = 1e3 * limitSum / n;
+  state.counters["cpu_s"] = saveCpu / n;
+  state.counters["pack_cpu_s"] = packCpu / n;
+  std::filesystem::remove(path);
+  std::filesystem::remove(limitPath);
+}
+BENCHMARK(BM_SaveAgainstLimit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_OpenRawBytes(benchmark::State& state) {
   const std::vector<char>& bytes = savedBytes();
