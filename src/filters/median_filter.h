@@ -53,7 +53,9 @@ inline constexpr int32_t kMedianRanksTo = 6;
 // down costs two pixels a column), and the window's counts summed from its
 // columns: 16 bin counters per step, the 256 counters only for the bins the
 // medians fall in (two bins a colour channel kept current at every step).
-// The work per pixel hardly grows with the radius.
+// Where a block's pixels share one alpha above 0 (an opaque layer), one
+// colour channel at a time, so that its column counts stay in the
+// first-level cache. The work per pixel hardly grows with the radius.
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
