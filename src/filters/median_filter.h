@@ -35,9 +35,11 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 // medianFilterColumns beyond it. Colour only when the record or the layer
 // protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-// Per thread on a noisy 1920 x 1080 area (BM_MedianMethod, two threads)
-// the ranks took 40 ms at radius 6 against the columns' 48, and 48 at
-// radius 7 against 45. The ranks' byte counts hold windows up to radius 10.
+// On a noisy opaque 1920 x 1080 area (BM_MedianMethod, one thread under
+// callgrind) the ranks took 511M instructions at radius 5 against the
+// columns' 632M, and 634M at radius 6 against 626M; the columns' work
+// hardly grows past that, the ranks' with the window's area. The ranks'
+// byte counts hold windows up to radius 10.
 inline constexpr int32_t kMedianRanksTo = 6;
 // Each window's middle values found bit by bit, many output pixels in the
 // lanes of one vector: the top four bits from counts per column under
