@@ -115,8 +115,8 @@ BENCHMARK(BM_MedianFilter)
 
 // The median's two counting methods side by side over a 1920 x 1080 part of
 // the layer (the preview's visible area), by radius: 0 the column counts,
-// 1 the ranks (up to kMedianRanksTo; the columns two radii beyond it and at
-// the dialog's largest), at
+// 1 the ranks (up to the most they take, kMedianRanksMost; the columns up to
+// the preview's 8 and at the dialog's largest), at
 // the vector level the filter picks. What medianFilter chooses per radius
 // is read from here.
 void BM_MedianMethod(benchmark::State& state) {
@@ -129,9 +129,9 @@ void BM_MedianMethod(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "columns" : "ranks");
 }
 BENCHMARK(BM_MedianMethod)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo + 2, 1), {0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {0}})
     ->Args({kMedianMaxRadius, 0})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo, 1), {1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksMost, 1), {1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

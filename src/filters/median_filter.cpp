@@ -355,14 +355,16 @@ bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
 bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
-  if (s.r > kMedianRanksTo) return medianFilterColumns(ctx, rec);
+  if (s.r > kMedianRanksMost) return medianFilterColumns(ctx, rec);
   bool done = false;
   if (gColumnsLevel >= 1 && medianRanksAvx2(ctx, s.r, s.keep, done)) return done;
   return ranksFilter(ctx, s.r, s.keep);
 }
 
-// The ranks hand a radius past kMedianRanksTo on to the column counts.
-bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) { return medianFilterRanks(ctx, rec); }
+bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
+  return std::min<int32_t>(rec.radius, kMedianMaxRadius) <= kMedianRanksTo ? medianFilterRanks(ctx, rec)
+                                                                            : medianFilterColumns(ctx, rec);
+}
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
