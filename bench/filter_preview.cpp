@@ -3,7 +3,8 @@
 // the layer the window shows first (a 1920 x 1080 window at 100 %) and the
 // whole layer after; the preview frame filters only its 206 x 206 picture.
 // One case per dialog, at the values the dialog opens with, plus a few
-// settings worth watching (the largest Gaussian, the median at radius 3).
+// settings worth watching (the largest Gaussian, the median at radius 3, 6
+// and the dialog's largest, 100).
 // Run one filter with --benchmark_filter=Median, the visible part of all
 // with --benchmark_filter=previewVisible. The halftone, lighting, plasma and
 // floor also time their plain per-pixel forms (".../reference").
@@ -195,6 +196,8 @@ std::vector<SPreviewCase> previewCases() {
   cases.push_back({"filterLevels"});
   cases.push_back({"filterGaussianBlur", 0, 10.0f});
   cases.push_back({"filterMedian", 0, 3.0f});
+  cases.push_back({"filterMedian", 0, 6.0f});
+  cases.push_back({"filterMedian", 0, 100.0f});
   return cases;
 }
 

@@ -98,7 +98,8 @@ void BM_GaussianBlurAtLevel(benchmark::State& state) {
 BENCHMARK(BM_GaussianBlurAtLevel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The second argument: 0 the sliding window alone (the path every radius
-// took before the column counts), 1 the filter as it chooses.
+// took before the column counts), 1 the filter as it chooses (alone at the
+// dialog's largest radius, where the sliding window takes minutes).
 void BM_MedianFilter(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   const SFltMedian rec{static_cast<uint8_t>(state.range(0)), 0};
@@ -106,11 +107,16 @@ void BM_MedianFilter(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(median(run.ctx, rec));
   setLabel(state, 4000, 3000);
 }
-BENCHMARK(BM_MedianFilter)->ArgsProduct({{3, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MedianFilter)
+    ->ArgsProduct({{3, 8}, {0, 1}})
+    ->Args({kMedianMaxRadius, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The median's two counting methods side by side over a 1920 x 1080 part of
 // the layer (the preview's visible area), by radius: 0 the column counts,
-// 1 the ranks (up to kMedianRanksTo; the columns two radii beyond it), at
+// 1 the ranks (up to the most they take, kMedianRanksMost; the columns up to
+// the preview's 8 and at the dialog's largest), at
 // the vector level the filter picks. What medianFilter chooses per radius
 // is read from here.
 void BM_MedianMethod(benchmark::State& state) {
@@ -123,8 +129,9 @@ void BM_MedianMethod(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "columns" : "ranks");
 }
 BENCHMARK(BM_MedianMethod)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo + 2, 1), {0}})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksTo, 1), {1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {0}})
+    ->Args({kMedianMaxRadius, 0})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksMost, 1), {1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

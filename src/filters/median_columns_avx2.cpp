@@ -51,6 +51,11 @@ inline uint32_t v16Below(V16 v, uint32_t k) {
       static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(kv, _mm256_xor_si256(v.v, bias))));
   return static_cast<uint32_t>(__builtin_ctzll(~static_cast<uint64_t>(below))) / 2;
 }
+inline V16 v16Splat(uint32_t k) { return {_mm256_set1_epi16(static_cast<int16_t>(k))}; }
+// Two mask bits a lane.
+inline uint32_t v16CountLess(V16 v, V16 k) {
+  return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(k.v, v.v))))) / 2;
+}
 inline V16 v16Pick(bool first, V16 a, V16 b) {
   return {_mm256_blendv_epi8(b.v, a.v, _mm256_set1_epi32(first ? -1 : 0))};
 }

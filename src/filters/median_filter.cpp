@@ -263,6 +263,17 @@ inline uint32_t v16Below(V16 v, uint32_t k) {
                                      _mm_cmplt_epi16(_mm_xor_si128(v.hi, bias), kv));
   return static_cast<uint32_t>(__builtin_ctz(~static_cast<uint32_t>(_mm_movemask_epi8(lt))));
 }
+// Sixteen counters of one value, and how many lanes of v are below those of
+// k, both held as 0x8000 more than the count (so that a signed comparison
+// orders counts up to 2^16).
+inline V16 v16Splat(uint32_t k) {
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(k));
+  return {v, v};
+}
+inline uint32_t v16CountLess(V16 v, V16 k) {
+  const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(v.lo, k.lo), _mm_cmplt_epi16(v.hi, k.hi));
+  return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(_mm_movemask_epi8(lt))));
+}
 inline V16 v16Pick(bool first, V16 a, V16 b) {
   const __m128i m = _mm_set1_epi32(first ? -1 : 0);
   return {_mm_or_si128(_mm_and_si128(m, a.lo), _mm_andnot_si128(m, b.lo)),
@@ -289,6 +300,16 @@ inline V16 v16Sub(V16 v, const uint8_t* out) {
 inline uint32_t v16Below(V16 v, uint32_t k) {
   uint32_t n = 0;
   while (n < 16 && v.v[n] < k) ++n;
+  return n;
+}
+inline V16 v16Splat(uint32_t k) {
+  V16 r;
+  for (int i = 0; i < 16; ++i) r.v[i] = static_cast<uint16_t>(k);
+  return r;
+}
+inline uint32_t v16CountLess(V16 v, V16 k) {
+  uint32_t n = 0;
+  for (int i = 0; i < 16; ++i) n += static_cast<int16_t>(v.v[i]) < static_cast<int16_t>(k.v[i]) ? 1u : 0u;
   return n;
 }
 inline V16 v16Pick(bool first, V16 a, V16 b) { return first ? a : b; }
@@ -334,14 +355,16 @@ bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
 bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
-  if (s.r > kMedianRanksTo) return medianFilterColumns(ctx, rec);
+  if (s.r > kMedianRanksMost) return medianFilterColumns(ctx, rec);
   bool done = false;
   if (gColumnsLevel >= 1 && medianRanksAvx2(ctx, s.r, s.keep, done)) return done;
   return ranksFilter(ctx, s.r, s.keep);
 }
 
-// The ranks hand a radius past kMedianRanksTo on to the column counts.
-bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) { return medianFilterRanks(ctx, rec); }
+bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
+  return std::min<int32_t>(rec.radius, kMedianMaxRadius) <= kMedianRanksTo ? medianFilterRanks(ctx, rec)
+                                                                            : medianFilterColumns(ctx, rec);
+}
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;

@@ -35,15 +35,20 @@ uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 // medianFilterColumns beyond it. Colour only when the record or the layer
 // protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
-// Per thread on a noisy 1920 x 1080 area (BM_MedianMethod, two threads)
-// the ranks took 40 ms at radius 6 against the columns' 48, and 48 at
-// radius 7 against 45. The ranks' byte counts hold windows up to radius 10.
-inline constexpr int32_t kMedianRanksTo = 6;
+// On a noisy opaque 1920 x 1080 area (BM_MedianMethod) the ranks took
+// 34 ms at radius 5 against the columns' 37, and 39 ms at radius 6 against
+// 34 (two threads; one thread under callgrind: 511M instructions against
+// 632M at radius 5, 634M against 626M at radius 6); the columns' work
+// hardly grows past that, the ranks' with the window's area.
+inline constexpr int32_t kMedianRanksTo = 5;
+// The largest radius the ranks take (their byte counts hold windows up to
+// radius 10); medianFilterRanks hands a larger one to medianFilterColumns.
+inline constexpr int32_t kMedianRanksMost = 6;
 // Each window's middle values found bit by bit, many output pixels in the
 // lanes of one vector: the top four bits from counts per column under
 // fifteen bounds, the low four from four passes over the window's pixels,
 // each a comparison with a bound a lane. The passes grow with the window's
-// area, so up to radius kMedianRanksTo; a larger one goes to
+// area, so up to radius kMedianRanksMost; a larger one goes to
 // medianFilterColumns.
 [[nodiscard]] bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec);
 // Each row's window slides one column at a time over its 2r + 1 rows (a
@@ -53,7 +58,9 @@ inline constexpr int32_t kMedianRanksTo = 6;
 // down costs two pixels a column), and the window's counts summed from its
 // columns: 16 bin counters per step, the 256 counters only for the bins the
 // medians fall in (two bins a colour channel kept current at every step).
-// The work per pixel hardly grows with the radius.
+// Where a block's pixels share one alpha above 0 (an opaque layer), one
+// colour channel at a time, so that its column counts stay in the
+// first-level cache. The work per pixel hardly grows with the radius.
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
@@ -65,7 +72,7 @@ int setMedianVectorLevel(int level);
 // The AVX2 form of the column counts at radius r: false (nothing done) where
 // the processor or the compiler lacks AVX2, else done holds the answer.
 [[nodiscard]] bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
-// The AVX2 form of medianFilterRanks at radius r (up to kMedianRanksTo),
+// The AVX2 form of medianFilterRanks at radius r (up to kMedianRanksMost),
 // in the same way.
 [[nodiscard]] bool medianRanksAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
 [[nodiscard]] bool medianKernel(const SFlt4Context* ctx, const void* param, int32_t size);

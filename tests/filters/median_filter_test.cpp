@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <random>
+#include <vector>
 
 #include "core/parallel.h"
 #include "filters/filter_fixture.h"
@@ -180,7 +181,7 @@ TEST(MedianFilter, EveryRadiusAndThreadCountMatchesTheLiteralCount) {
 // filtered in region (under a seeded selection where selectionSeed is not 0,
 // alpha kept where protect is not 0).
 void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*pixel)(int32_t, int32_t, uint32_t),
-                               const TRect& region, std::initializer_list<int> radii,
+                               const TRect& region, const std::vector<int>& radii,
                                std::initializer_list<int> threadCounts, uint32_t selectionSeed = 0,
                                uint8_t protect = 0) {
   const auto paint = [&](FilterFixture& f) {
@@ -268,6 +269,50 @@ TEST(MedianFilter, FlatChannelsOverBlocksMatchTheLiteralCount) {
   expectColumnsMatchLiteral(480, 400, 515, &flatZonePixel, TRect{0, 0, 480, 400}, {8}, {2}, 0, 1);
   // A part under a selection: strips and bands start off the layer's grid.
   expectColumnsMatchLiteral(480, 400, 516, &flatZonePixel, TRect{5, 3, 470, 390}, {8}, {2, 3}, 77);
+}
+
+// Opaque layers, whose blocks the column counts take one colour channel at
+// a time. First every radius the dialog allows on a layer smaller than the
+// largest windows: noise, a flat block, a row of two values (ties), rows of
+// a ramp whose medians move across bins, on 1, 2 and 5 threads at each
+// vector level; some radii again under a selection with alpha kept.
+uint32_t opaqueSmallPixel(int32_t x, int32_t y, uint32_t v) {
+  if (x >= 3 && x < 11 && y >= 2 && y < 9) return 0xFF3A7F10u;
+  if (y == 10) return (x & 1) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+  if (y > 13) return 0xFF000000u | (static_cast<uint32_t>(x * 11) * 0x010101u) | (v & 0x070307u);
+  return 0xFF000000u | (v & 0x00FFFFFFu);
+}
+
+// Then a layer of several blocks each way, so that blocks meet, strips lie
+// wholly inside it (no column repeated) or reach past its edges, and rows
+// carry their counts down: a ramp, noise about a bin's edge (the median
+// moves back and forth between two bins and now and then a third), columns
+// cycling through three bins far apart, a zone where only red and blue
+// vary, one of an alpha below 255, and plain noise.
+uint32_t opaqueLargePixel(int32_t x, int32_t y, uint32_t v) {
+  if (y < 60) return 0xFF000000u | (static_cast<uint32_t>(x * 255 / 309) * 0x010101u) | (v & 0x030303u);
+  if (y < 120) return 0xFF000000u | ((((v % 81) + 88) * 0x010101u) ^ ((v >> 8) & 0x070007u));
+  if (y < 170) {
+    const uint32_t third[3] = {0x20, 0x90, 0xF0};
+    return 0xFF000000u | ((third[(x / 3 + y) % 3] + (v & 7)) * 0x010101u);
+  }
+  if (y < 220) return 0xFF00C000u | (v & 0x00FF00FFu);
+  if (y < 250) return 0x80000000u | (v & 0x00FFFFFFu);
+  return 0xFF000000u | (v & 0x00FFFFFFu);
+}
+
+TEST(MedianFilter, OpaqueLayersMatchTheLiteralCount) {
+  std::vector<int> every;
+  for (int r = 1; r <= kMedianMaxRadius; ++r) every.push_back(r);
+  expectColumnsMatchLiteral(23, 19, 4242, &opaqueSmallPixel, TRect{0, 0, 23, 19}, every, {1, 2, 5});
+  expectColumnsMatchLiteral(23, 19, 4243, &opaqueSmallPixel, TRect{2, 1, 20, 19}, {1, 6, 7, 8, kMedianMaxRadius},
+                            {2}, 99, 1);
+  expectColumnsMatchLiteral(310, 300, 2027, &opaqueLargePixel, TRect{0, 0, 310, 300}, {7, 8, 12}, {1, 2, 3});
+  expectColumnsMatchLiteral(310, 300, 2028, &opaqueLargePixel, TRect{9, 5, 301, 290}, {8}, {2, 3}, 78);
+  // One alpha below 255 throughout: the colour medians are those of every pixel.
+  expectColumnsMatchLiteral(
+      150, 140, 2029, [](int32_t, int32_t, uint32_t v) { return 0x80000000u | (v & 0x00FFFFFFu); },
+      TRect{0, 0, 150, 140}, {8}, {1, 2});
 }
 
 // A selection-limited region of a layer wider than a block, its windows
