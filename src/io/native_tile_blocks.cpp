@@ -741,7 +741,7 @@ namespace {
   if (int64_t{body} > stream.remaining()) return kRcShortRead;
   WorkBlock values = workBlock(bytes);
   if (!values) return kRcOutOfMemory;
-  if (!stream.readExact(values.get(), int64_t(bytes))) return kRcShortRead;
+  if (!stream.readAt(stream.position(), values.get(), int64_t(bytes))) return kRcShortRead;
   for (uint32_t k = 0; k < n; ++k) {
     STileRec& t = image.tileRef(int32_t(at.placed + k));
     image.decommitTile(t);
@@ -753,12 +753,16 @@ namespace {
 
 [[nodiscard]] FileResult readBlock(CStream& stream, CBlockImage& image, const STileBlockKind& kind, GridCursor& at,
                                    CTileUnpacking::SState& state) {
+  // The head and a uniform block's values are read where they lie, not
+  // through the stream's read-ahead: the walk passes over the packed bytes,
+  // which a read-ahead would copy for nothing.
   const int64_t start = stream.position();
   uint8_t bytes[kTileBlockHeadBytes];
   STileBlockHead head;
-  if (!stream.readExact(bytes, kTileBlockHeadBytes) ||
+  if (!stream.readAt(start, bytes, kTileBlockHeadBytes) ||
       !readRecord(bytes, kTileBlockHeadBytes, head, tileBlockHeadFields))
     return kRcShortRead;
+  if (stream.seek(start + kTileBlockHeadBytes, SeekOrigin::Begin) != start + kTileBlockHeadBytes) return kRcSeekFailed;
   if (head.tag != kind.tag) return kRcWrongTag;
   if (head.tileWidth != uint32_t(kind.edge) || head.tileHeight != uint32_t(kind.edge)) return kind.rcFormat;
   if (image.tileEdge() != kind.edge) return kind.rcFormat;
