@@ -112,11 +112,17 @@ class CUsage {
   double cpu_ = 0, faults_ = 0, thp_ = 0;
 };
 
-// The benchmark document, saved once for the whole run.
+bool readWhole(const std::string& path, std::vector<uint8_t>& buffer);
+
+// The benchmark document, saved once for the whole run, and read once so
+// that every open and the floor find it in the system's cache alike (a save
+// writes its stages past the cache).
 const std::string& savedPath() {
   static const std::string path = [] {
     const std::string p = (std::filesystem::temp_directory_path() / "pg-bench-open.kci").string();
     if (!writeNativeFile(p, *bench::makeNativeDocument(), bench::kNativeDocFlags)) std::abort();
+    std::vector<uint8_t> file(std::filesystem::file_size(p));
+    if (!readWhole(p, file)) std::abort();
     return p;
   }();
   return path;

@@ -57,6 +57,7 @@ class CHelperPool {
     }
     {
       std::lock_guard<std::mutex> lk(m_);
+      callerCpu_ = currentCpu();
       job_ = &work;
       wanted_ = std::min(helpers, static_cast<int>(threads_->size()));
       active_ = wanted_;
@@ -80,7 +81,16 @@ class CHelperPool {
       seen = generation_;
       if (index > wanted_) continue;
       const std::function<void(int)>* job = job_;
+      const int callerCpu = callerCpu_;
       lk.unlock();
+      // A helper woken on the CPU of the thread that gave the job moves to
+      // another the process may use. When no CPU is idle the system wakes a
+      // thread on its waker's CPU, and beside other work its balancer may
+      // leave the two there for the whole job while another CPU runs a
+      // foreign thread alone (on two CPUs beside one busy thread the job
+      // then had one CPU instead of one and a half). A helper that cannot
+      // move simply works where it is.
+      if (callerCpu >= 0 && currentCpu() == callerCpu) (void)moveOffCpu(callerCpu);
       (*job)(index);
       lk.lock();
       if (--active_ == 0) done_.notify_one();
@@ -96,6 +106,7 @@ class CHelperPool {
   const std::function<void(int)>* job_ = nullptr;
   int wanted_ = 0;
   int active_ = 0;
+  int callerCpu_ = -1;  // where the job was given, -1 when unknown
   bool stopping_ = false;
 };
 

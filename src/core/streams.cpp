@@ -38,6 +38,18 @@ int64_t seekTarget(int64_t offset, SeekOrigin origin, int64_t position, int64_t 
 
 }  // namespace
 
+bool CStream::readAt(int64_t, void*, int64_t) const { return false; }
+
+namespace {
+
+// Whether the count bytes at offset lie within a block of size bytes (no
+// bytes always do).
+bool withinBlock(int64_t offset, int64_t count, int64_t size) {
+  return offset >= 0 && count >= 0 && (count == 0 || (offset <= size && count <= size - offset));
+}
+
+}  // namespace
+
 int64_t CStream::remaining() const {
   int64_t r = size() - position();
   return r > 0 ? r : 0;
@@ -112,6 +124,12 @@ int64_t CFileStream::read(void* buffer, int64_t count) {
   return done + got;
 }
 
+bool CFileStream::readAt(int64_t offset, void* buffer, int64_t count) const {
+  if (fd_ < 0 || mode_ != Mode::Read || offset < 0 || count < 0) return false;
+  int64_t ahead = 0;  // none asked for
+  return readFullyAt(fd_, offset, buffer, count, nullptr, 0, ahead) == count;
+}
+
 int64_t CFileStream::write(const void* buffer, int64_t count) {
   if (fd_ < 0 || mode_ != Mode::Create || count < 0) {
     if (count > 0) failed_ = true;
@@ -181,6 +199,12 @@ int64_t CMemoryStream::read(void* buffer, int64_t count) {
   return n;
 }
 
+bool CMemoryStream::readAt(int64_t offset, void* buffer, int64_t count) const {
+  if (!withinBlock(offset, count, size())) return false;
+  if (count > 0) std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(count));
+  return true;
+}
+
 int64_t CMemoryStream::write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (position_ > std::numeric_limits<int64_t>::max() - count) return 0;
@@ -226,6 +250,12 @@ int64_t CFixedMemStream::read(void* buffer, int64_t count) {
   std::memcpy(buffer, block_ + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
+}
+
+bool CFixedMemStream::readAt(int64_t offset, void* buffer, int64_t count) const {
+  if (!withinBlock(offset, count, size_)) return false;
+  if (count > 0) std::memcpy(buffer, block_ + offset, static_cast<size_t>(count));
+  return true;
 }
 
 int64_t CFixedMemStream::write(const void* buffer, int64_t count) {

@@ -40,6 +40,11 @@ class CStream {
   [[nodiscard]] virtual int64_t position() const = 0;
   [[nodiscard]] virtual int64_t size() const = 0;
 
+  // Reads count bytes at offset, the position unused and unchanged; true only
+  // when all were read. Several threads may read at once from a stream that
+  // nothing else uses meanwhile. A stream that cannot answers false.
+  [[nodiscard]] virtual bool readAt(int64_t offset, void* buffer, int64_t count) const;
+
   // True only when all count bytes were read (or written).
   [[nodiscard]] bool readExact(void* buffer, int64_t count) { return count >= 0 && read(buffer, count) == count; }
   [[nodiscard]] bool writeExact(const void* buffer, int64_t count) { return count >= 0 && write(buffer, count) == count; }
@@ -61,6 +66,7 @@ class CFileStream final : public CStream {
   ~CFileStream() override;
 
   [[nodiscard]] int64_t read(void* buffer, int64_t count) override;
+  [[nodiscard]] bool readAt(int64_t offset, void* buffer, int64_t count) const override;
   [[nodiscard]] int64_t write(const void* buffer, int64_t count) override;
   [[nodiscard]] int64_t seek(int64_t offset, SeekOrigin origin) override;
   [[nodiscard]] int64_t position() const override { return position_; }
@@ -99,6 +105,7 @@ class CMemoryStream final : public CStream {
  public:
   CMemoryStream() = default;
   [[nodiscard]] int64_t read(void* buffer, int64_t count) override;
+  [[nodiscard]] bool readAt(int64_t offset, void* buffer, int64_t count) const override;
   [[nodiscard]] int64_t write(const void* buffer, int64_t count) override;
   [[nodiscard]] int64_t seek(int64_t offset, SeekOrigin origin) override;
   [[nodiscard]] int64_t position() const override { return position_; }
@@ -123,6 +130,7 @@ class CFixedMemStream final : public CStream {
   CFixedMemStream(void* block, int64_t size);
 
   [[nodiscard]] int64_t read(void* buffer, int64_t count) override;
+  [[nodiscard]] bool readAt(int64_t offset, void* buffer, int64_t count) const override;
   [[nodiscard]] int64_t write(const void* buffer, int64_t count) override;
   [[nodiscard]] int64_t seek(int64_t offset, SeekOrigin origin) override;
   [[nodiscard]] int64_t position() const override { return position_; }

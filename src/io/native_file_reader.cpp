@@ -213,11 +213,14 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
 
 }  // namespace
 
-FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IProgress& progress,
-                            SNativeReadNotes& notes) {
+namespace {
+
+// The chunk loop of readNativeChunks; with later, the layers' packed tiles
+// are only walked, for later's run().
+[[nodiscard]] FileResult readChunks(CStream& stream, const SNativeReadTarget& target, IProgress& progress,
+                                    SNativeReadNotes& notes, CTileUnpacking* later) {
   FileResult last = kRcOk;
   ChunkFailures failures;
-  const CTileBlockBufferScope buffers;  // shared by every layer and mask of the file
   while (stream.position() < stream.size()) {
     const int64_t start = stream.position();
     SChunkHead head;
@@ -228,7 +231,7 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
     FileResult code;
     switch (head.tag) {
       case kTagLayer:
-        code = target.layers ? readLayerChunk(stream, *target.layers, head.size, progress) : kRcLayerCreate;
+        code = target.layers ? readLayerChunk(stream, *target.layers, head.size, progress, later) : kRcLayerCreate;
         if (code != kRcOk) {
           failures.item(kResNativeLayerWord, code);
           ++notes.layersFailed;
@@ -279,6 +282,36 @@ FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IP
   return last;
 }
 
+// Reads the chunks as readNativeChunks does, every layer's packed tiles
+// unpacked in one go on every core after the loop, each thread reading the
+// bytes of the blocks it unpacks. Should any packed data turn out broken (a
+// damaged file), what the loop read is given up and the chunks are read
+// again one layer at a time, so that such a file gives what it always gave:
+// the failing layer left out at once, and the loop's further course and
+// notes as they follow from that.
+[[nodiscard]] FileResult readChunksAtOnce(CStream& stream, Staged& staged, const SNativeHeader& h, TPaper& doc,
+                                          IProgress& progress, SNativeReadNotes& notes) {
+  const int64_t start = stream.position();
+  {
+    CTileUnpacking tiles;
+    const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
+    const FileResult loop = readChunks(stream, target, progress, notes, &tiles);
+    if (tiles.run(stream) == kRcOk) return loop;
+  }
+  staged = makeStaged(int32_t(h.width), int32_t(h.height), doc.services().toolWindowLink());
+  notes = SNativeReadNotes{};
+  if (stream.seek(start, SeekOrigin::Begin) != start) return kRcSeekFailed;
+  const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
+  return readChunks(stream, target, progress, notes, nullptr);
+}
+
+}  // namespace
+
+FileResult readNativeChunks(CStream& stream, const SNativeReadTarget& target, IProgress& progress,
+                            SNativeReadNotes& notes) {
+  return readChunks(stream, target, progress, notes, nullptr);
+}
+
 FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& name, NativeCompose compose,
                             SNativeOpenReport* report) {
   try {
@@ -294,9 +327,8 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
                         formatRes(kResNativeLoadingText, {resString(kResNativeImageWord)}));
 
     Staged staged = makeStaged(int32_t(h.width), int32_t(h.height), doc.services().toolWindowLink());
-    const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
     SNativeReadNotes notes;
-    const FileResult loop = readNativeChunks(stream, target, *progress, notes);
+    const FileResult loop = readChunksAtOnce(stream, staged, h, doc, *progress, notes);
     noteMissingItems(staged, h, notes);
     if (loop != kRcOk) {
       notes.lines.push_back(formatRes(kResNativeReadError, {int(loop)}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -211,9 +212,10 @@ struct LayerRecord {
   return kRcOk;
 }
 
-// Reads the name and the tiles into the layer made for the record.
+// Reads the name and the tiles into the layer made for the record; with
+// later, the tiles are only walked (see readLayerChunk).
 [[nodiscard]] FileResult fillLayer(CStream& stream, CLayerData& layer, const LayerRecord& rec, uint32_t size, IProgress& progress,
-                                   int32_t thumbEdge, bool& cut) {
+                                   int32_t thumbEdge, CTileUnpacking* later, bool& cut) {
   layer.offsetX = rec.offsetX;
   layer.offsetY = rec.offsetY;
   layer.width = rec.width;
@@ -232,30 +234,34 @@ struct LayerRecord {
   progress.setText(formatRes(kResNativeLoadingText, {layer.name}));
   // The thumbnail's box sums are gathered as the tiles are unpacked, while
   // each is still in the cache, instead of reading the whole image again.
-  CThumbnailBoxSums sums(SSize{layer.image->width(), layer.image->height()},
-                         SRectXYWH{layer.offsetX, layer.offsetY, layer.width, layer.height},
-                         thumbnailSizeFor(SSize{layer.width, layer.height}, SSize{thumbEdge, thumbEdge}));
+  auto sums = std::make_shared<CThumbnailBoxSums>(
+      SSize{layer.image->width(), layer.image->height()},
+      SRectXYWH{layer.offsetX, layer.offsetY, layer.width, layer.height},
+      thumbnailSizeFor(SSize{layer.width, layer.height}, SSize{thumbEdge, thumbEdge}));
+  // Once the tiles are unpacked: the thumbnail from the sums, or, when they
+  // are not the whole image's (a file cut inside the tiles) or not of the
+  // thumbnail's size, from the image as for any layer.
+  const auto thumbnail = [&layer, sums, thumbEdge](FileResult code) {
+    (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
+    if (code != kRcOk || !layer.hasImage() || !layer.thumbnail || !sums->writeTo(*layer.thumbnail))
+      (void)layer.updateThumbnail();  // as above
+  };
   // Tiles of one colour are left uniform as they are unpacked, as compact()
   // would leave them afterwards. A file cut inside the tiles keeps those
   // read before the cut: the layer stays, with the code that tells it is cut.
-  if (const FileResult code = readTileBlocks(stream, *layer.image, kLayerTileBlocks, {&sums, true}); code != kRcOk) {
-    if (code != kRcShortRead) return code;
-    cut = true;
-    (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
-    (void)layer.updateThumbnail();        // as above
-    return code;
-  }
-  (void)layer.fitThumbnail(thumbEdge);  // a thumbnail that fails stays stale
-  // The sums answer false unless complete and of the thumbnail's size: the
-  // thumbnail is then made from the image as for any layer.
-  if (!layer.hasImage() || !layer.thumbnail || !sums.writeTo(*layer.thumbnail))
-    (void)layer.updateThumbnail();  // a thumbnail that fails stays stale
-  return kRcOk;
+  CTileUnpacking own;
+  CTileUnpacking& tiles = later != nullptr ? *later : own;
+  FileResult code = tiles.walk(stream, *layer.image, kLayerTileBlocks, {sums.get(), true}, thumbnail);
+  if (later == nullptr && (code == kRcOk || code == kRcShortRead))
+    if (const FileResult unpacked = own.run(stream); unpacked != kRcOk) code = unpacked;
+  cut = code == kRcShortRead;
+  return code;
 }
 
 }  // namespace
 
-FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress) {
+FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress,
+                          CTileUnpacking* later) {
   int32_t at = -1;
   FileResult code = kRcOk;
   bool cut = false;  // the file ended inside the layer's tiles
@@ -281,7 +287,7 @@ FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IP
         at = layers.insertLayer(index, rec.imageWidth, rec.imageHeight, rec.blendMode, false, rec.opacity,
                                 (rec.flags & 0x1) != 0);
         code = at < 0 ? kRcLayerCreate
-                      : fillLayer(stream, *layers.getLayer(at), rec, size, progress, layers.thumbEdge(), cut);
+                      : fillLayer(stream, *layers.getLayer(at), rec, size, progress, layers.thumbEdge(), later, cut);
       }
     }
   } catch (const std::bad_alloc&) {

@@ -47,6 +47,7 @@ namespace pg {
 
 class CLayerData;
 class CLayerMngr;
+class CTileUnpacking;
 
 inline constexpr int64_t kLayerRecordBytes = 80;
 inline constexpr uint32_t kLayerRecordRest = 72;  // the record's size without a name
@@ -81,6 +82,11 @@ inline constexpr uint32_t kTagLayerLink = chunkTag("KLNK");
 // taken out of the list again, except one the file ends inside of: it keeps
 // the tiles read before the end, and the answer is 9. One progress step in
 // any case.
-[[nodiscard]] FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress);
+//
+// With later, the layer's packed tiles are only walked (CTileUnpacking::walk)
+// and are unpacked, and the layer's thumbnail made, by later's run(): until
+// then the layer holds committed tiles whose pixels are not yet there.
+[[nodiscard]] FileResult readLayerChunk(CStream& stream, CLayerMngr& layers, uint32_t size, IProgress& progress,
+                                        CTileUnpacking* later = nullptr);
 
 }  // namespace pg

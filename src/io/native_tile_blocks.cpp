@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -92,19 +91,17 @@ void storeBlockHead(uint8_t* head, const STileBlockKind& kind, uint32_t size, ui
   return start;
 }
 
-// The buffers that packed bytes are read into (or blocks made in), taken in
-// slabs and handed back for the next block instead of to the allocator: memory handed back to
-// the system costs a page-table flush that interrupts every core the process
-// runs on, and memory taken anew a fault for every fresh page. A reader of a
+// The buffers that blocks are made in, taken in slabs and handed back for
+// the next block instead of to the allocator: memory handed back to the
+// system costs a page-table flush that interrupts every core the process
+// runs on, and memory taken anew a fault for every fresh page. A writer of a
 // whole file shares one stock between its images (CTileBlockBufferScope).
 }  // namespace
 
 class PackedBuffers {
  public:
-  // Buffers of the given size, the first slab holding firstSlab of them
-  // (a reader starts small: most files hold few packed blocks, and a slab's
-  // memory is made present when it is taken).
-  explicit PackedBuffers(uint64_t bytes, size_t firstSlab = kSlabBuffers) : bytes_(bytes), firstSlab_(firstSlab) {}
+  // Buffers of the given size.
+  explicit PackedBuffers(uint64_t bytes) : bytes_(bytes) {}
 
   uint64_t bytes() const { return bytes_; }
   // The memory of one slab.
@@ -125,22 +122,16 @@ class PackedBuffers {
   }
 
  private:
-  // Enough for the blocks a reading pipeline holds at once (kAhead waiting,
-  // one a thread being expanded and one being read), in one slab large
-  // enough to be made present with large pages.
+  // Enough for the blocks the threads that pack hold at once, in one slab
+  // large enough to be made present with large pages.
   static constexpr size_t kSlabBuffers = 80;
   static constexpr size_t kSecondSlab = 16;
 
- public:
-  // The first slab of a reader's stock.
-  static constexpr size_t kFirstReadSlab = 4;
-
- private:
   bool grow() {
     try {
       // A file of a few more blocks takes a small slab next; one that
-      // keeps a pipeline full takes the large ones.
-      const size_t n = slabs_.empty() ? firstSlab_ : slabs_.size() == 1 ? kSecondSlab : kSlabBuffers;
+      // keeps the packing threads busy takes the large ones.
+      const size_t n = slabs_.size() == 1 ? kSecondSlab : kSlabBuffers;
       free_.reserve(count_ + n);
       slabs_.reserve(slabs_.size() + 1);
       WorkBlock slab = workBlock(bytes_ * n);
@@ -156,7 +147,6 @@ class PackedBuffers {
   }
 
   const uint64_t bytes_;
-  const size_t firstSlab_;
   std::mutex m_;
   std::vector<uint8_t*> free_;    // guarded by m_; room for count_
   std::vector<WorkBlock> slabs_;  // guarded by m_
@@ -165,7 +155,6 @@ class PackedBuffers {
 
 namespace {
 
-thread_local PackedBuffers* tScopeBuffers = nullptr;
 thread_local PackedBuffers* tScopeWriteBuffers = nullptr;
 thread_local RunQueue* tScopeRuns = nullptr;
 thread_local CSavedBlockCache* tScopeSaved = nullptr;
@@ -558,195 +547,148 @@ struct GridCursor {
   int64_t left() const { return total - placed; }
 };
 
-// Packed blocks expanded into their tiles on every core while the calling
-// thread goes on reading the file: each block expands on its own, so the
-// pixels are those of one thread. The reader resolves every block's tile
-// memory when it hands the block over (the pool's own tables may grow while
-// blocks expand; the memory of a committed tile never moves), and expands
-// blocks itself once kAhead of them wait, so the memory held stays bounded.
-// The packed bytes come in buffers of the stock, which an expanded block
-// gives back for the blocks still to read.
-class ExpandPipeline {
- public:
-  // With sums, every expanded tile of image is added to them; with flat,
-  // the tiles whose words are all equal are marked in it (one byte a tile of
-  // the grid). Both only for tiles of 32 x 32 pixels of four bytes.
-  ExpandPipeline(PackedBuffers& stock, const CBlockImage& image, CThumbnailBoxSums* sums, uint8_t* flat)
-      : stock_(stock), columns_(image.columns()), sums_(sums), flat_(flat) {}
+constexpr size_t kNoFrame = SIZE_MAX;
 
-  // Runs read(pipeline) on the calling thread, which hands blocks over with
-  // add(), while the other threads expand them; answers the code of the
-  // first block (in file order) that failed to expand, else read's code.
-  template <class Read>
-  [[nodiscard]] FileResult run(Read&& read) {
-    const int workers = parallelWorkers();
-    scratch_.resize(size_t(workers));
-    if (sums_ != nullptr && !sums_->begin(workers)) sums_ = nullptr;
-    // Alone, the reader has no one to hand blocks to: each is expanded as
-    // soon as it is read, and no more than one buffer is held.
-    ahead_ = workers > 1 ? kAhead : 0;
-    FileResult readCode = kRcOk;
-    const bool ran = parallelFor(workers, [&](int64_t role, int worker) {
-      if (role == 0) {
-        try {
-          worker_ = worker;
-          readCode = read(*this);
-        } catch (const std::bad_alloc&) {
-          readCode = kRcOutOfMemory;
-        }
-        finishReading();
-      }
-      expandUntilDone(worker);
-    });
-    if (!ran) return kRcOutOfMemory;
-    return failed_ < blocksAdded_ ? failCode_ : readCode;
-  }
+}  // namespace
 
-  // The sums the tiles went into: nullptr when none were asked for or they
-  // could not be had.
-  [[nodiscard]] CThumbnailBoxSums* sums() const { return sums_; }
-
-  // Whether a block already failed to expand (reading may stop).
-  [[nodiscard]] bool failed() {
-    std::lock_guard<std::mutex> lk(m_);
-    return failed_ != kNone;
-  }
-
-  // A buffer for a block's packed bytes (contents undefined); its get() is
-  // null when no memory could be had.
-  PackedBytes buffer(uint32_t packedBytes) { return PackedBytes(stock_, packedBytes); }
-
-  // A packed block of n tiles from firstTile on, whose tiles are committed.
-  void add(PackedBytes packed, uint32_t packedBytes, const CBlockImage& image, int64_t firstTile, uint32_t n,
-           FileResult rcSizes) {
-    SPending b{std::move(packed), packedBytes, n, contiguousTiles(image, firstTile, n), {}, firstTile, blocksAdded_,
-               rcSizes};
-    // Asked here, on the thread that takes the pool's blocks.
-    if (b.direct != nullptr) b.freshPages = !tilePool().pagesPresent(image.tileRef(int32_t(firstTile)).block);
-    if (b.direct == nullptr)
-      for (uint32_t k = 0; k < n; ++k) b.tiles[k] = image.tileMemory(image.tileRef(int32_t(firstTile + k)));
-    bool expandHere = false;
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      ++blocksAdded_;
-      queue_.push_back(std::move(b));
-      expandHere = queue_.size() > ahead_;
-      wake = queue_.size() % kWakeEvery == 0;
-    }
-    if (wake) cv_.notify_one();
-    if (expandHere) (void)expandOne(worker_);  // the queue just grew past ahead_: a block waits
-  }
-
- private:
-  static constexpr size_t kAhead = 64;
-  // A sleeping thread is woken each time this many more blocks wait, not for
-  // every block: a thread awake takes blocks until none is left, so one that
-  // keeps pace with the reader needs no help, and each wake-up costs the
-  // reader a system call and often its processor, handed to the thread it
-  // woke. Blocks left waiting at the end are taken when reading finishes.
-  static constexpr size_t kWakeEvery = 4;
-  static constexpr size_t kNone = SIZE_MAX;
-
-  struct SPending {
-    PackedBytes packed;
+// What a walk keeps for run(): each packed block (a frame) with the memory
+// its tiles were committed in, and each image with what its finish needs.
+struct CTileUnpacking::SState {
+  struct SFrame {
+    int64_t at = 0;  // the packed bytes' place in the stream
     uint32_t packedBytes = 0;
     uint32_t n = 0;
-    uint8_t* direct = nullptr;                     // the tiles' memory when it is one piece
-    uint8_t* tiles[size_t(kMaxPackedRun)] = {};  // else each tile's memory
-    int64_t firstTile = 0;                         // the first tile's number in the grid
-    size_t index = 0;                              // the block's place in the file
-    FileResult rcSizes = kRcOk;
-    bool freshPages = false;  // direct's pages are not had yet
+    uint8_t* direct = nullptr;  // the tiles' memory when it is one piece
+    size_t tiles = 0;           // else: where their n pointers start in tileMemory
+    int64_t firstTile = 0;      // the first tile's number in the grid
+    uint32_t image = 0;         // in images
+    bool freshPages = false;    // direct's pages are not had yet
+  };
+  struct SImage {
+    CBlockImage* image = nullptr;
+    const STileBlockKind* kind = nullptr;
+    int64_t columns = 0;
+    CThumbnailBoxSums* sums = nullptr;  // nullptr: no thumbnail is gathered
+    std::vector<uint8_t> flat;          // empty: no tile is checked for one colour
+    FileResult walked = kRcOk;
+    std::function<void(FileResult)> then;
+  };
+  // A thread's buffers, taken on first need: the packed bytes of the frame
+  // it unpacks, and its tiles when their memory is not one piece.
+  struct SScratch {
+    WorkBlock packed, raw;
   };
 
-  void finishReading() {
-    std::lock_guard<std::mutex> lk(m_);
-    reading_ = false;
-    cv_.notify_all();
-  }
+  std::vector<SFrame> frames;
+  std::vector<uint8_t*> tileMemory;
+  std::vector<SImage> images;
 
-  // Takes the oldest waiting block and expands it; false when none waits.
-  [[nodiscard]] bool expandOne(int worker) {
-    SPending b;
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      if (queue_.empty()) return false;
-      b = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    const bool expanded = expand(b, scratch_[size_t(worker)]);
-    if (expanded && (sums_ != nullptr || flat_ != nullptr)) afterExpanding(b, worker);
-    b.packed = PackedBytes();  // back to the stock for the next block
-    if (!expanded) {
-      std::lock_guard<std::mutex> lk(m_);
-      if (b.index < failed_) {
-        failed_ = b.index;
-        failCode_ = b.rcSizes;
-      }
-    }
-    return true;
-  }
+  // Unpacks frames [first, end) on every core; answers the code of the first
+  // (in walk order) that failed, else Ok. Frames after one that failed may be
+  // left undone.
+  [[nodiscard]] FileResult unpack(const CStream& stream, size_t first, size_t end);
+  // An image whose every frame was unpacked: its one-colour tiles left
+  // uniform, its uniform tiles added to its sums.
+  void finish(SImage& image) const;
 
-  void expandUntilDone(int worker) {
-    for (;;) {
-      if (expandOne(worker)) continue;
-      std::unique_lock<std::mutex> lk(m_);
-      cv_.wait(lk, [&] { return !queue_.empty() || !reading_; });
-      if (queue_.empty() && !reading_) return;
-    }
-  }
-
-  [[nodiscard]] static bool expand(SPending& b, WorkBlock& raw) {
-    const uint64_t rawBytes = uint64_t{b.n} * kTileBytes;
-    if (b.direct != nullptr) {
-      // The tiles' fresh pages made present in one call on this thread, not
-      // faulted in one at a time as the frame is unpacked into them. Memory a
-      // closed document left has its pages: the call would cost a system call
-      // a block for nothing.
-      if (b.freshPages) prefaultBlocks(b.direct, size_t(rawBytes));
-      return expandExact(b.packed.get(), b.packedBytes, b.direct, rawBytes);
-    }
-    if (!raw) raw = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);
-    if (!raw) return false;
-    if (!expandExact(b.packed.get(), b.packedBytes, raw.get(), rawBytes)) return false;
-    for (uint32_t k = 0; k < b.n; ++k) std::memcpy(b.tiles[k], raw.get() + size_t(k) * kTileBytes, kTileBytes);
-    return true;
-  }
-
-  // The block's tiles into the worker's thumbnail sums and checked for one
-  // colour, each while it is still in this core's cache. Each tile's byte of
-  // flat_ is written by the one thread that expanded it.
-  void afterExpanding(const SPending& b, int worker) {
-    for (uint32_t k = 0; k < b.n; ++k) {
-      const int64_t tile = b.firstTile + k;
-      const auto* pixels =
-          reinterpret_cast<const uint32_t*>(b.direct != nullptr ? b.direct + size_t(k) * kTileBytes : b.tiles[k]);
-      if (sums_ != nullptr) sums_->addTile(worker, int32_t(tile % columns_), int32_t(tile / columns_), pixels);
-      if (flat_ != nullptr) flat_[tile] = tileWordsEqual(pixels) ? 1 : 0;
-    }
-  }
-
-  PackedBuffers& stock_;
-  const int64_t columns_;
-  CThumbnailBoxSums* sums_;  // nullptr: no thumbnail is gathered
-  uint8_t* flat_;            // nullptr: no tile is checked
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<SPending> queue_;  // guarded by m_
-  bool reading_ = true;         // guarded by m_
-  size_t blocksAdded_ = 0;      // written by the reader only (read after the run)
-  size_t failed_ = kNone;       // the first block that failed (guarded by m_)
-  FileResult failCode_ = kRcOk;
-  std::vector<WorkBlock> scratch_;  // one buffer a worker, taken on first need
-  size_t ahead_ = kAhead;           // blocks left waiting before the reader expands one itself
-  int worker_ = 0;                  // the reader's worker number
+ private:
+  [[nodiscard]] FileResult unpackFrame(const CStream& stream, const SFrame& f, SScratch& scratch, int worker);
 };
 
+FileResult CTileUnpacking::SState::unpackFrame(const CStream& stream, const SFrame& f, SScratch& scratch, int worker) {
+  SImage& image = images[f.image];
+  // A block of more packed bytes than a writer makes has a buffer of its own.
+  WorkBlock own;
+  uint8_t* packed = nullptr;
+  if (uint64_t{f.packedBytes} > packedRoom()) {
+    own = workBlock(f.packedBytes);
+    packed = own.get();
+  } else {
+    if (!scratch.packed) scratch.packed = workBlock(packedRoom());
+    packed = scratch.packed.get();
+  }
+  if (packed == nullptr) return kRcOutOfMemory;
+  // The bytes were in the stream when the walk passed them.
+  if (!stream.readAt(f.at, packed, f.packedBytes)) return kRcShortRead;
+  const uint64_t rawBytes = uint64_t{f.n} * kTileBytes;
+  if (f.direct != nullptr) {
+    // The tiles' fresh pages made present in one call on this thread, not
+    // faulted in one at a time as the frame is unpacked into them. Memory a
+    // closed document left has its pages: the call would cost a system call
+    // a block for nothing.
+    if (f.freshPages) prefaultBlocks(f.direct, size_t(rawBytes));
+    if (!expandExact(packed, f.packedBytes, f.direct, rawBytes)) return image.kind->rcSizes;
+  } else {
+    if (!scratch.raw) scratch.raw = workBlock(uint64_t{kMaxPackedRun} * kTileBytes);
+    if (!scratch.raw) return kRcOutOfMemory;
+    if (!expandExact(packed, f.packedBytes, scratch.raw.get(), rawBytes)) return image.kind->rcSizes;
+    for (uint32_t k = 0; k < f.n; ++k)
+      std::memcpy(tileMemory[f.tiles + k], scratch.raw.get() + size_t(k) * kTileBytes, kTileBytes);
+  }
+  // The tiles into the thumbnail sums and checked for one colour, each while
+  // it is still in this core's cache. Each tile's byte of flat is written by
+  // the one thread that unpacked it.
+  if (image.sums == nullptr && image.flat.empty()) return kRcOk;
+  for (uint32_t k = 0; k < f.n; ++k) {
+    const int64_t tile = f.firstTile + k;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(f.direct != nullptr ? f.direct + size_t(k) * kTileBytes
+                                                                               : tileMemory[f.tiles + k]);
+    if (image.sums != nullptr)
+      image.sums->addTile(worker, int32_t(tile % image.columns), int32_t(tile / image.columns), pixels);
+    if (!image.flat.empty()) image.flat[size_t(tile)] = tileWordsEqual(pixels) ? 1 : 0;
+  }
+  return kRcOk;
+}
+
+FileResult CTileUnpacking::SState::unpack(const CStream& stream, size_t first, size_t end) {
+  if (first >= end) return kRcOk;
+  std::vector<SScratch> scratch(static_cast<size_t>(parallelWorkers()));
+  std::mutex m;
+  std::atomic<size_t> failed{kNoFrame};  // the first frame that failed
+  FileResult failCode = kRcOk;           // its code (guarded by m)
+  // One job for every frame, taken one at a time from a shared counter: each
+  // thread reads the bytes of the frames it takes and unpacks them, so no
+  // thread waits on another until the last frame is taken.
+  const bool ran = parallelFor(int64_t(end - first), [&](int64_t i, int worker) {
+    const size_t frame = first + size_t(i);
+    if (frame > failed.load(std::memory_order_relaxed)) return;  // the answer is already an earlier frame's
+    const FileResult code = unpackFrame(stream, frames[frame], scratch[size_t(worker)], worker);
+    if (code == kRcOk) return;
+    std::lock_guard<std::mutex> lk(m);
+    if (frame < failed.load()) {
+      failed.store(frame);
+      failCode = code;
+    }
+  });
+  if (!ran) return kRcOutOfMemory;
+  return failed.load() == kNoFrame ? kRcOk : failCode;
+}
+
+void CTileUnpacking::SState::finish(SImage& s) const {
+  CBlockImage& image = *s.image;
+  // Every tile is placed once: the packed ones were checked and summed, the
+  // others are uniform (worker 0's sums take them).
+  for (int32_t row = 0, i = 0; row < image.rows(); ++row)
+    for (int32_t column = 0; column < image.columns(); ++column, ++i) {
+      STileRec& t = image.tileRef(i);
+      if (!s.flat.empty() && s.flat[size_t(i)] != 0 && t.committed()) {
+        std::memcpy(&t.uniform, image.tileMemory(t), 4);  // the colour every word of the tile holds
+        image.decommitTile(t);
+      } else if (s.sums != nullptr && !t.committed()) {
+        s.sums->addUniform(0, column, row, t.uniform);
+      }
+    }
+  // A stream cut short leaves tiles unplaced: the sums are not the image's.
+  if (s.sums != nullptr && s.walked == kRcOk) s.sums->markComplete();
+}
+
+namespace {
+
 // Encoding 1: n packed tiles into the image's tiles from the cursor on; the
-// tiles are committed here and filled when the pipeline expands the block.
-[[nodiscard]] FileResult readPacked(CStream& stream, CBlockImage& image, const STileBlockKind& kind, const STileBlockHead& head,
-                   uint32_t body, GridCursor& at, ExpandPipeline& pipeline) {
+// tiles are committed here and filled when their frame is unpacked.
+[[nodiscard]] FileResult readPacked(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                                    const STileBlockHead& head, uint32_t body, GridCursor& at,
+                                    CTileUnpacking::SState& state) {
   const uint32_t n = head.tiles;
   const uint32_t packedBytes = head.packed;
   const uint64_t rawBytes = head.raw;
@@ -757,17 +699,32 @@ class ExpandPipeline {
     return kind.rcSizes;
   if (int64_t{n} > at.left()) return kind.rcOutside;
   if (int64_t{body} > stream.remaining()) return kRcShortRead;
-  PackedBytes packed = pipeline.buffer(packedBytes);
-  if (packed.get() == nullptr) return kRcOutOfMemory;
-  if (!stream.readExact(packed.get(), packedBytes)) return kRcShortRead;
+  const int64_t packedAt = stream.position();
   for (uint32_t k = 0; k < n; ++k) {
     if (image.commitTileForOverwrite(image.tileRef(int32_t(at.placed + k)))) continue;
     // Out of memory: but a block whose data is broken answers that first.
+    WorkBlock packed = workBlock(packedBytes);
+    if (!packed) return kRcOutOfMemory;
+    if (!stream.readExact(packed.get(), packedBytes)) return kRcShortRead;
     WorkBlock raw = workBlock(rawBytes);
     if (raw && !expandExact(packed.get(), packedBytes, raw.get(), rawBytes)) return kind.rcSizes;
     return kRcOutOfMemory;
   }
-  pipeline.add(std::move(packed), packedBytes, image, at.placed, n, kind.rcSizes);
+  CTileUnpacking::SState::SFrame f;
+  f.at = packedAt;
+  f.packedBytes = packedBytes;
+  f.n = n;
+  f.firstTile = at.placed;
+  f.image = uint32_t(state.images.size() - 1);
+  f.direct = contiguousTiles(image, at.placed, n);
+  if (f.direct != nullptr) {
+    // Asked here, on the thread that takes the pool's blocks.
+    f.freshPages = !tilePool().pagesPresent(image.tileRef(int32_t(at.placed)).block);
+  } else {
+    f.tiles = state.tileMemory.size();
+    for (uint32_t k = 0; k < n; ++k) state.tileMemory.push_back(image.tileMemory(image.tileRef(int32_t(at.placed + k))));
+  }
+  state.frames.push_back(f);
   at.placed += n;
   return kRcOk;
 }
@@ -784,7 +741,7 @@ class ExpandPipeline {
   if (int64_t{body} > stream.remaining()) return kRcShortRead;
   WorkBlock values = workBlock(bytes);
   if (!values) return kRcOutOfMemory;
-  if (!stream.readExact(values.get(), int64_t(bytes))) return kRcShortRead;
+  if (!stream.readAt(stream.position(), values.get(), int64_t(bytes))) return kRcShortRead;
   for (uint32_t k = 0; k < n; ++k) {
     STileRec& t = image.tileRef(int32_t(at.placed + k));
     image.decommitTile(t);
@@ -795,13 +752,17 @@ class ExpandPipeline {
 }
 
 [[nodiscard]] FileResult readBlock(CStream& stream, CBlockImage& image, const STileBlockKind& kind, GridCursor& at,
-                  ExpandPipeline& pipeline) {
+                                   CTileUnpacking::SState& state) {
+  // The head and a uniform block's values are read where they lie, not
+  // through the stream's read-ahead: the walk passes over the packed bytes,
+  // which a read-ahead would copy for nothing.
   const int64_t start = stream.position();
   uint8_t bytes[kTileBlockHeadBytes];
   STileBlockHead head;
-  if (!stream.readExact(bytes, kTileBlockHeadBytes) ||
+  if (!stream.readAt(start, bytes, kTileBlockHeadBytes) ||
       !readRecord(bytes, kTileBlockHeadBytes, head, tileBlockHeadFields))
     return kRcShortRead;
+  if (stream.seek(start + kTileBlockHeadBytes, SeekOrigin::Begin) != start + kTileBlockHeadBytes) return kRcSeekFailed;
   if (head.tag != kind.tag) return kRcWrongTag;
   if (head.tileWidth != uint32_t(kind.edge) || head.tileHeight != uint32_t(kind.edge)) return kind.rcFormat;
   if (image.tileEdge() != kind.edge) return kind.rcFormat;
@@ -810,7 +771,7 @@ class ExpandPipeline {
   FileResult code = kind.rcEncoding;
   switch (head.encoding) {
     case kTileEncodingPacked:
-      code = readPacked(stream, image, kind, head, body, at, pipeline);
+      code = readPacked(stream, image, kind, head, body, at, state);
       break;
     case kTileEncodingUniform:
       code = readUniform(stream, image, kind, head, body, at);
@@ -819,7 +780,8 @@ class ExpandPipeline {
       break;
   }
   if (code != kRcOk) return code;
-  // Whatever the data left of the block (its padding) is passed over.
+  // Whatever the data left of the block (the packed bytes, read when the
+  // frame is unpacked, and the padding) is passed over.
   const int64_t end = start + kChunkHeadBytes + int64_t{head.size};
   return stream.seek(end, SeekOrigin::Begin) == end ? kRcOk : kRcSeekFailed;
 }
@@ -872,56 +834,90 @@ bool tileBlocksEndTheStream(CStream& stream, uint64_t skip, uint32_t tag) {
   return stream.seek(start, SeekOrigin::Begin) == start && ends;
 }
 
+CTileUnpacking::CTileUnpacking() : state_(std::make_unique<SState>()) {}
+
+CTileUnpacking::~CTileUnpacking() = default;
+
+FileResult CTileUnpacking::walk(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                                const STileReadExtras& extras, std::function<void(FileResult)> then) {
+  SState& s = *state_;
+  const size_t firstImage = s.images.size();
+  const size_t firstFrame = s.frames.size();
+  const size_t firstTileMemory = s.tileMemory.size();
+  FileResult code = kRcOk;
+  try {
+    SState::SImage entry;
+    entry.image = &image;
+    entry.kind = &kind;
+    entry.columns = image.columns();
+    // Both extras read tiles of 32 x 32 pixels of four bytes.
+    const bool layerTiles = image.tileEdge() == CBlockVMTC::kEdge && image.tileBytes() == int32_t(kTileBytes) &&
+                            image.bytesPerPixel() == 4;
+    if (layerTiles) {
+      entry.sums = extras.sums;
+      if (extras.compact) entry.flat.assign(size_t(image.tileCount()), 0);
+    }
+    entry.then = std::move(then);
+    s.images.push_back(std::move(entry));
+    GridCursor at;
+    at.total = image.tileCount();
+    // The tiles' fresh pages are cleared by the threads that unpack into
+    // them, not all by the walk before it hands them over.
+    const CTilePoolFirstWriteScope firstWrite;
+    while (at.left() > 0 && code == kRcOk) code = readBlock(stream, image, kind, at, s);
+  } catch (const std::bad_alloc&) {
+    code = kRcOutOfMemory;
+  }
+  // A stream cut short ends the blocks: those walked before the cut are
+  // unpacked whole, and the tiles not reached keep the image's first,
+  // uniform state.
+  if (s.images.size() > firstImage && (code == kRcOk || code == kRcShortRead)) {
+    s.images.back().walked = code;
+    return code;
+  }
+  // The image is not read: a block walked before the failure whose data is
+  // broken answers its own code, as it would have been met first. Nothing of
+  // the image is left for run().
+  if (s.images.size() > firstImage) {
+    s.images.back().sums = nullptr;
+    s.images.back().flat.clear();
+  }
+  const FileResult unpacked = s.unpack(stream, firstFrame, s.frames.size());
+  s.frames.resize(firstFrame);
+  s.tileMemory.resize(firstTileMemory);
+  s.images.resize(firstImage);
+  return unpacked != kRcOk ? unpacked : code;
+}
+
+FileResult CTileUnpacking::run(CStream& stream) {
+  SState& s = *state_;
+  FileResult code = kRcOk;
+  try {
+    const int workers = parallelWorkers();
+    for (SState::SImage& image : s.images)
+      if (image.sums != nullptr && !image.sums->begin(workers)) image.sums = nullptr;
+    code = s.unpack(stream, 0, s.frames.size());
+    if (code == kRcOk)
+      for (SState::SImage& image : s.images) {
+        s.finish(image);
+        if (image.then) image.then(image.walked);
+      }
+  } catch (const std::bad_alloc&) {
+    code = kRcOutOfMemory;
+  }
+  s.frames.clear();
+  s.tileMemory.clear();
+  s.images.clear();
+  return code;
+}
+
 FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
                           const STileReadExtras& extras) {
-  // Both extras read tiles of 32 x 32 pixels of four bytes.
-  const bool layerTiles = image.tileEdge() == CBlockVMTC::kEdge && image.tileBytes() == int32_t(kTileBytes) &&
-                          image.bytesPerPixel() == 4;
-  CThumbnailBoxSums* sums = layerTiles ? extras.sums : nullptr;
-  std::vector<uint8_t> flat;
-  if (layerTiles && extras.compact) {
-    try {
-      flat.assign(size_t(image.tileCount()), 0);
-    } catch (const std::bad_alloc&) {
-      return kRcOutOfMemory;
-    }
-  }
-  GridCursor at;
-  at.total = image.tileCount();
-  // The tiles' fresh pages are cleared by the threads that expand into them,
-  // not all by the reader before it hands them over.
-  const CTilePoolFirstWriteScope firstWrite;
-  std::unique_ptr<PackedBuffers> own;
-  PackedBuffers* stock = tScopeBuffers;
-  if (stock == nullptr) {
-    own = std::make_unique<PackedBuffers>(packedRoom(), PackedBuffers::kFirstReadSlab);
-    stock = own.get();
-  }
-  ExpandPipeline pipeline(*stock, image, sums, flat.empty() ? nullptr : flat.data());
-  const FileResult code = pipeline.run([&](ExpandPipeline& p) {
-    while (at.left() > 0 && !p.failed())
-      if (const FileResult code = readBlock(stream, image, kind, at, p); code != kRcOk) return code;
-    return kRcOk;
-  });
-  // A stream cut short ends the blocks: every block read before the cut was
-  // expanded whole (a block that failed would answer its own code), and
-  // the tiles not reached keep the image's first, uniform state.
-  if (code != kRcOk && code != kRcShortRead) return code;
-  // The threads that expanded have finished. Every tile is placed once: the
-  // packed ones were checked and summed, the others are uniform (worker 0's
-  // sums take them).
-  for (int32_t row = 0, i = 0; row < image.rows(); ++row)
-    for (int32_t column = 0; column < image.columns(); ++column, ++i) {
-      STileRec& t = image.tileRef(i);
-      if (!flat.empty() && flat[size_t(i)] != 0 && t.committed()) {
-        std::memcpy(&t.uniform, image.tileMemory(t), 4);  // the colour every word of the tile holds
-        image.decommitTile(t);
-      } else if (pipeline.sums() != nullptr && !t.committed()) {
-        pipeline.sums()->addUniform(0, column, row, t.uniform);
-      }
-    }
-  if (pipeline.sums() != nullptr && code == kRcOk) pipeline.sums()->markComplete();
-  return code;
+  CTileUnpacking tiles;
+  const FileResult walked = tiles.walk(stream, image, kind, extras);
+  if (walked != kRcOk && walked != kRcShortRead) return walked;
+  const FileResult unpacked = tiles.run(stream);
+  return unpacked != kRcOk ? unpacked : walked;
 }
 
 uint64_t leastTileBlockBytes(int64_t tiles) {
@@ -961,20 +957,16 @@ uint64_t packBufferBytes() { return PackedBuffers::slabBytes(blockBufferBytes())
 
 // A stock takes no memory before its first buffer is asked for.
 CTileBlockBufferScope::CTileBlockBufferScope()
-    : buffers_(new PackedBuffers(packedRoom(), PackedBuffers::kFirstReadSlab)), outer_(tScopeBuffers),
-      writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers), outerRuns_(tScopeRuns),
+    : writeBuffers_(new PackedBuffers(blockBufferBytes())), outerWrite_(tScopeWriteBuffers), outerRuns_(tScopeRuns),
       outerSaved_(tScopeSaved) {
-  tScopeBuffers = buffers_;
   tScopeWriteBuffers = writeBuffers_;
 }
 
 CTileBlockBufferScope::~CTileBlockBufferScope() {
-  tScopeBuffers = outer_;
   tScopeWriteBuffers = outerWrite_;
   tScopeRuns = outerRuns_;
   tScopeSaved = outerSaved_;
   delete runs_;  // before the buffers its blocks came from
-  delete buffers_;
   delete writeBuffers_;
 }
 

@@ -22,6 +22,8 @@
 // 32-bit value per tile: the colour of a uniform layer tile, or a mask tile's
 // value in the low byte.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/chunk_head.h"
@@ -98,10 +100,10 @@ struct STileBlockImage {
   const STileBlockKind* kind;
 };
 
-// While one lives, the tile-block reads of its thread share the buffers they
-// read packed bytes into, and its writes the buffers they make blocks in: a
-// file of many layers and masks takes them once (memory taken anew costs a
-// fault for every fresh page, and memory handed back a page-table flush).
+// While one lives, the tile-block writes of its thread share the buffers they
+// make blocks in: a file of many layers and masks takes them once (memory
+// taken anew costs a fault for every fresh page, and memory handed back a
+// page-table flush).
 class CTileBlockBufferScope {
  public:
   CTileBlockBufferScope();
@@ -124,8 +126,6 @@ class CTileBlockBufferScope {
   void useSavedBlocks(CSavedBlockCache* cache);
 
  private:
-  PackedBuffers* buffers_;
-  PackedBuffers* outer_;
   PackedBuffers* writeBuffers_;
   PackedBuffers* outerWrite_;
   RunQueue* runs_ = nullptr;
@@ -153,5 +153,42 @@ struct STileReadExtras {
 };
 [[nodiscard]] FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
                                         const STileReadExtras& extras = {});
+
+// The tile blocks of one image or of many, read in two steps: walk() goes
+// through the blocks at the stream's position, checks them and places what
+// it can at once (uniform tiles set, packed tiles committed), and run()
+// unpacks every packed block walked in one job on every core, each thread
+// reading the packed bytes of the blocks it takes straight from the stream
+// (CStream::readAt), so that no thread hands blocks to another or waits on
+// one. readTileBlocks is a walk and a run of one image; a file's reader
+// walks all its layers first and unpacks them together.
+class CTileUnpacking {
+ public:
+  CTileUnpacking();
+  ~CTileUnpacking();
+  CTileUnpacking(const CTileUnpacking&) = delete;
+  CTileUnpacking& operator=(const CTileUnpacking&) = delete;
+
+  // Walks the image's blocks as readTileBlocks reads them and answers the
+  // walk's code: 0, or 9 for a stream that ends inside them (the blocks
+  // before the end are unpacked by run()), the image's other tiles keep
+  // their first state. On any other code nothing of the image is left for
+  // run(), and a block walked before the failure whose packed data is broken
+  // answers its own code instead, as readTileBlocks would. Once run() has
+  // unpacked and finished the image, then is called with the walk's code.
+  [[nodiscard]] FileResult walk(CStream& stream, CBlockImage& image, const STileBlockKind& kind,
+                                const STileReadExtras& extras = {}, std::function<void(FileResult)> then = {});
+  // Unpacks every block walked since the last run, then finishes each image
+  // in the order walked (the extras' work done, then called). Answers 0, or
+  // the code of the first block that could not be unpacked (its data broken:
+  // the kind's rcSizes; its bytes no longer in the stream: 9; 1 for memory),
+  // the images then not finished.
+  [[nodiscard]] FileResult run(CStream& stream);
+
+  struct SState;
+
+ private:
+  std::unique_ptr<SState> state_;
+};
 
 }  // namespace pg

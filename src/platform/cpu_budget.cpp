@@ -145,6 +145,20 @@ int affinityCpus() {
   return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+int currentCpu() { return sched_getcpu(); }
+
+bool moveOffCpu(int cpu) {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (cpu < 0 || cpu >= CPU_SETSIZE || sched_getaffinity(0, sizeof mask, &mask) != 0 || !CPU_ISSET(cpu, &mask) ||
+      CPU_COUNT(&mask) < 2)
+    return false;
+  cpu_set_t others = mask;
+  CPU_CLR(cpu, &others);
+  if (sched_setaffinity(0, sizeof others, &others) != 0) return false;
+  return sched_setaffinity(0, sizeof mask, &mask) == 0;
+}
+
 int usableCpus() {
   const int cpus = affinityCpus();
   const int quota = cgroupCpuQuota();

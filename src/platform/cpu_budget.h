@@ -15,6 +15,14 @@ namespace pg {
 // The CPUs of this thread's affinity mask, at least 1.
 [[nodiscard]] int affinityCpus();
 
+// The CPU the calling thread runs on now, -1 when unknown.
+[[nodiscard]] int currentCpu();
+// Moves the calling thread off cpu to another CPU its affinity mask allows:
+// the mask is narrowed, which moves the thread at once, and set back. False
+// when the mask holds no other CPU (or more than cpu_set_t does) or the
+// system refused.
+[[nodiscard]] bool moveOffCpu(int cpu);
+
 // The CPU quota of the control group the process belongs to, as a whole
 // number of processors rounded up; 0 when there is no quota (or none can be
 // read). `root` is prefixed to "/proc/self/cgroup" and "/sys/fs/cgroup/...":

@@ -354,6 +354,39 @@ TEST(CMemoryStream, WritesExtendAndSeekingPastTheEndLeavesAZeroGap) {
   EXPECT_EQ(s.write("x", INT64_MAX), 0);
 }
 
+// Reads at a place, which threads unpacking a file's blocks make at once:
+// the bytes there or nothing, whatever the position, which stays.
+TEST(CStream, ReadAtGivesTheBytesThereOrNothingAndLeavesThePosition) {
+  TempFolder dir;
+  const std::string name = dir.file("at.bin");
+  std::string bytes(40000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 13 + i / 97) & 0xFF);
+  spit(name, bytes);
+  auto file = openFileStream(name, CFileStream::Mode::Read);
+  ASSERT_TRUE(file);
+  CFixedMemStream fixed(bytes.data(), int64_t(bytes.size()));
+  CMemoryStream memory;
+  ASSERT_TRUE(writeStringToStream(memory, bytes));
+  const struct {
+    int64_t at, count;
+    bool whole = true;
+  } reads[] = {
+      {0, 40}, {39990, 10}, {17, 30000}, {40000, 0}, {90000, 0},  // nothing asked is all there is
+      {39990, 11, false}, {40000, 1, false}, {-1, 4, false}, {4, -1, false}, {INT64_MAX, 2, false},
+  };
+  for (CStream* s : std::initializer_list<CStream*>{file.get(), &fixed, &memory}) {
+    ASSERT_EQ(s->seek(123, SeekOrigin::Begin), 123);
+    for (const auto& r : reads) {
+      SCOPED_TRACE(::testing::Message() << "at " << r.at << ", " << r.count << " bytes");
+      std::vector<char> got(size_t(std::max<int64_t>(r.count, 0)) + 1, '\x55');
+      ASSERT_EQ(s->readAt(r.at, got.data(), r.count), r.whole);
+      if (r.whole && r.count > 0)
+        EXPECT_EQ(std::string(got.data(), size_t(r.count)), bytes.substr(size_t(r.at), size_t(r.count)));
+      EXPECT_EQ(s->position(), 123);
+    }
+  }
+}
+
 TEST(StreamRoutines, StreamToGlobalMemTakesExactlyTheBytesOrNothing) {
   const uint8_t block[5] = {1, 2, 3, 4, 5};
   CFixedMemStream s(block, 5);

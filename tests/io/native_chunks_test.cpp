@@ -332,9 +332,9 @@ void expectSameTiles(const CBlockVMTC& got, const CBlockVMTC& want) {
   }
 }
 
-// Packed blocks expand on several threads, a batch at a time: the tiles must
-// be those written whatever the number of threads, and a broken block must
-// answer before a fault found further on in the file.
+// Packed blocks expand on several threads: the tiles must be those written
+// whatever the number of threads, and a broken block must answer before a
+// fault found further on in the file.
 TEST(TileBlocks, ReadingDoesNotDependOnTheNumberOfThreads) {
   CBlockVMTC layer(2000, 1400);  // enough packed blocks for several batches
   std::mt19937 rng(11);
@@ -377,6 +377,14 @@ TEST(TileBlocks, ReadingDoesNotDependOnTheNumberOfThreads) {
        },
        kRcTileSizes},
       {"cut short", [&](Bytes& b) { b.resize(size_t(lastPacked + 20)); }, kRcShortRead},
+      {"first packed data damaged, a later block of another kind",
+       [&](Bytes& b) {
+         b[size_t(firstPacked + kTileBlockHeadBytes + 2)] ^= 0xFF;
+         putChunkU32(b.data() + lastPacked, kTagMaskTiles);
+       },
+       kRcTileSizes},
+      {"a later block of another kind", [&](Bytes& b) { putChunkU32(b.data() + lastPacked, kTagMaskTiles); },
+       kRcWrongTag},
   };
   for (const Case& c : cases)
     for (int workers : {1, 4}) {
@@ -394,10 +402,11 @@ TEST(TileBlocks, ReadingDoesNotDependOnTheNumberOfThreads) {
     }
 }
 
-// A file's images share one stock of buffers for their packed bytes: a read
-// that stops early gives its buffers back too, and every image read after it
-// gets the tiles written, however many blocks the stock saw before.
-TEST(TileBlocks, ImagesReadInOneScopeShareTheirBuffers) {
+// A file's images are walked one after another and unpacked together: each
+// gets the tiles written (one cut short those before the cut), whatever the
+// number of threads, and each is finished in the order walked. Bytes that
+// left the stream after the walk answer a short read.
+TEST(TileBlocks, ImagesWalkedTogetherUnpackTogether) {
   CBlockVMTC layer(1200, 900);
   std::mt19937 rng(3);
   for (int32_t i = 0; i < layer.tileCount(); ++i)
@@ -406,18 +415,36 @@ TEST(TileBlocks, ImagesReadInOneScopeShareTheirBuffers) {
   ASSERT_EQ(writeTileBlocks(out, layer, kLayerTileBlocks), kRcOk);
   const Bytes whole = out.bytes();
   const Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2));
-  const CTileBlockBufferScope scope;
-  for (int workers : {4, 1, 4}) {
-    const int old = setParallelWorkers(workers);
-    CBlockVMTC broken(1200, 900), image(1200, 900);
-    CFixedMemStream cutIn(cut.data(), int64_t(cut.size())), in(whole.data(), int64_t(whole.size()));
-    const FileResult cutCode = readTileBlocks(cutIn, broken, kLayerTileBlocks);
-    const FileResult code = readTileBlocks(in, image, kLayerTileBlocks);
-    setParallelWorkers(old);
-    EXPECT_EQ(cutCode, kRcShortRead);
-    ASSERT_EQ(code, kRcOk) << workers;
+  for (int workers : {4, 1}) {
     SCOPED_TRACE(workers);
+    const int old = setParallelWorkers(workers);
+    CBlockVMTC broken(1200, 900), image(1200, 900), again(1200, 900);
+    CFixedMemStream cutIn(cut.data(), int64_t(cut.size())), in(whole.data(), int64_t(whole.size()));
+    std::vector<std::pair<int, FileResult>> finished;
+    const auto then = [&finished](int which) { return [&finished, which](FileResult code) { finished.emplace_back(which, code); }; };
+    CTileUnpacking tiles;
+    EXPECT_EQ(tiles.walk(cutIn, broken, kLayerTileBlocks, {}, then(0)), kRcShortRead);
+    EXPECT_EQ(tiles.walk(in, image, kLayerTileBlocks, {}, then(1)), kRcOk);
+    ASSERT_EQ(in.seek(0, SeekOrigin::Begin), 0);
+    EXPECT_EQ(tiles.walk(in, again, kLayerTileBlocks, {}, then(2)), kRcOk);
+    // The blocks of all three are read from the one stream that holds them all.
+    ASSERT_EQ(tiles.run(in), kRcOk);
+    EXPECT_EQ(finished, (std::vector<std::pair<int, FileResult>>{{0, kRcShortRead}, {1, kRcOk}, {2, kRcOk}}));
     expectSameTiles(image, layer);
+    expectSameTiles(again, layer);
+    int32_t placed = 0;
+    for (int32_t i = 0; i < broken.tileCount(); ++i)
+      if (broken.tileRef(i).committed()) {
+        ASSERT_EQ(std::memcmp(broken.tileMemory(broken.tileRef(i)), layer.tileMemory(layer.tileRef(i)), kTileBytes), 0) << i;
+        ++placed;
+      }
+    EXPECT_GT(placed, 0);
+
+    CBlockVMTC late(1200, 900);
+    ASSERT_EQ(in.seek(0, SeekOrigin::Begin), 0);
+    EXPECT_EQ(tiles.walk(in, late, kLayerTileBlocks), kRcOk);
+    EXPECT_EQ(tiles.run(cutIn), kRcShortRead);
+    setParallelWorkers(old);
   }
 }
 

@@ -627,6 +627,70 @@ TEST_F(NativeFile, BadLayerIsReportedAndLaterLayersAreRead) {
   test::expectSameTiles(*source.layers().getLayer(2)->image, *third.image, "third");
 }
 
+// A layer whose packed data does not unpack is found out only when its tiles
+// are unpacked, after the chunks were walked: the file still reads as it
+// always has, the layer reported and left out, the rest (the layers on either
+// side, the recording) read whole, at any number of threads.
+TEST_F(NativeFile, BrokenPackedDataLeavesItsLayerOut) {
+  NativeDoc source(64, 64);
+  source.record(5);
+  source.addLayer(1);
+  for (int layer = 2; layer <= 3; ++layer) test::commitVaried(*source.addLayer(layer).image, 0, uint32_t(layer));
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers | kNativeEvents));
+  const Bytes whole = fileBytes(path());
+  // Where each layer's first packed block is, by the layer's place in the file.
+  std::vector<int64_t> packedAt;
+  int64_t at = 56;
+  for (const SChunkHead& h : test::chunksOf(whole)) {
+    if (h.tag == kTagLayer) packedAt.push_back(-1);
+    if (h.tag == kTagLayerTiles && chunkU32(whole.data() + at + 16) == kTileEncodingPacked && packedAt.back() < 0)
+      packedAt.back() = at;
+    at += 8 + h.size;
+  }
+  ASSERT_EQ(packedAt.size(), 3u);
+  const std::string failed = "\rレイヤの読み込みに失敗しました! (err=25)\r" + resString(kResReasonDamaged);
+  const struct {
+    const char* what;
+    size_t damaged;                  // the layer whose packed data is broken
+    std::vector<const char*> names;  // of the layers read
+  } cases[] = {
+      {"the middle layer", 1, {"layer 1", "layer 3"}},
+      {"the top layer", 2, {"layer 1", "layer 2"}},
+  };
+  for (const auto& c : cases)
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << workers << " threads");
+      Bytes file = whole;
+      ASSERT_GT(packedAt[c.damaged], 0);
+      const int64_t data = packedAt[c.damaged] + kTileBlockHeadBytes;
+      for (int64_t k = 0; k < 8; ++k) file[size_t(data + k)] ^= 0xFF;
+      putFile(path("case.kci"), file);
+      messages_.clear();
+      const int old = setParallelWorkers(workers);
+      NativeDoc target(0, 0);
+      const FileResult code = readNativeFile(path("case.kci"), *target.doc);
+      setParallelWorkers(old);
+      ASSERT_EQ(code, kRcOk);
+      EXPECT_EQ(shown(), (std::vector<std::string>{path("case.kci") + failed}));
+      ASSERT_EQ(target.doc->layers()->count(), int32_t(c.names.size()));
+      for (size_t i = 0; i < c.names.size(); ++i) {
+        const CLayerData& read = *target.doc->layers()->getLayer(int32_t(i));
+        EXPECT_EQ(read.name, c.names[i]);
+        const CLayerData* written = nullptr;
+        for (int32_t j = 0; j < source.layers().count(); ++j)
+          if (source.layers().getLayer(j)->name == read.name) written = source.layers().getLayer(j);
+        ASSERT_NE(written, nullptr);
+        test::expectSameTiles(*written->image, *read.image, c.names[i]);
+      }
+      // The recording, followed by the reset point the reader writes.
+      const std::vector<uint8_t> saved = test::committedStream(source.store());
+      const std::vector<uint8_t> back = test::committedStream(target.store());
+      ASSERT_GT(back.size(), saved.size());
+      EXPECT_TRUE(std::equal(saved.begin(), saved.end(), back.begin()));
+      EXPECT_EQ(target.store().committedCount(), source.store().committedCount() + 1);
+    }
+}
+
 TEST_F(NativeFile, ManyFailingChunksGiveOneWarning) {
   // Hundreds of layer, mask and event chunks that cannot be read, then one
   // whole unknown chunk so that the loop ends on a chunk that was skipped.

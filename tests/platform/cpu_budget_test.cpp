@@ -126,5 +126,31 @@ TEST(CpuBudget, AffinityMaskLimitsTheCount) {
   EXPECT_EQ(usable, 1);
 }
 
+// A thread moved off its CPU runs on another the mask allows, and the mask
+// is what it was; alone on one CPU it stays.
+TEST(CpuBudget, MovingOffACpuKeepsTheMask) {
+  cpu_set_t old;
+  ASSERT_EQ(sched_getaffinity(0, sizeof old, &old), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &old)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  if (CPU_COUNT(&old) >= 2) {
+    const int cpu = currentCpu();
+    ASSERT_GE(cpu, 0);
+    EXPECT_TRUE(moveOffCpu(cpu));
+    EXPECT_NE(currentCpu(), cpu);
+    cpu_set_t now;
+    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+    EXPECT_TRUE(CPU_EQUAL(&now, &old));
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const bool moved = moveOffCpu(first);
+  ASSERT_EQ(sched_setaffinity(0, sizeof old, &old), 0);
+  EXPECT_FALSE(moved);
+}
+
 }  // namespace
 }  // namespace pg
