@@ -380,8 +380,9 @@ TEST(CStream, ReadAtGivesTheBytesThereOrNothingAndLeavesThePosition) {
       SCOPED_TRACE(::testing::Message() << "at " << r.at << ", " << r.count << " bytes");
       std::vector<char> got(size_t(std::max<int64_t>(r.count, 0)) + 1, '\x55');
       ASSERT_EQ(s->readAt(r.at, got.data(), r.count), r.whole);
-      if (r.whole && r.count > 0)
+      if (r.whole && r.count > 0) {
         EXPECT_EQ(std::string(got.data(), size_t(r.count)), bytes.substr(size_t(r.at), size_t(r.count)));
+      }
       EXPECT_EQ(s->position(), 123);
     }
   }
