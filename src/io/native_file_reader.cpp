@@ -129,14 +129,25 @@ Staged makeStaged(int32_t w, int32_t h, const CToolWindowLink& thumbs) {
 // program writes carries every layer its header announces, at least one, each
 // with all its tiles. A large size whose announced layers were not all read
 // whole (a bare header, a header with masks or a recording alone, a file cut
-// short) is refused before the document takes it; a small damaged file that
-// still gave anything opens.
+// short) is refused before the document takes it, unless a layer that was
+// read spans the document, as every layer this program makes does: a large
+// document cut short then opens with what it held. A small damaged file
+// that still gave anything opens.
 constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
 
 [[nodiscard]] bool nothingBacksSize(const Staged& s, const SNativeHeader& h) {
   if (int64_t{h.width} * h.height <= kBareHeaderArea) return false;
   const int64_t announced = (h.flags & kNativeLayers) ? int64_t{h.layerCount} : 0;
-  return s.layers->count() == 0 || s.layers->count() < announced;
+  const int32_t read = s.layers->count();
+  if (read == 0) return true;
+  if (read >= announced) return false;
+  for (int32_t i = 0; i < read; ++i) {
+    const CLayerData* layer = s.layers->getLayer(i);
+    if (layer != nullptr && layer->hasImage() && int64_t{layer->imageWidth()} >= h.width &&
+        int64_t{layer->imageHeight()} >= h.height)
+      return false;
+  }
+  return true;
 }
 
 // A file that holds fewer items than its header announces lost some (a

@@ -1020,6 +1020,38 @@ TEST_F(NativeFile, ACutFileGivesWhatItHoldsAndSaysItIsDamaged) {
   EXPECT_EQ(shown(), std::vector<std::string>{path("case.kci") + "\r" + missingEvents});
 }
 
+// Past 2048 x 2048 a file whose announced layers were not all read opens
+// only when a layer it gave spans the document: a large painting cut short
+// keeps the layers before the cut, but a small layer cannot make a header's
+// large size cost its composite.
+TEST_F(NativeFile, ALargeDocumentCutShortOpensWithTheLayersBeforeTheCut) {
+  NativeDoc source(2100, 2100);
+  CLayerData& first = source.addLayer(1);
+  test::commitVaried(*first.image, 0, 5);
+  CLayerData& second = source.addLayer(2);
+  for (int32_t i = 0; i < 40; ++i) test::commitVaried(*second.image, i, uint32_t(i) + 9);
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
+  const Bytes whole = fileBytes(path());
+  int64_t secondLayer = -1, at = kNativeHeaderBytes;
+  int layers = 0;
+  for (const SChunkHead& h : test::chunksOf(whole)) {
+    if (h.tag == kTagLayer && ++layers == 2) secondLayer = at;
+    at += 8 + h.size;
+  }
+  ASSERT_GT(secondLayer, 0);
+  for (const int64_t length : {secondLayer, secondLayer + 4}) {
+    SCOPED_TRACE(length);
+    putFile(path("case.kci"), Bytes(whole.begin(), whole.begin() + length));
+    NativeDoc target(0, 0);
+    SNativeOpenReport report;
+    ASSERT_EQ(readNativeFile(path("case.kci"), *target.doc, NativeCompose::Now, &report), kRcOk);
+    EXPECT_TRUE(report.damaged);
+    EXPECT_EQ(target.doc->width(), 2100);
+    ASSERT_EQ(target.layers().count(), 1);
+    test::expectSameLayer(*source.layers().getLayer(0), *target.layers().getLayer(0));
+  }
+}
+
 // Link levels travel in a chunk of the layer record's own, after the padded
 // name and counted in the record's size: a linked layer comes back linked,
 // and any reader of the format still reads the file, taking the name as the
