@@ -315,6 +315,38 @@ TEST(MedianFilter, OpaqueLayersMatchTheLiteralCount) {
       TRect{0, 0, 150, 140}, {8}, {1, 2});
 }
 
+// A region of more results than the column counts hold at once (about two
+// million: the layer is filtered in passes of whole bands), against the
+// same layer filtered in two regions of one pass each, which the tests above
+// hold to the literal count: a pass that wrote its rows elsewhere, skipped
+// rows or mixed two passes' medians differs. Opaque noise with a flat zone
+// and a zone of one varying channel, on 2 threads at each vector level.
+TEST(MedianFilter, PassesOfALargeRegionMatchOnePassEach) {
+  constexpr int32_t kW = 2048, kH = 1040, kSplit = 520;
+  const auto paint = [](FilterFixture& f) {
+    std::mt19937 rng(3131);
+    f.setPixels([&](int32_t x, int32_t y) {
+      const uint32_t v = static_cast<uint32_t>(rng());
+      if (x < 300 && y > 400) return 0xFF204060u;
+      if (x > 1700) return 0xFF1090A0u | (v & 0x0000FF00u);
+      return 0xFF000000u | (v & 0x00FFFFFFu);
+    });
+  };
+  const SFltMedian rec{7, 0};
+  const int old = setParallelWorkers(2);
+  for (const auto& path : {kColumnPaths[0], kColumnPaths[1]}) {
+    FilterFixture whole(kW, kH), split(kW, kH);
+    paint(whole);
+    paint(split);
+    ASSERT_TRUE(path.run(whole.context(), rec));
+    ASSERT_TRUE(path.run(split.context(TRect{0, 0, kW, kSplit}), rec));
+    ASSERT_TRUE(path.run(split.context(TRect{0, kSplit, kW, kH}), rec));
+    EXPECT_TRUE(whole.sameLayer(split)) << path.name;
+    EXPECT_FALSE(whole.unchanged()) << path.name;
+  }
+  setParallelWorkers(old);
+}
+
 // A selection-limited region of a layer wider than a block, its windows
 // reaching past the layer's left and top edges and lying wholly inside
 // elsewhere, half-transparent and transparent pixels among opaque noise:
