@@ -265,8 +265,14 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
         std::memcpy(gather.get() + size_t(k) * kTileBytes, image.tileMemory(image.tileRef(run.first + k)), kTileBytes);
       source = gather.get();
     }
+    // With blocks to look in, the run is hashed before it is packed; with
+    // none (the first save of a document) after, while its bytes are still
+    // in the cache from the packing: hashed first, they came from memory
+    // for the hash, which the compressor's slower reading would have
+    // overlapped.
+    const bool findFirst = cache != nullptr && cache->mayFind();
     SSavedBlockKey key;
-    if (cache != nullptr) {
+    if (findFirst) {
       key = savedBlockKey(kind, run, source, rawBytes);
       std::shared_ptr<const SSavedBlock> found = cache->find(key);
       if (found && savedBlockFits(*found, key)) {
@@ -275,16 +281,19 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
         return;
       }
     }
-    run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
-    uint8_t* const block = run.block.get();
+    // Made straight in the cache's memory when it has room there (no copy
+    // of the finished block), else in a buffer of the stock.
+    SSavedBlockRoom room = cache != nullptr ? cache->reserve(blocks.bytes()) : SSavedBlockRoom();
+    if (!room) run.block = PackedBytes(blocks, uint32_t(blocks.bytes()));
+    uint8_t* const block = room ? room.bytes : run.block.get();
     if (block == nullptr) {
       run.failed = true;
       return;
     }
-    const uint64_t room = packedRoom();
     uint8_t* const out = block + kTileBlockHeadBytes;
-    const uint64_t p = compressToMemory(source, rawBytes, out, room);
+    const uint64_t p = compressToMemory(source, rawBytes, out, packedRoom());
     if (p == 0) {
+      if (cache != nullptr) cache->giveBack(std::move(room));
       run.failed = true;
       return;
     }
@@ -293,7 +302,12 @@ void packRun(const CBlockImage& image, const STileBlockKind& kind, STileRun& run
     storeBlockHead(block, kind, uint32_t(kTileBlockRest + body), kTileEncodingPacked, uint32_t(run.n), uint32_t(p),
                    uint32_t(rawBytes));
     run.blockBytes = kTileBlockHeadBytes + body;
-    if (cache != nullptr) keepMadeBlock(*cache, key, run);
+    if (cache != nullptr && !findFirst) key = savedBlockKey(kind, run, source, rawBytes);
+    if (room) {
+      run.saved = cache->keepReserved(key, std::move(room), run.blockBytes);
+    } else if (cache != nullptr) {
+      keepMadeBlock(*cache, key, run);
+    }
   } catch (const std::bad_alloc&) {
     run.failed = true;
   }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -22,6 +23,12 @@ namespace {
 constexpr uint64_t kFirstSlabBytes = uint64_t{256} << 10;
 constexpr uint64_t kMaxSlabBytes = uint64_t{4} << 20;
 constexpr uint64_t kLargePageBytes = uint64_t{2} << 20;
+// Blocks are made in place only in the largest slabs, and in no more of
+// them at once than this: each one open for a block being made may be left
+// with room unused when the save ends, so a small document's blocks, and
+// the memory of a save on many threads, stay as they were with one open
+// slab (a save packs on two threads or more; the others copy their blocks).
+constexpr std::ptrdiff_t kMostReservedSlabs = 2;
 // Blocks start on a cache line.
 constexpr uint64_t kBlockAlign = 64;
 // The most memory of slabs let go that waits for the next ones: as much as
@@ -48,6 +55,7 @@ struct SKeptSlab {
   uint64_t used = 0;     // carved so far (guarded by the cache's lock)
   uint64_t counted = 0;  // the save whose limit counts it (guarded by the cache's lock)
   uint64_t live = 0;     // what its blocks kept by the last save take (set when it ended)
+  bool reserved = false;  // a block is being made at its end (guarded by the cache's lock)
 
   SKeptSlab() = default;
   SKeptSlab(const SKeptSlab&) = delete;
@@ -89,7 +97,7 @@ void CSavedBlockCache::beginSave() {
   // Numbered across every cache: a slab's mark names one save of one cache.
   static std::atomic<uint64_t> saves{0};
   save_ = ++saves;
-  open_.reset();
+  open_.clear();
   found_ = 0;
 }
 
@@ -100,19 +108,45 @@ std::shared_ptr<const SSavedBlock> CSavedBlockCache::find(const SSavedBlockKey& 
   return it->second;
 }
 
-uint8_t* CSavedBlockCache::carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab) {
+uint8_t* CSavedBlockCache::carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab, bool reserved) {
   if (size > kMaxSlabBytes) return nullptr;  // no block is this large
   const uint64_t need = (size + kBlockAlign - 1) & ~(kBlockAlign - 1);
+  // The open slab with the least room that holds size (none while another
+  // thread makes a block at its end). A reservation is declined while an
+  // open slab has some room but too little, or is not of the largest size:
+  // the blocks made elsewhere fill it first. A block that one does not hold
+  // leaves its room unused, as a single open slab's would be.
+  bool declined = false;
   const auto carveOpen = [&]() -> uint8_t* {
-    if (!open_ || open_->bytes - open_->used < need) return nullptr;
-    uint8_t* const p = open_->base + open_->used;
-    open_->used += need;
-    slab = open_;
+    if (!reserved)
+      std::erase_if(open_, [&](const std::shared_ptr<SKeptSlab>& s) { return !s->reserved && s->bytes - s->used < need; });
+    if (reserved && std::count_if(open_.begin(), open_.end(), [](const auto& s) { return s->reserved; }) >=
+                        kMostReservedSlabs) {
+      declined = true;
+      return nullptr;
+    }
+    SKeptSlab* best = nullptr;
+    for (const auto& s : open_) {
+      if (s->reserved) continue;
+      const uint64_t room = s->bytes - s->used;
+      if (reserved && (room < need || s->bytes < kMaxSlabBytes)) {
+        if (room >= kBlockAlign) declined = true;  // room the blocks made elsewhere fill first
+        continue;
+      }
+      if (room >= need && (best == nullptr || room < best->bytes - best->used)) best = s.get();
+    }
+    if (declined || best == nullptr) return nullptr;
+    uint8_t* const p = best->base + best->used;
+    best->used += need;
+    best->reserved = reserved;
+    for (const auto& s : open_)
+      if (s.get() == best) slab = s;
     return p;
   };
   {
     std::lock_guard<std::mutex> lk(m_);
     if (uint8_t* p = carveOpen()) return p;
+    if (declined) return nullptr;
   }
   // One thread maps the next slab while the others wait for it: threads
   // mapping at once would each take a slab (and size the next ones by all).
@@ -121,8 +155,11 @@ uint8_t* CSavedBlockCache::carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab
   {
     std::lock_guard<std::mutex> lk(m_);
     if (uint8_t* p = carveOpen()) return p;  // another thread mapped one meanwhile
+    if (declined) return nullptr;
     bytes = std::clamp(newBytes_, kFirstSlabBytes, kMaxSlabBytes);
+    if (reserved && bytes < kMaxSlabBytes) return nullptr;  // made elsewhere and copied
     if (bytes > limit_ - std::min(limit_, nextBytes_)) return nullptr;
+    open_.reserve(open_.size() + 1);  // only the thread mapping adds one
     nextBytes_ += bytes;
     newBytes_ += bytes;
   }
@@ -134,8 +171,18 @@ uint8_t* CSavedBlockCache::carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab
     return nullptr;
   }
   fresh->counted = save_;
-  open_ = std::move(fresh);  // what room the last one has left goes unused
+  // What room the slabs open so far have left goes unused, but for those
+  // another thread makes a block in or has given room back to meanwhile.
+  std::erase_if(open_, [&](const std::shared_ptr<SKeptSlab>& s) { return !s->reserved && s->bytes - s->used < need; });
+  open_.push_back(std::move(fresh));  // room kept beforehand: never throws
   return carveOpen();
+}
+
+void CSavedBlockCache::endReserved(const SSavedBlockRoom& room, uint64_t size) {
+  std::lock_guard<std::mutex> lk(m_);
+  SKeptSlab& slab = *room.block->slab;
+  slab.used = uint64_t(room.bytes - slab.base) + ((size + kBlockAlign - 1) & ~(kBlockAlign - 1));
+  slab.reserved = false;
 }
 
 std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepCarved(const SSavedBlockKey& key,
@@ -164,6 +211,44 @@ std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepMade(const SSavedBlockK
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+SSavedBlockRoom CSavedBlockCache::reserve(uint64_t size) {
+  if (size == 0) return {};
+  try {
+    SSavedBlockRoom room;
+    room.block = std::make_shared<SSavedBlock>();
+    room.bytes = carve(size, room.block->slab, true);
+    if (room.bytes == nullptr) return {};
+    room.size = size;
+    room.block->bytes = room.bytes;
+    return room;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepReserved(const SSavedBlockKey& key, SSavedBlockRoom room,
+                                                                  uint64_t size) {
+  room.block->size = size;
+  try {
+    std::lock_guard<std::mutex> lk(m_);
+    const auto [it, kept] = next_.emplace(key, room.block);
+    SKeptSlab& slab = *room.block->slab;
+    // The same tiles twice: the block kept first serves both, and this
+    // one's room goes back.
+    slab.used = uint64_t(room.bytes - slab.base) + (kept ? (size + kBlockAlign - 1) & ~(kBlockAlign - 1) : 0);
+    slab.reserved = false;
+    return it->second;
+  } catch (const std::bad_alloc&) {
+    // Not kept (the next save packs those tiles again), but written.
+    endReserved(room, size);
+    return room.block;
+  }
+}
+
+void CSavedBlockCache::giveBack(SSavedBlockRoom room) {
+  if (room) endReserved(room, 0);
 }
 
 std::shared_ptr<const SSavedBlock> CSavedBlockCache::keepFound(const SSavedBlockKey& key,
@@ -204,7 +289,7 @@ uint64_t CSavedBlockCache::slabBytesOf(const Map& map) {
 
 void CSavedBlockCache::endSave(bool whole) {
   std::lock_guard<std::mutex> lk(m_);
-  open_.reset();
+  open_.clear();
   if (whole) {
     last_ = std::move(next_);
     lastBytes_ = slabBytesOf(last_);
@@ -215,7 +300,7 @@ void CSavedBlockCache::endSave(bool whole) {
 
 void CSavedBlockCache::clear() {
   std::lock_guard<std::mutex> lk(m_);
-  open_.reset();
+  open_.clear();
   last_ = Map();
   next_ = Map();
   lastBytes_ = nextBytes_ = newBytes_ = 0;

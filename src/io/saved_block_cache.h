@@ -66,6 +66,16 @@ struct SSavedBlock {
   std::shared_ptr<SKeptSlab> slab;
 };
 
+// Room in the cache's memory for a block to be made in place (bytes, size
+// of them), held by the thread that makes it until keepReserved or
+// giveBack; block is the block it becomes.
+struct SSavedBlockRoom {
+  uint8_t* bytes = nullptr;
+  uint64_t size = 0;
+  std::shared_ptr<SSavedBlock> block;
+  explicit operator bool() const { return bytes != nullptr; }
+};
+
 class CSavedBlockCache {
  public:
   // What a document keeps at most unless told otherwise.
@@ -78,11 +88,26 @@ class CSavedBlockCache {
   // The block the last save kept for the key, or none. Safe from many
   // threads during a save.
   [[nodiscard]] std::shared_ptr<const SSavedBlock> find(const SSavedBlockKey& key) const;
+  // Whether find() may answer a block: the last save kept any.
+  [[nodiscard]] bool mayFind() const { return !last_.empty(); }
   // Keeps a copy of a block the save made (bytes, size of them), while the
   // limit allows: answers the block kept (equal bytes), or none. Safe from
   // many threads.
   [[nodiscard]] std::shared_ptr<const SSavedBlock> keepMade(const SSavedBlockKey& key, const uint8_t* bytes,
                                                             uint64_t size);
+  // Room of size bytes to make a block in, so that keeping it needs no
+  // copy; none when the limit or the memory does not allow it, or when the
+  // room left in the slabs is better filled by blocks made elsewhere and
+  // kept by keepMade. Safe from many threads.
+  [[nodiscard]] SSavedBlockRoom reserve(uint64_t size);
+  // Keeps the block made in room, its first size bytes (the rest of the
+  // room goes back): answers the block to write, the one kept (equal bytes)
+  // or else room's own, which lives as long as it is held. Safe from many
+  // threads.
+  [[nodiscard]] std::shared_ptr<const SSavedBlock> keepReserved(const SSavedBlockKey& key, SSavedBlockRoom room,
+                                                                uint64_t size);
+  // Gives back room when no block was made in it.
+  void giveBack(SSavedBlockRoom room);
   // Keeps a block find() gave, while the limit allows (shared, or copied out
   // of a slab mostly left empty): answers the block to write, the one kept
   // or else found itself. Safe from many threads.
@@ -107,9 +132,15 @@ class CSavedBlockCache {
   };
   using Map = std::unordered_map<SSavedBlockKey, std::shared_ptr<const SSavedBlock>, KeyHash>;
 
-  // Room for size bytes in the open slab (a new one mapped when it is
-  // full and the limit allows), or nullptr; the slab is set to hold it.
-  [[nodiscard]] uint8_t* carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab);
+  // Room for size bytes in an open slab (a new one mapped when none has
+  // room and the limit allows), or nullptr; the slab is set to hold it. A
+  // room reserved is the end of its slab, which nothing else is carved from
+  // until it is kept or given back (endReserved). A reservation is declined
+  // while an open slab has room too small for it: the blocks made elsewhere
+  // fill that first, as before.
+  [[nodiscard]] uint8_t* carve(uint64_t size, std::shared_ptr<SKeptSlab>& slab, bool reserved = false);
+  // Ends the reservation of room, of which the first size bytes stay used.
+  void endReserved(const SSavedBlockRoom& room, uint64_t size);
   // Keeps block under key unless the key is kept already; answers the one kept.
   [[nodiscard]] std::shared_ptr<const SSavedBlock> keepCarved(const SSavedBlockKey& key,
                                                               std::shared_ptr<const SSavedBlock> block);
@@ -126,7 +157,7 @@ class CSavedBlockCache {
   uint64_t nextBytes_ = 0;  // slabs counted against the limit (guarded by m_)
   uint64_t newBytes_ = 0;   // of which mapped for this save (guarded by m_)
   uint64_t save_ = 0;       // the current save's number (guarded by m_)
-  std::shared_ptr<SKeptSlab> open_;  // the slab blocks are carved from (guarded by m_)
+  std::vector<std::shared_ptr<SKeptSlab>> open_;  // the slabs blocks are carved from (guarded by m_)
   std::mutex mapM_;  // held by the one thread mapping a slab (before m_)
 };
 

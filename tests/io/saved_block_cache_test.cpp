@@ -253,20 +253,26 @@ TEST_F(SavedBlocks, SlabsLeftMostlyEmptyByEditsDoNotPileUp) {
   EXPECT_LE(most, 4 * first);
 }
 
+// A block's worth of random bytes, and a key of its own for each i.
+Bytes randomBlock(uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes block(60000);
+  for (uint8_t& b : block) b = uint8_t(rng());
+  return block;
+}
+SSavedBlockKey keyOf(uint32_t i) {
+  SSavedBlockKey k;
+  k.tag = 1;
+  k.tiles = i;
+  k.hash.lo = i * 0x9E3779B97F4A7C15ull;
+  return k;
+}
+
 // The cache on its own: a block kept is a copy of the bytes given, the same
 // key keeps one block, the limit counts the slabs, and the slabs of a cache
 // let go wait for the next ones until given back.
 TEST(SavedBlockSlabs, KeepCopiesWithinTheLimitAndSlabsAreReused) {
-  std::mt19937 rng(5);
-  Bytes block(60000);
-  for (uint8_t& b : block) b = uint8_t(rng());
-  const auto keyOf = [](uint32_t i) {
-    SSavedBlockKey k;
-    k.tag = 1;
-    k.tiles = i;
-    k.hash.lo = i * 0x9E3779B97F4A7C15ull;
-    return k;
-  };
+  Bytes block = randomBlock(5);
   releaseKeptSlabsBeyond(0);
   {
     CSavedBlockCache cache;
@@ -305,6 +311,98 @@ TEST(SavedBlockSlabs, KeepCopiesWithinTheLimitAndSlabsAreReused) {
   }
   releaseKeptSlabsBeyond(0);
   EXPECT_EQ(keptSlabStockBytes(), 0u);
+}
+
+// A document whose blocks fill the largest slabs, so that most are made
+// straight in the cache's memory, on one and three threads: the files are a
+// full save's, before and after an edit.
+TEST_F(SavedBlocks, BlocksMadeInTheCacheSaveTheBytesOfAFullSave) {
+  std::mt19937 rng(11);
+  for (int l = 0; l < 2; ++l) {
+    CLayerData& layer = *f_.layer(f_.addLayer(f_.doc->layerCount(), 7, 1024, 1024));
+    for (int32_t y = 0; y < 1024; ++y)
+      for (int32_t x = 0; x < 1024; ++x) ASSERT_TRUE(layer.image->setPixel(x, y, uint32_t(rng()) | 0xFF000000u));
+  }
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    const int workers = setParallelWorkers(threads);
+    f_.doc->savedBlocks().reset();
+    expectSameAsFullSave();
+    EXPECT_GE(savedBlockBytes(*f_.doc), uint64_t{8} << 20);  // slabs of every size, the last of the largest
+    for (int32_t x = 0; x < 300; ++x) ASSERT_TRUE(f_.layer(f_.doc->layerCount() - 1)->image->setPixel(x * 3, x, 0xFF0000FFu));
+    expectSameAsFullSave();
+    EXPECT_GT(cache().blocksFound(), 0u);
+    setParallelWorkers(workers);
+  }
+}
+
+// Blocks made straight in the cache's memory: a room is the end of one of
+// the largest slabs, held by one thread; keeping a block gives back the room
+// it did not take, so slabs fill as with copies; the same key twice keeps
+// the first block and gives the room back; rooms are declined in small
+// slabs (a small document copies as before), beyond two at once, and past
+// the limit.
+TEST(SavedBlockSlabs, BlocksMadeInPlaceTakeOnlyTheirBytes) {
+  Bytes block = randomBlock(9);
+  constexpr uint64_t kRoom = 300000;  // more than a block takes
+  const auto make = [&](SSavedBlockRoom room, uint32_t i) {
+    block[0] = uint8_t(i);
+    std::copy(block.begin(), block.end(), room.bytes);
+    return std::pair(room.bytes, std::move(room));
+  };
+  CSavedBlockCache cache;
+  cache.beginSave();
+  EXPECT_FALSE(cache.reserve(kRoom)) << "a room in the first, small slab";
+  uint32_t i = 0;
+  for (; i < 120; ++i) ASSERT_TRUE(cache.keepMade(keyOf(i), block.data(), block.size()));  // up to the largest slabs
+
+  uint32_t inPlace = 0;
+  for (; i < 400; ++i) {
+    SSavedBlockRoom room = cache.reserve(kRoom);
+    if (!room) {
+      ASSERT_TRUE(cache.keepMade(keyOf(i), block.data(), block.size()));
+      continue;
+    }
+    ++inPlace;
+    EXPECT_EQ(uintptr_t(room.bytes) % 64, 0u);
+    auto [at, made] = make(std::move(room), i);
+    const std::shared_ptr<const SSavedBlock> kept = cache.keepReserved(keyOf(i), std::move(made), block.size());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bytes, at);
+    EXPECT_EQ(kept->size, block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), kept->bytes));
+  }
+  EXPECT_GT(inPlace, 200u);
+
+  // Two rooms at once, a third declined; a room given back, or made for a
+  // key kept already, is the next room again.
+  SSavedBlockRoom a = cache.reserve(kRoom), b = cache.reserve(kRoom);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  EXPECT_NE(a.block->slab, b.block->slab);
+  EXPECT_FALSE(cache.reserve(kRoom));
+  uint8_t* const aAt = a.bytes;
+  cache.giveBack(std::move(a));
+  SSavedBlockRoom again = cache.reserve(kRoom);
+  EXPECT_EQ(again.bytes, aAt);
+  auto [dupAt, dup] = make(std::move(again), 300);
+  const std::shared_ptr<const SSavedBlock> kept300 = cache.keepReserved(keyOf(300), std::move(dup), block.size());
+  ASSERT_TRUE(kept300);
+  EXPECT_NE(kept300->bytes, dupAt);  // the block kept first
+  SSavedBlockRoom c = cache.reserve(kRoom);
+  EXPECT_EQ(c.bytes, dupAt);
+  cache.giveBack(std::move(c));
+  cache.giveBack(std::move(b));
+  cache.endSave(true);
+  EXPECT_GE(cache.bytes(), 400 * block.size());
+  EXPECT_LE(cache.bytes(), 400 * block.size() + (uint64_t{12} << 20));
+
+  // Past the limit no room is had, and nothing is kept.
+  CSavedBlockCache tight(64 << 10);
+  tight.beginSave();
+  EXPECT_FALSE(tight.reserve(kRoom));
+  tight.endSave(true);
+  EXPECT_EQ(tight.bytes(), 0u);
 }
 
 TEST_F(SavedBlocks, AFailedSaveKeepsTheBlocksOfTheLastOne) {
