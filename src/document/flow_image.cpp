@@ -172,6 +172,14 @@ void TFlowImage::tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, 
 
 void TFlowImage::ensureAll() { ensureLoaded(TRect{0, 0, pixels.Width, pixels.Height}); }
 
+void TFlowImage::prepareWholeCopy(SSize extent) {
+  if (unloadedCount_ == 0) return;
+  // Loading the tiles the copy writes first would copy them twice.
+  ensureLoaded(TRect{std::max(extent.W, 0), 0, pixels.Width, pixels.Height});
+  ensureLoaded(TRect{0, std::max(extent.H, 0), pixels.Width, pixels.Height});
+  forgetUnloaded();
+}
+
 bool TFlowImage::make() {
   if (isMade()) return true;
   SSize want{};

@@ -53,6 +53,10 @@ class TFlowImage final : public ITileMarkWatch {
   // image), as a whole load would have left it.
   void ensureLoaded(const TRect& rect);
   void ensureAll();
+  // Before the caller copies an image of `extent` onto the plane whole: the
+  // tiles beyond it are loaded (white with alpha 0 there), and those within
+  // are taken as loaded, since the copy writes every one of their pixels.
+  void prepareWholeCopy(SSize extent);
   // No tile waits to be loaded.
   bool allLoaded() const { return unloadedCount_ == 0; }
   // Loads the tiles a stroke's dabs mark (plane coordinates) before they

@@ -93,12 +93,13 @@ bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool co
   CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
   // Either way every pixel is read or its tile must be as a whole load left it.
-  flow.ensureAll();
   bool ok;
   if (commit) {
+    flow.ensureAll();
     ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,
                                          SRectXYWH{0, 0, flow.pixels.Width, flow.pixels.Height});
   } else {
+    flow.prepareWholeCopy(SSize{layer->imageWidth(), layer->imageHeight()});
     ok = layer->image->copyToPlaneRect(flow.pixels, TPoint{0, 0}, false, 255,
                                        SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()});
     flow.noteLoaded(layerIndex, layer->id, SSize{layer->imageWidth(), layer->imageHeight()});

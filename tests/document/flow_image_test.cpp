@@ -7,6 +7,7 @@
 #include "core/mem_utils.h"
 #include "doc_fixture.h"
 #include "document/doc_setup.h"
+#include "document/flow_transfer.h"
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
@@ -125,6 +126,27 @@ TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
   EXPECT_FALSE(lazy.doc->loadFlowImage(flow, 1, false));  // held: the rest is loaded
   EXPECT_TRUE(flow.allLoaded());
   EXPECT_EQ(planeDifference(flow.pixels, whole.flow->pixels), "");
+}
+
+// A reset after a load by tile (undo, a stroke that could not merge) copies
+// the layer whole: the tiles beyond the layer are as a whole load leaves them.
+TEST(FlowImage, AResetAfterALoadByTileIsWhatAWholeLoadGives) {
+  const FlowPoisonGuard poison;
+  DocFixture lazy(8, 100, 70), whole(8, 100, 70);
+  for (DocFixture* f : {&lazy, &whole}) {
+    f->addLayer(0, 3, 100, 70);
+    f->addLayer(1, 5, 45, 80);
+    ASSERT_TRUE(f->doc->loadFlowImage(*f->flow, 0, false));
+  }
+  ASSERT_TRUE(whole.doc->loadFlowImage(*whole.flow, 1, false));
+  // The planes grow to 100 x 80 for it, untouched: wider than the layer.
+  CLayerData& tall = *lazy.layer(1);
+  ASSERT_TRUE(lazy.flow->loadLayer(1, *tall.image, false, tall.id, true));
+  lazy.flow->ensureLoaded(TRect{33, 40, 34, 41});
+  ASSERT_FALSE(lazy.flow->allLoaded());
+  ASSERT_TRUE(CFlowTransfer(*lazy.doc).resetFlowImage(*lazy.flow, 1, false));
+  EXPECT_TRUE(lazy.flow->allLoaded());
+  EXPECT_EQ(planeDifference(lazy.flow->pixels, whole.flow->pixels), "");
 }
 
 // Drawn by tile, or on a flow loaded whole before: a stroke and every use
