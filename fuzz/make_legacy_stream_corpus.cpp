@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
   Bytes bigCount = work.bytes();
   bigCount[6 + 2 + 23] = 0xFF;  // the first stroke claims 255 + 2 points
   save("broken_point_count", bigCount);
-  // Strokes the cost screen refuses: lines across the largest canvas, and
-  // the widest pen zigzagging across it.
+  // Well formed however much they cost to play: lines across the largest
+  // canvas, and the widest pen zigzagging across it.
   test::LegacyStream lines(10000, 10000);
   for (int i = 0; i < 30; ++i) lines.line(0, 0, 0x102030, 256, {0, 0, 9999, 9999});
   save("costly_lines", lines.end().bytes());

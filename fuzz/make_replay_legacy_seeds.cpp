@@ -1,8 +1,7 @@
 // Writes the seeds of the replay_packets fuzz target that carry a version
 // 1.1 stream whole (type 2, subcode 12) into the folder given as the
 // argument: streams of every kind of record the player performs, several
-// streams in one recording, and streams the form check or the cost screen
-// refuses. Build target make_replay_legacy_seeds; run it as
+// streams in one recording, and streams the form check refuses. Build target make_replay_legacy_seeds; run it as
 //   build/fuzz/make_replay_legacy_seeds fuzz/corpus/replay_packets
 #include <array>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "record/legacy_stream_fixture.h"
-#include "record/legacy_stream_screen.h"
 #include "record/packet_catalogue.h"
 
 namespace {
@@ -90,32 +88,6 @@ int main(int argc, char** argv) {
   const Bytes layerStream = packetOf(finished(layers));
   afterOthers.insert(afterOthers.end(), layerStream.begin(), layerStream.end());
   save("after_a_toggle", afterOthers);
-  // The cost screen: a stream over its own bound, streams over the recording's.
-  LegacyStream turns(16, 8);
-  for (uint32_t i = 0; i < kMostLegacyCanvasRecords; ++i) turns.record(516, {});
-  save("too_many_turns", packetOf(finished(turns)));
-  LegacyStream huge(10000, 10000);
-  huge.canvas(514, 10000, 10000).record(529, {});
-  save("too_many_canvas_pixels", packetOf(finished(huge)));
-  // Painting whose cost is out of proportion to its bytes: lines across
-  // the largest canvas, the widest pen zigzagging across it, a layer
-  // flipped over and over.
-  LegacyStream lines(10000, 10000);
-  for (int i = 0; i < 30; ++i) lines.line(0, 0, 0x102030, 256, {0, 0, 9999, 9999});
-  save("too_costly_lines", packetOf(finished(lines)));
-  std::vector<std::array<int16_t, 3>> path;
-  for (int16_t i = 0; i < 150; ++i) path.push_back({int16_t(i % 2 == 0 ? 0 : 9999), int16_t(i * 61), 1024});
-  LegacyStream zigzag(10000, 10000);
-  zigzag.stroke(0, 0, 0x102030, 200 * 256, path);
-  save("too_costly_zigzag", packetOf(finished(zigzag)));
-  LegacyStream flips(4000, 4000);
-  for (int i = 0; i < 300; ++i) flips.record(288, {0});
-  save("too_costly_flips", packetOf(finished(flips)));
-  Bytes many;
-  LegacyStream tiny(8, 8);
-  const Bytes tinyPacket = packetOf(finished(tiny));
-  for (uint32_t i = 0; i <= kMostLegacyStreams; ++i) many.insert(many.end(), tinyPacket.begin(), tinyPacket.end());
-  save("too_many_streams", many);
   // The form check: cut, without its end, a length that runs past the packet.
   const Bytes whole = finished(strokes);
   Bytes cut(whole.begin(), whole.begin() + long(whole.size() / 2));

@@ -188,7 +188,10 @@ bool CBatchReplay::open() {
   if (fileKindFromExt(source_) == FileKind::LegacyRecording) {
     auto packet = std::make_unique<TEventPacket>();
     SLegacyStreamInfo info;
-    if (!packet->loadFromFile(source_, info)) return false;
+    if (!packet->loadFromFile(source_, info)) {
+      openRefusal_ = legacyRefusalText(packet->refusal());
+      return false;
+    }
     // Such a stream cannot be continued in the current format: the document
     // records nothing while it plays.
     if (CEventMngr* store = documentEventStore(doc)) store->setMode(EventMode::Idle);
@@ -283,6 +286,7 @@ SBatchOutcome CBatchReplay::failedOpen() {
   if (!writeBatchMarker(folder_, source_)) debugOutput("batch: the marker of " + source_ + " cannot be written");
   SBatchOutcome out;
   out.overMemoryBudget = overBudget_;
+  out.reason = openRefusal_;
   return out;
 }
 

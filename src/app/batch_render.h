@@ -51,6 +51,8 @@ struct SBatchOutcome {
   uint32_t events = 0;     // events replayed
   // The replay was stopped because it passed the memory budget (OpenFailed).
   bool overMemoryBudget = false;
+  // Why the source did not open, when its reader could tell (OpenFailed).
+  std::string reason;
 };
 
 // A batch replay run in steps, so that the viewer can show the picture as
@@ -102,6 +104,7 @@ class CBatchReplay {
   [[nodiscard]] bool overMemoryBudget(bool now);
   State state_ = State::Closed;
   uint32_t events_ = 0;
+  std::string openRefusal_;  // why the source did not open, when known
   uint64_t memoryBudget_ = 0;
   bool overBudget_ = false;
   std::chrono::steady_clock::time_point memoryChecked_{};

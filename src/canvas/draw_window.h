@@ -307,6 +307,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // was stopped), the window records again, the records played first (one
   // event that a replay plays whole), then the new work.
   [[nodiscard]] bool openLegacyDocumentEvents(const std::string& path, uint32_t nowMs);
+  // Why the last of the two above failed, when the stream's check could
+  // tell (empty otherwise), for the user's message.
+  const std::string& legacyRefusal() const { return legacyRefusal_; }
   // A version 1.1 document (".lgb") into this window: its layers become the
   // window's document. Its recording is checked as it is read, but is not
   // what the layers were made from here, so the work cannot go on from it:
@@ -526,6 +529,7 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   uint32_t shownBg_ = 0;
   bool colorsShown_ = false;
   std::string replaySource_;
+  std::string legacyRefusal_;
   std::array<uint32_t, kEventNameCount> replayCounters_{};
   std::array<std::shared_ptr<const TMTC>, kReplayThumbSlots> thumbs_{};
   // How far the event log has seen the recording.

@@ -60,14 +60,19 @@ SLegacyImportResult TDrawWindow::openLegacyDocument(const std::string& path) {
 }
 
 bool TDrawWindow::openLegacyEvents(const std::string& path, uint32_t nowMs) {
+  legacyRefusal_.clear();
   if (replaying_ || isStrokeOpen()) return false;
   auto packet = std::make_unique<TEventPacket>();
   SLegacyStreamInfo info;
-  if (!packet->loadFromFile(path, info)) return false;
+  if (!packet->loadFromFile(path, info)) {
+    legacyRefusal_ = legacyRefusalText(packet->refusal());
+    return false;
+  }
   return startLegacyReplay(std::move(packet), path, nowMs);
 }
 
 bool TDrawWindow::openLegacyDocumentEvents(const std::string& path, uint32_t nowMs) {
+  legacyRefusal_.clear();
   if (replaying_ || isStrokeOpen()) return false;
   // The document is read only for its recording; the replay draws the
   // picture again from the recording's first record.
@@ -77,7 +82,11 @@ bool TDrawWindow::openLegacyDocumentEvents(const std::string& path, uint32_t now
   if (read.status != LegacyImport::Layers && read.status != LegacyImport::NoLayers) return false;
   auto packet = std::make_unique<TEventPacket>();
   SLegacyStreamInfo info;
-  if (embedded.size() == 0 || !packet->adopt(embedded.bytes().data(), embedded.size(), info)) return false;
+  if (embedded.size() == 0) return false;
+  if (!packet->adopt(embedded.bytes().data(), embedded.size(), info)) {
+    legacyRefusal_ = legacyRefusalText(packet->refusal());
+    return false;
+  }
   if (!startLegacyReplay(std::move(packet), path, nowMs)) return false;
   legacyGoesOn_ = true;
   return true;

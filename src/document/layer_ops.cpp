@@ -494,7 +494,11 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
     return nullptr;
   }
   merged->image->compact();
-  merged->copyAttributes(like);
+  // Of the layer it stands for, the merged layer takes the name and the
+  // link level alone: its pixels already hold what the others' attributes
+  // did (a dissolve kept would dither the picture a second time).
+  merged->name = like.name;
+  merged->linkLevel = like.linkLevel;
   merged->blendMode = static_cast<uint8_t>(mode);
   merged->opacity = 255;
   merged->visible = anyVisible;

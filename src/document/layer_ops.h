@@ -125,7 +125,7 @@ class CLayerOps {
   [[nodiscard]] bool showAllLayers(int32_t index, bool show, bool record);
   [[nodiscard]] bool flipLayerVisibility(int32_t index, bool record);
 
-  // A new layer of `mode` (with the attributes of `like`) holding the visible
+  // A new layer of `mode` (with the name and link level of `like`) holding the visible
   // layers of a run composed over the document: as the picture composes them
   // (canvas) or as the transparent picture does, each with the opacity
   // opacityOf gives (0 leaves it out). Null when memory is short (told).

@@ -11,7 +11,6 @@
 
 #include "brush/stroke_settings.h"
 #include "core/byte_cursor.h"
-#include "platform/debug_output.h"
 #include "platform/file_io.h"
 
 namespace pg {
@@ -151,42 +150,42 @@ void TEventPacket::clear() {
 
 bool TEventPacket::adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& info) {
   info = {};
-  if (data == nullptr || size > kLegacyStreamMax) return false;
+  const auto refuse = [&](LegacyRefusal kind, size_t at = 0, uint16_t code = 0) {
+    refusal_ = {kind, at, code};
+    return false;
+  };
+  if (data == nullptr) return refuse(LegacyRefusal::NoEndCode);
+  if (size > kLegacyStreamMax) return refuse(LegacyRefusal::TooLarge);
   SLegacyStreamInfo found;
   int32_t records = 0;
   for (size_t at = 0;;) {
-    const size_t length = legacyRecordLength(data + at, size - at);
-    if (length == 0) return false;
     uint16_t code = 0;
-    if (!codeOf(data + at, length, code)) return false;
-    if (records == 0 && code != 512 && code != 520) return false;
+    if (!codeOf(data + at, size - at, code)) return refuse(LegacyRefusal::NoEndCode, at);  // not even a whole code left
+    SLegacyCodeLayout layout;
+    if (!legacyCodeLayout(code, layout)) return refuse(LegacyRefusal::UnknownCode, at, code);
+    const size_t length = legacyRecordLength(data + at, size - at);
+    if (length == 0) return refuse(LegacyRefusal::CutShort, at, code);
+    if (records == 0 && code != 512 && code != 520) return refuse(LegacyRefusal::NotCanvasFirst, at, code);
     if (isCanvasSize(code)) {
       SCanvasSize canvas;
-      if (!readRecord(data + at, length, canvas, SCanvasSize::fields)) return false;
+      if (!readRecord(data + at, length, canvas, SCanvasSize::fields)) return refuse(LegacyRefusal::CutShort, at, code);
       found.canvasWidth = std::max<int32_t>(found.canvasWidth, canvas.width);
       found.canvasHeight = std::max<int32_t>(found.canvasHeight, canvas.height);
     }
-    SLegacyCodeLayout layout;
-    (void)legacyCodeLayout(code, layout);  // the length was found above, so the code is known
     if (layout.counted) ++found.eventCount;
     ++records;
     at += length;
     if (code == kLegacyEndCode) break;
-  }
-  // Well formed, but perhaps of a cost no version 1.1 recorder ever wrote.
-  found.cost = legacyStreamCost(data, size);
-  if (const std::string why = legacyStreamRefusal(found.cost); !why.empty()) {
-    debugOutput("replay: refused: " + why);
-    return false;
   }
   try {
     std::vector<uint8_t> copy(data, data + size);
     clear();
     bytes_ = std::move(copy);
   } catch (const std::bad_alloc&) {
-    return false;
+    return refuse(LegacyRefusal::Unreadable);
   }
   records_ = records;
+  refusal_ = {};
   info = found;
   return true;
 }
@@ -195,7 +194,10 @@ bool TEventPacket::loadFromFile(const std::string& path, SLegacyStreamInfo& info
   info = {};
   ReadOpen why = ReadOpen::Opened;
   const int fd = openRegularForRead(path, why);  // a pipe under the name must not block
-  if (fd < 0) return false;
+  if (fd < 0) {
+    refusal_ = {LegacyRefusal::Unreadable};
+    return false;
+  }
   std::vector<uint8_t> data;
   bool ok = true;
   try {
@@ -219,7 +221,11 @@ bool TEventPacket::loadFromFile(const std::string& path, SLegacyStreamInfo& info
     ok = false;
   }
   ::close(fd);
-  return ok && adopt(data.data(), data.size(), info);
+  if (!ok) {
+    refusal_ = {data.size() > kLegacyStreamMax ? LegacyRefusal::TooLarge : LegacyRefusal::Unreadable};
+    return false;
+  }
+  return adopt(data.data(), data.size(), info);
 }
 
 bool TEventPacket::saveToFile(const std::string& path) const {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "record/legacy_stream_screen.h"
+#include "record/legacy_refusal.h"
 
 namespace pg {
 
@@ -47,7 +47,6 @@ struct SLegacyStreamInfo {
   int32_t canvasWidth = 0;   // the largest canvas size of its size records
   int32_t canvasHeight = 0;
   int32_t eventCount = 0;    // counted records, the end code included
-  SLegacyStreamCost cost;    // what playing it costs (legacy_stream_screen.h)
 };
 
 class TEventPacket {
@@ -59,10 +58,13 @@ class TEventPacket {
 
   // Reads a whole file and adopts it; false (the stream as it was) when the
   // file cannot be read, is larger than kLegacyStreamMax or does not pass.
+  // A failure leaves its reason in refusal().
   [[nodiscard]] bool loadFromFile(const std::string& path, SLegacyStreamInfo& info);
   // Checks the bytes as a whole stream (every record complete, the first a
   // canvas size 512 or 520, the end code present) and copies them in,
-  // rewound; false leaves the stream as it was.
+  // rewound; false leaves the stream as it was, and the reason in refusal().
+  // Its form is all that is checked: what a well-formed stream costs to play
+  // is no reason to refuse it.
   [[nodiscard]] bool adopt(const uint8_t* data, size_t size, SLegacyStreamInfo& info);
   // Writes the records from the start up to and including the end code (a
   // temporary file renamed over the target); false when the stream has no
@@ -115,6 +117,8 @@ class TEventPacket {
   [[nodiscard]] bool insideStroke() const { return insideStroke_; }
   int32_t pointsLeft() const { return pointsLeft_; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // Why the last adopt or loadFromFile failed (None after a success).
+  const SLegacyRefusal& refusal() const { return refusal_; }
 
  private:
   std::vector<uint8_t> bytes_;
@@ -122,6 +126,7 @@ class TEventPacket {
   int32_t records_ = 0;
   int32_t pointsLeft_ = 0;
   bool insideStroke_ = false;
+  SLegacyRefusal refusal_;
 };
 
 // The length of the record at data (its code included) when the size bytes

@@ -29,7 +29,6 @@
 #include "platform/debug_output.h"
 #include "platform/text_codec.h"
 #include "record/legacy_event_packet.h"
-#include "record/legacy_stream_screen.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
 #include "replay/replay_executors.h"
@@ -232,11 +231,9 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         return e.fail(ReplayError::OperationFailed);
       }
       if (!e.read(bytes.data(), b.length)) return false;
-      // The stream is checked whole, its form and its cost, before the
-      // document is touched.
-      if (!packet.adopt(bytes.data(), bytes.size(), info)) return e.fail(ReplayError::BadField);
-      if (const std::string why = e.legacyScreen_.admit(info.cost); !why.empty()) {
-        debugOutput("replay: refused: " + why);
+      // The stream's form is checked whole before the document is touched.
+      if (!packet.adopt(bytes.data(), bytes.size(), info)) {
+        debugOutput("replay: version 1.1 stream refused: " + legacyRefusalText(packet.refusal()));
         return e.fail(ReplayError::BadField);
       }
       bytes = {};

@@ -148,7 +148,6 @@ ReplayStart CReplayEngine::startReplay(const std::string& fileName) {
 ReplayStart CReplayEngine::startLoaded() {
   if (!createReplayObjects()) return ReplayStart::Failed;
   // Fresh replay state.
-  legacyScreen_ = CLegacyStreamScreen();
   toneIds_.removeAll();
   nibIds_.removeAll();
   freeImageSlots();

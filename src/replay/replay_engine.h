@@ -25,7 +25,6 @@
 #include "core/byte_cursor.h"
 #include "document/paper_stroke_session.h"
 #include "record/event_store.h"
-#include "record/legacy_stream_screen.h"
 #include "record/packet_table.h"
 #include "replay/replay_types.h"
 
@@ -241,8 +240,6 @@ private:
   bool hasDataBlock_ = false;
   std::array<uint8_t, 68> textSettings_{};
   std::string text_;
-  // The version 1.1 streams of the recording, and what they cost so far.
-  CLegacyStreamScreen legacyScreen_;
   std::array<uint8_t, 16> startTime_{};
   bool hasStartTime_ = false;
 

@@ -10,6 +10,7 @@
 
 #include "app/batch_fixture.h"
 #include "canvas/canvas_fixture.h"
+#include "core/bmp_file.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_ops.h"
@@ -195,8 +196,31 @@ TEST(BatchRender, AVersionOneRecordingRendersAsTheWindowReplaysIt) {
     std::ofstream out(r.dir.file("cut.lge"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
   }
-  EXPECT_EQ(runBatchReplay(r.dir.file("cut.lge"), r.render()).code, BatchCode::OpenFailed);
+  const SBatchOutcome refused = runBatchReplay(r.dir.file("cut.lge"), r.render());
+  EXPECT_EQ(refused.code, BatchCode::OpenFailed);
   EXPECT_TRUE(fs::exists(r.out("cut.bad")));
+  EXPECT_FALSE(refused.reason.empty());  // the record cut short, told on standard error
+}
+
+// A well-formed stream renders whatever it costs: a canvas turned a quarter
+// and back and a quarter again comes out with its sides swapped.
+TEST(BatchRender, AVersionOneCanvasTurnedRendersTurned) {
+  Recorded r;
+  LegacyStream stream(90, 40);
+  stream.stroke(0, 0, 0x304050, 4 * 256, {{5, 5, 1024}, {80, 30, 1024}}).record(516, {}).record(517, {}).record(516, {}).end();
+  ASSERT_TRUE(stream.ok());
+  const std::string source = r.dir.file("turned.lge");
+  {
+    std::ofstream out(source, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
+  }
+  const SBatchOutcome o = runBatchReplay(source, r.render());
+  ASSERT_EQ(o.code, BatchCode::Written);
+  const std::string bytes = slurp(o.imagePath);
+  TMTC picture;
+  ASSERT_TRUE(readBmpFromMemory(picture, bytes.data(), int64_t(bytes.size())));
+  EXPECT_EQ(picture.Width(), 40);
+  EXPECT_EQ(picture.Height(), 90);
 }
 
 // The replay run in small steps (as the viewer runs it) gives what the

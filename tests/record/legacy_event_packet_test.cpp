@@ -42,51 +42,58 @@ Bytes strokeRecord(uint16_t n) {
   return b;
 }
 
+// Only the form is checked: a stream that is not what it says is refused
+// with where and why; a well-formed one passes whatever playing it costs.
 TEST(LegacyEventPacket, TheCheckOfAWholeStream) {
   const Bytes end = le16({0xFFFF});
   const Bytes stroke3 = strokeRecord(3);
+  using R = LegacyRefusal;
   struct Case {
     const char* what;
     Bytes stream;
-    bool ok;
+    SLegacyRefusal why;  // kind None: the stream passes
     int32_t width, height, events;
   };
   const std::vector<Case> cases = {
-      {"canvas and end", cat({le16({512, 640, 480}), end}), true, 640, 480, 2},
-      {"two canvas sizes give the larger of each", cat({le16({512, 800, 600, 520, 1024, 300}), end}), true, 1024, 600,
-       3},
-      {"the first record must be 512 or 520", cat({le16({515, 640, 480}), end}), false, 0, 0, 0},
-      {"no end code", le16({512, 640, 480, 258}), false, 0, 0, 0},
-      {"an invalid code", cat({le16({512, 640, 480, 262}), end}), false, 0, 0, 0},
-      {"a stroke of three points", cat({le16({512, 64, 48}), stroke3, end}), true, 64, 48, 2},
-      {"a stroke a byte short", cat({le16({512, 64, 48}), Bytes(stroke3.begin(), stroke3.end() - 1)}), false, 0, 0,
-       0},
-      {"a stroke whose count runs past the end",
-       cat({le16({512, 64, 48}), Bytes(stroke3.begin(), stroke3.end() - 6), end}), false, 0, 0, 0},
-      {"a stroke without points", cat({le16({512, 64, 48}), strokeRecord(0), end}), true, 64, 48, 2},
-      {"uncounted records continue the event", cat({le16({512, 64, 48, 273}), Bytes{1}, le16({274, 0, 518}), end}),
-       true, 64, 48, 2},
-      {"a polygon of two points", cat({le16({512, 64, 48, 297}), Bytes{0}, le16({2, 1, 2, 3, 4}), end}), true, 64, 48,
-       3},
+      {"canvas and end", cat({le16({512, 640, 480}), end}), {}, 640, 480, 2},
+      {"two canvas sizes give the larger of each", cat({le16({512, 800, 600, 520, 1024, 300}), end}), {}, 1024, 600, 3},
+      {"the largest canvas turned a quarter", cat({le16({512, 10000, 10000, 516}), end}), {}, 10000, 10000, 3},
+      {"a large canvas turned three times", cat({le16({512, 6000, 6000, 516, 517, 516}), end}), {}, 6000, 6000, 5},
+      {"the first record must be 512 or 520", cat({le16({515, 640, 480}), end}), {R::NotCanvasFirst, 0, 515}, 0, 0, 0},
+      {"no end code", le16({512, 640, 480, 258}), {R::NoEndCode, 8, 0}, 0, 0, 0},
+      {"an invalid code", cat({le16({512, 640, 480, 262}), end}), {R::UnknownCode, 6, 262}, 0, 0, 0},
+      {"a stroke of three points", cat({le16({512, 64, 48}), stroke3, end}), {}, 64, 48, 2},
+      {"a stroke a byte short", cat({le16({512, 64, 48}), Bytes(stroke3.begin(), stroke3.end() - 1)}), {R::CutShort, 6, 2}, 0, 0, 0},
+      {"a stroke whose count runs past the end", cat({le16({512, 64, 48}), Bytes(stroke3.begin(), stroke3.end() - 6), end}),
+       {R::CutShort, 6, 2}, 0, 0, 0},
+      {"a stroke without points", cat({le16({512, 64, 48}), strokeRecord(0), end}), {}, 64, 48, 2},
+      {"uncounted records continue the event", cat({le16({512, 64, 48, 273}), Bytes{1}, le16({274, 0, 518}), end}), {}, 64, 48, 2},
+      {"a polygon of two points", cat({le16({512, 64, 48, 297}), Bytes{0}, le16({2, 1, 2, 3, 4}), end}), {}, 64, 48, 3},
       {"a polygon whose count is too large", cat({le16({512, 64, 48, 297}), Bytes{0}, le16({3, 1, 2, 3, 4}), end}),
-       false, 0, 0, 0},
-      {"a canvas size cut short", Bytes{0x00, 0x02, 0x80}, false, 0, 0, 0},
-      {"empty", Bytes{}, false, 0, 0, 0},
-      {"a lone byte", Bytes{0xFF}, false, 0, 0, 0},
+       {R::CutShort, 6, 297}, 0, 0, 0},
+      {"a canvas size cut short", Bytes{0x00, 0x02, 0x80}, {R::CutShort, 0, 512}, 0, 0, 0},
+      {"empty", Bytes{}, {R::NoEndCode, 0, 0}, 0, 0, 0},
+      {"a lone byte", Bytes{0xFF}, {R::NoEndCode, 0, 0}, 0, 0, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TEventPacket packet;
     SLegacyStreamInfo info;
-    ASSERT_EQ(packet.adopt(c.stream.data(), c.stream.size(), info), c.ok) << c.what;
-    if (!c.ok) {
-      EXPECT_EQ(packet.size(), 0u) << c.what;
+    const bool ok = c.why.kind == R::None;
+    ASSERT_EQ(packet.adopt(c.stream.data(), c.stream.size(), info), ok);
+    EXPECT_EQ(packet.refusal().kind, c.why.kind);
+    if (!ok) {
+      EXPECT_EQ(packet.refusal().at, c.why.at);
+      EXPECT_EQ(packet.refusal().code, c.why.code);
+      EXPECT_FALSE(legacyRefusalText(packet.refusal()).empty());
+      EXPECT_EQ(packet.size(), 0u);
       continue;
     }
-    EXPECT_EQ(info.canvasWidth, c.width) << c.what;
-    EXPECT_EQ(info.canvasHeight, c.height) << c.what;
-    EXPECT_EQ(info.eventCount, c.events) << c.what;
-    EXPECT_EQ(packet.bytes(), c.stream) << c.what;
-    EXPECT_EQ(packet.readPosition(), 0u) << c.what;
+    EXPECT_EQ(info.canvasWidth, c.width);
+    EXPECT_EQ(info.canvasHeight, c.height);
+    EXPECT_EQ(info.eventCount, c.events);
+    EXPECT_EQ(packet.bytes(), c.stream);
+    EXPECT_EQ(packet.readPosition(), 0u);
   }
 }
 

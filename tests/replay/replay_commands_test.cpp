@@ -17,7 +17,6 @@
 #include "core/little_endian.h"
 #include "document/paper_gradient.h"
 #include "record/legacy_stream_fixture.h"
-#include "record/legacy_stream_screen.h"
 #include "record/packet_bodies.h"
 #include "record/packet_table.h"
 #include "record/packet_walker.h"
@@ -270,11 +269,10 @@ TEST(ReplayCommands, BadCommandPacketsStopCleanly) {
   expectStops(cases);
 }
 
-// A version 1.1 stream of a few bytes may ask for the whole canvas to be
-// made, resized or turned thousands of times: such streams are refused
-// before they play, by their own count and pixels and by the totals of the
-// recording that carries them.
-TEST(ReplayCommands, VersionOneStreamsOfACostNoRecorderWritesAreRefused) {
+// A well-formed version 1.1 stream is real work: however many times it
+// makes or turns its canvas, and however many such streams a recording
+// carries, each plays.
+TEST(ReplayCommands, WellFormedVersionOneStreamsPlayWhateverTheyCost) {
   // A stream making its canvas, then acting on all of it `more` times.
   const auto stream = [](uint16_t w, uint16_t h, uint32_t more) {
     LegacyStream s(w, h);
@@ -289,18 +287,13 @@ TEST(ReplayCommands, VersionOneStreamsOfACostNoRecorderWritesAreRefused) {
   struct Case {
     const char* what;
     std::vector<std::vector<uint8_t>> streams;
-    size_t played;  // streams that play before the refusal; all when none is refused
+    int32_t width, height;  // the canvas at the end
   };
   const auto times = [](size_t n, const std::vector<uint8_t>& one) { return std::vector<std::vector<uint8_t>>(n, one); };
-  // (The bounds on pixels are met with canvases of the largest size; one
-  // such stream refused here, the totals in the screen's own test.)
   const std::vector<Case> cases = {
-      {"canvas records at the bound", {stream(16, 8, kMostLegacyCanvasRecords - 1)}, 1},
-      {"one canvas record too many", {stream(16, 8, kMostLegacyCanvasRecords)}, 0},
-      {"three full-size canvases", {stream(10000, 10000, 2)}, 0},
-      {"streams at the bound", times(kMostLegacyStreams, stream(16, 8, 0)), kMostLegacyStreams},
-      {"one stream too many", times(kMostLegacyStreams + 1, stream(16, 8, 0)), kMostLegacyStreams},
-      {"canvas records of the recording", times(5, stream(16, 8, 59)), 4},
+      {"a hundred turns and flips", {stream(16, 8, 100)}, 16, 8},
+      {"one turn", {stream(16, 8, 1)}, 8, 16},
+      {"twenty streams", times(20, stream(16, 8, 1)), 8, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,13 +302,10 @@ TEST(ReplayCommands, VersionOneStreamsOfACostNoRecorderWritesAreRefused) {
     for (const std::vector<uint8_t>& body : c.streams) b.packet(kPktDocument, kDocLegacyStream, body);
     RawReplay r(b.seal());
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    for (size_t i = 0; i < c.played; ++i) ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone) << i;
-    if (c.played == c.streams.size()) {
-      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
-    } else {
-      EXPECT_EQ(r.engine->replayNext(), ReplayStep::Error);
-      EXPECT_EQ(r.engine->lastError(), ReplayError::BadField);
-    }
+    for (size_t i = 0; i < c.streams.size(); ++i) ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone) << i;
+    EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    EXPECT_EQ(r.y.doc->width(), c.width);
+    EXPECT_EQ(r.y.doc->height(), c.height);
   }
 }
 

@@ -167,6 +167,48 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
   }
 }
 
+// A hidden base adds nothing to the picture, whatever its dissolve: the
+// layer its group merges into takes the base's name, link level and mode,
+// not its dissolve, which would dither the picture the linked layers made.
+TEST(ReplayLayerGroups, MergingAGroupOverAHiddenDissolvingBaseKeepsThePicture) {
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "transparent picture" : "over the canvas colour");
+    const auto setUp = [](GroupFixture& g) {
+      TPaper& d = *g.x.doc;
+      EXPECT_TRUE(CLayerOps(d).setLayerOpacity(2, 128, true));
+      EXPECT_TRUE(CLayerOps(d).setLayerEffect(1, true, 58, true));
+      EXPECT_TRUE(CLayerOps(d).setLayerVisible(1, false, true));
+    };
+    GroupFixture g;
+    setUp(g);
+    TPaper& d = *g.x.doc;
+    d.setBackgroundFlags(!transparent, d.showBgPattern());
+    CDocCompose(d).redraw(false);
+    const std::vector<uint32_t> shown = compositePixels(d);
+    const std::string baseName = d.getLayer(1)->name;
+    ASSERT_TRUE(CLayerOps(d).mergeLinkGroup(&g.flow(), 1, 2, true));
+    const CLayerData& merged = *d.getLayer(1);
+    EXPECT_EQ(merged.name, baseName);
+    EXPECT_FALSE(merged.dissolve);
+    EXPECT_TRUE(merged.visible);
+    CDocCompose(d).redraw(false);
+    const std::vector<uint32_t> after = compositePixels(d);
+    ASSERT_EQ(after.size(), shown.size());
+    int32_t off = 0;
+    for (size_t k = 0; k < shown.size(); ++k)
+      for (int shift = 0; shift < 32; shift += 8)
+        off += std::abs(int32_t(after[k] >> shift & 0xFF) - int32_t(shown[k] >> shift & 0xFF)) > 2 ? 1 : 0;
+    EXPECT_EQ(off, 0);
+
+    GroupFixture r;
+    setUp(r);
+    ASSERT_TRUE(CLayerOps(*r.x.doc).mergeLinkGroup(&r.flow(), 1, 2, true));
+    ASSERT_EQ(r.startReplay(), ReplayStart::Started);
+    EXPECT_EQ(r.replayAll(), ReplayStep::End);
+    EXPECT_EQ(picture(*r.y.doc), picture(*r.x.doc));
+  }
+}
+
 TEST(ReplayLayerGroups, ShrinkingTheCanvasAndGrowingItBackKeepsEveryPixel) {
   GroupFixture g;
   TPaper& d = *g.x.doc;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/batch_render.h"
@@ -114,7 +115,9 @@ int runBatch(const CommandLine& commandLine) {
   for (size_t i = 1; i < commandLine.files.size(); ++i)
     debugOutput("batch: only the first file is replayed; left out: " + commandLine.files[i]);
   if (state.viewerMode) return runViewer(source, state);
-  return static_cast<int>(runBatchReplay(source, state).code);
+  const SBatchOutcome outcome = runBatchReplay(source, state);
+  if (!outcome.reason.empty()) std::fprintf(stderr, "pigmora: %s: %s\n", source.c_str(), outcome.reason.c_str());
+  return static_cast<int>(outcome.code);
 }
 
 }  // namespace pg

@@ -99,6 +99,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // Opens a recording (an event file, or a native file that carries one)
   // for replay in a new window; nullptr when it does not open (reported).
   [[nodiscard]] TDrawWindowWidget* openEventsForReplay(const QString& path);
+  // "Cannot open this as an event file!", with the reason the last
+  // openEventsForReplay of a version 1.1 recording was refused, when known.
+  [[nodiscard]] std::string legacyOpenFailure() const;
 
   // ---- document windows ----
   // What every document window shares (tool, colours, stroke settings).
@@ -290,6 +293,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   TStatusPanels* status_ = nullptr;
   QTimer timer_;
   bool modalDialogOpen_ = false;
+  std::string legacyRefusal_;  // why the last version 1.1 recording did not open
   SizePanelChoice sizeChoice_ = SizePanelChoice::ImageSize;
 
   // The dab renderer every document's pen engine paints with; it outlives

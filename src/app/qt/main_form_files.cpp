@@ -204,7 +204,7 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
       if (!openingAllowed()) return nullptr;
       window = openEventsForReplay(path);
       if (window == nullptr) {
-        showWarning(resString(66545));
+        showWarning(legacyOpenFailure());
         return nullptr;
       }
       break;
@@ -296,7 +296,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
     case OpenRoute::LegacyRecording:
       window = openEventsForReplay(path);
       if (window == nullptr) {
-        showWarning(resString(66545));
+        showWarning(legacyOpenFailure());
         return nullptr;
       }
       break;

@@ -344,7 +344,13 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
   };
 }
 
+std::string TMainForm::legacyOpenFailure() const {
+  const std::string message = resString(66545);
+  return legacyRefusal_.empty() ? message : message + "\r" + formatRes(kResSaveCause, {legacyRefusal_});
+}
+
 TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
+  legacyRefusal_.clear();
   TDrawWindowWidget* w = newDrawWindow(QFileInfo(path).fileName(), 1, 1, 72);
   if (!w) return nullptr;
   const std::string p = path.toStdString();
@@ -368,7 +374,9 @@ TDrawWindowWidget* TMainForm::openEventsForReplay(const QString& path) {
     for (TDrawWindowWidget* other : drawWindows()) other->window().updateTitle();
     return w;
   }
-  // The reason was shown; the window that was made for it goes.
+  // The reason was shown, or is kept for the caller's message; the window
+  // that was made for it goes.
+  legacyRefusal_ = w->window().legacyRefusal();
   discardNewWindow(*w);
   return nullptr;
 }

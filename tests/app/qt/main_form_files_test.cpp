@@ -57,6 +57,7 @@
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
+#include "record/legacy_refusal.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
 #include "test_support/plane_pixels.h"
@@ -736,7 +737,9 @@ TEST_F(MainFormFiles, AVersionOneRecordingOpensAndReplays) {
   EXPECT_EQ(form.openFile(QString::fromStdString(lge)), nullptr);
   EXPECT_EQ(form.drawWindows().size(), windows);
   ASSERT_FALSE(messages_.shown().empty());
-  EXPECT_EQ(messages_.shown().back().text, resString(66545));
+  // The message says why: half of the end code is left.
+  const SLegacyRefusal cut{LegacyRefusal::NoEndCode, std::filesystem::file_size(lge) - 1, 0};
+  EXPECT_EQ(messages_.shown().back().text, resString(66545) + "\r" + formatRes(kResSaveCause, {legacyRefusalText(cut)}));
 }
 
 // Edit > Cut takes the selected part out of the layer the way its recorded
