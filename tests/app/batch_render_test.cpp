@@ -219,8 +219,8 @@ TEST(BatchRender, AVersionOneCanvasTurnedRendersTurned) {
   const std::string bytes = slurp(o.imagePath);
   TMTC picture;
   ASSERT_TRUE(readBmpFromMemory(picture, bytes.data(), int64_t(bytes.size())));
-  EXPECT_EQ(picture.Width(), 40);
-  EXPECT_EQ(picture.Height(), 90);
+  EXPECT_EQ(picture.Width, 40);
+  EXPECT_EQ(picture.Height, 90);
 }
 
 // The replay run in small steps (as the viewer runs it) gives what the

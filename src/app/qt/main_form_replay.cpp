@@ -35,6 +35,7 @@
 #include "io/file_kinds.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
+#include "platform/string_table.h"
 
 namespace pg {
 
