@@ -210,10 +210,8 @@ TEST(BatchRender, AVersionOneCanvasTurnedRendersTurned) {
   stream.stroke(0, 0, 0x304050, 4 * 256, {{5, 5, 1024}, {80, 30, 1024}}).record(516, {}).record(517, {}).record(516, {}).end();
   ASSERT_TRUE(stream.ok());
   const std::string source = r.dir.file("turned.lge");
-  {
-    std::ofstream out(source, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
-  }
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
   const SBatchOutcome o = runBatchReplay(source, r.render());
   ASSERT_EQ(o.code, BatchCode::Written);
   const std::string bytes = slurp(o.imagePath);

@@ -37,6 +37,15 @@ std::vector<uint32_t> compositePixels(const TPaper& doc) {
   return out;
 }
 
+// The channels of two pictures of one size that differ by more than two
+// steps.
+int32_t channelsOffByMoreThanTwo(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int32_t off = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+    for (int shift = 0; shift < 32; shift += 8) off += std::abs(int32_t(a[k] >> shift & 0xFF) - int32_t(b[k] >> shift & 0xFF)) > 2 ? 1 : 0;
+  return off;
+}
+
 // Three painted layers over the background; layer 2 is linked to layer 1,
 // whose opacity dims it inside the group.
 struct GroupFixture : ReplayFixture {
@@ -150,11 +159,7 @@ TEST(ReplayLayerGroups, MergesOverALinkGroupKeepEveryPixelShown) {
       // opacity multiplied in differs by a quarter of the range and more).
       const std::vector<uint32_t> merged = compositePixels(d);
       ASSERT_EQ(merged.size(), shown.size());
-      int32_t off = 0;
-      for (size_t k = 0; k < shown.size(); ++k)
-        for (int shift = 0; shift < 32; shift += 8)
-          off += std::abs(int32_t(merged[k] >> shift & 0xFF) - int32_t(shown[k] >> shift & 0xFF)) > 2 ? 1 : 0;
-      EXPECT_EQ(off, 0);
+      EXPECT_EQ(channelsOffByMoreThanTwo(merged, shown), 0);
       const std::string whole = picture(d);
 
       GroupFixture r;
@@ -194,11 +199,7 @@ TEST(ReplayLayerGroups, MergingAGroupOverAHiddenDissolvingBaseKeepsThePicture) {
     CDocCompose(d).redraw(false);
     const std::vector<uint32_t> after = compositePixels(d);
     ASSERT_EQ(after.size(), shown.size());
-    int32_t off = 0;
-    for (size_t k = 0; k < shown.size(); ++k)
-      for (int shift = 0; shift < 32; shift += 8)
-        off += std::abs(int32_t(after[k] >> shift & 0xFF) - int32_t(shown[k] >> shift & 0xFF)) > 2 ? 1 : 0;
-    EXPECT_EQ(off, 0);
+    EXPECT_EQ(channelsOffByMoreThanTwo(after, shown), 0);
 
     GroupFixture r;
     setUp(r);
