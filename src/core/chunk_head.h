@@ -114,10 +114,6 @@ inline constexpr FileResult kRcNothing = FileResult::Nothing;
 inline constexpr FileResult kRcBadEventBlock = FileResult::BadEventBlock;
 inline constexpr FileResult kRcItemRefused = FileResult::ItemRefused;
 inline constexpr FileResult kRcPaletteWrite = FileResult::PaletteWrite;
-// Data that is there but not valid (a checksum that does not match, a
-// compressed stream that does not decode) is the code of a block that is not
-// valid, never that of data cut short (9).
-inline constexpr FileResult kRcDataNotValid = FileResult::BadEventBlock;
 
 // Runs an operation that answers a result code; an exception becomes 1 (memory)
 // or 3 (anything else), so that none crosses the operation's boundary.

@@ -196,20 +196,18 @@ struct SRowScratch {
 [[nodiscard]] bool applyMask(const SPsdLayer& layer, int slot, int64_t py, int64_t x0, int64_t from, int64_t to,
                              uint32_t depth, uint32_t* out, SRowScratch& s) {
   const SPsdMask& mask = layer.masks[slot - kSlotMask];
-  SPsdRect rect = mask.rect;
-  if ((mask.flags & kMaskRelative) != 0) {
-    rect.top += layer.rect.top, rect.bottom += layer.rect.top;
-    rect.left += layer.rect.left, rect.right += layer.rect.left;
-  }
-  const bool rowInside = layer.has[slot] && !rect.empty() && py >= rect.top && py < rect.bottom;
+  const bool relative = (mask.flags & kMaskRelative) != 0;
+  const int64_t top = int64_t{mask.rect.top} + (relative ? layer.rect.top : 0);
+  const int64_t left = int64_t{mask.rect.left} + (relative ? layer.rect.left : 0);
+  const bool rowInside = layer.has[slot] && !mask.rect.empty() && py >= top && py < top + mask.rect.height();
   std::vector<uint8_t>& values = s.samples[slot];
-  if (rowInside &&
-      !channelRow(layer.rows[slot], static_cast<size_t>(py - rect.top), depth, static_cast<size_t>(rect.width()), s.packed, values))
+  const auto mw = static_cast<size_t>(std::max<int64_t>(mask.rect.width(), 0));
+  if (rowInside && !channelRow(layer.rows[slot], static_cast<size_t>(py - top), depth, mw, s.packed, values))
     return false;
   const uint32_t invert = (mask.flags & kMaskInverted) != 0 ? 255 : 0;
   for (int64_t x = from; x < to; ++x) {
-    const bool inside = rowInside && x >= rect.left && x < rect.right;
-    const uint32_t v = (inside ? values[static_cast<size_t>(x - rect.left)] : mask.fill) ^ invert;
+    const bool inside = rowInside && x >= left && x < left + mask.rect.width();
+    const uint32_t v = (inside ? values[static_cast<size_t>(x - left)] : mask.fill) ^ invert;
     uint32_t& p = out[x - x0];
     p = (p & 0x00FFFFFFu) | ((((p >> 24) * v + 127) / 255) << 24);
   }
