@@ -13,8 +13,10 @@
 // a file header, a V4 header stating the masks, the palette as four-byte
 // entries and the rows right after it. A 32-bit picture without an alpha
 // mask then has its fourth byte read as alpha only when some pixel has a
-// non-zero value there, as other programs show it. Plain 24- and 32-bit
-// pictures with the common 40-byte header take our own faster row copy.
+// non-zero value there, as other programs show it; one whose header has
+// room for an alpha mask (56 bytes and more) only where that mask is set.
+// Plain 24- and 32-bit pictures with the common 40-byte header take our own
+// faster row copy.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -59,6 +61,13 @@ struct SBmpHead {
   size_t paletteAt = 0, paletteEntry = 4;  // where the palette starts and its entries' size
   size_t pixelsAt = 0;
 };
+
+// A mask stb_image can take: its set bits in one run of at most 8.
+bool maskFits(uint32_t m) {
+  if (m == 0) return true;
+  while ((m & 1u) == 0) m >>= 1;
+  return (m & (m + 1)) == 0 && m <= 0xFFu;
+}
 
 // Reads the file header and the info header of any size.
 [[nodiscard]] FileResult readHead(const uint8_t* data, size_t size, SBmpHead& h, SPictureRead* read) {
@@ -117,16 +126,20 @@ struct SBmpHead {
     if (!m.ok()) return kRcShortRead;
   }
   h.hasMasks = fields;
-  if (!fields && h.headerSize >= 52 && !os2v2) h.masks[0] = h.masks[1] = h.masks[2] = h.masks[3] = 0;
+  if (!fields && h.headerSize >= 52 && !os2v2) {
+    // Without bit fields the colour masks are the depth's own. A 32-bit
+    // picture's fourth byte is alpha only where the header's alpha mask
+    // (56 bytes and more) says so: elsewhere it is padding, opaque.
+    const uint32_t alpha = h.masks[3];
+    h.masks[0] = h.masks[1] = h.masks[2] = h.masks[3] = 0;
+    if (h.compression == kBiRgb && h.bits == 32 && headerSize >= 56) {
+      h.hasMasks = true;
+      h.masks[0] = 0x00FF0000u, h.masks[1] = 0x0000FF00u, h.masks[2] = 0x000000FFu;
+      h.masks[3] = (alpha & 0x00FFFFFFu) == 0 && maskFits(alpha) ? alpha : 0;
+    }
+  }
   h.pixelsAt = offBits;
   return kRcOk;
-}
-
-// A mask stb_image can take: its set bits in one run of at most 8.
-bool maskFits(uint32_t m) {
-  if (m == 0) return true;
-  while ((m & 1u) == 0) m >>= 1;
-  return (m & (m + 1)) == 0 && m <= 0xFFu;
 }
 
 int64_t rowBytes(int64_t width, uint32_t bits) { return ((width * bits + 31) / 32) * 4; }

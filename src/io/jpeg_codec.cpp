@@ -26,6 +26,7 @@ struct SJpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
   bool truncated;
+  bool raised;  // the library (or a limit through it) raised an error, not a check of ours
   jpeg_progress_mgr progress;
   // The blocks the scans read so far may visit, the scan last counted, and
   // what the picture allows.
@@ -89,7 +90,11 @@ long memoryForFile(size_t size) {
   return static_cast<long>(std::min<uint64_t>(coefficients + (32u << 20), uint64_t{1} << 40));
 }
 
-void jumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<SJpegError*>(info->err)->jump, 1); }
+void jumpOnError(j_common_ptr info) {
+  auto* err = reinterpret_cast<SJpegError*>(info->err);
+  err->raised = true;
+  std::longjmp(err->jump, 1);
+}
 void noMessage(j_common_ptr) {}
 // Warnings are not shown; the end of the data arriving early is remembered,
 // since the library would otherwise hand back a picture padded with grey.
@@ -172,7 +177,7 @@ FileResult codeOfError(const jpeg_decompress_struct& d, const SJpegError& err, S
       return kRcVersion;
     default:
       noteReason(read, kResReasonDamaged);
-      return kRcShortRead;
+      return kRcDataNotValid;
   }
 }
 
@@ -251,7 +256,7 @@ FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
       if (rc == kRcOk && d.out_color_space == JCS_CMYK) cmykToBgra(out);
     }
   }
-  if (rc == kRcShortRead && !err.truncated) rc = codeOfError(d, err, read);
+  if (rc == kRcShortRead && !err.truncated && err.raised) rc = codeOfError(d, err, read);
   jpeg_destroy_decompress(&d);
   if (rc != kRcOk) {
     out.FreeData();

@@ -16,9 +16,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/chunk_head.h"
 #include "core/limits.h"
 
 namespace pg {
+
+// Picture data that is there but not valid (a checksum that does not match,
+// a compressed stream that does not decode, scans past every limit) answers
+// the code of a block that is not valid, never that of data cut short (9).
+inline constexpr FileResult kRcDataNotValid = FileResult::BadEventBlock;
 
 inline constexpr int64_t kMaxClampedPixels = int64_t{kMaxImageWidth} * kMaxImageHeight;
 // A side no picture file of these kinds exceeds in practice; it also bounds

@@ -243,9 +243,15 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   // libpng's own reason where the data did not simply end.
   if (rc == kRcShortRead && !src.cut) {
     switch (errors.fault) {
-      case PngFault::Checksum: noteReason(read, kResReasonChecksum); break;
+      case PngFault::Checksum:
+        noteReason(read, kResReasonChecksum);
+        rc = kRcDataNotValid;
+        break;
       case PngFault::TooLarge: rc = kRcTooLarge; break;
-      case PngFault::Damaged: noteReason(read, kResReasonDamaged); break;
+      case PngFault::Damaged:
+        noteReason(read, kResReasonDamaged);
+        rc = kRcDataNotValid;
+        break;
       default: break;
     }
   }

@@ -1,9 +1,12 @@
 #pragma once
 // The picture of a PSD file saved without its merged picture, made from its
-// layers: 8-bit RGB layers with Normal blending, combined bottom to top with
-// their opacity and transparency; hidden layers are left out. Files of
-// other modes, depths or blend modes are not combined (code 12, the caller
-// names the reason).
+// RGB layers of 8 or 16 bits a channel (16 rounded to 8), combined bottom to
+// top with their opacity, transparency and user masks and in the layer mode
+// that blends as their blend key does (Normal for a key without one); a
+// clipped layer blends into the layer it is clipped to, within that layer's
+// alpha. Hidden layers are left out. Files of other modes or depths, and
+// layers stored compressed other than raw or PackBits, are not combined
+// (code 12, the caller names the reason).
 #include <cstddef>
 #include <cstdint>
 

@@ -4,6 +4,16 @@
 
 namespace pg {
 
+void psdSamplesTo8(const uint8_t* in, uint32_t depth, size_t w, uint8_t* out) {
+  if (depth == 8) {
+    std::memcpy(out, in, w);
+  } else if (depth == 16) {
+    for (size_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>((((in[2 * x] << 8) | in[2 * x + 1]) * 255u + 32767u) / 65535u);
+  } else {
+    for (size_t x = 0; x < w; ++x) out[x] = (in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+  }
+}
+
 bool unpackPsdRow(const uint8_t* in, size_t n, uint8_t* out, size_t width) {
   size_t i = 0, o = 0;
   while (o < width) {

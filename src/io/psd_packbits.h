@@ -47,6 +47,10 @@ class CPsdCursor {
   size_t pos_ = 0;
 };
 
+// One stored row of w samples as 8-bit samples: 16-bit samples rounded to
+// 8 bits, 1-bit samples (1 = black) widened to 0 and 255.
+void psdSamplesTo8(const uint8_t* in, uint32_t depth, size_t w, uint8_t* out);
+
 // Unpacks one PackBits row of exactly `width` bytes from `in` (n bytes).
 [[nodiscard]] bool unpackPsdRow(const uint8_t* in, size_t n, uint8_t* out, size_t width);
 

@@ -83,27 +83,18 @@ uint32_t colourChannelsOf(uint32_t mode) {
   return 1;
 }
 
-// One stored row as 8-bit samples: 16-bit samples rounded to 8 bits, 1-bit
-// samples (1 = black) widened to 0 and 255.
-void toSamples(const uint8_t* in, uint32_t depth, size_t w, uint8_t* out) {
-  if (depth == 8) {
-    std::memcpy(out, in, w);
-  } else if (depth == 16) {
-    for (size_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>((((in[2 * x] << 8) | in[2 * x + 1]) * 255u + 32767u) / 65535u);
-  } else {
-    for (size_t x = 0; x < w; ++x) out[x] = (in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-  }
-}
-
 // Removes the white the merged picture was blended with, when every
 // pixel's colour could come from such a blend (c >= 255 - a); a picture
 // that was not blended has colours darker than that where it is see-through.
+// Writers round the blend their own way, one step either side: a colour one
+// short of the rule still passes, and comes back as 0.
 void removeWhiteMatte(TMTC& out) {
+  constexpr uint32_t kRounding = 1;
   for (int32_t y = 0; y < out.Height; ++y)
     for (int32_t x = 0; x < out.Width; ++x) {
       const uint32_t p = out.getPixel(x, y), a = p >> 24;
       for (int s = 0; s < 24; s += 8)
-        if (((p >> s) & 255) + a < 255) return;
+        if (((p >> s) & 255) + a + kRounding < 255) return;
     }
   for (int32_t y = 0; y < out.Height; ++y)
     for (int32_t x = 0; x < out.Width; ++x) {
@@ -113,8 +104,10 @@ void removeWhiteMatte(TMTC& out) {
       uint32_t q = a << 24;
       if (a > 0)
         for (int s = 0; s < 24; s += 8) {
-          const uint32_t c = (((p >> s) & 255) + a - 255) * 255 + a / 2;
-          q |= std::min(c / a, 255u) << s;
+          // m = c*a/255 + (255 - a), so c = (m + a - 255) * 255 / a, to the nearest.
+          const int32_t above = static_cast<int32_t>((p >> s) & 255) + static_cast<int32_t>(a) - 255;
+          const uint32_t c = above <= 0 ? 0 : (static_cast<uint32_t>(above) * 255 + a / 2) / a;
+          q |= std::min(c, 255u) << s;
         }
       p = q;
     }
@@ -195,7 +188,7 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   for (uint32_t ch = 0; ch < used; ++ch) {
     for (size_t y = 0; y < h; ++y) {
       if (!rows.row(ch, y, packed.data())) return kRcShortRead;
-      toSamples(packed.data(), depth, w, samples.data());
+      psdSamplesTo8(packed.data(), depth, w, samples.data());
       if (ch == colours) {
         std::memcpy(alpha.data() + y * w, samples.data(), w);
         continue;

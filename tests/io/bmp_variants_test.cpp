@@ -177,14 +177,30 @@ TEST(BmpVariants, EveryVariantOpensAsItLooks) {
   }
 }
 
-TEST(BmpVariants, FourthByteIsAlphaOnlyWhenSomePixelUsesIt) {
-  SBmpSpec spec{40, 32};
-  spec.alphaByte = 0x40;
-  const std::vector<uint8_t> file = makeBmp(spec);
-  TMTC out;
-  int32_t dpi = 0;
-  ASSERT_EQ(decodeBmp(file.data(), file.size(), out, dpi), kRcOk);
-  EXPECT_EQ(out.getPixel(0, 0), 0x40FF0000u);
+// Without bit fields the fourth byte of a 32-bit pixel is alpha where some
+// pixel uses it, unless the header has room for an alpha mask: then only
+// where that mask is set.
+TEST(BmpVariants, FourthByteIsAlphaOnlyWhereTheHeaderOrThePixelsSaySo) {
+  const std::vector<uint32_t> alphaMask = {0, 0, 0, 0xFF000000};
+  struct Case {
+    const char* what;
+    SBmpSpec spec;
+    uint32_t alpha;
+  };
+  const Case cases[] = {
+      {"40-byte header", {40, 32, 0, {}, false, 0x40}, 0x40},
+      {"V5 header, no alpha mask", {124, 32, 0, {}, false, 0x40}, 0xFF},
+      {"V4 header, no alpha mask", {108, 32, 0, {}, false, 0x40}, 0xFF},
+      {"V5 header with an alpha mask", {124, 32, 0, alphaMask, false, 0x40}, 0x40},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = makeBmp(c.spec);
+    TMTC out;
+    int32_t dpi = 0;
+    ASSERT_EQ(decodeBmp(file.data(), file.size(), out, dpi), kRcOk) << c.what;
+    EXPECT_EQ(out.getPixel(0, 0), c.alpha << 24 | 0xFF0000u) << c.what;
+    EXPECT_EQ(out.getPixel(1, 1), c.alpha << 24 | 0x808080u) << c.what;
+  }
 }
 
 TEST(BmpVariants, RefusalsNameTheirCause) {

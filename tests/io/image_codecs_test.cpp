@@ -254,6 +254,9 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
   // data, a depth this version cannot read; only data that ends is cut short.
   std::vector<uint8_t> badCrc = png;
   badCrc[8 + 8 + 13 + 2] ^= 0x01;  // inside the IHDR's checksum
+  std::vector<uint8_t> badStream = pg::testing::pngHead(4, 4, 8, 6, false);
+  pg::testing::appendPngChunk(badStream, "IDAT", {0x78, 0x01, 0x07, 0, 0, 0, 0});  // a deflate block of no type
+  pg::testing::appendPngChunk(badStream, "IEND", {});
   std::vector<uint8_t> twelveBit = jpg, badHuffman = jpg;
   for (size_t i = 0; i + 4 < jpg.size(); ++i) {
     if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) twelveBit[i + 4] = 12;   // SOF0's precision
@@ -286,9 +289,10 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
       {"psd bad run", decodePsd, psdBadRle, kRcShortRead},
       {"psd bad signature", decodePsd, png, kRcWrongTag},
       {"empty", decodePsd, {}, kRcWrongTag},
-      {"png checksum", decodePng, badCrc, kRcShortRead, kResReasonChecksum},
+      {"png checksum", decodePng, badCrc, kRcDataNotValid, kResReasonChecksum},
+      {"png damaged stream", decodePng, badStream, kRcDataNotValid, kResReasonDamaged},
       {"12-bit jpeg", decodeJpeg, twelveBit, kRcVersion, kResReasonStoredForm},
-      {"jpeg damaged table", decodeJpeg, badHuffman, kRcShortRead, kResReasonDamaged},
+      {"jpeg damaged table", decodeJpeg, badHuffman, kRcDataNotValid, kResReasonDamaged},
   };
   for (const Case& c : cases) {
     TMTC out;
@@ -426,10 +430,10 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
       {"progressive", prog, kRcOk},
       {"size beyond the bytes", claimed, kRcShortRead},
       {"a few scans more", repeatLastScan(20), kRcOk},
-      {"scans past the limit", repeatLastScan(600), kRcShortRead},
+      {"scans past the limit", repeatLastScan(600), kRcDataNotValid},
       // Well under the scan limit, but each scan visits the picture's blocks
       // again: far more visits than any real file makes.
-      {"scans visiting every block too often", repeatLastScan(60), kRcShortRead},
+      {"scans visiting every block too often", repeatLastScan(60), kRcDataNotValid},
       {"one component's blocks of four", jpegOneComponentDc(512, 512), kRcShortRead},
       // Arithmetic coding may spend far less than a bit a block, so no size
       // is refused from the header alone; the scans of a progressive one are
