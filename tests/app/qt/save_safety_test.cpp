@@ -156,6 +156,20 @@ class SaveSafety : public ::testing::Test {
   static std::string caption(TDrawWindowWidget& w) {
     return qobject_cast<QMdiSubWindow*>(w.parentWidget())->windowTitle().toStdString();
   }
+  // A copy recovered from the file at path: no file name, named and
+  // captioned as the copy, and Ctrl+S asks for a name (answered Cancel).
+  void expectSaveAsksForANewName(TDrawWindowWidget& w, const std::string& path) {
+    EXPECT_FALSE(w.window().hasFileName());
+    EXPECT_EQ(w.window().paper().name(), recoveredCopyName(path));
+    EXPECT_NE(caption(w).find("(復元)"), std::string::npos) << caption(w);
+    saveRequests.clear();
+    saveDialogAnswers("");
+    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
+    pressSave();
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].kind, 8);
+    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(path));
+  }
 
   Messages messages;
   ScopedMessageService scope{messages};
@@ -212,18 +226,9 @@ TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
     EXPECT_EQ(frontLayers, w->window().paper().layerCount());
     EXPECT_EQ(panelRows, w->window().paper().layerCount());
     EXPECT_GE(w->window().paper().layerCount(), 2);
-    EXPECT_FALSE(w->window().hasFileName());
-    EXPECT_EQ(w->window().paper().name(), recoveredCopyName(damaged));
-    EXPECT_NE(caption(*w).find("(復元)"), std::string::npos) << caption(*w);
 
     // Ctrl+S asks for a name; Cancel writes nothing.
-    saveRequests.clear();
-    saveDialogAnswers("");
-    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
-    pressSave();
-    ASSERT_EQ(saveRequests.size(), 1u);
-    EXPECT_EQ(saveRequests[0].kind, 8);
-    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(damaged));
+    expectSaveAsksForANewName(*w, damaged);
     EXPECT_EQ(bytesOf(damaged), before);
 
     // The close question's Yes asks for the name too: the copy goes there.
@@ -311,17 +316,8 @@ TEST_F(SaveSafety, APictureReadWithDataMissingIsNeverSavedOver) {
     }
     ++recovered;
     EXPECT_NE(messages.warnings[0].find(resString(69601)), std::string::npos) << messages.warnings[0];
-    EXPECT_FALSE(w->window().hasFileName());
-    EXPECT_EQ(w->window().paper().name(), recoveredCopyName(path));
-    EXPECT_NE(caption(*w).find("(復元)"), std::string::npos) << caption(*w);
     w->window().setModified(true);
-    saveRequests.clear();
-    saveDialogAnswers("");
-    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
-    pressSave();
-    ASSERT_EQ(saveRequests.size(), 1u);
-    EXPECT_EQ(saveRequests[0].kind, 8);
-    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(path));
+    expectSaveAsksForANewName(*w, path);
     // File > Save from the menu goes the same way.
     testing::runCommand(form, "ActFileSave");
     EXPECT_EQ(saveRequests.size(), 2u);
