@@ -72,7 +72,8 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
   return load;
 }
 
-SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture) {
+SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture,
+                                const std::string& pictureWarning) {
   SOpenOutcome out;
   // What the file was before it was read: a change made while it is read
   // shows as one at the next save.
@@ -91,6 +92,10 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
     }
     case OpenRoute::Picture:
       out.ok = picture != nullptr && takePictureIntoDocument(window.paper(), *picture);
+      // A picture read with a warning lacks what the warning names: it is
+      // not that file any more than a damaged document is.
+      out.damaged = out.ok && !pictureWarning.empty();
+      if (out.damaged) out.warnings.push_back(pictureWarning + "\r" + resString(kResDamagedNotOverwritten));
       if (!out.ok) out.warnings.push_back(openFailure(path, kRcOutOfMemory));
       break;
     case OpenRoute::LegacyDocument: {

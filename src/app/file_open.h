@@ -56,14 +56,15 @@ struct SOpenOutcome {
 };
 // Fills a window just made for the file: the native document read and
 // adopted, the version 1.1 document imported, or the picture (already read,
-// required for that route) put into the first layer, using it up. Other
-// routes fail.
+// required for that route, with the warning it was read with) put into the
+// first layer, using it up. Other routes fail.
 // A document read whole is named after its file and may be saved over it;
-// one read from a damaged file is named as a recovered copy beside it and
-// keeps no file name, so that Save asks for a new one and the damaged file
-// (all that is left of what was not read) is never written over unasked.
+// one read from a damaged file (a picture read with a warning included) is
+// named as a recovered copy beside it and keeps no file name, so that Save
+// asks for a new one and the damaged file (all that is left of what was not
+// read) is never written over unasked.
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
-                                              TMTC* picture);
+                                              TMTC* picture, const std::string& pictureWarning = {});
 
 // The name of the copy recovered from a damaged file: "<stem> (復元)<ext>"
 // in the file's folder.

@@ -39,18 +39,18 @@ class CHelperPool {
   // Runs work(0) here and work(1 .. helpers) on helper threads (fewer when no
   // more threads could be started); false when the pool is busy.
   bool run(int helpers, const std::function<void(int)>& work) {
+    // In a forked child only the calling thread exists, and the pool's
+    // locks and waits may still count the parent's helpers: the child does
+    // its jobs on its own thread.
+    if (owner_ != getpid()) return false;
     std::unique_lock<std::mutex> call(callMutex_, std::try_to_lock);
     if (!call.owns_lock()) return false;
-    if (owner_ != getpid()) {
-      // After a fork only the calling thread exists: start afresh (the old
-      // thread records are let go without touching them).
-      threads_ = new std::vector<std::thread>;
-      owner_ = getpid();
-    }
     try {
       while (static_cast<int>(threads_->size()) < helpers) {
         const int index = static_cast<int>(threads_->size()) + 1;
-        threads_->emplace_back([this, index] { loop(index); });
+        // A helper added to a pool that ran jobs before waits for the next
+        // one, never for one that is over.
+        threads_->emplace_back([this, index, seen = generation_] { loop(index, seen); });
       }
     } catch (...) {
       // Fewer threads than asked: the ones there (and this one) do it all.
@@ -72,8 +72,7 @@ class CHelperPool {
   }
 
  private:
-  void loop(int index) {
-    uint64_t seen = 0;
+  void loop(int index, uint64_t seen) {
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
       wake_.wait(lk, [&] { return stopping_ || generation_ != seen; });
@@ -100,7 +99,7 @@ class CHelperPool {
   std::mutex callMutex_;
   std::mutex m_;
   std::condition_variable wake_, done_;
-  std::vector<std::thread>* threads_ = new std::vector<std::thread>;  // let go after a fork, never freed
+  std::vector<std::thread>* threads_ = new std::vector<std::thread>;  // freed by its owner alone, never after a fork
   pid_t owner_ = getpid();
   uint64_t generation_ = 0;
   const std::function<void(int)>* job_ = nullptr;

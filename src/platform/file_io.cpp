@@ -210,7 +210,14 @@ int64_t writeGathered(int fd, const SWritePiece* pieces, size_t count) {
 
 namespace {
 
+// The names a save gives its files beside the one it replaces, each
+// "<file><mark><pid>-<counter>-<16 hex digits>": the temporary being written
+// (incomplete until it is renamed), the complete new content once it is on
+// the disk, and the file's previous content kept aside while the new one is
+// written into the file in place. Only temporaries are ever swept away.
 constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::string_view kCompleteMark = ".new-";
+constexpr std::string_view kKeptMark = ".old-";
 
 // The temporaries this process has open, so that clearing stale ones never
 // touches a save under way in another thread.
@@ -231,13 +238,9 @@ bool allDigits(std::string_view s, bool hex) {
   });
 }
 
-// The process id in the name of a temporary this program made
-// ("<target>.tmp-<pid>-<counter>-<16 hex digits>", as openReplacement names
-// them), or 0 when the name is none of ours.
-pid_t temporaryOwner(std::string_view name) {
-  const size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string_view::npos || mark == 0) return 0;
-  const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+// The process id in what follows a save's mark ("<pid>-<counter>-<16 hex
+// digits>"), or 0 when that is none of ours.
+pid_t saveIdOwner(std::string_view rest) {
   const size_t dash = rest.find('-');
   const size_t last = rest.rfind('-');
   if (dash == std::string_view::npos || last == dash) return 0;
@@ -251,6 +254,29 @@ pid_t temporaryOwner(std::string_view name) {
   for (char c : pid) value = value * 10 + (c - '0');
   if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return 0;
   return static_cast<pid_t>(value);
+}
+
+// The process id in the name of a temporary this program made
+// ("<target>.tmp-<pid>-<counter>-<16 hex digits>", as openReplacement names
+// them), or 0 when the name is none of ours.
+pid_t temporaryOwner(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  return saveIdOwner(name.substr(mark + kTemporaryMark.size()));
+}
+
+// The name of the save's file under another mark: the same file and save id.
+std::string renamedSave(const std::string& temporary, std::string_view mark) {
+  const size_t at = temporary.rfind(kTemporaryMark);
+  return temporary.substr(0, at) + std::string(mark) + temporary.substr(at + kTemporaryMark.size());
+}
+
+void markLive(const std::string& name, bool live) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  if (live)
+    liveTemporaries().insert(name);
+  else
+    liveTemporaries().erase(name);
 }
 
 // Whether the temporary's writer may still be at work: its process lives
@@ -311,6 +337,48 @@ void removeStaleTemporariesBeside(const std::string& path) {
   }
 }
 
+namespace {
+
+// Creates, exclusively, a temporary beside file under a name no earlier
+// process can have left: the process id (for the stale check), a counter and
+// random bits; a clash with a leftover is retried under a new name. The file
+// is locked until it is closed and takes the permissions of the regular file
+// it is to replace. Answers the descriptor, or -1.
+int createTemporaryBeside(const std::string& file, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[80];
+    std::snprintf(suffix, sizeof suffix, "%.*s%ld-%u-%016llx", int(kTemporaryMark.size()), kTemporaryMark.data(),
+                  static_cast<long>(::getpid()), counter++, static_cast<unsigned long long>(random()));
+    std::string name = file + suffix;
+    std::unique_lock<std::mutex> lock(liveMutex());
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      noteFileError(errno);
+      return -1;
+    }
+    liveTemporaries().insert(name);
+    lock.unlock();
+    // Held until the file is closed: another process that sweeps the folder
+    // sees the save is under way even where this process's id means
+    // nothing to it. Without the lock the id alone tells.
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &whole);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    temporary = std::move(name);
+    return fd;
+  }
+  noteFileError(EEXIST);
+  return -1;
+}
+
+}  // namespace
+
 int openReplacement(const std::string& requested, std::string& temporary) {
   try {
     // Through a link, the file it leads to is replaced, beside itself.
@@ -322,38 +390,7 @@ int openReplacement(const std::string& requested, std::string& temporary) {
       return -1;
     }
     removeStaleTemporariesBeside(target);
-    static std::atomic<unsigned> counter{0};
-    // Exclusive creation under a name no earlier process can have left: the
-    // process id (for the stale check), a counter and random bits; a clash
-    // with a leftover is retried under a new name.
-    thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      char suffix[80];
-      std::snprintf(suffix, sizeof suffix, "%.*s%ld-%u-%016llx", int(kTemporaryMark.size()), kTemporaryMark.data(),
-                    static_cast<long>(::getpid()), counter++, static_cast<unsigned long long>(random()));
-      std::string name = target + suffix;
-      std::unique_lock<std::mutex> lock(liveMutex());
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        noteFileError(errno);
-        return -1;
-      }
-      liveTemporaries().insert(name);
-      lock.unlock();
-      // Held until the file is closed: another process that sweeps the folder
-      // sees the save is under way even where this process's id means
-      // nothing to it. Without the lock the id alone tells.
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      (void)::fcntl(fd, F_OFD_SETLK, &whole);
-      // The replacement keeps the permissions of the file it replaces.
-      struct stat st {};
-      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-      temporary = std::move(name);
-      return fd;
-    }
+    return createTemporaryBeside(target, temporary);
   } catch (...) {
     noteFileError(ENOMEM);
   }
@@ -404,47 +441,67 @@ bool hasOtherNames(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
+// Copies size bytes from in to out at their positions, through the write
+// hook; answers whether every byte went.
+bool copyBytes(int in, int out, int64_t size) {
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 1), int64_t{1} << 20)));
+  for (int64_t at = 0; at < size;) {
+    const int64_t want = std::min<int64_t>(int64_t(buffer.size()), size - at);
+    if (readFully(in, buffer.data(), want) != want) {
+      noteFileError(errno != 0 ? errno : EIO);
+      return false;
+    }
+    if (writeFully(out, buffer.data(), want) != want) return false;
+    at += want;
+  }
+  return true;
+}
+
+// Makes the names of the folder's files durable: a rename is on the disk
+// only once its folder is. A file system that cannot sync a folder is taken
+// at its word.
+bool syncFolderOf(const std::string& path) {
+  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    noteFileError(errno);
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  if (!ok) noteFileError(errno);
+  ::close(fd);
+  return ok;
+}
+
 enum class InPlace : uint8_t { Written, Untouched, Broken };
 
-// Copies the complete temporary (already on the disk) into the file itself,
+// Copies a complete file (already on the disk) into the file at path itself,
 // which keeps its identity and so all its names. The room is claimed before
 // the first byte is written: a disk too full for the new content fails with
 // the file untouched. Broken: writing began and failed.
-InPlace writeInPlace(const std::string& temporary, const std::string& path) {
-  const int in = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+InPlace writeInPlace(const std::string& source, const std::string& path) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     noteFileError(errno);
     return InPlace::Untouched;
   }
   const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  struct stat source {};
+  struct stat from {};
   struct stat st {};
-  if (out < 0 || ::fstat(in, &source) != 0 || ::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (out < 0 || ::fstat(in, &from) != 0 || ::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
     noteFileError(out < 0 ? errno : EINVAL);
     if (out >= 0) ::close(out);
     ::close(in);
     return InPlace::Untouched;
   }
-  const int room = source.st_size > 0 ? ::posix_fallocate(out, 0, source.st_size) : 0;
+  const int room = from.st_size > 0 ? ::posix_fallocate(out, 0, from.st_size) : 0;
   if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {
     noteFileError(room);
     ::close(out);
     ::close(in);
     return InPlace::Untouched;
   }
-  bool ok = true;
-  std::vector<uint8_t> buffer(size_t{1} << 20);
-  for (int64_t at = 0; ok && at < int64_t(source.st_size);) {
-    const int64_t want = std::min<int64_t>(int64_t(buffer.size()), int64_t(source.st_size) - at);
-    if (readFully(in, buffer.data(), want) != want) {
-      noteFileError(errno != 0 ? errno : EIO);
-      ok = false;
-    } else if (writeFully(out, buffer.data(), want) != want) {
-      ok = false;
-    }
-    at += want;
-  }
-  if (ok && (::ftruncate(out, source.st_size) != 0 || ::fsync(out) != 0)) {
+  bool ok = copyBytes(in, out, int64_t(from.st_size));
+  if (ok && (::ftruncate(out, from.st_size) != 0 || ::fsync(out) != 0)) {
     noteFileError(errno);
     ok = false;
   }
@@ -454,6 +511,72 @@ InPlace writeInPlace(const std::string& temporary, const std::string& path) {
   }
   ::close(in);
   return ok ? InPlace::Written : InPlace::Broken;
+}
+
+// Copies the file's present content aside, whole on the disk, under the name
+// kept; answers whether it is there. Written first to a temporary (which a
+// later sweep removes when this is cut off), so that nothing under the kept
+// name is ever less than the whole file.
+bool keepAside(const std::string& file, const std::string& kept) {
+  std::string temporary;
+  const int out = createTemporaryBeside(file, temporary);
+  if (out < 0) return false;
+  bool ok = false;
+  const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    noteFileError(in < 0 ? errno : EINVAL);
+  } else {
+    ok = copyBytes(in, out, int64_t(st.st_size));
+    if (ok && ::fsync(out) != 0) {
+      noteFileError(errno);
+      ok = false;
+    }
+  }
+  if (in >= 0) ::close(in);
+  if (::close(out) != 0 && ok) {
+    noteFileError(errno);
+    ok = false;
+  }
+  if (ok) {
+    markLive(kept, true);
+    if (::rename(temporary.c_str(), kept.c_str()) != 0) {
+      noteFileError(errno);
+      markLive(kept, false);
+      ok = false;
+    }
+  }
+  if (!ok) ::unlink(temporary.c_str());
+  markLive(temporary, false);
+  return ok;
+}
+
+// Writes the complete new content into a file with other names, in place.
+// Until the new content is on the disk the file's previous content stays
+// whole beside it (kept aside first, its name synced): whatever stops the
+// write (a kill, a power cut, a failing disk) leaves a whole version, under
+// the file's name or beside it, where the next open of the file offers it.
+// A write that fails puts the previous content back; when even that fails,
+// both versions stay beside the file. Answers whether the file holds the new
+// content; complete is gone unless it is all that holds it.
+bool replaceInPlace(const std::string& complete, const std::string& kept, const std::string& file) {
+  if (!keepAside(file, kept) || !syncFolderOf(file)) {
+    ::unlink(kept.c_str());
+    ::unlink(complete.c_str());
+    return false;
+  }
+  const InPlace wrote = writeInPlace(complete, file);
+  if (wrote == InPlace::Broken) {
+    const int cause = lastFileError();
+    const bool restored = writeInPlace(kept, file) == InPlace::Written;
+    noteFileError(cause != 0 ? cause : EIO);
+    if (!restored) return false;
+  }
+  // The previous content first: a kill between the two leaves only a copy
+  // of what the file now holds.
+  ::unlink(kept.c_str());
+  ::unlink(complete.c_str());
+  return wrote == InPlace::Written;
 }
 
 }  // namespace
@@ -468,41 +591,42 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
     ok = false;
   }
   const std::string file = replacedFile(temporary, target);
-  bool done = false, otherNamesBroken = false;
-  if (ok && hasOtherNames(file)) {
-    try {
-      switch (writeInPlace(temporary, file)) {
-        case InPlace::Written:
-          done = true;
-          break;
-        case InPlace::Untouched:
-          ok = false;
-          break;
-        case InPlace::Broken:
-          // The file is half written: the complete temporary takes its name,
-          // but its other names keep what the failed write left, so the save
-          // is not reported as a success.
-          otherNamesBroken = true;
-          break;
-      }
-    } catch (...) {
-      noteFileError(ENOMEM);
+  const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
+  // Whole on the disk, the temporary takes the name of a complete save: a
+  // save cut off from here on leaves the new content for the next open of
+  // the file to offer, and no sweep of stale temporaries removes it.
+  std::string complete = temporary;
+  if (ok && named) {
+    const std::string renamed = renamedSave(temporary, kCompleteMark);
+    markLive(renamed, true);
+    if (::rename(temporary.c_str(), renamed.c_str()) == 0) {
+      complete = renamed;
+    } else {
+      noteFileError(errno);
+      markLive(renamed, false);
       ok = false;
     }
   }
-  const int replaced = ok && !done ? holdReplaced(file) : -1;
-  if (ok && !done && ::rename(temporary.c_str(), file.c_str()) != 0) {
-    noteFileError(errno);
-    ok = false;
+  if (ok && named && hasOtherNames(file)) {
+    const std::string kept = renamedSave(temporary, kKeptMark);
+    try {
+      ok = replaceInPlace(complete, kept, file);
+    } catch (...) {
+      noteFileError(ENOMEM);
+      ok = false;  // what was written stays beside the file
+    }
+    markLive(kept, false);
+  } else {
+    const int replaced = ok ? holdReplaced(file) : -1;
+    if (ok && ::rename(complete.c_str(), file.c_str()) != 0) {
+      noteFileError(errno);
+      ok = false;
+    }
+    releaseReplaced(replaced);
+    if (!ok) ::unlink(complete.c_str());
   }
-  releaseReplaced(replaced);
-  if (!ok || done) ::unlink(temporary.c_str());
-  if (ok && otherNamesBroken) {
-    if (lastFileError() == 0) noteFileError(EIO);
-    ok = false;
-  }
-  std::lock_guard<std::mutex> lock(liveMutex());
-  liveTemporaries().erase(temporary);
+  markLive(complete, false);
+  markLive(temporary, false);
   return ok;
 }
 
@@ -531,6 +655,119 @@ SFileStamp fileStamp(const std::string& path) {
   stamp.inode = uint64_t(st.st_ino);
   stamp.device = uint64_t(st.st_dev);
   return stamp;
+}
+
+std::vector<SSaveLeftover> findSaveLeftovers(const std::string& path) {
+  std::vector<SSaveLeftover> found;
+  try {
+    const std::string file = writeTargetOf(path);
+    const size_t slash = file.rfind('/');
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    const std::string folder = folderOf(file);
+    const std::string prefix = slash == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir || base.empty()) return found;
+    struct stat self {};
+    const bool exists = ::stat(file.c_str(), &self) == 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string_view name = entry->d_name;
+      size_t mark = name.rfind(kCompleteMark);
+      const bool newer = mark != std::string_view::npos;
+      if (!newer) mark = name.rfind(kKeptMark);
+      if (mark == std::string_view::npos || mark == 0) continue;
+      const pid_t owner = saveIdOwner(name.substr(mark + (newer ? kCompleteMark : kKeptMark).size()));
+      if (owner == 0) continue;
+      // A save under this name, or under another name of the same file in
+      // this folder (a hard link).
+      const std::string_view saved = name.substr(0, mark);
+      if (saved != base) {
+        struct stat other {};
+        if (!exists || ::stat((prefix + std::string(saved)).c_str(), &other) != 0 || other.st_ino != self.st_ino ||
+            other.st_dev != self.st_dev)
+          continue;
+      }
+      std::string candidate = prefix + std::string(name);
+      // The same test as for a stale temporary: a save under way is no leftover.
+      if (!isStaleTemporary(candidate, owner)) continue;
+      SSaveLeftover leftover{std::move(candidate), newer ? LeftoverKind::Newer : LeftoverKind::Older, {}};
+      leftover.stamp = fileStamp(leftover.path);
+      found.push_back(std::move(leftover));
+    }
+    std::sort(found.begin(), found.end(), [](const SSaveLeftover& a, const SSaveLeftover& b) {
+      if (a.kind != b.kind) return a.kind == LeftoverKind::Newer;
+      return a.stamp.mtimeNs > b.stamp.mtimeNs;
+    });
+  } catch (...) {
+    // Without memory nothing is offered; the leftovers wait for the next open.
+  }
+  return found;
+}
+
+bool sameFileContent(const std::string& a, const std::string& b) {
+  ReadOpen why = ReadOpen::Opened;
+  const int fa = openRegularForRead(a, why);
+  const int fb = fa >= 0 ? openRegularForRead(b, why) : -1;
+  bool same = false;
+  struct stat sa {};
+  struct stat sb {};
+  if (fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size) {
+    try {
+      constexpr int64_t kChunk = int64_t{1} << 20;
+      std::vector<uint8_t> x(size_t{kChunk}), y(size_t{kChunk});
+      same = true;
+      for (int64_t at = 0; same && at < int64_t(sa.st_size);) {
+        const int64_t want = std::min<int64_t>(kChunk, int64_t(sa.st_size) - at);
+        same = readFully(fa, x.data(), want) == want && readFully(fb, y.data(), want) == want &&
+               std::memcmp(x.data(), y.data(), size_t(want)) == 0;
+        at += want;
+      }
+    } catch (...) {
+      same = false;
+    }
+  }
+  if (fb >= 0) ::close(fb);
+  if (fa >= 0) ::close(fa);
+  return same;
+}
+
+bool restoreSaveLeftover(const std::string& leftover, const std::string& path) {
+  ReadOpen why = ReadOpen::Opened;
+  const int in = openRegularForRead(leftover, why);
+  if (in < 0) {
+    noteFileError(why == ReadOpen::Missing ? ENOENT : EACCES);
+    return false;
+  }
+  struct stat st {};
+  std::string temporary;
+  const int out = ::fstat(in, &st) == 0 ? openReplacement(path, temporary) : -1;
+  bool ok = false;
+  if (out >= 0) {
+    try {
+      ok = copyBytes(in, out, int64_t(st.st_size));
+    } catch (...) {
+      noteFileError(ENOMEM);
+    }
+    ok = finishReplacement(out, temporary, path, ok);
+  }
+  ::close(in);
+  if (ok) ::unlink(leftover.c_str());
+  return ok;
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    noteFileError(errno);
+    return false;
+  }
+  // A file system that cannot refuse in the rename itself: a second name
+  // first (which fails when one is there), then the first goes.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    noteFileError(errno);
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
 }
 
 namespace {

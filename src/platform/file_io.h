@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pg {
 
@@ -88,16 +89,22 @@ int openReplacement(const std::string& target, std::string& temporary);
 // lock on them any more. Everything else stays: other programs' files, and
 // the saves under way of this or another instance.
 void removeStaleTemporariesBeside(const std::string& path);
-// Ends a replacement: when ok, flushes fd to the disk, closes it and renames
-// temporary over target; closes fd (when >= 0) in any case. When anything
-// failed (ok already false included) the temporary file is removed and the
-// target stays as it was. The file replaced is let go on a thread of its own
-// (freeing a large file's blocks would hold the caller up for tens of
-// milliseconds). Answers whether the target was replaced.
+// Ends a replacement: when ok, flushes fd to the disk, closes it, renames it
+// to the name of a complete save ("<target>.new-<same id>", which no sweep
+// removes) and renames that over target; closes fd (when >= 0) in any case.
+// When anything failed (ok already false included) the temporary file is
+// removed and the target stays as it was. The file replaced is let go on a
+// thread of its own (freeing a large file's blocks would hold the caller up
+// for tens of milliseconds). Answers whether the target was replaced.
 // A target that is a symbolic link is not replaced but the file it leads to
 // (openReplacement made the temporary beside that file): the link stays a
 // link. A file with other hard links is written in place once the complete
-// temporary is on the disk, so that all its names keep one content.
+// new content is on the disk, so that all its names keep one content; its
+// previous content is first copied aside ("<target>.old-<same id>") and
+// synced, and goes only once the file holds the new content on the disk. A
+// write in place that fails puts the previous content back. Whatever stops
+// such a save, a whole version stays under the file's name or beside it
+// (findSaveLeftovers).
 [[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok);
 
 // The file a save to path writes: path itself, or, where path is a symbolic
@@ -116,6 +123,28 @@ struct SFileStamp {
   bool operator==(const SFileStamp&) const = default;
 };
 [[nodiscard]] SFileStamp fileStamp(const std::string& path);
+
+// What a save that was cut off (the program killed, the power gone, a
+// failing disk) left beside the file a save to path writes: the complete new
+// content it was writing (Newer), or the file's previous content, kept aside
+// while the new one was written in place (Older). Only files of this user
+// whose writer has ended; the newer first, each kind the latest first.
+enum class LeftoverKind : uint8_t { Newer, Older };
+struct SSaveLeftover {
+  std::string path;
+  LeftoverKind kind = LeftoverKind::Newer;
+  SFileStamp stamp;
+};
+[[nodiscard]] std::vector<SSaveLeftover> findSaveLeftovers(const std::string& path);
+// Whether two files hold the same bytes (false when either cannot be read).
+[[nodiscard]] bool sameFileContent(const std::string& a, const std::string& b);
+// Saves the leftover's content as the file path names (through the
+// replacement above) and then removes the leftover; answers whether the file
+// holds it.
+[[nodiscard]] bool restoreSaveLeftover(const std::string& leftover, const std::string& path);
+// Renames from to to unless something is under to already; answers whether
+// it was renamed.
+[[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Why the last file operation of this thread that failed failed, as the
 // system's error number (0: none noted since clearFileError). The writers

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,18 +201,119 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(fileStamp(first).inode, before.inode);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 7);  // the folder, four links, two names
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
+}
 
-  // The in-place write breaks off after the temporary was written whole: the
-  // saved name takes the complete new content, but the other name holds a
-  // half-written file, so the save does not count as done.
-  int writes = 0;
-  const WriteLimitHook previous = setWriteLimitHook([&writes](int64_t count) { return ++writes == 1 ? count : count / 2; });
-  clearFileError();
-  EXPECT_FALSE(replaceWith(first, "content cut short in place"));
-  (void)setWriteLimitHook(previous);
-  EXPECT_EQ(contentOf(first), "content cut short in place");
-  EXPECT_NE(contentOf(second), "content cut short in place");
-  EXPECT_NE(lastFileError(), 0);
+std::string leftoversOf(const std::vector<SSaveLeftover>& found) {
+  std::string text;
+  for (const SSaveLeftover& l : found)
+    text += std::string(l.kind == LeftoverKind::Newer ? "newer:" : "older:") + contentOf(l.path) + ";";
+  return text;
+}
+
+// A save of a file with a second hard link that fails while it writes (a
+// full or failing disk) leaves both names one whole version: cut off while
+// the previous content is kept aside, or in the write in place, the file
+// keeps the previous content with nothing beside it; when putting it back
+// fails too, both versions stay beside the file, found by its next open
+// (under either name) and by no sweep removed.
+TEST(FileReplacement, AFailedSaveOfAHardLinkedFileKeepsAWholeVersion) {
+  testing::TempFolder dir;
+  // The writes of such a save: the temporary, the previous content kept
+  // aside, the write in place, the previous content put back.
+  enum : int { kTemporary = 1, kAside, kInPlace, kPutBack };
+  struct Case {
+    const char* what;
+    std::set<int> cut;  // the writes the disk takes half of
+    int writes;         // the writes made
+    std::string file;   // what both names hold afterwards
+    std::string left;   // what stays beside them
+  };
+  const Case cases[] = {
+      {"cut while kept aside", {kAside}, kAside, "previous", ""},
+      {"cut in place", {kInPlace}, kPutBack, "previous", ""},
+      {"cut in place and when put back", {kInPlace, kPutBack}, kPutBack, "", "newer:the new content;older:previous;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string first = dir.file(std::string(c.what) + ".kci");
+    const std::string second = dir.file(std::string(c.what) + " (link).kci");
+    std::ofstream(first) << "previous";
+    fs::create_hard_link(first, second);
+    int writes = 0;
+    const WriteLimitHook previous =
+        setWriteLimitHook([&](int64_t count) { return c.cut.count(++writes) != 0 ? count / 2 : count; });
+    clearFileError();
+    EXPECT_FALSE(replaceWith(first, "the new content"));
+    (void)setWriteLimitHook(previous);
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(lastFileError(), ENOSPC);
+    EXPECT_EQ(fs::hard_link_count(first), 2u);
+    EXPECT_EQ(contentOf(second), contentOf(first));
+    if (!c.file.empty()) {
+      EXPECT_EQ(contentOf(first), c.file);
+    }
+    ASSERT_TRUE(replaceWith(dir.file("another.kci"), "another save in the folder"));
+    EXPECT_EQ(leftoversOf(findSaveLeftovers(first)), c.left);
+    EXPECT_EQ(leftoversOf(findSaveLeftovers(second)), c.left);
+  }
+}
+
+// A kill while a file with a second hard link is saved (the program killed,
+// the power gone): while the previous content is copied aside, the file keeps
+// it and the complete new content stays beside it; inside the write in place
+// (both names half written) the new content and the previous one stay beside
+// it. Neither goes with the sweep of a later save in the folder, and a
+// restore puts the chosen one back under both names.
+TEST(FileReplacement, AKilledSaveOfAHardLinkedFileLeavesAWholeVersion) {
+  testing::TempFolder dir;
+  // Larger than one write of the copies, so that the kill lands between two.
+  const std::string before(3 << 19, 'a'), after((3 << 19) + 5, 'b');
+  struct Case {
+    const char* what;
+    const char* mark;  // the kill comes at the second write once a name with it is in the folder
+    bool halfWritten;
+    size_t left;
+  };
+  const Case cases[] = {{"killed while kept aside", ".new-", false, 1}, {"killed in place", ".old-", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file(c.what);
+    fs::create_directory(folder);
+    const std::string first = folder + "/doc.kci";
+    const std::string second = folder + "/link.kci";
+    std::ofstream(first, std::ios::binary) << before;
+    fs::create_hard_link(first, second);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      int seen = 0;
+      (void)setWriteLimitHook([&](int64_t count) {
+        for (const auto& e : fs::directory_iterator(folder))
+          if (e.path().filename().string().find(c.mark) != std::string::npos && ++seen == 2) ::raise(SIGKILL);
+        return count;
+      });
+      (void)replaceWith(first, after);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(contentOf(second), contentOf(first));
+    EXPECT_EQ(contentOf(first) != before, c.halfWritten);
+    EXPECT_NE(contentOf(first), after);
+    ASSERT_TRUE(replaceWith(folder + "/another.kci", "another save in the folder"));
+    const std::vector<SSaveLeftover> found = findSaveLeftovers(second);
+    ASSERT_EQ(found.size(), c.left);
+    EXPECT_EQ(found[0].kind, LeftoverKind::Newer);
+    EXPECT_EQ(contentOf(found[0].path), after);
+    if (c.left > 1) {
+      EXPECT_EQ(found[1].kind, LeftoverKind::Older);
+      EXPECT_EQ(contentOf(found[1].path), before);
+    }
+    ASSERT_TRUE(restoreSaveLeftover(found[0].path, second));
+    EXPECT_EQ(contentOf(first), after);
+    EXPECT_EQ(fs::hard_link_count(first), 2u);
+    EXPECT_EQ(findSaveLeftovers(first).size(), c.left - 1);
+  }
 }
 
 // What a file was: a rewrite, a change of size or of time, and another file

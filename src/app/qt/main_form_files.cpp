@@ -33,6 +33,7 @@
 #include "app/qt/main_form.h"
 #include "ui/qt/dock_float_manager.h"
 #include "app/qt/mru_menu.h"
+#include "app/save_leftovers.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
@@ -227,6 +228,15 @@ TDrawWindowWidget* TMainForm::openRecording(const QString& path, bool paused) {
 
 TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   const std::string p = std8(path);
+  // What a save of this file that was cut off left beside it is offered
+  // before the file is read (even where the file itself is gone), unless a
+  // window shows the file already; never in a batch run, which asks nobody.
+  if (!batchMode_ && findDrawWindow(path) == nullptr && openingAllowed()) {
+    for (const std::string& warning : offerSaveLeftovers(p, [](const std::string& text) {
+           return askConfirm(text, MessageButtons::YesNo);
+         }))
+      showWarning(warning);
+  }
   if (!fileOpenable(path)) return nullptr;
   // What saves killed half-way left in the file's folder goes at the next
   // open there too, not only when the same file is saved again.
@@ -273,7 +283,8 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       // leaves nothing behind, not even while its messages are up.
       auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
       if (sub != nullptr) sub->hide();
-      const SOpenOutcome outcome = fillWindowFromFile(window->window(), p, route, picture.picture.get());
+      const SOpenOutcome outcome =
+          fillWindowFromFile(window->window(), p, route, picture.picture.get(), picture.warning);
       if (!outcome.ok) {
         discardNewWindow(*window);
         for (const std::string& warning : outcome.warnings) showWarning(warning);
@@ -284,7 +295,6 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
         mdi_->setActiveSubWindow(sub);
       }
       // Told once the panels show the document they are about.
-      if (!picture.warning.empty()) warnings.push_back(picture.warning);
       warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
       break;
     }

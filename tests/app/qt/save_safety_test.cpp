@@ -11,7 +11,10 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +27,9 @@
 #include <vector>
 
 #include "app/app_profile.h"
+#include "app/document_files.h"
 #include "app/file_open.h"
+#include "app/save_leftovers.h"
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
@@ -35,12 +40,15 @@
 #include "document/layer_ops.h"
 #include "document/paper.h"
 #include "io/native_file_reader.h"
+#include "io/image_codecs.h"
 #include "io/native_fixture.h"
 #include "io/qt/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
+#include "record/progress.h"
+#include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
@@ -148,6 +156,20 @@ class SaveSafety : public ::testing::Test {
   static std::string caption(TDrawWindowWidget& w) {
     return qobject_cast<QMdiSubWindow*>(w.parentWidget())->windowTitle().toStdString();
   }
+  // A copy recovered from the file at path: no file name, named and
+  // captioned as the copy, and Ctrl+S asks for a name (answered Cancel).
+  void expectSaveAsksForANewName(TDrawWindowWidget& w, const std::string& path) {
+    EXPECT_FALSE(w.window().hasFileName());
+    EXPECT_EQ(w.window().paper().name(), recoveredCopyName(path));
+    EXPECT_NE(caption(w).find("(復元)"), std::string::npos) << caption(w);
+    saveRequests.clear();
+    saveDialogAnswers("");
+    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
+    pressSave();
+    ASSERT_EQ(saveRequests.size(), 1u);
+    EXPECT_EQ(saveRequests[0].kind, 8);
+    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(path));
+  }
 
   Messages messages;
   ScopedMessageService scope{messages};
@@ -204,18 +226,9 @@ TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
     EXPECT_EQ(frontLayers, w->window().paper().layerCount());
     EXPECT_EQ(panelRows, w->window().paper().layerCount());
     EXPECT_GE(w->window().paper().layerCount(), 2);
-    EXPECT_FALSE(w->window().hasFileName());
-    EXPECT_EQ(w->window().paper().name(), recoveredCopyName(damaged));
-    EXPECT_NE(caption(*w).find("(復元)"), std::string::npos) << caption(*w);
 
     // Ctrl+S asks for a name; Cancel writes nothing.
-    saveRequests.clear();
-    saveDialogAnswers("");
-    ASSERT_TRUE(testing::commandEnabled(form, "ActFileSave"));
-    pressSave();
-    ASSERT_EQ(saveRequests.size(), 1u);
-    EXPECT_EQ(saveRequests[0].kind, 8);
-    EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(damaged));
+    expectSaveAsksForANewName(*w, damaged);
     EXPECT_EQ(bytesOf(damaged), before);
 
     // The close question's Yes asks for the name too: the copy goes there.
@@ -231,6 +244,181 @@ TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
     EXPECT_EQ(readNativeFile(copy, *reread.doc), kRcOk);
     EXPECT_EQ(reread.doc->layerCount(), 3);
     EXPECT_TRUE(messages.warnings.empty());
+  }
+}
+
+// A picture read with part of its data missing opens as a recovered copy
+// with no file name, as a damaged document does: Ctrl+S asks for a new name
+// and the cut file keeps its bytes. Each kind cut short either opens so or is
+// refused; a whole picture is saved over by Ctrl+S, as before.
+TEST_F(SaveSafety, APictureReadWithDataMissingIsNeverSavedOver) {
+  TMTC picture(96, 64);
+  testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(x * 2) << 16 | uint32_t(y * 3) << 8 | uint32_t((x * y) & 0xFF);
+  });
+  SJpegSaveOptions progressive;
+  progressive.progressive = true;
+  const auto bmp = [&] {
+    const std::string made = dir.file("made.bmp");
+    EXPECT_EQ(bmpSaveImage(made, picture, 72, false), kRcOk);
+    const Bytes b = bytesOf(made);
+    fs::remove(made);
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  const auto psd = [] {
+    const Bytes b = bytesOf(std::string(PIGMORA_TEST_DATA) + "/pictures/made.psd");
+    return std::vector<uint8_t>(b.begin(), b.end());
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> whole;
+    int64_t keptOf100;  // the part of the file kept, in per cent
+  };
+  const Case cases[] = {
+      {"progressive cut in half.jpg", encodeJpeg(picture, 72, progressive), 50},
+      {"baseline cut.jpg", encodeJpeg(picture, 72, {}), 66},
+      {"cut.png", encodePng(picture, 72, false), 66},
+      {"cut.bmp", bmp(), 66},
+      {"cut.psd", psd(), 66},
+      {"whole.png", encodePng(picture, 72, false), 100},
+  };
+  int recovered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    const size_t kept = c.whole.size() * size_t(c.keptOf100) / 100;
+    putBytes(path, Bytes(c.whole.begin(), c.whole.begin() + std::ptrdiff_t(kept)));
+    const Bytes before = bytesOf(path);
+    messages.warnings.clear();
+    TDrawWindowWidget* w = openThroughMenu(path);
+    if (c.keptOf100 == 100) {
+      // The control: read whole, the picture is its file and Ctrl+S writes it.
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(messages.warnings.empty());
+      EXPECT_EQ(w->window().fileName(), path);
+      ASSERT_TRUE(CLayerOps(w->window().paper()).newLayer(&w->window().flow(), 1, true, "ink", 0xFF112233u, 255, 3,
+                                                          96, 64, true));
+      w->window().setModified(true);
+      saveRequests.clear();
+      saveDialogAnswers("");
+      pressSave();
+      EXPECT_TRUE(saveRequests.empty());
+      EXPECT_NE(bytesOf(path), before);
+      closeQuietly(*w);
+      continue;
+    }
+    ASSERT_EQ(messages.warnings.size(), 1u);
+    if (w == nullptr) {
+      // Refused: nothing was made that a save could write.
+      EXPECT_EQ(messages.warnings[0].find(resString(69601)), std::string::npos) << messages.warnings[0];
+      EXPECT_EQ(bytesOf(path), before);
+      continue;
+    }
+    ++recovered;
+    EXPECT_NE(messages.warnings[0].find(resString(69601)), std::string::npos) << messages.warnings[0];
+    w->window().setModified(true);
+    expectSaveAsksForANewName(*w, path);
+    // File > Save from the menu goes the same way.
+    testing::runCommand(form, "ActFileSave");
+    EXPECT_EQ(saveRequests.size(), 2u);
+    EXPECT_EQ(bytesOf(path), before);
+    closeQuietly(*w);
+  }
+  // The JPEGs at least open (the library shows the part it has).
+  EXPECT_GE(recovered, 2);
+}
+
+// A save of a document with a second hard link killed inside its write in
+// place leaves both names half written; a save of another document in the
+// folder removes nothing of it, and File > Open of the file (under either
+// name) offers the complete new version first, then the previous one: Yes
+// puts it back as the file (both names), No keeps it beside the file under a
+// name File > Open reaches, and the file opens as it is.
+TEST_F(SaveSafety, AKilledSaveOfAHardLinkedDocumentIsOfferedAtTheNextOpen) {
+  // A picture of noise: its document is larger than one write of the copies,
+  // so that the kill lands between two.
+  TMTC noise(800, 600);
+  testing::fillRandom(noise, 71u);
+  ASSERT_EQ(bmpSaveImage(dir.file("noise.bmp"), noise, 72, false), kRcOk);
+  struct Case {
+    const char* what;
+    std::deque<int> answers;  // to the newer version's question, then the older one's
+    int fileLayers;           // the layers the file reads back with (0: damaged)
+    std::vector<int> keptLayers;  // those of the versions kept beside it, in the order of their names
+  };
+  const Case cases[] = {{"put back", {kMrYes, kMrNo}, 2, {1}}, {"kept beside", {kMrNo, kMrNo}, 0, {2, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file(c.what);
+    fs::create_directory(folder);
+    const std::string file = folder + "/shared.kci", link = folder + "/shared link.kci";
+    TDrawWindowWidget* w = openThroughMenu(dir.file("noise.bmp"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(form.saveDrawWindow(*w, QString::fromStdString(file)));
+    fs::create_hard_link(file, link);
+    const Bytes previous = bytesOf(file);
+    ASSERT_GT(previous.size(), size_t{1} << 20);
+    ASSERT_TRUE(CLayerOps(w->window().paper()).newLayer(&w->window().flow(), 1, true, "ink", 0xFF112233u, 255, 3, 800,
+                                                        600, true));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      (void)setProgressService(nullptr);
+      int seen = 0;
+      (void)setWriteLimitHook([&](int64_t count) {
+        for (const auto& e : fs::directory_iterator(folder))
+          if (e.path().filename().string().find(".old-") != std::string::npos && ++seen == 2) ::raise(SIGKILL);
+        return count;
+      });
+      (void)saveDocumentToFile(w->window().paper(), file, [](SJpegSaveOptions&) { return false; });  // killed inside
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    closeQuietly(*w);
+    EXPECT_NE(bytesOf(file), previous);
+    EXPECT_EQ(bytesOf(link), bytesOf(file));
+    (void)makeDocumentFile(std::string(c.what) + "/another.kci");
+
+    messages.questions.clear();
+    messages.warnings.clear();
+    messages.answers = c.answers;
+    TDrawWindowWidget* opened = openThroughMenu(link);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(messages.questions.size(), 2u);
+    EXPECT_NE(messages.questions[0].find(link), std::string::npos) << messages.questions[0];
+    EXPECT_NE(messages.questions[0].find(keptVersionName(link, 1)), std::string::npos) << messages.questions[0];
+    // The newer version is asked about first, then the older one.
+    const auto opening = [&link](uint32_t id) {
+      const std::string text = formatRes(id, {link, std::string("\x01")});
+      return text.substr(0, text.find('\x01'));
+    };
+    EXPECT_EQ(messages.questions[0].rfind(opening(69605), 0), 0u) << messages.questions[0];
+    EXPECT_EQ(messages.questions[1].rfind(opening(69606), 0), 0u) << messages.questions[1];
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+    EXPECT_EQ(bytesOf(link), bytesOf(file));
+    test::NativeDoc reread(0, 0);
+    SNativeOpenReport report;
+    ASSERT_EQ(readNativeFile(file, *reread.doc, NativeCompose::Now, &report), kRcOk);
+    if (c.fileLayers > 0) {
+      EXPECT_FALSE(report.damaged);
+      EXPECT_EQ(reread.doc->layerCount(), c.fileLayers);
+      EXPECT_EQ(opened->window().fileName(), link);
+      EXPECT_EQ(opened->window().paper().layerCount(), c.fileLayers);
+      EXPECT_TRUE(messages.warnings.empty());
+    } else {
+      EXPECT_TRUE(report.damaged);
+      EXPECT_FALSE(opened->window().hasFileName());
+    }
+    for (size_t i = 0; i < c.keptLayers.size(); ++i) {
+      test::NativeDoc kept(0, 0);
+      SNativeOpenReport keptReport;
+      ASSERT_EQ(readNativeFile(keptVersionName(link, int(i) + 1), *kept.doc, NativeCompose::Now, &keptReport), kRcOk) << i;
+      EXPECT_FALSE(keptReport.damaged) << i;
+      EXPECT_EQ(kept.doc->layerCount(), c.keptLayers[i]) << i;
+    }
+    EXPECT_TRUE(findSaveLeftovers(file).empty());
+    closeQuietly(*opened);
   }
 }
 

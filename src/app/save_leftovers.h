@@ -1,0 +1,27 @@
+#pragma once
+// What opening a file does with what a save of it that was cut off (the
+// program killed, the power gone, a failing disk) left beside it: each whole
+// version found (the content being saved, or the content the file held before
+// a save that wrote it in place) is offered, the newer first. Yes puts it back
+// as the file; No opens the file as it is and keeps the version beside it
+// under a name of its own that File > Open reaches. Nothing is deleted but a
+// leftover whose bytes are the file's own.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pg {
+
+// Asks a Yes/No question; answers kMrYes for Yes.
+using LeftoverQuestion = std::function<int(const std::string& text)>;
+
+// Offers the leftovers of the file a save to path writes, one question each;
+// answers the warnings to show (a version that could not be put back or
+// kept, with the cause).
+[[nodiscard]] std::vector<std::string> offerSaveLeftovers(const std::string& path, const LeftoverQuestion& ask);
+
+// The name a kept version takes beside the file: the recovered copy's name,
+// "<stem> (復元)<ext>", and from the second on "<stem> (復元) <n><ext>".
+[[nodiscard]] std::string keptVersionName(const std::string& file, int n);
+
+}  // namespace pg
