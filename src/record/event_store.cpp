@@ -466,6 +466,32 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   }
 }
 
+bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataWriter& write,
+                                 uint32_t payloadSize, const void* payload) {
+  if (!isRecording()) return true;
+  if (!write) return false;
+  // The head and payload first, alone; the data follows piece by piece.
+  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
+  try {
+    uint32_t written = 0;
+    const bool ok = write([&](const void* piece, uint32_t count) {
+      if (count > dataLength - written || appendImpl(piece, count) != count) return false;
+      written += count;
+      return true;
+    });
+    if (!ok || written != dataLength) {
+      rollbackOpenEvent();
+      return false;
+    }
+    return true;
+  } catch (...) {
+    rollbackOpenEvent();
+    stopped_ = true;
+    showWarning(resString(kResRecordingException));
+    return false;
+  }
+}
+
 bool CEventMngr::writePacket(uint8_t type, uint8_t subcode, uint32_t dataLength, const void* data,
                              uint32_t payloadSize, const void* payload) {
   if (!writePacketOpen(type, subcode, dataLength, data, payloadSize, payload)) return false;
