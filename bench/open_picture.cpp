@@ -97,8 +97,11 @@ void BM_PhotoBareDecode(benchmark::State& state) {
 BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // As File > Open: the window (made outside the time, as the program makes its
-// widget) gets its document at the picture's size and the picture.
+// widget) gets its document at the picture's size and the picture; /0 read
+// into tiles a band at a time (the program's way), /1 read whole into a plane
+// that then moves into the layer (the way a clipboard picture goes).
 void BM_PhotoOpenInWindow(benchmark::State& state) {
+  const bool whole = state.range(0) != 0;
   const std::string& path = photoPath();
   CCanvasShared shared;
   test::FakeHost host;
@@ -109,12 +112,22 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
     window->resize({1920, 1080});
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    SPictureLoad load = loadPictureForOpen(path);
-    if (!load.picture) return state.SkipWithError("read failed");
-    if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
-      return state.SkipWithError("no document");
-    if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
-      return state.SkipWithError("open failed");
+    if (whole) {
+      int32_t dpi = 0;
+      FileResult code = kRcOk;
+      std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code);
+      if (!plane) return state.SkipWithError("read failed");
+      if (!window->newDocument(path, plane->Width, plane->Height, 72)) return state.SkipWithError("no document");
+      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, plane.get()).ok)
+        return state.SkipWithError("open failed");
+    } else {
+      SPictureLoad load = loadPictureForOpen(path);
+      if (!load.picture) return state.SkipWithError("read failed");
+      if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
+        return state.SkipWithError("no document");
+      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
+        return state.SkipWithError("open failed");
+    }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     window.reset();
@@ -123,7 +136,7 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
   const double open = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
   if (floorSeconds() > 0) state.counters["x_decode"] = open / floorSeconds();
 }
-BENCHMARK(BM_PhotoOpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 10,000 x 10,000 RLE8 BMP of one palette colour whose data ends in its
 // first row: the size of the picture it stands for, none of its rows.
