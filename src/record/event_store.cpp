@@ -451,19 +451,21 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
       ok = appendImpl(head, 2) == 2 && appendImpl(payload, payloadSize) == payloadSize;
     }
     if (ok && dataLength > 0 && data) ok = appendImpl(data, dataLength) == dataLength;
-    if (!ok) {
-      rollbackOpenEvent();
-      return false;
-    }
-    return true;
+    return ok || dropOpenEvent(false);
   } catch (...) {
+    return dropOpenEvent(true);
+  }
+}
+
+bool CEventMngr::dropOpenEvent(bool thrown) {
+  rollbackOpenEvent();
+  if (thrown) {
     // Nothing more is recorded for this document: the user is told once, and
     // the stream keeps its last whole event.
-    rollbackOpenEvent();
     stopped_ = true;
     showWarning(resString(kResRecordingException));
-    return false;
   }
+  return false;
 }
 
 bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataWriter& write,
@@ -479,16 +481,9 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
       written += count;
       return true;
     });
-    if (!ok || written != dataLength) {
-      rollbackOpenEvent();
-      return false;
-    }
-    return true;
+    return (ok && written == dataLength) || dropOpenEvent(false);
   } catch (...) {
-    rollbackOpenEvent();
-    stopped_ = true;
-    showWarning(resString(kResRecordingException));
-    return false;
+    return dropOpenEvent(true);
   }
 }
 

@@ -287,6 +287,9 @@ class CEventMngr {
 
   [[nodiscard]] bool appendSegment(); // may throw
   [[nodiscard]] uint32_t writeAtImpl(uint32_t pos, const void* source, uint32_t count);  // may throw
+  // A packet write that failed: the open event rolled back; one that threw
+  // also stops the recording for good and says so. Answers false.
+  bool dropOpenEvent(bool thrown);
   [[nodiscard]] uint32_t appendImpl(const void* source, uint32_t count);                 // may throw
   void keepRedoBytes(uint32_t pos, uint32_t end);                          // may throw
   void copyFromSegments(uint32_t pos, uint8_t* destination, uint32_t count) const;
