@@ -267,7 +267,9 @@ TEST_F(PictureKinds, ClipboardPicturesOfAnySizeAreClampedTo10000) {
       auto* m = new QMimeData;
       m->setData(c.mime, bytesOf(c.bytes));
       QGuiApplication::clipboard()->setMimeData(m);
-      if (!fresh) ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+      if (!fresh) {
+      ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+    }
       messages_.clear();
       testing::runCommand(form, command);
       EXPECT_TRUE(messages_.shown().empty());
@@ -309,7 +311,9 @@ TEST_F(PictureKinds, APastedJpegIsTurnedAsItsExifSays) {
     m->setImageData(asStored);
     m->setData("image/jpeg", bytesOf(jpeg));
     QGuiApplication::clipboard()->setMimeData(m);
-    if (!fresh) ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+    if (!fresh) {
+      ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+    }
     testing::runCommand(form, command);
     TDrawWindowWidget* w = form.activeDrawWindow();
     ASSERT_NE(w, nullptr);
