@@ -67,21 +67,23 @@ std::string fileNameOf(const std::string& path) {
 
 namespace {
 
+// The composite is drawn whole again once the picture is in: its pages go
+// back while the picture is recorded (the recording keeps a full-size copy of
+// it) and moves into the layer, so that the picture, its recording and the
+// composite, all full size, are never held at once.
+void releaseComposite(TPaper& doc) {
+  TTC& composite = doc.composite();
+  if (composite.IsAllocated())
+    releasePages(composite.Bits, size_t(composite.ByteSize()), 0, size_t(composite.ByteSize()));
+}
+
 [[nodiscard]] bool placePicture(TPaper& doc, const TMTC& picture, TMTC* usedUp) {
   if (!isPlaneReady(&picture) || doc.layerCount() < 1) return false;
   // A recording without the picture would replay onto an empty layer: a
   // picture that cannot be recorded fails the load. It is recorded first,
   // while the picture is whole; a load that fails after it drops the window.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
-  if (usedUp != nullptr) {
-    // The composite is drawn whole again below: its pages go back while the
-    // picture is recorded (the recording keeps a full-size copy of it) and
-    // moves into the layer, so that the picture, its recording and the
-    // composite, all full size, are never held at once.
-    TTC& composite = doc.composite();
-    if (composite.IsAllocated())
-      releasePages(composite.Bits, size_t(composite.ByteSize()), 0, size_t(composite.ByteSize()));
-  }
+  if (usedUp != nullptr) releaseComposite(doc);
   if (events != nullptr && !events->recordLayerImage(0, picture, 0, doc.name(), nullptr)) return false;
   if (!placeInLayer(doc, 0, picture, usedUp)) return false;
   refreshAfterImageChange(doc, 0);
@@ -96,6 +98,21 @@ bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
   const bool ok = placePicture(doc, picture, &picture);
   picture.FreeData();
   return ok;
+}
+
+bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
+  std::unique_ptr<CBlockVMTC> tiles = std::move(picture);
+  CLayerData* layer = doc.getLayer(0);
+  if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
+      layer->imageHeight() != tiles->height())
+    return false;
+  releaseComposite(doc);
+  // Recorded first, as a picture is (see placePicture).
+  IDocEventRecorder* events = eventRecorderOf(doc.events());
+  if (events != nullptr && !events->recordLayerImage(0, *tiles, 0, doc.name(), nullptr)) return false;
+  (void)layer->swapImage(std::move(tiles));  // the empty image goes
+  refreshAfterImageChange(doc, 0);
+  return true;
 }
 
 std::unique_ptr<TMTC> exportComposite(TPaper& doc) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/block_image.h"
 #include "core/planes.h"
 #include "core/rect.h"
 #include "io/file_kinds.h"
@@ -27,6 +28,10 @@ class TPaper;
 // band by band as the layer takes its rows, so a large picture is never held
 // twice, and it is empty on return whatever the answer.
 [[nodiscard]] bool takePictureIntoDocument(TPaper& doc, TMTC& picture);
+// The same for a picture read into tiles of the document's size: the tiles
+// become the first layer's image as they are (recorded a band at a time), so
+// the picture is never held as a plane. Empty on return whatever the answer.
+[[nodiscard]] bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture);
 
 // The composite as another program should see it: flattened onto white
 // when the document hides its canvas colour (the document's own display

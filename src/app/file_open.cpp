@@ -9,6 +9,7 @@
 #include "io/image_codecs.h"
 #include "io/legacy_document.h"
 #include "io/native_file_reader.h"
+#include "io/picture_tiles.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -61,7 +62,7 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
   int32_t dpi = 0;
   FileResult code = kRcOk;
   SPictureRead read;
-  load.picture = loadImageFile(path, dpi, &code, &read);
+  load.picture = loadImageTiles(path, dpi, code, read);
   if (!load.picture) {
     load.failure = formatRes(kResOpenFailed, {path, int64_t(fileResultNumber(code))}) + "\r" +
                    fileResultReason(code, read.reasonId, read.reasonArg);
@@ -72,8 +73,12 @@ SPictureLoad loadPictureForOpen(const std::string& path) {
   return load;
 }
 
-SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture,
-                                const std::string& pictureWarning) {
+namespace {
+
+// Fills the window by the route; place puts a picture into its document.
+template <typename Place>
+[[nodiscard]] SOpenOutcome fillWindow(TDrawWindow& window, const std::string& path, OpenRoute route, Place&& place,
+                                      const std::string& pictureWarning) {
   SOpenOutcome out;
   // What the file was before it was read: a change made while it is read
   // shows as one at the next save.
@@ -91,7 +96,7 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
       break;
     }
     case OpenRoute::Picture:
-      out.ok = picture != nullptr && takePictureIntoDocument(window.paper(), *picture);
+      out.ok = place(window.paper());
       // A picture read with a warning lacks what the warning names: it is
       // not that file any more than a damaged document is.
       out.damaged = out.ok && !pictureWarning.empty();
@@ -124,6 +129,21 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
   window.paper().setName(out.damaged ? recoveredCopyName(path) : path);
   window.setKnownStamp(keepsFile ? stamp : SFileStamp{});
   return out;
+}
+
+}  // namespace
+
+SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route, TMTC* picture,
+                                const std::string& pictureWarning) {
+  return fillWindow(
+      window, path, route, [picture](TPaper& doc) { return picture != nullptr && takePictureIntoDocument(doc, *picture); },
+      pictureWarning);
+}
+
+SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
+                                std::unique_ptr<CBlockVMTC>& picture, const std::string& pictureWarning) {
+  return fillWindow(
+      window, path, route, [&picture](TPaper& doc) { return takeTilesIntoDocument(doc, picture); }, pictureWarning);
 }
 
 std::string recoveredCopyName(const std::string& path) {

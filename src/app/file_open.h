@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/block_image.h"
 #include "core/planes.h"
 #include "io/file_kinds.h"
 #include "core/chunk_head.h"
@@ -38,7 +39,7 @@ std::string openFailure(const std::string& path, FileResult code);
 // the file names none), or no picture and the message saying why; a picture
 // that opened with part of its data missing comes with the warning to show.
 struct SPictureLoad {
-  std::unique_ptr<TMTC> picture;
+  std::unique_ptr<CBlockVMTC> picture;  // in tiles, as the first layer takes it
   int32_t resolution = 72;
   std::string failure;
   std::string warning;
@@ -65,6 +66,11 @@ struct SOpenOutcome {
 // read) is never written over unasked.
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
                                               TMTC* picture, const std::string& pictureWarning = {});
+// The same with the picture read by loadPictureForOpen, whose tiles the
+// first layer takes as they are.
+[[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
+                                              std::unique_ptr<CBlockVMTC>& picture,
+                                              const std::string& pictureWarning = {});
 
 // The name of the copy recovered from a damaged file: "<stem> (復元)<ext>"
 // in the file's folder.

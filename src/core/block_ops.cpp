@@ -72,9 +72,13 @@ bool CBlockVMTC::copyFromPlaneRect(const TMTC& plane, TPoint point, uint32_t opa
   if (!isPlaneReady(&plane)) return false;
   opacity &= 0xFFu;
   // Every tile is committed before the first pixel moves, so that running out
-  // of memory leaves the image as it was.
-  if (!forEachTileFromPlane(plane.size(), point, rect,
-                            [&](STileRec& t, const SRectXYWH&, TPoint) { return commitTile(t); }))
+  // of memory leaves the image as it was. A whole tile copied over needs no
+  // colour first (edge tiles do: their bytes past the image are compared
+  // when the tile is compacted, and saved).
+  if (!forEachTileFromPlane(plane.size(), point, rect, [&](STileRec& t, const SRectXYWH& piece, TPoint) {
+        const bool overwritten = opacity == 255 && piece.Width == kEdge && piece.Height == kEdge;
+        return overwritten ? commitTileForOverwrite(t) : commitTile(t);
+      }))
     return false;
   return forEachTileFromPlane(plane.size(), point, rect, [&](STileRec& t, const SRectXYWH& piece, TPoint at) {
     const SRows32 d = pieceRows(*this, t, piece);

@@ -60,6 +60,9 @@ class IDocEventRecorder : public IDocRecorder {
                                    const SCommandValues& values) = 0;
   [[nodiscard]] virtual bool recordLayerImage(int32_t index, const TMTC& image, uint8_t subcode, std::string_view name,
                                 const uint8_t* attributes72) = 0;
+  // The same from a tiled image, never held whole as a plane.
+  [[nodiscard]] virtual bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode,
+                                              std::string_view name, const uint8_t* attributes72) = 0;
 
   // ---- fills and area edits ----
   [[nodiscard]] virtual bool recordFillRegion(int32_t target, uint16_t argument, uint8_t subcode, const SFillArgs& args,
@@ -228,6 +231,10 @@ class CDocEventRecorder final : public IDocEventRecorder,
     return commands_.recordLayerListOpEx(subcode, layer, value, delta, values);
   }
   [[nodiscard]] bool recordLayerImage(int32_t index, const TMTC& image, uint8_t subcode, std::string_view name,
+                        const uint8_t* attributes72) override {
+    return commands_.recordLayerImage(index, image, subcode, name, attributes72);
+  }
+  [[nodiscard]] bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
                         const uint8_t* attributes72) override {
     return commands_.recordLayerImage(index, image, subcode, name, attributes72);
   }

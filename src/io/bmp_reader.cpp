@@ -33,6 +33,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/picture_read.h"
+#include "io/picture_rows.h"
 
 namespace pg {
 namespace {
@@ -144,41 +145,97 @@ bool maskFits(uint32_t m) {
 
 int64_t rowBytes(int64_t width, uint32_t bits) { return ((width * bits + 31) / 32) * 4; }
 
-// Unpacks RLE8 or RLE4 rows into one index byte a pixel, bottom row first as
-// stored; pixels the data skips keep index 0. False when the data runs past
-// its end or writes outside the picture.
-[[nodiscard]] bool unpackRle(const uint8_t* in, size_t n, bool four, int64_t w, int64_t h, std::vector<uint8_t>& out) {
-  out.assign(static_cast<size_t>(w * h), 0);
+// What walking RLE data gave.
+enum class RleWalk : uint8_t { Done, BadData, Stopped };
+
+// Walks RLE8 or RLE4 data, bottom row first as stored, handing each pixel
+// inside the picture to put(x, stored row, index), which answers false to
+// stop. BadData when the data runs past its end; cut tells data that ended
+// before its last row without the mark that ends a picture early (a file cut
+// short). Pixels the data skips are never handed over.
+template <typename Put>
+[[nodiscard]] RleWalk walkRle(const uint8_t* in, size_t n, bool four, int64_t w, int64_t h, bool& cut, Put&& put) {
+  cut = false;
   int64_t x = 0, y = 0;
   size_t i = 0;
-  const auto put = [&](uint8_t index) {
-    if (x < w && y < h) out[static_cast<size_t>(y * w + x)] = index;
+  bool stopped = false;
+  const auto draw = [&](uint8_t index) {
+    if (x < w && y < h && !stopped) stopped = !put(x, y, index);
     ++x;
   };
-  while (i < n && y < h) {
-    if (i + 2 > n) return false;
+  while (i < n && y < h && !stopped) {
+    if (i + 2 > n) return RleWalk::BadData;
     const uint8_t count = in[i], value = in[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
+      for (int k = 0; k < count; ++k) draw(four ? ((k & 1) ? value & 15 : value >> 4) : value);
       continue;
     }
     if (value == 0) {  // end of line
       x = 0, ++y;
     } else if (value == 1) {  // end of picture
-      return true;
+      return RleWalk::Done;
     } else if (value == 2) {  // delta
-      if (i + 2 > n) return false;
+      if (i + 2 > n) return RleWalk::BadData;
       x += in[i], y += in[i + 1];
       i += 2;
     } else {  // a literal run, padded to a whole number of 16-bit words
       const size_t bytes = four ? (size_t{value} + 1) / 2 : value;
-      if (bytes > n - i) return false;
-      for (int k = 0; k < value; ++k) put(four ? ((k & 1) ? in[i + k / 2] & 15 : in[i + k / 2] >> 4) : in[i + k]);
+      if (bytes > n - i) return RleWalk::BadData;
+      for (int k = 0; k < value; ++k) draw(four ? ((k & 1) ? in[i + k / 2] & 15 : in[i + k / 2] >> 4) : in[i + k]);
       i += (bytes + 1) & ~size_t{1};
     }
   }
-  return true;  // data that ends without its end mark keeps what it drew
+  if (stopped) return RleWalk::Stopped;
+  // Data that ends without its end mark keeps what it drew.
+  cut = y < h;
+  return RleWalk::Done;
+}
+
+// Unpacks RLE rows into one index byte a pixel, bottom row first as stored;
+// pixels the data skips keep index 0.
+[[nodiscard]] bool unpackRle(const uint8_t* in, size_t n, bool four, int64_t w, int64_t h, std::vector<uint8_t>& out,
+                             bool& cut) {
+  out.assign(static_cast<size_t>(w * h), 0);
+  return walkRle(in, n, four, w, h, cut, [&](int64_t x, int64_t y, uint8_t index) {
+           out[static_cast<size_t>(y * w + x)] = index;
+           return true;
+         }) == RleWalk::Done;
+}
+
+// RLE drawn through the palette (B, G, R of each entry, opaque; entry 0 where
+// the data skips) straight into the read's bands: a band goes as soon as the
+// data moves above it, so the picture costs one band whatever its size.
+[[nodiscard]] FileResult rleToBands(const uint8_t* in, size_t n, bool four, int32_t w, int32_t h,
+                                    const uint32_t (&colours)[256], SPictureRead& read, bool& cut) {
+  TMTC band;
+  if (!band.Resize(w, std::min(kPictureBandRows, h)) || !isPlaneReady(&band) || !read.bands->start(w, h))
+    return kRcOutOfMemory;
+  read.banded = true;
+  int32_t held = (h - 1) / kPictureBandRows;  // the band in the plane; those above it are to come
+  const auto clear = [&] {
+    for (int32_t r = 0; r < band.Height; ++r) std::fill_n(band.pixelAt(0, r), w, colours[0]);
+  };
+  const auto handOver = [&] {
+    const int32_t first = held * kPictureBandRows;
+    const bool taken = read.bands->take(band, first, std::min(kPictureBandRows, h - first));
+    --held;
+    clear();
+    return taken;
+  };
+  clear();
+  const RleWalk walk = walkRle(in, n, four, w, h, cut, [&](int64_t x, int64_t stored, uint8_t index) {
+    const auto y = static_cast<int32_t>(h - 1 - stored);
+    while (y / kPictureBandRows < held)
+      if (!handOver()) return false;
+    band.pixelAt(static_cast<int32_t>(x), y % kPictureBandRows)[0] = colours[index];
+    return true;
+  });
+  if (walk == RleWalk::BadData) return kRcShortRead;
+  if (walk == RleWalk::Stopped) return kRcOutOfMemory;
+  while (held >= 0)
+    if (!handOver()) return kRcOutOfMemory;
+  return kRcOk;
 }
 
 // The canonical file stb_image reads: V4 header, four-byte palette, rows.
@@ -200,13 +257,75 @@ std::vector<uint8_t> canonicalFile(const SBmpHead& h, uint32_t bits, uint32_t co
   return b;
 }
 
-// A fourth byte that is zero everywhere is no alpha: the picture is opaque.
-void makeOpaqueWhereAlphaUnused(TMTC& out) {
-  for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x)
-      if ((out.getPixel(x, y) >> 24) != 0) return;
-  for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) |= 0xFF000000u;
+// Where a mask of one whole byte lies in a 32-bit pixel (0..3); -1 for no
+// mask, 4 for any other mask.
+int maskByte(uint32_t m) {
+  if (m == 0) return -1;
+  for (int k = 0; k < 4; ++k)
+    if (m == 0xFFu << (8 * k)) return k;
+  return 4;
+}
+
+// The plain 24- and 32-bit rows most programs write, and 32 bits of
+// whole-byte fields (the toolkit's picture), copied straight from the data
+// into the plane or the read's bands. Only the rows and columns kept are
+// read, so a picture past the limit (a clipboard picture cut to it) costs the
+// part kept whatever its size. A 32-bit picture whose kept fourth bytes are
+// all zero is opaque unless the read keeps alpha as stored. False: a form
+// this copy does not take (rc untouched).
+[[nodiscard]] bool copyRows(const SBmpHead& h, const uint8_t* pixels, size_t available, TMTC& out,
+                            SPictureRead* read, FileResult& rc) {
+  const int64_t w = h.width, rows = h.height < 0 ? -h.height : h.height;
+  int at[4] = {0, 1, 2, 3};  // the bytes of blue, green, red and alpha in a stored pixel
+  if (h.hasMasks) {
+    if (h.bits != 32) return false;
+    at[0] = maskByte(h.masks[2]), at[1] = maskByte(h.masks[1]), at[2] = maskByte(h.masks[0]), at[3] = maskByte(h.masks[3]);
+    if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[0] > 3 || at[1] > 3 || at[2] > 3 || at[3] > 3) return false;
+  } else if (h.compression != kBiRgb || (h.bits != 24 && h.bits != 32)) {
+    return false;
+  } else if (h.bits == 24) {
+    at[3] = -1;
+  }
+  const int64_t stride = rowBytes(w, h.bits);
+  if (stride * rows > static_cast<int64_t>(available)) {
+    rc = kRcShortRead;
+    return true;
+  }
+  const int32_t keptW = clampedWidth(w), keptH = clampedHeight(rows);
+  const size_t step = h.bits / 8;
+  const auto source = [&](int32_t y) { return pixels + (h.height < 0 ? y : rows - 1 - y) * stride; };
+  bool alphaUsed = at[3] >= 0 && read != nullptr && read->bmpAlphaAsStored;
+  for (int32_t y = 0; y < keptH && at[3] >= 0 && !alphaUsed; ++y) {
+    const uint8_t* src = source(y) + at[3];
+    for (int32_t x = 0; x < keptW && !alphaUsed; ++x, src += step) alphaUsed = *src != 0;
+  }
+  CPictureRows target(out, read);
+  if (!target.start(keptW, keptH)) {
+    rc = kRcOutOfMemory;
+    return true;
+  }
+  for (int32_t y = 0; y < keptH; ++y) {
+    const uint8_t* src = source(y);
+    uint8_t* dst = target.row(y);
+    for (int32_t x = 0; x < keptW; ++x, src += step, dst += 4) {
+      dst[0] = src[at[0]], dst[1] = src[at[1]], dst[2] = src[at[2]];
+      dst[3] = alphaUsed ? src[at[3]] : 255;
+    }
+    if (!target.rowDone(y)) {
+      rc = kRcOutOfMemory;
+      return true;
+    }
+  }
+  rc = kRcOk;
+  return true;
+}
+
+int32_t headDpi(const SBmpHead& h) {
+  if (h.headerSize < 40 || h.xPelsPerMeter <= 0) return 0;
+  SBmpInfoHeader info;
+  info.biSize = 40;
+  info.biXPelsPerMeter = h.xPelsPerMeter;
+  return bmpInfoDpi(info);
 }
 
 struct StbFree {
@@ -263,21 +382,37 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   const size_t available = size - pixelsAt;
 
   // The plain 24- and 32-bit pictures most programs write take our own row
-  // copy, five times faster than stb_image's byte-by-byte reading.
-  if (h.headerSize == 40 && h.compression == kBiRgb && (h.bits == 24 || h.bits == 32) && w <= kMaxImageWidth &&
-      rows <= kMaxImageHeight) {
-    if (rowBytes(w, h.bits) * rows > static_cast<int64_t>(available)) return kRcShortRead;
-    if (!readBmpFromMemory(out, data, static_cast<int64_t>(size), &dpi)) return kRcHeaderSize;
-    if (h.bits == 32 && !(read != nullptr && read->bmpAlphaAsStored)) makeOpaqueWhereAlphaUnused(out);
-    return kRcOk;
+  // copy, five times faster than stb_image's byte-by-byte reading; so does a
+  // picture past the limit in the forms it takes.
+  if ((h.headerSize == 40 && h.compression == kBiRgb) || w > kMaxImageWidth || rows > kMaxImageHeight) {
+    FileResult rc = kRcOk;
+    if (copyRows(h, data + pixelsAt, available, out, read, rc)) {
+      if (rc != kRcOk) out.FreeData();
+      dpi = rc == kRcOk ? headDpi(h) : 0;
+      return rc;
+    }
   }
   std::vector<uint8_t> canonical;
   if (rle) {
     // A run of two bytes draws at most 255 pixels; data that cannot draw a
     // fair part of the picture claims a size it does not have.
     if (w * rows > int64_t{kRlePixelsPerByte} * static_cast<int64_t>(available)) return kRcShortRead;
+    bool cut = false;
+    if (read != nullptr && read->bands != nullptr && w <= kMaxImageWidth && rows <= kMaxImageHeight) {
+      uint32_t colours[256] = {};
+      for (size_t e = 0; e < 256; ++e) {
+        const uint8_t* p = e < entries ? data + h.paletteAt + e * h.paletteEntry : nullptr;
+        colours[e] = 0xFF000000u | (p != nullptr ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 : 0u);
+      }
+      const FileResult rc = rleToBands(data + pixelsAt, available, h.compression == kBiRle4, static_cast<int32_t>(w),
+                                       static_cast<int32_t>(rows), colours, *read, cut);
+      read->cutShort = rc == kRcOk && cut;
+      dpi = rc == kRcOk ? headDpi(h) : 0;
+      return rc;
+    }
     std::vector<uint8_t> indices;
-    if (!unpackRle(data + pixelsAt, available, h.compression == kBiRle4, w, rows, indices)) return kRcShortRead;
+    if (!unpackRle(data + pixelsAt, available, h.compression == kBiRle4, w, rows, indices, cut)) return kRcShortRead;
+    if (read != nullptr) read->cutShort = cut;
     // Rows of one index byte each, padded to four bytes, bottom row first as stored.
     const int64_t stride = rowBytes(w, 8);
     std::vector<uint8_t> padded(static_cast<size_t>(stride * rows), 0);
@@ -316,12 +451,7 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
       dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = src[3];
     }
   }
-  if (h.headerSize >= 40 && h.xPelsPerMeter > 0) {
-    SBmpInfoHeader info;
-    info.biSize = 40;
-    info.biXPelsPerMeter = h.xPelsPerMeter;
-    dpi = bmpInfoDpi(info);
-  }
+  dpi = headDpi(h);
   return kRcOk;
 }
 

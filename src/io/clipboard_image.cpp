@@ -14,6 +14,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/native_layer_chunk.h"
+#include "platform/message_service.h"
 #include "platform/clipboard.h"
 #include "platform/string_table.h"
 
@@ -145,9 +146,12 @@ struct SClipKind {
   const char* format;
   Decoder decode;
 };
-// In the order a paste prefers them: lossless first.
+// In the order a paste prefers them: the files other programs offer, read by
+// the readers File > Open uses (lossless first), and the toolkit's own
+// picture last, only where no file is offered: the toolkit decodes a JPEG
+// without turning it as its EXIF orientation says.
 constexpr SClipKind kClipKinds[] = {
-    {kClipPng, decodePng}, {kClipToolkitImage, decodeBmp}, {kClipBmp, decodeBmp}, {kClipJpeg, decodeJpeg}};
+    {kClipPng, decodePng}, {kClipBmp, decodeBmp}, {kClipJpeg, decodeJpeg}, {kClipToolkitImage, decodeBmp}};
 
 // A 32-bit BMP another program put on the clipboard carries no alpha it
 // means (a copy made here travels with its layer record): it is pasted opaque.
@@ -159,8 +163,10 @@ bool opaqueBmp(const char* format, const uint8_t* data, size_t size, bool withLa
 
 bool canPasteImage() {
   if (clipFileMarked()) return true;
+  // Only named, not fetched: the command is asked about whenever the program
+  // is idle, and a large picture of another program takes long to arrive.
   for (const SClipKind& kind : kClipKinds)
-    if (clipboardHasFormat(kind.format)) return true;
+    if (clipboardOffersFormat(kind.format)) return true;
   return false;
 }
 
@@ -193,7 +199,13 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
         opaque = opaqueBmp(kind.format, data, size, withLayerRecord);
         return true;
       });
-      if (!there) continue;
+      if (!there) {
+        // Named but not handed over: a picture of another program too large
+        // for the window system's wait, not an empty clipboard.
+        if (firstRefusal.empty() && clipboardOffersFormat(kind.format))
+          firstRefusal = formatRes(kResClipNoData, {std::string(kind.format)});
+        continue;
+      }
       if (rc == kRcOk) {
         if (opaque)
           for (int32_t y = 0; y < p->Height; ++y)

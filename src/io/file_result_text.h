@@ -24,6 +24,7 @@ inline constexpr uint32_t kResReasonBadSize = 69121;       // width or height ze
 inline constexpr uint32_t kResReasonChecksum = 69122;      // a checksum does not match
 inline constexpr uint32_t kResReasonNoMerged = 69123;      // a PSD without merged picture or readable layers
 inline constexpr uint32_t kResReasonClipTooLarge = 69124;  // a clipboard picture past the clamp's reach
+inline constexpr uint32_t kResClipNoData = 69130;          // a clipboard picture offered whose data did not come (%s)
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);

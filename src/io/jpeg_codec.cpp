@@ -18,6 +18,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/jpeg_exif.h"
+#include "io/picture_rows.h"
 
 namespace pg {
 namespace {
@@ -142,19 +143,36 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
   return d.output_components == 4 ? kRcOk : kRcVersion;
 }
 
+// Adobe writes CMYK inverted: each byte is 255 - ink.
+void cmykToBgra(uint8_t* p, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, p += 4) {
+    const uint32_t c = p[0], m = p[1], yy = p[2], k = p[3];
+    p[0] = static_cast<uint8_t>(yy * k / 255);
+    p[1] = static_cast<uint8_t>(m * k / 255);
+    p[2] = static_cast<uint8_t>(c * k / 255);
+    p[3] = 255;
+  }
+}
+
 // The rows into the plane's rows (row pointers made by the caller), or
 // through wideRow into the plane's first columns when the picture is wider
 // than the plane; rows past the plane's height are not decoded. Data that
 // ends early gives the library's grey for the rest, as other viewers show
 // it; the caller tells the user.
-[[nodiscard]] FileResult readRows(jpeg_decompress_struct& d, SJpegError& err, JSAMPROW* rows, int32_t height,
+[[nodiscard]] FileResult readRows(jpeg_decompress_struct& d, SJpegError& err, CPictureRows& target, int32_t height,
                                   JSAMPROW wideRow, size_t copyBytes) {
   if (setjmp(err.jump)) return kRcShortRead;
   while (d.output_scanline < static_cast<JDIMENSION>(height)) {
-    const JDIMENSION y = d.output_scanline;
-    JSAMPROW row = wideRow != nullptr ? wideRow : rows[y];
+    const auto y = static_cast<int32_t>(d.output_scanline);
+    JSAMPROW into = target.row(y);
+    JSAMPROW row = wideRow != nullptr ? wideRow : into;
     jpeg_read_scanlines(&d, &row, 1);
-    if (wideRow != nullptr) std::memcpy(rows[y], wideRow, copyBytes);
+    if (wideRow != nullptr) std::memcpy(into, wideRow, copyBytes);
+    if (d.out_color_space == JCS_CMYK) cmykToBgra(into, static_cast<int32_t>(copyBytes / 4));
+    if (!target.rowDone(y)) {
+      jpeg_abort_decompress(&d);
+      return kRcOutOfMemory;
+    }
   }
   if (d.output_scanline < d.output_height)
     jpeg_abort_decompress(&d);
@@ -181,19 +199,6 @@ FileResult codeOfError(const jpeg_decompress_struct& d, const SJpegError& err, S
   }
 }
 
-// Adobe writes CMYK inverted: each byte is 255 - ink.
-void cmykToBgra(TMTC& out) {
-  for (int32_t y = 0; y < out.Height; ++y) {
-    uint8_t* p = out.PixelAddress(0, y);
-    for (int32_t x = 0; x < out.Width; ++x, p += 4) {
-      const uint32_t c = p[0], m = p[1], yy = p[2], k = p[3];
-      p[0] = static_cast<uint8_t>(yy * k / 255);
-      p[1] = static_cast<uint8_t>(m * k / 255);
-      p[2] = static_cast<uint8_t>(c * k / 255);
-      p[3] = 255;
-    }
-  }
-}
 
 [[nodiscard]] bool compress(jpeg_compress_struct& c, SJpegError& err, const TMTC& plane, int32_t dpi,
               const SJpegSaveOptions& options, unsigned char** buffer, unsigned long* length) {
@@ -245,15 +250,19 @@ FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
       }
     if (dpi == 0) dpi = exif.dpi;
     const int32_t w = clampedWidth(d.output_width), h = clampedHeight(d.output_height);
-    if (!out.Resize(w, h) || !isPlaneReady(&out)) {
+    // A picture to be turned is turned whole; one stored upright (or cut to
+    // the limit, which keeps the orientation it is stored in) may go to the
+    // read's bands.
+    const bool turned = exif.orientation > 1 && w == static_cast<int32_t>(d.image_width) &&
+                        h == static_cast<int32_t>(d.image_height);
+    SPictureRead plain;  // no bands
+    CPictureRows target(out, turned || read == nullptr ? &plain : read);
+    if (!target.start(w, h)) {
       rc = kRcOutOfMemory;
     } else {
-      std::vector<JSAMPROW> rows(static_cast<size_t>(out.Height));
-      for (int32_t y = 0; y < out.Height; ++y) rows[static_cast<size_t>(y)] = out.PixelAddress(0, y);
       std::vector<JSAMPLE> wide;
       if (d.output_width > static_cast<JDIMENSION>(w)) wide.resize(size_t{d.output_width} * 4);
-      rc = readRows(d, err, rows.data(), h, wide.empty() ? nullptr : wide.data(), 4 * static_cast<size_t>(w));
-      if (rc == kRcOk && d.out_color_space == JCS_CMYK) cmykToBgra(out);
+      rc = readRows(d, err, target, h, wide.empty() ? nullptr : wide.data(), 4 * static_cast<size_t>(w));
     }
   }
   if (rc == kRcShortRead && !err.truncated && err.raised) rc = codeOfError(d, err, read);

@@ -4,10 +4,10 @@
 //
 // A file's picture over 10,000 pixels a side is refused before anything is
 // decoded. A picture from the clipboard becomes a document clamped to 10,000
-// pixels a side instead: it is decoded and cut to its top left 10,000 x 10,000,
-// provided its whole size stays within kMaxClampedPixels and each side within
-// kMaxClampedSide (the decoders may hold the whole picture once while
-// cutting it).
+// pixels a side instead: the decoders read it a row at a time and keep only
+// its top left 10,000 x 10,000, so it costs the part kept (and one row of its
+// full width) whatever its size. Each side may reach kMaxClampedSide, the
+// largest a row of which is worth holding (libpng's own default limit).
 //
 // The code alone names a group of causes ("a kind of data this version cannot
 // read"); where the decoder knows the very cause (a PSD in Lab mode, a JPEG of
@@ -26,10 +26,27 @@ namespace pg {
 // the code of a block that is not valid, never that of data cut short (9).
 inline constexpr FileResult kRcDataNotValid = FileResult::BadEventBlock;
 
-inline constexpr int64_t kMaxClampedPixels = int64_t{kMaxImageWidth} * kMaxImageHeight;
-// A side no picture file of these kinds exceeds in practice; it also bounds
-// the one full row a decoder holds while cutting.
-inline constexpr int64_t kMaxClampedSide = 65535;
+class TMTC;
+
+// Where a decoder that makes its rows in order hands them over a band at a
+// time instead of making the whole plane, so that a picture costs the band
+// and what the taker keeps of it (a document's tiles, where a band of one
+// colour is one uniform tile row).
+inline constexpr int32_t kPictureBandRows = 32;
+class IPictureBands {
+ public:
+  virtual ~IPictureBands() = default;
+  // The picture's size as it is kept, before the first band; false (no
+  // memory) ends the read.
+  [[nodiscard]] virtual bool start(int32_t width, int32_t height) = 0;
+  // Rows [0, count) of the band are the picture's rows [y, y + count), y a
+  // multiple of kPictureBandRows; every band comes once, not necessarily
+  // top first. False (no memory) ends the read.
+  [[nodiscard]] virtual bool take(const TMTC& band, int32_t y, int32_t count) = 0;
+};
+
+// The longest side of a clipboard picture: one row of it is 4 MB.
+inline constexpr int64_t kMaxClampedSide = 1000000;
 
 struct SPictureRead {
   // In: cut a larger picture to 10,000 x 10,000 instead of refusing it.
@@ -44,6 +61,11 @@ struct SPictureRead {
   // Out: the picture opened, but part of its data was missing (shown as the
   // decoder fills it); the user is told once.
   bool cutShort = false;
+  // In: the bands' taker, for decoders that can hand their rows over so
+  // (PNG that is not interlaced, JPEG stored upright, plain and RLE BMP).
+  // Out: banded says the picture went there and out stayed empty.
+  IPictureBands* bands = nullptr;
+  bool banded = false;
 };
 
 // Whether a picture of w x h (as the file claims) may be decoded, and the
@@ -51,8 +73,7 @@ struct SPictureRead {
 [[nodiscard]] inline bool pictureSizeAccepted(int64_t w, int64_t h, const SPictureRead* read) {
   if (w < 1 || h < 1) return false;
   if (w <= kMaxImageWidth && h <= kMaxImageHeight) return true;
-  return read != nullptr && read->clampToLimit && w <= kMaxClampedSide && h <= kMaxClampedSide &&
-         w * h <= kMaxClampedPixels;
+  return read != nullptr && read->clampToLimit && w <= kMaxClampedSide && h <= kMaxClampedSide;
 }
 inline int32_t clampedWidth(int64_t w) { return static_cast<int32_t>(std::min<int64_t>(w, kMaxImageWidth)); }
 inline int32_t clampedHeight(int64_t h) { return static_cast<int32_t>(std::min<int64_t>(h, kMaxImageHeight)); }

@@ -12,6 +12,7 @@
 #include "core/limits.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/picture_rows.h"
 
 namespace pg {
 namespace {
@@ -155,6 +156,24 @@ constexpr int32_t kFirstRows = 64;
   return kRcOk;
 }
 
+// The rows of a picture that is not interlaced, in order, to the read's
+// bands: the band (and one row of the full width for a picture cut to the
+// limit) is all the memory the picture takes here.
+[[nodiscard]] FileResult readRowsToBands(png_structp png, CPictureRows& target, png_uint_32 width,
+                                         png_uint_32 height, png_bytep wideRow) {
+  const int32_t w = clampedWidth(width), h = clampedHeight(height);
+  if (!target.start(w, h)) return kRcOutOfMemory;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = target.row(y);
+    const int state = readOneRow(png, wideRow != nullptr ? wideRow : row);
+    if (state == 2) return kRcShortRead;
+    if (wideRow != nullptr) std::memcpy(row, wideRow, 4 * static_cast<size_t>(w));
+    if (!target.rowDone(y)) return kRcOutOfMemory;
+    if (state == 1) return y + 1 == h ? kRcOk : kRcShortRead;
+  }
+  return kRcOk;
+}
+
 void writeToVector(png_structp png, png_bytep data, png_size_t count) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   bool stored = true;
@@ -235,7 +254,13 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     dpi = head.dpi;
     src.rowsLeft = decodedRows(head.width, head.height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
     if (head.width > kMaxImageWidth) wideRow.resize(4 * size_t{head.width});
-    rc = readRows(png, out, head.width, head.height, head.passes, wideRow.empty() ? nullptr : wideRow.data());
+    png_bytep wide = wideRow.empty() ? nullptr : wideRow.data();
+    if (read != nullptr && read->bands != nullptr && head.passes == 1) {
+      CPictureRows target(out, read);
+      rc = readRowsToBands(png, target, head.width, head.height, wide);
+    } else {
+      rc = readRows(png, out, head.width, head.height, head.passes, wide);
+    }
     // What was read of a picture that failed is not kept.
     if (rc != kRcOk) out.FreeData();
   }

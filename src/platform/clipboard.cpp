@@ -24,6 +24,10 @@ const std::vector<uint8_t>* CMemoryClipboard::dataOf(std::string_view format) {
 
 bool CMemoryClipboard::hasFormat(std::string_view format) { return !format.empty() && dataOf(format) != nullptr; }
 
+bool CMemoryClipboard::offersFormat(std::string_view format) {
+  return !format.empty() && entries_.find(format) != entries_.end();
+}
+
 bool CMemoryClipboard::empty(bool force) {
   if (!force && owned_) return false;
   entries_.clear();
@@ -81,6 +85,9 @@ IClipboard& currentClipboard() {
 std::string privateClipboardFormat(std::string_view name) { return "application/x-pigmora-" + std::string(name); }
 
 bool clipboardHasFormat(std::string_view format) { return !format.empty() && currentClipboard().hasFormat(format); }
+bool clipboardOffersFormat(std::string_view format) {
+  return !format.empty() && currentClipboard().offersFormat(format);
+}
 bool clipboardEmpty(bool force) { return currentClipboard().empty(force); }
 bool clipboardAnnounceFormat(std::string_view format, ClipboardRenderer render) {
   return !format.empty() && currentClipboard().announceFormat(format, std::move(render));

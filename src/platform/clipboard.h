@@ -28,6 +28,9 @@ class IClipboard {
   virtual ~IClipboard() = default;
   // True when data of the format can be had now (a delayed format is rendered).
   [[nodiscard]] virtual bool hasFormat(std::string_view format) = 0;
+  // True when the clipboard names the format, without asking for its data
+  // (which another program may take long to hand over, or never does).
+  [[nodiscard]] virtual bool offersFormat(std::string_view format) = 0;
   // Empties the clipboard and takes it over. Without force a clipboard that is
   // already ours is left as it is and the answer is false.
   [[nodiscard]] virtual bool empty(bool force) = 0;
@@ -44,6 +47,7 @@ class IClipboard {
 class CMemoryClipboard final : public IClipboard {
  public:
   [[nodiscard]] bool hasFormat(std::string_view format) override;
+  [[nodiscard]] bool offersFormat(std::string_view format) override;
   [[nodiscard]] bool empty(bool force) override;
   [[nodiscard]] bool announceFormat(std::string_view format, ClipboardRenderer render) override;
   [[nodiscard]] bool setData(std::string_view format, std::vector<uint8_t> block) override;
@@ -73,6 +77,7 @@ IClipboard& currentClipboard();
 std::string privateClipboardFormat(std::string_view name);
 
 [[nodiscard]] bool clipboardHasFormat(std::string_view format);
+[[nodiscard]] bool clipboardOffersFormat(std::string_view format);
 [[nodiscard]] bool clipboardEmpty(bool force);
 [[nodiscard]] bool clipboardAnnounceFormat(std::string_view format, ClipboardRenderer render);
 [[nodiscard]] bool clipboardSetHandle(std::string_view format, std::vector<uint8_t> block);

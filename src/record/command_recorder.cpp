@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/block_image.h"
 #include "core/byte_cursor.h"
 #include "core/ring_buffers.h"
 #include "record/event_store.h"
@@ -41,6 +42,7 @@ class CCommandBody {
   const uint8_t* data = nullptr;      // the data after the body
   uint32_t dataSize = 0;
   std::vector<uint8_t> owned;         // data the body builds itself
+  CEventMngr::DataWriter produce;     // or data made a piece at a time (dataSize bytes)
 
   void ownData(std::vector<uint8_t> bytes) {
     owned = std::move(bytes);
@@ -107,19 +109,28 @@ struct SImagePacket {
   const uint8_t* pixels = nullptr;
 };
 
-[[nodiscard]] bool imagePacket(int32_t layer, const TMTC& image, std::string_view name, const uint8_t* attributes72,
-                 SImagePacket& out) {
-  if (image.Bits == nullptr || image.RowOffsets == nullptr || image.Width <= 0 || image.Height <= 0) return false;
+// The head, attribute block and name of an image of width x height.
+[[nodiscard]] bool imagePacketHead(int32_t layer, int32_t width, int32_t height, std::string_view name,
+                                   const uint8_t* attributes72, SImagePacket& out) {
+  if (width <= 0 || height <= 0) return false;
   const std::vector<uint8_t> text = name.empty() ? std::vector<uint8_t>{} : packetString(name);
-  const uint64_t pixelBytes = uint64_t(image.ByteSize());
-  const uint64_t rowBytes = uint64_t(image.Width) * 4;
+  const uint64_t pixelBytes = uint64_t(width) * uint64_t(height) * 4;
   const uint64_t total = (attributes72 != nullptr ? 72u : 0u) + text.size() + pixelBytes;
   if (total > UINT32_MAX) return false;
-  out.head = SImageHead{uint16_t(layer),           uint32_t(image.Width),        uint32_t(image.Height), 32,
+  out.head = SImageHead{uint16_t(layer),           uint32_t(width),        uint32_t(height), 32,
                         attributes72 != nullptr ? uint8_t(1) : uint8_t(0), uint32_t(total),
                         uint16_t(text.size()),     uint32_t(pixelBytes)};
   if (attributes72 != nullptr) out.rest.assign(attributes72, attributes72 + 72);
   out.rest.insert(out.rest.end(), text.begin(), text.end());
+  return true;
+}
+
+[[nodiscard]] bool imagePacket(int32_t layer, const TMTC& image, std::string_view name, const uint8_t* attributes72,
+                 SImagePacket& out) {
+  if (image.Bits == nullptr || image.RowOffsets == nullptr) return false;
+  if (!imagePacketHead(layer, image.Width, image.Height, name, attributes72, out)) return false;
+  const uint64_t pixelBytes = out.head.pixelBytes;
+  const uint64_t rowBytes = uint64_t(image.Width) * 4;
   bool contiguous = true;
   for (int32_t y = 0; y < image.Height && contiguous; ++y)
     contiguous = image.rowAddress(y) == image.Bits + uint64_t(y) * rowBytes;
@@ -223,7 +234,7 @@ bool CCommandRecorder::record(RecorderCall call, uint8_t type, uint8_t subcode,
     if (!ok) return false;
     CCommandBody body(*row);
     if (!write(body) || !body.fixedComplete()) return false;
-    if (body.dataSize > 0 && body.data == nullptr) return false;
+    if (body.dataSize > 0 && body.data == nullptr && !body.produce) return false;
     const uint8_t* payload = body.fixed();
     std::vector<uint8_t> joined;
     if (!body.rest.empty()) {
@@ -232,7 +243,9 @@ bool CCommandRecorder::record(RecorderCall call, uint8_t type, uint8_t subcode,
       payload = joined.data();
     }
     const uint32_t payloadSize = uint32_t(row->size.base + body.rest.size());
-    if (!store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload)) return false;
+    if (body.produce ? !store_.writePacketOpen(type, subcode, body.dataSize, body.produce, payloadSize, payload)
+                     : !store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload))
+      return false;
     // The index could not take the event: the guard drops it whole.
     if (!store_.commit()) return false;
   } catch (const std::exception&) {
@@ -474,6 +487,36 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const TMTC& image, uint8_
       b.data = packet.pixels;
       b.dataSize = packet.head.pixelBytes;
     }
+    return true;
+  });
+}
+
+bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
+                                        const uint8_t* attributes72) {
+  return record(C::LayerImage, kPktLayerImage, subcode, [&](CCommandBody& b) {
+    SImagePacket packet;
+    if (!imagePacketHead(index, image.width(), image.height(), name, attributes72, packet)) return false;
+    if (!b.put(packet.head)) return false;
+    b.rest = std::move(packet.rest);
+    b.dataSize = packet.head.pixelBytes;
+    // The rows as a plane would give them, copied out a row of tiles at a
+    // time: the image is never held whole outside its tiles.
+    b.produce = [&image](const CEventMngr::DataSink& sink) {
+      constexpr int32_t kBand = 32;
+      TMTC band(image.width(), std::min(kBand, image.height()));
+      if (!isPlaneReady(&band)) return false;
+      const auto rowBytes = uint32_t(image.width()) * 4;
+      for (int32_t y = 0; y < image.height(); y += kBand) {
+        const int32_t rows = std::min(kBand, image.height() - y);
+        // copyToPlaneRect only reads the image.
+        if (!const_cast<CBlockVMTC&>(image).copyToPlaneRect(band, TPoint{0, 0}, false, 255,
+                                                             SRectXYWH{0, y, image.width(), rows}))
+          return false;
+        for (int32_t r = 0; r < rows; ++r)
+          if (!sink(band.rowAddress(r), rowBytes)) return false;
+      }
+      return true;
+    };
     return true;
   });
 }

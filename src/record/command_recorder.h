@@ -26,6 +26,7 @@
 
 namespace pg {
 
+class CBlockVMTC;
 class CCommandBody;
 class CEventMngr;
 class CStateRecorder;
@@ -136,6 +137,9 @@ class CCommandRecorder {
 
   // ---- layer images (type 12, subcodes 0, 1, 2) ----
   [[nodiscard]] bool recordLayerImage(int32_t index, const TMTC& image, uint8_t subcode, std::string_view name,
+                        const uint8_t* attributes72);
+  // The same packet made from a tiled image, copied out a band at a time.
+  [[nodiscard]] bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
                         const uint8_t* attributes72);
 
   // ---- region fills (type 13) ----

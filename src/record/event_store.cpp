@@ -451,18 +451,39 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
       ok = appendImpl(head, 2) == 2 && appendImpl(payload, payloadSize) == payloadSize;
     }
     if (ok && dataLength > 0 && data) ok = appendImpl(data, dataLength) == dataLength;
-    if (!ok) {
-      rollbackOpenEvent();
-      return false;
-    }
-    return true;
+    return ok || dropOpenEvent(false);
   } catch (...) {
+    return dropOpenEvent(true);
+  }
+}
+
+bool CEventMngr::dropOpenEvent(bool thrown) {
+  rollbackOpenEvent();
+  if (thrown) {
     // Nothing more is recorded for this document: the user is told once, and
     // the stream keeps its last whole event.
-    rollbackOpenEvent();
     stopped_ = true;
     showWarning(resString(kResRecordingException));
-    return false;
+  }
+  return false;
+}
+
+bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataWriter& write,
+                                 uint32_t payloadSize, const void* payload) {
+  if (!isRecording()) return true;
+  if (!write) return false;
+  // The head and payload first, alone; the data follows piece by piece.
+  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
+  try {
+    uint32_t written = 0;
+    const bool ok = write([&](const void* piece, uint32_t count) {
+      if (count > dataLength - written || appendImpl(piece, count) != count) return false;
+      written += count;
+      return true;
+    });
+    return (ok && written == dataLength) || dropOpenEvent(false);
+  } catch (...) {
+    return dropOpenEvent(true);
   }
 }
 

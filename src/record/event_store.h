@@ -215,6 +215,15 @@ class CEventMngr {
   [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode,
                                      uint32_t dataLength, const void *data,
                                      uint32_t payloadSize, const void *payload);
+  // The same with data made a piece at a time (a large image copied out of
+  // its tiles a band at a time instead of held whole): `write` hands each
+  // piece to the sink it is given, which answers false when the piece could
+  // not be stored; the pieces must come to dataLength bytes in all.
+  using DataSink = std::function<bool(const void *piece, uint32_t count)>;
+  using DataWriter = std::function<bool(const DataSink &sink)>;
+  [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode,
+                                     uint32_t dataLength, const DataWriter &write,
+                                     uint32_t payloadSize, const void *payload);
   // writePacketOpen, then commit.
   [[nodiscard]] bool writePacket(uint8_t type, uint8_t subcode,
                                  uint32_t dataLength, const void *data,
@@ -278,6 +287,9 @@ class CEventMngr {
 
   [[nodiscard]] bool appendSegment(); // may throw
   [[nodiscard]] uint32_t writeAtImpl(uint32_t pos, const void* source, uint32_t count);  // may throw
+  // A packet write that failed: the open event rolled back; one that threw
+  // also stops the recording for good and says so. Answers false.
+  bool dropOpenEvent(bool thrown);
   [[nodiscard]] uint32_t appendImpl(const void* source, uint32_t count);                 // may throw
   void keepRedoBytes(uint32_t pos, uint32_t end);                          // may throw
   void copyFromSegments(uint32_t pos, uint8_t* destination, uint32_t count) const;

@@ -23,6 +23,9 @@
 #include "io/native_header.h"
 #include "platform/string_table.h"
 #include "io/legacy_document_fixture.h"
+#include "replay/replay_compare.h"
+#include "io/thumbnail_document.h"
+#include "test_support/flat_pictures.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/png_chunks.h"
 #include "test_support/temp_folder.h"
@@ -47,7 +50,7 @@ TEST(FileOpen, APictureIsReadWithItsResolutionOrSaysWhyNot) {
   ASSERT_TRUE(saveBmp24(picture, dir.file("p.bmp"), 150));
   SPictureLoad load = loadPictureForOpen(dir.file("p.bmp"));
   ASSERT_TRUE(load.picture);
-  EXPECT_EQ(load.picture->Width, 12);
+  EXPECT_EQ(load.picture->width(), 12);
   EXPECT_EQ(load.resolution, 150);
   EXPECT_TRUE(load.failure.empty());
 
@@ -229,6 +232,100 @@ TEST(FileOpen, APictureHandedOverShowsAsOneCopiedIn) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(a.getPixel(300, 200) & 0xFFFFFFu, colour(300, 200) & 0xFFFFFFu);
   EXPECT_FALSE(taken.window->flow().isMade());
+}
+
+// A picture read into tiles a band at a time opens exactly as one read
+// whole: the same layer pixels and tiles, composite and recorded bytes, and
+// its recording replays to it. Banded and whole-plane decoders alike (an
+// interlaced PNG and a JPEG to be turned come whole).
+TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 300, kH = 170;  // partial tiles at the right and the bottom
+  TMTC picture(kW, kH);
+  pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return y < 64 ? 0xFF336699u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  });
+  ASSERT_EQ(pngSaveImage(dir.file("p.png"), picture, 96, false), kRcOk);
+  ASSERT_EQ(bmpSaveImage(dir.file("p.bmp"), picture, 96, false), kRcOk);
+  ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), picture, 96, {}), kRcOk);
+  ASSERT_TRUE(saveBmp24(picture, dir.file("q.bmp"), 96));
+  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file(name);
+    int32_t dpi = 0;
+    FileResult code = kRcOk;
+    std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code);
+    ASSERT_TRUE(plane);
+    SPictureLoad load = loadPictureForOpen(path);
+    ASSERT_TRUE(load.picture);
+    EXPECT_EQ(load.resolution, 96);
+    CanvasFixture whole(kW, kH), tiled(kW, kH);
+    ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
+    ASSERT_TRUE(fillWindowFromFile(*tiled.window, path, OpenRoute::Picture, load.picture).ok);
+    EXPECT_FALSE(load.picture);
+    const CBlockVMTC& a = *whole.doc().getLayer(0)->image;
+    const CBlockVMTC& b = *tiled.doc().getLayer(0)->image;
+    // The flat top rows of tiles are uniform, their cut tile at the right too
+    // (a JPEG's flat rows are flat only away from the noise).
+    EXPECT_LE(b.committedTiles(), a.committedTiles());
+    if (std::string(name) != "p.jpg") {
+      EXPECT_EQ(b.committedTiles(), 10 * 6 - 2 * 10);
+    }
+    std::unique_ptr<TMTC> pa = exportLayer(whole.doc(), 0), pb = exportLayer(tiled.doc(), 0);
+    ASSERT_TRUE(pa && pb);
+    EXPECT_TRUE(pg::testing::samePlanes(*pa, *pb));
+    EXPECT_TRUE(pg::testing::samePlanes(whole.doc().composite(), tiled.doc().composite()));
+    CEventMngr& sa = *documentEventStore(whole.doc());
+    CEventMngr& sb = *documentEventStore(tiled.doc());
+    ASSERT_EQ(sa.writePosition(), sb.writePosition());
+    std::vector<uint8_t> ba(sa.writePosition()), bb(sb.writePosition());
+    ASSERT_TRUE(sa.source().read(0, ba.data(), uint32_t(ba.size())));
+    ASSERT_TRUE(sb.source().read(0, bb.data(), uint32_t(bb.size())));
+    // The layer image packet ends the stream with its pixels (the stream's
+    // start carries the time each document was made, and its head the name
+    // each fixture gave its document).
+    const auto pixels = ptrdiff_t(kW) * kH * 4;
+    ASSERT_GT(ba.size(), size_t(pixels));
+    EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
+    expectReplaysAlike(tiled.doc(), name);
+  }
+}
+
+// A picture of one colour, however large, costs its tiles' records, not its
+// pixels: 10,000 x 10,000 opens with no tile committed. RLE data that ends at
+// once opens the same way, with the warning of a file cut short.
+TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
+  pg::testing::TempFolder dir;
+  std::vector<uint8_t> rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0};
+  for (uint32_t v : {10000u, 10000u}) rle.insert(rle.end(), {uint8_t(v), uint8_t(v >> 8), 0, 0});
+  rle.insert(rle.end(), {1, 0, 8, 0, 1, 0, 0, 0});  // planes, 8 bits, RLE8
+  rle.resize(14 + 40, 0);
+  rle[46] = 1;                                     // one palette entry
+  rle.insert(rle.end(), {0x40, 0x80, 0xC0, 0});    // B, G, R
+  // Runs of one pixel past the right edge of the first row, and no more
+  // data: enough bytes to stand for the picture, none that reach its rows.
+  for (int i = 0; i < 100000; ++i) rle.insert(rle.end(), {1, 0});
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t colour;
+    bool cut;
+  } cases[] = {
+      {"flat.png", pg::testing::flatPng(10000, 10000, 0x336699), 0xFF336699u, false},
+      {"ends.bmp", rle, 0xFFC08040u, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    SPictureLoad load = loadPictureForOpen(path);
+    ASSERT_TRUE(load.picture) << load.failure;
+    EXPECT_EQ(load.picture->width(), 10000);
+    EXPECT_EQ(load.picture->height(), 10000);
+    EXPECT_EQ(load.picture->committedTiles(), 0);
+    EXPECT_EQ(load.picture->getPixel(9999, 9999), c.colour);
+    EXPECT_EQ(load.warning.empty(), !c.cut);
+  }
 }
 
 }  // namespace

@@ -236,5 +236,102 @@ TEST(BmpVariants, RefusalsNameTheirCause) {
   }
 }
 
+// A clipboard picture wider or higher than 10,000 pixels in the forms other
+// programs and the toolkit put there is cut to its top left, row by row.
+TEST(BmpVariants, APictureOverTheLimitKeepsItsTopLeftWhenClamped) {
+  const auto colour = [](int64_t x, int64_t y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0x00FFFFFFu; };
+  struct Case {
+    const char* what;
+    uint32_t headerSize;
+    uint16_t bits;
+    std::vector<uint32_t> masks;  // bit fields when not empty
+    bool topDown;
+    uint32_t alpha;      // the fourth byte of every 32-bit pixel
+    uint32_t keptAlpha;  // the alpha the picture opens with
+  };
+  const std::vector<uint32_t> argb = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  const Case cases[] = {
+      {"24-bit", 40, 24, {}, false, 0, 0xFF},
+      {"24-bit V5 top-down", 124, 24, {}, true, 0, 0xFF},
+      {"32-bit, fourth byte zero", 40, 32, {}, false, 0, 0xFF},
+      {"32-bit, fourth byte used", 40, 32, {}, false, 0x40, 0x40},
+      {"the toolkit's V4 bit fields, top-down", 108, 32, argb, true, 0x80, 0x80},
+      {"bit fields without alpha", 108, 32, {0x000000FF, 0x0000FF00, 0x00FF0000}, false, 0x33, 0xFF},
+  };
+  for (const auto& [w, h] : {std::pair<int64_t, int64_t>{10003, 3}, {5, 10002}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(w) + " x " + std::to_string(h));
+      const int64_t stride = ((w * c.bits + 31) / 32) * 4;
+      std::vector<uint8_t> b = {'B', 'M'};
+      const uint32_t offset = 14 + c.headerSize;
+      le(b, uint32_t(offset + stride * h), 4), le(b, 0, 4), le(b, offset, 4), le(b, c.headerSize, 4);
+      le(b, uint32_t(w), 4), le(b, c.topDown ? uint32_t(-h) : uint32_t(h), 4), le(b, 1, 2), le(b, c.bits, 2);
+      le(b, c.masks.empty() ? 0 : 3, 4), le(b, uint32_t(stride * h), 4), le(b, 3780, 4), le(b, 3780, 4);
+      le(b, 0, 4), le(b, 0, 4);
+      std::vector<uint8_t> rest;
+      for (uint32_t m : c.masks) le(rest, m, 4);
+      rest.resize(c.headerSize - 40, 0);
+      b.insert(b.end(), rest.begin(), rest.end());
+      for (int64_t i = 0; i < h; ++i) {
+        const int64_t y = c.topDown ? i : h - 1 - i;
+        std::vector<uint8_t> row;
+        for (int64_t x = 0; x < w; ++x) {
+          const uint32_t v = colour(x, y);  // 0xRRGGBB
+          if (c.bits == 24) {
+            row.insert(row.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+          } else if (c.masks.size() == 3 && c.masks[0] == 0xFF) {  // red in the lowest byte
+            le(row, c.alpha << 24 | (v & 255) << 16 | (v & 0xFF00) | v >> 16, 4);
+          } else {
+            le(row, c.alpha << 24 | v, 4);
+          }
+        }
+        row.resize(size_t(stride), 0);
+        b.insert(b.end(), row.begin(), row.end());
+      }
+      SPictureRead read;
+      read.clampToLimit = true;
+      TMTC out;
+      int32_t dpi = 0;
+      ASSERT_EQ(decodeBmp(b.data(), b.size(), out, dpi, &read), kRcOk);
+      ASSERT_EQ(out.Width, std::min<int64_t>(w, 10000));
+      ASSERT_EQ(out.Height, std::min<int64_t>(h, 10000));
+      EXPECT_EQ(dpi, 96);
+      for (const auto& [x, y] : {std::pair<int32_t, int32_t>{0, 0}, {out.Width - 1, 0}, {2, out.Height - 1},
+                                 {out.Width - 1, out.Height - 1}, {out.Width / 2, out.Height / 2}})
+        EXPECT_EQ(out.getPixel(x, y), c.keptAlpha << 24 | colour(x, y)) << x << "," << y;
+      // Without the clamp the same file is refused as too large.
+      EXPECT_EQ(decodeBmp(b.data(), b.size(), out, dpi), kRcTooLarge);
+    }
+  }
+}
+
+// RLE data that ends before its last row without the mark that ends a
+// picture early is a file cut short: it opens with what it drew, and says so.
+TEST(BmpVariants, RleDataEndingEarlyOpensAsCutShort) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> pixels;
+    bool cut;
+  } cases[] = {
+      {"whole", {1, 4, 1, 5, 1, 6, 1, 7, 0, 0, 0, 4, 0, 1, 2, 3, 0, 1}, false},
+      {"ended early by its mark", {1, 4, 1, 5, 1, 6, 1, 7, 0, 1}, false},
+      {"last row drawn, no end mark", {1, 4, 1, 5, 1, 6, 1, 7, 0, 0, 0, 4, 0, 1, 2, 3, 0, 0}, false},
+      {"cut after the first row", {1, 4, 1, 5, 1, 6, 1, 7, 0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = makeBmp({40, 8, 1});
+    const size_t at = file.size() - 18;  // the pixels makeBmp wrote
+    file.resize(at);
+    file.insert(file.end(), c.pixels.begin(), c.pixels.end());
+    SPictureRead read;
+    TMTC out;
+    int32_t dpi = 0;
+    ASSERT_EQ(decodeBmp(file.data(), file.size(), out, dpi, &read), kRcOk);
+    EXPECT_EQ(read.cutShort, c.cut);
+    EXPECT_EQ(out.getPixel(3, 1), kPicture[1][3]);  // the bottom row, drawn first
+  }
+}
+
 }  // namespace bmp_variants_test
 }  // namespace pg

@@ -8,6 +8,7 @@
 #include "brush/gradient.h"
 #include "brush/stroke_settings.h"
 #include "core/block_compress.h"
+#include "core/block_image.h"
 #include "core/ring_buffers.h"
 #include "platform/fonts.h"
 #include "platform/message_service.h"
@@ -474,6 +475,29 @@ TEST_F(CommandRecorderTest, LayerImagesCarryTheirPixels) {
   EXPECT_EQ(p.body[22], 0x77);
   EXPECT_EQ(Bytes(p.body.begin() + 94, p.body.begin() + 98), (Bytes{'i', 'm', 'g', 0}));
   EXPECT_EQ(Bytes(p.body.begin() + 98, p.body.end()), Bytes(image.Bits, image.Bits + 24));
+  expectCatalogueSizes(store);
+}
+
+// An image recorded from its tiles, copied out a band at a time, is the
+// packet its plane gives, byte for byte (several bands, partial tiles, flat
+// and painted tiles).
+TEST_F(CommandRecorderTest, LayerImagesFromTilesAreThePacketsOfTheirPlanes) {
+  TMTC plane(70, 75);
+  for (int32_t y = 0; y < plane.Height; ++y)
+    for (int32_t x = 0; x < plane.Width; ++x)
+      *plane.pixelAt(x, y) = y < 32 ? 0x80112233u : (uint32_t(x) * 2654435761u) ^ uint32_t(y * 977);
+  CBlockVMTC tiles(70, 75);
+  ASSERT_TRUE(tiles.copyFromPlaneRect(plane, TPoint{0, 0}, 255, SRectXYWH{0, 0, 70, 75}));
+  (void)tiles.compact();
+  std::array<uint8_t, 72> attributes{};
+  attributes[5] = 9;
+  const std::vector<SPacket> fromPlane =
+      recordedBy([&](auto& c) { return c.recordLayerImage(2, plane, 0, "pic", attributes.data()); });
+  const std::vector<SPacket> fromTiles =
+      recordedBy([&](auto& c) { return c.recordLayerImage(2, tiles, 0, "pic", attributes.data()); });
+  ASSERT_EQ(fromPlane.size(), fromTiles.size());
+  EXPECT_EQ(fromPlane.back().body, fromTiles.back().body);
+  EXPECT_EQ(fromTiles.back().body.size(), 22u + 72 + 4 + 70 * 75 * 4);
   expectCatalogueSizes(store);
 }
 

@@ -271,7 +271,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
           showWarning(picture.failure);
           return nullptr;
         }
-        window = newDrawWindow(path, picture.picture->Width, picture.picture->Height, picture.resolution);
+        window = newDrawWindow(path, picture.picture->width(), picture.picture->height(), picture.resolution);
       } else {
         window = newDrawWindow(QString(), 1, 1, 72);
       }
@@ -283,8 +283,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       // leaves nothing behind, not even while its messages are up.
       auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
       if (sub != nullptr) sub->hide();
-      const SOpenOutcome outcome =
-          fillWindowFromFile(window->window(), p, route, picture.picture.get(), picture.warning);
+      const SOpenOutcome outcome = fillWindowFromFile(window->window(), p, route, picture.picture, picture.warning);
       if (!outcome.ok) {
         discardNewWindow(*window);
         for (const std::string& warning : outcome.warnings) showWarning(warning);

@@ -126,6 +126,14 @@ bool CQtClipboard::hasFormat(std::string_view format) {
   return !format.empty() && data && data->hasFormat(mime) && !data->data(mime).isEmpty();
 }
 
+bool CQtClipboard::offersFormat(std::string_view format) {
+  QClipboard* cb = systemClipboard();
+  const QMimeData* data = cb ? cb->mimeData() : nullptr;
+  if (format.empty() || !data) return false;
+  if (format == kToolkitImage) return data->hasImage();
+  return data->formats().contains(mimeOf(format));
+}
+
 bool CQtClipboard::empty(bool force) {
   QClipboard* cb = systemClipboard();
   if (!cb || (!force && owned())) return false;

@@ -19,6 +19,7 @@ class CQtClipboard final : public IClipboard {
   ~CQtClipboard() override;
 
   bool hasFormat(std::string_view format) override;
+  bool offersFormat(std::string_view format) override;
   [[nodiscard]] bool empty(bool force) override;
   [[nodiscard]] bool announceFormat(std::string_view format, ClipboardRenderer render) override;
   [[nodiscard]] bool setData(std::string_view format, std::vector<uint8_t> block) override;

@@ -17,12 +17,15 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/chunk_head.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "app/document_files.h"
+#include "io/clipboard_image.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
+#include "test_support/flat_pictures.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
@@ -238,6 +241,122 @@ TEST_F(PictureKinds, ClipboardKindsPasteAndMakeNewDocuments) {
   testing::runCommand(form, "ActFileNewFromCB");
   ASSERT_EQ(messages_.shown().size(), 1u);
   EXPECT_EQ(messages_.shown().front().text.find(resString(65172)), std::string::npos);
+}
+
+// Pictures larger than 10,000 pixels a side, by any measure, come in cut to
+// their top left 10,000 x 10,000 through both clipboard commands.
+TEST_F(PictureKinds, ClipboardPicturesOfAnySizeAreClampedTo10000) {
+  TMainForm form;
+  form.show();
+  constexpr uint32_t kColour = 0x336699;
+  const struct {
+    const char* what;
+    const char* mime;
+    std::vector<uint8_t> bytes;
+    int32_t width, height;
+  } cases[] = {
+      {"PNG 10001 x 10001", "image/png", testing::flatPng(10001, 10001, kColour), 10000, 10000},
+      {"PNG 70000 x 10", "image/png", testing::flatPng(70000, 10, kColour), 10000, 10},
+      {"BMP 70000 x 10", "image/bmp", testing::flatBmp(70000, 10, kColour), 10000, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* command : {"ActFileNewFromCB", "ActEditPasteNew"}) {
+      SCOPED_TRACE(command);
+      const bool fresh = std::string(command) == "ActFileNewFromCB";
+      auto* m = new QMimeData;
+      m->setData(c.mime, bytesOf(c.bytes));
+      QGuiApplication::clipboard()->setMimeData(m);
+      if (!fresh) {
+      ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+    }
+      messages_.clear();
+      testing::runCommand(form, command);
+      EXPECT_TRUE(messages_.shown().empty());
+      TDrawWindowWidget* w = form.activeDrawWindow();
+      ASSERT_NE(w, nullptr);
+      TPaper& doc = w->window().paper();
+      const CLayerData* layer = doc.getLayer(fresh ? 0 : doc.layerCount() - 1);
+      ASSERT_NE(layer, nullptr);
+      // A pasted layer covers the document (40 x 30) as well.
+      EXPECT_EQ(layer->imageWidth(), fresh ? c.width : std::max(c.width, 40));
+      EXPECT_EQ(layer->imageHeight(), fresh ? c.height : std::max(c.height, 30));
+      EXPECT_EQ(layer->image->getPixel(c.width - 1 + layer->offsetX, c.height - 1 + layer->offsetY),
+                0xFF000000u | kColour);
+      if (fresh) {
+        EXPECT_EQ(doc.width(), c.width);
+        EXPECT_EQ(doc.height(), c.height);
+      }
+      w->window().exchangeModified(false);
+      delete w->parentWidget();
+    }
+  }
+}
+
+// A JPEG pasted opens as File > Open shows it: turned as its EXIF block says,
+// even where the toolkit offers its own unturned picture of it beside.
+TEST_F(PictureKinds, APastedJpegIsTurnedAsItsExifSays) {
+  TMainForm form;
+  form.show();
+  TMTC picture;
+  fillQuadrants(picture);
+  const std::vector<uint8_t> jpeg = jpegWithExif(picture, 6);
+  QImage asStored(64, 32, QImage::Format_ARGB32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) asStored.setPixel(x, y, picture.getPixel(x, y));
+  for (const char* command : {"ActFileNewFromCB", "ActEditPasteNew"}) {
+    SCOPED_TRACE(command);
+    const bool fresh = std::string(command) == "ActFileNewFromCB";
+    auto* m = new QMimeData;
+    m->setImageData(asStored);
+    m->setData("image/jpeg", bytesOf(jpeg));
+    QGuiApplication::clipboard()->setMimeData(m);
+    if (!fresh) {
+      ASSERT_NE(form.newDrawWindow(QStringLiteral("target"), 40, 30, 72), nullptr);
+    }
+    testing::runCommand(form, command);
+    TDrawWindowWidget* w = form.activeDrawWindow();
+    ASSERT_NE(w, nullptr);
+    const CLayerData* pasted = w->window().paper().getLayer(fresh ? 0 : 1);
+    ASSERT_EQ(pasted->imageWidth(), fresh ? 32 : 40);  // a pasted layer covers the document too
+    ASSERT_EQ(pasted->imageHeight(), 64);
+    // Turned a quarter clockwise: blue top left, red top right, white bottom left, green bottom right.
+    const uint32_t corners[4] = {kBlue, kRed, kWhite, kGreen};
+    const TPoint at[4] = {{8, 16}, {24, 16}, {8, 48}, {24, 48}};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_LE(channelGap(pasted->image->getPixel(at[i].X + pasted->offsetX, at[i].Y + pasted->offsetY), corners[i]),
+                24)
+          << i;
+    w->window().exchangeModified(false);
+    delete w->parentWidget();
+  }
+}
+
+// A picture another program names but does not hand over in the window
+// system's time is said to be too large to take, not missing.
+TEST_F(PictureKinds, APictureThatDoesNotArriveIsNamedNotMissing) {
+  class Withheld final : public QMimeData {
+   public:
+    QStringList formats() const override { return {QStringLiteral("image/bmp")}; }
+    bool hasFormat(const QString& mime) const override { return mime == QStringLiteral("image/bmp"); }
+
+   protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
+  };
+  TMainForm form;
+  form.show();
+  TDrawWindowWidget* target = form.newDrawWindow(QStringLiteral("target"), 40, 30, 72);
+  ASSERT_NE(target, nullptr);
+  for (const char* command : {"ActFileNewFromCB", "ActEditPasteNew"}) {
+    SCOPED_TRACE(command);
+    QGuiApplication::clipboard()->setMimeData(new Withheld);
+    messages_.clear();
+    testing::runCommand(form, command);
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown().front().text, formatRes(kResClipNoData, {std::string("image/bmp")}));
+    EXPECT_EQ(form.drawWindows().size(), 1);
+    EXPECT_EQ(target->window().paper().layerCount(), 1);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// Opening a 12-megapixel photo (4000 x 3000 JPEG) as File > Open does, from
+// the file to the document a window shows: the picture read
+// (`loadPictureForOpen`), the window's document made at its size and the
+// picture placed in it, recorded and composed (`fillWindowFromFile`).
+// Beside it the floor: libjpeg-turbo's decode of the same bytes into one
+// buffer, nothing else. The open reports its time over the floor's
+// ("x_decode"); the floor runs first.
+//
+// The photo is made once for the run (smooth areas with some noise, as a
+// camera's picture compresses) and read once, so that both find it in the
+// system's cache.
+//
+// BM_FlatPictureToTiles reads a 10,000 x 10,000 picture of one colour into
+// tiles as File > Open does before the window is made (PNG, and an RLE BMP
+// whose data ends at once) and reports the process's peak resident memory
+// ("peak_MB"); run it alone (--benchmark_filter=Flat) for a figure of its
+// own. The window then adds its composite and the recording's copy of the
+// picture, 400 MB each at this size.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_open.h"
+#include "canvas/canvas_fixture.h"
+#include "canvas/draw_window.h"
+#include "io/image_codecs.h"
+#include "native_document.h"
+#include "test_support/flat_pictures.h"
+#include "test_support/plane_pixels.h"
+
+namespace pg {
+namespace {
+
+constexpr int32_t kPhotoW = 4000, kPhotoH = 3000;
+
+const std::string& photoPath() {
+  static const std::string path = [] {
+    TMTC photo(kPhotoW, kPhotoH);
+    testing::fillWith(photo, [](int32_t x, int32_t y) {
+      const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 28;
+      return 0xFF000000u | uint32_t((x / 16 + noise) & 255) << 16 | uint32_t((y / 12 + noise) & 255) << 8 |
+             uint32_t((x + y) / 28 & 255);
+    });
+    const std::string p = (std::filesystem::temp_directory_path() / "pg-bench-photo.jpg").string();
+    if (jpegSaveImage(p, photo, 72, SJpegSaveOptions{}) != kRcOk) std::abort();
+    return p;
+  }();
+  return path;
+}
+
+std::vector<uint8_t> photoBytes() {
+  std::vector<uint8_t> bytes;
+  if (readWholeFile(photoPath(), bytes) != kRcOk) std::abort();
+  return bytes;
+}
+
+double& floorSeconds() {
+  static double seconds = 0;
+  return seconds;
+}
+
+// libjpeg-turbo alone: the bytes decoded into B, G, R, A rows of one buffer.
+void BM_PhotoBareDecode(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = photoBytes();
+  std::vector<uint8_t> pixels(size_t(kPhotoW) * kPhotoH * 4);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr err{};
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    (void)jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = pixels.data() + size_t(d.output_scanline) * kPhotoW * 4;
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(pixels.data());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  floorSeconds() = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As File > Open: the window (made outside the time, as the program makes its
+// widget) gets its document at the picture's size and the picture; /0 read
+// into tiles a band at a time (the program's way), /1 read whole into a plane
+// that then moves into the layer (the way a clipboard picture goes).
+void BM_PhotoOpenInWindow(benchmark::State& state) {
+  const bool whole = state.range(0) != 0;
+  const std::string& path = photoPath();
+  CCanvasShared shared;
+  test::FakeHost host;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+    window->resize({1920, 1080});
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    if (whole) {
+      int32_t dpi = 0;
+      FileResult code = kRcOk;
+      std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code);
+      if (!plane) return state.SkipWithError("read failed");
+      if (!window->newDocument(path, plane->Width, plane->Height, 72)) return state.SkipWithError("no document");
+      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, plane.get()).ok)
+        return state.SkipWithError("open failed");
+    } else {
+      SPictureLoad load = loadPictureForOpen(path);
+      if (!load.picture) return state.SkipWithError("read failed");
+      if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
+        return state.SkipWithError("no document");
+      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
+        return state.SkipWithError("open failed");
+    }
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
+  }
+  const double open = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  if (floorSeconds() > 0) state.counters["x_decode"] = open / floorSeconds();
+}
+BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 10,000 x 10,000 RLE8 BMP of one palette colour whose data ends in its
+// first row: the size of the picture it stands for, none of its rows.
+std::vector<uint8_t> endingRleBmp() {
+  std::vector<uint8_t> b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0,
+                            0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0};
+  b.resize(54, 0);
+  b[46] = 1;
+  b.insert(b.end(), {0x40, 0x80, 0xC0, 0});
+  for (int i = 0; i < 100000; ++i) b.insert(b.end(), {1, 0});
+  return b;
+}
+
+void BM_FlatPictureToTiles(benchmark::State& state) {
+  const bool png = state.range(0) == 0;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (png ? "pg-bench-flat.png" : "pg-bench-flat.bmp")).string();
+  {
+    const std::vector<uint8_t> bytes = png ? testing::flatPng(10000, 10000, 0x336699) : endingRleBmp();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  int64_t committed = 0;
+  for (auto _ : state) {
+    SPictureLoad load = loadPictureForOpen(path);
+    if (!load.picture) return state.SkipWithError("read failed");
+    committed = load.picture->committedTiles();
+  }
+  rusage usage{};
+  (void)getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+  state.counters["committed_tiles"] = double(committed);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pg

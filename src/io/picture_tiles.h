@@ -1,0 +1,27 @@
+#pragma once
+// A picture file read into a tiled image (32-pixel tiles, as a layer holds
+// them): the decoders that make their rows in order hand them over a band of
+// one tile row at a time, and each band's tiles of one colour turn uniform at
+// once, so a large flat picture never costs its full size. A picture the
+// decoder can only make whole (a PSD, an interlaced PNG, a JPEG to be turned,
+// the rarer BMP forms) moves into the tiles a band at a time and gives each
+// band's rows back as it goes; the tiles are the same either way.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/block_image.h"
+#include "core/chunk_head.h"
+#include "io/picture_read.h"
+
+namespace pg {
+
+// The picture of a file by its extension, as loadImageFile reads it (the same
+// codes and notes), in tiles.
+[[nodiscard]] std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
+                                                         SPictureRead& read);
+// A plane moved into tiles a band at a time, its rows given back as they go
+// (the plane is empty afterwards); none without the memory.
+[[nodiscard]] std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane);
+
+}  // namespace pg
