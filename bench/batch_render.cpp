@@ -22,6 +22,7 @@
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
+#include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
@@ -243,6 +244,33 @@ void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
   if (!source.empty()) state.counters["recording KB"] = double(std::filesystem::file_size(source)) / 1e3;
 }
 BENCHMARK(BM_BatchRenderVisibilityToggles)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The same fifty thousand toggles as layer-attribute events (the visibility
+// of the layer's attribute record, as the layer's own operation records
+// it): each replayed toggle changes no pixel of its layer, so its thumbnail
+// is drawn when it is next shown, not once a toggle.
+const std::string& attributeToggleRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    TPaper& doc = *d.doc;
+    if (!CDocSetup(doc).newDocument("attribute toggles", d.flow.get(), false, false, 72, 2000, 2000)) return std::string();
+    if (!CLayerOps(doc).newLayerEx(d.flow.get(), 1, true, 255, 3, 2000, 2000, true)) return std::string();
+    CDocCompose(doc).holdComposition(true);  // as the batch replays it: the picture is not looked at
+    for (int i = 0; i < 50000; ++i) {
+      const int32_t layer = i % 2;
+      if (!CLayerOps(doc).setLayerVisible(layer, !doc.getLayer(layer)->visible, true)) return std::string();
+    }
+    return savedRecording(doc, "attribute_toggles.ke4");
+  }();
+  return path;
+}
+
+void BM_BatchRenderAttributeToggles(benchmark::State& state) {
+  const std::string& source = attributeToggleRecording();
+  (void)renderEachIteration(state, source);  // the events are the toggles
+  if (!source.empty()) state.counters["recording KB"] = double(std::filesystem::file_size(source)) / 1e3;
+}
+BENCHMARK(BM_BatchRenderAttributeToggles)->Unit(benchmark::kSecond)->Iterations(2);
 
 // A square recording document of `edge` pixels, its picture composed only
 // at the end (as the batch replays it), with the pen of `width` on its layer.
