@@ -145,10 +145,13 @@ TEST_F(MainFormReplay, ATickReplaysASliceOfAStrokeAndStopEndsTheReplayAtTheNext)
   TDrawWindow& window = w->window();
   uint64_t now = 0;
   window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+  emit form.ticked();  // the reset point that began the recorded document
+  ASSERT_EQ(window.replayedEvents(), 1u);
+  now = 0;
   emit form.ticked();
   ASSERT_TRUE(window.isReplaying());
-  EXPECT_EQ(window.replayedEvents(), 0u) << "the tick ended inside the first stroke";
-  EXPECT_LE(now, 10u + 10u * (kReplaySliceMs / 10u + 2u)) << "the tick kept to its slice";
+  EXPECT_EQ(window.replayedEvents(), 1u) << "the tick ended inside the first stroke";
+  EXPECT_LE(now, 10u * (kReplaySliceMs / 10u + 3u)) << "the tick kept to its slice";
   form.actions().updateAll();
   EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
   messages.queueAnswer(kMrYes);
