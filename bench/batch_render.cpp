@@ -22,6 +22,7 @@
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
+#include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
@@ -221,28 +222,45 @@ void BM_PaintHalfHourDirectly(benchmark::State& state) {
 BENCHMARK(BM_PaintHalfHourDirectly)->Unit(benchmark::kSecond)->Iterations(2);
 
 // Fifty thousand layer-visibility toggles on a 2000 x 2000 document of two
-// layers (a recording of some 27 KB): toggling needs almost no pixel work,
-// and the batch render composes the picture once, at its end.
-const std::string& toggleRecording() {
-  static const std::string path = [] {
-    SHalfHourDoc d;
-    TPaper& doc = *d.doc;
-    if (!CDocSetup(doc).newDocument("toggles", d.flow.get(), false, false, 72, 2000, 2000)) return std::string();
-    if (!CLayerOps(doc).newLayerEx(d.flow.get(), 1, true, 255, 3, 2000, 2000, true)) return std::string();
-    CDocCompose(doc).holdComposition(true);  // as the batch replays it: the picture is not looked at
-    for (int i = 0; i < 50000; ++i)
-      if (!CLayerOps(doc).flipLayerVisibility(i % 2, true)) return std::string();
-    return savedRecording(doc, "toggles.ke4");
-  }();
-  return path;
+// layers, each made by toggle(document, layer), saved as `file`: toggling
+// needs almost no pixel work, and the batch render composes the picture
+// once, at its end.
+template <class Toggle>
+std::string toggleRecordingOf(const char* file, Toggle toggle) {
+  SHalfHourDoc d;
+  TPaper& doc = *d.doc;
+  if (!CDocSetup(doc).newDocument(file, d.flow.get(), false, false, 72, 2000, 2000)) return std::string();
+  if (!CLayerOps(doc).newLayerEx(d.flow.get(), 1, true, 255, 3, 2000, 2000, true)) return std::string();
+  CDocCompose(doc).holdComposition(true);  // as the batch replays it: the picture is not looked at
+  for (int i = 0; i < 50000; ++i)
+    if (!toggle(doc, i % 2)) return std::string();
+  return savedRecording(doc, file);
 }
 
-void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
-  const std::string& source = toggleRecording();
+void renderToggles(benchmark::State& state, const std::string& source) {
   (void)renderEachIteration(state, source);  // the events are the toggles
   if (!source.empty()) state.counters["recording KB"] = double(std::filesystem::file_size(source)) / 1e3;
 }
+
+// As the View menu's command records them (some 27 KB).
+void BM_BatchRenderVisibilityToggles(benchmark::State& state) {
+  static const std::string source = toggleRecordingOf(
+      "toggles.ke4", [](TPaper& doc, int32_t layer) { return CLayerOps(doc).flipLayerVisibility(layer, true); });
+  renderToggles(state, source);
+}
 BENCHMARK(BM_BatchRenderVisibilityToggles)->Unit(benchmark::kSecond)->Iterations(2);
+
+// As layer-attribute events (the visibility of the layer's attribute
+// record, as the layer's own operation records it): each replayed toggle
+// changes no pixel of its layer, so its thumbnail is drawn when it is next
+// shown, not once a toggle.
+void BM_BatchRenderAttributeToggles(benchmark::State& state) {
+  static const std::string source = toggleRecordingOf("attribute_toggles.ke4", [](TPaper& doc, int32_t layer) {
+    return CLayerOps(doc).setLayerVisible(layer, !doc.getLayer(layer)->visible, true);
+  });
+  renderToggles(state, source);
+}
+BENCHMARK(BM_BatchRenderAttributeToggles)->Unit(benchmark::kSecond)->Iterations(2);
 
 // A square recording document of `edge` pixels, its picture composed only
 // at the end (as the batch replays it), with the pen of `width` on its layer.

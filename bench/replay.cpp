@@ -1,8 +1,11 @@
 // Replay speed: a recording of 10,000 stroke points (50 strokes of 200
 // points) on a 4000 x 3000 document replayed into a fresh document, against
-// the same strokes painted directly through the document (the limit).
+// the same strokes painted directly through the document (the limit); and a
+// few long strokes of each brush across a 10000 x 10000 document, replay
+// against painting, with their ratio.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "document/paper_stroke_session.h"
 #include "io/thumbnail_document.h"
+#include "record/event_store.h"
 #include "replay/replay_session.h"
 
 namespace pg {
@@ -97,6 +102,105 @@ void BM_Replay(benchmark::State& state) {
   state.counters["points/s"] = benchmark::Counter(double(kStrokes * kPointsPerStroke), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond);
+
+// ---- a few strokes across the largest canvas ----------------------------------------------
+
+// A few long strokes of one brush across a 10000 x 10000 document, recorded
+// through the document's own recorder (a recording of a few hundred bytes),
+// replayed into a fresh document against the same strokes painted directly.
+// The dabs of such strokes cover a sliver of the canvas: a replay (and a
+// live stroke) that costs more works on what the strokes never touch.
+constexpr int32_t kLargest = 10000;
+
+struct SFewStrokes {
+  const char* name;
+  uint8_t kind;
+  float width;
+};
+constexpr SFewStrokes kFewStrokes[] = {
+    {"pen", skPen, 12.0f},          {"airbrush", skAirbrush, 60.0f}, {"watercolor", skWatercolor, 40.0f},
+    {"blur", skBlur, 40.0f},        {"eraser", skEraser, 30.0f},     {"finger", skRubpen, 40.0f},
+    {"burn", skDarken, 40.0f},      {"dodge", skLighten, 40.0f},
+    {"wide pen", skPen, 200.0f},    {"wide airbrush", skAirbrush, 200.0f}, {"wide finger", skRubpen, 200.0f},
+    {"wide blur", skBlur, 200.0f},  {"wide watercolor", skWatercolor, 200.0f},
+};
+
+TStroke& fewStrokeTool(const SFewStrokes& c) {
+  static TStroke stroke;
+  stroke.setKind(c.kind);
+  stroke.setWidth(c.width);
+  stroke.color = 0x003060C0u;
+  return stroke;
+}
+
+// Three strokes of a few points, corner to corner and across.
+bool paintFewStrokes(TPaper& doc, TFlowImage& flow, TStroke& stroke, bool record) {
+  static constexpr float kPaths[3][4][2] = {
+      {{50, 50}, {5000, 4000}, {9950, 9950}, {9950, 9950}},
+      {{9950, 50}, {6000, 5000}, {50, 9950}, {50, 9950}},
+      {{50, 5000}, {3000, 4800}, {7000, 5200}, {9950, 5000}},
+  };
+  stroke.layerIndex = doc.currentLayerIndex();
+  for (const auto& path : kPaths) {
+    CStrokeSession session;
+    if (!session.begin(doc, flow, stroke, record, 1, path[0][0], path[0][1], 1.0f)) return false;
+    for (int i = 1; i < 4; ++i)
+      if (!session.point(doc, flow, stroke, record, true, path[i][0], path[i][1], 0.5f + 0.1f * float(i)))
+        return false;
+    SRectXYWH r{};
+    if (!session.end(doc, flow, stroke, record, r)) return false;
+  }
+  return true;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration paints the strokes directly into a fresh document, then
+// replays their recording into another: the time is the replay's, "paint s"
+// the painting's, "ratio" replay over painting.
+void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
+  const SFewStrokes& c = kFewStrokes[state.range(0)];
+  state.SetLabel(c.name);
+  Doc x(&fewStrokeTool(c));
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !paintFewStrokes(*x.doc, *x.flow, fewStrokeTool(c), true) || !documentEventStore(*x.doc)->seal()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  const CEventMngr& recorded = *documentEventStore(*x.doc);
+  double paint = 0.0, replay = 0.0;
+  for (auto _ : state) {
+    {
+      Doc d(nullptr);
+      if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
+        state.SkipWithError("no document");
+      const auto start = std::chrono::steady_clock::now();
+      if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
+      paint += secondsSince(start);
+    }
+    Doc y(nullptr);
+    CReplaySession session(*y.doc, *y.flow);
+    // The image set-up is the document's creation, outside the timing as
+    // for the direct painting.
+    if (session.openStore(recorded) != ReplayStart::Started) state.SkipWithError("no start");
+    const auto start = std::chrono::steady_clock::now();
+    while (session.step(1000) == ReplayStep::EventDone) {
+    }
+    const double took = secondsSince(start);
+    replay += took;
+    state.SetIterationTime(took);
+  }
+  state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = paint > 0.0 ? replay / paint : 0.0;
+  state.counters["recording bytes"] = double(recorded.committedEnd());
+}
+BENCHMARK(BM_FewStrokesReplayOverPaint)
+    ->DenseRange(0, int(std::size(kFewStrokes)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace pg

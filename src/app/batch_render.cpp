@@ -1,5 +1,6 @@
 #include "app/batch_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/batch_stop.h"
 #include "brush/stroke_settings.h"
 #include "core/block_pool.h"
 #include "core/bmp_file.h"
@@ -37,6 +39,10 @@ namespace {
 
 // How often a batch replay asks the system how much memory it holds.
 constexpr int64_t kMemoryCheckMs = 20;
+// The longest a batch replay runs without looking whether it was asked to
+// stop, where the recording can be cut (between events, and between the
+// points of a stroke).
+constexpr uint32_t kBatchSliceMs = 100;
 // The rows of the picture composed at a time when it is written: several
 // of the composition's bands, which it spreads over the cores, and at the
 // widest document some 20 MB.
@@ -83,13 +89,14 @@ bool writeRecording(const std::string& path, const CEventMngr& store, const TPap
 
 // The picture as the document shows it (with its grid when it shows one),
 // written as a BMP: from the composite when the document keeps one, else
-// composed band by band as the file takes it.
+// composed band by band as the file takes it. A stop asked while the bands
+// are written leaves no file.
 bool writePicture(TPaper& doc, const std::string& path) {
   if (doc.keepsComposite()) return saveBmp24(doc.composite(), path, doc.resolution());
   const bool grid = doc.view().showGrid();
   return saveBmp24Bands(SSize{doc.width(), doc.height()}, kBatchPictureBandRows,
                         [&](TBandPlane& plane, const SRectXYWH& band) {
-                          return CDocCompose(doc).composeInto(plane, band, grid);
+                          return batchStopSignal() == 0 && CDocCompose(doc).composeInto(plane, band, grid);
                         },
                         path, doc.resolution());
 }
@@ -208,6 +215,7 @@ bool CBatchReplay::open() {
     events_ = 1;
   } else {
     parts_->session = std::make_unique<CReplaySession>(doc, *parts_->flow);
+    if (clockMs_) parts_->session->setClock(clockMs_);
     if (parts_->session->open(source_) != ReplayStart::Started) return false;
   }
   doc.setName(fileTitle(source_));
@@ -232,6 +240,15 @@ bool CBatchReplay::overMemoryBudget(bool now) {
   return true;
 }
 
+bool CBatchReplay::stopAsked() {
+  const int signal = batchStopSignal();
+  if (signal == 0) return false;
+  stopSignal_ = signal;
+  state_ = State::Stopped;
+  debugOutput("batch: the replay of " + source_ + " was stopped by signal " + std::to_string(signal));
+  return true;
+}
+
 bool CBatchReplay::step(uint32_t budgetMs) {
   if (state_ != State::Running) return false;
   const auto start = std::chrono::steady_clock::now();
@@ -242,6 +259,10 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   if (parts_->legacy) {
     TEventPacket& packet = *parts_->legacy;
     while (!spent()) {
+      if (stopAsked()) {
+        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        return false;
+      }
       const bool inStroke = packet.insideStroke();
       uint16_t code = 0;
       bool refresh = false;
@@ -264,14 +285,22 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   }
   CReplaySession& session = *parts_->session;
   ReplayStep last = ReplayStep::EventDone;
-  // Event by event, so that a replay that passes the memory budget stops
-  // within a few milliseconds of it (and at its end at the latest).
+  const auto goesOn = [](ReplayStep r) { return r == ReplayStep::EventDone || r == ReplayStep::InProgress; };
+  // Event by event, and a long stroke in slices, so that a replay that
+  // passes the memory budget stops within a few milliseconds of it (and at
+  // its end at the latest), and one asked to stop within a slice.
+  const uint32_t slice = budgetMs == 0 ? kBatchSliceMs : std::min(budgetMs, kBatchSliceMs);
   bool over = false;
   do {
-    last = session.step(1, budgetMs);
-    over = overMemoryBudget(last != ReplayStep::EventDone);
-  } while (last == ReplayStep::EventDone && !over && !spent());
-  if (last == ReplayStep::EventDone && !over) return true;
+    if (stopAsked()) {
+      // Where it stands: an open stroke is not completed, and nothing is written.
+      events_ = session.stepsDone();
+      return false;
+    }
+    last = session.step(1, slice);
+    over = overMemoryBudget(!goesOn(last));
+  } while (goesOn(last) && !over && !spent());
+  if (goesOn(last) && !over) return true;
   events_ = session.stepsDone();
   session.stop();
   parts_->window.replaying = false;
@@ -290,8 +319,17 @@ SBatchOutcome CBatchReplay::failedOpen() {
   return out;
 }
 
+SBatchOutcome CBatchReplay::stoppedOutcome() {
+  SBatchOutcome out;
+  out.code = BatchCode::Stopped;
+  out.stopSignal = stopSignal_;
+  out.events = events_;
+  return out;
+}
+
 SBatchOutcome CBatchReplay::finish() {
   if (state_ == State::Running) (void)step(0);  // the state it leaves is what finish() reads
+  if (state_ == State::Stopped) return stoppedOutcome();
   if (state_ != State::Ended) return failedOpen();
   TPaper& doc = *parts_->doc;
   SBatchOutcome out;
@@ -304,7 +342,14 @@ SBatchOutcome CBatchReplay::finish() {
   const std::string title = fileTitle(source_);
   out.imagePath = batchImagePath(folder_, title);
   out.code = BatchCode::WriteFailed;
-  if (!writePicture(doc, out.imagePath)) return out;
+  if (!writePicture(doc, out.imagePath)) return stopAsked() ? stoppedOutcome() : out;
+  // A picture is never left beside a recording a stop kept from being written.
+  const auto stoppedAfterPicture = [&] {
+    std::error_code ignored;  // a picture that cannot be removed is as good as a failed write
+    fs::remove(out.imagePath, ignored);
+    return stoppedOutcome();
+  };
+  if (stopAsked()) return stoppedAfterPicture();
   // The recording beside the picture, unless that is the source itself: a
   // version 1.1 stream through its own writer, else an event file with the
   // recorder's extension.
@@ -317,10 +362,22 @@ SBatchOutcome CBatchReplay::finish() {
     events = batchEventsPath(folder_, title, store->streamVersion());
     if (!samePath(events, source_)) written = writeRecording(events, *store, doc);
   }
+  if (stopAsked()) {
+    if (written && !events.empty() && !samePath(events, source_)) {
+      std::error_code ignored;  // as above
+      fs::remove(events, ignored);
+    }
+    return stoppedAfterPicture();
+  }
   if (!written) return out;
   if (!events.empty() && !samePath(events, source_)) out.eventsPath = events;
   out.code = BatchCode::Written;
   return out;
+}
+
+int batchExitStatus(const SBatchOutcome& outcome) {
+  if (outcome.code == BatchCode::Stopped) return batchStoppedStatus(outcome.stopSignal);
+  return static_cast<int>(outcome.code);
 }
 
 SBatchOutcome runBatchReplay(const std::string& source, const StartupState& state, TMTC* picture) {

@@ -6,6 +6,7 @@
 // with a result code that goes out as the process's exit status.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ enum class BatchCode : int32_t {
   WriteFailed = 9,  // render: the picture or the recording could not be written
   OpenFailed = 10,  // the file did not open for replay, or its replay broke off
   Viewed = 13,      // viewer: the replay ran to its end
+  // SIGTERM or SIGINT stopped the run (app/batch_stop.h): nothing written;
+  // the exit status is this plus the signal's number.
+  Stopped = 128,
 };
 
 // The folder the results go to: the one of the command line, else the
@@ -53,7 +57,13 @@ struct SBatchOutcome {
   bool overMemoryBudget = false;
   // Why the source did not open, when its reader could tell (OpenFailed).
   std::string reason;
+  // The signal that stopped the run (Stopped).
+  int stopSignal = 0;
 };
+
+// The process's exit status for the outcome: the code, or for a stopped
+// run 128 + the signal's number.
+int batchExitStatus(const SBatchOutcome& outcome);
 
 // A batch replay run in steps, so that the viewer can show the picture as
 // it grows: open, step until done, finish. The recording is an event file,
@@ -73,6 +83,9 @@ class CBatchReplay {
   bool step(uint32_t budgetMs);
   // Whether the replay ran to its end without an error.
   bool ended() const { return state_ == State::Ended; }
+  // The milliseconds the replay's slices are measured in (a steady clock
+  // unless set; tests drive it). Before open.
+  void setReplayClock(std::function<uint64_t()> clockMs) { clockMs_ = std::move(clockMs); }
   // The most memory the process may hold while the recording replays: a
   // recording whose replay passes it is stopped as broken and says so. At
   // first three quarters of the memory the process may use (none when that
@@ -92,8 +105,11 @@ class CBatchReplay {
   SBatchOutcome finish();
 
  private:
-  enum class State : uint8_t { Closed, Running, Ended, Broken };
+  enum class State : uint8_t { Closed, Running, Ended, Broken, Stopped };
+  // Leaves the run when a signal asked it to stop; true then.
+  [[nodiscard]] bool stopAsked();
   SBatchOutcome failedOpen();
+  SBatchOutcome stoppedOutcome();
   std::string source_;
   StartupState startup_;
   std::string folder_;
@@ -107,6 +123,8 @@ class CBatchReplay {
   std::string openRefusal_;  // why the source did not open, when known
   uint64_t memoryBudget_ = 0;
   bool overBudget_ = false;
+  int stopSignal_ = 0;
+  std::function<uint64_t()> clockMs_;
   std::chrono::steady_clock::time_point memoryChecked_{};
 };
 

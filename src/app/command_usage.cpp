@@ -32,7 +32,8 @@ const char* commandLineUsage() {
          "FILE is an event file (.ke4, .ke3, .kes), a .kci that carries a recording or a\n"
          "version 1.1 recording (.lge).\n"
          "Exit status of a batch run: 8 written, 9 not written, 10 FILE did not replay,\n"
-         "13 the viewer ran to its end.\n";
+         "13 the viewer ran to its end, 143 (SIGTERM) or 130 (SIGINT) stopped by the\n"
+         "signal, nothing written.\n";
 }
 
 }  // namespace pg

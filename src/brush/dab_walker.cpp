@@ -125,6 +125,8 @@ float mapPressure(float p, float gamma) { return dmath::pow(p, gamma); }
 
 }  // namespace
 
+float dabSampleReach(const TStroke& stroke) { return stroke.kind == skRubpen ? stroke.WIDTH : 0.0f; }
+
 const SStrokeKindRow* strokeKindRow(uint32_t kind) { return kind < kStrokeKindCount ? &kKindRows[kind] : nullptr; }
 
 void walkDabSegment(TStroke& stroke, SDabSurface& surface) {

@@ -53,6 +53,12 @@ struct SDabSurface {
 // radius).
 inline constexpr float kDabReachMargin = 2.0f;
 
+// How far around a dab the stroke's kind reads the plane beyond what the
+// dab paints: the finger takes a sample of the pen's width; every other kind
+// reads only the pixels it paints (the blur reads the layer's image). The
+// flow image a stroke paints on loads that much around each dab's tiles.
+float dabSampleReach(const TStroke& stroke);
+
 // Walks the stroke's newest segment into dabs of its kind. A kind outside
 // 0..8, a segment of length 0 or coordinates that are not numbers paint
 // nothing.

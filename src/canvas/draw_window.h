@@ -11,6 +11,7 @@
 // scroll-bar layouts, captions and beeps through IDrawWindowHost.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,11 @@ struct SReplaySummary {
 // shorter 96 x short / long (truncated, at least 1).
 SSize replayThumbSize(int32_t width, int32_t height);
 
+// The longest a replay tick keeps the user-interface thread where the
+// recording lets it be cut (between the points of a stroke): the menus stay
+// live and a stop is heard within a tick or two.
+inline constexpr uint32_t kReplaySliceMs = 50;
+
 // Results of one replay tick.
 enum class ReplayTick : int32_t {
   EventDone = 0,
@@ -265,6 +271,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   ReplayTick replaySingleStep(uint32_t nowMs);
   // The user asked to stop: the next tick asks and ends on Yes.
   void requestReplayStop() { if (replaying_) endPending_ = true; }
+  // The milliseconds a tick's replay slice is measured in (a steady clock
+  // unless set; tests drive it), for the running replay and those after.
+  void setReplayClock(std::function<uint64_t()> clockMs);
   // The program is asked to stop: a running replay ends here, where it
   // stands, asking nothing (as a stop the user confirmed). Not from
   // inside a replay step.
@@ -514,6 +523,7 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   SReplaySummary finalReplayReport(IReplayDisplay* display, ReplayEndKind kind, uint32_t nowMs);
   IReplayDisplay* replayDisplay() const;
   std::unique_ptr<CReplaySession> replay_;
+  std::function<uint64_t()> replayClock_;
   bool replaying_ = false;
   bool endPending_ = false;
   bool stepGuard_ = false;

@@ -69,6 +69,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   legacy_.reset();
   legacyStroke_.reset();
   replay_ = std::make_unique<CReplaySession>(*paper_, *flow_);
+  if (replayClock_) replay_->setClock(replayClock_);
   // The tool window the main window installed shows the replayed brush.
   replay_->engine().setToolWindow(shared_.replayToolWindow);
   // The image set-up is replayed here already, and it is a replay: a version
@@ -110,6 +111,11 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   applyReplayRefresh(uint8_t(replay_->takeRefresh() | kRefreshLayout | kRefreshCanvasSize | kRefreshTitle));
   if (IReplayDisplay* d = replayDisplay()) d->replayDisplay(*this, true);
   return true;
+}
+
+void TDrawWindow::setReplayClock(std::function<uint64_t()> clockMs) {
+  replayClock_ = std::move(clockMs);
+  if (replay_) replay_->setClock(replayClock_);
 }
 
 bool TDrawWindow::replayWait(uint32_t nowMs) {
@@ -159,11 +165,14 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
   ReplayStep r = ReplayStep::Paused;
   if (!replayWait(nowMs)) {
     replay_->setStepPoints(replayWaitMs_ >= 1);
-    r = replay_->step(1);
+    // A long stroke is cut into slices: the tick gives the thread back
+    // between them, and a stop asked meanwhile is heard at the next.
+    r = replay_->step(1, kReplaySliceMs);
   }
   if (r == ReplayStep::EventDone) ++replayedEvents_;
   const uint8_t refresh = replay_->takeRefresh();
-  reportReplayStep(int32_t(r), refresh, nowMs);
+  // A slice inside an event counts no event; the event counts when it ends.
+  if (r != ReplayStep::InProgress) reportReplayStep(int32_t(r), refresh, nowMs);
   applyReplayRefresh(refresh);
   if (r == ReplayStep::Error) {
     // The stream cannot go on past a packet that failed: the replay ends

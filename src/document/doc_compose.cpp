@@ -210,6 +210,12 @@ void CDocCompose::updateAllThumbnails() {
   for (int32_t i = 0; i < doc_.layerCount(); ++i) updateLayerThumbnail(i);
 }
 
+void CDocCompose::markLayerThumbnail(int32_t layerIndex) {
+  CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr || !layer->thumbnail || !layer->thumbnail->IsAllocated()) return;
+  layer->markThumbnailChanged(SRectXYWH{layer->offsetX, layer->offsetY, layer->width, layer->height});
+}
+
 void CDocCompose::updateLayerThumbnail(int32_t layerIndex) {
   // A thumbnail that fails stays stale.
   if (CLayerData* layer = doc_.getLayer(layerIndex)) (void)layer->updateThumbnail();

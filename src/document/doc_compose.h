@@ -74,6 +74,10 @@ class CDocCompose {
   void updatePreviewRect(const TRect& previewRect);
   void updateAllThumbnails();
   void updateLayerThumbnail(int32_t layerIndex);
+  // The layer's whole thumbnail is drawn again when it is next shown
+  // (CLayerData::freshThumbnail), not now: a run of changes nobody watches
+  // (fifty thousand replayed toggles) pays for one drawing at most.
+  void markLayerThumbnail(int32_t layerIndex);
 
  private:
   // The grid lines (when the document shows a grid) inside rect of a plane

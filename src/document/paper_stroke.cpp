@@ -15,6 +15,7 @@
 
 #include "brush/dab_blur.h"
 #include "brush/dab_plane.h"
+#include "brush/dab_walker.h"
 #include "brush/plot_callbacks.h"
 #include "brush/plot_merge.h"
 #include "brush/plot_state.h"
@@ -137,7 +138,9 @@ void watchStrokeMarks(TFlowImage& flow, CTileMarks& marks, const CLayerData& lay
   // the watercolour a few pixels around the first point.
   const double w = std::isfinite(width) ? std::clamp(double(width), 0.0, 1e6) : 1e6;
   const auto margin = static_cast<int32_t>(std::ceil(2.0 * w)) + 64;
-  flow.watchMarks(&marks, margin);
+  // A stroke that samples nothing past its dabs (width 0) loads what their
+  // marks cover: its cost follows its dabs, not a band around them.
+  flow.watchMarks(&marks, w > 0.0 ? margin : 0);
   // Marks earlier strokes left (a dab's rim past their rectangles) stand for
   // tiles this stroke's end merges too.
   marks.forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
@@ -310,7 +313,10 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
   }
   CGradientInUse(*this).takeGradientFor(stroke);
   layMarks(strokeState_.paintedTiles(), *layer);
-  watchStrokeMarks(flow, strokeState_.paintedTiles(), *layer, stroke.WIDTH, x, y);
+  // The margin each dab's tiles load with is what the kind samples past its
+  // dab: a stroke of the other kinds loads what its dabs cover, not a band
+  // of twice the pen's width around them.
+  watchStrokeMarks(flow, strokeState_.paintedTiles(), *layer, dabSampleReach(stroke), x, y);
   if (record && !recordBegin(events(), x, y, pressure)) {
     // The event store dropped the stroke: it paints, but the history no
     // longer matches the recording.

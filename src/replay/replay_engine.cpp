@@ -271,20 +271,28 @@ ReplayStep CReplayEngine::replayNext() {
   if (isPaused()) return ReplayStep::Paused;
   error_ = ReplayError::None;
   refresh_ = 0;
-  if (strokeOpen()) return continueStroke();
-  if ((store_.replayFlags() & kRfResetStrokeMngr) != 0) {
-    switchSmoothingOff();
-    store_.setReplayFlags(uint8_t(store_.replayFlags() & ~kRfResetStrokeMngr));
-  }
-  store_.setStateBits(kEvStrokeOpen | kEvReplayStrokeOpen, false);
-  // A stream saved while it records (a native file) has no seal: its clean
-  // end, after a whole event, is the end of the replay too.
-  if (store_.mode() == EventMode::Replaying && pos_ == store_.writePosition() && pos_ > 0) {
-    store_.setMode(EventMode::Sealed);
-    return ReplayStep::End;
+  SPacketHeader header = lastHeader_;
+  if (strokeOpen()) {
+    if ((store_.replayFlags() & kRfStopAtPoints) != 0) return continueStroke();
+    // A stroke the last step's slice left open: its buffered points first,
+    // then its packets as below.
+    if (!drawBufferedPoints()) return ReplayStep::InProgress;
+    if ((store_.replayFlags() & kRfLastChunk) != 0)
+      return finishReplayStroke() && markEventDone() ? ReplayStep::EventDone : ReplayStep::Error;
+  } else {
+    if ((store_.replayFlags() & kRfResetStrokeMngr) != 0) {
+      switchSmoothingOff();
+      store_.setReplayFlags(uint8_t(store_.replayFlags() & ~kRfResetStrokeMngr));
+    }
+    store_.setStateBits(kEvStrokeOpen | kEvReplayStrokeOpen, false);
+    // A stream saved while it records (a native file) has no seal: its clean
+    // end, after a whole event, is the end of the replay too.
+    if (store_.mode() == EventMode::Replaying && pos_ == store_.writePosition() && pos_ > 0) {
+      store_.setMode(EventMode::Sealed);
+      return ReplayStep::End;
+    }
   }
 
-  SPacketHeader header;
   ReplayStep r;
   for (;;) {
     r = execNext(header);
@@ -292,6 +300,10 @@ ReplayStep CReplayEngine::replayNext() {
     const uint8_t t = header.type;
     if (isPointType(t)) {
       if ((store_.replayFlags() & kRfStopAtPoints) != 0) break;
+      if (sliceSpent()) {
+        lastHeader_ = header;
+        return ReplayStep::InProgress;
+      }
       continue;
     }
     if (drawModeOfBegin(t) >= 0) continue;

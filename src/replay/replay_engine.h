@@ -14,6 +14,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,13 @@ class CReplayEngine final : public IReplayGradientSource {
   [[nodiscard]] ReplayStep replayNext();
   // One step inside an open replayed stroke.
   [[nodiscard]] ReplayStep continueStroke();
+  // The time slice of the steps that follow: spent() is asked between the
+  // points of a stroke, and once it answers true the step ends there with
+  // InProgress, the stroke left open for the next step (which draws the
+  // same points in the same order: the pixels do not depend on where the
+  // slices fall). An empty function: every step runs to the end of its
+  // event.
+  void setSlice(std::function<bool()> spent) { sliceSpent_ = std::move(spent); }
   // Completes an open replayed stroke (the user stopped inside it). After a
   // refused packet it only ends the stroke with the points already read.
   ReplayStep finishStroke();
@@ -191,6 +199,10 @@ private:
   [[nodiscard]] bool replayStrokeBegin(uint8_t subcode, uint8_t drawMode);
   [[nodiscard]] bool replayStrokePoints(uint8_t count, bool last);
   int32_t drawStrokePoints(int32_t first, int32_t count);
+  // Draws the buffered points not yet drawn while the slice lasts; false
+  // when the slice ran out first.
+  [[nodiscard]] bool drawBufferedPoints();
+  bool sliceSpent() const { return sliceSpent_ && sliceSpent_(); }
   [[nodiscard]] bool finishReplayStroke();
   void switchSmoothingOff();
   [[nodiscard]] bool markEventDone();
@@ -214,6 +226,7 @@ private:
   ReplayError error_ = ReplayError::None;
   // A packet was refused: the replay executes nothing more until it starts again.
   bool stopped_ = false;
+  std::function<bool()> sliceSpent_;
 
   // cached application state, by subcode
   std::array<std::vector<uint8_t>, 256> cache_;

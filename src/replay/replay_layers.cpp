@@ -57,7 +57,9 @@ bool CReplayExecutors::layerAttribute(CReplayEngine& e, const SPacketRow& row) {
   layer->visible = visible;
   if (row.form == BodyForm::Effect) layer->dissolveAmount = b.effectValue;
   CDocCompose(doc).redraw(true);
-  CDocCompose(doc).updateLayerThumbnail(index);
+  // Drawn from the whole layer when the layer list next shows it: a toggle
+  // changes no pixel of the layer, and a long run of them needs one drawing.
+  CDocCompose(doc).markLayerThumbnail(index);
   e.addRefresh(kRefreshLayers | kRefreshNavigator);
   return true;
 }

@@ -103,16 +103,26 @@ ReplayStart CReplaySession::openStore(const CEventMngr& source) {
   return r;
 }
 
+void CReplaySession::setClock(std::function<uint64_t()> clockMs) { clockMs_ = std::move(clockMs); }
+
 ReplayStep CReplaySession::step(uint32_t maxEvents, uint32_t budgetMs) {
   if (!running_) return last_;
-  const auto start = std::chrono::steady_clock::now();
+  const auto now = [this]() -> uint64_t {
+    if (clockMs_) return clockMs_();
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  };
+  const uint64_t start = now();
+  const auto spent = [&] { return budgetMs != 0 && now() - start >= budgetMs; };
+  if (budgetMs != 0) engine_->setSlice(spent);
   for (uint32_t i = 0; i < maxEvents; ++i) {
     last_ = engine_->replayNext();
     refresh_ = uint8_t(refresh_ | engine_->refreshFlags());
     if (last_ != ReplayStep::EventDone) break;
     ++steps_;
-    if (budgetMs != 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(budgetMs)) break;
+    if (spent()) break;
   }
+  engine_->setSlice({});
   if (last_ == ReplayStep::End || last_ == ReplayStep::Error) running_ = false;
   return last_;
 }

@@ -5,6 +5,7 @@
 // events or until a time budget is spent, pause, stop, and read the result
 // and what must be redrawn.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,9 +49,14 @@ class CReplaySession {
 
   // Steps until maxEvents events were replayed, budgetMs milliseconds went
   // by (0: no limit), or a step answered anything but EventDone; answers
-  // the last step's result. The refresh bits of all steps add up until
-  // takeRefresh.
+  // the last step's result. With a budget, a long stroke is cut between its
+  // points when the budget is spent (InProgress; the next call goes on with
+  // it), so that a caller on the user-interface thread gets its turn. The
+  // refresh bits of all steps add up until takeRefresh.
   ReplayStep step(uint32_t maxEvents, uint32_t budgetMs = 0);
+  // The milliseconds budgets are measured in; a steady clock unless set
+  // (tests drive it).
+  void setClock(std::function<uint64_t()> clockMs);
   void setPaused(bool on) { engine_->setPaused(on); }
   void setStepPoints(bool on) { engine_->setStepPoints(on); }
   // Ends the replay: an open stroke is completed, the store leaves replay.
@@ -75,6 +81,7 @@ class CReplaySession {
   bool running_ = false;
   ReplayStep last_ = ReplayStep::EventDone;
   uint32_t steps_ = 0;
+  std::function<uint64_t()> clockMs_;
   uint8_t refresh_ = 0;
 };
 

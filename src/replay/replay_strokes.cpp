@@ -95,9 +95,22 @@ bool CReplayEngine::replayStrokePoints(uint8_t count, bool last) {
     }
     return true;
   }
-  drawStrokePoints(0, count);
-  pointsDone_ = count;
+  if (!drawBufferedPoints()) {
+    // The slice ran out inside the chunk: the next step draws the rest.
+    if (last) store_.setReplayFlags(uint8_t(store_.replayFlags() | kRfLastChunk));
+    return true;
+  }
   return !last || finishReplayStroke();
+}
+
+bool CReplayEngine::drawBufferedPoints() {
+  // At least one point a step, so that a replay goes on however short its slices.
+  while (pointsDone_ < pointsInChunk_) {
+    drawStrokePoints(pointsDone_, 1);
+    ++pointsDone_;
+    if (pointsDone_ < pointsInChunk_ && sliceSpent()) return false;
+  }
+  return true;
 }
 
 int32_t CReplayEngine::drawStrokePoints(int32_t first, int32_t count) {

@@ -27,6 +27,10 @@ enum class ReplayStep : uint8_t {
   Paused = 1,
   End = 2,
   Error = 3,
+  // The step's time ran out inside an event (a stroke, between two of its
+  // points): the next step goes on with it. Only a step given a time slice
+  // answers it.
+  InProgress = 4,
 };
 
 // Why a step failed, for the window's report and for tests.

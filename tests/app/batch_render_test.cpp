@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 
 #include "app/batch_fixture.h"
+#include "app/batch_stop.h"
 #include "canvas/canvas_fixture.h"
 #include "core/bmp_file.h"
 #include "document/doc_compose.h"
@@ -118,6 +121,40 @@ TEST(BatchRender, AReplayPastTheMemoryBudgetIsStoppedAndSaysSo) {
   const SBatchOutcome rendered = runBatchReplay(r.dir.file("noise.ke4"), r.render());
   EXPECT_EQ(rendered.code, BatchCode::Written);
   EXPECT_FALSE(rendered.overMemoryBudget);
+}
+
+// SIGTERM or SIGINT, received while the replay runs (raised here by the
+// replay's own clock, inside the first stroke), stop the run at the end of
+// its slice: nothing is written under the output names, no marker of a bad
+// file is left, and the exit status is 128 + the signal's number. The
+// handlers go with the run: a run after it writes its picture.
+TEST(BatchRender, ASignalStopsTheRunWithNothingWrittenAndSaysSo) {
+  Recorded r;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    {
+      const CBatchStopSignals handlers;
+      ASSERT_TRUE(handlers.installed());
+      CBatchReplay run(r.dir.file("strokes.ke4"), r.render());
+      uint64_t now = 0;
+      int readings = 0;
+      run.setReplayClock([&] {
+        if (++readings == 3) std::raise(signal);
+        return now += 10;  // every reading 10 ms later
+      });
+      ASSERT_TRUE(run.open());
+      EXPECT_FALSE(run.step(0));
+      EXPECT_LE(now, 200u) << "stopped within a slice of the signal";
+      const SBatchOutcome o = run.finish();
+      EXPECT_EQ(o.code, BatchCode::Stopped);
+      EXPECT_EQ(batchExitStatus(o), 128 + signal);
+      EXPECT_EQ(o.events, 1u) << "the reset point alone: the first stroke was stopped inside";
+    }
+    EXPECT_TRUE(fs::is_empty(r.out(""))) << "nothing written, no marker";
+  }
+  const SBatchOutcome after = runBatchReplay(r.dir.file("strokes.ke4"), r.render());
+  EXPECT_EQ(after.code, BatchCode::Written);
+  EXPECT_EQ(batchExitStatus(after), 8);
 }
 
 TEST(BatchRender, WriteFailuresAndTheSourceAsItsOwnOutput) {

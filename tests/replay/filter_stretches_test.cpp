@@ -249,7 +249,10 @@ TEST(FilterStretches, MemoryShortHalfWayChangesNothing) {
       EXPECT_EQ(picture(*f.x.doc), before);
       EXPECT_EQ(f.x.store().committedCount(), events);
       EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoCount);
-      // The view was read back from the layer.
+      // The view was read back from the layer: what a reader of the flow
+      // image sees (tiles the stroke's load left unloaded come from the
+      // layer when asked for).
+      f.x.flow->ensureLoaded(TRect{0, 990, kW, 1110});
       for (int32_t y = 990; y < 1110; ++y)
         for (int32_t x = 0; x < kW; ++x) ASSERT_EQ(f.x.flow->pixels.getPixel(x, y), f.image().getPixel(x, y));
       ASSERT_EQ(runFilterEntry(*f.x.doc, *f.x.flow, *filterByCommand("filterBlur")), FilterResult::Done);

@@ -48,6 +48,34 @@ TEST(ReplayLayers, AttributesAndNamesReplayAsRecorded) {
   EXPECT_TRUE(f.y.doc->getLayer(0)->protectAlpha);
 }
 
+// The replayed attribute changes leave the layer's thumbnail to be drawn
+// when it is shown: read then, it is the layer drawn whole, as it is on the
+// recording document, also for a layer that lies off the canvas' origin.
+TEST(ReplayLayers, AttributeChangesLeaveTheThumbnailOfTheWholeLayerWhenShown) {
+  ReplayFixture f(96, 64);
+  TPaper& d = *f.x.doc;
+  ASSERT_TRUE(CLayerOps(d).newLayerEx(f.x.flow.get(), 1, true, 255, 3, 64, 96, true));
+  f.tool.layerIndex = 1;
+  f.paint(ReplayFixture::line(5, 5, 90, 60, 20));
+  ASSERT_TRUE(CLayerOps(d).offsetLayer(f.x.flow.get(), 1, TPoint{7, 3}, true));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(CLayerOps(d).setLayerVisible(1, !d.getLayer(1)->visible, true));
+  ASSERT_TRUE(CLayerOps(d).setLayerOpacity(1, 90, true));
+  ASSERT_TRUE(CLayerOps(d).setLayerBlendMode(1, 2, true));
+  ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+  EXPECT_EQ(f.replayAll(), ReplayStep::End);
+  EXPECT_EQ(picture(*f.y.doc), picture(d));
+  for (int32_t layer : {0, 1}) {
+    CLayerData& drawn = *d.getLayer(layer);
+    ASSERT_TRUE(drawn.updateThumbnail());
+    const TMTC* shown = f.y.doc->getLayer(layer)->freshThumbnail();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->size(), drawn.thumbnail->size()) << "layer " << layer;
+    for (int32_t y = 0; y < shown->Height; ++y)
+      for (int32_t x = 0; x < shown->Width; ++x)
+        ASSERT_EQ(*shown->pixelAt(x, y), *drawn.thumbnail->pixelAt(x, y)) << "layer " << layer << " at " << x << "," << y;
+  }
+}
+
 // Every operation of the document recorded on X, with its picture kept
 // after each event, then replayed into Y event by event.
 TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {

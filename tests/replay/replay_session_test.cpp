@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "document/layer_ops.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "replay_fixture.h"
@@ -33,6 +34,61 @@ TEST(ReplaySession, StepsCountsRefreshAndStop) {
   EXPECT_FALSE(f.session->engine().strokeOpen());
   EXPECT_FALSE(f.session->isRunning());
   EXPECT_EQ(f.session->step(1), f.session->lastResult());
+}
+
+// A step with a time budget cuts a long stroke between its points and the
+// next step goes on with it: the strokes of both families give the pixels
+// of the work however the slices fall, and a stop inside a slice completes
+// the stroke as it would have been drawn.
+TEST(ReplaySession, SlicedStrokesGiveThePixelsOfTheWork) {
+  struct SCase {
+    bool engine;
+    uint32_t budgetMs;
+    bool stopInside;
+  };
+  for (const SCase c : {SCase{false, 30, false}, SCase{false, 10, false}, SCase{true, 30, false},
+                        SCase{false, 30, true}, SCase{true, 50, true}}) {
+    SCOPED_TRACE(::testing::Message() << "engine " << c.engine << " budget " << c.budgetMs << " stop " << c.stopInside);
+    ReplayFixture f(96, 64);
+    if (c.engine) f.usePenEngine();
+    // Two strokes of several chunks, and a command between them.
+    const auto stroke = [&](float y) {
+      const std::vector<SStrokePoint> pts = ReplayFixture::line(3, y, 90, 60 - y, 60);
+      if (c.engine)
+        f.paintEngine(pts);
+      else
+        f.paint(pts);
+    };
+    stroke(4);
+    ASSERT_TRUE(CLayerOps(*f.x.doc).setLayerOpacity(0, 200, true));
+    stroke(30);
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    uint64_t now = 0;
+    f.session->setClock([&now] { return now += 10; });  // every reading 10 ms later
+    int slices = 0;
+    ReplayStep r = ReplayStep::EventDone;
+    for (int guard = 0; guard < 10000 && (r == ReplayStep::EventDone || r == ReplayStep::InProgress); ++guard) {
+      r = f.session->step(1, c.budgetMs);
+      if (r != ReplayStep::InProgress) continue;
+      ++slices;
+      EXPECT_TRUE(f.session->engine().strokeOpen());
+      if (c.stopInside && f.session->stepsDone() == 3) {
+        // Inside the last stroke, after the reset point, the first stroke and the opacity.
+        f.session->stop();
+        break;
+      }
+    }
+    EXPECT_GE(slices, 3) << "the strokes are cut";
+    if (c.stopInside) {
+      EXPECT_FALSE(f.session->engine().strokeOpen());
+      EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc)) << "the stop completed the last stroke";
+    } else {
+      EXPECT_EQ(r, ReplayStep::End);
+      // The reset point of the new document, the two strokes and the opacity.
+      EXPECT_EQ(f.session->stepsDone(), 4u) << "a slice counts no event";
+      EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    }
+  }
 }
 
 TEST(ReplaySession, FilesThatCarryNoRecording) {

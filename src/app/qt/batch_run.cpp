@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/batch_render.h"
+#include "app/batch_stop.h"
 #include "core/planes.h"
 #include "platform/debug_output.h"
 
@@ -78,8 +79,8 @@ int runViewer(const std::string& source, const StartupState& state) {
   CBatchReplay run(source, state);
   if (!run.open()) {
     const SBatchOutcome outcome = run.finish();
-    waitSeconds(state.batchWaitSeconds);
-    return static_cast<int>(outcome.code);
+    if (outcome.code != BatchCode::Stopped) waitSeconds(state.batchWaitSeconds);
+    return batchExitStatus(outcome);
   }
   TBatchViewer viewer(QString::fromStdString(fileTitle(source)));
   const SSize size = run.documentSize();
@@ -101,9 +102,10 @@ int runViewer(const std::string& source, const StartupState& state) {
   tick.start(0);
   loop.exec();
   const SBatchOutcome outcome = run.finish();
+  if (outcome.code == BatchCode::Stopped) return batchExitStatus(outcome);
   viewer.showPicture(run.documentComposite());
   waitSeconds(state.batchWaitSeconds);
-  return static_cast<int>(outcome.code);
+  return batchExitStatus(outcome);
 }
 
 }  // namespace
@@ -114,10 +116,13 @@ int runBatch(const CommandLine& commandLine) {
   const std::string& source = commandLine.files.front();
   for (size_t i = 1; i < commandLine.files.size(); ++i)
     debugOutput("batch: only the first file is replayed; left out: " + commandLine.files[i]);
+  // SIGTERM and SIGINT stop the run where it stands, with nothing written.
+  const CBatchStopSignals stopSignals;
+  if (!stopSignals.installed()) debugOutput("batch: SIGTERM and SIGINT cannot be caught; they end the run at once");
   if (state.viewerMode) return runViewer(source, state);
   const SBatchOutcome outcome = runBatchReplay(source, state);
   if (!outcome.reason.empty()) std::fprintf(stderr, "pigmora: %s: %s\n", source.c_str(), outcome.reason.c_str());
-  return static_cast<int>(outcome.code);
+  return batchExitStatus(outcome);
 }
 
 }  // namespace pg

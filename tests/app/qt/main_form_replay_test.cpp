@@ -135,6 +135,36 @@ TEST_F(MainFormReplay, TheEventMenuPausesStepsAndStops) {
   EXPECT_FALSE(form.actions().action("ActEventStop")->isEnabled());
 }
 
+// A replay gives the event loop its turn: a tick replays a slice of a
+// stroke, the Event menu stays live between ticks, and its Stop ends the
+// replay at the next tick, the stroke it stood in completed.
+TEST_F(MainFormReplay, ATickReplaysASliceOfAStrokeAndStopEndsTheReplayAtTheNext) {
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  uint64_t now = 0;
+  window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+  emit form.ticked();  // the reset point that began the recorded document
+  ASSERT_EQ(window.replayedEvents(), 1u);
+  now = 0;
+  emit form.ticked();
+  ASSERT_TRUE(window.isReplaying());
+  EXPECT_EQ(window.replayedEvents(), 1u) << "the tick ended inside the first stroke";
+  EXPECT_LE(now, 10u * (kReplaySliceMs / 10u + 3u)) << "the tick kept to its slice";
+  form.actions().updateAll();
+  EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
+  messages.queueAnswer(kMrYes);
+  trigger(form, "ActEventStop");
+  emit form.ticked();
+  EXPECT_FALSE(window.isReplaying());
+  EXPECT_TRUE(window.canEdit(true, false, false));
+  // The first stroke is there whole: the recording's first stroke replayed alone.
+  ReplayFixture first;
+  first.paint(ReplayFixture::line(4.0f, 5, 50, 40, 16));
+  EXPECT_TRUE(samePixels(*first.x.doc, window.paper()));
+}
+
 // A widget of the type among the application's windows, or nullptr.
 template <class T>
 T* findWidget(const char* objectName = nullptr) {
