@@ -150,6 +150,35 @@ constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
   return true;
 }
 
+// The same rule asked of the chunks' heads and the layer records alone,
+// before any layer is staged: a large size is kept only when the file holds
+// a layer record (within the file, one the reader makes a layer of) whose
+// image spans the document, or as many as the header announces. Reading the
+// layers could still fail, which nothingBacksSize tells afterwards; a file
+// that holds no such layer is refused here, however many small layers it
+// carries, without their memory and time.
+[[nodiscard]] bool chunksMayBackSize(const CStream& stream, const SNativeHeader& h) {
+  if (int64_t{h.width} * h.height <= kBareHeaderArea) return true;
+  const int64_t wanted = std::max<int64_t>((h.flags & kNativeLayers) ? int64_t{h.layerCount} : 0, 1);
+  const int64_t end = stream.size();
+  int64_t layers = 0;
+  for (int64_t at = stream.position(); at >= 0 && end - at >= int64_t{kChunkHeadBytes};) {
+    uint8_t record[kLayerRecordBytes];
+    if (!stream.readAt(at, record, kChunkHeadBytes)) break;
+    const SChunkHead head = parseChunkHead(record);
+    const int64_t next = at + int64_t{kChunkHeadBytes} + int64_t{head.size};
+    if (next > end) break;
+    int32_t width = 0, height = 0;
+    if (head.tag == kTagLayer && head.size >= kLayerRecordRest && stream.readAt(at, record, kLayerRecordBytes) &&
+        layerRecordImage(record, width, height)) {
+      if (int64_t{width} >= h.width && int64_t{height} >= h.height) return true;
+      if (++layers >= wanted) return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
 // A file that holds fewer items than its header announces lost some (a
 // save cut short, a damaged copy): the document opens with what is there,
 // and the user hears how many are missing. Where the chunks that could not
@@ -330,6 +359,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
     if (const FileResult code = checkNativeHeader(bytes); code != kRcOk) return code;
     const SNativeHeader h = parseNativeHeader(bytes);
+    if (!chunksMayBackSize(stream, h)) return kRcTooLarge;
 
     const int64_t total =
         int64_t{(h.flags & kNativeLayers) ? h.layerCount : 0} + int64_t{(h.flags & kNativeMasks) ? h.maskCount : 0};

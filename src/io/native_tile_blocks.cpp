@@ -848,6 +848,16 @@ bool tileBlocksEndTheStream(CStream& stream, uint64_t skip, uint32_t tag) {
   return stream.seek(start, SeekOrigin::Begin) == start && ends;
 }
 
+namespace {
+
+// Whether gathering the image's thumbnail sums while its tiles are unpacked
+// takes no more memory than the image's tiles hold.
+[[nodiscard]] bool sumsPayOff(const CBlockImage& image, const CThumbnailBoxSums& sums, int workers) {
+  return uint64_t(std::max(image.tileCount(), 0)) * kTileBytes >= sums.sumsBytes(workers);
+}
+
+}  // namespace
+
 CTileUnpacking::CTileUnpacking() : state_(std::make_unique<SState>()) {}
 
 CTileUnpacking::~CTileUnpacking() = default;
@@ -908,13 +918,24 @@ FileResult CTileUnpacking::run(CStream& stream) {
   FileResult code = kRcOk;
   try {
     const int workers = parallelWorkers();
+    // Every image's sums are alive until the unpacking ends, and they take
+    // the thumbnail's size for every worker whatever the image holds: an
+    // image smaller than its sums (many small layers) gets its thumbnail
+    // from its pixels afterwards instead, the same pixels at a cost that
+    // follows the image. So the sums never take more than the tiles do.
     for (SState::SImage& image : s.images)
-      if (image.sums != nullptr && !image.sums->begin(workers)) image.sums = nullptr;
+      if (image.sums != nullptr && (!sumsPayOff(*image.image, *image.sums, workers) || !image.sums->begin(workers)))
+        image.sums = nullptr;
     code = s.unpack(stream, 0, s.frames.size());
     if (code == kRcOk)
       for (SState::SImage& image : s.images) {
         s.finish(image);
         if (image.then) image.then(image.walked);
+        // What the finish held (the thumbnail's sums among it) goes now,
+        // not after the last image.
+        image.then = nullptr;
+        image.sums = nullptr;
+        image.flat = {};
       }
   } catch (const std::bad_alloc&) {
     code = kRcOutOfMemory;
