@@ -412,25 +412,29 @@ FileResult readNativeRecording(const std::string& path, CEventMngr& store) {
   if (!fileExists(path)) return kRcFileMissing;
   std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Read);
   if (!file) return kRcCannotOpen;
+  return readNativeRecordingStream(*file, store);
+}
+
+FileResult readNativeRecordingStream(CStream& stream, CEventMngr& store) {
   try {
     uint8_t bytes[kNativeHeaderBytes];
-    if (!file->readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
+    if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
     if (const FileResult code = checkNativeHeader(bytes); code != kRcOk) return code;
     // As the document reader does, each events chunk replaces what an earlier
     // one gave; the answer is the last one's.
     FileResult events = kRcNoEvents;
-    while (file->position() < file->size()) {
-      const int64_t start = file->position();
+    while (stream.position() < stream.size()) {
+      const int64_t start = stream.position();
       SChunkHead head;
-      if (readChunkHead(*file, head) != kRcOk) return kRcShortRead;
+      if (readChunkHead(stream, head) != kRcOk) return kRcShortRead;
       if (head.tag == kTagEventsPacked || head.tag == kTagEventsRaw) {
-        if (file->seek(start, SeekOrigin::Begin) != start) return kRcSeekFailed;
-        events = readEventsFromNative(*file, &store, nullProgress());
+        if (stream.seek(start, SeekOrigin::Begin) != start) return kRcSeekFailed;
+        events = readEventsFromNative(stream, &store, nullProgress());
         if (events == kRcOk) continue;
       }
       const int64_t next = start + kChunkHeadBytes + int64_t{head.size};
-      if (next > file->size()) return kRcChunkPastEnd;
-      if (file->seek(next, SeekOrigin::Begin) != next) return kRcSeekFailed;
+      if (next > stream.size()) return kRcChunkPastEnd;
+      if (stream.seek(next, SeekOrigin::Begin) != next) return kRcSeekFailed;
     }
     return events;
   } catch (const std::bad_alloc&) {
