@@ -848,16 +848,6 @@ bool tileBlocksEndTheStream(CStream& stream, uint64_t skip, uint32_t tag) {
   return stream.seek(start, SeekOrigin::Begin) == start && ends;
 }
 
-namespace {
-
-// Whether gathering the image's thumbnail sums while its tiles are unpacked
-// takes no more memory than the image's tiles hold.
-[[nodiscard]] bool sumsPayOff(const CBlockImage& image, const CThumbnailBoxSums& sums, int workers) {
-  return uint64_t(std::max(image.tileCount(), 0)) * kTileBytes >= sums.sumsBytes(workers);
-}
-
-}  // namespace
-
 CTileUnpacking::CTileUnpacking() : state_(std::make_unique<SState>()) {}
 
 CTileUnpacking::~CTileUnpacking() = default;
@@ -920,12 +910,18 @@ FileResult CTileUnpacking::run(CStream& stream) {
     const int workers = parallelWorkers();
     // Every image's sums are alive until the unpacking ends, and they take
     // the thumbnail's size for every worker whatever the image holds: an
-    // image smaller than its sums (many small layers) gets its thumbnail
-    // from its pixels afterwards instead, the same pixels at a cost that
-    // follows the image. So the sums never take more than the tiles do.
-    for (SState::SImage& image : s.images)
-      if (image.sums != nullptr && (!sumsPayOff(*image.image, *image.sums, workers) || !image.sums->begin(workers)))
+    // image whose packed tiles take less memory than its sums (many small
+    // layers, or one mostly uniform) gets its thumbnail from its pixels
+    // afterwards instead, the same pixels at a cost that follows the image.
+    // So the sums never take more than the unpacked tiles do.
+    std::vector<uint64_t> packedTiles(s.images.size(), 0);
+    for (const SState::SFrame& f : s.frames) packedTiles[f.image] += f.n;
+    for (size_t i = 0; i < s.images.size(); ++i) {
+      SState::SImage& image = s.images[i];
+      if (image.sums != nullptr && (packedTiles[i] * kTileBytes < image.sums->sumsBytes(workers) ||
+                                    !image.sums->begin(workers)))
         image.sums = nullptr;
+    }
     code = s.unpack(stream, 0, s.frames.size());
     if (code == kRcOk)
       for (SState::SImage& image : s.images) {

@@ -244,16 +244,16 @@ TEST_F(NativeFile, ReadLayerThumbnailsAreThoseOfTheirImages) {
   }
 }
 
-// A document of many layers, most of them smaller than a thumbnail's sums
-// (whose thumbnails come from their pixels) and some larger (summed as they
-// are unpacked), opens to the same pixels and thumbnails on one thread and
-// on several.
+// A document of many layers, most of them holding fewer pixels than a
+// thumbnail's sums take (whose thumbnails come from their pixels) and some
+// more (summed as they are unpacked), opens to the same pixels and
+// thumbnails on one thread and on several.
 TEST_F(NativeFile, ManyLayersOpenAlikeOnOneThreadAndOnSeveral) {
-  NativeDoc source(300, 200);
+  NativeDoc source(700, 500);
   for (uint32_t n = 0; n < 120; ++n) {
     CLayerData& l = n % 10 == 0 ? source.addLayer(n) : source.addLayer(n, 1 + int32_t(n % 70), 1 + int32_t(n % 45));
-    l.offsetX = int32_t(n * 7 % 280) - 20;
-    l.offsetY = int32_t(n * 13 % 190) - 10;
+    l.offsetX = int32_t(n * 7 % 680) - 20;
+    l.offsetY = int32_t(n * 13 % 490) - 10;
   }
   ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
   std::vector<std::unique_ptr<NativeDoc>> opened;
