@@ -45,6 +45,8 @@
 #include "core/chunk_head.h"
 #include "core/mem_utils.h"
 #include "core/parallel.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_tile_blocks.h"
@@ -340,6 +342,87 @@ BENCHMARK(BM_OpenDocumentInWindowReaderComposes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A document of many small layers: 10,000 layers of 1 x 1 pixel on a
+// 64 x 64 canvas (every other one painted, so that it is a packed block),
+// about 1.3 MB on disk. What it costs to open should follow what it holds,
+// not the number of layers times a thumbnail's worth of sums per thread.
+// "peak_MB" is the process's peak resident memory during the open, counted
+// from the open's start (the peak is reset first); "cpu_s" the processor
+// time of every thread.
+constexpr int32_t kSmallLayers = 10000;
+
+const std::string& manySmallLayersPath() {
+  static const std::string path = [] {
+    const std::string p = (std::filesystem::temp_directory_path() / "pg-bench-many-small-layers.kci").string();
+    {
+      auto doc = bench::newNativeDocPaper();
+      if (!doc->setSize(nullptr, 64, 64)) std::abort();
+      CLayerMngr& layers = *doc->layers();
+      while (layers.count() < kSmallLayers) {
+        const int32_t at = layers.addLayer(1, 1, 3, false, 255, true);
+        CLayerData* layer = layers.getLayer(at);
+        if (layer == nullptr) std::abort();
+        layer->offsetX = at % 64;
+        layer->offsetY = (at / 64) % 64;
+        if (at % 2 == 0) {
+          CBlockVMTC& image = *layer->image;
+          STileRec& t = image.tileRef(0);
+          if (!image.commitTile(t)) std::abort();
+          image.tilePixels(t)[0] = 0xFF000000u | uint32_t(at);
+        }
+      }
+      if (!writeNativeFile(p, *doc, kNativeLayers | kNativeThumbnail)) std::abort();
+    }
+    tilePool().releaseKept();
+    releaseKeptBlock();
+    (void)malloc_trim(0);
+    return p;
+  }();
+  return path;
+}
+
+// The peak resident memory of the process, in MB; resetPeak() starts it
+// again from what is resident now.
+void resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+double peakMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void BM_OpenManySmallLayers(benchmark::State& state) {
+  const std::string& path = manySmallLayersPath();
+  CCanvasShared shared;
+  test::FakeHost host;
+  CUsage usage;
+  double peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+    window->resize({kViewW, kViewH});
+    if (!window->newDocument(std::string(), 1, 1, 72)) state.SkipWithError("no window");
+    resetPeak();
+    usage.start();
+    state.ResumeTiming();
+    if (!fillWindowFromFile(*window, path, OpenRoute::Document, nullptr).ok) state.SkipWithError("open failed");
+    if (window->paper().layers()->count() != kSmallLayers) state.SkipWithError("layers lost");
+    window->paintAll();
+    state.PauseTiming();
+    usage.stop();
+    peak = std::max(peak, peakMB());
+    window.reset();
+    state.ResumeTiming();
+  }
+  usage.report(state);
+  state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_OpenManySmallLayers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pg

@@ -161,6 +161,18 @@ int main(int argc, char** argv) {
   const Bytes layers = written(*many, base);
   save("valid_layers", layers);
 
+  // Linked layers: the top two in a group under the first, and a level two
+  // deeper than the layer under it (one dragged out of a nested group), as
+  // the program saves them.
+  {
+    auto linked = newDocument(48, 40);
+    for (uint32_t seed = 10; seed < 14; ++seed) addLayer(*linked, seed, 48, 40, 3, 4);
+    linked->layers()->getLayer(1)->setLinkLevel(1);
+    linked->layers()->getLayer(2)->setLinkLevel(1);
+    linked->layers()->getLayer(3)->setLinkLevel(3);
+    save("valid_linked_layers", written(*linked, base));
+  }
+
   addMask(*many, 5, 48, 40, 0, 0);
   addMask(*many, 6, 20, 70, -6, 9);
   many->masks()->setCurrent(2);
@@ -213,6 +225,20 @@ int main(int argc, char** argv) {
   }
 
   // Cut short at every kind of place.
+  // A header of 10,000 x 10,000 over many layers of 1 x 1 and one layer
+  // fewer than it announces: no layer backs its size, which is refused
+  // before any layer is read (fuzzing found such a file that cost gigabytes
+  // and seconds before it was refused).
+  {
+    auto tiny = newDocument(64, 64);
+    for (uint32_t seed = 0; seed < 200; ++seed) addLayer(*tiny, 100 + seed, 1, 1, 3);
+    Bytes b = written(*tiny, kNativeLayers);
+    putChunkU32(b.data() + 8, 10000);
+    putChunkU32(b.data() + 12, 10000);
+    putChunkU16(b.data() + 40, uint16_t(chunkU16(b.data() + 40) + 1));
+    save("broken_large_header_small_layers", b);
+  }
+
   save("broken_empty", {});
   save("broken_cut_header", cut(oneLayer, 30));
   save("broken_cut_thumbnail", cut(oneLayer, 56 + 60));

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a native file: the whole file into a fresh
 // document, or its chunks into lists of their own where the header states a
-// document too large to set up for every input; as a thumbnail chunk; and
-// walked for the document thumbnail. Every field is
+// document too large to set up for every input; its recording alone (a
+// replay of the file); as a thumbnail chunk; and walked for the document
+// thumbnail. Every field is
 // untrusted: the readers must answer one of their codes, and a document that
 // was read must hold together (sizes within the limits, valid current
 // layer and mask, every tile inside its grid, a recording that walks); one
@@ -76,7 +77,9 @@ void checkDocument(const TPaper& doc) {
   check(layers.count() >= 1 && layers.count() <= kMaxLayers && layers.isValidIndex(layers.current()));
   for (int32_t i = 0; i < layers.count(); ++i) {
     const CLayerData& l = *layers.getLayer(i);
-    check(l.index == i && l.blendMode <= 21 && l.linkLevel == 0);
+    // Link levels stay as written (a file must give back the groups it
+    // saved), within what a layer can hold.
+    check(l.index == i && l.blendMode <= 21 && l.linkLevel >= 0 && l.linkLevel <= kMaxLinkLevel);
     check(offsetAllowed(l.offsetX) && offsetAllowed(l.offsetY) && sideAllowed(l.width) && sideAllowed(l.height));
     checkImage(*l.image, 32);
   }
@@ -146,6 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checkDocument(doc);
     else
       check(!doc.isReady() && doc.width() == 0 && doc.layers()->count() == 0);
+  }
+
+  // Only the recording, as a replay of a native file reads it: the layer
+  // and mask chunks stepped over unread.
+  {
+    CEventMngr store(nullptr);
+    check(store.startRecording(nullptr, nullptr, 4, 4));
+    CFixedMemStream in(data, int64_t(size));
+    if (readNativeRecordingStream(in, store) == kRcOk) check(store.writePosition() == store.committedEnd());
+    check(walkPackets(store.source(), 0, store.writePosition()).wellFormed());
   }
 
   // The same bytes as one thumbnail chunk, and walked for the document's.

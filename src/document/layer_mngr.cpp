@@ -114,7 +114,7 @@ int32_t CLayerMngr::insertLayer(int32_t index, int32_t w, int32_t h, int32_t mod
   // Fitted to the document's size, which the thumbnail shows.
   (void)l->fitThumbnail(thumbEdge());  // a thumbnail that fails stays stale
   if (current_ == -1) current_ = 0;
-  renumber();
+  renumberFrom(at);
   return at;
 }
 
@@ -204,8 +204,10 @@ bool CLayerMngr::swapLayers(int32_t i, CLayerMngr& other, bool renumberOther, in
   return true;
 }
 
-void CLayerMngr::renumber() {
-  for (int32_t i = 0; i < count(); ++i) layers_[static_cast<size_t>(i)]->index = i;
+void CLayerMngr::renumber() { renumberFrom(0); }
+
+void CLayerMngr::renumberFrom(int32_t first) {
+  for (int32_t i = std::max(first, 0); i < count(); ++i) layers_[static_cast<size_t>(i)]->index = i;
 }
 
 void CLayerMngr::fixCurrent() {

@@ -121,6 +121,10 @@ class CLayerMngr {
   [[nodiscard]] bool swapLayers(int32_t i, CLayerMngr& other, bool renumberOther, int32_t j);
   // Writes each layer's position into its index.
   void renumber();
+  // The same from the layer at first up, the layers below it numbered
+  // already: a layer put into a list of thousands renumbers only those above
+  // it (none, for one added at the top, as a file's reader adds them).
+  void renumberFrom(int32_t first);
   // current >= count becomes count - 1 (-1 for an empty list); a list that
   // holds layers never keeps -1.
   void fixCurrent();

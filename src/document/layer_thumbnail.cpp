@@ -263,6 +263,11 @@ bool CThumbnailBoxSums::begin(int workers) {
   }
 }
 
+uint64_t CThumbnailBoxSums::sumsBytes(int workers) const {
+  return uint64_t(std::max(workers, 0)) * uint64_t(std::max(thumb_.W, 0)) * uint64_t(std::max(thumb_.H, 0)) *
+         sizeof(SSums);
+}
+
 void CThumbnailBoxSums::addTile(int worker, int32_t column, int32_t row, const uint32_t* pixels) {
   std::vector<SSums>& sums = sums_[size_t(worker)];
   const std::vector<SRun>& across = columns_[size_t(column)];

@@ -51,6 +51,9 @@ class CThumbnailBoxSums {
   // The tiles are summed by the widest version the row kernels' level allows
   // when it is called.
   [[nodiscard]] bool begin(int workers);
+  // The memory begin(workers) takes for the sums: a box's four totals per
+  // thumbnail pixel and worker, whatever the image holds.
+  [[nodiscard]] uint64_t sumsBytes(int workers) const;
   // Adds the committed tile at (column, row) of the tile grid, its 32 x 32
   // pixels row by row, into the worker's sums.
   void addTile(int worker, int32_t column, int32_t row, const uint32_t* pixels);

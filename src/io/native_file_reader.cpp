@@ -150,6 +150,35 @@ constexpr int64_t kBareHeaderArea = int64_t{2048} * 2048;
   return true;
 }
 
+// The same rule asked of the chunks' heads and the layer records alone,
+// before any layer is staged: a large size is kept only when the file holds
+// a layer record (within the file, one the reader makes a layer of) whose
+// image spans the document, or as many as the header announces. Reading the
+// layers could still fail, which nothingBacksSize tells afterwards; a file
+// that holds no such layer is refused here, however many small layers it
+// carries, without their memory and time.
+[[nodiscard]] bool chunksMayBackSize(const CStream& stream, const SNativeHeader& h) {
+  if (int64_t{h.width} * h.height <= kBareHeaderArea) return true;
+  const int64_t wanted = std::max<int64_t>((h.flags & kNativeLayers) ? int64_t{h.layerCount} : 0, 1);
+  const int64_t end = stream.size();
+  int64_t layers = 0;
+  for (int64_t at = stream.position(); at >= 0 && end - at >= int64_t{kChunkHeadBytes};) {
+    uint8_t record[kLayerRecordBytes];
+    if (!stream.readAt(at, record, kChunkHeadBytes)) break;
+    const SChunkHead head = parseChunkHead(record);
+    const int64_t next = at + int64_t{kChunkHeadBytes} + int64_t{head.size};
+    if (next > end) break;
+    int32_t width = 0, height = 0;
+    if (head.tag == kTagLayer && head.size >= kLayerRecordRest && stream.readAt(at, record, kLayerRecordBytes) &&
+        layerRecordImage(record, width, height)) {
+      if (int64_t{width} >= h.width && int64_t{height} >= h.height) return true;
+      if (++layers >= wanted) return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
 // A file that holds fewer items than its header announces lost some (a
 // save cut short, a damaged copy): the document opens with what is there,
 // and the user hears how many are missing. Where the chunks that could not
@@ -330,6 +359,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
     if (const FileResult code = checkNativeHeader(bytes); code != kRcOk) return code;
     const SNativeHeader h = parseNativeHeader(bytes);
+    if (!chunksMayBackSize(stream, h)) return kRcTooLarge;
 
     const int64_t total =
         int64_t{(h.flags & kNativeLayers) ? h.layerCount : 0} + int64_t{(h.flags & kNativeMasks) ? h.maskCount : 0};
@@ -382,25 +412,29 @@ FileResult readNativeRecording(const std::string& path, CEventMngr& store) {
   if (!fileExists(path)) return kRcFileMissing;
   std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Read);
   if (!file) return kRcCannotOpen;
+  return readNativeRecordingStream(*file, store);
+}
+
+FileResult readNativeRecordingStream(CStream& stream, CEventMngr& store) {
   try {
     uint8_t bytes[kNativeHeaderBytes];
-    if (!file->readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
+    if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
     if (const FileResult code = checkNativeHeader(bytes); code != kRcOk) return code;
     // As the document reader does, each events chunk replaces what an earlier
     // one gave; the answer is the last one's.
     FileResult events = kRcNoEvents;
-    while (file->position() < file->size()) {
-      const int64_t start = file->position();
+    while (stream.position() < stream.size()) {
+      const int64_t start = stream.position();
       SChunkHead head;
-      if (readChunkHead(*file, head) != kRcOk) return kRcShortRead;
+      if (readChunkHead(stream, head) != kRcOk) return kRcShortRead;
       if (head.tag == kTagEventsPacked || head.tag == kTagEventsRaw) {
-        if (file->seek(start, SeekOrigin::Begin) != start) return kRcSeekFailed;
-        events = readEventsFromNative(*file, &store, nullProgress());
+        if (stream.seek(start, SeekOrigin::Begin) != start) return kRcSeekFailed;
+        events = readEventsFromNative(stream, &store, nullProgress());
         if (events == kRcOk) continue;
       }
       const int64_t next = start + kChunkHeadBytes + int64_t{head.size};
-      if (next > file->size()) return kRcChunkPastEnd;
-      if (file->seek(next, SeekOrigin::Begin) != next) return kRcSeekFailed;
+      if (next > stream.size()) return kRcChunkPastEnd;
+      if (stream.seek(next, SeekOrigin::Begin) != next) return kRcSeekFailed;
     }
     return events;
   } catch (const std::bad_alloc&) {

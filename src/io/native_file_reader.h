@@ -99,6 +99,8 @@ struct SNativeReadNotes {
 // chunk cut short, 42 when the file holds no recording, else the last events
 // chunk's code.
 [[nodiscard]] FileResult readNativeRecording(const std::string& path, CEventMngr& store);
+// The same over a stream positioned at the file's start.
+[[nodiscard]] FileResult readNativeRecordingStream(CStream& stream, CEventMngr& store);
 // For the open dialog's preview: the document size from the header and the
 // document thumbnail, if the file holds one (picture empty otherwise).
 // Codes: 4, 6, the header's codes, or findThumbnail's.

@@ -186,6 +186,18 @@ struct LayerRecord {
   return kRcOk;
 }
 
+}  // namespace
+
+bool layerRecordImage(const uint8_t* record, int32_t& width, int32_t& height) {
+  LayerRecord rec{};
+  if (parseRecord(record, rec) != kRcOk) return false;
+  width = rec.imageWidth;
+  height = rec.imageHeight;
+  return true;
+}
+
+namespace {
+
 // The record's rest after its fixed fields (bytes of them, the name's
 // length as the record states it): the name up to its first zero, then,
 // from the name's padded end, the record's own chunks. A chunk that does not

@@ -72,6 +72,10 @@ inline constexpr uint32_t kTagLayerLink = chunkTag("KLNK");
 // back.
 [[nodiscard]] FileResult writeLayerChunks(CStream& stream, const CLayerData& layer);
 
+// Whether the record (its kLayerRecordBytes from the head on) is one the
+// reader makes a layer of, and then the image size it states.
+[[nodiscard]] bool layerRecordImage(const uint8_t* record, int32_t& width, int32_t& height);
+
 // Reads a layer whose "KLYR" head (with its size) was just read, with its
 // tile blocks, into the list at the stored index (an index past the end
 // appends). Codes: 0; 17 (size below 72), 9 (short read), 12 (record version

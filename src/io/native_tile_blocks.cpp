@@ -908,13 +908,30 @@ FileResult CTileUnpacking::run(CStream& stream) {
   FileResult code = kRcOk;
   try {
     const int workers = parallelWorkers();
-    for (SState::SImage& image : s.images)
-      if (image.sums != nullptr && !image.sums->begin(workers)) image.sums = nullptr;
+    // Every image's sums are alive until the unpacking ends, and they take
+    // the thumbnail's size for every worker whatever the image holds: an
+    // image whose packed tiles take less memory than its sums (many small
+    // layers, or one mostly uniform) gets its thumbnail from its pixels
+    // afterwards instead, the same pixels at a cost that follows the image.
+    // So the sums never take more than the unpacked tiles do.
+    std::vector<uint64_t> packedTiles(s.images.size(), 0);
+    for (const SState::SFrame& f : s.frames) packedTiles[f.image] += f.n;
+    for (size_t i = 0; i < s.images.size(); ++i) {
+      SState::SImage& image = s.images[i];
+      if (image.sums != nullptr && (packedTiles[i] * kTileBytes < image.sums->sumsBytes(workers) ||
+                                    !image.sums->begin(workers)))
+        image.sums = nullptr;
+    }
     code = s.unpack(stream, 0, s.frames.size());
     if (code == kRcOk)
       for (SState::SImage& image : s.images) {
         s.finish(image);
         if (image.then) image.then(image.walked);
+        // What the finish held (the thumbnail's sums among it) goes now,
+        // not after the last image.
+        image.then = nullptr;
+        image.sums = nullptr;
+        image.flat = {};
       }
   } catch (const std::bad_alloc&) {
     code = kRcOutOfMemory;

@@ -30,6 +30,7 @@
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
+#include "record/progress.h"
 #include "record/packet_walker.h"
 #include "test_support/temp_folder.h"
 
@@ -240,6 +241,108 @@ TEST_F(NativeFile, ReadLayerThumbnailsAreThoseOfTheirImages) {
           ASSERT_EQ(l.thumbnail->getPixel(x, y), plain.getPixel(x, y))
               << "layer " << i << " at " << x << "," << y << " on " << workers;
     }
+  }
+}
+
+// A document of many layers, most of them holding fewer pixels than a
+// thumbnail's sums take (whose thumbnails come from their pixels) and some
+// more (summed as they are unpacked), opens to the same pixels and
+// thumbnails on one thread and on several.
+TEST_F(NativeFile, ManyLayersOpenAlikeOnOneThreadAndOnSeveral) {
+  NativeDoc source(700, 500);
+  for (uint32_t n = 0; n < 120; ++n) {
+    CLayerData& l = n % 10 == 0 ? source.addLayer(n) : source.addLayer(n, 1 + int32_t(n % 70), 1 + int32_t(n % 45));
+    l.offsetX = int32_t(n * 7 % 680) - 20;
+    l.offsetY = int32_t(n * 13 % 490) - 10;
+  }
+  ASSERT_TRUE(writeNativeFile(path(), *source.doc, kNativeLayers));
+  std::vector<std::unique_ptr<NativeDoc>> opened;
+  for (const int workers : {1, 6}) {
+    const int old = setParallelWorkers(workers);
+    opened.push_back(std::make_unique<NativeDoc>(0, 0));
+    const FileResult read = readNativeFile(path(), *opened.back()->doc);
+    setParallelWorkers(old);
+    ASSERT_EQ(read, kRcOk) << workers;
+  }
+  const CLayerMngr& one = opened[0]->layers();
+  const CLayerMngr& several = opened[1]->layers();
+  ASSERT_EQ(one.count(), source.layers().count());
+  ASSERT_EQ(several.count(), one.count());
+  for (int32_t i = 0; i < one.count(); ++i) {
+    const CLayerData& a = *one.getLayer(i);
+    const CLayerData& b = *several.getLayer(i);
+    ASSERT_EQ(a.imageWidth(), b.imageWidth()) << "layer " << i;
+    ASSERT_EQ(a.imageHeight(), b.imageHeight()) << "layer " << i;
+    for (int32_t y = 0; y < a.imageHeight(); ++y)
+      for (int32_t x = 0; x < a.imageWidth(); ++x)
+        ASSERT_EQ(a.image->getPixelClamped(x, y), b.image->getPixelClamped(x, y)) << "layer " << i << " at " << x << "," << y;
+    ASSERT_TRUE(a.thumbnail && b.thumbnail);
+    ASSERT_EQ(a.thumbnail->size(), b.thumbnail->size()) << "layer " << i;
+    for (int32_t y = 0; y < a.thumbnail->Height; ++y)
+      for (int32_t x = 0; x < a.thumbnail->Width; ++x)
+        ASSERT_EQ(a.thumbnail->getPixel(x, y), b.thumbnail->getPixel(x, y)) << "thumbnail " << i << " at " << x << "," << y;
+  }
+}
+
+// A large header whose size no layer of the file backs (many small layers,
+// fewer than it announces: what fuzzing found) is refused from the chunks'
+// heads, before a single layer is made; one that announces what it holds,
+// or whose layer spans it, is read.
+TEST_F(NativeFile, ALargeSizeNoLayerBacksIsRefusedBeforeAnyLayerIsRead) {
+  NativeDoc small(64, 64);
+  for (uint32_t n = 0; n < 50; ++n) small.addLayer(n, 1, 1);
+  ASSERT_TRUE(writeNativeFile(path("small.kci"), *small.doc, kNativeLayers));
+  Bytes lie = fileBytes(path("small.kci"));
+  putChunkU32(lie.data() + 8, 10000);
+  putChunkU32(lie.data() + 12, 10000);
+  lie[40] = uint8_t(lie[40] + 1);  // one layer more than it holds
+
+  Bytes spanned = lie;  // the same, whose first layer's image spans the document
+  {
+    NativeDoc big(2100, 2100);
+    big.addLayer(7);
+    ASSERT_TRUE(writeNativeFile(path("big.kci"), *big.doc, kNativeLayers));
+    const Bytes bigBytes = fileBytes(path("big.kci"));
+    spanned.insert(spanned.begin() + 56, bigBytes.begin() + 56, bigBytes.end());
+    putChunkU32(spanned.data() + 8, 2100);
+    putChunkU32(spanned.data() + 12, 2100);
+  }
+  Bytes whole = lie;  // announcing what it holds
+  whole[40] = uint8_t(whole[40] - 1);
+
+  // Counts the layers read: each steps the progress once.
+  struct CountingProgress : ProgressService {
+    struct Steps : IProgress {
+      explicit Steps(int64_t& n) : count(n) {}
+      void setCaption(const std::string&) override {}
+      void setTitle(const std::string&) override {}
+      void setText(const std::string&) override {}
+      void setTotal(int64_t, int64_t) override {}
+      void step(int64_t n) override { count += n; }
+      void setPosition(int64_t) override {}
+      int64_t& count;
+    };
+    std::unique_ptr<IProgress> showProgress(int64_t, const std::string&, const std::string&) override {
+      return std::make_unique<Steps>(steps);
+    }
+    int64_t steps = 0;
+  };
+  const struct {
+    const char* what;
+    const Bytes& file;
+    FileResult code;
+    int64_t layersRead;
+  } cases[] = {
+      {"small layers, one fewer than announced", lie, kRcTooLarge, 0},
+      {"a layer spans the document", spanned, kRcOk, 51},
+      {"every announced layer there", whole, kRcOk, 50},
+  };
+  for (const auto& c : cases) {
+    CountingProgress counting;
+    ProgressService* previous = setProgressService(&counting);
+    expectReadOrUntouched(c.file, c.code, c.what);
+    setProgressService(previous);
+    EXPECT_EQ(counting.steps, c.layersRead) << c.what;
   }
 }
 
