@@ -53,6 +53,14 @@ uint32_t clampedPixel(const TMTC& p, int32_t x, int32_t y) {
   return p.getPixel(x, y);
 }
 
+// The pixels clampedPixel reads for every (x, y) of x0..x1 x y0..y1
+// (inclusive; 64 bits, so that a wide reach cannot overflow).
+TRect clampedBox(const TMTC& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  const auto cx = [&](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, p.Width - 1)); };
+  const auto cy = [&](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, p.Height - 1)); };
+  return TRect{cx(x0), cy(y0), cx(x1) + 1, cy(y1) + 1};
+}
+
 }  // namespace
 
 CPenRender::CPenRender() {
@@ -300,8 +308,12 @@ void CPenRender::prepBurnDodge() {
 // BGRA8 blur: each covered pixel takes the (2r + 1)^2 box mean of the blur
 // source (alpha-weighted when `weighted`), kept as sliding column sums; then
 // plotProc32 with the dab coverage.
+const TMTC* CPenRender::blurSourceFor(const SPenTarget& t) const {
+  return blurSource_ != nullptr && hasPixels(*blurSource_) ? blurSource_ : t.plane;
+}
+
 void CPenRender::dabBlur(const SPenTarget& t, bool weighted, const SPlotter& p) {
-  const TMTC* src = blurSource_ != nullptr && hasPixels(*blurSource_) ? blurSource_ : t.plane;
+  const TMTC* src = blurSourceFor(t);
   // The layer image is read in layer coordinates, the plane in its own.
   const TPoint shift = src == t.plane ? TPoint{0, 0} : t.origin;
   const int32_t r = std::clamp(blurRadius_, 1, 1024);
@@ -526,10 +538,33 @@ bool CPenRender::setupAndShape(const CDibCore& plane, const SPenDab& dab) {
                                         static_cast<float>(shape_->radiusY()) / 65536.0f);
 }
 
+TRect CPenRender::planeReadBox(const SPenTarget& t) const {
+  const TMTC& plane = *t.plane;
+  const TRect& r = dab_.rect;
+  switch (render_.method) {
+    case prmBlur: {
+      // Each covered pixel sums the (2r + 1)^2 window around it, which the
+      // radius (the nib's scale and the effect) may take far past the dab.
+      if (blurSourceFor(t) != t.plane) return TRect{};
+      const int64_t k = std::clamp(blurRadius_, 1, 1024);
+      return clampedBox(plane, r.Left - k, r.Top - k, int64_t{r.Right} - 1 + k, int64_t{r.Bottom} - 1 + k);
+    }
+    case prmWatercolor: {
+      const int32_t cx = dab_.cx >> 16, cy = dab_.cy >> 16, rx = dab_.rx >> 16, ry = dab_.ry >> 16;
+      return clampedBox(plane, int64_t{cx} - rx, int64_t{cy} - ry, int64_t{cx} + rx, int64_t{cy} + ry);
+    }
+    default:
+      return TRect{};
+  }
+}
+
 bool CPenRender::drawDab(const SPenTarget& t, const SPenDab& dab) {
   if (t.plane == nullptr || !hasPixels(*t.plane)) return false;
   if (!setupAndShape(*t.plane, dab)) return false;
-  if (t.marks != nullptr) t.marks->markRect(dab_.rect);
+  if (t.marks != nullptr) {
+    t.marks->markRect(dab_.rect);
+    t.marks->readRect(planeReadBox(t));
+  }
   const SPlotter& p = t.plotter != nullptr ? *t.plotter : defaultPlotter();
   // The blur's unweighted form keeps alpha through the keep-alpha merge.
   if (render_.method == prmBlur && (stroke_ == nullptr || !stroke_->opaque))

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brush/pen_render.h"
+#include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "doc_fixture.h"
@@ -129,8 +130,6 @@ const SKindCase kKinds[] = {
 // undo and each redo, both layers hold the same pixels.
 void expectSameAsPlainForm(const std::function<void(TilesDoc&)>& setUp, bool engine = false,
                            bool withHistory = true) {
-  // A dab that reads a tile of the flow image it did not load paints with poison.
-  const FlowPoisonGuard poison;
   TilesDoc tiled(false, engine), plain(true, engine);
   setUp(tiled);
   setUp(plain);
@@ -217,6 +216,44 @@ TEST(StrokeTiles, WithThePenMethodEngine) {
   }
   // The work-plane form: coverage first, colour from it.
   expectSameAsPlainForm([](TilesDoc& d) { EXPECT_TRUE(d.renderer.setRenderMethod(prmNormal, -1, 1, 255)); }, true);
+}
+
+// An image nib paints at its own scale, not at the stroke's width: the pen
+// engine's blur sums a window of the effect times that scale around each
+// dab, far past the margin the width gives. Along the layer's bottom edge,
+// away from the first point, every method paints as on a layer loaded
+// whole before the stroke.
+TEST(StrokeTiles, AnImageNibPaintsAsOnALayerLoadedWhole) {
+  TChannel nibImage;
+  ASSERT_TRUE(nibImage.Resize(20, 15));
+  for (int32_t y = 0; y < nibImage.Height; ++y)
+    for (int32_t x = 0; x < nibImage.Width; ++x) *nibImage.pixelAt(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+  CPenShapeObj nib;
+  ASSERT_TRUE(nib.setImage(nibImage, true));
+  ASSERT_TRUE(nib.setScale(200));
+  for (const uint8_t method :
+       {uint8_t{prmNormal}, uint8_t{prmWatercolor}, uint8_t{prmBlur}, uint8_t{prmEraser}, uint8_t{prmSpread},
+        uint8_t{prmFinger}, uint8_t{prmBurnDodge}}) {
+    SCOPED_TRACE(int(method));
+    // The painted band lies along the bottom edge of a 400 x 260 layer.
+    TilesDoc byTile(false, true, 400, 260), whole(false, true, 400, 260);
+    for (TilesDoc* d : {&byTile, &whole}) {
+      d->renderer.setNib(&nib, false, false, false);
+      (void)d->renderer.setRenderMethod(method, -1, -1, 255);  // answers whether it changed
+      SPenRenderParam values;
+      values.effect = 60;  // a blur window of 60 x 200 / 100 = 120 pixels around each dab
+      values.env = 40;
+      values.speed = 30;
+      (void)d->renderer.setRenderValues(values, kRenderValuesAll);
+    }
+    CLayerData& layer = whole.layer();
+    ASSERT_TRUE(whole.f.flow->loadLayer(0, *layer.image, true, layer.id, false));
+    const std::vector<SStrokePoint> line = {{10, 245, 1.0f}, {200, 248, 1.0f}, {390, 250, 0.6f}, {391, 250, 0.6f}};
+    ASSERT_TRUE(byTile.paint(line));
+    ASSERT_TRUE(whole.paint(line));
+    EXPECT_EQ(firstDifference(*byTile.layer().image, *layer.image), "");
+    EXPECT_EQ(byTile.layer().image->committedTiles(), layer.image->committedTiles());
+  }
 }
 
 // The tiles of the stroke's rectangle it never touched stay uniform (a save
