@@ -61,6 +61,14 @@ TRect clampedBox(const TMTC& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) 
   return TRect{cx(x0), cy(y0), cx(x1) + 1, cy(y1) + 1};
 }
 
+// The pixels of the plane a sample patch of `size` picked at (x, y) copies
+// (CPenTC::setDab: Ceil(size) + 3 around Trunc(centre), clamped to the plane).
+TRect patchReadBox(const TMTC& plane, float size, float x, float y) {
+  const int64_t r = static_cast<int64_t>(std::ceil(size)) + 3;
+  const int64_t cx = static_cast<int64_t>(std::trunc(x)), cy = static_cast<int64_t>(std::trunc(y));
+  return clampedBox(plane, cx - r, cy - r, cx + r, cy + r);
+}
+
 }  // namespace
 
 CPenRender::CPenRender() {
@@ -492,8 +500,15 @@ void CPenRender::beginDab(const SPenTarget& t, float /*pressure*/, float x, floa
       break;
     case prmSpread:
     case prmFinger:
-      // As in TStroke::prepareKind: an empty sample smears nothing.
-      if (stroke_ != nullptr) (void)stroke_->pickSample(*t.plane, clampSize(getSize()), x, y);
+      // As in TStroke::prepareKind: an empty sample smears nothing. The
+      // spread lays this sample under its first dab, which no dab has marked
+      // yet: its tiles are asked for here. Later picks are laid only under
+      // dabs that marked their tiles first.
+      if (stroke_ != nullptr) {
+        const float size = clampSize(getSize());
+        if (t.marks != nullptr) t.marks->readRect(patchReadBox(*t.plane, size, x, y));
+        (void)stroke_->pickSample(*t.plane, size, x, y);
+      }
       break;
     case prmBurnDodge:
       prepBurnDodge();

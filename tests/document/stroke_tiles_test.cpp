@@ -220,28 +220,36 @@ TEST(StrokeTiles, WithThePenMethodEngine) {
 
 // An image nib paints at its own scale, not at the stroke's width: the pen
 // engine's blur sums a window of the effect times that scale around each
-// dab, far past the margin the width gives. Along the layer's bottom edge,
-// away from the first point, every method paints as on a layer loaded
+// dab, and the spread lays the sample picked at the first point under a
+// first dab as large as the nib, both far past the margin the width gives.
+// Along the layer's bottom edge every method paints as on a layer loaded
 // whole before the stroke.
 TEST(StrokeTiles, AnImageNibPaintsAsOnALayerLoadedWhole) {
-  TChannel nibImage;
-  ASSERT_TRUE(nibImage.Resize(20, 15));
-  for (int32_t y = 0; y < nibImage.Height; ++y)
-    for (int32_t x = 0; x < nibImage.Width; ++x) *nibImage.pixelAt(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 256);
-  CPenShapeObj nib;
-  ASSERT_TRUE(nib.setImage(nibImage, true));
-  ASSERT_TRUE(nib.setScale(200));
-  for (const uint8_t method :
-       {uint8_t{prmNormal}, uint8_t{prmWatercolor}, uint8_t{prmBlur}, uint8_t{prmEraser}, uint8_t{prmSpread},
-        uint8_t{prmFinger}, uint8_t{prmBurnDodge}}) {
-    SCOPED_TRACE(int(method));
+  struct SNibCase {
+    uint8_t method;
+    int32_t width, height;  // of the nib's image, at scale 200
+  };
+  // Small nibs: a blur window of 60 x 200 / 100 = 120 pixels around each
+  // dab. Large ones: dabs of 100 x 80 pixels around their centres.
+  const SNibCase cases[] = {{prmNormal, 20, 15}, {prmWatercolor, 20, 15}, {prmBlur, 20, 15},
+                            {prmEraser, 20, 15}, {prmSpread, 20, 15},     {prmFinger, 20, 15},
+                            {prmBurnDodge, 20, 15}, {prmSpread, 100, 80}, {prmFinger, 100, 80}};
+  for (const SNibCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.width));
+    TChannel image;
+    ASSERT_TRUE(image.Resize(c.width, c.height));
+    for (int32_t y = 0; y < image.Height; ++y)
+      for (int32_t x = 0; x < image.Width; ++x) *image.pixelAt(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+    CPenShapeObj nib;
+    ASSERT_TRUE(nib.setImage(image, true));
+    ASSERT_TRUE(nib.setScale(200));
     // The painted band lies along the bottom edge of a 400 x 260 layer.
     TilesDoc byTile(false, true, 400, 260), whole(false, true, 400, 260);
     for (TilesDoc* d : {&byTile, &whole}) {
       d->renderer.setNib(&nib, false, false, false);
-      (void)d->renderer.setRenderMethod(method, -1, -1, 255);  // answers whether it changed
+      (void)d->renderer.setRenderMethod(c.method, -1, -1, 255);  // answers whether it changed
       SPenRenderParam values;
-      values.effect = 60;  // a blur window of 60 x 200 / 100 = 120 pixels around each dab
+      values.effect = 60;
       values.env = 40;
       values.speed = 30;
       (void)d->renderer.setRenderValues(values, kRenderValuesAll);

@@ -8,14 +8,17 @@
 
 #include "document/flow_image.h"
 
-namespace {
+namespace pg {
+namespace flow_poison {
 
 class FlowPoisonEnvironment final : public ::testing::Environment {
  public:
-  void SetUp() override { pg::TFlowImage::setPoisonForTests(true); }
-  void TearDown() override { pg::TFlowImage::setPoisonForTests(false); }
+  void SetUp() override { TFlowImage::setPoisonForTests(true); }
+  void TearDown() override { TFlowImage::setPoisonForTests(false); }
 };
 
+// Registered once a program, before its tests run.
 ::testing::Environment* const kFlowPoison = ::testing::AddGlobalTestEnvironment(new FlowPoisonEnvironment);
 
-}  // namespace
+}  // namespace flow_poison
+}  // namespace pg
