@@ -241,10 +241,11 @@ TEST(PenStrokes, AHardEdgeKeepsTheDabsSizeAndOlderRecordingsReplayAsBefore) {
 
 // An image nib's blur sums a window of the effect times the nib's scale
 // around each dab, far past the margin the brush's width gives, while a
-// stroke loads its layer tile by tile. Painted along the bottom edge, under
+// stroke loads its layer tile by tile. Painted along the bottom edge, over
 // a band painted there, on a layer the window loaded whole first, the
-// stroke replays to the same pixels where each replay loads by tile: from
-// the recording's files and in another window.
+// stroke replays to the same pixels from the recording's files and in
+// another window (the batch render, which composes nothing between
+// strokes: BatchRender.AnImageNibBlurRendersAsOnALayerLoadedWhole).
 TEST(PenStrokes, AnImageNibBlurReplaysAsOnALayerLoadedWhole) {
   PenCanvas c(400, 260);
   c.useBrush(3);  // the airbrush: something for the blur to spread
