@@ -179,16 +179,7 @@ TEST(BatchRender, AnImageNibBlurRendersAsOnALayerLoadedWhole) {
   param.setNibImage(&nibImage);
   param.setNibScale(2.0f);
   param.setEffect(60.0f);  // a window of 60 x 200 / 100 = 120 pixels around each dab
-  (void)param.storeToStroke(&f.tool);
-  SStrokeParam values;
-  (void)param.toStrokeParam(values);
-  doc.penEngine()->setParam(values);
-  SPenShapeParam shape;
-  param.toPenShapeParam(shape);
-  (void)f.penTool.setShapeParam(shape);  // answers whether it changed
-  SPenRenderParam method = f.penTool.getRenderParam();
-  ASSERT_TRUE(param.toPenRenderParam(method));
-  (void)f.penTool.setRenderParam(method, kRenderValuesAll);
+  f.handOverBrush(param);
   CPenShapeObj nib;
   ASSERT_TRUE(param.storeToPenShape(&nib));
   f.penTool.setNib(&nib, false, false, false);
