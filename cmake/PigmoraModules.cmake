@@ -104,15 +104,20 @@ endfunction()
 
 # One GoogleTest executable per test folder, every .cpp in it, registered with ctest
 # suite by suite.
-#   pg_test_folder(<folder> DEPS <targets...>)
+#   pg_test_folder(<folder> [PAINTS] DEPS <targets...>)
+# PAINTS: the program's documents paint; it runs with the tiles a stroke's
+# flow image has not loaded poisoned (tests/test_support/flow_poison.cpp).
 function(pg_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PAINTS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   pg_document_files_first(sources)
   string(REPLACE "/" "_" name "test_${folder}")
+  if(ARG_PAINTS)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/test_support/flow_poison.cpp)
+  endif()
   add_executable(${name} ${sources})
   pg_test_compile_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} pg_test_support GTest::gtest_main)

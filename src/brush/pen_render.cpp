@@ -53,6 +53,22 @@ uint32_t clampedPixel(const TMTC& p, int32_t x, int32_t y) {
   return p.getPixel(x, y);
 }
 
+// The pixels clampedPixel reads for every (x, y) of x0..x1 x y0..y1
+// (inclusive; 64 bits, so that a wide reach cannot overflow).
+TRect clampedBox(const TMTC& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  const auto cx = [&](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, p.Width - 1)); };
+  const auto cy = [&](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, p.Height - 1)); };
+  return TRect{cx(x0), cy(y0), cx(x1) + 1, cy(y1) + 1};
+}
+
+// The pixels of the plane a sample patch of `size` picked at (x, y) copies
+// (CPenTC::setDab: Ceil(size) + 3 around Trunc(centre), clamped to the plane).
+TRect patchReadBox(const TMTC& plane, float size, float x, float y) {
+  const int64_t r = static_cast<int64_t>(std::ceil(size)) + 3;
+  const int64_t cx = static_cast<int64_t>(std::trunc(x)), cy = static_cast<int64_t>(std::trunc(y));
+  return clampedBox(plane, cx - r, cy - r, cx + r, cy + r);
+}
+
 }  // namespace
 
 CPenRender::CPenRender() {
@@ -300,8 +316,12 @@ void CPenRender::prepBurnDodge() {
 // BGRA8 blur: each covered pixel takes the (2r + 1)^2 box mean of the blur
 // source (alpha-weighted when `weighted`), kept as sliding column sums; then
 // plotProc32 with the dab coverage.
+const TMTC* CPenRender::blurSourceFor(const SPenTarget& t) const {
+  return blurSource_ != nullptr && hasPixels(*blurSource_) ? blurSource_ : t.plane;
+}
+
 void CPenRender::dabBlur(const SPenTarget& t, bool weighted, const SPlotter& p) {
-  const TMTC* src = blurSource_ != nullptr && hasPixels(*blurSource_) ? blurSource_ : t.plane;
+  const TMTC* src = blurSourceFor(t);
   // The layer image is read in layer coordinates, the plane in its own.
   const TPoint shift = src == t.plane ? TPoint{0, 0} : t.origin;
   const int32_t r = std::clamp(blurRadius_, 1, 1024);
@@ -480,8 +500,15 @@ void CPenRender::beginDab(const SPenTarget& t, float /*pressure*/, float x, floa
       break;
     case prmSpread:
     case prmFinger:
-      // As in TStroke::prepareKind: an empty sample smears nothing.
-      if (stroke_ != nullptr) (void)stroke_->pickSample(*t.plane, clampSize(getSize()), x, y);
+      // As in TStroke::prepareKind: an empty sample smears nothing. The
+      // spread lays this sample under its first dab, which no dab has marked
+      // yet: its tiles are asked for here. Later picks are laid only under
+      // dabs that marked their tiles first.
+      if (stroke_ != nullptr) {
+        const float size = clampSize(getSize());
+        if (t.marks != nullptr) t.marks->readRect(patchReadBox(*t.plane, size, x, y));
+        (void)stroke_->pickSample(*t.plane, size, x, y);
+      }
       break;
     case prmBurnDodge:
       prepBurnDodge();
@@ -526,10 +553,33 @@ bool CPenRender::setupAndShape(const CDibCore& plane, const SPenDab& dab) {
                                         static_cast<float>(shape_->radiusY()) / 65536.0f);
 }
 
+TRect CPenRender::planeReadBox(const SPenTarget& t) const {
+  const TMTC& plane = *t.plane;
+  const TRect& r = dab_.rect;
+  switch (render_.method) {
+    case prmBlur: {
+      // Each covered pixel sums the (2r + 1)^2 window around it, which the
+      // radius (the nib's scale and the effect) may take far past the dab.
+      if (blurSourceFor(t) != t.plane) return TRect{};
+      const int64_t k = std::clamp(blurRadius_, 1, 1024);
+      return clampedBox(plane, r.Left - k, r.Top - k, int64_t{r.Right} - 1 + k, int64_t{r.Bottom} - 1 + k);
+    }
+    case prmWatercolor: {
+      const int32_t cx = dab_.cx >> 16, cy = dab_.cy >> 16, rx = dab_.rx >> 16, ry = dab_.ry >> 16;
+      return clampedBox(plane, int64_t{cx} - rx, int64_t{cy} - ry, int64_t{cx} + rx, int64_t{cy} + ry);
+    }
+    default:
+      return TRect{};
+  }
+}
+
 bool CPenRender::drawDab(const SPenTarget& t, const SPenDab& dab) {
   if (t.plane == nullptr || !hasPixels(*t.plane)) return false;
   if (!setupAndShape(*t.plane, dab)) return false;
-  if (t.marks != nullptr) t.marks->markRect(dab_.rect);
+  if (t.marks != nullptr) {
+    t.marks->markRect(dab_.rect);
+    t.marks->readRect(planeReadBox(t));
+  }
   const SPlotter& p = t.plotter != nullptr ? *t.plotter : defaultPlotter();
   // The blur's unweighted form keeps alpha through the keep-alpha merge.
   if (render_.method == prmBlur && (stroke_ == nullptr || !stroke_->opaque))

@@ -52,7 +52,9 @@ class IPenDocument {
 // pixel (0, 0), and the painter's plotter (how each pixel is written; the
 // start plotter when none is given). When marks are given (a grid over the
 // planes, in plane coordinates), every dab marks the rectangle it is about
-// to paint.
+// to paint, and tells them what it is about to read of the plane beyond
+// that rectangle (CTileMarks::readRect): the plane may hold only the tiles
+// asked for.
 struct SPenTarget {
   TMTC* plane = nullptr;
   TChannel* work = nullptr;
@@ -181,6 +183,12 @@ class CPenRender {
   void dabEraser(const SPenTarget& target, const SPlotter& plot);
   void dabBurnDodge(const SPenTarget& target, const SPlotter& plot);
   void dabBlur(const SPenTarget& target, bool weighted, const SPlotter& plot);
+  // The blur's source: the image it was given, else the target plane.
+  const TMTC* blurSourceFor(const SPenTarget& target) const;
+  // The pixels of the target plane the set-up dab reads besides those it
+  // paints (clamped to the plane, as they are read): the blur's window, the
+  // watercolour's four samples. Empty for the others.
+  TRect planeReadBox(const SPenTarget& target) const;
   void smudgeCore(const SPenTarget& target, const CPenTC* sample, const SPlotter& plot);
   void dabSpread(const SPenTarget& target, const SPenDab& dab, const SPlotter& plot);
   void dabFinger(const SPenTarget& target, const SPenDab& dab, const SPlotter& plot);

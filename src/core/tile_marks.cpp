@@ -72,15 +72,29 @@ void CTileMarks::markAll() {
   if (valid()) markTiles(0, 0, columns_ - 1, rows_ - 1);
 }
 
-void CTileMarks::markBox(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-  if (!valid()) return;
+bool CTileMarks::tilesOf(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t (&tiles)[4]) const {
+  if (!valid()) return false;
   x0 = std::max<int64_t>(x0, 0);
   y0 = std::max<int64_t>(y0, 0);
   x1 = std::min<int64_t>(x1, size_.W);
   y1 = std::min<int64_t>(y1, size_.H);
-  if (x0 >= x1 || y0 >= y1) return;
-  markTiles(static_cast<int32_t>(x0 >> shift_), static_cast<int32_t>(y0 >> shift_),
-            static_cast<int32_t>((x1 - 1) >> shift_), static_cast<int32_t>((y1 - 1) >> shift_));
+  if (x0 >= x1 || y0 >= y1) return false;
+  tiles[0] = static_cast<int32_t>(x0 >> shift_);
+  tiles[1] = static_cast<int32_t>(y0 >> shift_);
+  tiles[2] = static_cast<int32_t>((x1 - 1) >> shift_);
+  tiles[3] = static_cast<int32_t>((y1 - 1) >> shift_);
+  return true;
+}
+
+void CTileMarks::markBox(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  int32_t t[4];
+  if (tilesOf(x0, y0, x1, y1, t)) markTiles(t[0], t[1], t[2], t[3]);
+}
+
+void CTileMarks::readRect(const TRect& r) {
+  int32_t t[4];
+  if (watch_ != nullptr && tilesOf(r.Left, r.Top, r.Right, r.Bottom, t))
+    watch_->tilesRead(shift_, t[0], t[1], t[2], t[3]);
 }
 
 void CTileMarks::markAround(float cx, float cy, float reach) {

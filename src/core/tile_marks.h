@@ -17,13 +17,16 @@
 
 namespace pg {
 
-// Told of every box of tiles before it is marked: the owner of what the
-// marks stand for makes those tiles ready before anything writes them.
+// Told of every box of tiles before it is marked, and of every box a painter
+// is about to read beyond what it marks: the owner of what the marks stand
+// for makes those tiles ready before anything writes or reads them.
 class ITileMarkWatch {
  public:
   virtual ~ITileMarkWatch() = default;
   // Tiles c0..c1 x r0..r1 (inside the grid) are about to be marked.
   virtual void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) = 0;
+  // Tiles c0..c1 x r0..r1 (inside the grid) are about to be read, not written.
+  virtual void tilesRead(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) = 0;
 };
 
 class CTileMarks {
@@ -44,6 +47,10 @@ class CTileMarks {
   // to the image. Any values are taken: the box is clipped in 64 bits.
   void markBox(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
   void markRect(const TRect& r) { markBox(r.Left, r.Top, r.Right, r.Bottom); }
+  // Tells the watch of the tiles the pixel box (clipped to the image) meets,
+  // which a painter reads without writing them (a blur's window around its
+  // dab); marks nothing.
+  void readRect(const TRect& r);
   // Marks the tiles of every pixel within reach of (cx, cy): the box
   // floor(c - reach) .. ceil(c + reach) on both axes. A position or reach
   // that is not a number, or a reach below 0, marks the whole image.
@@ -67,6 +74,9 @@ class CTileMarks {
   [[nodiscard]] std::vector<SRectXYWH> runs(const SRectXYWH& within) const;
 
  private:
+  // The tiles (c0, r0, c1, r1) the pixel box meets, clipped to the image;
+  // false when it meets none (or the grid is not valid).
+  bool tilesOf(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t (&tiles)[4]) const;
   void markTiles(int32_t c0, int32_t r0, int32_t c1, int32_t r1);
   void markAll();
 

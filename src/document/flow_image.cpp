@@ -170,6 +170,13 @@ void TFlowImage::tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, 
   lastLoaded_ = want;
 }
 
+void TFlowImage::tilesRead(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+  if (unloadedCount_ == 0 || shift < 0 || shift > 15) return;
+  const auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+  ensureLoaded(TRect{at(int64_t{c0} << shift), at(int64_t{r0} << shift), at((int64_t{c1} + 1) << shift),
+                     at((int64_t{r1} + 1) << shift)});
+}
+
 void TFlowImage::ensureAll() { ensureLoaded(TRect{0, 0, pixels.Width, pixels.Height}); }
 
 void TFlowImage::prepareWholeCopy(SSize extent) {

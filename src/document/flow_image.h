@@ -61,9 +61,11 @@ class TFlowImage final : public ITileMarkWatch {
   bool allLoaded() const { return unloadedCount_ == 0; }
   // Loads the tiles a stroke's dabs mark (plane coordinates) before they
   // paint, and those within `margin` pixels of them, where a brush may
-  // sample; nullptr marks stop that.
+  // sample; and the tiles a dab says it reads beyond what it marks (the pen
+  // engine's blur window). nullptr marks stop that.
   void watchMarks(CTileMarks* marks, int32_t margin);
   void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override;
+  void tilesRead(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override;
   // Tests: tiles not loaded are filled with a colour no layer holds, so that
   // a reader that did not ask for them paints with it.
   static void setPoisonForTests(bool poison);

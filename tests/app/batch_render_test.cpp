@@ -12,6 +12,8 @@
 
 #include "app/batch_fixture.h"
 #include "app/batch_stop.h"
+#include "brush/paint_param.h"
+#include "brush/pen_shape_obj.h"
 #include "canvas/canvas_fixture.h"
 #include "core/bmp_file.h"
 #include "document/doc_compose.h"
@@ -196,6 +198,46 @@ TEST(BatchRender, OutputNames) {
 
 // A version 1.1 recording renders like any other: the picture the window's
 // replay of it shows, and the stream itself beside it.
+// The batch render keeps no composite: its strokes load their layer tile by
+// tile and nothing else loads the rest. An image nib's blur along the
+// bottom edge sums a window of the effect times the nib's scale, far past
+// the margin of the brush's width; rendered, it gives the picture painted
+// on a layer loaded whole.
+TEST(BatchRender, AnImageNibBlurRendersAsOnALayerLoadedWhole) {
+  ReplayFixture f(400, 260);
+  TPaper& doc = *f.x.doc;
+  for (float y = 232; y < 260; y += 9) f.paint(ReplayFixture::line(4, y, 396, y + 4, 16));
+  f.usePenEngine();
+  TChannel nibImage;
+  ASSERT_TRUE(nibImage.Resize(20, 15));
+  for (int32_t y = 0; y < nibImage.Height; ++y)
+    for (int32_t x = 0; x < nibImage.Width; ++x) *nibImage.pixelAt(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+  TPaintParam param(13);  // the blur
+  param.setSize(3.0f);
+  param.setNibImage(&nibImage);
+  param.setNibScale(2.0f);
+  param.setEffect(60.0f);  // a window of 60 x 200 / 100 = 120 pixels around each dab
+  f.handOverBrush(param);
+  CPenShapeObj nib;
+  ASSERT_TRUE(param.storeToPenShape(&nib));
+  f.penTool.setNib(&nib, false, false, false);
+  f.penSource.nib = &nib;
+  (void)doc.loadFlowImage(*f.x.flow, doc.currentLayerIndex(), false);  // answers whether it copied
+  ASSERT_TRUE(f.x.flow->allLoaded());
+  f.paintEngine(ReplayFixture::line(10, 245, 390, 250, 20, 1.0f, 1.0f));
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, false);
+  pg::testing::TempFolder dir;
+  ASSERT_TRUE(saveBmp24(doc.composite(), dir.file("expected.bmp"), doc.resolution()));
+  CPaperEventDocument events(doc);
+  ASSERT_TRUE(saveEventFile(dir.file("blur.ke4"), events, false).saved());
+  StartupState render;
+  render.batchMode = true;
+  render.batchOutputFolder = dir.path().string();
+  const SBatchOutcome o = runBatchReplay(dir.file("blur.ke4"), render);
+  ASSERT_EQ(o.code, BatchCode::Written);
+  EXPECT_TRUE(slurp(o.imagePath) == slurp(dir.file("expected.bmp"))) << "the rendered picture differs";
+}
+
 TEST(BatchRender, AVersionOneRecordingRendersAsTheWindowReplaysIt) {
   Recorded r;
   LegacyStream stream(90, 70);

@@ -239,6 +239,33 @@ TEST(PenStrokes, AHardEdgeKeepsTheDabsSizeAndOlderRecordingsReplayAsBefore) {
   EXPECT_LT(widths["older hard"], widths["hard"] * 3 / 4);
 }
 
+// An image nib's blur sums a window of the effect times the nib's scale
+// around each dab, far past the margin the brush's width gives, while a
+// stroke loads its layer tile by tile. Painted along the bottom edge, over
+// a band painted there, on a layer the window loaded whole first, the
+// stroke replays to the same pixels from the recording's files and in
+// another window (the batch render, which composes nothing between
+// strokes: BatchRender.AnImageNibBlurRendersAsOnALayerLoadedWhole).
+TEST(PenStrokes, AnImageNibBlurReplaysAsOnALayerLoadedWhole) {
+  PenCanvas c(400, 260);
+  c.useBrush(3);  // the airbrush: something for the blur to spread
+  for (float y = 232; y < 260; y += 9) c.stroke(4, y, 396, y + 4, 16);
+  const auto image = nibImage(5);
+  c.useBrush(13, [&](TPaintParam& p) {
+    p.setNibImage(image.get());
+    p.setNibScale(2.0f);
+    p.setEffect(60.0f);  // a window of up to 60 x 200 / 100 = 120 pixels around each dab
+  });
+  ASSERT_TRUE(c.render.hasNib());
+  TPaper& doc = c.doc();
+  (void)doc.loadFlowImage(c.window->flow(), doc.currentLayerIndex(), false);  // answers whether it copied
+  ASSERT_TRUE(c.window->flow().allLoaded());
+  const std::string before = picture(doc);
+  c.stroke(10, 245, 390, 250, 20);
+  ASSERT_NE(picture(doc), before);
+  expectReplaysAlike(c, "blur with an image nib");
+}
+
 // The nib object keeps its id while the brush's nib stays the same, so that
 // a recording defines a nib image once; a new image gives a new id.
 TEST(PenStrokes, TheNibObjectChangesOnlyWithTheBrushNib) {

@@ -1,7 +1,8 @@
 // The tile marks: boxes become runs of marked tiles per tile row, clipped
 // to the image and to the rectangle asked for; the marks of tiles wholly
 // inside a rectangle come off; a reset forgets every mark; a watch is told
-// of each box of tiles before it is marked.
+// of each box of tiles before it is marked, and of each box read, which
+// marks nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +47,8 @@ TEST(TileMarks, BoxesBecomeRunsOfTilesClippedToTheImageAndTheRectangle) {
       {"runs clipped to the rectangle", {{0, 0, 100, 20}}, {10, 5, 30, 20}, {{10, 5, 30, 11}, {10, 16, 30, 9}}},
       {"a rectangle that misses the marks", {{0, 0, 10, 10}}, {50, 50, 10, 10}, {}},
   };
-  // The watch is told of exactly the tiles marked, before they are.
+  // The watch is told of exactly the tiles marked, before they are, and of
+  // exactly the tiles read.
   struct SWatch final : ITileMarkWatch {
     void tilesMarked(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override {
       EXPECT_EQ(shift, 4);
@@ -55,7 +57,12 @@ TEST(TileMarks, BoxesBecomeRunsOfTilesClippedToTheImageAndTheRectangle) {
       }
       told.markBox(int64_t{c0} << shift, int64_t{r0} << shift, int64_t{c1 + 1} << shift, int64_t{r1 + 1} << shift);
     }
+    void tilesRead(int32_t shift, int32_t c0, int32_t r0, int32_t c1, int32_t r1) override {
+      EXPECT_EQ(shift, 4);
+      read.markBox(int64_t{c0} << shift, int64_t{r0} << shift, int64_t{c1 + 1} << shift, int64_t{r1 + 1} << shift);
+    }
     CTileMarks told;
+    CTileMarks read;
     const CTileMarks* marks = nullptr;
   };
   for (const SCase& c : cases) {
@@ -65,6 +72,7 @@ TEST(TileMarks, BoxesBecomeRunsOfTilesClippedToTheImageAndTheRectangle) {
     EXPECT_EQ(m.empty(), c.boxes.empty() || m.runs(kAll).empty());
     SWatch watch;
     watch.told.reset(SSize{100, 70}, 4);
+    watch.read.reset(SSize{100, 70}, 4);
     CTileMarks watched;
     watch.marks = &watched;
     watched.setWatch(&watch);
@@ -74,6 +82,13 @@ TEST(TileMarks, BoxesBecomeRunsOfTilesClippedToTheImageAndTheRectangle) {
       EXPECT_EQ(watched.runs(kAll), watch.told.runs(kAll));
     }
     EXPECT_EQ(watched.runs(kAll), m.runs(kAll));
+    // Read boxes reach the watch as the same tiles, and mark nothing.
+    CTileMarks reader;
+    reader.setWatch(&watch);
+    reader.reset(SSize{100, 70}, 4);
+    for (const TRect& b : c.boxes) reader.readRect(b);
+    EXPECT_TRUE(reader.empty());
+    EXPECT_EQ(watch.read.runs(kAll), m.runs(kAll));
   }
 }
 

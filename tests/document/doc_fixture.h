@@ -1,6 +1,9 @@
 #pragma once
 // A document with fake neighbours, a flow image and helpers to build layers
-// and masks, and a snapshot of everything undo may touch.
+// and masks, and a snapshot of everything undo may touch. The program runs
+// with the tiles a stroke's flow image has not loaded poisoned
+// (tests/test_support/flow_poison.cpp): a reader that did not ask for them
+// paints with a colour no layer holds.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,15 +20,6 @@
 #include "doc_fakes.h"
 
 namespace pg::test {
-
-// Tiles a stroke's load left unloaded hold a colour no layer holds while
-// the guard lives: a reader that did not ask for them paints with it.
-struct FlowPoisonGuard {
-  FlowPoisonGuard() { TFlowImage::setPoisonForTests(true); }
-  ~FlowPoisonGuard() { TFlowImage::setPoisonForTests(false); }
-  FlowPoisonGuard(const FlowPoisonGuard&) = delete;
-  FlowPoisonGuard& operator=(const FlowPoisonGuard&) = delete;
-};
 
 struct DocFixture {
   // links: the tool window, gradients and view preferences the document is

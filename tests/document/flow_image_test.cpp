@@ -100,7 +100,6 @@ std::string planeDifference(const TMTC& a, const TMTC& b) {
 // smaller layer's image too. Untouched planes read as a whole load's
 // coverage.
 TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
-  const FlowPoisonGuard poison;
   DocFixture lazy(8, 100, 70), whole(8, 100, 70);
   for (DocFixture* f : {&lazy, &whole}) {
     f->addLayer(0, 3, 100, 70);
@@ -131,7 +130,6 @@ TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
 // A reset after a load by tile (undo, a stroke that could not merge) copies
 // the layer whole: the tiles beyond the layer are as a whole load leaves them.
 TEST(FlowImage, AResetAfterALoadByTileIsWhatAWholeLoadGives) {
-  const FlowPoisonGuard poison;
   DocFixture lazy(8, 100, 70), whole(8, 100, 70);
   for (DocFixture* f : {&lazy, &whole}) {
     f->addLayer(0, 3, 100, 70);
@@ -152,7 +150,6 @@ TEST(FlowImage, AResetAfterALoadByTileIsWhatAWholeLoadGives) {
 // Drawn by tile, or on a flow loaded whole before: a stroke and every use
 // after it that loads the layer (fills, undo, redo) leave the same pixels.
 TEST(FlowImage, UsesAfterAStrokeLoadedByTileSeeTheWholeLayer) {
-  const FlowPoisonGuard poison;
   DocFixture lazy(8, 120, 90), whole(8, 120, 90);
   TStroke pen;
   pen.setKind(skPen);

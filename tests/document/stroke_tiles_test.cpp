@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brush/pen_render.h"
+#include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "doc_fixture.h"
@@ -129,8 +130,6 @@ const SKindCase kKinds[] = {
 // undo and each redo, both layers hold the same pixels.
 void expectSameAsPlainForm(const std::function<void(TilesDoc&)>& setUp, bool engine = false,
                            bool withHistory = true) {
-  // A dab that reads a tile of the flow image it did not load paints with poison.
-  const FlowPoisonGuard poison;
   TilesDoc tiled(false, engine), plain(true, engine);
   setUp(tiled);
   setUp(plain);
@@ -217,6 +216,52 @@ TEST(StrokeTiles, WithThePenMethodEngine) {
   }
   // The work-plane form: coverage first, colour from it.
   expectSameAsPlainForm([](TilesDoc& d) { EXPECT_TRUE(d.renderer.setRenderMethod(prmNormal, -1, 1, 255)); }, true);
+}
+
+// An image nib paints at its own scale, not at the stroke's width: the pen
+// engine's blur sums a window of the effect times that scale around each
+// dab, and the spread lays the sample picked at the first point under a
+// first dab as large as the nib, both far past the margin the width gives.
+// Along the layer's bottom edge every method paints as on a layer loaded
+// whole before the stroke.
+TEST(StrokeTiles, AnImageNibPaintsAsOnALayerLoadedWhole) {
+  struct SNibCase {
+    uint8_t method;
+    int32_t width, height;  // of the nib's image, at scale 200
+  };
+  // Small nibs: a blur window of 60 x 200 / 100 = 120 pixels around each
+  // dab. Large ones: dabs of 100 x 80 pixels around their centres.
+  const SNibCase cases[] = {{prmNormal, 20, 15}, {prmWatercolor, 20, 15}, {prmBlur, 20, 15},
+                            {prmEraser, 20, 15}, {prmSpread, 20, 15},     {prmFinger, 20, 15},
+                            {prmBurnDodge, 20, 15}, {prmSpread, 100, 80}, {prmFinger, 100, 80}};
+  for (const SNibCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.width));
+    TChannel image;
+    ASSERT_TRUE(image.Resize(c.width, c.height));
+    for (int32_t y = 0; y < image.Height; ++y)
+      for (int32_t x = 0; x < image.Width; ++x) *image.pixelAt(x, y) = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+    CPenShapeObj nib;
+    ASSERT_TRUE(nib.setImage(image, true));
+    ASSERT_TRUE(nib.setScale(200));
+    // The painted band lies along the bottom edge of a 400 x 260 layer.
+    TilesDoc byTile(false, true, 400, 260), whole(false, true, 400, 260);
+    for (TilesDoc* d : {&byTile, &whole}) {
+      d->renderer.setNib(&nib, false, false, false);
+      (void)d->renderer.setRenderMethod(c.method, -1, -1, 255);  // answers whether it changed
+      SPenRenderParam values;
+      values.effect = 60;
+      values.env = 40;
+      values.speed = 30;
+      (void)d->renderer.setRenderValues(values, kRenderValuesAll);
+    }
+    CLayerData& layer = whole.layer();
+    ASSERT_TRUE(whole.f.flow->loadLayer(0, *layer.image, true, layer.id, false));
+    const std::vector<SStrokePoint> line = {{10, 245, 1.0f}, {200, 248, 1.0f}, {390, 250, 0.6f}, {391, 250, 0.6f}};
+    ASSERT_TRUE(byTile.paint(line));
+    ASSERT_TRUE(whole.paint(line));
+    EXPECT_EQ(firstDifference(*byTile.layer().image, *layer.image), "");
+    EXPECT_EQ(byTile.layer().image->committedTiles(), layer.image->committedTiles());
+  }
 }
 
 // The tiles of the stroke's rectangle it never touched stay uniform (a save

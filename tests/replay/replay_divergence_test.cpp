@@ -156,17 +156,7 @@ TEST(ReplayDivergence, APenStrokeWithATurnedNibKeepsEveryPixelItPainted) {
         param.setAspect(aspect);
         param.setAngle(float(angle));
         param.setPressureSize(true);
-        // The brush handed over as the tool window does.
-        (void)param.storeToStroke(&f.tool);
-        SStrokeParam values;
-        (void)param.toStrokeParam(values);
-        d.penEngine()->setParam(values);
-        SPenShapeParam shape;
-        param.toPenShapeParam(shape);
-        ASSERT_TRUE(f.penTool.setShapeParam(shape));
-        SPenRenderParam method = f.penTool.getRenderParam();
-        ASSERT_TRUE(param.toPenRenderParam(method));
-        ASSERT_TRUE(f.penTool.setRenderParam(method, 7));
+        f.handOverBrush(param);
         CPenShapeObj nibObject;
         ASSERT_TRUE(param.storeToPenShape(&nibObject));
         f.penTool.setNib(&nibObject, false, false, false);

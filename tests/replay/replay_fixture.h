@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/paint_param.h"
 #include "brush/pen_render.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_settings.h"
@@ -145,6 +146,20 @@ struct ReplayFixture {
   void usePenEngine() {
     ASSERT_TRUE(x.doc->createPenEngine(tool, penTool));
     ASSERT_TRUE(x.doc->selectPenEngine(2));
+  }
+  // A brush handed to X's engine and the tool's renderer as the tool window
+  // hands it over (after usePenEngine).
+  void handOverBrush(const TPaintParam& param) {
+    (void)param.storeToStroke(&tool);  // answers whether it could
+    SStrokeParam values;
+    EXPECT_TRUE(param.toStrokeParam(values));
+    x.doc->penEngine()->setParam(values);
+    SPenShapeParam shape;
+    param.toPenShapeParam(shape);
+    (void)penTool.setShapeParam(shape);  // answers whether it changed
+    SPenRenderParam method = penTool.getRenderParam();
+    EXPECT_TRUE(param.toPenRenderParam(method));
+    (void)penTool.setRenderParam(method, kRenderValuesAll);
   }
   void paintEngine(const std::vector<SStrokePoint>& pts) {
     ASSERT_TRUE(x.doc->selectPenEngine(2));
