@@ -217,13 +217,13 @@ BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The save after one stroke against its floor, the synced write of the same
 // bytes, back to back in every iteration, each going first every other time
 // (the machine's pace moves between benchmarks run seconds apart). The
-// argument is how the save's stages are written: 0 as the program chooses
-// (through the cache: the save finds the last save's blocks), 1 past the
-// cache. The time is the save's; "of_write" is the save's time over the
+// argument is how the save's stages are written: 0 as the program writes
+// them (past the cache where the file system allows), 1 through the cache
+// and one sync. The time is the save's; "of_write" is the save's time over the
 // write's, a pair at a time (the figure to read), "write_ms" the write's.
 void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const std::optional<SaveWrites> was =
-      setSaveWritesOverride(state.range(0) == 1 ? std::optional<SaveWrites>(SaveWrites::PastCache) : std::nullopt);
+      setSaveWritesOverride(state.range(0) == 1 ? std::optional<SaveWrites>(SaveWrites::Buffered) : std::nullopt);
   TPaper& doc = document();
   const std::vector<char>& bytes = savedBytes();
   const std::string path = benchPath();

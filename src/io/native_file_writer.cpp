@@ -210,13 +210,7 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
     buffers.useSavedBlocks(cache);
     // Without the memory to announce them, the images are written one by one.
     (void)buffers.announceWrites(tileImagesOf(doc, flags));
-    // A save that packs every run keeps the cores busy: its stages go past
-    // the system's cache, so that copying them into it takes nothing from
-    // the packing. One that finds the last save's blocks packs little and
-    // waits for the disk: through the cache and one sync is then the faster
-    // way on disks where direct writes cost more.
-    const SaveWrites writes = cache != nullptr && cache->mayFind() ? SaveWrites::Buffered : SaveWrites::PastCache;
-    std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(path, writes);
+    std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(path);
     if (file) {
       uint8_t header[kNativeHeaderBytes];
       storeNativeHeader(header, headerOf(doc, flags));

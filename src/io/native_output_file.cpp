@@ -49,7 +49,7 @@ constexpr int64_t kWriteBackStretch = int64_t{16} << 20;
 
 static_assert(CNativeOutputFile::kStageBytes % kPastCacheAlign == 0);
 
-// Set and read on the saving thread only (benchmarks).
+// Set and read on the saving thread only (benchmarks and tests).
 std::optional<SaveWrites>& saveWritesOverride() {
   static std::optional<SaveWrites> writes;
   return writes;
@@ -64,7 +64,7 @@ std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes
   return std::exchange(saveWritesOverride(), writes);
 }
 
-std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& target, SaveWrites writes) {
+std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& target) {
   if (target.empty()) return nullptr;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -81,7 +81,8 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     file->free_[0] = 0;
     // Where the file system cannot write past its cache, the stages go
     // through it.
-    file->pastCache_ = saveWritesOverride().value_or(writes) == SaveWrites::PastCache && setWritesPastCache(fd, true);
+    file->pastCache_ =
+        saveWritesOverride().value_or(SaveWrites::PastCache) == SaveWrites::PastCache && setWritesPastCache(fd, true);
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary

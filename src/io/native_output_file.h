@@ -6,16 +6,17 @@
 // Unlike a plain file stream it lands its bytes on a thread of its own while
 // the writer goes on (packing the next tiles on the same cores): what is
 // written is copied into a few large stages, and each full stage is handed to
-// that thread, which writes it at its place in the file. How full stages
-// reach the disk is the caller's choice (SaveWrites): past the system's
-// cache, or through it with one sync at the end. Past the cache spares a
-// save that packs every run a good part of a core copying every byte into
-// the cache (and, in a virtual machine, having the host hand over the fresh
-// pages of that copy), time taken from the packing; but on disks where a
-// direct write costs more than a buffered one and its sync, a save that
-// packs little (most blocks kept from the last save) goes at the disk's pace
-// only through the cache. The file's bytes, and how durable they are when
-// finish() answers, are the same either way.
+// that thread, which writes it at its place in the file. Where the file
+// system allows, full stages go straight to the disk, past the system's
+// cache: a save of a large document would otherwise spend a good part of a
+// core copying every byte into the cache (and, in a virtual machine, having
+// the host hand over the fresh pages of that copy), time taken from the
+// packing; and on a machine busy with other work a save through the cache
+// waited seconds for its copies where the direct writes took well under one
+// (bench/README.md). A benchmark may ask for the other way
+// (setSaveWritesOverride) to weigh the two on the machine it runs on. The
+// file's bytes, and how durable they are when finish() answers, are the
+// same either way.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
@@ -37,17 +38,14 @@
 namespace pg {
 
 // How a file's full stages are written: past the system's cache where the
-// file system allows (a save busy packing), or through it (a save that packs
-// little, at the pace of a buffered write and its sync).
+// file system allows, or through it with one sync at the end.
 enum class SaveWrites { PastCache, Buffered };
 
 class CNativeOutputFile final : public CStream {
  public:
   // Creates the temporary file beside target; nullptr when it cannot be made
-  // (or target names a folder, or there is no memory for a stage). A
-  // benchmark's choice (setSaveWritesOverride) replaces `writes`.
-  [[nodiscard]] static std::unique_ptr<CNativeOutputFile> create(const std::string& target,
-                                                                 SaveWrites writes = SaveWrites::PastCache);
+  // (or target names a folder, or there is no memory for a stage).
+  [[nodiscard]] static std::unique_ptr<CNativeOutputFile> create(const std::string& target);
   // Removes the temporary file unless finish() renamed it.
   ~CNativeOutputFile() override;
   CNativeOutputFile(const CNativeOutputFile&) = delete;
@@ -143,8 +141,8 @@ class CNativeOutputFile final : public CStream {
   std::thread lander_;
 };
 
-// Benchmark hook: every file created while it is set writes its stages as
-// told, whatever its caller asked; std::nullopt restores the callers' choice.
+// Benchmark and test hook: every file created while it is set writes its
+// stages as told; std::nullopt restores the usual way (past the cache).
 // Answers the previous setting.
 std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes);
 

@@ -1,6 +1,6 @@
 // The file a native save writes: writes copied into stages that land on a
 // thread of their own, whole stages past the system's cache where it can or
-// through it, as the caller asks. Whatever the mix of writes, seeks and
+// through it (as a benchmark may ask). Whatever the mix of writes, seeks and
 // flushes, either way, the file holds what a plain
 // stream given the same calls would hold; a disk that fills anywhere fails
 // the file, tells where the first byte that did not land lies, asks nothing
@@ -34,6 +34,18 @@ namespace native_output_file_test {
 using Bytes = std::vector<uint8_t>;
 using test::fileBytes;
 using test::FullDisk;
+
+// Files created while it lives write their stages the way it names.
+class CSaveWritesScope {
+ public:
+  explicit CSaveWritesScope(SaveWrites writes) : was_(setSaveWritesOverride(writes)) {}
+  ~CSaveWritesScope() { (void)setSaveWritesOverride(was_); }  // the earlier setting back; nothing to check
+  CSaveWritesScope(const CSaveWritesScope&) = delete;
+  CSaveWritesScope& operator=(const CSaveWritesScope&) = delete;
+
+ private:
+  std::optional<SaveWrites> was_;
+};
 
 // One call on the file, drawn from a seed: its kind and its bytes.
 struct SStep {
@@ -153,7 +165,8 @@ TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
       SCOPED_TRACE(name + (writes == SaveWrites::Buffered ? ", buffered" : ", past the cache"));
       const std::string target = folder.file("doc.kci");
       {
-        std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target, writes);
+        const CSaveWritesScope scope(writes);
+        std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
         ASSERT_TRUE(file);
         ASSERT_TRUE(run(*file, steps));
         const Bytes want = expected(steps);
@@ -180,7 +193,8 @@ TEST(NativeOutputFile, ADiskThatFillsAnywhereFailsTheFileAndKeepsTheOldOne) {
     for (const int64_t budget : {int64_t{0}, int64_t{1}, total / 7, total / 2, total - 1}) {
       SCOPED_TRACE(::testing::Message() << budget << (writes == SaveWrites::Buffered ? ", buffered" : ""));
       FullDisk disk(budget);
-      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target, writes);
+      const CSaveWritesScope scope(writes);
+      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
       ASSERT_TRUE(file);
       const bool wrote = run(*file, steps);
       // A failure may show at a later call than the write that did not land,
