@@ -310,6 +310,15 @@ void BM_OpenDocumentLibraryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocumentLibraryRead)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A window of the view's size holding a new 1 x 1 document, as the program
+// makes one for a file to fill; none when it could not be made.
+std::unique_ptr<TDrawWindow> newViewWindow(CCanvasShared& shared, test::FakeHost& host) {
+  auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+  window->resize({kViewW, kViewH});
+  if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
+  return window;
+}
+
 // A new window of a 1 x 1 document for each open, as the program makes one,
 // where open puts the file; then the view is painted. The window is made and
 // let go outside the time.
@@ -319,12 +328,7 @@ void openInWindows(benchmark::State& state, Open open) {
   const std::string& path = savedPath();
   CCanvasShared shared;
   test::FakeHost host;
-  const auto newWindow = [&] {
-    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
-    window->resize({kViewW, kViewH});
-    if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
-    return window;
-  };
+  const auto newWindow = [&] { return newViewWindow(shared, host); };
   if (!freshMemory) {  // the document closed before
     auto window = newWindow();
     if (!window || !open(*window, path)) return state.SkipWithError("open failed");
@@ -379,12 +383,7 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
   };
   CCanvasShared shared;
   test::FakeHost host;
-  const auto newWindow = [&] {
-    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
-    window->resize({kViewW, kViewH});
-    if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
-    return window;
-  };
+  const auto newWindow = [&] { return newViewWindow(shared, host); };
   auto floor = std::make_unique<CFloor>(false);
   if (!floor->ready()) return state.SkipWithError("read failed");
   {  // the document closed before
