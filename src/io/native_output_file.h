@@ -11,9 +11,9 @@
 // cache: a save of a large document would otherwise spend a good part of a
 // core copying every byte into the cache (and, in a virtual machine, having
 // the host hand over the fresh pages of that copy), time taken from the
-// packing; and on a machine busy with other work a save through the cache
-// waited seconds for its copies where the direct writes took well under one
-// (bench/README.md). A benchmark may ask for the other way
+// packing; and on a machine busy with other work a save after one stroke
+// took 1.5-5.7 times a synced write of its bytes through the cache against
+// 0.3-1.3 times past it (bench/README.md). A benchmark may ask for the other way
 // (setSaveWritesOverride) to weigh the two on the machine it runs on. The
 // file's bytes, and how durable they are when finish() answers, are the
 // same either way.
