@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
+#include "io/native_output_file.h"
 #include "io/native_tile_blocks.h"
 #include "io/saved_block_cache.h"
 #include "io/thumbnail_document.h"
@@ -186,17 +188,20 @@ const std::vector<char>& savedBytes() {
 // As the native writer does: a temporary file, then renamed over the target;
 // synced, the data is forced to the disk before the rename (as the writer
 // does, so that a crash never leaves a damaged file under the name).
+bool writeRawBytes(const std::vector<char>& bytes, const std::string& path, bool synced) {
+  const std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (ok && synced) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
 void saveRawBytes(benchmark::State& state, bool synced) {
   const std::vector<char>& bytes = savedBytes();
   const std::string path = benchPath() + ".raw";
-  for (auto _ : state) {
-    const std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (ok && synced) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) state.SkipWithError("raw write failed");
-  }
+  for (auto _ : state)
+    if (!writeRawBytes(bytes, path, synced)) state.SkipWithError("raw write failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
   state.counters["MB"] = double(bytes.size()) / 1e6;
   std::filesystem::remove(path);
@@ -208,6 +213,60 @@ BENCHMARK(BM_SaveRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor the native save is compared with.
 void BM_SaveRawBytesSynced(benchmark::State& state) { saveRawBytes(state, true); }
 BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The save after one stroke against its floor, the synced write of the same
+// bytes, back to back in every iteration, each going first every other time
+// (the machine's pace moves between benchmarks run seconds apart). The
+// argument is how the save's stages are written: 0 as the program writes
+// them (past the cache where the file system allows), 1 through the cache
+// and one sync. The time is the save's; "of_write" is the save's time over the
+// write's, a pair at a time (the figure to read), "write_ms" the write's.
+void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
+  const std::optional<SaveWrites> was =
+      setSaveWritesOverride(state.range(0) == 1 ? std::optional<SaveWrites>(SaveWrites::Buffered) : std::nullopt);
+  TPaper& doc = document();
+  const std::vector<char>& bytes = savedBytes();
+  const std::string path = benchPath();
+  const std::string rawPath = benchPath() + ".raw";
+  if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");  // the blocks the next save finds
+  double ratioSum = 0, writeSum = 0;
+  uint32_t round = 0;
+  bool saveFirst = true;
+  for (auto _ : state) {
+    paintStroke(doc, ++round);
+    const auto timed = [](auto&& f) {
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!f()) return -1.0;
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const auto save = [&] { return timed([&] { return writeNativeFile(path, doc, kFlags); }); };
+    const auto write = [&] { return timed([&] { return writeRawBytes(bytes, rawPath, true); }); };
+    double saveSeconds = 0, writeSeconds = 0;
+    if (saveFirst) {
+      saveSeconds = save();
+      writeSeconds = write();
+    } else {
+      writeSeconds = write();
+      saveSeconds = save();
+    }
+    saveFirst = !saveFirst;
+    if (saveSeconds <= 0 || writeSeconds <= 0) {
+      state.SkipWithError("save or write failed");
+      break;
+    }
+    state.SetIterationTime(saveSeconds);
+    ratioSum += saveSeconds / writeSeconds;
+    writeSum += writeSeconds;
+  }
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["of_write"] = ratioSum / n;
+  state.counters["write_ms"] = 1e3 * writeSum / n;
+  state.counters["MB"] = double(bytes.size()) / 1e6;
+  (void)setSaveWritesOverride(was);  // the earlier setting back; nothing to check
+  std::filesystem::remove(path);
+  std::filesystem::remove(rawPath);
+}
+BENCHMARK(BM_SaveAfterStrokeAgainstSyncedWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The limit a full save is compared with, in the same run: the tile bytes of
 // every run the save packs (up to kMaxPackedRun committed tiles of one

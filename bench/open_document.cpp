@@ -165,42 +165,71 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& buffer) {
   return got == buffer.size();
 }
 
+// The floor: the file's bytes read and every packed frame unpacked on the
+// open's threads, into one buffer kept for every pass (memory written
+// before) or mapped anew as the pool maps chunks (fresh memory).
+class CFloor {
+ public:
+  explicit CFloor(bool freshMemory) : fresh_(freshMemory), path_(savedPath()), file_(std::filesystem::file_size(path_)) {
+    if (!readWhole(path_, file_)) return;
+    frames_ = packedFrames(file_);
+    for (const SFrame& f : frames_) {
+      offsets_.push_back(raw_);
+      raw_ += f.raw;
+    }
+    if (!fresh_) reused_.assign(raw_, 0);
+    ready_ = true;
+  }
+  bool ready() const { return ready_; }
+
+  // One pass; false when it failed.
+  bool run() {
+    if (!readWhole(path_, file_)) return false;
+    uint8_t* out = fresh_ ? mapAlignedPages(raw_) : reused_.data();
+    if (out == nullptr) return false;
+    const bool ok = parallelFor(int64_t(frames_.size()), [&](int64_t i, int) {
+      const SFrame& f = frames_[size_t(i)];
+      if (fresh_) prefaultBlocks(out + offsets_[size_t(i)], f.raw);
+      if (!expandExact(file_.data() + f.at, f.packed, out + offsets_[size_t(i)], f.raw)) std::abort();
+    });
+    benchmark::DoNotOptimize(out);
+    if (fresh_) munmap(out, raw_);
+    return ok;
+  }
+
+  void report(benchmark::State& state) const {
+    state.counters["frames"] = double(frames_.size());
+    state.counters["raw_MB"] = double(raw_) / 1e6;
+    state.counters["workers"] = parallelWorkers();
+  }
+
+ private:
+  const bool fresh_;
+  const std::string& path_;
+  std::vector<uint8_t> file_;
+  std::vector<SFrame> frames_;
+  std::vector<uint64_t> offsets_;  // of each frame's tiles in the unpacked memory
+  uint64_t raw_ = 0;
+  std::vector<uint8_t> reused_;
+  bool ready_ = false;
+};
+
 void BM_ReadAndUnpackFrames(benchmark::State& state) {
   const bool freshMemory = state.range(0) != 0;
-  const std::string& path = savedPath();
-  std::vector<uint8_t> file(std::filesystem::file_size(path));
-  if (!readWhole(path, file)) return state.SkipWithError("read failed");
-  const std::vector<SFrame> frames = packedFrames(file);
-  std::vector<uint64_t> offsets;  // of each frame's tiles in the unpacked memory
-  uint64_t raw = 0;
-  for (const SFrame& f : frames) {
-    offsets.push_back(raw);
-    raw += f.raw;
-  }
-  std::vector<uint8_t> reused(freshMemory ? 0 : raw);
+  CFloor floor(freshMemory);
+  if (!floor.ready()) return state.SkipWithError("read failed");
   CUsage usage;
   for (auto _ : state) {
     state.PauseTiming();
     settle(freshMemory);
     usage.start();
     state.ResumeTiming();
-    if (!readWhole(path, file)) state.SkipWithError("read failed");
-    uint8_t* out = freshMemory ? mapAlignedPages(raw) : reused.data();
-    if (out == nullptr) return state.SkipWithError("no memory");
-    const bool ok = parallelFor(int64_t(frames.size()), [&](int64_t i, int) {
-      const SFrame& f = frames[size_t(i)];
-      if (freshMemory) prefaultBlocks(out + offsets[size_t(i)], f.raw);
-      if (!expandExact(file.data() + f.at, f.packed, out + offsets[size_t(i)], f.raw)) std::abort();
-    });
-    benchmark::DoNotOptimize(out);
-    if (freshMemory) munmap(out, raw);
+    const bool ok = floor.run();
     usage.stop();
-    if (!ok) state.SkipWithError("unpack failed");
+    if (!ok) state.SkipWithError("read or unpack failed");
   }
   usage.report(state);
-  state.counters["frames"] = double(frames.size());
-  state.counters["raw_MB"] = double(raw) / 1e6;
-  state.counters["workers"] = parallelWorkers();
+  floor.report(state);
 }
 BENCHMARK(BM_ReadAndUnpackFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -283,6 +312,15 @@ void BM_OpenDocumentLibraryRead(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocumentLibraryRead)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A window of the view's size holding a new 1 x 1 document, as the program
+// makes one for a file to fill; none when it could not be made.
+std::unique_ptr<TDrawWindow> newViewWindow(CCanvasShared& shared, test::FakeHost& host) {
+  auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+  window->resize({kViewW, kViewH});
+  if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
+  return window;
+}
+
 // A new window of a 1 x 1 document for each open, as the program makes one,
 // where open puts the file; then the view is painted. The window is made and
 // let go outside the time.
@@ -292,12 +330,7 @@ void openInWindows(benchmark::State& state, Open open) {
   const std::string& path = savedPath();
   CCanvasShared shared;
   test::FakeHost host;
-  const auto newWindow = [&] {
-    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
-    window->resize({kViewW, kViewH});
-    if (!window->newDocument(std::string(), 1, 1, 72)) window.reset();
-    return window;
-  };
+  const auto newWindow = [&] { return newViewWindow(shared, host); };
   if (!freshMemory) {  // the document closed before
     auto window = newWindow();
     if (!window || !open(*window, path)) return state.SkipWithError("open failed");
@@ -327,6 +360,88 @@ void BM_OpenDocumentInWindow(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OpenDocumentInWindow)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The process's resident memory, in bytes.
+uint64_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// An open after a close against its floor in kept memory, back to back in
+// every iteration, each going first every other time (the machine's pace
+// moves between benchmarks run seconds apart); both wait kSettle before.
+// The time is the open's; "of_floor" the floor's time over the open's, a
+// pair at a time (the figure to read), "floor_ms" the floor's. Then every
+// document is closed and the memory the process holds is told:
+// "closed_MB" the tile pool's (what it keeps, within "reserve_MB"),
+// "rss_MB" the resident memory of the whole process after the floor's
+// buffer is let go.
+void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
+  const std::string& path = savedPath();
+  const auto open = [&](TDrawWindow& window) {
+    return fillWindowFromFile(window, path, OpenRoute::Document, nullptr).ok;
+  };
+  CCanvasShared shared;
+  test::FakeHost host;
+  const auto newWindow = [&] { return newViewWindow(shared, host); };
+  auto floor = std::make_unique<CFloor>(false);
+  if (!floor->ready()) return state.SkipWithError("read failed");
+  {  // the document closed before
+    auto window = newWindow();
+    if (!window || !open(*window)) return state.SkipWithError("open failed");
+  }
+  double ratioSum = 0, floorSum = 0;
+  bool openFirst = true;
+  for (auto _ : state) {
+    auto window = newWindow();
+    if (!window) {
+      state.SkipWithError("no window");
+      break;
+    }
+    const auto timed = [](auto&& f) {
+      settle(false);
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!f()) return -1.0;
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const auto openOnce = [&] {
+      return timed([&] {
+        if (!open(*window)) return false;
+        window->paintAll();
+        return true;
+      });
+    };
+    const auto floorOnce = [&] { return timed([&] { return floor->run(); }); };
+    double openSeconds = 0, floorSeconds = 0;
+    if (openFirst) {
+      openSeconds = openOnce();
+      floorSeconds = floorOnce();
+    } else {
+      floorSeconds = floorOnce();
+      openSeconds = openOnce();
+    }
+    openFirst = !openFirst;
+    window.reset();
+    if (openSeconds <= 0 || floorSeconds <= 0) {
+      state.SkipWithError("open or floor failed");
+      break;
+    }
+    state.SetIterationTime(openSeconds);
+    ratioSum += floorSeconds / openSeconds;
+    floorSum += floorSeconds;
+  }
+  const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+  state.counters["of_floor"] = ratioSum / n;
+  state.counters["floor_ms"] = 1e3 * floorSum / n;
+  floor.reset();
+  (void)malloc_trim(0);  // answers only whether anything went back
+  state.counters["closed_MB"] = double(tilePool().bytesMapped()) / 1e6;
+  state.counters["reserve_MB"] = double(tilePool().keepLimit()) / 1e6;
+  state.counters["rss_MB"] = double(residentBytes()) / 1e6;
+}
+BENCHMARK(BM_OpenAfterCloseAgainstFloor)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same with the reader composing the picture too, as the program did
 // before the window made it alone.

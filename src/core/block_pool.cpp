@@ -24,15 +24,7 @@ namespace pg {
 namespace {
 constexpr size_t kChunkBytes = CTilePool::kBlockBytes * CTilePool::kBlocksPerChunk;
 
-// A sixteenth of the memory the process may use (the machine's, or its
-// control group's when lower), at most 1 GiB: a 20-layer 4000 x 3000
-// document's tiles (about 490 MB) on a machine of 8 GB or more.
-uint32_t defaultKeepChunks() {
-  constexpr uint64_t kMost = uint64_t{1} << 30;
-  const uint64_t memory = memoryForProcess();
-  const uint64_t bytes = memory == 0 ? kMost : std::min(kMost, memory / 16);
-  return static_cast<uint32_t>(std::max<uint64_t>(1, bytes / kChunkBytes));
-}
+uint32_t defaultKeepChunks() { return static_cast<uint32_t>(tilePoolReserveFor(memoryForProcess()) / kChunkBytes); }
 
 // A chunk is made present at once when populate is set (see mapAlignedPages
 // for how it is mapped). nullptr when no memory could be had.
@@ -42,6 +34,19 @@ void* mapChunkMemory(bool populate) {
   return p;
 }
 }  // namespace
+
+// A sixteenth of the memory the process may use, at most 512 MiB: the tiles of
+// a 20-layer 4000 x 3000 document (about 490 MB) on a machine of 8 GB or more,
+// a quarter of that on 2 GB. Unlike memory the system may take back, the
+// reserve is the process's own until it is given back, so it is bounded by
+// the machine, and by a figure past which documents are rarely reopened
+// whole: the window gives all but a small part back when the last document
+// closes.
+uint64_t tilePoolReserveFor(uint64_t memory) {
+  constexpr uint64_t kMost = uint64_t{512} << 20;
+  const uint64_t bytes = memory == 0 ? kMost : std::min(kMost, memory / 16);
+  return std::max<uint64_t>(kChunkBytes, bytes / kChunkBytes * kChunkBytes);
+}
 
 // Mapped on a boundary of the chunk size, so that the kernel can back each
 // chunk with one huge page where large pages are asked for (see
@@ -158,29 +163,22 @@ void CTilePool::removePartial(uint32_t index) {
   chunks_[index].partialPos = -1;
 }
 
-// An empty chunk is kept while the limit allows. The first one kept stays as
-// it is; the others the system may take back under pressure, which costs
-// their next writes only the fresh pages a new chunk would have.
+// An empty chunk is kept, its pages as they are, while the reserve allows;
+// past it the chunk goes back to the system at once. Kept chunks are not
+// marked as memory the system may take back (MADV_FREE): on a virtual machine
+// the next write into such a page cost about half of a fresh page's first
+// write, and until the system wanted them they counted in the process's size
+// all the same. A bounded reserve of memory written and ready serves the next
+// document at the pace of memory written before.
 void CTilePool::keepOrUnmap(uint32_t index) {
   if (kept_.size() >= keepChunks_) {
     unmapChunk(index);
     return;
   }
-#if defined(MADV_FREE)
-  if (!kept_.empty() && madvise(chunks_[index].base, kChunkBytes, MADV_FREE) != 0) {
-    unmapChunk(index);  // memory the system could not take back is not kept
-    return;
-  }
-#else
-  if (!kept_.empty()) {
-    unmapChunk(index);
-    return;
-  }
-#endif
   // Its blocks were freed in whatever order the closed document let them go:
   // the next document gets them in address order, as from a new chunk.
   freeAllSlots(chunks_[index]);
-  chunks_[index].pagesPresent = true;  // written while in use (the system may take the rest back, see above)
+  chunks_[index].pagesPresent = true;  // written while in use
   kept_.push_back(index);  // capacity reserved in mapChunk
 }
 

@@ -6,16 +6,14 @@
 // process about 65,530 mappings, which a few large layers would exhaust. A
 // block keeps its address until it is freed.
 //
-// A chunk whose blocks are all free is kept mapped, up to keepLimit() bytes of
-// such chunks, for the next document: memory new to the process costs far
-// more than the writes into it (every chunk's first touch clears 2 MiB, and on
-// a virtual machine the host backs it anew as well), so a document opened
-// after another was closed takes the closed one's chunks instead. Every kept
-// chunk but one is handed to the system as memory it may take back under
-// pressure (MADV_FREE): kept, it costs nothing the system needs; taken back,
-// the next write simply has fresh pages again. The one kept as it is spares a
-// commit/compact cycle on a single tile a fault each time. Chunks past the
-// limit are unmapped.
+// A chunk whose blocks are all free is kept mapped, its pages written and
+// ready, up to keepLimit() bytes of such chunks (a bounded reserve, see
+// tilePoolReserveFor), for the next document: memory new to the process
+// costs far more than the writes into it (every chunk's first touch clears
+// 2 MiB, and on a virtual machine the host backs it anew as well), so a
+// document opened after another was closed takes the closed one's chunks
+// instead. Chunks past the reserve are unmapped, so that what the process
+// holds after closing every document stays within it.
 //
 // Blocks are named by a 32-bit handle (0 = none) so that a tile record stays
 // eight bytes: an empty 10,000 x 10,000 image then costs under 1 MB of records.
@@ -69,15 +67,15 @@ class CTilePool {
   uint64_t bytesKept() const { return static_cast<uint64_t>(kept_.size()) * kBlocksPerChunk * kBlockBytes; }
 
   // The most bytes of empty chunks kept for later allocations (rounded down
-  // to whole chunks, one at least). The default is a sixteenth of the
-  // machine's memory, at most 1 GiB. Lowering it unmaps the kept chunks past
-  // it.
+  // to whole chunks, one at least). The default is
+  // tilePoolReserveFor(memoryForProcess()). Lowering it unmaps the kept
+  // chunks past it.
   void setKeepLimit(uint64_t bytes);
   uint64_t keepLimit() const { return static_cast<uint64_t>(keepChunks_) * kBlocksPerChunk * kBlockBytes; }
   // Unmaps every kept chunk (the next allocations map new ones).
   void releaseKept();
   // Unmaps the kept chunks past `reserveBytes` (rounded down to whole chunks),
-  // the one kept with its pages as they are staying longest.
+  // those kept first staying longest.
   void releaseKeptBeyond(uint64_t reserveBytes);
 
   // Whether a newly mapped chunk is made present at once (the default: its
@@ -129,6 +127,11 @@ class CTilePool {
   int64_t failAfter_ = -1;
   bool populateOnMap_ = true;
 };
+
+// The bytes of empty chunks the pool keeps written for the next document
+// (its default keepLimit) for a process that may use `memory` bytes (0:
+// unknown): a sixteenth of it, at most 512 MiB, whole chunks, one at least.
+[[nodiscard]] uint64_t tilePoolReserveFor(uint64_t memory);
 
 // Makes the pages of [p, p + bytes) present in one call where the system
 // allows it (a chunk mapped without its pages, see setPopulateOnMap, or other

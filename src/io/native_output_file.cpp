@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/block_pool.h"
@@ -48,10 +49,20 @@ constexpr int64_t kWriteBackStretch = int64_t{16} << 20;
 
 static_assert(CNativeOutputFile::kStageBytes % kPastCacheAlign == 0);
 
+// Set and read on the saving thread only (benchmarks and tests).
+std::optional<SaveWrites>& saveWritesOverride() {
+  static std::optional<SaveWrites> writes;
+  return writes;
+}
+
 }  // namespace
 
 CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string temporary)
     : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes) {
+  return std::exchange(saveWritesOverride(), writes);
+}
 
 std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& target) {
   if (target.empty()) return nullptr;
@@ -70,7 +81,8 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     file->free_[0] = 0;
     // Where the file system cannot write past its cache, the stages go
     // through it.
-    file->pastCache_ = setWritesPastCache(fd, true);
+    file->pastCache_ =
+        saveWritesOverride().value_or(SaveWrites::PastCache) == SaveWrites::PastCache && setWritesPastCache(fd, true);
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary

@@ -11,7 +11,12 @@
 // cache: a save of a large document would otherwise spend a good part of a
 // core copying every byte into the cache (and, in a virtual machine, having
 // the host hand over the fresh pages of that copy), time taken from the
-// packing. The file's bytes are the same either way.
+// packing; and on a machine busy with other work a save after one stroke
+// took 1.5-5.7 times a synced write of its bytes through the cache against
+// 0.3-1.3 times past it (bench/README.md). A benchmark may ask for the other way
+// (setSaveWritesOverride) to weigh the two on the machine it runs on. The
+// file's bytes, and how durable they are when finish() answers, are the
+// same either way.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
@@ -24,12 +29,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "core/streams.h"
 
 namespace pg {
+
+// How a file's full stages are written: past the system's cache where the
+// file system allows, or through it with one sync at the end.
+enum class SaveWrites { PastCache, Buffered };
 
 class CNativeOutputFile final : public CStream {
  public:
@@ -130,6 +140,11 @@ class CNativeOutputFile final : public CStream {
   int64_t writeBackFrom_ = 0;
   std::thread lander_;
 };
+
+// Benchmark and test hook: every file created while it is set writes its
+// stages as told; std::nullopt restores the usual way (past the cache).
+// Answers the previous setting.
+std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes);
 
 // Unmaps the stages kept for the next save (when the last document closes,
 // nothing is likely to be saved soon).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -167,6 +168,46 @@ TEST(TilePoolKeep, KeptChunksPastAReserveAreGivenBack) {
     EXPECT_EQ(pool.bytesMapped(), c.keptAfter);
     expectBlocksIntact(pool, takeBlocks(pool, CTilePool::kBlocksPerChunk + 3));
   }
+}
+
+// The reserve the pool keeps by default: a sixteenth of the process's
+// memory in whole chunks, at most 512 MiB, one chunk at least, and the most
+// when the memory is unknown.
+TEST(TilePoolKeep, DefaultReserveFollowsTheMemoryWithinBounds) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  struct Case {
+    uint64_t memory;
+    uint64_t reserve;
+  };
+  for (const Case c : {Case{0, 512 * kMiB}, Case{uint64_t{24} << 30, 512 * kMiB}, Case{uint64_t{8} << 30, 512 * kMiB},
+                       Case{uint64_t{4} << 30, 256 * kMiB}, Case{uint64_t{2} << 30, 128 * kMiB},
+                       Case{100 * kMiB, 6 * kMiB}, Case{kMiB, kChunkBytes}}) {
+    SCOPED_TRACE(c.memory);
+    EXPECT_EQ(tilePoolReserveFor(c.memory), c.reserve);
+  }
+}
+
+// A kept chunk keeps its pages as the closed document left them: the next
+// document's blocks are the same memory with the same bytes, not pages the
+// system may have taken back and cleared in the meantime.
+TEST(TilePoolKeep, KeptChunksKeepTheirBytes) {
+  CTilePool pool;
+  pool.setKeepLimit(3 * kChunkBytes);
+  const std::vector<uint32_t> blocks = takeBlocks(pool, 3 * CTilePool::kBlocksPerChunk);
+  ASSERT_EQ(blocks.size(), 3 * CTilePool::kBlocksPerChunk);
+  for (uint32_t h : blocks) pool.freeBlock(h);
+  ASSERT_EQ(pool.bytesKept(), 3 * kChunkBytes);
+  // A block's handle names its memory, so each block handed out again holds
+  // what takeBlocks wrote into the block of that handle.
+  std::map<uint32_t, uint8_t> written;
+  for (size_t i = 0; i < blocks.size(); ++i) written[blocks[i]] = uint8_t(i & 0xFF);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const uint32_t h = pool.allocBlock();
+    ASSERT_EQ(written.count(h), 1u) << i;
+    const uint8_t* p = pool.address(h);
+    ASSERT_TRUE(std::all_of(p, p + CTilePool::kBlockBytes, [&](uint8_t b) { return b == written[h]; })) << i;
+  }
+  EXPECT_EQ(pool.bytesMapped(), 3 * kChunkBytes);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file a native save writes: writes copied into stages that land on a
-// thread of their own, whole stages past the system's cache where it can.
-// Whatever the mix of writes, seeks and flushes, the file holds what a plain
+// thread of their own, whole stages past the system's cache where it can or
+// through it (as a benchmark may ask). Whatever the mix of writes, seeks and
+// flushes, either way, the file holds what a plain
 // stream given the same calls would hold; a disk that fills anywhere fails
 // the file, tells where the first byte that did not land lies, asks nothing
 // more of the disk, and leaves the old file under the name.
@@ -33,6 +34,18 @@ namespace native_output_file_test {
 using Bytes = std::vector<uint8_t>;
 using test::fileBytes;
 using test::FullDisk;
+
+// Files created while it lives write their stages the way it names.
+class CSaveWritesScope {
+ public:
+  explicit CSaveWritesScope(SaveWrites writes) : was_(setSaveWritesOverride(writes)) {}
+  ~CSaveWritesScope() { (void)setSaveWritesOverride(was_); }  // the earlier setting back; nothing to check
+  CSaveWritesScope(const CSaveWritesScope&) = delete;
+  CSaveWritesScope& operator=(const CSaveWritesScope&) = delete;
+
+ private:
+  std::optional<SaveWrites> was_;
+};
 
 // One call on the file, drawn from a seed: its kind and its bytes.
 struct SStep {
@@ -147,20 +160,23 @@ TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
   // writes past the cache need, then on it again.
   const int64_t stage = CNativeOutputFile::kStageBytes;
   cases.emplace_back("stages off and on the alignment", burst(3, {stage - 1, 1, stage + 4097, 4095, stage}));
-  for (auto& [name, steps] : cases) {
-    SCOPED_TRACE(name);
-    const std::string target = folder.file("doc.kci");
-    {
-      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
-      ASSERT_TRUE(file);
-      ASSERT_TRUE(run(*file, steps));
-      const Bytes want = expected(steps);
-      EXPECT_EQ(file->size(), int64_t(want.size()));
-      EXPECT_EQ(file->position(), file->size());
-      ASSERT_TRUE(file->finish(true));
-      EXPECT_TRUE(fileBytes(target) == want);
+  for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
+    for (auto& [name, steps] : cases) {
+      SCOPED_TRACE(name + (writes == SaveWrites::Buffered ? ", buffered" : ", past the cache"));
+      const std::string target = folder.file("doc.kci");
+      {
+        const CSaveWritesScope scope(writes);
+        std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(run(*file, steps));
+        const Bytes want = expected(steps);
+        EXPECT_EQ(file->size(), int64_t(want.size()));
+        EXPECT_EQ(file->position(), file->size());
+        ASSERT_TRUE(file->finish(true));
+        EXPECT_TRUE(fileBytes(target) == want);
+      }
+      EXPECT_EQ(folder.entries(), 1u);
     }
-    EXPECT_EQ(folder.entries(), 1u);
   }
 }
 
@@ -173,20 +189,23 @@ TEST(NativeOutputFile, ADiskThatFillsAnywhereFailsTheFileAndKeepsTheOldOne) {
   const Bytes old = fileBytes(target);
   const std::vector<SStep> steps = drawSteps(7, 300);
   const auto total = int64_t(expected(steps).size());
-  for (const int64_t budget : {int64_t{0}, int64_t{1}, total / 7, total / 2, total - 1}) {
-    SCOPED_TRACE(budget);
-    FullDisk disk(budget);
-    std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
-    ASSERT_TRUE(file);
-    const bool wrote = run(*file, steps);
-    // A failure may show at a later call than the write that did not land,
-    // but always by the end: the file is never taken for whole.
-    EXPECT_FALSE(wrote && file->flush());
-    EXPECT_TRUE(file->failed());
-    EXPECT_FALSE(file->finish(true));
-    EXPECT_EQ(disk.askedWhenFull(), 0) << "the file went on writing";
-    EXPECT_TRUE(fileBytes(target) == old);
-    EXPECT_EQ(folder.entries(), 1u);
+  for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
+    for (const int64_t budget : {int64_t{0}, int64_t{1}, total / 7, total / 2, total - 1}) {
+      SCOPED_TRACE(::testing::Message() << budget << (writes == SaveWrites::Buffered ? ", buffered" : ""));
+      FullDisk disk(budget);
+      const CSaveWritesScope scope(writes);
+      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+      ASSERT_TRUE(file);
+      const bool wrote = run(*file, steps);
+      // A failure may show at a later call than the write that did not land,
+      // but always by the end: the file is never taken for whole.
+      EXPECT_FALSE(wrote && file->flush());
+      EXPECT_TRUE(file->failed());
+      EXPECT_FALSE(file->finish(true));
+      EXPECT_EQ(disk.askedWhenFull(), 0) << "the file went on writing";
+      EXPECT_TRUE(fileBytes(target) == old);
+      EXPECT_EQ(folder.entries(), 1u);
+    }
   }
 }
 
