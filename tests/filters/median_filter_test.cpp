@@ -207,17 +207,18 @@ void expectColumnsMatchLiteral(int32_t w, int32_t h, uint32_t seed, uint32_t (*p
   }
 }
 
-// A layer wider and taller than one block of the column counts (128 x 128),
-// so that windows lie wholly inside it, blocks meet and rows carry their
-// counts down: noise of few values (medians wander across bins), on 1 and 3
+// A layer wider and taller than one block of the column counts (about 128
+// columns by up to 256 rows; these 296 rows are two bands of 148), so that
+// windows lie wholly inside it, blocks meet and rows carry their counts
+// down: noise of few values (medians wander across bins), on 1 and 3
 // threads and at each vector level, the region off the layer's corner.
 TEST(MedianFilter, BlocksOfALargeLayerMatchTheLiteralCount) {
   expectColumnsMatchLiteral(
-      290, 150, 808,
+      290, 300, 808,
       [](int32_t, int32_t, uint32_t v) {
         return (v % 7 == 0 ? 0x40000000u : 0xFF000000u) | ((v >> 3) % 9 * 0x1C1C1Cu) | ((v >> 11) & 0x030303u);
       },
-      TRect{3, 2, 281, 150}, {4, 9, 20}, {1, 3});
+      TRect{3, 2, 281, 298}, {4, 9, 20}, {1, 3});
 }
 
 // Rows whose medians move the way the column counts' kept bins are tested
@@ -244,7 +245,7 @@ TEST(MedianFilter, MediansMovingAcrossBinsMatchTheLiteralCount) {
   expectColumnsMatchLiteral(400, 140, 2026, &movingMedianPixel, TRect{0, 0, 400, 140}, {3, 8, 17}, {1, 2, 3});
 }
 
-// Zones that the column counts' blocks (about 120 columns by 128 rows on
+// Zones that the column counts' blocks (about 120 columns by 200 rows on
 // this width, 80 columns on 3 threads) see whole or cut: a block may have
 // one alpha above 0 with a channel or two of one value (the others' medians
 // that value, no counts), one alpha above 0 with every colour varying, one
