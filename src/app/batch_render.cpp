@@ -1,6 +1,10 @@
 #include "app/batch_render.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,7 +25,7 @@
 #include "document/paper_compose.h"
 #include "io/file_kinds.h"
 #include "io/thumbnail_document.h"
-#include "platform/debug_output.h"
+#include "platform/file_io.h"
 #include "platform/memory_budget.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
@@ -66,6 +70,40 @@ bool samePath(const std::string& a, const std::string& b) {
   const fs::path pa = fs::weakly_canonical(a, e1);
   const fs::path pb = fs::weakly_canonical(b, e2);
   return !e1 && !e2 && pa == pb;
+}
+
+// Why a source is not there to be read, or empty when it can be opened.
+std::string unreadableReason(const std::string& path) {
+  ReadOpen state = ReadOpen::Opened;
+  const int fd = openRegularForRead(path, state);
+  const int error = errno;
+  if (fd >= 0) {
+    (void)::close(fd);  // only looked at: nothing was written
+    return {};
+  }
+  switch (state) {
+    case ReadOpen::Missing: return "no such file";
+    case ReadOpen::NotRegular: return "not a regular file";
+    default: return std::string("cannot be read: ") + std::strerror(error);
+  }
+}
+
+// Why a recording read whole did not start to replay.
+std::string replayStartReason(ReplayStart start) {
+  switch (start) {
+    case ReplayStart::VersionError: return "recorded by a newer version of the program";
+    case ReplayStart::PacketError: return "its recording is damaged (a packet fails its check)";
+    case ReplayStart::Failed: return "its recording does not begin by setting a picture up";
+    default: return "not a recording this program can replay";
+  }
+}
+
+// Why a result cannot be written to the path.
+std::string unwritableReason(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return "the output folder " + folder.string() + " does not exist";
+  return path + " cannot be written";
 }
 
 // The committed recording as an event file; the target is replaced only
@@ -178,9 +216,15 @@ void CBatchReplay::composeDocument() {
   CDocCompose(doc).composeAllNow(doc.view().showGrid());
 }
 
+bool CBatchReplay::fail(std::string why) {
+  why_ = source_ + ": " + std::move(why);
+  return false;
+}
+
 bool CBatchReplay::open() {
   if (state_ != State::Closed) return state_ == State::Running;
   state_ = State::Broken;
+  if (std::string why = unreadableReason(source_); !why.empty()) return fail(std::move(why));
   TPaper& doc = *parts_->doc;
   // Nobody sees the picture before the end (the viewer composes it when it
   // shows it): the replay's steps only mark what they change.
@@ -188,7 +232,7 @@ bool CBatchReplay::open() {
   if (fileKindFromExt(source_) == FileKind::LegacyRecording) {
     auto packet = std::make_unique<TEventPacket>();
     SLegacyStreamInfo info;
-    if (!packet->loadFromFile(source_, info)) return false;
+    if (!packet->loadFromFile(source_, info)) return fail("not a whole version 1.1 recording");
     // Such a stream cannot be continued in the current format: the document
     // records nothing while it plays.
     if (CEventMngr* store = documentEventStore(doc)) store->setMode(EventMode::Idle);
@@ -198,14 +242,15 @@ bool CBatchReplay::open() {
     bool refresh = false;
     if (!CLegacyPlayer(doc).playPenPacket(*parts_->flow, *packet, code, refresh, *stroke)) {
       (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
-      return false;
+      return fail("its recording does not begin by setting a picture up");
     }
     parts_->legacy = std::move(packet);
     parts_->legacyStroke = std::move(stroke);
     events_ = 1;
   } else {
     parts_->session = std::make_unique<CReplaySession>(doc, *parts_->flow);
-    if (parts_->session->open(source_) != ReplayStart::Started) return false;
+    if (const ReplayStart start = parts_->session->open(source_); start != ReplayStart::Started)
+      return fail(replayStartReason(start));
   }
   doc.setName(fileTitle(source_));
   state_ = State::Running;
@@ -224,8 +269,8 @@ bool CBatchReplay::overMemoryBudget(bool now) {
   const uint64_t resident = residentBytes();
   if (resident <= memoryBudget_ + kept) return false;
   overBudget_ = true;
-  debugOutput("batch: the replay of " + source_ + " needs more memory than the " +
-              std::to_string(memoryBudget_ >> 20) + " MB a batch replay may hold; it was stopped");
+  (void)fail("the replay needs more memory than the " + std::to_string(memoryBudget_ >> 20) +
+             " MB a batch replay may hold; it was stopped");  // the run ends here, broken
   return true;
 }
 
@@ -252,7 +297,7 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       if (!played) {
         (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
         state_ = end ? State::Ended : State::Broken;
-        if (!end) debugOutput("batch: the replay of " + source_ + " stopped on an error");
+        if (!end) return fail("the replay stopped on an error");
         return false;
       }
       if (!inStroke) ++events_;
@@ -275,14 +320,16 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   // A recording that breaks off does not give its picture: reporting one
   // would pass a part of the work off as the whole.
   state_ = last == ReplayStep::End && !over ? State::Ended : State::Broken;
-  if (state_ == State::Broken) debugOutput("batch: the replay of " + source_ + " stopped on an error");
+  if (state_ == State::Broken && !over) return fail("the replay stopped on an error");
   return false;
 }
 
 SBatchOutcome CBatchReplay::failedOpen() {
-  if (!writeBatchMarker(folder_, source_)) debugOutput("batch: the marker of " + source_ + " cannot be written");
   SBatchOutcome out;
   out.overMemoryBudget = overBudget_;
+  out.why = why_.empty() ? source_ + ": the replay broke off" : why_;
+  if (!writeBatchMarker(folder_, source_))
+    out.why += "; its marker " + batchMarkerPath(folder_, source_) + " cannot be written either";
   return out;
 }
 
@@ -300,7 +347,10 @@ SBatchOutcome CBatchReplay::finish() {
   const std::string title = fileTitle(source_);
   out.imagePath = batchImagePath(folder_, title);
   out.code = BatchCode::WriteFailed;
-  if (!writePicture(doc, out.imagePath)) return out;
+  if (!writePicture(doc, out.imagePath)) {
+    out.why = unwritableReason(out.imagePath);
+    return out;
+  }
   // The recording beside the picture, unless that is the source itself: a
   // version 1.1 stream through its own writer, else an event file with the
   // recorder's extension.
@@ -313,7 +363,10 @@ SBatchOutcome CBatchReplay::finish() {
     events = batchEventsPath(folder_, title, store->streamVersion());
     if (!samePath(events, source_)) written = writeRecording(events, *store, doc);
   }
-  if (!written) return out;
+  if (!written) {
+    out.why = unwritableReason(events);
+    return out;
+  }
   if (!events.empty() && !samePath(events, source_)) out.eventsPath = events;
   out.code = BatchCode::Written;
   return out;

@@ -51,6 +51,8 @@ struct SBatchOutcome {
   uint32_t events = 0;     // events replayed
   // The replay was stopped because it passed the memory budget (OpenFailed).
   bool overMemoryBudget = false;
+  // Why the run failed, in one line for the standard error; empty after a success.
+  std::string why;
 };
 
 // A batch replay run in steps, so that the viewer can show the picture as
@@ -100,7 +102,10 @@ class CBatchReplay {
   // Whether the process holds more than the budget; the system is asked at
   // most every few milliseconds, and always when `now` is set.
   [[nodiscard]] bool overMemoryBudget(bool now);
+  // Why the source did not open or its replay broke off.
+  [[nodiscard]] bool fail(std::string why);
   State state_ = State::Closed;
+  std::string why_;
   uint32_t events_ = 0;
   uint64_t memoryBudget_ = 0;
   bool overBudget_ = false;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "app/batch_render.h"
@@ -64,6 +65,16 @@ class TBatchViewer final : public QWidget {
   QImage image_;
 };
 
+// The run's code, with why it failed on the standard error (the exit status
+// alone does not say which file or folder was at fault).
+int reported(const SBatchOutcome& outcome) {
+  if (!outcome.why.empty()) {
+    std::fprintf(stderr, "pigmora: %s\n", outcome.why.c_str());
+    std::fflush(stderr);
+  }
+  return static_cast<int>(outcome.code);
+}
+
 void waitSeconds(int32_t seconds) {
   if (seconds <= 0) return;
   QEventLoop loop;
@@ -76,9 +87,9 @@ void waitSeconds(int32_t seconds) {
 int runViewer(const std::string& source, const StartupState& state) {
   CBatchReplay run(source, state);
   if (!run.open()) {
-    const SBatchOutcome outcome = run.finish();
+    const int code = reported(run.finish());
     waitSeconds(state.batchWaitSeconds);
-    return static_cast<int>(outcome.code);
+    return code;
   }
   TBatchViewer viewer(QString::fromStdString(fileTitle(source)));
   const SSize size = run.documentSize();
@@ -99,10 +110,10 @@ int runViewer(const std::string& source, const StartupState& state) {
   });
   tick.start(0);
   loop.exec();
-  const SBatchOutcome outcome = run.finish();
+  const int code = reported(run.finish());
   viewer.showPicture(run.documentComposite());
   waitSeconds(state.batchWaitSeconds);
-  return static_cast<int>(outcome.code);
+  return code;
 }
 
 }  // namespace
@@ -114,7 +125,7 @@ int runBatch(const CommandLine& commandLine) {
   for (size_t i = 1; i < commandLine.files.size(); ++i)
     debugOutput("batch: only the first file is replayed; left out: " + commandLine.files[i]);
   if (state.viewerMode) return runViewer(source, state);
-  return static_cast<int>(runBatchReplay(source, state).code);
+  return reported(runBatchReplay(source, state));
 }
 
 }  // namespace pg

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/action_table.h"
@@ -677,6 +678,17 @@ void TMainForm::arrangeDocumentWindows(EArrange how) {
   }
 }
 
+void TMainForm::lineUpMinimisedWindows() {
+  // The minimised windows line up along the bottom of the area.
+  int x = 0;
+  const int bottom = mdi_->viewport()->height();
+  for (QMdiSubWindow* s : mdi_->subWindowList()) {
+    if (!s->isMinimized()) continue;
+    s->move(x, bottom - s->height());
+    x += s->width();
+  }
+}
+
 void TMainForm::documentActivated() {
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
@@ -767,12 +779,32 @@ void TMainForm::onStatusPanelClicked(int panel, QPoint at) {
 void TMainForm::bindWindowCommands() {
   TMainActions& a = *actions_;
   a.bind(EAction::ActFileExit, [this] { close(); });
-  auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind(EAction::WindowCascade1, [this] { arrangeDocumentWindows(EArrange::Cascade); }, twoOrMore);
-  a.bind(EAction::WindowTileHorizontal1, [this] { arrangeDocumentWindows(EArrange::TileHorizontally); }, twoOrMore);
-  a.bind(EAction::WindowMinimizeAll1, [this] {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
-  }, [this] { return SActionState{!mdi_->subWindowList().isEmpty()}; });
+  // The arrangements move every document window: only while the active one
+  // is idle (no drag, key move or tool's end under way in it), and, but for
+  // minimising them all, with two windows or more.
+  const struct {
+    EAction name;
+    qsizetype least;
+    std::function<void()> run;
+  } arrangements[] = {
+      {EAction::WindowCascade1, 2, [this] { arrangeDocumentWindows(EArrange::Cascade); }},
+      {EAction::WindowTileHorizontal1, 2, [this] { arrangeDocumentWindows(EArrange::TileHorizontally); }},
+      {EAction::WindowTileVertical1, 2, [this] { arrangeDocumentWindows(EArrange::TileVertically); }},
+      {EAction::WindowArrange1, 2, [this] { lineUpMinimisedWindows(); }},
+      {EAction::WindowMinimizeAll1, 1,
+       [this] {
+         for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
+       }},
+  };
+  for (const auto& c : arrangements) {
+    auto allowed = [this, least = c.least] {
+      const TDrawWindowWidget* w = activeDrawWindow();
+      return w != nullptr && w->window().isIdle() && mdi_->subWindowList().size() >= least;
+    };
+    a.bind(c.name, [allowed, run = c.run] {
+      if (allowed()) run();
+    }, [allowed] { return SActionState{allowed()}; });
+  }
   if (QMenu* docs = a.documentListMenu()) connect(docs, &QMenu::aboutToShow, this, &TMainForm::rebuildDocumentList);
 }
 
