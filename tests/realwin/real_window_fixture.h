@@ -149,6 +149,10 @@ class RealWindow : public ::testing::Test {
       };
       std::string d = "  active window: " + nameOf(QApplication::activeWindow()) + "\n";
       d += "  modal window: " + nameOf(QApplication::activeModalWidget()) + "\n";
+      QWidget* focus = QApplication::focusWidget();
+      d += std::string("  focus widget: ") + (focus ? focus->metaObject()->className() : "none") + " in " +
+           nameOf(focus ? focus->window() : nullptr) + " (X window " +
+           std::to_string(focus ? uint32_t(focus->window()->winId()) : 0u) + ")\n";
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
         d += "  its text: " + box->text().toStdString() + "\n";
       if (form_) {
