@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/document_files.h"
+#include "app/qt/new_document_dialog.h"
 #include "canvas/qt/text_tool_window.h"
 #include "real_window_fixture.h"
 #include "toolwin/qt/tool_button.h"
@@ -26,6 +27,13 @@ class Keys : public RealWindow {
     return nullptr;
   }
 };
+
+// Started without a file, the first shortcut reaches the main window.
+TEST_F(Keys, TheFirstShortcutAfterStartUpWorks) {
+  x.key("ctrl+n");
+  EXPECT_NE(waitForDialog<TFormNew>("Ctrl+N opens the new-document dialog"), nullptr);
+  x.key("escape");
+}
 
 // The file of the command line opens at start-up; the user's first key
 // reaches it without a click.
