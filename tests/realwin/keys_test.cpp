@@ -71,11 +71,20 @@ TEST_F(Keys, AfterTheTextWindowClosesTheNextShortcutReachesTheDocument) {
     x.type("ab");
     ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() != was; }, "the text typed"));
     if (ok) {
-      const QPoint okAt = gui([text] {
-        QPushButton* b = text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        return b->mapToGlobal(b->rect().center());
-      });
-      x.click(okAt.x(), okAt.y());
+      QPushButton* b = gui([text] { return text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); });
+      QPoint okAt;
+      // Clicked once the pointer is over it (a window manager may still be
+      // placing the window).
+      ASSERT_TRUE(waitFor(
+          [&] {
+            okAt = b->mapToGlobal(b->rect().center());
+            x.moveTo(okAt.x(), okAt.y());
+            return QApplication::widgetAt(okAt) == b && b->underMouse();
+          },
+          "the pointer over OK"));
+      x.press();
+      ASSERT_TRUE(waitFor([b] { return b->isDown(); }, "OK pressed"));
+      x.release();
       parkPointer();
     } else {
       x.key("escape");

@@ -83,6 +83,7 @@ TEST_P(OpenWindows, TheOpenedWindowIsTheOneTheUserWorksIn) {
   }
   TDrawWindowWidget* made = waitForNewWindow(before);
   ASSERT_NE(made, nullptr);
+  if (c.how == EOpen::EventOpenByKeys) answerReplayReport();
   expectInFront(made, "the new window in front");
 
   // The next stroke paints on the new document, never on the first.

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/app_profile.h"
+#include "app/qt/event_report_dialog.h"
 #include "app/qt/main_form.h"
 #include "app/qt/startup.h"
 #include "app/qt/status_panels.h"
@@ -274,6 +275,12 @@ class RealWindow : public ::testing::Test {
     x.type(path);
     x.key("return");
     (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
+  }
+
+  // A replay that ran to its end reports in a box of its own: answered.
+  void answerReplayReport() {
+    if (waitForDialog<TFormEventReport>("the replay's report") != nullptr) x.key("return");
+    (void)waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the replay's report closes");
   }
 
   // ---- files ----
