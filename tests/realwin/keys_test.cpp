@@ -90,6 +90,8 @@ TEST_F(Keys, AfterTheTextWindowClosesTheNextShortcutReachesTheDocument) {
       x.key("escape");
     }
     ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "the text window closes"));
+    // The document shows active again, with no click; then the keys reach it.
+    expectInFront(w, "the document active again");
     x.key("ctrl+a");
     EXPECT_TRUE(waitFor([w] { return selects(w); }, "Ctrl+A selects the whole picture"));
   }
