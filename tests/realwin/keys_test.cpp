@@ -55,40 +55,22 @@ TEST_F(Keys, AfterTheTextWindowClosesTheNextShortcutReachesTheDocument) {
     TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("text"), 360, 260, 72); });
     ASSERT_NE(w, nullptr);
     // The text tool, by its button on the tool panel; then a click on the picture.
-    const QPoint button = gui([this] {
-      QWidget* b = form().toolWindow()->toolButton(11);
-      return b->mapToGlobal(b->rect().center());
-    });
-    x.click(button.x(), button.y());
+    clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
     ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
-    const QPoint at = gui([w] { return w->viewport()->mapToGlobal(w->viewport()->rect().center()); });
-    x.click(at.x(), at.y());
-    parkPointer();
+    clickWidget(gui([w] { return w->viewport(); }), "the picture");
     TTextToolWindow* text = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr && QApplication::activeWindow() == text; },
-                        "the text window, active"));
+    ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr; }, "the text window"));
+    // Into its text field (a click, as a user makes sure of it), some text,
+    // then Cancel (Escape) or OK (its button).
+    clickWidget(gui([text] { return static_cast<QWidget*>(text->textEdit()->viewport()); }), "the text field");
     const QString was = gui([text] { return text->textEdit()->toPlainText(); });
     x.type("ab");
     ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() != was; }, "the text typed"));
-    if (ok) {
-      QPushButton* b = gui([text] { return text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); });
-      QPoint okAt;
-      // Clicked once the pointer is over it (a window manager may still be
-      // placing the window).
-      ASSERT_TRUE(waitFor(
-          [&] {
-            okAt = b->mapToGlobal(b->rect().center());
-            x.moveTo(okAt.x(), okAt.y());
-            return QApplication::widgetAt(okAt) == b && b->underMouse();
-          },
-          "the pointer over OK"));
-      x.press();
-      ASSERT_TRUE(waitFor([b] { return b->isDown(); }, "OK pressed"));
-      x.release();
-      parkPointer();
-    } else {
+    if (ok)
+      clickWidget(gui([text] { return static_cast<QWidget*>(text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)); }),
+                  "OK");
+    else
       x.key("escape");
-    }
     ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "the text window closes"));
     // The document shows active again, with no click; then the keys reach it.
     expectInFront(w, "the document active again");

@@ -29,15 +29,12 @@ class OpenWindows : public RealWindow, public ::testing::WithParamInterface<SOpe
       QAction* item = form().actions().action(command);
       for (QAction* top : form().menuBar()->actions())
         if (item != nullptr && top->menu() != nullptr && top->menu()->actions().contains(item)) menu = top->menu();
-      return menu != nullptr ? form().menuBar()->mapToGlobal(form().menuBar()->actionGeometry(menu->menuAction()).center())
-                             : QPoint();
+      return menu != nullptr ? form().menuBar()->actionGeometry(menu->menuAction()).center() : QPoint();
     });
     ASSERT_NE(menu, nullptr) << command << " is in no menu of the menu bar";
-    x.click(title.x(), title.y());
+    clickWidget(gui([this] { return static_cast<QWidget*>(form().menuBar()); }), "the menu bar", title);
     ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }, "the menu opens"));
-    const QPoint at = gui([&] { return menu->mapToGlobal(menu->actionGeometry(form().actions().action(command)).center()); });
-    x.click(at.x(), at.y());
-    parkPointer();
+    clickWidget(menu, "the menu item", gui([&] { return menu->actionGeometry(form().actions().action(command)).center(); }));
   }
 };
 

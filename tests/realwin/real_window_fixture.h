@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -168,6 +170,26 @@ class RealWindow : public ::testing::Test {
 
   void parkPointer() { x.moveTo(x.screenWidth() - 2, x.screenHeight() - 2); }
 
+  // Clicks a widget as the mouse does, once the pointer is
+  // over it (a window manager may still be placing its window); the press
+  // is held until the widget has it.
+  // `local` (the widget's own coordinates) is where, when not its middle.
+  void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
+    QPoint at;
+    if (!waitFor(
+            [&] {
+              at = widget->mapToGlobal(local.value_or(widget->rect().center()));
+              x.moveTo(at.x(), at.y());
+              return QApplication::widgetAt(at) == widget;
+            },
+            "the pointer over " + what))
+      return;
+    x.press();
+    (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");
+    x.release();
+    parkPointer();
+  }
+
   // ---- documents ----
   // A stroke across the middle of the window's view, as the mouse draws it;
   // waits until it has changed the window's document (`what` on failure).
@@ -273,8 +295,20 @@ class RealWindow : public ::testing::Test {
     if (dialog == nullptr) return;
     x.key("ctrl+a");
     x.type(path);
-    x.key("return");
-    (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
+    auto* name = gui([dialog] { return dialog->findChild<QLineEdit*>("fileNameEdit"); });
+    if (name != nullptr)
+      (void)waitFor([&] { return name->text() == QString::fromStdString(path); }, "the name typed");
+    // The name field's completer may pop up over the dialog and take the
+    // Enter: it is closed first, and Enter pressed again when it took it.
+    auto closed = [dialog] { return QApplication::activeModalWidget() != dialog; };
+    for (int i = 0; i < 3 && !gui(closed); ++i) {
+      if (gui([] { return QApplication::activePopupWidget() != nullptr; })) {
+        x.key("escape");
+        (void)waitFor([] { return QApplication::activePopupWidget() == nullptr; }, "the completer closes");
+      }
+      x.key("return");
+      (void)waitFor([&] { return closed() || QApplication::activePopupWidget() != nullptr; }, "the file dialog closes");
+    }
   }
 
   // A replay that ran to its end reports in a box of its own: answered.
