@@ -22,17 +22,18 @@ struct SOpenCase {
 
 class OpenWindows : public RealWindow, public ::testing::WithParamInterface<SOpenCase> {
  protected:
-  // Clicks the menu of the menu bar that holds the command, then its item.
+  // Opens the File menu, then clicks the command's item.
   void clickMenuItem(const char* command) {
     QMenu* menu = nullptr;
-    const QPoint title = gui([&] {
+    gui([&] {
       QAction* item = form().actions().action(command);
       for (QAction* top : form().menuBar()->actions())
         if (item != nullptr && top->menu() != nullptr && top->menu()->actions().contains(item)) menu = top->menu();
-      return menu != nullptr ? form().menuBar()->actionGeometry(menu->menuAction()).center() : QPoint();
     });
     ASSERT_NE(menu, nullptr) << command << " is in no menu of the menu bar";
-    clickWidget(gui([this] { return static_cast<QWidget*>(form().menuBar()); }), "the menu bar", title);
+    // The menu comes down by its mnemonic (a floating panel may lie over its
+    // title); its item is clicked.
+    x.key("alt+f");
     ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }, "the menu opens"));
     clickWidget(menu, "the menu item", gui([&] { return menu->actionGeometry(form().actions().action(command)).center(); }));
   }

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -295,20 +294,8 @@ class RealWindow : public ::testing::Test {
     if (dialog == nullptr) return;
     x.key("ctrl+a");
     x.type(path);
-    auto* name = gui([dialog] { return dialog->findChild<QLineEdit*>("fileNameEdit"); });
-    if (name != nullptr)
-      (void)waitFor([&] { return name->text() == QString::fromStdString(path); }, "the name typed");
-    // The name field's completer may pop up over the dialog and take the
-    // Enter: it is closed first, and Enter pressed again when it took it.
-    auto closed = [dialog] { return QApplication::activeModalWidget() != dialog; };
-    for (int i = 0; i < 3 && !gui(closed); ++i) {
-      if (gui([] { return QApplication::activePopupWidget() != nullptr; })) {
-        x.key("escape");
-        (void)waitFor([] { return QApplication::activePopupWidget() == nullptr; }, "the completer closes");
-      }
-      x.key("return");
-      (void)waitFor([&] { return closed() || QApplication::activePopupWidget() != nullptr; }, "the file dialog closes");
-    }
+    x.key("return");
+    (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
   }
 
   // A replay that ran to its end reports in a box of its own: answered.
