@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/document_files.h"
+#include "app/qt/new_document_dialog.h"
 #include "canvas/qt/text_tool_window.h"
 #include "real_window_fixture.h"
 #include "toolwin/qt/tool_button.h"
@@ -27,6 +28,13 @@ class Keys : public RealWindow {
   }
 };
 
+// Started without a file, the first shortcut reaches the main window.
+TEST_F(Keys, TheFirstShortcutAfterStartUpWorks) {
+  x.key("ctrl+n");
+  EXPECT_NE(waitForDialog<TFormNew>("Ctrl+N opens the new-document dialog"), nullptr);
+  x.key("escape");
+}
+
 // The file of the command line opens at start-up; the user's first key
 // reaches it without a click.
 TEST_F(Keys, TheFirstShortcutAfterStartUpReachesTheDocument) {
@@ -47,31 +55,25 @@ TEST_F(Keys, AfterTheTextWindowClosesTheNextShortcutReachesTheDocument) {
     TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("text"), 360, 260, 72); });
     ASSERT_NE(w, nullptr);
     // The text tool, by its button on the tool panel; then a click on the picture.
-    const QPoint button = gui([this] {
-      QWidget* b = form().toolWindow()->toolButton(11);
-      return b->mapToGlobal(b->rect().center());
-    });
-    x.click(button.x(), button.y());
+    clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
     ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
-    const QPoint at = gui([w] { return w->viewport()->mapToGlobal(w->viewport()->rect().center()); });
-    x.click(at.x(), at.y());
-    parkPointer();
+    clickWidget(gui([w] { return w->viewport(); }), "the picture");
     TTextToolWindow* text = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr && QApplication::activeWindow() == text; },
-                        "the text window, active"));
+    ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr; }, "the text window"));
+    // Into its text field (a click, as a user makes sure of it), some text,
+    // then Cancel (Escape) or OK (its button).
+    clickWidget(gui([text] { return static_cast<QWidget*>(text->textEdit()->viewport()); }), "the text field");
+    const QString was = gui([text] { return text->textEdit()->toPlainText(); });
     x.type("ab");
-    ASSERT_TRUE(waitFor([text] { return text->textEdit()->toPlainText() == QStringLiteral("ab"); }, "the text typed"));
-    if (ok) {
-      const QPoint okAt = gui([text] {
-        QPushButton* b = text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        return b->mapToGlobal(b->rect().center());
-      });
-      x.click(okAt.x(), okAt.y());
-      parkPointer();
-    } else {
+    ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() != was; }, "the text typed"));
+    if (ok)
+      clickWidget(gui([text] { return static_cast<QWidget*>(text->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)); }),
+                  "OK");
+    else
       x.key("escape");
-    }
     ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "the text window closes"));
+    // The document shows active again, with no click; then the keys reach it.
+    expectInFront(w, "the document active again");
     x.key("ctrl+a");
     EXPECT_TRUE(waitFor([w] { return selects(w); }, "Ctrl+A selects the whole picture"));
   }

@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  // Each scenario closes its windows; the loop runs on until the last one.
+  QApplication::setQuitOnLastWindowClosed(false);
   int status = 1;
   std::thread scenarios;
   QTimer::singleShot(0, &app, [&] {

@@ -22,22 +22,20 @@ struct SOpenCase {
 
 class OpenWindows : public RealWindow, public ::testing::WithParamInterface<SOpenCase> {
  protected:
-  // Clicks the menu of the menu bar that holds the command, then its item.
+  // Opens the File menu, then clicks the command's item.
   void clickMenuItem(const char* command) {
     QMenu* menu = nullptr;
-    const QPoint title = gui([&] {
+    gui([&] {
       QAction* item = form().actions().action(command);
       for (QAction* top : form().menuBar()->actions())
         if (item != nullptr && top->menu() != nullptr && top->menu()->actions().contains(item)) menu = top->menu();
-      return menu != nullptr ? form().menuBar()->mapToGlobal(form().menuBar()->actionGeometry(menu->menuAction()).center())
-                             : QPoint();
     });
     ASSERT_NE(menu, nullptr) << command << " is in no menu of the menu bar";
-    x.click(title.x(), title.y());
+    // The menu comes down by its mnemonic (a floating panel may lie over its
+    // title); its item is clicked.
+    x.key("alt+f");
     ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }, "the menu opens"));
-    const QPoint at = gui([&] { return menu->mapToGlobal(menu->actionGeometry(form().actions().action(command)).center()); });
-    x.click(at.x(), at.y());
-    parkPointer();
+    clickWidget(menu, "the menu item", gui([&] { return menu->actionGeometry(form().actions().action(command)).center(); }));
   }
 };
 
@@ -83,6 +81,7 @@ TEST_P(OpenWindows, TheOpenedWindowIsTheOneTheUserWorksIn) {
   }
   TDrawWindowWidget* made = waitForNewWindow(before);
   ASSERT_NE(made, nullptr);
+  if (c.how == EOpen::EventOpenByKeys) answerReplayReport();
   expectInFront(made, "the new window in front");
 
   // The next stroke paints on the new document, never on the first.

@@ -27,12 +27,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/app_profile.h"
+#include "app/qt/event_report_dialog.h"
 #include "app/qt/main_form.h"
 #include "app/qt/startup.h"
 #include "app/qt/status_panels.h"
@@ -149,6 +151,10 @@ class RealWindow : public ::testing::Test {
       };
       std::string d = "  active window: " + nameOf(QApplication::activeWindow()) + "\n";
       d += "  modal window: " + nameOf(QApplication::activeModalWidget()) + "\n";
+      QWidget* focus = QApplication::focusWidget();
+      d += std::string("  focus widget: ") + (focus ? focus->metaObject()->className() : "none") + " in " +
+           nameOf(focus ? focus->window() : nullptr) + " (X window " +
+           std::to_string(focus ? uint32_t(focus->window()->winId()) : 0u) + ")\n";
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
         d += "  its text: " + box->text().toStdString() + "\n";
       if (form_) {
@@ -162,6 +168,26 @@ class RealWindow : public ::testing::Test {
   }
 
   void parkPointer() { x.moveTo(x.screenWidth() - 2, x.screenHeight() - 2); }
+
+  // Clicks a widget as the mouse does, once the pointer is
+  // over it (a window manager may still be placing its window); the press
+  // is held until the widget has it.
+  // `local` (the widget's own coordinates) is where, when not its middle.
+  void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
+    QPoint at;
+    if (!waitFor(
+            [&] {
+              at = widget->mapToGlobal(local.value_or(widget->rect().center()));
+              x.moveTo(at.x(), at.y());
+              return QApplication::widgetAt(at) == widget;
+            },
+            "the pointer over " + what))
+      return;
+    x.press();
+    (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");
+    x.release();
+    parkPointer();
+  }
 
   // ---- documents ----
   // A stroke across the middle of the window's view, as the mouse draws it;
@@ -270,6 +296,12 @@ class RealWindow : public ::testing::Test {
     x.type(path);
     x.key("return");
     (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
+  }
+
+  // A replay that ran to its end reports in a box of its own: answered.
+  void answerReplayReport() {
+    if (waitForDialog<TFormEventReport>("the replay's report") != nullptr) x.key("return");
+    (void)waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the replay's report closes");
   }
 
   // ---- files ----

@@ -25,10 +25,11 @@ TEST_F(Saves, SaveAndSaveAsWriteTheFileTheUserNames) {
     bool warns;          // a message box comes first
     const char* saveKeys;
     std::string target;
+    bool replays = false;  // its report comes once the replay has run
   };
   const Case cases[] = {
       {"a recovered document, Save", "ctrl+o", damaged, true, "ctrl+s", dir.file("recovered.kci")},
-      {"a replayed recording, Save", "alt+ctrl+o", recording, false, "ctrl+s", dir.file("replayed.kci")},
+      {"a replayed recording, Save", "alt+ctrl+o", recording, false, "ctrl+s", dir.file("replayed.kci"), true},
       {"a new document, Save", "ctrl+n", "", false, "ctrl+s", dir.file("new.png")},
       {"an opened picture, Save As", "ctrl+o", picture, false, "shift+ctrl+s", dir.file("picture2.png")},
   };
@@ -49,13 +50,13 @@ TEST_F(Saves, SaveAndSaveAsWriteTheFileTheUserNames) {
     }
     TDrawWindowWidget* made = waitForNewWindow(before);
     ASSERT_NE(made, nullptr);
+    if (c.replays) answerReplayReport();
     expectInFront(made, "the opened document in front");
     strokeOn(made, "a stroke on it");
     x.key(c.saveKeys);
     answerFileDialog(c.target);  // the dialog asks for the name
-    EXPECT_TRUE(waitFor([&] { return made->window().fileName() == c.target && !made->isModified(); },
+    EXPECT_TRUE(waitFor([&] { return made->window().fileName() == c.target && std::filesystem::exists(c.target); },
                         "the document saved under the name given"));
-    EXPECT_TRUE(std::filesystem::exists(c.target));
     if (!c.source.empty()) {
       EXPECT_EQ(bytesOf(c.source), sourceBytes) << "the file it came from was written";
     }

@@ -51,6 +51,7 @@
 #include "app/qt/window_document_dialogs.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
+#include "ui/qt/when_no_modal_window.h"
 #include "ui/qt/modal_focus_return.h"
 #include "ui/qt/res_text.h"
 #include "canvas/canvas_shared.h"
@@ -387,11 +388,13 @@ void TMainForm::buildStatusPopups() {
 
 void TMainForm::handOverFile(const QString& absolutePath) {
   // Opened once the hand-over is answered: a message about the file must not
-  // hold up the instance that handed it over.
+  // hold up the instance that handed it over. A modal window up is answered
+  // first: the file's window and messages never come over it.
   QTimer::singleShot(0, this, [this, absolutePath] {
-    if (openFile(absolutePath) == nullptr) return;
-    dock_->raiseMainWindow();
-    activateWindow();
+    whenNoModalWindow(this, [this, absolutePath] {
+      if (openFile(absolutePath) == nullptr) return;
+      dock_->bringToFront();
+    });
   });
 }
 

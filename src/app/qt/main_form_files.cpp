@@ -326,8 +326,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
     }
     if (openFile(path) == nullptr) showWarning(formatRes(66546, {std8(path)}));
   }
-  dock_->raiseMainWindow();
-  activateWindow();
+  dock_->bringToFront();
 }
 
 // ---- saving --------------------------------------------------------------------------------

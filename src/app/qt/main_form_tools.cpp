@@ -121,7 +121,13 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (firstShown_) return;
   firstShown_ = true;
   // The panels float beside the main window: place them once it is there.
-  QTimer::singleShot(0, this, [this] { restorePanelLayout(std::exchange(pendingLayout_, {})); });
+  // Then the main window takes the focus, which the panels' first show may
+  // have taken: with no window manager to give it, the first key would go
+  // nowhere until a click.
+  QTimer::singleShot(0, this, [this] {
+    restorePanelLayout(std::exchange(pendingLayout_, {}));
+    if (QApplication::activeModalWidget() == nullptr) activateWindow();
+  });
 }
 
 QByteArray TMainForm::panelLayout() const { return dock_->saveLayout(); }

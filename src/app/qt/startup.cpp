@@ -96,8 +96,7 @@ bool loadLanguageModule(const std::string& programPath, CAppProfile& profile) {
 void bringToFront(TMainForm* window) {
   if (!window) return;
   if (window->isMinimized()) window->showNormal();
-  window->dockManager().raiseMainWindow();
-  window->activateWindow();
+  window->dockManager().bringToFront();
 }
 
 [[nodiscard]] bool handOver(TMainForm* form, const QString& path) {
