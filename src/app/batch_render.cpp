@@ -1,7 +1,11 @@
 #include "app/batch_render.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -23,7 +27,7 @@
 #include "document/paper_compose.h"
 #include "io/file_kinds.h"
 #include "io/thumbnail_document.h"
-#include "platform/debug_output.h"
+#include "platform/file_io.h"
 #include "platform/memory_budget.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
@@ -72,6 +76,40 @@ bool samePath(const std::string& a, const std::string& b) {
   const fs::path pa = fs::weakly_canonical(a, e1);
   const fs::path pb = fs::weakly_canonical(b, e2);
   return !e1 && !e2 && pa == pb;
+}
+
+// Why a source is not there to be read, or empty when it can be opened.
+std::string unreadableReason(const std::string& path) {
+  ReadOpen state = ReadOpen::Opened;
+  const int fd = openRegularForRead(path, state);
+  const int error = errno;
+  if (fd >= 0) {
+    (void)::close(fd);  // only looked at: nothing was written
+    return {};
+  }
+  switch (state) {
+    case ReadOpen::Missing: return "no such file";
+    case ReadOpen::NotRegular: return "not a regular file";
+    default: return std::string("cannot be read: ") + std::strerror(error);
+  }
+}
+
+// Why a recording read whole did not start to replay.
+std::string replayStartReason(ReplayStart start) {
+  switch (start) {
+    case ReplayStart::VersionError: return "recorded by a newer version of the program";
+    case ReplayStart::PacketError: return "its recording is damaged (a packet fails its check)";
+    case ReplayStart::Failed: return "its recording does not begin by setting a picture up";
+    default: return "not a recording this program can replay";
+  }
+}
+
+// Why a result cannot be written to the path.
+std::string unwritableReason(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return "the output folder " + folder.string() + " does not exist";
+  return path + " cannot be written";
 }
 
 // The committed recording as an event file; the target is replaced only
@@ -185,9 +223,15 @@ void CBatchReplay::composeDocument() {
   CDocCompose(doc).composeAllNow(doc.view().showGrid());
 }
 
+bool CBatchReplay::fail(std::string why) {
+  why_ = source_ + ": " + std::move(why);
+  return false;
+}
+
 bool CBatchReplay::open() {
   if (state_ != State::Closed) return state_ == State::Running;
   state_ = State::Broken;
+  if (std::string why = unreadableReason(source_); !why.empty()) return fail(std::move(why));
   TPaper& doc = *parts_->doc;
   // Nobody sees the picture before the end (the viewer composes it when it
   // shows it): the replay's steps only mark what they change.
@@ -195,10 +239,7 @@ bool CBatchReplay::open() {
   if (fileKindFromExt(source_) == FileKind::LegacyRecording) {
     auto packet = std::make_unique<TEventPacket>();
     SLegacyStreamInfo info;
-    if (!packet->loadFromFile(source_, info)) {
-      openRefusal_ = legacyRefusalText(packet->refusal());
-      return false;
-    }
+    if (!packet->loadFromFile(source_, info)) return fail(legacyRefusalText(packet->refusal()));
     // Such a stream cannot be continued in the current format: the document
     // records nothing while it plays.
     if (CEventMngr* store = documentEventStore(doc)) store->setMode(EventMode::Idle);
@@ -208,7 +249,7 @@ bool CBatchReplay::open() {
     bool refresh = false;
     if (!CLegacyPlayer(doc).playPenPacket(*parts_->flow, *packet, code, refresh, *stroke)) {
       (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
-      return false;
+      return fail("its recording does not begin by setting a picture up");
     }
     parts_->legacy = std::move(packet);
     parts_->legacyStroke = std::move(stroke);
@@ -216,7 +257,8 @@ bool CBatchReplay::open() {
   } else {
     parts_->session = std::make_unique<CReplaySession>(doc, *parts_->flow);
     if (clockMs_) parts_->session->setClock(clockMs_);
-    if (parts_->session->open(source_) != ReplayStart::Started) return false;
+    if (const ReplayStart start = parts_->session->open(source_); start != ReplayStart::Started)
+      return fail(replayStartReason(start));
   }
   doc.setName(fileTitle(source_));
   state_ = State::Running;
@@ -235,8 +277,8 @@ bool CBatchReplay::overMemoryBudget(bool now) {
   const uint64_t resident = residentBytes();
   if (resident <= memoryBudget_ + kept) return false;
   overBudget_ = true;
-  debugOutput("batch: the replay of " + source_ + " needs more memory than the " +
-              std::to_string(memoryBudget_ >> 20) + " MB a batch replay may hold; it was stopped");
+  (void)fail("the replay needs more memory than the " + std::to_string(memoryBudget_ >> 20) +
+             " MB a batch replay may hold; it was stopped");  // the run ends here, broken
   return true;
 }
 
@@ -276,7 +318,7 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       if (!played) {
         (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
         state_ = end ? State::Ended : State::Broken;
-        if (!end) debugOutput("batch: the replay of " + source_ + " stopped on an error");
+        if (!end) return fail("the replay stopped on an error");
         return false;
       }
       if (!inStroke) ++events_;
@@ -307,15 +349,16 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   // A recording that breaks off does not give its picture: reporting one
   // would pass a part of the work off as the whole.
   state_ = last == ReplayStep::End && !over ? State::Ended : State::Broken;
-  if (state_ == State::Broken) debugOutput("batch: the replay of " + source_ + " stopped on an error");
+  if (state_ == State::Broken && !over) return fail("the replay stopped on an error");
   return false;
 }
 
 SBatchOutcome CBatchReplay::failedOpen() {
-  if (!writeBatchMarker(folder_, source_)) debugOutput("batch: the marker of " + source_ + " cannot be written");
   SBatchOutcome out;
   out.overMemoryBudget = overBudget_;
-  out.reason = openRefusal_;
+  out.why = why_.empty() ? source_ + ": the replay broke off" : why_;
+  if (!writeBatchMarker(folder_, source_))
+    out.why += "; its marker " + batchMarkerPath(folder_, source_) + " cannot be written either";
   return out;
 }
 
@@ -342,7 +385,11 @@ SBatchOutcome CBatchReplay::finish() {
   const std::string title = fileTitle(source_);
   out.imagePath = batchImagePath(folder_, title);
   out.code = BatchCode::WriteFailed;
-  if (!writePicture(doc, out.imagePath)) return stopAsked() ? stoppedOutcome() : out;
+  if (!writePicture(doc, out.imagePath)) {
+    if (stopAsked()) return stoppedOutcome();
+    out.why = unwritableReason(out.imagePath);
+    return out;
+  }
   // A picture is never left beside a recording a stop kept from being written.
   const auto stoppedAfterPicture = [&] {
     std::error_code ignored;  // a picture that cannot be removed is as good as a failed write
@@ -369,7 +416,10 @@ SBatchOutcome CBatchReplay::finish() {
     }
     return stoppedAfterPicture();
   }
-  if (!written) return out;
+  if (!written) {
+    out.why = unwritableReason(events);
+    return out;
+  }
   if (!events.empty() && !samePath(events, source_)) out.eventsPath = events;
   out.code = BatchCode::Written;
   return out;

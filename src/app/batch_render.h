@@ -55,8 +55,8 @@ struct SBatchOutcome {
   uint32_t events = 0;     // events replayed
   // The replay was stopped because it passed the memory budget (OpenFailed).
   bool overMemoryBudget = false;
-  // Why the source did not open, when its reader could tell (OpenFailed).
-  std::string reason;
+  // Why the run failed, in one line for the standard error; empty after a success.
+  std::string why;
   // The signal that stopped the run (Stopped).
   int stopSignal = 0;
 };
@@ -118,9 +118,11 @@ class CBatchReplay {
   // Whether the process holds more than the budget; the system is asked at
   // most every few milliseconds, and always when `now` is set.
   [[nodiscard]] bool overMemoryBudget(bool now);
+  // Why the source did not open or its replay broke off.
+  [[nodiscard]] bool fail(std::string why);
   State state_ = State::Closed;
+  std::string why_;
   uint32_t events_ = 0;
-  std::string openRefusal_;  // why the source did not open, when known
   uint64_t memoryBudget_ = 0;
   bool overBudget_ = false;
   int stopSignal_ = 0;

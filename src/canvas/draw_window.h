@@ -250,6 +250,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // Stores the flag and answers the previous one.
   bool exchangeModified(bool modified);
   bool isReplaying() const override { return replaying_; }
+  // The document can be saved now: no replay (a paused one included), not
+  // busy, no stroke open.
+  bool canSave() const { return !replaying_ && isIdle() && !isStrokeOpen(); }
   // Commits the document's pending operation.
   void commitPending();
 

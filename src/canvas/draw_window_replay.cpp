@@ -318,8 +318,7 @@ bool TDrawWindow::isRecording() const {
 
 bool TDrawWindow::canSaveEvents() const {
   const CEventMngr* store = documentEventStore(*paper_);
-  return store != nullptr && store->isRecording() && store->committedCount() > 0 && !replaying_ && isIdle() &&
-         !isStrokeOpen();
+  return store != nullptr && store->isRecording() && store->committedCount() > 0 && canSave();
 }
 
 std::string TDrawWindow::proposedEventFileName() const {

@@ -70,6 +70,13 @@ int32_t CDockModel::showState(int32_t view) const {
   return kDockStateShown;
 }
 
+bool CDockModel::viewOpen(int32_t view) const {
+  const SDockPlace at = placeOf(view);
+  if (at.form < 0 || !forms_[at.form].visible) return false;
+  const SDockView& v = views_[view];
+  return v.shown && !v.collapsed;
+}
+
 void CDockModel::setViewSize(int32_t view, int32_t width, int32_t height) {
   if (!validView(view)) return;
   SDockView& v = views_[view];

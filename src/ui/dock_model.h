@@ -103,6 +103,9 @@ class CDockModel {
   // Visible: active in its pane, shown and not collapsed.
   bool viewVisible(int32_t view) const;
   int32_t showState(int32_t view) const;
+  // Open: the user finds its tab (shown, in a visible form, its pane not
+  // folded), whether or not it is the front tab of its pane.
+  bool viewOpen(int32_t view) const;
   void setViewSize(int32_t view, int32_t width, int32_t height);
 
   // ---- forms and panes

@@ -76,10 +76,24 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
   // Named pipes are refused, never waited on.
   for (const char* pipe : {"events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"})
     ASSERT_EQ(::mkfifo(r.dir.file(pipe).c_str(), 0600), 0);
-  for (const char* name :
-       {"missing.ke4", "plain.kci", "broken.ke4", "events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"}) {
+  // Each with why it does not open, for the standard error.
+  const struct {
+    const char* name;
+    const char* why;
+  } sources[] = {
+      {"missing.ke4", "no such file"},
+      {"plain.kci", "not a recording this program can replay"},
+      {"broken.ke4", "not a recording this program can replay"},
+      {"events-pipe.ke4", "not a regular file"},
+      {"doc-pipe.kci", "not a regular file"},
+      {"old-pipe.lge", "not a regular file"},
+      {"picture-pipe.png", "not a regular file"},
+  };
+  for (const auto& [name, why] : sources) {
     const std::string marker = r.out(replaceExtension(name, ".bad"));
-    EXPECT_EQ(runBatchReplay(r.dir.file(name), r.render()).code, BatchCode::OpenFailed) << name;
+    const SBatchOutcome first = runBatchReplay(r.dir.file(name), r.render());
+    EXPECT_EQ(first.code, BatchCode::OpenFailed) << name;
+    EXPECT_EQ(first.why, r.dir.file(name) + ": " + why);
     EXPECT_TRUE(fs::exists(marker)) << name;
     // A second run keeps the one marker.
     std::ofstream(marker, std::ios::app) << "kept";
@@ -117,6 +131,7 @@ TEST(BatchRender, AReplayPastTheMemoryBudgetIsStoppedAndSaysSo) {
   const SBatchOutcome stopped = over.finish();
   EXPECT_EQ(stopped.code, BatchCode::OpenFailed);
   EXPECT_TRUE(stopped.overMemoryBudget);
+  EXPECT_NE(stopped.why.find("needs more memory"), std::string::npos) << stopped.why;
   EXPECT_TRUE(fs::exists(r.out("noise.bad")));
 
   fs::remove(r.out("noise.bad"));
@@ -163,7 +178,9 @@ TEST(BatchRender, WriteFailuresAndTheSourceAsItsOwnOutput) {
   Recorded r;
   StartupState s = r.render();
   s.batchOutputFolder = r.dir.file("no/such/folder");
-  EXPECT_EQ(runBatchReplay(r.dir.file("strokes.ke4"), s).code, BatchCode::WriteFailed);
+  const SBatchOutcome failed = runBatchReplay(r.dir.file("strokes.ke4"), s);
+  EXPECT_EQ(failed.code, BatchCode::WriteFailed);
+  EXPECT_EQ(failed.why, "the output folder " + s.batchOutputFolder + " does not exist");
   // Rendered into its own folder, an event file is not written over itself.
   s.batchOutputFolder.clear();
   const std::string before = slurp(r.dir.file("strokes.ke4"));
@@ -278,7 +295,7 @@ TEST(BatchRender, AVersionOneRecordingRendersAsTheWindowReplaysIt) {
   const SBatchOutcome refused = runBatchReplay(r.dir.file("cut.lge"), r.render());
   EXPECT_EQ(refused.code, BatchCode::OpenFailed);
   EXPECT_TRUE(fs::exists(r.out("cut.bad")));
-  EXPECT_FALSE(refused.reason.empty());  // the record cut short, told on standard error
+  EXPECT_NE(refused.why.find("cut short"), std::string::npos) << refused.why;  // told on standard error
 }
 
 // A well-formed stream renders whatever it costs: a canvas turned a quarter

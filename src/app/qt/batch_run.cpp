@@ -66,6 +66,16 @@ class TBatchViewer final : public QWidget {
   QImage image_;
 };
 
+// The run's code, with why it failed on the standard error (the exit status
+// alone does not say which file or folder was at fault).
+int reported(const SBatchOutcome& outcome) {
+  if (!outcome.why.empty()) {
+    std::fprintf(stderr, "pigmora: %s\n", outcome.why.c_str());
+    std::fflush(stderr);
+  }
+  return batchExitStatus(outcome);
+}
+
 void waitSeconds(int32_t seconds) {
   if (seconds <= 0) return;
   QEventLoop loop;
@@ -79,8 +89,9 @@ int runViewer(const std::string& source, const StartupState& state) {
   CBatchReplay run(source, state);
   if (!run.open()) {
     const SBatchOutcome outcome = run.finish();
+    const int code = reported(outcome);
     if (outcome.code != BatchCode::Stopped) waitSeconds(state.batchWaitSeconds);
-    return batchExitStatus(outcome);
+    return code;
   }
   TBatchViewer viewer(QString::fromStdString(fileTitle(source)));
   const SSize size = run.documentSize();
@@ -102,10 +113,11 @@ int runViewer(const std::string& source, const StartupState& state) {
   tick.start(0);
   loop.exec();
   const SBatchOutcome outcome = run.finish();
-  if (outcome.code == BatchCode::Stopped) return batchExitStatus(outcome);
+  const int code = reported(outcome);
+  if (outcome.code == BatchCode::Stopped) return code;
   viewer.showPicture(run.documentComposite());
   waitSeconds(state.batchWaitSeconds);
-  return batchExitStatus(outcome);
+  return code;
 }
 
 }  // namespace
@@ -120,9 +132,7 @@ int runBatch(const CommandLine& commandLine) {
   const CBatchStopSignals stopSignals;
   if (!stopSignals.installed()) debugOutput("batch: SIGTERM and SIGINT cannot be caught; they end the run at once");
   if (state.viewerMode) return runViewer(source, state);
-  const SBatchOutcome outcome = runBatchReplay(source, state);
-  if (!outcome.reason.empty()) std::fprintf(stderr, "pigmora: %s: %s\n", source.c_str(), outcome.reason.c_str());
-  return batchExitStatus(outcome);
+  return reported(runBatchReplay(source, state));
 }
 
 }  // namespace pg

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/action_table.h"
@@ -50,6 +51,7 @@
 #include "app/qt/window_document_dialogs.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
+#include "ui/qt/when_no_modal_window.h"
 #include "ui/qt/modal_focus_return.h"
 #include "ui/qt/res_text.h"
 #include "canvas/canvas_shared.h"
@@ -386,11 +388,13 @@ void TMainForm::buildStatusPopups() {
 
 void TMainForm::handOverFile(const QString& absolutePath) {
   // Opened once the hand-over is answered: a message about the file must not
-  // hold up the instance that handed it over.
+  // hold up the instance that handed it over. A modal window up is answered
+  // first: the file's window and messages never come over it.
   QTimer::singleShot(0, this, [this, absolutePath] {
-    if (openFile(absolutePath) == nullptr) return;
-    dock_->raiseMainWindow();
-    activateWindow();
+    whenNoModalWindow(this, [this, absolutePath] {
+      if (openFile(absolutePath) == nullptr) return;
+      dock_->bringToFront();
+    });
   });
 }
 
@@ -677,6 +681,17 @@ void TMainForm::arrangeDocumentWindows(EArrange how) {
   }
 }
 
+void TMainForm::lineUpMinimisedWindows() {
+  // The minimised windows line up along the bottom of the area.
+  int x = 0;
+  const int bottom = mdi_->viewport()->height();
+  for (QMdiSubWindow* s : mdi_->subWindowList()) {
+    if (!s->isMinimized()) continue;
+    s->move(x, bottom - s->height());
+    x += s->width();
+  }
+}
+
 void TMainForm::documentActivated() {
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
@@ -767,12 +782,32 @@ void TMainForm::onStatusPanelClicked(int panel, QPoint at) {
 void TMainForm::bindWindowCommands() {
   TMainActions& a = *actions_;
   a.bind(EAction::ActFileExit, [this] { close(); });
-  auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind(EAction::WindowCascade1, [this] { arrangeDocumentWindows(EArrange::Cascade); }, twoOrMore);
-  a.bind(EAction::WindowTileHorizontal1, [this] { arrangeDocumentWindows(EArrange::TileHorizontally); }, twoOrMore);
-  a.bind(EAction::WindowMinimizeAll1, [this] {
-    for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
-  }, [this] { return SActionState{!mdi_->subWindowList().isEmpty()}; });
+  // The arrangements move every document window: only while the active one
+  // is idle (no drag, key move or tool's end under way in it), and, but for
+  // minimising them all, with two windows or more.
+  const struct {
+    EAction name;
+    qsizetype least;
+    std::function<void()> run;
+  } arrangements[] = {
+      {EAction::WindowCascade1, 2, [this] { arrangeDocumentWindows(EArrange::Cascade); }},
+      {EAction::WindowTileHorizontal1, 2, [this] { arrangeDocumentWindows(EArrange::TileHorizontally); }},
+      {EAction::WindowTileVertical1, 2, [this] { arrangeDocumentWindows(EArrange::TileVertically); }},
+      {EAction::WindowArrange1, 2, [this] { lineUpMinimisedWindows(); }},
+      {EAction::WindowMinimizeAll1, 1,
+       [this] {
+         for (QMdiSubWindow* w : mdi_->subWindowList()) w->showMinimized();
+       }},
+  };
+  for (const auto& c : arrangements) {
+    auto allowed = [this, least = c.least] {
+      const TDrawWindowWidget* w = activeDrawWindow();
+      return w != nullptr && w->window().isIdle() && mdi_->subWindowList().size() >= least;
+    };
+    a.bind(c.name, [allowed, run = c.run] {
+      if (allowed()) run();
+    }, [allowed] { return SActionState{allowed()}; });
+  }
   if (QMenu* docs = a.documentListMenu()) connect(docs, &QMenu::aboutToShow, this, &TMainForm::rebuildDocumentList);
 }
 

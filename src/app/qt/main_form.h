@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/action_table.h"
 #include "app/pen_tool_switch.h"
 #include "app/scanner.h"
 #include "app/status_bar_model.h"
@@ -34,6 +35,7 @@ class CPenRender;
 class CProfileTextSettings;
 class CProfilePresetPrefs;
 class CProfileDocPrefs;
+class TCustomDockView;
 class TDockFloatManager;
 class TPanelShortcutKeys;
 class TToolForm;
@@ -122,6 +124,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // free area.
   enum class EArrange { Cascade, TileHorizontally, TileVertically };
   void arrangeDocumentWindows(EArrange how);
+  void lineUpMinimisedWindows();
   // File > New: the new-document dialog, then a window with its document.
   void newDocumentCommand();
   // Batch runs close without asking.
@@ -252,6 +255,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   void createToolWindowAndPanels();
   void destroyToolWindowAndPanels();
   void bindPanelCommands();
+  void bindPanelCommand(EAction name, TCustomDockView* view);
   void bindToolTarget(TDrawWindowWidget* window);
   // The tool window's cursor and button preferences, from the profile.
   void applyToolPreferences();

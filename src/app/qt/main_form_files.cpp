@@ -335,8 +335,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
     }
     if (openFile(path) == nullptr) showWarning(formatRes(66546, {std8(path)}));
   }
-  dock_->raiseMainWindow();
-  activateWindow();
+  dock_->bringToFront();
 }
 
 // ---- saving --------------------------------------------------------------------------------
@@ -420,8 +419,14 @@ void TMainForm::bindFileCommands() {
       return SActionState{active != nullptr ? bool(test(*active)) : false};
     };
   };
-  // canSave: idle and not recording a stroke.
-  auto canSave = [](TDrawWindowWidget& w) { return w.window().isIdle() && !w.window().isStrokeOpen(); };
+  // The saves: not during a replay (a paused one included), nor while the
+  // window is busy or a stroke is open; asked again when the command runs.
+  auto canSave = [](TDrawWindowWidget& w) { return w.window().canSave(); };
+  auto whenSavable = [window](auto act) {
+    return window([act](TDrawWindowWidget& w) {
+      if (w.window().canSave()) act(w);
+    });
+  };
   // The edit gates of the document commands: an edit, one whatever the play
   // state, and a copy, which a paused replay allows.
   auto gate = [this](ECommandGate g) {
@@ -467,8 +472,10 @@ void TMainForm::bindFileCommands() {
          when([canSave](TDrawWindowWidget& w) { return canSave(w) && w.window().hasFileName() && w.isModified(); }));
   // The saves report their own failures.
   // Save on a document without a file opens Save As.
-  a.bind(EAction::ActFileSave, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }), when(canSave));
-  a.bind(EAction::ActFileSaveAs, window([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }), when(canSave));
+  a.bind(EAction::ActFileSave, whenSavable([this](TDrawWindowWidget& w) { (void)saveDrawWindowInPlace(w); }),
+         when(canSave));
+  a.bind(EAction::ActFileSaveAs, whenSavable([this](TDrawWindowWidget& w) { (void)saveDrawWindowAs(w); }),
+         when(canSave));
   a.bind(EAction::ActLyrSaveAs, window([this, editAnyPlayState](TDrawWindowWidget& w) {
            if (!editAnyPlayState(w)) return;
            TPaper& doc = w.window().paper();
@@ -483,7 +490,7 @@ void TMainForm::bindFileCommands() {
            reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
          }),
          when(editAnyPlayState));
-  a.bind(EAction::ActFileSaveAuto, window([this](TDrawWindowWidget& w) {
+  a.bind(EAction::ActFileSaveAuto, whenSavable([this](TDrawWindowWidget& w) {
            const std::time_t now = std::time(nullptr);
            std::tm local{};
            localtime_r(&now, &local);

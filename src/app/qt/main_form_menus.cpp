@@ -1,6 +1,6 @@
 // The menu commands that open the document dialogs (sizes, rotation, layer
-// and mask properties, new layer, preferences, about), printing, scanning,
-// the view switches of the document and the window arrangements.
+// and mask properties, new layer, preferences, about), printing, scanning
+// and the view switches of the document.
 
 #include <QDir>
 #include <QFileDialog>
@@ -132,39 +132,56 @@ bool TMainForm::acquireFromScanner() {
     QStringList names;
     for (const IScanSource::SDevice& d : list)
       names << QStringLiteral("%1 (%2)").arg(QString::fromStdString(d.description), QString::fromStdString(d.name));
-    bool ok = false;
-    QString chosen = QInputDialog::getItem(this, resText(kResScanChoose), QString(), names, 0, false, &ok);
-    return ok ? static_cast<int>(names.indexOf(chosen)) : -1;
+    QInputDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("ScanDevices"));
+    chooser.setWindowTitle(resText(kResScanChoose));
+    chooser.setComboBoxItems(names);
+    chooser.setComboBoxEditable(false);
+    if (showModalDialog(chooser) != kMrOk) return -1;
+    return static_cast<int>(names.indexOf(chooser.textValue()));
   };
   // The device's mode, resolution and area, as the user sets them.
-  ScanSettingsFn settings = chooseScanSettings;
-  if (!settings) {
-    settings = [this](SScanOptions& options, const ScanOptionsForMode& forMode) {
+  ScanSettingsFn chooseSettings = chooseScanSettings;
+  if (!chooseSettings) {
+    chooseSettings = [this](SScanOptions& options, const ScanOptionsForMode& forMode) {
       TFormScanOptions dialog(options, forMode, this);
       if (showModalDialog(dialog) != kMrOk) return false;
       options = dialog.chosen();
       return true;
     };
   }
-  // The read shows how far it came and stops when the user cancels.
-  QProgressDialog progress(resText(kResScanReading), resText(66507), 0, 0, this);
-  progress.setObjectName(QStringLiteral("ScanProgress"));
-  // Shown at once: it keeps the other windows' input away while the read lets events through.
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoReset(false);
-  progress.setAutoClose(false);
-  const ScanProgressFn tell = [&progress](int64_t done, int64_t total) {
+  // The read shows how far it came and stops when the user cancels. Its
+  // window comes up once the device and its settings are chosen, when the
+  // pages are read: over the dialogs before, it would take their clicks.
+  std::unique_ptr<QProgressDialog> progress;
+  auto showProgress = [this, &progress] {
+    if (progress) return;
+    progress = std::make_unique<QProgressDialog>(resText(kResScanReading), resText(66507), 0, 0, this);
+    progress->setObjectName(QStringLiteral("ScanProgress"));
+    // It keeps the other windows' input away while the read lets events through.
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->show();
+  };
+  const ScanSettingsFn settings = [&chooseSettings, &showProgress](SScanOptions& options,
+                                                                  const ScanOptionsForMode& forMode) {
+    if (!chooseSettings(options, forMode)) return false;
+    showProgress();
+    return true;
+  };
+  const ScanProgressFn tell = [&progress, &showProgress](int64_t done, int64_t total) {
+    showProgress();
     // A page is far below the range's limit; an unknown size shows as busy.
     constexpr int64_t kUnit = 1024;
     const int maximum = total > 0 ? static_cast<int>(std::min<int64_t>(total / kUnit + 1, INT32_MAX)) : 0;
-    if (progress.maximum() != maximum) progress.setMaximum(maximum);
-    progress.setValue(static_cast<int>(std::min<int64_t>(done / kUnit, maximum > 0 ? maximum : 0)));
+    if (progress->maximum() != maximum) progress->setMaximum(maximum);
+    progress->setValue(static_cast<int>(std::min<int64_t>(done / kUnit, maximum > 0 ? maximum : 0)));
     QCoreApplication::processEvents();
-    return !progress.wasCanceled();
+    return !progress->wasCanceled();
   };
   SScanResult scan = scanToImage(*source, chooseDevice, settings, tell);
-  progress.close();
+  progress.reset();
   source.reset();
   tabletDisabled_ = tabletWasDisabled;
   reopenTablet();
@@ -447,20 +464,6 @@ void TMainForm::bindMenuCommands() {
         TDrawWindowWidget* w = activeDrawWindow();
         return SActionState{w != nullptr && sub != nullptr && !sub->isMaximized() && w->window().isIdle()};
       });
-
-  // ---- window arrangements
-  auto twoOrMore = [this] { return SActionState{mdi_->subWindowList().size() >= 2}; };
-  a.bind(EAction::WindowTileVertical1, [this] { arrangeDocumentWindows(EArrange::TileVertically); }, twoOrMore);
-  a.bind(EAction::WindowArrange1, [this] {
-    // The minimised windows line up along the bottom of the area.
-    int x = 0;
-    const int bottom = mdi_->viewport()->height();
-    for (QMdiSubWindow* s : mdi_->subWindowList()) {
-      if (!s->isMinimized()) continue;
-      s->move(x, bottom - s->height());
-      x += s->width();
-    }
-  }, twoOrMore);
 
   // ---- printing and scanning
   a.bind(EAction::ActFilePrinterSetup, [this] {

@@ -214,10 +214,7 @@ void TMainForm::bindReplayCommands() {
   canvas().replayToolWindow = replayBridge_;
   connect(documentArea(), &QMdiArea::subWindowActivated, replayBridge_, [this] { replayBridge_->follow(); });
   if (panel) {
-    a.bind(EAction::ActShowEventView, [this, panel] {
-      panel->setShown(!panel->shown());
-      dock_->sync();
-    }, [panel] { return SActionState{true, panel->showState() == 0}; }, true);
+    bindPanelCommand(EAction::ActShowEventView, panel);
     QList<QAction*> menu{a.action(EAction::ActEventPause), a.action(EAction::ActEventStep), a.action(EAction::ActEventStop), nullptr};
     for (const SEventWaitCommand& c : kEventWaitCommands) menu.push_back(a.action(c.action));
     view->setCommands(a.action(EAction::ActEventPause), a.action(EAction::ActEventStep), a.action(EAction::ActEventStop), menu);

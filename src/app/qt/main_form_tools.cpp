@@ -121,19 +121,30 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (firstShown_) return;
   firstShown_ = true;
   // The panels float beside the main window: place them once it is there.
-  QTimer::singleShot(0, this, [this] { restorePanelLayout(std::exchange(pendingLayout_, {})); });
+  // Then the main window takes the focus, which the panels' first show may
+  // have taken: with no window manager to give it, the first key would go
+  // nowhere until a click.
+  QTimer::singleShot(0, this, [this] {
+    restorePanelLayout(std::exchange(pendingLayout_, {}));
+    if (QApplication::activeModalWidget() == nullptr) activateWindow();
+  });
 }
 
 QByteArray TMainForm::panelLayout() const { return dock_->saveLayout(); }
 
+void TMainForm::bindPanelCommand(EAction name, TCustomDockView* view) {
+  // Ticked while the panel is open, its tab in front or behind another; the
+  // command closes an open panel and opens (and brings to the front) a
+  // closed one.
+  actions_->bind(name, [this, view] {
+    view->setShown(!view->isOpen());
+    dock_->sync();
+  }, [view] { return SActionState{true, view->isOpen()}; }, true);
+}
+
 void TMainForm::bindPanelCommands() {
   TMainActions& a = *actions_;
-  auto panelCommand = [this, &a](EAction name, TWidgetDockView* view) {
-    a.bind(name, [this, view] {
-      view->setShown(!view->shown());
-      dock_->sync();
-    }, [view] { return SActionState{true, view->showState() == 0}; }, true);
-  };
+  auto panelCommand = [this](EAction name, TWidgetDockView* view) { bindPanelCommand(name, view); };
   panelCommand(EAction::actShowToolBox, toolPanel_);
   panelCommand(EAction::actShowCtrlWindow, optionsPanel_);
   panelCommand(EAction::actShowPreviewWindow, docPanels_[0]);

@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/qt/value_dialog.h"
@@ -61,6 +64,40 @@ class TPaperTypeDelegate : public QStyledItemDelegate {
   }
 
  private:
+  const CNewDocumentModel& model_;
+};
+
+// The type list's closed face shows the chosen entry as the list does: its
+// name, and its size right-aligned (a user preset is only a number without it).
+class TPaperTypeCombo : public QComboBox {
+ public:
+  TPaperTypeCombo(const CNewDocumentModel& model, QWidget* parent) : QComboBox(parent), model_(model) {}
+  QSize sizeHint() const override { return withSizeText(QComboBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return withSizeText(QComboBox::minimumSizeHint()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    const QString size = QString::fromStdString(model_.typeSizeText(currentIndex()));
+    if (size.isEmpty()) return;
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(field.adjusted(0, 0, -kSizeTextMargin, 0), Qt::AlignRight | Qt::AlignVCenter, size);
+  }
+
+ private:
+  static constexpr int kSizeTextMargin = 4;
+  // Room for the widest size text beside the widest name.
+  QSize withSizeText(QSize base) const {
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+      widest = std::max(widest, fontMetrics().horizontalAdvance(QString::fromStdString(model_.typeSizeText(i))));
+    return QSize(base.width() + widest + 4 * kSizeTextMargin, base.height());
+  }
   const CNewDocumentModel& model_;
 };
 
@@ -133,7 +170,7 @@ TFormNew::TFormNew(const std::array<SPaperPreset, kUserPaperPresetCount>& userPr
 TFormNew::~TFormNew() = default;
 
 void TFormNew::buildTypeCombo() {
-  type_ = new QComboBox(this);
+  type_ = new TPaperTypeCombo(*model_, this);
   for (int i = 0; i < paperTypeCount(); ++i) {
     const SPaperType& t = paperType(i);
     if (t.kind == PaperTypeKind::Separator)

@@ -96,8 +96,7 @@ bool loadLanguageModule(const std::string& programPath, CAppProfile& profile) {
 void bringToFront(TMainForm* window) {
   if (!window) return;
   if (window->isMinimized()) window->showNormal();
-  window->dockManager().raiseMainWindow();
-  window->activateWindow();
+  window->dockManager().bringToFront();
 }
 
 [[nodiscard]] bool handOver(TMainForm* form, const QString& path) {
@@ -116,6 +115,16 @@ int batchWithoutFile() {
 }
 
 }  // namespace
+
+void serveHandOvers(CInstanceServer& server, TMainForm* form) {
+  QPointer<TMainForm> window(form);
+  server.onFile = [window](const QString& path) {
+    if (!handOver(window, path)) return false;
+    bringToFront(window);
+    return true;
+  };
+  server.onRaise = [window] { bringToFront(window); };
+}
 
 int runPigmora(int argc, char** argv) {
   // Before the application object: the usage needs no window system.
@@ -177,12 +186,7 @@ int runPigmora(int argc, char** argv) {
 
   CInstanceServer server;
   server.setModes(commandLine.state.batchMode, commandLine.state.viewerMode);
-  server.onFile = [window](const QString& path) {
-    if (!handOver(window, path)) return false;
-    bringToFront(window);
-    return true;
-  };
-  server.onRaise = [window] { bringToFront(window); };
+  serveHandOvers(server, window);
 
   CQuitSignals quitSignals([window] {
     // A replay ends where it stands; then the normal close path asks what

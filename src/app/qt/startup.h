@@ -18,10 +18,18 @@
 // file handed to it ("pigmora: hand-over <path>").
 namespace pg {
 
+class CInstanceServer;
+class TMainForm;
+
 // Exit statuses besides 0.
 inline constexpr int kExitHandOverFailed = 1;
 inline constexpr int kExitLanguageModule = 2;
 
 [[nodiscard]] int runPigmora(int argc, char** argv);
+
+// What the main window does with a second start's request: the files it
+// hands over open in the window, which then comes to the front, as it does
+// when asked only to come to the front.
+void serveHandOvers(CInstanceServer& server, TMainForm* window);
 
 }  // namespace pg

@@ -300,6 +300,14 @@ class TTextLoopFilter : public QObject {
   TDrawWindow& window_;
 };
 
+// The widget that shows the document window.
+TDrawWindowWidget* viewOf(const TDrawWindow& window) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (TDrawWindowWidget* view : top->findChildren<TDrawWindowWidget*>())
+      if (&view->window() == &window) return view;
+  return nullptr;
+}
+
 }  // namespace
 
 int TTextToolWindow::runLoop() {
@@ -323,6 +331,13 @@ int TTextToolWindow::runLoop() {
   disconnect(finishedLink);
   disconnect(quitLink);
   hide();
+  // The document the text was written into gets the keys: the window is not
+  // modal, so nothing else returns them, and without a window manager they
+  // would go nowhere until a click.
+  if (TDrawWindowWidget* view = viewOf(window_); view != nullptr && view->isVisible()) {
+    view->QWidget::window()->activateWindow();
+    view->setFocus(Qt::ActiveWindowFocusReason);
+  }
   return result();
 }
 

@@ -18,6 +18,7 @@
 #include "brush/paint_param_kinds.h"
 #include "core/blend_modes.h"
 #include "ui/glyph_types.h"
+#include "ui/qt/fitted_spin_box.h"
 #include "ui/qt/glyph_label.h"
 #include "ui/qt/res_text.h"
 #include "platform/message_service.h"
@@ -78,7 +79,8 @@ TLayerPanelView::TLayerPanelView(QWidget* parent) : QWidget(parent) {
   opacityRow->addWidget(opacityLabel_);
   opacityRow->addWidget(opacitySlider_, 1);
   grid->addLayout(opacityRow, 1, 0, 1, 2);
-  opacityEdit_ = new QSpinBox(this);
+  // Never so narrow that "100%" loses its sign.
+  opacityEdit_ = new TFittedSpinBox(this);
   opacityEdit_->setRange(0, 100);
   opacityEdit_->setSuffix(QStringLiteral("%"));
   opacityEdit_->setAlignment(Qt::AlignRight);

@@ -16,6 +16,10 @@ namespace pg {
 TDockFloatForm::TDockFloatForm(TDockFloatManager* manager, QWidget* parentWindow)
     : TBaseForm(parentWindow, Qt::Tool | Qt::FramelessWindowHint), manager_(manager) {
   setMouseTracking(true);
+  // A panel coming up (at start, from the Window menu) leaves the keys where
+  // they are: a window manager would otherwise give it the focus, and the
+  // next shortcut would miss the document.
+  setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 TDockFloatForm::~TDockFloatForm() = default;

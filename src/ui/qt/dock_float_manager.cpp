@@ -1,5 +1,6 @@
 #include "ui/qt/dock_float_manager.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -326,6 +327,15 @@ void TDockFloatManager::raiseMainWindow() {
   if (main_) main_->raise();
   for (const auto& [id, form] : forms_)
     if (form && form->isVisible()) form->raise();
+  if (QWidget* modal = QApplication::activeModalWidget()) modal->raise();
+}
+
+void TDockFloatManager::bringToFront() {
+  raiseMainWindow();
+  if (QWidget* modal = QApplication::activeModalWidget())
+    modal->activateWindow();
+  else if (main_)
+    main_->activateWindow();
 }
 
 void TDockFloatManager::mainWindowRestored() {

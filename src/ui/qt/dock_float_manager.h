@@ -69,8 +69,14 @@ class TDockFloatManager : public QObject, private IAppEventHandler {
   void setHidden(bool hidden);
   // Raises the main window with the shown forms above it. A window manager
   // keeps tool windows over their owner; without one (kiosk and remote
-  // sessions) a raised main window would cover every panel.
+  // sessions) a raised main window would cover every panel. A modal window
+  // up (a message box, a dialog) is raised last: it stays over everything
+  // it blocks.
   void raiseMainWindow();
+  // Brings the main window to the front (a hand-over, a drop): raised as
+  // above and activated, or, while a modal window is up, that window
+  // activated, since the main window takes no input then.
+  void bringToFront();
   bool hidden() const { return model_.hidden(); }
   // A wheel turn the main window got: to the panel under the pointer.
   [[nodiscard]] bool forwardWheel(QWheelEvent* event);

@@ -66,6 +66,8 @@ int TCustomDockView::showState() const {
   return manager_ && id_ >= 0 ? manager_->model().showState(id_) : kDockStateNoForm;
 }
 
+bool TCustomDockView::isOpen() const { return manager_ && id_ >= 0 && manager_->model().viewOpen(id_); }
+
 TDockFloatManager* TCustomDockView::floatViewManager() const { return manager_; }
 
 TDockFloatForm* TCustomDockView::floatForm() const { return qobject_cast<TDockFloatForm*>(parentWidget()); }

@@ -37,6 +37,8 @@ class TCustomDockView : public QWidget {
   void setHidden(bool collapsed);
   // 0 shown, 1 hidden, 2 folded, 3 not in a visible form.
   int showState() const;
+  // The user finds its tab, in front or not (what the Window menu ticks).
+  bool isOpen() const;
 
   TDockFloatForm* floatForm() const;
   TDockFloatManager* floatViewManager() const;

@@ -2,11 +2,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiArea>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace pg {
+
+namespace {
+
+// The document area of the window, with the widget inside it when the widget
+// lies in one of its windows.
+QMdiArea* documentAreaOf(QWidget* window, QWidget* inside) {
+  for (QWidget* w = inside; w != nullptr && w != window; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea();
+  return window != nullptr ? window->findChild<QMdiArea*>() : nullptr;
+}
+
+}  // namespace
 
 CModalFocusReturn::CModalFocusReturn(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
@@ -30,7 +43,8 @@ bool CModalFocusReturn::eventFilter(QObject* watched, QEvent* event) {
                     : w->parentWidget() != nullptr ? w->parentWidget()->window()
                                                     : QApplication::activeWindow();
     if (from == w) from = nullptr;
-    opened_.push_back(SOpened{w, focus, from});
+    QMdiArea* area = documentAreaOf(from, focus);
+    opened_.push_back(SOpened{w, focus, from, area != nullptr ? area->currentSubWindow() : nullptr});
     return false;
   }
   if (it == opened_.end()) return false;
@@ -47,8 +61,15 @@ void CModalFocusReturn::returnFocus(const SOpened& opened) {
   // Another modal window opened meanwhile keeps the focus.
   if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) return;
   if (QApplication::activeWindow() != window) window->activateWindow();
-  if (QWidget* focus = opened.focus; focus != nullptr && focus->isVisible() && focus->window() == window)
-    focus->setFocus(Qt::ActiveWindowFocusReason);
+  QWidget* focus = opened.focus;
+  // A document window the command made or opened meanwhile keeps the front.
+  QMdiArea* area = documentAreaOf(window, focus);
+  QMdiSubWindow* front = area != nullptr ? area->currentSubWindow() : nullptr;
+  if (front != nullptr && front != opened.front && front->widget() != nullptr) {
+    focus = front->widget()->focusWidget() != nullptr ? front->widget()->focusWidget() : front->widget();
+    area->setActiveSubWindow(front);
+  }
+  if (focus != nullptr && focus->isVisible() && focus->window() == window) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace pg

@@ -58,10 +58,37 @@ TEST_F(BatchProcessTest, RenderWritesTheReplayedPictureAndEndsWithItsCode) {
   EXPECT_FALSE(fs::exists(r.dir.path() / "config" / "Harbelle"));
 }
 
-TEST_F(BatchProcessTest, AFileThatDoesNotOpenEndsWithTheFailureAndItsMarker) {
-  EXPECT_EQ(run({"-render", outSwitch(), file("missing.ke4")}), 10) << errors;
-  EXPECT_TRUE(fs::exists(out / "missing.bad"));
-  EXPECT_FALSE(fs::exists(out / "missing.bmp"));
+// A run that fails ends with its code and says why on the standard error: a
+// file missing or not a file (its marker left in the output folder, no
+// picture), an output folder that is not there.
+TEST_F(BatchProcessTest, AFailedRunEndsWithItsCodeAndSaysWhy) {
+  fs::create_directories(r.dir.path() / "folder.ke4");
+  const fs::path nowhere = r.dir.path() / "nowhere";
+  struct Case {
+    const char* what;
+    QStringList args;
+    int code;
+    std::string said;
+    fs::path marker;  // left by a file that does not open
+  };
+  const Case cases[] = {
+      {"a missing file", {"-render", outSwitch(), file("missing.ke4")}, 10,
+       r.dir.file("missing.ke4") + ": no such file", out / "missing.bad"},
+      {"a folder in the file's place", {"-render", outSwitch(), file("folder.ke4")}, 10,
+       r.dir.file("folder.ke4") + ": not a regular file", out / "folder.bad"},
+      {"a missing output folder", {"-render", QString::fromStdString("-o:" + nowhere.string()), file("strokes.ke4")},
+       9, "the output folder " + nowhere.string() + " does not exist", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(c.args), c.code) << errors;
+    EXPECT_NE(errors.find("pigmora: " + c.said + "\n"), std::string::npos) << errors;
+    if (!c.marker.empty()) {
+      EXPECT_TRUE(fs::exists(c.marker));
+      EXPECT_FALSE(fs::exists(fs::path(c.marker).replace_extension(".bmp")));
+    }
+  }
+  EXPECT_FALSE(fs::exists(nowhere));
 }
 
 TEST_F(BatchProcessTest, TheViewerReplaysWaitsAndEnds) {

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "app/qt/new_document_dialog.h"
 #include "app/qt/status_panels.h"
 #include "app/window_cascade.h"
+#include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
+#include "canvas/tool_numbering.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_pool.h"
 #include "core/chunk_head.h"
@@ -226,6 +229,43 @@ TEST_F(DocumentWindowPlacement, CascadeAndTileArrangeTheWindowsClearOfThePanels)
     }
     EXPECT_EQ(covered, free) << "the windows reach across the free area";
   }
+  for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+}
+
+// The arrangements wait while the window in front is busy (here a layer
+// moved with the arrow keys, until Enter ends the move); minimising them all
+// needs one window, the others two.
+TEST_F(DocumentWindowPlacement, TheArrangementsWaitForTheActiveWindowToBeIdle) {
+  TMainForm form;
+  form.resize(900, 700);
+  form.show();
+  const char* const arrangements[] = {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
+                                      "WindowArrange1", "WindowMinimizeAll1"};
+  auto enabled = [&] {
+    std::vector<std::string> on;
+    for (const char* name : arrangements)
+      if (testing::commandEnabled(form, name)) on.emplace_back(name);
+    return on;
+  };
+  const std::vector<std::string> all(std::begin(arrangements), std::end(arrangements));
+  EXPECT_TRUE(enabled().empty()) << "no window";
+  TDrawWindowWidget* first = form.newDrawWindow(QStringLiteral("a"), 64, 48, 72);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(enabled(), std::vector<std::string>{"WindowMinimizeAll1"}) << "one window";
+  TDrawWindowWidget* second = form.newDrawWindow(QStringLiteral("b"), 64, 48, 72);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(form.activeDrawWindow(), second);
+  EXPECT_EQ(enabled(), all) << "two idle windows";
+
+  ASSERT_TRUE(testing::activateAndWait(form));
+  ASSERT_TRUE(form.canvas().selectTool(ToolId::LayerMove));
+  second->viewport()->setFocus();
+  QTest::keyClick(second->viewport(), Qt::Key_Right);
+  ASSERT_TRUE(second->window().isBusy()) << "the arrow key starts a move";
+  EXPECT_TRUE(enabled().empty()) << "the window in front is busy";
+  QTest::keyClick(second->viewport(), Qt::Key_Return);
+  ASSERT_FALSE(second->window().isBusy());
+  EXPECT_EQ(enabled(), all) << "the move ended";
   for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
 }
 

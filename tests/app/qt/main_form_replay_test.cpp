@@ -165,6 +165,30 @@ TEST_F(MainFormReplay, ATickReplaysASliceOfAStrokeAndStopEndsTheReplayAtTheNext)
   EXPECT_TRUE(samePixels(*first.x.doc, window.paper()));
 }
 
+// A replay cannot be saved, running or paused: Save, Save As and the dated
+// BMP stay off (and so their keys) until it ends; then they are on.
+TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  const char* const saves[] = {"ActFileSave", "ActFileSaveAs", "ActFileSaveAuto"};
+  auto savesOff = [&](const char* when) {
+    for (const char* name : saves) EXPECT_FALSE(testing::commandEnabled(form, name)) << name << " " << when;
+  };
+  savesOff("while the replay runs");
+  trigger(form, "ActEventPause");
+  ASSERT_TRUE(w->window().isReplayPaused());
+  savesOff("while the replay is paused");
+  trigger(form, "ActEventStep");
+  savesOff("after a step of the paused replay");
+  trigger(form, "ActEventPause");
+  messages.queueAnswer(kMrYes);
+  trigger(form, "ActEventStop");
+  emit form.ticked();
+  ASSERT_FALSE(w->window().isReplaying());
+  for (const char* name : saves) EXPECT_TRUE(testing::commandEnabled(form, name)) << name << " after the replay";
+}
+
 // A widget of the type among the application's windows, or nullptr.
 template <class T>
 T* findWidget(const char* objectName = nullptr) {

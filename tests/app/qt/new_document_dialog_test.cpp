@@ -6,10 +6,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +58,29 @@ TEST(NewDocumentDialog, A4PortraitAt150DpiAnswers1240By1754) {
   EXPECT_EQ(form.widthEdit()->text(), QStringLiteral("11.6929"));
   EXPECT_EQ(form.settings().width, 1754);
   EXPECT_EQ(form.settings().height, 1240);
+}
+
+// Closed, the type list shows the chosen entry as the open list does: a user
+// preset is its number with its size beside it, not the number alone.
+TEST(NewDocumentDialog, TheClosedTypeListShowsTheChosenEntryWithItsSize) {
+  testing::ensureQtApp();
+  TFormNew form(Presets{}, 0, 0, QStringLiteral("page"));  // the presets at 640 x 480 pixels
+  form.show();
+  QComboBox* type = form.typeCombo();
+  ASSERT_EQ(type->currentText(), QStringLiteral("1"));
+  const QFontMetrics fm(type->font());
+  const int sizeWidth = fm.horizontalAdvance(QStringLiteral("640 pixel 480 pixel"));
+  EXPECT_GE(type->width(), fm.horizontalAdvance(QStringLiteral("1")) + sizeWidth) << "room for both";
+  // The size stands at the right end of the face's text field, which the
+  // number alone leaves blank.
+  QStyleOptionComboBox option;
+  option.initFrom(type);
+  const QRect field = type->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, type);
+  const QImage face = type->grab().toImage();
+  int dark = 0;
+  for (int y = field.top(); y <= field.bottom(); ++y)
+    for (int x = field.right() - sizeWidth; x <= field.right(); ++x) dark += qGray(face.pixel(x, y)) < 100 ? 1 : 0;
+  EXPECT_GT(dark, sizeWidth / 2) << "no size on the face";
 }
 
 TEST(NewDocumentDialog, TheSelectionPassesOverSeparators) {

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPointingDevice>
@@ -24,6 +25,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/app_profile.h"
 #include "app/dialog_texts.h"
@@ -32,6 +35,7 @@
 #include "app/qt/menu_command.h"
 #include "app/qt/print_dialog.h"
 #include "app/qt/scan_options_dialog.h"
+#include "app/sane_page.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/tablet_input.h"
@@ -381,37 +385,115 @@ struct TestScanner {
   TestScanner() { form.show(); }
 };
 
-// In a child that ends with _Exit: SANE's test backend can leave its reader
-// thread's buffer behind when a scan ends under load, which the leak checker
-// would blame on this program. The child answers 0 when every check holds,
-// else the number of the failed check.
-TEST(ScanCommand, AScanOpensANewDocumentOfTheScannedSize) {
+// What the user does at each dialog of a scan, and what comes of it.
+struct SScanCase {
+  const char* what;
+  const char* config;    // SANE's test backend: "test" one device, "test2" two, "jammed" a feeder that jams
+  int choose;            // the device chosen in the chooser, -1 Cancel there; kNoChooser for one device
+  bool settingsOk;       // OK (else Cancel) in the settings dialog
+  bool settingsShown;    // the settings dialog comes
+  bool document;         // the scan ends in a document of the scanned size
+  SANE_Status failure;   // the message of a failed scan names it; SANE_STATUS_GOOD: no message
+};
+constexpr int kNoChooser = -2;
+
+// Answers the dialogs of a scan as they come up, as a user would, and sees
+// that none of them is covered by the scan's progress window.
+class ScanDialogDriver {
+ public:
+  ScanDialogDriver(TMainForm& form, const SScanCase& c) : form_(form), c_(c) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+    timer_.start(0);
+  }
+  int choosers = 0, settings = 0, devicesListed = 0;
+  bool progressOverDialog = false, settingsAsOffered = true;
+
+ private:
+  void answer() {
+    QWidget* d = QApplication::activeModalWidget();
+    if (d == nullptr || !d->isVisible()) return;
+    auto* progress = form_.findChild<QProgressDialog*>(QStringLiteral("ScanProgress"));
+    if (progress != nullptr && progress->isVisible() && d != progress) progressOverDialog = true;
+    if (auto* chooser = qobject_cast<QInputDialog*>(d); chooser && chooser->objectName() == "ScanDevices") {
+      ++choosers;
+      devicesListed = static_cast<int>(chooser->comboBoxItems().size());
+      if (c_.choose < 0 || c_.choose >= devicesListed) {
+        chooser->reject();
+        return;
+      }
+      chooser->setTextValue(chooser->comboBoxItems()[c_.choose]);
+      chooser->accept();
+    } else if (auto* dialog = qobject_cast<TFormScanOptions*>(d)) {
+      ++settings;
+      // The dialog shows what the device offers.
+      auto* mode = dialog->findChild<QComboBox*>(QStringLiteral("CmbScanMode"));
+      auto* dpi = dialog->findChild<QSpinBox*>(QStringLiteral("NumScanResolution"));
+      settingsAsOffered = mode != nullptr && dpi != nullptr && mode->currentText() == QStringLiteral("Color") &&
+                          dpi->value() == 100 && dialog->findChild<QDoubleSpinBox*>(QStringLiteral("NumScanRight"));
+      if (c_.settingsOk)
+        dialog->accept();
+      else
+        dialog->reject();
+    }
+  }
+  TMainForm& form_;
+  const SScanCase& c_;
+  QTimer timer_;
+};
+
+// File > Scanner Input through the real device chooser and settings dialog,
+// at one and at two devices: OK in each ends in a document of the scanned
+// size; Cancel in either ends with no document and nothing said; a failed
+// scan says why. No progress window covers the dialogs: it shows only while
+// the page is read.
+//
+// Each case in a child that ends with _Exit: SANE reads its configuration
+// once a process, and its test backend can leave its reader thread's buffer
+// behind when a scan ends under load, which the leak checker would blame on
+// this program. The child answers 0 when every check holds, else the number
+// of the failed check.
+TEST(ScanCommand, TheChooserAndTheSettingsDialogLeadToTheScannedDocumentOrCancelIt) {
   testing::ensureQtApp();
-  auto scan = [] {
-    TestScanner scanner;
-    TMainForm& form = scanner.form;
-    // The options dialog shows what the device offers and hands back the choice.
-    int shown = 0;
-    form.chooseScanSettings = [&shown](SScanOptions& o, const ScanOptionsForMode& forMode) {
-      TFormScanOptions dialog(o, forMode);
-      auto* mode = dialog.findChild<QComboBox*>(QStringLiteral("CmbScanMode"));
-      auto* dpi = dialog.findChild<QSpinBox*>(QStringLiteral("NumScanResolution"));
-      if (mode == nullptr || dpi == nullptr || mode->currentText() != QStringLiteral("Color") || dpi->value() != 100)
-        std::_Exit(5);
-      if (dialog.findChild<QDoubleSpinBox*>(QStringLiteral("NumScanRight")) == nullptr) std::_Exit(6);
-      ++shown;
-      o = dialog.chosen();
-      return true;
-    };
-    form.actions().action("ActFileNewFromTwain32")->trigger();
-    if (!scanner.messages.shown().empty()) std::_Exit(2);
-    if (form.drawWindows().size() != 1 || shown != 1) std::_Exit(3);
-    const TPaper& p = form.drawWindows().front()->window().paper();
-    // The new document takes the scan's size and resolution.
-    std::_Exit(p.width() == 199 && p.height() == 99 && p.resolution() == 100 ? 0 : 4);
+  const SScanCase cases[] = {
+      {"one device: no chooser, OK in the settings", "test", kNoChooser, true, true, true, SANE_STATUS_GOOD},
+      {"two devices: the second chosen, OK in the settings", "test2", 1, true, true, true, SANE_STATUS_GOOD},
+      {"two devices: Cancel in the chooser", "test2", -1, true, false, false, SANE_STATUS_GOOD},
+      {"Cancel in the settings", "test", kNoChooser, false, true, false, SANE_STATUS_GOOD},
+      {"the feeder jams while the page is read", "jammed", kNoChooser, true, true, false, SANE_STATUS_JAMMED},
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+  for (const SScanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scan = [&c] {
+      SaneConfig config(c.config);
+      RecordingMessageService messages;
+      ScopedMessageService scope(messages);
+      TMainForm form;
+      form.show();
+      ScanDialogDriver driver(form, c);
+      if (!testing::commandEnabled(form, "ActFileNewFromTwain32")) std::_Exit(2);
+      form.actions().action("ActFileNewFromTwain32")->trigger();
+      if (driver.progressOverDialog) std::_Exit(3);
+      const bool twoDevices = c.choose != kNoChooser;
+      if (driver.choosers != (twoDevices ? 1 : 0) || (twoDevices && driver.devicesListed != 2)) std::_Exit(4);
+      if (driver.settings != (c.settingsShown ? 1 : 0) || !driver.settingsAsOffered) std::_Exit(5);
+      const std::vector<std::string> said = [&] {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.shown()) texts.push_back(m.text);
+        return texts;
+      }();
+      const std::vector<std::string> expected =
+          c.failure == SANE_STATUS_GOOD ? std::vector<std::string>{}
+                                        : std::vector<std::string>{saneFailure(kResScanReadFailed, c.failure)};
+      if (said != expected) std::_Exit(6);
+      if (!c.document) std::_Exit(form.drawWindows().isEmpty() ? 0 : 7);
+      if (form.drawWindows().size() != 1) std::_Exit(8);
+      const TPaper& p = form.drawWindows().front()->window().paper();
+      // The new document takes the scan's size (2 x 1 inches at 100 dpi) and resolution.
+      std::_Exit(p.width() == 199 && p.height() == 99 && p.resolution() == 100 ? 0 : 9);
+    };
+    EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // The tablet rests while a scan runs; one the preferences ignore stays off

@@ -1,0 +1,333 @@
+#pragma once
+// A scenario of the real-window suite: the program's main window as the
+// program makes it, shown in a real X server through Qt's xcb platform, and
+// driven through the server by real key presses and mouse moves (CXDisplay).
+// Each test has a main window of its own, made and shown as the program
+// does at start-up; message boxes are the program's own (real, modal). The
+// test body runs on a thread of its own: every look at a widget goes
+// through `gui` (gui_thread.h).
+//
+// Nothing here waits a fixed time: `waitFor` polls its condition until it
+// holds, and its bound only ends a broken scenario.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/app_profile.h"
+#include "app/qt/event_report_dialog.h"
+#include "app/qt/main_form.h"
+#include "app/qt/startup.h"
+#include "app/qt/status_panels.h"
+#include "app/status_bar_model.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "document/doc_compose.h"
+#include "document/paper.h"
+#include "platform/message_service.h"
+#include "platform/qt/message_box_qt.h"
+#include "test_support/temp_folder.h"
+#include "toolwin/qt/tool_form.h"
+#include "toolwin/tool_target.h"
+#include "toolwin/tool_window_model.h"
+#include "gui_thread.h"
+#include "x_display.h"
+
+namespace pg::realwin {
+
+// The one connection of the program to the X server, beside Qt's.
+inline CXDisplay& xDisplay() {
+  static CXDisplay display;
+  return display;
+}
+
+// The composed pixels of a document, to tell whether a stroke reached it.
+inline std::vector<uint32_t> pixelsOf(TPaper& doc) {
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  std::vector<uint32_t> out;
+  out.reserve(size_t(doc.width()) * size_t(doc.height()));
+  for (int32_t y = 0; y < doc.composite().Height; ++y)
+    for (int32_t x = 0; x < doc.composite().Width; ++x) out.push_back(doc.composite().getPixel(x, y));
+  return out;
+}
+
+inline std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  static constexpr int kBoundMs = 30000;
+
+  void SetUp() override {
+    ASSERT_EQ(gui([] { return QGuiApplication::platformName(); }), QStringLiteral("xcb"))
+        << "the real-window suite runs on an X server (tests/realwin/run_with_x.sh)";
+    ASSERT_TRUE(x.connected()) << "no X server at DISPLAY";
+    if (const char* wm = std::getenv("PIGMORA_REALWIN_WM"); wm != nullptr && *wm != 0) {
+      ASSERT_TRUE(waitFor([this] { return x.windowManagerRuns(); }, std::string("the window manager ") + wm + " runs"));
+    }
+    // As the program starts: the main window, its message boxes, shown.
+    gui([this] {
+      appProfile().eventWait = 0;  // replays run at full speed
+      // A save reports on the status bar, not in a box (the preference):
+      // a scenario that saves checks the file.
+      appProfile().silentFileIO = true;
+      form_ = std::make_unique<TMainForm>();
+      messages.setMainWindow(form_.get());
+      form_->setGeometry(40, 40, 1100, 760);
+      form_->show();
+    });
+    ASSERT_TRUE(waitFor([this] { return form_->windowHandle()->isExposed(); }, "the main window shows"));
+    // The pointer rests where no window is: keys go where the focus is,
+    // never to a window merely under the pointer.
+    parkPointer();
+  }
+
+  void TearDown() override {
+    // Whatever a failed scenario left open goes, without questions: the
+    // modal dialogs and the windows that run a loop of their own.
+    auto openDialog = [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) return qobject_cast<QDialog*>(modal);
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(top); d != nullptr && d->isVisible()) return d;
+      return static_cast<QDialog*>(nullptr);
+    };
+    for (int i = 0; i < 8 && gui(openDialog) != nullptr; ++i)
+      gui([&openDialog] {
+        if (QDialog* d = openDialog()) d->reject();
+      });
+    gui([this] {
+      if (form_)
+        for (TDrawWindowWidget* w : form_->drawWindows()) w->window().exchangeModified(false);
+      messages.setMainWindow(nullptr);
+      form_.reset();
+    });
+  }
+
+  // The main window; touched on the program's thread only (inside `gui`).
+  TMainForm& form() { return *form_; }
+
+  // Polls cond on the program's thread until it holds; a failure naming
+  // `what` and what the user sees when it does not within the bound.
+  bool waitFor(const std::function<bool()>& cond, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (!gui(cond)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "never happened: " << what << "\n" << describe();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  // What a user would see: the active window, the modal one, the front
+  // document and where the X server has the focus.
+  std::string describe() {
+    std::string s = gui([this] {
+      auto nameOf = [](QWidget* w) -> std::string {
+        if (w == nullptr) return "none";
+        return std::string(w->metaObject()->className()) + " \"" + w->windowTitle().toStdString() + "\"";
+      };
+      std::string d = "  active window: " + nameOf(QApplication::activeWindow()) + "\n";
+      d += "  modal window: " + nameOf(QApplication::activeModalWidget()) + "\n";
+      QWidget* focus = QApplication::focusWidget();
+      d += std::string("  focus widget: ") + (focus ? focus->metaObject()->className() : "none") + " in " +
+           nameOf(focus ? focus->window() : nullptr) + " (X window " +
+           std::to_string(focus ? uint32_t(focus->window()->winId()) : 0u) + ")\n";
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        d += "  its text: " + box->text().toStdString() + "\n";
+      if (form_) {
+        TDrawWindowWidget* front = form_->activeDrawWindow();
+        d += "  front document: " + (front ? front->window().paper().name() : std::string("none")) + "\n";
+      }
+      return d;
+    });
+    s += "  X focus window: " + std::to_string(x.focusWindow()) + "\n";
+    return s;
+  }
+
+  void parkPointer() { x.moveTo(x.screenWidth() - 2, x.screenHeight() - 2); }
+
+  // Clicks a widget as the mouse does, once the pointer is
+  // over it (a window manager may still be placing its window); the press
+  // is held until the widget has it.
+  // `local` (the widget's own coordinates) is where, when not its middle.
+  void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
+    QPoint at;
+    if (!waitFor(
+            [&] {
+              at = widget->mapToGlobal(local.value_or(widget->rect().center()));
+              x.moveTo(at.x(), at.y());
+              return QApplication::widgetAt(at) == widget;
+            },
+            "the pointer over " + what))
+      return;
+    x.press();
+    (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");
+    x.release();
+    parkPointer();
+  }
+
+  // ---- documents ----
+  // A stroke across the middle of the window's view, as the mouse draws it;
+  // waits until it has changed the window's document (`what` on failure).
+  void strokeOn(TDrawWindowWidget* w, const std::string& what) {
+    const auto [was, centre] = gui([w] {
+      return std::make_pair(pixelsOf(w->window().paper()), w->viewport()->mapToGlobal(w->viewport()->rect().center()));
+    });
+    x.drag(centre.x() - 40, centre.y(), centre.x() + 40, centre.y() + 10);
+    parkPointer();
+    (void)waitFor([&] { return !w->window().isStrokeOpen() && pixelsOf(w->window().paper()) != was; }, what);
+  }
+
+  // The document window whose document has this file name, or null.
+  TDrawWindowWidget* documentNamed(const std::string& fileName) {
+    for (TDrawWindowWidget* w : form_->drawWindows())
+      if (std::filesystem::path(w->window().paper().name()).filename() == fileName) return w;
+    return nullptr;
+  }
+
+  // The window the last command made: one not in `before`, once it is idle.
+  TDrawWindowWidget* waitForNewWindow(const QList<TDrawWindowWidget*>& before) {
+    TDrawWindowWidget* made = nullptr;
+    (void)waitFor(
+        [&] {
+          for (TDrawWindowWidget* w : form_->drawWindows())
+            if (!before.contains(w)) made = w;
+          return made != nullptr && !made->window().isReplaying();
+        },
+        "a new document window");
+    return made;
+  }
+
+  // Empty when `w` is the document the user works in: the main window active
+  // (in Qt, at the X server and for the window manager), `w` the front
+  // document window, the Layers panel and the status bar showing it.
+  // Called on the program's thread.
+  std::string whyNotInFront(TDrawWindowWidget* w) {
+    if (w == nullptr) return "no such document window";
+    if (QApplication::activeWindow() != form_.get()) return "the main window is not active";
+    if (form_->activeDrawWindow() != w) return "another document window is active";
+    const QList<QMdiSubWindow*> stack = form_->documentArea()->subWindowList(QMdiArea::StackingOrder);
+    if (stack.isEmpty() || stack.last()->widget() != w) return "another document window lies on top";
+    if (!x.isInside(x.focusWindow(), uint32_t(form_->winId()))) return "the X server has the focus elsewhere";
+    if (x.windowManagerRuns() && x.activeWindow() != uint32_t(form_->winId()))
+      return "the window manager calls another window active";
+    const IToolTarget* panels = form_->toolWindow()->model().docWindow();
+    if (panels == nullptr || const_cast<IToolTarget*>(panels)->drawWindow() != &w->window())
+      return "the Layers panel and the tool window show another document";
+    const TPaper& doc = w->window().paper();
+    if (form_->statusPanels().panelText(2).toStdString() != formatImageSizeStatus(doc.width(), doc.height()))
+      return "the status bar shows another size: " + form_->statusPanels().panelText(2).toStdString();
+    return {};
+  }
+  // Waits until `w` is the document the user works in; a failure saying why
+  // not when it never is.
+  void expectInFront(TDrawWindowWidget* w, const std::string& what) {
+    std::string why;
+    if (!waitFor([&] { return (why = whyNotInFront(w)).empty(); }, what)) {
+      ADD_FAILURE() << why;
+    }
+  }
+
+  // Empty when `window` (a dialog, a message box) is what the user faces: the
+  // active window in Qt, at the X server and for the window manager, and
+  // stacked over every other shown window of the program. Called on the
+  // program's thread.
+  std::string whyNotOnTop(QWidget* window) {
+    if (QApplication::activeWindow() != window) return "it is not the active window";
+    const auto id = uint32_t(window->winId());
+    if (!x.isInside(x.focusWindow(), id)) return "the X server has the focus elsewhere";
+    if (x.windowManagerRuns() && x.activeWindow() != id) return "the window manager calls another window active";
+    const std::vector<uint32_t> stack = x.stackingOrder();
+    const auto place = [&stack](uint32_t w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+    if (place(id) == std::ssize(stack)) return "it is not in the stacking order";
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == window || !top->isVisible() || top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) continue;
+      const auto p = place(uint32_t(top->winId()));
+      if (p != std::ssize(stack) && p > place(id))
+        return std::string("the window ") + top->metaObject()->className() + " \"" + top->windowTitle().toStdString() +
+               "\" lies over it";
+    }
+    return {};
+  }
+
+  // ---- dialogs ----
+  // Waits for a modal window of type T to be up and active, as the user
+  // sees it; null (and a failure) when none comes.
+  template <typename T>
+  T* waitForDialog(const std::string& what) {
+    T* found = nullptr;
+    (void)waitFor(
+        [&found] {
+          found = dynamic_cast<T*>(QApplication::activeModalWidget());
+          return found != nullptr && found->isVisible() && QApplication::activeWindow() == found;
+        },
+        what);
+    return found;
+  }
+  // Answers the file dialog up now with a path, typed into its name field,
+  // and Enter; waits until it is gone.
+  void answerFileDialog(const std::string& path) {
+    QFileDialog* dialog = waitForDialog<QFileDialog>("a file dialog");
+    if (dialog == nullptr) return;
+    x.key("ctrl+a");
+    x.type(path);
+    x.key("return");
+    (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
+  }
+
+  // A replay that ran to its end reports in a box of its own: answered.
+  void answerReplayReport() {
+    if (waitForDialog<TFormEventReport>("the replay's report") != nullptr) x.key("return");
+    (void)waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the replay's report closes");
+  }
+
+  // ---- files ----
+  // A picture file of the given size, written as the program writes it.
+  std::string makePicture(const std::string& name, int width, int height) {
+    const std::string path = dir.file(name);
+    const bool saved = gui([&] {
+      TDrawWindowWidget* w = form_->newDrawWindow(QStringLiteral("maker"), width, height, 72);
+      if (w == nullptr) return false;
+      const bool ok = form_->saveDrawWindow(*w, QString::fromStdString(path));
+      w->window().exchangeModified(false);
+      QWidget* frame = w->parentWidget();
+      frame->close();
+      delete frame;
+      return ok;
+    });
+    return saved ? path : std::string();
+  }
+
+  CXDisplay& x = xDisplay();
+  testing::TempFolder dir;
+  QtMessageService messages;
+  ScopedMessageService scope{messages};
+
+ private:
+  std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace pg::realwin

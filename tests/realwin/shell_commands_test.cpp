@@ -1,0 +1,282 @@
+// File > Scanner Input through the real device chooser and settings dialog,
+// and the File and Window menus' enabled items on a paused replay and on a
+// busy window, as a user meets them in a real X server.
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/qt/main_actions.h"
+#include "app/qt/new_document_dialog.h"
+#include "app/qt/scan_options_dialog.h"
+#include "real_window_fixture.h"
+#include "ui/qt/res_text.h"
+
+namespace pg::realwin {
+namespace shell_commands_test {
+
+// The letter a text's "&" marks, in lower case; empty without one.
+std::string letterOf(const QString& text) {
+  const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+  return mnemonic.isEmpty() ? std::string() : QKeySequence(mnemonic[0].key()).toString().toLower().toStdString();
+}
+
+// The "open paused" box of the open-events dialog.
+QCheckBox* pausedBox(QFileDialog* dialog) {
+  for (QCheckBox* b : dialog->findChildren<QCheckBox*>())
+    if (b->text() == resText(66550)) return b;
+  return nullptr;
+}
+
+class ShellCommands : public RealWindow {
+ protected:
+  // Makes the main window the active one by a click on its status bar,
+  // where no panel lies and a click does nothing else.
+  void activateMainWindow() {
+    const QPoint at = gui([this] {
+      QStatusBar* bar = form().statusBar();
+      return bar->mapToGlobal(QPoint(bar->width() / 3, bar->height() / 2));
+    });
+    x.click(at.x(), at.y());
+    parkPointer();
+    (void)waitFor([this] { return QApplication::activeWindow() == &form(); }, "the main window active");
+  }
+  // Opens the menu that holds the command by its key (Alt and the menu's
+  // letter) and waits until it shows, its items brought up to date as it
+  // opened.
+  void openMenuAt(const char* command) {
+    QMenu* menu = nullptr;
+    const std::string letter = gui([&] {
+      QAction* item = form().actions().action(command);
+      for (QAction* top : form().menuBar()->actions())
+        if (item != nullptr && top->menu() != nullptr && top->menu()->actions().contains(item)) menu = top->menu();
+      return menu ? letterOf(menu->title()) : std::string();
+    });
+    if (menu == nullptr || letter.empty()) {
+      ADD_FAILURE() << command << " is in no menu of the menu bar with a key";
+      return;
+    }
+    activateMainWindow();
+    x.key("alt+" + letter);
+    (void)waitFor([menu] { return menu->isVisible() && QApplication::activePopupWidget() == menu; },
+                  std::string("the menu of ") + command);
+  }
+  // Opens the command's menu and chooses the command by its letter, as the
+  // keyboard does (a floating panel may lie over a menu, never over the keys).
+  void chooseMenuItem(const char* command) {
+    openMenuAt(command);
+    const std::string letter = gui([&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      const std::string mine = letterOf(form().actions().action(command)->text());
+      int same = 0;
+      if (menu != nullptr && !mine.empty())
+        for (QAction* a : menu->actions()) same += a->isVisible() && letterOf(a->text()) == mine ? 1 : 0;
+      return same == 1 ? mine : std::string();
+    });
+    if (letter.empty()) {
+      ADD_FAILURE() << command << " has no letter of its own in its menu";
+      return;
+    }
+    x.key(letter);
+  }
+  void closeMenu() {
+    x.key("escape");
+    (void)waitFor([] { return QApplication::activePopupWidget() == nullptr; }, "the menu closes");
+  }
+  // The commands among `names` that are enabled now.
+  std::vector<std::string> enabled(const std::vector<const char*>& names) {
+    return gui([&] {
+      std::vector<std::string> on;
+      for (const char* n : names)
+        if (form().actions().action(n)->isEnabled()) on.emplace_back(n);
+      return on;
+    });
+  }
+  // A click on the document's caption: the main window and the document
+  // take the keys, and nothing is painted.
+  void clickCaption(TDrawWindowWidget* w) {
+    const QPoint at = gui([w] {
+      QWidget* frame = w->parentWidget();
+      return frame->mapToGlobal(QPoint(frame->width() / 2, frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2));
+    });
+    x.click(at.x(), at.y());
+    parkPointer();
+  }
+  // The class of the next modal window once everything done so far was
+  // handled: Edit > Preferences opens its dialog unless another modal window
+  // (a message, a file dialog) is up and holds the clicks. The window is
+  // closed again.
+  std::string nextModalAfterPreferences() {
+    chooseMenuItem("ActEditOpt");
+    QWidget* modal = nullptr;
+    (void)waitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr && modal->isVisible(); },
+                  "a modal window");
+    const std::string name = gui([&] { return modal ? std::string(modal->metaObject()->className()) : ""; });
+    gui([] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    (void)waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the window closes");
+    return name;
+  }
+};
+
+// SANE's test backend, its devices as a case wants them. SANE finds its
+// configuration folder once a process, so the one folder serves every case,
+// each writing the count of devices it needs.
+const std::string& saneFolder() {
+  static testing::TempFolder folder;
+  static const bool made = [] {
+    std::ofstream(folder.file("dll.conf")) << "test\n";
+    return setenv("SANE_CONFIG_DIR", folder.path().c_str(), 1) == 0;
+  }();
+  (void)made;  // a failed setenv shows as a scan without the test devices
+  static const std::string path = folder.path().string();
+  return path;
+}
+void saneDevices(int count) {
+  std::ofstream(std::filesystem::path(saneFolder()) / "test.conf")
+      << "number_of_devices " << count
+      << "\nmode Color\ndepth 8\nresolution 100.0\ntest-picture \"Color pattern\"\n"
+         "tl_x 0.0\ntl_y 0.0\nbr_x 50.8\nbr_y 25.4\n";
+}
+
+// A scan from SANE's test device through the real chooser and settings
+// dialog, each in front and taking the keys: OK in each ends in a new
+// document of the scanned size in front; Cancel in either leaves no document
+// and says nothing.
+TEST_F(ShellCommands, AScanGoesThroughTheRealDialogsToANewDocument) {
+  struct Case {
+    const char* what;
+    int devices;
+    bool chooserOk;
+    bool settingsOk;
+  };
+  const Case cases[] = {
+      {"one device, OK", 1, true, true},
+      {"two devices, the second chosen, OK", 2, true, true},
+      {"two devices, Cancel in the chooser", 2, false, true},
+      {"one device, Cancel in the settings", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saneDevices(c.devices);
+    const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+    chooseMenuItem("ActFileNewFromTwain32");
+    if (c.devices > 1) {
+      auto* chooser = waitForDialog<QInputDialog>("the device chooser");
+      ASSERT_NE(chooser, nullptr);
+      EXPECT_EQ(gui([&] { return whyNotOnTop(chooser); }), "") << "the device chooser";
+      EXPECT_EQ(gui([&] { return chooser->comboBoxItems().size(); }), c.devices);
+      x.key("down");  // the second device
+      EXPECT_TRUE(waitFor([&] { return chooser->textValue() == chooser->comboBoxItems().value(1); },
+                          "the second device chosen"));
+      x.key(c.chooserOk ? "return" : "escape");
+    }
+    if (c.chooserOk) {
+      auto* settings = waitForDialog<TFormScanOptions>("the scanner's settings");
+      ASSERT_NE(settings, nullptr);
+      EXPECT_EQ(gui([&] { return whyNotOnTop(settings); }), "") << "the settings dialog";
+      x.key(c.settingsOk ? "return" : "escape");
+    }
+    if (c.chooserOk && c.settingsOk) {
+      TDrawWindowWidget* scanned = waitForNewWindow(before);
+      ASSERT_NE(scanned, nullptr);
+      // Two inches by one at 100 dpi.
+      EXPECT_EQ(gui([&] { return scanned->window().paper().width(); }), 199);
+      EXPECT_EQ(gui([&] { return scanned->window().paper().height(); }), 99);
+      EXPECT_TRUE(waitFor([&] { return form().activeDrawWindow() == scanned; }, "the scanned document in front"));
+    } else {
+      // Nothing said, nothing opened: the next window up is the preferences.
+      EXPECT_EQ(nextModalAfterPreferences(), "pg::TFormPreference");
+      EXPECT_EQ(gui([this] { return form().drawWindows(); }), before);
+    }
+  }
+}
+
+// A replay opened paused cannot be saved: Save, Save As and Save BMP by
+// Date show disabled in the File menu and their keys do nothing. The
+// arrangements of the Window menu wait while the document in front is busy
+// (a layer moved by the arrow keys) and work once it is idle again.
+TEST_F(ShellCommands, TheMenusFollowAPausedReplayAndABusyWindow) {
+  const std::string recording = makePicture("recording.kci", 300, 220);
+  ASSERT_FALSE(recording.empty());
+  // Event > Open with its "paused" box ticked by a click.
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  chooseMenuItem("ActEventOpen");
+  QFileDialog* open = waitForDialog<QFileDialog>("the open-events dialog");
+  ASSERT_NE(open, nullptr);
+  // Its "paused" box by the box's letter, then back to the name field by its
+  // label's letter.
+  const std::string boxLetter = gui([&] { return pausedBox(open) ? letterOf(pausedBox(open)->text()) : std::string(); });
+  ASSERT_FALSE(boxLetter.empty()) << "the paused start's box";
+  x.key("alt+" + boxLetter);
+  ASSERT_TRUE(waitFor([&] { return pausedBox(open)->isChecked(); }, "the paused start's box ticked"));
+  x.key("alt+n");
+  ASSERT_TRUE(waitFor([&] {
+    auto* edit = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit != nullptr && edit->hasFocus();
+  }, "the name field"));
+  answerFileDialog(recording);
+  TDrawWindowWidget* replay = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (TDrawWindowWidget* w : form().drawWindows())
+      if (!before.contains(w)) replay = w;
+    return replay != nullptr && replay->window().isReplayPaused();
+  }, "the replay, paused"));
+  clickCaption(replay);
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &form() && form().activeDrawWindow() == replay; },
+                      "the replay in front"));
+
+  const std::vector<const char*> saves = {"ActFileSave", "ActFileSaveAs", "ActFileSaveAuto"};
+  openMenuAt("ActFileSave");
+  EXPECT_EQ(enabled(saves), std::vector<std::string>{}) << "the saves of a paused replay";
+  closeMenu();
+  x.key("ctrl+s");
+  x.key("shift+ctrl+s");
+  EXPECT_EQ(nextModalAfterPreferences(), "pg::TFormPreference") << "a save's key opened a window";
+  EXPECT_TRUE(gui([&] { return replay->window().isReplayPaused(); }));
+
+  // A second document, and in it a layer moved by the arrow keys.
+  const std::vector<const char*> arrangements = {"WindowCascade1", "WindowTileHorizontal1", "WindowTileVertical1",
+                                                 "WindowArrange1", "WindowMinimizeAll1"};
+  const QList<TDrawWindowWidget*> one = gui([this] { return form().drawWindows(); });
+  chooseMenuItem("ActFileNew");
+  ASSERT_NE(waitForDialog<TFormNew>("the new-document dialog"), nullptr);
+  x.key("return");
+  TDrawWindowWidget* busy = waitForNewWindow(one);
+  ASSERT_NE(busy, nullptr);
+  clickCaption(busy);
+  ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &form() && form().activeDrawWindow() == busy; },
+                      "the new document in front"));
+  x.key("v");  // the layer move tool
+  x.key("right");
+  ASSERT_TRUE(waitFor([&] { return busy->window().isBusy(); }, "the layer moving by the keys"));
+  openMenuAt("WindowCascade1");
+  EXPECT_EQ(enabled(arrangements), std::vector<std::string>{}) << "the arrangements of a busy window";
+  closeMenu();
+  x.key("return");  // the move ends
+  ASSERT_TRUE(waitFor([&] { return !busy->window().isBusy(); }, "the move ended"));
+  openMenuAt("WindowTileVertical1");
+  EXPECT_EQ(enabled(arrangements).size(), arrangements.size()) << "the arrangements of an idle window";
+  closeMenu();
+  chooseMenuItem("WindowTileVertical1");
+  EXPECT_TRUE(waitFor([&] {
+    const QList<QMdiSubWindow*> subs = form().documentArea()->subWindowList();
+    return subs.size() == 2 && !subs[0]->geometry().intersects(subs[1]->geometry());
+  }, "the two windows side by side"));
+}
+
+}  // namespace shell_commands_test
+}  // namespace pg::realwin

@@ -1,0 +1,200 @@
+#include "x_display.h"
+
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace pg::realwin {
+
+namespace {
+
+// Keysyms of the keys a chord may name; one printable character stands for
+// itself (Latin-1 keysyms equal their code points).
+struct SNamedKey {
+  const char* name;
+  uint32_t keysym;
+};
+constexpr SNamedKey kNamedKeys[] = {
+    {"ctrl", 0xffe3},   {"shift", 0xffe1}, {"alt", 0xffe9},       {"return", 0xff0d}, {"enter", 0xff0d},
+    {"escape", 0xff1b}, {"tab", 0xff09},   {"backspace", 0xff08}, {"delete", 0xffff}, {"space", 0x20},
+    {"f4", 0xffc1},     {"left", 0xff51},  {"up", 0xff52},        {"right", 0xff53},  {"down", 0xff54},
+};
+
+uint32_t keysymOf(const std::string& name) {
+  for (const SNamedKey& k : kNamedKeys)
+    if (name == k.name) return k.keysym;
+  if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+  throw std::invalid_argument("no key named " + name);
+}
+
+template <typename T>
+struct SFree {
+  void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, SFree<T>>;
+
+}  // namespace
+
+CXDisplay::CXDisplay() {
+  int screen = 0;
+  conn_ = xcb_connect(nullptr, &screen);
+  if (xcb_connection_has_error(conn_) != 0) {
+    xcb_disconnect(conn_);
+    conn_ = nullptr;
+    return;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
+  for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+  screen_ = it.data;
+  loadKeyMap();
+}
+
+CXDisplay::~CXDisplay() {
+  if (conn_ != nullptr) xcb_disconnect(conn_);
+}
+
+void CXDisplay::loadKeyMap() {
+  const xcb_setup_t* setup = xcb_get_setup(conn_);
+  minCode_ = setup->min_keycode;
+  const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  Reply<xcb_get_keyboard_mapping_reply_t> map(
+      xcb_get_keyboard_mapping_reply(conn_, xcb_get_keyboard_mapping(conn_, minCode_, count), nullptr));
+  if (!map) return;
+  perCode_ = map->keysyms_per_keycode;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+  keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map.get()));
+}
+
+CXDisplay::SKey CXDisplay::keyFor(uint32_t keysym) {
+  // The plain column first, then the shifted one.
+  for (int column = 0; column < 2 && column < perCode_; ++column)
+    for (size_t code = 0; code * size_t(perCode_) < keysyms_.size(); ++code)
+      if (keysyms_[code * size_t(perCode_) + size_t(column)] == keysym)
+        return SKey{static_cast<uint8_t>(minCode_ + code), column == 1};
+  std::ostringstream s;
+  s << "no key for keysym 0x" << std::hex << keysym;
+  throw std::invalid_argument(s.str());
+}
+
+void CXDisplay::fake(uint8_t type, uint8_t detail, int x, int y) {
+  const bool motion = type == XCB_MOTION_NOTIFY;
+  xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, motion ? screen_->root : XCB_NONE,
+                      static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+}
+
+void CXDisplay::key(const std::string& chord) {
+  std::vector<SKey> keys;
+  std::stringstream parts(chord);
+  for (std::string part; std::getline(parts, part, '+');) keys.push_back(keyFor(keysymOf(part)));
+  if (keys.empty()) return;
+  const SKey shift = keyFor(0xffe1);
+  const bool addShift = keys.back().shift;
+  if (addShift) fake(XCB_KEY_PRESS, shift.code);
+  for (const SKey& k : keys) fake(XCB_KEY_PRESS, k.code);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) fake(XCB_KEY_RELEASE, it->code);
+  if (addShift) fake(XCB_KEY_RELEASE, shift.code);
+  sync();
+}
+
+void CXDisplay::type(const std::string& text) {
+  for (char c : text) key(c == ' ' ? std::string("space") : std::string(1, c));
+}
+
+void CXDisplay::moveTo(int x, int y) {
+  fake(XCB_MOTION_NOTIFY, 0, x, y);
+  sync();
+}
+
+void CXDisplay::press(int button) {
+  fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+  sync();
+}
+
+void CXDisplay::release(int button) {
+  fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+  sync();
+}
+
+void CXDisplay::click(int x, int y, int button) {
+  moveTo(x, y);
+  press(button);
+  release(button);
+}
+
+void CXDisplay::drag(int fromX, int fromY, int toX, int toY, int steps) {
+  moveTo(fromX, fromY);
+  press();
+  for (int i = 1; i <= steps; ++i) moveTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+  release();
+}
+
+void CXDisplay::sync() {
+  // A round trip: the reply comes once everything before it was handled.
+  Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+}
+
+int CXDisplay::screenWidth() const { return screen_ != nullptr ? screen_->width_in_pixels : 0; }
+int CXDisplay::screenHeight() const { return screen_ != nullptr ? screen_->height_in_pixels : 0; }
+
+uint32_t CXDisplay::atom(const char* name) {
+  Reply<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 1, uint16_t(std::char_traits<char>::length(name)), name), nullptr));
+  return r ? r->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+std::vector<uint32_t> CXDisplay::windowList(uint32_t window, uint32_t property) {
+  std::vector<uint32_t> out;
+  if (property == XCB_ATOM_NONE) return out;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      conn_, xcb_get_property(conn_, 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+  if (!r || r->format != 32) return out;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+  out.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
+  return out;
+}
+
+bool CXDisplay::windowManagerRuns() {
+  const std::vector<uint32_t> check = windowList(screen_->root, atom("_NET_SUPPORTING_WM_CHECK"));
+  return !check.empty() && check[0] != XCB_NONE;
+}
+
+uint32_t CXDisplay::focusWindow() {
+  Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+  return r ? r->focus : 0;
+}
+
+uint32_t CXDisplay::activeWindow() {
+  if (!windowManagerRuns()) return 0;
+  const std::vector<uint32_t> active = windowList(screen_->root, atom("_NET_ACTIVE_WINDOW"));
+  return active.empty() ? 0 : active[0];
+}
+
+std::vector<uint32_t> CXDisplay::stackingOrder() {
+  if (windowManagerRuns()) return windowList(screen_->root, atom("_NET_CLIENT_LIST_STACKING"));
+  std::vector<uint32_t> shown;
+  Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, screen_->root), nullptr));
+  if (!tree) return shown;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, children[i]), nullptr));
+    if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(children[i]);
+  }
+  return shown;
+}
+
+bool CXDisplay::isInside(uint32_t window, uint32_t ancestor) {
+  while (window != XCB_NONE && window != screen_->root) {
+    if (window == ancestor) return true;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr));
+    if (!tree) return false;
+    window = tree->parent;
+  }
+  return false;
+}
+
+}  // namespace pg::realwin

@@ -1,0 +1,75 @@
+#pragma once
+// The X server as the user's hands and eyes: input goes in through the XTEST
+// extension, so the server delivers it to whichever window has the focus or
+// lies under the pointer, exactly as a keyboard and a mouse would; and the
+// server, not Qt, says which window has the focus, which one the window
+// manager calls active and in what order the windows are stacked. It holds a
+// connection of its own beside Qt's.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pg::realwin {
+
+class CXDisplay {
+ public:
+  CXDisplay();
+  ~CXDisplay();
+  CXDisplay(const CXDisplay&) = delete;
+  CXDisplay& operator=(const CXDisplay&) = delete;
+
+  [[nodiscard]] bool connected() const { return conn_ != nullptr; }
+  // A window manager runs (it announces itself on the root window).
+  [[nodiscard]] bool windowManagerRuns();
+  [[nodiscard]] int screenWidth() const;
+  [[nodiscard]] int screenHeight() const;
+
+  // ---- input ----
+  // A chord such as "ctrl+shift+s", "alt+ctrl+o", "return", "escape" or "a":
+  // the modifiers go down in order, the key is pressed and released, and the
+  // modifiers come up again.
+  void key(const std::string& chord);
+  // Types the text character by character (ASCII; shift where the key map
+  // needs it).
+  void type(const std::string& text);
+  void moveTo(int x, int y);
+  void press(int button = 1);
+  void release(int button = 1);
+  void click(int x, int y, int button = 1);
+  // Presses at `from`, moves to `to` in steps and releases there.
+  void drag(int fromX, int fromY, int toX, int toY, int steps = 12);
+  // Waits until the server has handled everything sent so far.
+  void sync();
+
+  // ---- what the user sees ----
+  // The window holding the keyboard focus (0: none, 1: the pointer's window).
+  [[nodiscard]] uint32_t focusWindow();
+  // The window manager's active window (0 when none runs or none is active).
+  [[nodiscard]] uint32_t activeWindow();
+  // The top-level client windows that are shown, bottom to top: the window
+  // manager's stacking list when one runs, else the root's children.
+  [[nodiscard]] std::vector<uint32_t> stackingOrder();
+  // Whether `window` is `ancestor` or lies inside it.
+  [[nodiscard]] bool isInside(uint32_t window, uint32_t ancestor);
+
+ private:
+  struct SKey {
+    uint8_t code = 0;
+    bool shift = false;
+  };
+  [[nodiscard]] SKey keyFor(uint32_t keysym);
+  void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+  [[nodiscard]] uint32_t atom(const char* name);
+  [[nodiscard]] std::vector<uint32_t> windowList(uint32_t window, uint32_t property);
+  void loadKeyMap();
+
+  xcb_connection_t* conn_ = nullptr;
+  xcb_screen_t* screen_ = nullptr;
+  uint8_t minCode_ = 0;
+  int perCode_ = 0;
+  std::vector<uint32_t> keysyms_;
+};
+
+}  // namespace pg::realwin
