@@ -27,6 +27,7 @@
 #include "document/paper_compose.h"
 #include "io/file_kinds.h"
 #include "io/thumbnail_document.h"
+#include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/memory_budget.h"
 #include "record/event_file.h"
