@@ -330,6 +330,9 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
     // Never in a batch run, nor when the program is asked to stop; and not
     // inside the replay step that ended.
     if (batchMode_ || quitting_) return;
+    // The commands a replay held off (the saves) are open again: a key
+    // reaches only an enabled command.
+    actions_->updateAll();
     QTimer::singleShot(0, this, [this, summary] {
       TEventReportParam param;
       param.outcome = reportOutcomeOfEndKind(uint8_t(summary.kind));
