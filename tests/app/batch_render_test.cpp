@@ -295,7 +295,12 @@ TEST(BatchRender, AVersionOneRecordingRendersAsTheWindowReplaysIt) {
   const SBatchOutcome refused = runBatchReplay(r.dir.file("cut.lge"), r.render());
   EXPECT_EQ(refused.code, BatchCode::OpenFailed);
   EXPECT_TRUE(fs::exists(r.out("cut.bad")));
-  EXPECT_NE(refused.why.find("cut short"), std::string::npos) << refused.why;  // told on standard error
+  // Why, as standard error tells it: the stream's own reason.
+  TEventPacket check;
+  SLegacyStreamInfo info;
+  ASSERT_FALSE(check.adopt(cut.data(), cut.size(), info));
+  EXPECT_EQ(check.refusal().kind, LegacyRefusal::CutShort);
+  EXPECT_NE(refused.why.find(legacyRefusalText(check.refusal())), std::string::npos) << refused.why;
 }
 
 // A well-formed stream renders whatever it costs: a canvas turned a quarter
