@@ -193,9 +193,11 @@ class RealWindow : public ::testing::Test {
   // A stroke across the middle of the window's view, as the mouse draws it;
   // waits until it has changed the window's document (`what` on failure).
   void strokeOn(TDrawWindowWidget* w, const std::string& what) {
-    const auto [was, centre] = gui([w] {
+    const auto before = gui([w] {
       return std::make_pair(pixelsOf(w->window().paper()), w->viewport()->mapToGlobal(w->viewport()->rect().center()));
     });
+    const auto& was = before.first;
+    const QPoint centre = before.second;
     x.drag(centre.x() - 40, centre.y(), centre.x() + 40, centre.y() + 10);
     parkPointer();
     (void)waitFor([&] { return !w->window().isStrokeOpen() && pixelsOf(w->window().paper()) != was; }, what);
