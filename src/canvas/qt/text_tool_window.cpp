@@ -1,6 +1,7 @@
 // The text tool's window and its loop.
 #include "canvas/qt/text_tool_window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,11 +301,13 @@ class TTextLoopFilter : public QObject {
   TDrawWindow& window_;
 };
 
-// The widget that shows the document window.
+// The widget that shows the document window. The widget class has no meta
+// object of its own, so the toolkit's cast would take any scroll area for
+// one: the language's cast tells.
 TDrawWindowWidget* viewOf(const TDrawWindow& window) {
   for (QWidget* top : QApplication::topLevelWidgets())
-    for (TDrawWindowWidget* view : top->findChildren<TDrawWindowWidget*>())
-      if (&view->window() == &window) return view;
+    for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
+      if (auto* view = dynamic_cast<TDrawWindowWidget*>(area); view != nullptr && &view->window() == &window) return view;
   return nullptr;
 }
 
