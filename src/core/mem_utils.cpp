@@ -80,14 +80,17 @@ SKeptBlock& kept() {
 }
 
 // Takes the kept block out of the slot for a large allocation: answers it
-// when it has exactly `bytes`; one of another size is freed, so that keeping
-// it never raises the peak of a document of another size.
+// when it has exactly `bytes`. A block of another size at least half as large
+// is most likely the next document's composite or one of its planes: the
+// kept one is freed first, so that it never adds to the peak of a document
+// of another size. A smaller one (a new window's view buffers, made before
+// its document is read) leaves it kept for the composite that follows.
 void* takeKept(size_t bytes) {
   void* p = nullptr;
   {
     SKeptBlock& k = kept();
     const std::lock_guard<std::mutex> guard(k.lock);
-    if (k.block == nullptr) return nullptr;
+    if (k.block == nullptr || bytes < k.bytes / 2) return nullptr;
     const bool fits = k.bytes == bytes;
     k.bytes = 0;
     p = std::exchange(k.block, nullptr);

@@ -41,8 +41,8 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
 // at the allocation). One block at most, of kPopulateBlockBytes to
 // kKeptBlockMaxBytes (and no more than 1/32 of the memory the process may use), with
 // its pages present: it is given back when a block of kPopulateBlockBytes or
-// more of another size is asked for, when an allocation fails and by
-// releaseKeptBlock. A block outside those sizes, or a second one, is freed
+// more of another size, and at least half its size, is asked for, when an
+// allocation fails and by releaseKeptBlock. A block outside those sizes, or a second one, is freed
 // as freeBlock frees it. p must come from allocBlock (or reallocBlock) with
 // exactly `bytes` bytes; nullptr is allowed.
 inline constexpr size_t kPopulateBlockBytes = size_t{4} << 20;

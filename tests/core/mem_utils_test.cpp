@@ -112,6 +112,25 @@ TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
   EXPECT_EQ(keptBlockBytes(), kBytes);
   freeBlock(small);
 
+  // So does a large one under half its size (a new window's view buffers
+  // come before the composite of the document read into it).
+  constexpr size_t kViewBytes = 2 * kPopulateBlockBytes + 8192;
+  constexpr size_t kCompositeBytes = 2 * kViewBytes + 2;
+  releaseKeptBlock();
+  keepBlock(allocBlock(kCompositeBytes), kCompositeBytes);
+  void* view = allocBlock(kViewBytes);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(keptBlockBytes(), kCompositeBytes);
+  freeBlock(view);
+  void* half = allocBlock(kCompositeBytes / 2);  // half its size: most likely another document's
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(keptBlockBytes(), 0u);
+  freeBlock(half);
+  p = static_cast<uint8_t*>(allocBlock(kBytes));
+  ASSERT_NE(p, nullptr);
+  std::memset(p, 0xA5, kBytes);
+  keepBlock(p, kBytes);
+
   auto* q = static_cast<uint8_t*>(allocBlock(kBytes));
   EXPECT_EQ(q, p);
   EXPECT_EQ(keptBlockBytes(), 0u);
