@@ -41,15 +41,16 @@ inline DocServices nativeDocServices() {
 inline std::unique_ptr<TPaper> newNativeDocPaper() { return std::make_unique<TPaper>(nullptr, nativeDocServices()); }
 
 // Each layer paints about half of its tiles: a band that moves with the
-// layer's index.
-inline std::unique_ptr<TPaper> makeNativeDocument() {
-  constexpr int32_t kWidth = kNativeDocWidth, kHeight = kNativeDocHeight;
+// layer's index. Other sizes and layer counts are made the same way (the
+// mask's rectangle needs at least 2500 x 1900).
+inline std::unique_ptr<TPaper> makeNativeDocument(int32_t width = kNativeDocWidth, int32_t height = kNativeDocHeight,
+                                                  int layerCount = kNativeDocLayers) {
   auto doc = newNativeDocPaper();
-  (void)doc->setSize(nullptr, kWidth, kHeight);  // a small document: fails only without memory
+  if (!doc->setSize(nullptr, width, height)) std::abort();  // fails only without memory
   std::mt19937 rng(7);
-  for (int n = 0; n < kNativeDocLayers; ++n) {
+  for (int n = 0; n < layerCount; ++n) {
     CLayerMngr& layers = *doc->layers();
-    CLayerData& l = *layers.getLayer(layers.addLayer(kWidth, kHeight, 3, false, 255, true));
+    CLayerData& l = *layers.getLayer(layers.addLayer(width, height, 3, false, 255, true));
     l.name = "layer " + std::to_string(n);
     CBlockVMTC& img = *l.image;
     for (int32_t i = 0; i < img.tileCount(); ++i) {
@@ -62,7 +63,7 @@ inline std::unique_ptr<TPaper> makeNativeDocument() {
         p[k] = 0xFF000000u | uint32_t((k >> 5) * 4 + n) << 16 | uint32_t((k & 31) * 8) << 8 | (rng() & 0x0F);
     }
   }
-  auto mask = CMaskData::createSized(1, kWidth, kHeight);
+  auto mask = CMaskData::createSized(1, width, height);
   benchmark::DoNotOptimize(mask->image->fillRect(SRectXYWH{500, 400, 2000, 1500}, 255));
   doc->masks()->insertMask(1, std::move(mask));
   // A recording of about 1 MB: layer commands, each with its data.

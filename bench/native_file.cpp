@@ -8,6 +8,7 @@
 // document holds.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -80,7 +81,7 @@ enum class BeforeSave { DropCache, DropCacheAndStock, Nothing, Stroke };
 // One stroke on layer 10, each time in other colours: a diagonal band 24
 // pixels wide across 1200 pixels of the painted and the untouched area.
 void paintStroke(TPaper& doc, uint32_t round) {
-  CBlockVMTC& img = *doc.layers()->getLayer(10)->image;
+  CBlockVMTC& img = *doc.layers()->getLayer(std::min(10, doc.layers()->count() - 1))->image;
   for (int32_t s = 0; s < 1200; ++s)
     for (int32_t w = 0; w < 24; ++w)
       if (!img.setPixel(1400 + s, 900 + s / 2 + w, 0xFF000000u | (round * 0x10101u + uint32_t(s)))) std::abort();
@@ -168,20 +169,23 @@ void BM_OpenNativeFileOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenNativeFileOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bytes of doc saved (empty when the save failed).
+std::vector<char> bytesOf(TPaper& doc) {
+  const std::string path = benchPath();
+  std::vector<char> out;
+  if (!writeNativeFile(path, doc, kFlags)) return out;
+  out.resize(std::filesystem::file_size(path));
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+    std::fclose(f);
+  }
+  std::filesystem::remove(path);
+  return out;
+}
+
 // The bytes of the saved document, once.
 const std::vector<char>& savedBytes() {
-  static const std::vector<char> bytes = [] {
-    const std::string path = benchPath();
-    std::vector<char> out;
-    if (!writeNativeFile(path, document(), kFlags)) return out;
-    out.resize(std::filesystem::file_size(path));
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      out.resize(std::fread(out.data(), 1, out.size(), f));
-      std::fclose(f);
-    }
-    std::filesystem::remove(path);
-    return out;
-  }();
+  static const std::vector<char> bytes = bytesOf(document());
   return bytes;
 }
 
@@ -214,27 +218,85 @@ BENCHMARK(BM_SaveRawBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveRawBytesSynced(benchmark::State& state) { saveRawBytes(state, true); }
 BENCHMARK(BM_SaveRawBytesSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Lands whatever the file system holds of earlier writes (outside the
+// time): the release of a replaced file's storage lands at the next journal
+// commit, whichever sync makes it, so without this one of a pair would pay
+// for the other's.
+void landEarlierWrites(const std::string& path) {
+  const int fd = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::syncfs(fd);  // a pause only: a failure changes nothing measured
+  ::close(fd);
+}
+
+// The documents a save after one stroke is weighed on: the usual one, and
+// smaller and larger files (made the same way) where the disk's pace for
+// one way of writing or the other may differ.
+struct SStrokeDocument {
+  int layers;
+  int32_t width, height;
+};
+constexpr SStrokeDocument kStrokeDocuments[] = {
+    {bench::kNativeDocLayers, bench::kNativeDocWidth, bench::kNativeDocHeight},
+    {5, bench::kNativeDocWidth, bench::kNativeDocHeight},
+    {10, bench::kNativeDocWidth, bench::kNativeDocHeight},
+    {1, 10000, 10000},
+};
+
+// Document `index` of kStrokeDocuments and its saved bytes; the usual one is
+// shared with the other benchmarks, another is made when first asked for and
+// kept until one of another index is (one at a time in memory). Never
+// destroyed: a document's close needs the helper threads, gone at exit.
+struct SStrokeSubject {
+  TPaper* doc = nullptr;
+  const std::vector<char>* bytes = nullptr;
+};
+SStrokeSubject strokeSubject(size_t index) {
+  if (index == 0) return {&document(), &savedBytes()};
+  struct SMade {
+    size_t index = 0;
+    std::unique_ptr<TPaper> doc;
+    std::vector<char> bytes;
+  };
+  static SMade* const made = new SMade;
+  if (!made->doc || made->index != index) {
+    made->doc.reset();
+    const SStrokeDocument& d = kStrokeDocuments[index];
+    made->doc = bench::makeNativeDocument(d.width, d.height, d.layers);
+    made->bytes = bytesOf(*made->doc);
+    made->index = index;
+  }
+  return {made->doc.get(), &made->bytes};
+}
+
 // The save after one stroke against its floor, the synced write of the same
 // bytes, back to back in every iteration, each going first every other time
-// (the machine's pace moves between benchmarks run seconds apart). The
-// argument is how the save's stages are written: 0 as the program writes
-// them (past the cache where the file system allows), 1 through the cache
-// and one sync. The time is the save's; "of_write" is the save's time over the
-// write's, a pair at a time (the figure to read), "write_ms" the write's.
+// (the machine's pace moves between benchmarks run seconds apart), each
+// after the file system's earlier writes have landed. The
+// first argument is the document (kStrokeDocuments), the second how the
+// save's stages are written: 0 as the program writes them, 1 through the
+// cache and one sync, 2 past the cache where the file system allows. The time
+// is the save's; "of_write" is the save's time over the write's, a pair at
+// a time (the figure to read), "write_ms" the write's.
 void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
-  const std::optional<SaveWrites> was =
-      setSaveWritesOverride(state.range(0) == 1 ? std::optional<SaveWrites>(SaveWrites::Buffered) : std::nullopt);
-  TPaper& doc = document();
-  const std::vector<char>& bytes = savedBytes();
+  const int64_t mode = state.range(1);
+  const std::optional<SaveWrites> was = setSaveWritesOverride(
+      mode == 1 ? std::optional<SaveWrites>(SaveWrites::Buffered)
+                : mode == 2 ? std::optional<SaveWrites>(SaveWrites::PastCache) : std::nullopt);
+  const SStrokeSubject subject = strokeSubject(size_t(state.range(0)));
+  TPaper& doc = *subject.doc;
+  const std::vector<char>& bytes = *subject.bytes;
   const std::string path = benchPath();
   const std::string rawPath = benchPath() + ".raw";
-  if (!writeNativeFile(path, doc, kFlags)) state.SkipWithError("save failed");  // the blocks the next save finds
+  if (bytes.empty() || !writeNativeFile(path, doc, kFlags))  // the blocks the next save finds
+    return state.SkipWithError("save failed");
   double ratioSum = 0, writeSum = 0;
   uint32_t round = 0;
   bool saveFirst = true;
   for (auto _ : state) {
     paintStroke(doc, ++round);
-    const auto timed = [](auto&& f) {
+    const auto timed = [&](auto&& f) {
+      landEarlierWrites(path);
       const auto t0 = std::chrono::steady_clock::now();
       if (!f()) return -1.0;
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -266,7 +328,13 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(rawPath);
 }
-BENCHMARK(BM_SaveAfterStrokeAgainstSyncedWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SaveAfterStrokeAgainstSyncedWrite)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t d = 0; d < int64_t(std::size(kStrokeDocuments)); ++d)  // each document made once
+        for (int64_t mode = 0; mode < 3; ++mode) b->Args({d, mode});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The limit a full save is compared with, in the same run: the tile bytes of
 // every run the save packs (up to kMaxPackedRun committed tiles of one

@@ -11,12 +11,16 @@
 // cache: a save of a large document would otherwise spend a good part of a
 // core copying every byte into the cache (and, in a virtual machine, having
 // the host hand over the fresh pages of that copy), time taken from the
-// packing; and on a machine busy with other work a save after one stroke
-// took 1.5-5.7 times a synced write of its bytes through the cache against
-// 0.3-1.3 times past it (bench/README.md). A benchmark may ask for the other way
-// (setSaveWritesOverride) to weigh the two on the machine it runs on. The
-// file's bytes, and how durable they are when finish() answers, are the
-// same either way.
+// packing. A save after one stroke is bound by the disk, and there too past
+// the cache was as fast or faster at every size weighed (70 to 285 MB, each
+// save and the synced write it is compared with starting after the file
+// system's earlier writes landed): on a virtual machine the cache's pages
+// are memory the host backs anew unless freed moments before, which a
+// buffered 285 MB save paid at 2.6 times a synced write where past the
+// cache it took half of one (bench/README.md). A benchmark may ask for
+// either way (setSaveWritesOverride) to weigh the two on the machine it
+// runs on. The file's bytes, and how durable they are when finish()
+// answers, are the same either way.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
