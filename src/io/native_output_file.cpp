@@ -24,9 +24,13 @@ namespace {
 
 // The stages of the files written, kept with their pages present for the
 // next save (and aligned as writes past the cache need): memory taken anew
-// costs a fault for every fresh page. As many as a save on a disk that keeps
-// pace takes; those a file took while the disk fell behind go back.
-constexpr size_t kKeptStages = 8;
+// costs a fault for every fresh page, and on a virtual machine the host backs
+// it anew as well. Every stage a file took is kept (64 MiB at most, given back
+// when the last document closes): the writer of a save after one stroke
+// copies kept blocks faster than a disk lands them, so each such save of a
+// large file takes them all, and mapping the ones given back anew made the
+// copy into them most of a 70 MB save's processor time.
+constexpr size_t kKeptStages = size_t(CNativeOutputFile::kMaxStages);
 
 // Made on first use and never destroyed: stages are given back until the end.
 CMappedStock& stageStock() {
