@@ -11,16 +11,17 @@
 // cache: a save of a large document would otherwise spend a good part of a
 // core copying every byte into the cache (and, in a virtual machine, having
 // the host hand over the fresh pages of that copy), time taken from the
-// packing. A save after one stroke is bound by the disk, and there too past
-// the cache was as fast or faster at every size weighed (70 to 285 MB, each
-// save and the synced write it is compared with starting after the file
-// system's earlier writes landed): on a virtual machine the cache's pages
-// are memory the host backs anew unless freed moments before, which a
-// buffered 285 MB save paid at 2.6 times a synced write where past the
-// cache it took half of one (bench/README.md). A benchmark may ask for
-// either way (setSaveWritesOverride) to weigh the two on the machine it
-// runs on. The file's bytes, and how durable they are when finish()
-// answers, are the same either way.
+// packing. A save after one stroke is bound by the disk: weighed at 70 to
+// 285 MB against a synced write of the same bytes (bench/README.md), both
+// ways came within 1.2 times of it once the output stages stayed written.
+// Through the cache it was faster there, but only while the save and the
+// write beside it recycled each other's cache pages: the same synced write
+// took twice as long beside a save past the cache, its cache pages then new
+// memory, which on a virtual machine the host backs anew. A save made
+// minutes after the last meets new memory; past the cache it needs none. A
+// benchmark may ask for either way (setSaveWritesOverride) to weigh the two
+// on the machine it runs on. The file's bytes, and how durable they are
+// when finish() answers, are the same either way.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
