@@ -309,6 +309,22 @@ __attribute__((target("avx2"))) void pointEdgeRowAvx2(const SGatherPlane& plane,
 
 #undef PG_AVX2_INLINE
 
+#else
+
+// Without AVX2 nothing gathers (gathers() answers false), so the rows below
+// never call these: every point is the caller's.
+template <bool Sat>
+void singleRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, int32_t, uint32_t*,
+                   uint8_t*) {}
+template <bool Sat>
+void wrapRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, int32_t, uint32_t*,
+                 uint8_t*) {}
+template <bool Sat>
+void pairRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, const int32_t*,
+                 const int32_t*, int32_t, uint32_t*, uint8_t*) {}
+void pointEdgeRowAvx2(const SGatherPlane&, int32_t, int32_t, int32_t, int32_t, const int32_t*, const int32_t*, int32_t,
+                      uint32_t*, uint8_t*) {}
+
 #endif
 
 // Whether the gathers run: the level allows them, the processor has them
@@ -346,17 +362,10 @@ void bilinearClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool 
   if (n <= 0) return;
   std::memset(done, 0, static_cast<size_t>(n));
   if (!gathers(plane, w, h)) return;
-#if PG_SAMPLER_ROWS_AVX2
   if (sat)
     singleRowAvx2<true>(plane, w, h, xs, ys, n, out, done);
   else
     singleRowAvx2<false>(plane, w, h, xs, ys, n, out, done);
-#else
-  static_cast<void>(sat);
-  static_cast<void>(xs);
-  static_cast<void>(ys);
-  static_cast<void>(out);
-#endif
 }
 
 void bilinearWrapWithinRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* xs,
@@ -367,17 +376,10 @@ void bilinearWrapWithinRow(const SGatherPlane& plane, int32_t w, int32_t h, bool
   if (plane.cover.Left != 0 || plane.cover.Top != 0 || w > plane.cover.Right || h > plane.cover.Bottom ||
       w >= 32768 || h >= 32768 || !gathers(plane, w, h))
     return;
-#if PG_SAMPLER_ROWS_AVX2
   if (sat)
     wrapRowAvx2<true>(plane, w, h, xs, ys, n, out, done);
   else
     wrapRowAvx2<false>(plane, w, h, xs, ys, n, out, done);
-#else
-  static_cast<void>(sat);
-  static_cast<void>(xs);
-  static_cast<void>(ys);
-  static_cast<void>(out);
-#endif
 }
 
 void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const int32_t* xs, const int32_t* ys,
@@ -392,14 +394,8 @@ void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const in
   const int64_t loX = std::max<int64_t>(bounds.Left, 0) + kHalf, hiX = std::min<int64_t>(bounds.Right, int64_t{w} << 16) - kHalf;
   const int64_t loY = std::max<int64_t>(bounds.Top, 0) + kHalf, hiY = std::min<int64_t>(bounds.Bottom, int64_t{h} << 16) - kHalf;
   if (loX > hiX || loY > hiY) return;
-#if PG_SAMPLER_ROWS_AVX2
   pointEdgeRowAvx2(plane, static_cast<int32_t>(loX), static_cast<int32_t>(hiX), static_cast<int32_t>(loY),
                    static_cast<int32_t>(hiY), xs, ys, n, out, done);
-#else
-  static_cast<void>(xs);
-  static_cast<void>(ys);
-  static_cast<void>(out);
-#endif
 }
 
 void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* x1,
@@ -408,19 +404,10 @@ void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, b
   if (n <= 0) return;
   std::memset(done, 0, static_cast<size_t>(n));
   if (!gathers(plane, w, h)) return;
-#if PG_SAMPLER_ROWS_AVX2
   if (sat)
     pairRowAvx2<true>(plane, w, h, x1, y1, x2, y2, n, out, done);
   else
     pairRowAvx2<false>(plane, w, h, x1, y1, x2, y2, n, out, done);
-#else
-  static_cast<void>(sat);
-  static_cast<void>(x1);
-  static_cast<void>(y1);
-  static_cast<void>(x2);
-  static_cast<void>(y2);
-  static_cast<void>(out);
-#endif
 }
 
 }  // namespace pg
