@@ -6,10 +6,12 @@
 // settings worth watching (the largest Gaussian, the median at radius 3, 6
 // and the dialog's largest, 100).
 // Run one filter with --benchmark_filter=Median, the visible part of all
-// with --benchmark_filter=previewVisible. The halftone, lighting, plasma and
+// with --benchmark_filter=previewVisible; `of_aim` holds each visible
+// preview against the 30 ms a dialog's preview may take on two cores. The halftone, lighting, plasma and
 // floor also time their plain per-pixel forms (".../reference").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -144,6 +146,11 @@ class CPreviewParams {
   CColorSlotGroup stops_;
 };
 
+// What a dialog's canvas preview may take on two cores: the visible part
+// of every dialog at its opening values is held against it (`of_aim`, the
+// preview's time over the aim; under 1 meets it).
+constexpr double kPreviewAimSeconds = 0.030;
+
 // What the dialog does on a value change: the visible part first.
 void previewVisible(benchmark::State& state, const SPreviewCase& c) {
   BenchDocument& d = document();
@@ -155,9 +162,14 @@ void previewVisible(benchmark::State& state, const SPreviewCase& c) {
   const auto preview = [&](const void* p, int32_t size) { return core.preview(p, size, &visible); };
   // The dialog's first preview (on opening) has loaded the unfiltered copy.
   (void)params.with(preview);
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (!params.with(preview)) state.SkipWithError("preview refused");
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+  if (state.iterations() > 0)
+    state.counters["of_aim"] = seconds / static_cast<double>(state.iterations()) / kPreviewAimSeconds;
   core.endPreview();
   setFilterReferencePaths(oldReference);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "core/parallel.h"
@@ -208,7 +209,9 @@ template <typename ComputeRow, typename Write, typename WriteFull>
 }
 
 // forEachSelectedPixel with rows on every core: makeRow(y) gives the row's
-// pixel function f (what a row computes once, it computes there), and
+// pixel function f (what a row computes once, it computes there; a
+// makeRow(y, worker) is told whose scratch to use, 0 .. parallelWorkers() -
+// 1, and f may read what makeRow left there), and
 // f(x, pixel address, weight) runs for every selected pixel of the row in
 // column order. f may read and write its own pixel only and keep no state
 // from one pixel to the next, so that the bytes never depend on the thread
@@ -218,8 +221,13 @@ template <typename MakeRow, typename Writes>
 [[nodiscard]] bool forEachSelectedPixelInBands(const SFlt4Context& ctx, TRect rect, MakeRow&& makeRow,
                                                Writes&& writes) {
   CBlockVMTC& image = *ctx.image;
-  return walkRowsInBands(ctx, rect, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int) {
-    auto f = makeRow(y);
+  return walkRowsInBands(ctx, rect, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
+    auto f = [&] {
+      if constexpr (std::is_invocable_v<MakeRow&, int32_t, int>)
+        return makeRow(y, worker);
+      else
+        return makeRow(y);
+    }();
     size_t s = 0;
     for (int32_t x = rect.Left; x < rect.Right; ++s) {
       const int32_t n = tileSpanLength(x, rect.Right);

@@ -1,6 +1,7 @@
 #include "filters/cloud_filters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/blend_modes.h"
@@ -186,21 +187,28 @@ bool cloudsRock(const SFlt4Context& ctx, const SFltCloudsRock& rec) {
   if (!buildOctaveNoise(noise, tw, th, factor, rec.seed)) return false;
   const double ramp = rock ? 510.0 / rec.softness : 0.0;
   const bool keep = ctx.protectAlpha != 0;
-  // Tiles from the layer origin: the tile-relative position is the layer
-  // position modulo the tile size.
-  return forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
-    const uint32_t n = noise.getPixel(x % tw, y % th);
+  // A pixel's colour depends on its noise value alone: one colour a value.
+  std::array<uint32_t, 256> colourOf{};
+  for (uint32_t n = 0; n < 256; ++n) {
     uint32_t amount = n;
     if (rock) {
       const uint32_t t = n >= 128 ? n - 128 : 128 - n;
       amount = 2 * t < rec.softness ? static_cast<uint32_t>(std::min(255.0, std::trunc(t * ramp + 0.5))) : 255u;
     }
-    const uint32_t colour = towards(rec.colour1, rec.colour2, amount);
-    if (keep)
-      lerpPixelRgb(p, colour, weight);
-    else
-      blendPixelOpacity(p, colour, weight);
-  });
+    colourOf[n] = towards(rec.colour1, rec.colour2, amount);
+  }
+  // Tiles from the layer origin: the tile-relative position is the layer
+  // position modulo the tile size. Rows on every core.
+  const auto makeRow = [&](int32_t y) {
+    return [&, noiseRow = noise.pixelAt(0, y % th)](int32_t x, uint32_t* p, uint32_t weight) {
+      const uint32_t colour = colourOf[noiseRow[x % tw]];
+      if (keep)
+        lerpPixelRgb(p, colour, weight);
+      else
+        blendPixelOpacity(p, colour, weight);
+    };
+  };
+  return forEachSelectedPixelInBands(ctx, ctx.region, makeRow, [](int32_t) { return true; });
 }
 
 bool cloudsRockKernel(const SFlt4Context* ctx, const void* param, int32_t size) {

@@ -363,26 +363,43 @@ int64_t modPositive(int64_t v, int64_t m) {
   // remainder (the division only past three sizes), and the sampler is read
   // inline (the image lies within the plane and its sides within the 16
   // bits the wrap keeps, so the call's clamps and remainders change nothing).
+  // The points of a row first, then eight at a time sampled through gathers
+  // where the processor has them (the rest one by one), into each worker's
+  // scratch.
   const auto wrapped = [](int64_t v, int64_t m) {
     if (v < 0 || v >= 3 * m) return modPositive(v, m);
     if (v >= m) v -= m;
     return v >= m ? v - m : v;
   };
+  const size_t stride = lineRounded(static_cast<size_t>(r.Right - r.Left));
+  std::vector<int32_t> points;
+  std::vector<uint8_t> gatheredDone;
+  try {
+    points.resize(2 * stride * static_cast<size_t>(parallelWorkers()));
+    gatheredDone.resize(stride * static_cast<size_t>(parallelWorkers()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const SGatherPlane gathered = gatherPlaneOf(work);
   return filterRowsWeighted(*ctx, r, keepAlpha,
-                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int) {
+                            [&](int32_t y, int32_t left, int32_t n, uint32_t* colours, uint8_t* has, int worker) {
                               const size_t j = static_cast<size_t>(y - b.Top);
                               const int64_t ry = (int64_t{y} << 16) + rowY[j], rx = rowX[j];
                               const int32_t* cx = colX.data() + (left - b.Left);
                               const int32_t* cy = colY.data() + (left - b.Left);
+                              int32_t* xs = points.data() + 2 * stride * static_cast<size_t>(worker);
+                              int32_t* ys = xs + stride;
+                              uint8_t* done = gatheredDone.data() + stride * static_cast<size_t>(worker);
                               for (int32_t i = 0; i < n; ++i) {
-                                const int64_t sx = wrapped((int64_t{left + i} << 16) + rx + cx[i], wFix);
-                                const int64_t sy = wrapped(ry + cy[i], hFix);
-                                colours[i] = type == 2 ? bilinearWrapWithinOf<true>(work, imageSize, static_cast<int32_t>(sx),
-                                                                                    static_cast<int32_t>(sy))
-                                                       : bilinearWrapWithinOf<false>(work, imageSize,
-                                                                                     static_cast<int32_t>(sx),
-                                                                                     static_cast<int32_t>(sy));
+                                xs[i] = static_cast<int32_t>(wrapped((int64_t{left + i} << 16) + rx + cx[i], wFix));
+                                ys[i] = static_cast<int32_t>(wrapped(ry + cy[i], hFix));
+                              }
+                              bilinearWrapWithinRow(gathered, W, H, type == 2, xs, ys, n, colours, done);
+                              for (int32_t i = 0; i < n; ++i) {
                                 has[i] = 1;
+                                if (done[i] != 0) continue;
+                                colours[i] = type == 2 ? bilinearWrapWithinOf<true>(work, imageSize, xs[i], ys[i])
+                                                       : bilinearWrapWithinOf<false>(work, imageSize, xs[i], ys[i]);
                               }
                             });
 }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
+#include <vector>
 
 #include "brush/plot_merge.h"
 #include "core/blend_arith.h"
@@ -15,6 +17,7 @@
 #include "core/fixed_point.h"
 #include "filters/band_runner.h"
 #include "filters/reference_paths.h"
+#include "filters/sampler_rows.h"
 #include "filters/samplers.h"
 
 namespace pg {
@@ -174,10 +177,12 @@ struct SFloorRow {
   int64_t stepU = 0, stepV = 0;
 };
 
-// Where the walk along a row last was: the texture point of column n.
-struct SFloorWalk {
-  int64_t n = -2;
-  int32_t u = 0, v = 0;
+// A worker's row of texture points and their samples, one per column of
+// the region.
+struct SFloorScratch {
+  std::vector<int32_t> us, vs;
+  std::vector<uint32_t> samples;
+  std::vector<uint8_t> done;
 };
 
 }  // namespace
@@ -232,6 +237,27 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   const int32_t oZ = fix(std::clamp(f.ZPosition, -100000, 100000) * 2.56 - 0.5);
   const bool clamped = f.Sampler != 0;
   const bool fast = !filterReferencePaths();
+  // The fast rows sample a row's texture points at once, into scratch of
+  // each worker (the region as the walk clips it).
+  TRect R = B;
+  if (!ctx->image->clipRect(R)) return true;
+  const int32_t rowWidth = R.Right - R.Left;
+  std::vector<SFloorScratch> scratch;
+  if (fast) {
+    try {
+      scratch.resize(size_t(parallelWorkers()));
+      for (SFloorScratch& w : scratch) {
+        w.us.resize(size_t(rowWidth));
+        w.vs.resize(size_t(rowWidth));
+        w.samples.resize(size_t(rowWidth));
+        w.done.resize(size_t(rowWidth));
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  const SGatherPlane gathered[2] = {ceiling.tex != nullptr ? gatherPlaneOf(*ceiling.tex) : SGatherPlane{},
+                                    floor.tex != nullptr ? gatherPlaneOf(*floor.tex) : SGatherPlane{}};
 
   SWriter write;
   write.transparent = fog.transparent;
@@ -256,7 +282,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
     SFloorRow row;
     return rowOf(y, row) != EKind::Skip;
   };
-  const auto makeRow = [&](int32_t y) {
+  const auto makeRow = [&](int32_t y, int worker) {
     const int64_t k = int64_t{A.Bottom} - 1 - y;
     const int64_t Uy = U0 - k * stepU, Vy = V0 + k * stepV;
     SFloorRow row;
@@ -278,10 +304,35 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
       row.stepU = wrapFix(row.du, plane.periodU);
       row.stepV = wrapFix(row.dv, plane.periodV);
     }
-    // The walk is kept from one pixel to the next of the row: a pixel right
-    // of the last one takes its point by one step modulo the period (the
-    // same residue as from the row's first pixel), any other computes it.
-    return [&, row, kind, walk = SFloorWalk{}](int32_t x, uint32_t* pixel, uint32_t c) mutable {
+    const uint32_t* rowSamples = nullptr;
+    if (fast && kind == EKind::Plane) {
+      // Each point one step modulo the period from the one before it (the
+      // same residue as from the row's first pixel), then the samples of
+      // the points inside the texture, as many at once as the processor
+      // takes, and the rest one by one.
+      const SPlane& plane = *row.plane;
+      SFloorScratch& w = scratch[size_t(worker)];
+      const int64_t n0 = R.Left - A.Left;
+      int64_t u = wrapFix(int64_t(row.u0) + n0 * row.du, plane.periodU);
+      int64_t v = wrapFix(int64_t(row.v0) + n0 * row.dv, plane.periodV);
+      for (int32_t i = 0; i < rowWidth; ++i) {
+        w.us[size_t(i)] = int32_t(u);
+        w.vs[size_t(i)] = int32_t(v);
+        u += row.stepU;
+        v += row.stepV;
+        if (u >= plane.periodU) u -= plane.periodU;
+        if (v >= plane.periodV) v -= plane.periodV;
+      }
+      const TMTC& tex = *plane.tex;
+      bilinearWrapWithinRow(gathered[&plane == &ceiling ? 0 : 1], tex.Width, tex.Height, clamped, w.us.data(),
+                            w.vs.data(), rowWidth, w.samples.data(), w.done.data());
+      for (int32_t i = 0; i < rowWidth; ++i)
+        if (w.done[size_t(i)] == 0)
+          w.samples[size_t(i)] = clamped ? sampleInside<true>(tex, w.us[size_t(i)], w.vs[size_t(i)])
+                                         : sampleInside<false>(tex, w.us[size_t(i)], w.vs[size_t(i)]);
+      rowSamples = w.samples.data();
+    }
+    return [&, row, kind, rowSamples](int32_t x, uint32_t* pixel, uint32_t c) {
       uint32_t out = *pixel;
       switch (kind) {
         case EKind::Skip:
@@ -302,22 +353,12 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
           break;
         }
         case EKind::Plane: {
-          const SPlane& plane = *row.plane;
-          const int64_t n = x - A.Left;
           uint32_t sample = 0;
-          if (fast) {
-            int32_t u = 0, v = 0;
-            if (n == walk.n + 1) {
-              const int64_t nu = walk.u + row.stepU, nv = walk.v + row.stepV;
-              u = int32_t(nu >= plane.periodU ? nu - plane.periodU : nu);
-              v = int32_t(nv >= plane.periodV ? nv - plane.periodV : nv);
-            } else {
-              u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
-              v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
-            }
-            walk = SFloorWalk{n, u, v};
-            sample = clamped ? sampleInside<true>(*plane.tex, u, v) : sampleInside<false>(*plane.tex, u, v);
+          if (rowSamples != nullptr) {
+            sample = rowSamples[x - R.Left];
           } else {
+            const SPlane& plane = *row.plane;
+            const int64_t n = x - A.Left;
             const int32_t u = wrapFix(int64_t(row.u0) + n * row.du, plane.periodU);
             const int32_t v = wrapFix(int64_t(row.v0) + n * row.dv, plane.periodV);
             sample = sampleTexture(plane, u, v, clamped);
@@ -338,7 +379,7 @@ bool floorKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
       writeCovered(pixel, out, c);
     };
   };
-  return forEachSelectedPixelInBands(*ctx, B, makeRow, writes);
+  return forEachSelectedPixelInBands(*ctx, R, makeRow, writes);
 }
 
 std::unique_ptr<TMTC> floorAreaTexture(const TMTC& src, const TRect& rect) {

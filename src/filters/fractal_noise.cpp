@@ -372,8 +372,10 @@ void addEasedUpsample(TChannel& dst, const TChannel& src, int32_t w, int32_t h, 
   const int32_t sw = src.Width, sh = src.Height;
   const int64_t stepX = static_cast<int64_t>(std::trunc(static_cast<double>(int64_t{sw} << 16) / w));
   const int64_t stepY = static_cast<int64_t>(std::trunc(static_cast<double>(int64_t{sh} << 16) / h));
-  int64_t py = 0;
-  for (int32_t y = 0; y < h; ++y, py += stepY) {
+  // Rows on every core: each row's vertical position is its whole steps
+  // from the top.
+  (void)parallelRows(0, h, w, [&](int32_t y) {
+    const int64_t py = int64_t{y} * stepY;
     const int32_t j0 = static_cast<int32_t>((py >> 16) % sh), j1 = (j0 + 1) % sh;
     const double fy = e[static_cast<size_t>((py & 0xFFFF) >> 8)];
     const uint8_t* r0 = src.pixelAt(0, j0);
@@ -387,7 +389,7 @@ void addEasedUpsample(TChannel& dst, const TChannel& src, int32_t w, int32_t h, 
       const double v = (d - c - b + a) * fx * fy + (c - a) * fy + (b - a) * fx + a - 128.0;
       out[x] = saturateTo<uint8_t>(saturateToInt32(std::trunc(v * amplitude + out[x] + 0.5)));
     }
-  }
+  });  // a row cannot throw
 }
 
 namespace {
@@ -432,11 +434,14 @@ bool valueWeightedBlur(TChannel& dst, const TChannel& src, double sigma) {
   }
   const int32_t rx = buildGaussianWeights(wx.data(), w, sigma), ry = buildGaussianWeights(wy.data(), h, sigma);
   if (rx < 0 || ry < 0) return false;
-  // Pass 1 down each column into the temporary plane, pass 2 along each row.
-  for (int32_t x = 0; x < w; ++x)
-    valueWeightedLine(src.pixelAt(x, 0), src.RowStep(), temp.pixelAt(x, 0), temp.RowStep(), h, wy, h, ry);
-  for (int32_t y = 0; y < h; ++y) valueWeightedLine(temp.pixelAt(0, y), 1, dst.pixelAt(0, y), 1, w, wx, w, rx);
-  return true;
+  // Pass 1 down each column into the temporary plane, pass 2 along each
+  // row; the lines of a pass on every core.
+  return parallelRows(0, w, h, [&](int32_t x) {
+           valueWeightedLine(src.pixelAt(x, 0), src.RowStep(), temp.pixelAt(x, 0), temp.RowStep(), h, wy, h, ry);
+         }) &&
+         parallelRows(0, h, w, [&](int32_t y) {
+           valueWeightedLine(temp.pixelAt(0, y), 1, dst.pixelAt(0, y), 1, w, wx, w, rx);
+         });
 }
 
 bool buildOctaveNoise(TChannel& out, int32_t tileW, int32_t tileH, double factor, uint32_t seed) {

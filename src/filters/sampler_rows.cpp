@@ -186,6 +186,44 @@ __attribute__((target("avx2"))) void singleRowAvx2(const SGatherPlane& plane, in
   }
 }
 
+// The wrapped taps of eight points inside a w x h image, as
+// bilinearWrapWithinOf finds them: the second neighbour of the last column
+// or row is the first.
+PG_AVX2_INLINE VTaps wrapTapsOf(__m256i x, __m256i y, int32_t w, int32_t h) {
+  const __m256i one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(4096);
+  VTaps t;
+  t.x0 = _mm256_srai_epi32(x, 16);
+  t.y0 = _mm256_srai_epi32(y, 16);
+  const __m256i nx = _mm256_add_epi32(t.x0, one), ny = _mm256_add_epi32(t.y0, one);
+  t.x1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(nx, _mm256_set1_epi32(w)), nx);
+  t.y1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(ny, _mm256_set1_epi32(h)), ny);
+  const __m256i fx = fractionOf(x), fy = fractionOf(y);
+  const __m256i gx = _mm256_sub_epi32(full, fx), gy = _mm256_sub_epi32(full, fy);
+  t.w00 = _mm256_mullo_epi32(gx, gy);
+  t.w10 = _mm256_mullo_epi32(fx, gy);
+  t.w01 = _mm256_mullo_epi32(gx, fy);
+  t.w11 = _mm256_mullo_epi32(fx, fy);
+  return t;
+}
+
+template <bool Sat>
+__attribute__((target("avx2"))) void wrapRowAvx2(const SGatherPlane& plane, int32_t w, int32_t h, const int32_t* xs,
+                                                 const int32_t* ys, int32_t n, uint32_t* out, uint8_t* done) {
+  // Inside: 0 <= x <= w * 65536 - 1 (w < 2^15, so the limit fits 32 bits).
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lastX = _mm256_set1_epi32(w * 65536 - 1), lastY = _mm256_set1_epi32(h * 65536 - 1);
+  for (int32_t i = 0; i + 8 <= n; i += 8) {
+    const __m256i x = load8(xs + i), y = load8(ys + i);
+    const __m256i outside = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(zero, x), _mm256_cmpgt_epi32(x, lastX)),
+                                            _mm256_or_si256(_mm256_cmpgt_epi32(zero, y), _mm256_cmpgt_epi32(y, lastY)));
+    if (!_mm256_testz_si256(outside, outside)) continue;
+    VSums s = zeroSums();
+    addTaps(s, wrapTapsOf(x, y, w, h), plane);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), resultOf<Sat>(s));
+    std::memset(done + i, 1, 8);
+  }
+}
+
 template <bool Sat>
 __attribute__((target("avx2"))) void pairRowAvx2(const SGatherPlane& plane, int32_t w, int32_t h,
                                                  const int32_t* x1, const int32_t* y1, const int32_t* x2,
@@ -271,6 +309,22 @@ __attribute__((target("avx2"))) void pointEdgeRowAvx2(const SGatherPlane& plane,
 
 #undef PG_AVX2_INLINE
 
+#else
+
+// Without AVX2 nothing gathers (gathers() answers false), so the rows below
+// never call these: every point is the caller's.
+template <bool Sat>
+void singleRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, int32_t, uint32_t*,
+                   uint8_t*) {}
+template <bool Sat>
+void wrapRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, int32_t, uint32_t*,
+                 uint8_t*) {}
+template <bool Sat>
+void pairRowAvx2(const SGatherPlane&, int32_t, int32_t, const int32_t*, const int32_t*, const int32_t*,
+                 const int32_t*, int32_t, uint32_t*, uint8_t*) {}
+void pointEdgeRowAvx2(const SGatherPlane&, int32_t, int32_t, int32_t, int32_t, const int32_t*, const int32_t*, int32_t,
+                      uint32_t*, uint8_t*) {}
+
 #endif
 
 // Whether the gathers run: the level allows them, the processor has them
@@ -308,17 +362,24 @@ void bilinearClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool 
   if (n <= 0) return;
   std::memset(done, 0, static_cast<size_t>(n));
   if (!gathers(plane, w, h)) return;
-#if PG_SAMPLER_ROWS_AVX2
   if (sat)
     singleRowAvx2<true>(plane, w, h, xs, ys, n, out, done);
   else
     singleRowAvx2<false>(plane, w, h, xs, ys, n, out, done);
-#else
-  static_cast<void>(sat);
-  static_cast<void>(xs);
-  static_cast<void>(ys);
-  static_cast<void>(out);
-#endif
+}
+
+void bilinearWrapWithinRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* xs,
+                           const int32_t* ys, int32_t n, uint32_t* out, uint8_t* done) {
+  if (n <= 0) return;
+  std::memset(done, 0, static_cast<size_t>(n));
+  // The image within the plane, and its last 16.16 point within 32 bits.
+  if (plane.cover.Left != 0 || plane.cover.Top != 0 || w > plane.cover.Right || h > plane.cover.Bottom ||
+      w >= 32768 || h >= 32768 || !gathers(plane, w, h))
+    return;
+  if (sat)
+    wrapRowAvx2<true>(plane, w, h, xs, ys, n, out, done);
+  else
+    wrapRowAvx2<false>(plane, w, h, xs, ys, n, out, done);
 }
 
 void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const int32_t* xs, const int32_t* ys,
@@ -333,14 +394,8 @@ void samplePointEdgeRow(const SGatherPlane& plane, const TRect& bounds, const in
   const int64_t loX = std::max<int64_t>(bounds.Left, 0) + kHalf, hiX = std::min<int64_t>(bounds.Right, int64_t{w} << 16) - kHalf;
   const int64_t loY = std::max<int64_t>(bounds.Top, 0) + kHalf, hiY = std::min<int64_t>(bounds.Bottom, int64_t{h} << 16) - kHalf;
   if (loX > hiX || loY > hiY) return;
-#if PG_SAMPLER_ROWS_AVX2
   pointEdgeRowAvx2(plane, static_cast<int32_t>(loX), static_cast<int32_t>(hiX), static_cast<int32_t>(loY),
                    static_cast<int32_t>(hiY), xs, ys, n, out, done);
-#else
-  static_cast<void>(xs);
-  static_cast<void>(ys);
-  static_cast<void>(out);
-#endif
 }
 
 void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* x1,
@@ -349,19 +404,10 @@ void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, b
   if (n <= 0) return;
   std::memset(done, 0, static_cast<size_t>(n));
   if (!gathers(plane, w, h)) return;
-#if PG_SAMPLER_ROWS_AVX2
   if (sat)
     pairRowAvx2<true>(plane, w, h, x1, y1, x2, y2, n, out, done);
   else
     pairRowAvx2<false>(plane, w, h, x1, y1, x2, y2, n, out, done);
-#else
-  static_cast<void>(sat);
-  static_cast<void>(x1);
-  static_cast<void>(y1);
-  static_cast<void>(x2);
-  static_cast<void>(y2);
-  static_cast<void>(out);
-#endif
 }
 
 }  // namespace pg

@@ -3,7 +3,8 @@
 // over a row of points at once:
 // eight points a step, their taps gathered from the plane, with the bytes of
 // a point at a time. The distortions that find a row's source points first
-// (twirl, polar coordinates, the zoom blur's passes) sample them here.
+// (twirl, polar coordinates, the zoom blur's passes) sample them here, and
+// the floor its texture's wrapped points.
 #include <cstdint>
 
 #include "core/planes.h"
@@ -44,6 +45,14 @@ void bilinearClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool 
 void bilinearPairClampEdgeRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* x1,
                               const int32_t* y1, const int32_t* x2, const int32_t* y2, int32_t n, uint32_t* out,
                               uint8_t* done);
+
+// bilinearWrapWithinOf<Sat> (samplers.h) over the top-left w x h of a plane
+// gathered at (0, 0) (1 <= w, h, within its cover) at the points (xs[i],
+// ys[i]): out[i] and done[i] = 1 for the points, taken eight at a time,
+// that lie inside the image (0 <= x < w * 65536, likewise y); done[i] = 0 for
+// the rest, as above.
+void bilinearWrapWithinRow(const SGatherPlane& plane, int32_t w, int32_t h, bool sat, const int32_t* xs,
+                           const int32_t* ys, int32_t n, uint32_t* out, uint8_t* done);
 
 // samplePointEdgeOf (samplers.h) over a plane gathered at (0, 0) with the
 // 16.16 bounds: out[i] and done[i] = 1 for the points, taken eight at a

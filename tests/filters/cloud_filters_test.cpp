@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/blend_modes.h"
+#include "core/parallel.h"
 #include "filters/filter_fixture.h"
 #include "filters/fractal_noise.h"
 #include "filters/record_bytes.h"
@@ -126,6 +127,33 @@ TEST(CloudFilters, PreviewOfAPartMatchesTheFullRun) {
       for (int32_t x = 11; x < 29; ++x) ASSERT_EQ(part.pixel(x, y), full.pixel(x, y)) << k.name << " " << x << "," << y;
     EXPECT_EQ(part.pixel(0, 0), part.original(0, 0)) << k.name;
   }
+}
+
+// Clouds and rock of tiles that do not divide the layer, under a partial
+// selection, with and without protected alpha: the rows shared among
+// threads give the bytes of one thread.
+TEST(CloudFilters, RockIsTheSameOnAnyNumberOfThreads) {
+  const SFltCloudsRock records[] = {{0xFF102030u, 0xFFF0E0D0u, 4u, 37, 23, 300, 0},
+                                    {0xFF000000u, 0x80FFFFFFu, 8u, 37, 23, 150, 40}};
+  for (const SFltCloudsRock& r : records)
+    for (const bool protect : {false, true}) {
+      FilterFixture one(90, 70);
+      one.fillRandom(6);
+      one.randomSelection(7);
+      one.protectAlpha = protect;
+      const int old = setParallelWorkers(1);
+      ASSERT_TRUE(runRock(one.context(), r));
+      for (const int workers : {2, 3}) {
+        setParallelWorkers(workers);
+        FilterFixture many(90, 70);
+        many.fillRandom(6);
+        many.randomSelection(7);
+        many.protectAlpha = protect;
+        ASSERT_TRUE(runRock(many.context(), r));
+        EXPECT_TRUE(many.sameLayer(one)) << "softness " << r.softness << ", " << workers << " threads";
+      }
+      setParallelWorkers(old);
+    }
 }
 
 TEST(CloudFilters, MonochromePlasmaIsCloudsInBlackAndWhite) {

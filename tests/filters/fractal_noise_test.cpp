@@ -119,6 +119,24 @@ TEST(FractalNoise, OctaveNoiseGolden) {
   EXPECT_FALSE(buildOctaveNoise(out, 0, 5, 1.0, 1));
 }
 
+// A tile large enough for its rows and columns to be shared among threads
+// gives the bytes of one thread.
+TEST(FractalNoise, OctaveNoiseIsTheSameOnAnyNumberOfThreads) {
+  TChannel one;
+  {
+    const int old = setParallelWorkers(1);
+    ASSERT_TRUE(buildOctaveNoise(one, 410, 303, 2.0, 99));
+    setParallelWorkers(old);
+  }
+  for (const int workers : {2, 3, 8}) {
+    const int old = setParallelWorkers(workers);
+    TChannel many;
+    ASSERT_TRUE(buildOctaveNoise(many, 410, 303, 2.0, 99));
+    setParallelWorkers(old);
+    EXPECT_EQ(bytesOf(many), bytesOf(one)) << workers << " threads";
+  }
+}
+
 TEST(FractalNoise, OctaveNoiseWrapsAcrossTheTileEdges) {
   TChannel out;
   ASSERT_TRUE(buildOctaveNoise(out, 96, 64, 3.0, 77));

@@ -119,6 +119,64 @@ TEST(SamplerRows, GiveTheBytesOfTheSamplersAtEveryLevel) {
   }
 }
 
+// The wrapped rows give bilinearWrapWithinOf's bytes for every point they
+// mark done, and mark every whole group of eight whose points lie inside the
+// image where the processor gathers: images of one pixel and more, alone in
+// their plane or its top-left part (what lies beyond is never read), points
+// on the last column and row (whose second taps wrap to the first), points
+// just outside (left to the caller), plain and saturated, every level.
+TEST(SamplerRows, WrappedRowsGiveTheBytesOfTheInlineSampler) {
+  struct Case {
+    SSize plane, image;
+  };
+  const Case cases[] = {{{1, 1}, {1, 1}}, {{2, 3}, {2, 3}}, {{17, 9}, {17, 9}}, {{40, 31}, {29, 20}}, {{64, 64}, {64, 64}}};
+  int round = 0;
+  for (const Case& k : cases) {
+    TMTC plane(k.plane.W, k.plane.H);
+    fillSeeded(plane, uint32_t(300 + round));
+    const SGatherPlane gathered = gatherPlaneOf(plane);
+    const int32_t w = k.image.W, h = k.image.H;
+    for (int level : {0, 1, 2, 3})
+      for (int32_t n : {1, 8, 13, 64}) {
+        ++round;
+        const testing::SamplerRowLevelScope scope(level);
+        std::mt19937 rng(static_cast<uint32_t>(round) + 500);
+        // Mostly inside, with the last columns and rows and some points past the image.
+        const auto point = [&rng](int32_t side) {
+          switch (rng() % 6) {
+            case 0: return ((side - 1) << 16) + static_cast<int32_t>(rng() & 0xFFFF);
+            case 1: return side * 65536 - 1;
+            case 2: return rng() % 8 == 0 ? (rng() % 2 == 0 ? -1 : side * 65536) : 0;
+            default: return static_cast<int32_t>(rng() % static_cast<uint32_t>(side * 65536));
+          }
+        };
+        std::vector<int32_t> xs(static_cast<size_t>(n)), ys(xs.size());
+        for (size_t i = 0; i < xs.size(); ++i) {
+          xs[i] = point(w);
+          ys[i] = point(h);
+        }
+        const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && x < w * 65536 && y >= 0 && y < h * 65536; };
+        for (bool sat : {false, true}) {
+          std::vector<uint32_t> out(xs.size());
+          std::vector<uint8_t> done(xs.size(), 7);
+          bilinearWrapWithinRow(gathered, w, h, sat, xs.data(), ys.data(), n, out.data(), done.data());
+          for (int32_t g = 0; g < n; g += 8) {
+            bool all = g + 8 <= n && level >= 2 && gathersHere();
+            for (int32_t i = g; i < std::min(n, g + 8); ++i) all = all && inside(xs[size_t(i)], ys[size_t(i)]);
+            for (int32_t i = g; i < std::min(n, g + 8); ++i) {
+              const size_t u = size_t(i);
+              ASSERT_EQ(done[u], all ? 1 : 0) << "round " << round << " point " << i;
+              if (!all) continue;
+              const uint32_t want = sat ? bilinearWrapWithinOf<true>(plane, k.image, xs[u], ys[u])
+                                        : bilinearWrapWithinOf<false>(plane, k.image, xs[u], ys[u]);
+              ASSERT_EQ(out[u], want) << "round " << round << " point " << xs[u] << "," << ys[u];
+            }
+          }
+        }
+      }
+  }
+}
+
 // The point sampler's rows give samplePointEdge's bytes (the resampler's)
 // for every point they mark done, and mark the whole groups of eight whose
 // one-pixel boxes lie inside the bounds and the plane: points on and about
