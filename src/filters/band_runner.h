@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/stop_check.h"
 #include "filters/kernel_context.h"
 #include "filters/tile_stretches.h"
 
@@ -59,8 +60,9 @@ inline size_t lineRounded(size_t n) {
 // as they are keeps their uniform tiles). A row may read the layer image
 // anywhere (a compacted tile reads as it did) but must hold no pixel
 // address from one row to the next. False when a buffer or a tile could
-// not be had, a row answered false or threw: the stretches before it are
-// written then (the filter run puts the layer back).
+// not be had, a row answered false or threw, or a stop was asked between two
+// stretches (core/stop_check.h): the stretches before it are written then
+// (the filter run puts the layer back).
 template <typename Row, typename Wanted>
 [[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row, Wanted&& wanted) {
   CBlockVMTC& image = *ctx.image;
@@ -126,6 +128,7 @@ template <typename Row, typename Wanted>
     if (!row(y, static_cast<const uint8_t*>(w), static_cast<const uint8_t*>(sel), worker)) missing = true;
   };
   for (int32_t top = region.Top; top < region.Bottom;) {
+    if (top != region.Top && stopAsked()) return false;
     const int32_t bottom = std::min(region.Bottom, nextStretchTop(top));
     for (int32_t y = top; y < bottom; y = y - (y & (kEdge - 1)) + kEdge) {
       const size_t tr = static_cast<size_t>(y / kEdge - tileTop);

@@ -10,6 +10,7 @@
 
 #include "core/block_image.h"
 #include "core/rect.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -33,12 +34,14 @@ int32_t compactTilesOver(CBlockVMTC& image, const TRect& area);
 class CStretchCompactor {
  public:
   CStretchCompactor(CBlockVMTC& image, const TRect& region) : image_(image), region_(region), top_(region.Top) {}
-  // No part writes above row y any more.
-  void passed(int32_t y) {
+  // No part writes above row y any more. False when a stretch was passed
+  // and a stop is asked (core/stop_check.h): the filter gives up there.
+  [[nodiscard]] bool passed(int32_t y) {
     const int32_t upto = y - (y & (CBlockVMTC::kEdge - 1));
-    if (upto - top_ < kStretchRows) return;
+    if (upto - top_ < kStretchRows) return true;
     (void)compactTilesOver(image_, TRect{region_.Left, top_, region_.Right, upto});  // how many is of no matter
     top_ = upto;
+    return !stopAsked();
   }
   // Every part is written.
   void finish() {

@@ -1,0 +1,82 @@
+// A filter packet over a layer taller than one stretch of tile rows is
+// stopped between its bands when the replay's interrupt asks so: the step
+// answers Interrupted with nothing failed, the document is as it was before
+// the packet, and the steps after it run the packet again from its start,
+// so that the whole replay gives the pixels of the work.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "filter_entry_run.h"
+#include "filters/filter_dialog_model.h"
+#include "filters/filter_repeat.h"
+#include "filters/filter_table.h"
+#include "replay_fixture.h"
+
+namespace pg::test {
+namespace filter_stop_test {
+
+// Two tiles wide and three stretches of tile rows and a part tall.
+constexpr int32_t kW = 64, kH = 3200;
+
+struct FilteredTallLayer : ReplayFixture {
+  explicit FilteredTallLayer(const SFilterEntry& e) : ReplayFixture(kW, kH) {
+    resetFilterRepeat();
+    resetFilterDialogMemory();
+    gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
+    paint(line(8, 1000, 56, 1050, 30));
+    // A filter that cannot run, or that leaves this layer as it was (the
+    // fixed words of an older filter), has no bands to stop between.
+    if (!filterCanRunNow(e, x.doc->services())) return;
+    const std::string before = picture(*x.doc);
+    EXPECT_EQ(runFilterEntry(*x.doc, *x.flow, e), FilterResult::Done);
+    changes = picture(*x.doc) != before;
+    // A stroke after the filter reads the flow image the filter left.
+    paint(line(4, 2000, 60, 1020, 40));
+  }
+  ~FilteredTallLayer() {
+    resetFilterRepeat();
+    resetFilterDialogMemory();
+  }
+  bool changes = false;
+};
+
+std::string name(const SFilterEntry& e) {
+  return e.command != nullptr ? e.command : "op " + std::to_string(e.packetType) + "." + std::to_string(e.op);
+}
+
+TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
+  std::set<std::string> stopped;
+  for (const SFilterEntry& e : filterTable()) {
+    if (e.op == 52 && e.command == nullptr) continue;  // replayed as another filter, never on its own
+    SCOPED_TRACE(name(e));
+    FilteredTallLayer f(e);
+    if (!f.changes) continue;
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    CReplayEngine& engine = f.session->engine();
+    f.replayResetPoint();
+    ASSERT_EQ(engine.replayNext(), ReplayStep::EventDone);  // the stroke
+    const std::string before = picture(*f.y.doc);
+    int asked = 0;
+    f.session->setInterrupt([&] { return ++asked == 1; });
+    EXPECT_EQ(f.session->step(1), ReplayStep::Interrupted);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(engine.lastError(), ReplayError::None);
+    EXPECT_EQ(picture(*f.y.doc), before);
+    EXPECT_TRUE(f.session->isRunning());
+    EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
+    // Asked again, and answered no: the packet runs whole, then the rest.
+    EXPECT_EQ(f.replayAll(), ReplayStep::End);
+    EXPECT_GT(asked, 1);
+    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    stopped.insert(name(e));
+  }
+  // Filters of each kind of walk: rows in bands, two passes, cells, tiles.
+  for (const char* walk : {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic", "filterTiles",
+                           "filterInvert", "filterFlipVertical"})
+    EXPECT_EQ(stopped.count(walk), 1u) << walk;
+}
+
+}  // namespace filter_stop_test
+}  // namespace pg::test
