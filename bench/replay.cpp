@@ -157,9 +157,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration paints the strokes directly into a fresh document, then
-// replays their recording into another: the time is the replay's, "paint s"
-// the painting's, "ratio" replay over painting.
+// Each iteration paints the strokes directly into a fresh document and
+// replays their recording into another, the one first in one iteration and
+// the other first in the next (whichever goes second meets the memory the
+// first gave back): the time is the replay's, "paint s" the painting's,
+// "ratio" replay over painting.
 void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   const SFewStrokes& c = kFewStrokes[state.range(0)];
   state.SetLabel(c.name);
@@ -171,25 +173,38 @@ void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   }
   const CEventMngr& recorded = *documentEventStore(*x.doc);
   double paint = 0.0, replay = 0.0;
+  bool paintFirst = true;
   for (auto _ : state) {
-    {
+    const auto paintOnce = [&] {
       Doc d(nullptr);
       if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
         state.SkipWithError("no document");
       const auto start = std::chrono::steady_clock::now();
       if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
       paint += secondsSince(start);
+    };
+    const auto replayOnce = [&] {
+      Doc y(nullptr);
+      CReplaySession session(*y.doc, *y.flow);
+      // The image set-up is the document's creation, outside the timing as
+      // for the direct painting.
+      if (session.openStore(recorded) != ReplayStart::Started) state.SkipWithError("no start");
+      const auto start = std::chrono::steady_clock::now();
+      while (session.step(1000) == ReplayStep::EventDone) {
+      }
+      const double took = secondsSince(start);
+      replay += took;
+      return took;
+    };
+    double took = 0.0;
+    if (paintFirst) {
+      paintOnce();
+      took = replayOnce();
+    } else {
+      took = replayOnce();
+      paintOnce();
     }
-    Doc y(nullptr);
-    CReplaySession session(*y.doc, *y.flow);
-    // The image set-up is the document's creation, outside the timing as
-    // for the direct painting.
-    if (session.openStore(recorded) != ReplayStart::Started) state.SkipWithError("no start");
-    const auto start = std::chrono::steady_clock::now();
-    while (session.step(1000) == ReplayStep::EventDone) {
-    }
-    const double took = secondsSince(start);
-    replay += took;
+    paintFirst = !paintFirst;
     state.SetIterationTime(took);
   }
   state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
