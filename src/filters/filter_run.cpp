@@ -109,8 +109,9 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   // unfiltered copy, once: the layer may hold a preview by now, and nothing
   // else changes the view while the core is bound.
   if (!sourceLoaded_) {
-    // A view that cannot hold the copy (memory) would feed the kernels stale pixels.
-    if (!view_.loadLayer(layerIndex_, *undoCopy_, true)) return false;
+    // A view that cannot hold the copy (memory) would feed the kernels stale
+    // pixels. The largest layer's copy is long: it may be asked to stop.
+    if (!view_.loadLayerStoppable(layerIndex_, *undoCopy_)) return false;
     sourceLoaded_ = true;
   }
   SFlt4Context ctx;

@@ -5,6 +5,7 @@
 // so that the whole replay gives the pixels of the work.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -19,6 +20,8 @@ namespace filter_stop_test {
 
 // Two tiles wide and three stretches of tile rows and a part tall.
 constexpr int32_t kW = 64, kH = 3200;
+// The copy of the layer before the kernel asks between its four bands.
+constexpr int kCopyQuestions = 3;
 
 struct FilteredTallLayer : ReplayFixture {
   explicit FilteredTallLayer(const SFilterEntry& e) : ReplayFixture(kW, kH) {
@@ -46,33 +49,52 @@ std::string name(const SFilterEntry& e) {
   return e.command != nullptr ? e.command : "op " + std::to_string(e.packetType) + "." + std::to_string(e.op);
 }
 
+// Replays X into Y up to the filter (the reset point and the stroke), then
+// steps once with the interrupt given.
+ReplayStep stepToTheFilter(FilteredTallLayer& f, std::string& before, std::function<bool()> interrupt) {
+  EXPECT_EQ(f.startReplay(), ReplayStart::Started);
+  f.replayResetPoint();
+  EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
+  before = picture(*f.y.doc);
+  f.session->setInterrupt(std::move(interrupt));
+  return f.session->step(1);
+}
+
+// Stopped at the first question (in the copy of the layer that comes before
+// the kernel) and at the last (after the kernel wrote all but its last
+// band).
 TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
   std::set<std::string> stopped;
   for (const SFilterEntry& e : filterTable()) {
     if (e.op == 52 && e.command == nullptr) continue;  // replayed as another filter, never on its own
-    SCOPED_TRACE(name(e));
-    FilteredTallLayer f(e);
-    if (!f.changes) continue;
-    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
-    CReplayEngine& engine = f.session->engine();
-    f.replayResetPoint();
-    ASSERT_EQ(engine.replayNext(), ReplayStep::EventDone);  // the stroke
-    const std::string before = picture(*f.y.doc);
-    int asked = 0;
-    f.session->setInterrupt([&] { return ++asked == 1; });
-    EXPECT_EQ(f.session->step(1), ReplayStep::Interrupted);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(engine.lastError(), ReplayError::None);
-    EXPECT_EQ(picture(*f.y.doc), before);
-    EXPECT_TRUE(f.session->isRunning());
-    EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
-    // Asked again, and answered no: the packet runs whole, then the rest.
-    EXPECT_EQ(f.replayAll(), ReplayStep::End);
-    EXPECT_GT(asked, 1);
-    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
-    stopped.insert(name(e));
+    int questions = 0;
+    {
+      FilteredTallLayer f(e);
+      if (!f.changes) continue;
+      std::string before;
+      ASSERT_EQ(stepToTheFilter(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << name(e);
+    }
+    for (const int stopAt : {1, questions}) {
+      SCOPED_TRACE(name(e) + " stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      FilteredTallLayer f(e);
+      std::string before;
+      int asked = 0;
+      EXPECT_EQ(stepToTheFilter(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(asked, stopAt);
+      CReplayEngine& engine = f.session->engine();
+      EXPECT_EQ(engine.lastError(), ReplayError::None);
+      EXPECT_EQ(picture(*f.y.doc), before);
+      EXPECT_TRUE(f.session->isRunning());
+      EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
+      // Asked again, and answered no: the packet runs whole, then the rest.
+      EXPECT_EQ(f.replayAll(), ReplayStep::End);
+      EXPECT_GT(asked, stopAt);
+      EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    }
+    if (questions > kCopyQuestions) stopped.insert(name(e));
   }
-  // Filters of each kind of walk: rows in bands, two passes, cells, tiles.
+  // Filters of each kind of walk (rows in bands, two passes, cells, tiles)
+  // ask past the copy of the layer.
   for (const char* walk : {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic", "filterTiles",
                            "filterInvert", "filterFlipVertical"})
     EXPECT_EQ(stopped.count(walk), 1u) << walk;
