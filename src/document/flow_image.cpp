@@ -297,9 +297,7 @@ bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {
 
 bool TFlowImage::copyWhole(CBlockVMTC& image) {
   const int32_t w = image.width(), h = image.height();
-  // The largest layer takes some 100 ms a band of this height on two cores.
-  constexpr int32_t kBandRows = 1024;
-  const int32_t band = stoppable_ ? kBandRows : std::max(h, 1);
+  const int32_t band = stoppable_ ? kFlowLoadBandRows : std::max(h, 1);
   for (int32_t y = 0; y < h; y += band) {
     if (y != 0 && stopAsked()) return false;
     (void)image.copyToPlaneRect(pixels, TPoint{0, y}, false, 255, SRectXYWH{0, y, w, std::min(band, h - y)});  // clipped to the plane, which holds the image

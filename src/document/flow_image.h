@@ -27,6 +27,11 @@ namespace pg {
 class CBlockVMTC;
 class TPaper;
 
+// The rows a stoppable load copies between two questions whether to stop:
+// at the widest layer some 10 MB, written for the first time when the
+// planes were made for strokes loaded by tile.
+inline constexpr int32_t kFlowLoadBandRows = 256;
+
 class TFlowImage final : public ITileMarkWatch {
  public:
   explicit TFlowImage(TPaper* owner);

@@ -33,9 +33,24 @@ inline std::string slurp(const fs::path& name) {
   return s.str();
 }
 
+// A folder for the sources and its "out" folder for what a batch run writes.
+struct BatchFolder {
+  BatchFolder() { fs::create_directory(dir.path() / "out"); }
+  std::string out(const std::string& name) const { return (dir.path() / "out" / name).string(); }
+  // The render mode into the "out" folder.
+  StartupState render() const {
+    StartupState s;
+    s.batchMode = true;
+    s.batchOutputFolder = (dir.path() / "out").string();
+    return s;
+  }
+
+  pg::testing::TempFolder dir;
+};
+
 // A few strokes recorded on a document, saved as an event file and as a
 // native file with its recording; and the BMP of the strokes painted directly.
-struct Recorded {
+struct Recorded : BatchFolder {
   Recorded() {
     for (int i = 0; i < 3; ++i) f.paint(ReplayFixture::line(4.0f + 10 * i, 5, 50, 40 - 9 * i, 16));
     TPaper& doc = *f.x.doc;
@@ -50,17 +65,8 @@ struct Recorded {
     EXPECT_TRUE(writeNativeFile(dir.file("work.kci"), doc, kNativeLayers | kNativeEvents));
     CPaperEventDocument events(doc);
     EXPECT_TRUE(saveEventFile(dir.file("strokes.ke4"), events, false).saved());
-    fs::create_directory(dir.path() / "out");
-  }
-  std::string out(const std::string& name) const { return (dir.path() / "out" / name).string(); }
-  StartupState render() const {
-    StartupState s;
-    s.batchMode = true;
-    s.batchOutputFolder = (dir.path() / "out").string();
-    return s;
   }
 
-  pg::testing::TempFolder dir;
   ReplayFixture f;
 };
 
@@ -68,7 +74,7 @@ struct Recorded {
 // tile rows and a part tall, saved as "filtered.ke4": the blur is a packet
 // that cannot be cut, stopped between its bands. upToFilter holds the work
 // before the blur (its first stroke alone).
-struct RecordedFilter {
+struct RecordedFilter : BatchFolder {
   RecordedFilter() {
     for (ReplayFixture* f : {&work, &upToFilter}) f->paint(ReplayFixture::line(8, 1000, 56, 1050, 30));
     std::vector<uint8_t> amount(SFltAmount::kSize, 0);
@@ -83,18 +89,9 @@ struct RecordedFilter {
     }
     CPaperEventDocument events(*work.x.doc);
     EXPECT_TRUE(saveEventFile(dir.file("filtered.ke4"), events, false).saved());
-    fs::create_directory(dir.path() / "out");
   }
   std::string path() const { return dir.file("filtered.ke4"); }
-  std::string out(const std::string& name) const { return (dir.path() / "out" / name).string(); }
-  StartupState render() const {
-    StartupState s;
-    s.batchMode = true;
-    s.batchOutputFolder = (dir.path() / "out").string();
-    return s;
-  }
 
-  pg::testing::TempFolder dir;
   ReplayFixture work{64, 3200};
   ReplayFixture upToFilter{64, 3200};
 };

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "document/flow_image.h"
 #include "filter_entry_run.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_repeat.h"
@@ -20,8 +21,8 @@ namespace filter_stop_test {
 
 // Two tiles wide and three stretches of tile rows and a part tall.
 constexpr int32_t kW = 64, kH = 3200;
-// The copy of the layer before the kernel asks between its four bands.
-constexpr int kCopyQuestions = 3;
+// The copy of the layer before the kernel asks between its bands.
+constexpr int kCopyQuestions = (kH - 1) / kFlowLoadBandRows;
 
 struct FilteredTallLayer : ReplayFixture {
   explicit FilteredTallLayer(const SFilterEntry& e) : ReplayFixture(kW, kH) {
