@@ -310,7 +310,7 @@ bool legacyNoise4Kernel(const SFlt4Context* ctx, const void* param, int32_t size
   for (int32_t y = all.Top; y < all.Bottom; ++y) {
     // Between stretches of rows the run may be asked to stop; a run again
     // draws from the seed again.
-    if (y != all.Top && y % kStretchRows == 0 && stopAsked()) return false;
+    if (y != all.Top && y % kStopAskRows == 0 && stopAsked()) return false;
     for (int32_t x = all.Left; x < all.Right; ++x) {
       const uint32_t s = work.getPixel(x, y);
       if ((s >> 24) == 0) continue;
