@@ -2,20 +2,25 @@
 // points) on a 4000 x 3000 document replayed into a fresh document, against
 // the same strokes painted directly through the document (the limit); and a
 // few long strokes of each brush across a 10000 x 10000 document, replay
-// against painting, with their ratio.
+// against painting, with their ratio; and how long a filter over the
+// largest canvas runs between two questions whether to stop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "brush/stroke_settings.h"
+#include "core/stop_check.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_stroke_session.h"
+#include "filters/filter_dialog_model.h"
+#include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "replay/replay_session.h"
@@ -157,9 +162,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration paints the strokes directly into a fresh document, then
-// replays their recording into another: the time is the replay's, "paint s"
-// the painting's, "ratio" replay over painting.
+// Each iteration paints the strokes directly into a fresh document and
+// replays their recording into another, the one first in one iteration and
+// the other first in the next (whichever goes second meets the memory the
+// first gave back): the time is the replay's, "paint s" the painting's,
+// "ratio" replay over painting.
 void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   const SFewStrokes& c = kFewStrokes[state.range(0)];
   state.SetLabel(c.name);
@@ -171,25 +178,38 @@ void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   }
   const CEventMngr& recorded = *documentEventStore(*x.doc);
   double paint = 0.0, replay = 0.0;
+  bool paintFirst = true;
   for (auto _ : state) {
-    {
+    const auto paintOnce = [&] {
       Doc d(nullptr);
       if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
         state.SkipWithError("no document");
       const auto start = std::chrono::steady_clock::now();
       if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
       paint += secondsSince(start);
+    };
+    const auto replayOnce = [&] {
+      Doc y(nullptr);
+      CReplaySession session(*y.doc, *y.flow);
+      // The image set-up is the document's creation, outside the timing as
+      // for the direct painting.
+      if (session.openStore(recorded) != ReplayStart::Started) state.SkipWithError("no start");
+      const auto start = std::chrono::steady_clock::now();
+      while (session.step(1000) == ReplayStep::EventDone) {
+      }
+      const double took = secondsSince(start);
+      replay += took;
+      return took;
+    };
+    double took = 0.0;
+    if (paintFirst) {
+      paintOnce();
+      took = replayOnce();
+    } else {
+      took = replayOnce();
+      paintOnce();
     }
-    Doc y(nullptr);
-    CReplaySession session(*y.doc, *y.flow);
-    // The image set-up is the document's creation, outside the timing as
-    // for the direct painting.
-    if (session.openStore(recorded) != ReplayStart::Started) state.SkipWithError("no start");
-    const auto start = std::chrono::steady_clock::now();
-    while (session.step(1000) == ReplayStep::EventDone) {
-    }
-    const double took = secondsSince(start);
-    replay += took;
+    paintFirst = !paintFirst;
     state.SetIterationTime(took);
   }
   state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
@@ -201,6 +221,67 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// ---- a filter over the largest canvas, stopped between its bands ---------------------------
+
+// A filter at its dialog's opening values over the pen strokes' layer of
+// 10000 x 10000, as a replay runs it: the time is the whole filter's;
+// "first ms" is how long it runs before it first asks whether to stop,
+// "gap ms" the longest it runs between two questions, "last ms" from the
+// last question to its end. A window or batch run hears a stop within the
+// longest of them.
+constexpr const char* kStopFilters[] = {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic",
+                                        "filterTwirl"};
+
+void BM_FilterStopGaps(benchmark::State& state) {
+  const char* command = kStopFilters[state.range(0)];
+  state.SetLabel(command);
+  const SFilterEntry* entry = filterByCommand(command);
+  const SFilterDialogDef* dialog = filterDialogFor(command);
+  if (entry == nullptr || dialog == nullptr) {
+    state.SkipWithError("no such filter");
+    return;
+  }
+  SFilterOpenInfo info;
+  info.width = info.areaWidth = kLargest;
+  info.height = info.areaHeight = kLargest;
+  const std::vector<uint8_t> params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
+  double first = 0.0, gap = 0.0, last = 0.0;
+  for (auto _ : state) {
+    Doc d(nullptr);
+    if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest) ||
+        !paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(kFewStrokes[0]), false)) {
+      state.SkipWithError("no document");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto asked = start;
+    bool firstAsk = true;
+    const CStopCheck check([&] {
+      const double since = secondsSince(asked);
+      if (firstAsk)
+        first = std::max(first, since);
+      else
+        gap = std::max(gap, since);
+      firstAsk = false;
+      asked = std::chrono::steady_clock::now();
+      return false;
+    });
+    if (runFilter(*d.doc, *d.flow, d.doc->currentLayerIndex(), *entry, params.data(), uint32_t(params.size()), nullptr,
+                  false) != FilterResult::Done)
+      state.SkipWithError("the filter refused");
+    last = std::max(last, secondsSince(asked));
+    state.SetIterationTime(secondsSince(start));
+  }
+  state.counters["first ms"] = 1000.0 * first;
+  state.counters["gap ms"] = 1000.0 * gap;
+  state.counters["last ms"] = 1000.0 * last;
+}
+BENCHMARK(BM_FilterStopGaps)
+    ->DenseRange(0, int(std::size(kStopFilters)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -258,6 +258,8 @@ bool CBatchReplay::open() {
   } else {
     parts_->session = std::make_unique<CReplaySession>(doc, *parts_->flow);
     if (clockMs_) parts_->session->setClock(clockMs_);
+    // A filter over a large layer hears the signal between its bands.
+    parts_->session->setInterrupt([] { return batchStopSignal() != 0; });
     if (const ReplayStart start = parts_->session->open(source_); start != ReplayStart::Started)
       return fail(replayStartReason(start));
   }
@@ -328,7 +330,9 @@ bool CBatchReplay::step(uint32_t budgetMs) {
   }
   CReplaySession& session = *parts_->session;
   ReplayStep last = ReplayStep::EventDone;
-  const auto goesOn = [](ReplayStep r) { return r == ReplayStep::EventDone || r == ReplayStep::InProgress; };
+  const auto goesOn = [](ReplayStep r) {
+    return r == ReplayStep::EventDone || r == ReplayStep::InProgress || r == ReplayStep::Interrupted;
+  };
   // Event by event, and a long stroke in slices, so that a replay that
   // passes the memory budget stops within a few milliseconds of it (and at
   // its end at the latest), and one asked to stop within a slice.

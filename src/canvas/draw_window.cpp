@@ -167,6 +167,8 @@ void TDrawWindow::focusLost() {
 }
 
 bool TDrawWindow::closeQuery() {
+  // Inside a replay step (a long packet lets the user in) the document is in use.
+  if (stepGuard_) return false;
   if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
   if (modified_ && !shared_.renderMode && host_ != nullptr) {
     const int32_t answer = host_->askSaveChanges(paper_->windowCaption());

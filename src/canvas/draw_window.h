@@ -117,6 +117,11 @@ class IDrawWindowHost {
   // The save dialog for the recording, proposing a file name; the chosen
   // path, or empty when cancelled.
   virtual std::string askEventFileName(const std::string& /*proposed*/) { return {}; }
+  // Lets the user-interface thread handle what waits for it (input, paints,
+  // timers) in the middle of a long replayed packet, so that the Event
+  // menu's Stop can reach the window; a second replay step cannot begin
+  // meanwhile.
+  virtual void letUserIn() {}
 };
 
 // How a replay in a window ended, and what it did.
@@ -516,6 +521,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // The tool window's share of a step: the event log, progress, thumbnail,
   // replayed paint parameters and colours.
   void reportReplayStep(int32_t result, uint8_t refresh, uint32_t nowMs);
+  // The question a long replayed packet asks between its bands: the user
+  // gets the thread once a slice has passed, and a Stop asked stops it.
+  bool replayInterruptAsked();
+  uint64_t replayClockNow() const;
   void takeReplayThumbnail(int32_t slot);
   // The replayed colours to the tool window when they differ from those it shows.
   void showReplayColors(IReplayDisplay& display, const TStroke& stroke);
@@ -530,6 +539,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool replaying_ = false;
   bool endPending_ = false;
   bool stepGuard_ = false;
+  // Inside a replay step: when the user last had the thread (replay clock).
+  uint64_t userInMs_ = 0;
   bool endOnError_ = false;
   int32_t replayWaitMs_ = 0;
   uint32_t replayStartMs_ = 0;

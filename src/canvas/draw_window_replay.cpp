@@ -5,6 +5,7 @@
 // and the return to an editable, recording document at the end. Also the
 // window's side of the recording itself: saving it and ending it.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -70,6 +71,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   legacyStroke_.reset();
   replay_ = std::make_unique<CReplaySession>(*paper_, *flow_);
   if (replayClock_) replay_->setClock(replayClock_);
+  replay_->setInterrupt([this] { return replayInterruptAsked(); });
   // The tool window the main window installed shows the replayed brush.
   replay_->engine().setToolWindow(shared_.replayToolWindow);
   // The image set-up is replayed here already, and it is a replay: a version
@@ -116,6 +118,23 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
 void TDrawWindow::setReplayClock(std::function<uint64_t()> clockMs) {
   replayClock_ = std::move(clockMs);
   if (replay_) replay_->setClock(replayClock_);
+}
+
+uint64_t TDrawWindow::replayClockNow() const {
+  if (replayClock_) return replayClock_();
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool TDrawWindow::replayInterruptAsked() {
+  // Only inside a step (the start's image set-up runs whole).
+  if (!stepGuard_) return false;
+  const uint64_t now = replayClockNow();
+  if (now - userInMs_ >= kReplaySliceMs) {
+    if (host_) host_->letUserIn();
+    userInMs_ = replayClockNow();
+  }
+  return endPending_;
 }
 
 bool TDrawWindow::replayWait(uint32_t nowMs) {
@@ -166,13 +185,18 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
   if (!replayWait(nowMs)) {
     replay_->setStepPoints(replayWaitMs_ >= 1);
     // A long stroke is cut into slices: the tick gives the thread back
-    // between them, and a stop asked meanwhile is heard at the next.
+    // between them, and a stop asked meanwhile is heard at the next. A
+    // packet that cannot be cut (a filter over a large layer) lets the user
+    // in between its bands instead, and a Stop asked there stops it with
+    // the document as it was before it.
+    userInMs_ = replayClockNow();
     r = replay_->step(1, kReplaySliceMs);
   }
   if (r == ReplayStep::EventDone) ++replayedEvents_;
   const uint8_t refresh = replay_->takeRefresh();
-  // A slice inside an event counts no event; the event counts when it ends.
-  if (r != ReplayStep::InProgress) reportReplayStep(int32_t(r), refresh, nowMs);
+  // A slice inside an event counts no event, nor does a packet stopped
+  // inside; the event counts when it ends.
+  if (r != ReplayStep::InProgress && r != ReplayStep::Interrupted) reportReplayStep(int32_t(r), refresh, nowMs);
   applyReplayRefresh(refresh);
   if (r == ReplayStep::Error) {
     // The stream cannot go on past a packet that failed: the replay ends

@@ -7,6 +7,7 @@
 #include "core/limits.h"
 #include "core/mem_utils.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -225,7 +226,6 @@ bool TFlowImage::growTo(int32_t w, int32_t h) {
 bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId, bool byTile) {
   const int32_t w = std::max(image.width(), pixels.Width);
   const int32_t h = std::max(image.height(), pixels.Height);
-  const SRectXYWH whole{0, 0, image.width(), image.height()};
   bool copied = false;
   bool tiled = false;
   if (pixels.Width < w || pixels.Height < h) {
@@ -249,7 +249,10 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
       swapPlaneData(pixels, grown);
       swapPlaneData(coverage, grownCoverage);
       fillPlaneRect(pixels, TRect{0, 0, w, h}, kFlowBackground);
-      image.copyToPlaneRect(pixels, TPoint{0, 0}, false, 255, whole);
+      if (!copyWhole(image)) {
+        valid = false;
+        return false;
+      }
     }
     copied = true;
   } else if (!force && index == layerIndex && valid && layerId == layerId_ &&
@@ -265,7 +268,10 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     // an earlier, larger image left there.
     fillPlaneRect(pixels, TRect{image.width(), 0, pixels.Width, pixels.Height}, kFlowBackground);
     fillPlaneRect(pixels, TRect{0, image.height(), image.width(), pixels.Height}, kFlowBackground);
-    image.copyToPlaneRect(pixels, TPoint{0, 0}, false, 255, whole);
+    if (!copyWhole(image)) {
+      valid = false;
+      return false;
+    }
     copied = true;
   }
   if (copied) {
@@ -280,6 +286,23 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     docSize = {owner->width(), owner->height()};
   }
   return copied;
+}
+
+bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {
+  stoppable_ = true;
+  const bool copied = loadLayer(index, image, true);
+  stoppable_ = false;
+  return copied;
+}
+
+bool TFlowImage::copyWhole(CBlockVMTC& image) {
+  const int32_t w = image.width(), h = image.height();
+  const int32_t band = stoppable_ ? kFlowLoadBandRows : std::max(h, 1);
+  for (int32_t y = 0; y < h; y += band) {
+    if (y != 0 && stopAsked()) return false;
+    (void)image.copyToPlaneRect(pixels, TPoint{0, y}, false, 255, SRectXYWH{0, y, w, std::min(band, h - y)});  // clipped to the plane, which holds the image
+  }
+  return true;
 }
 
 bool TFlowImage::fitDocument(bool keepSize) {

@@ -27,6 +27,11 @@ namespace pg {
 class CBlockVMTC;
 class TPaper;
 
+// The rows a stoppable load copies between two questions whether to stop:
+// at the widest layer some 10 MB, written for the first time when the
+// planes were made for strokes loaded by tile.
+inline constexpr int32_t kFlowLoadBandRows = 256;
+
 class TFlowImage final : public ITileMarkWatch {
  public:
   explicit TFlowImage(TPaper* owner);
@@ -48,6 +53,11 @@ class TFlowImage final : public ITileMarkWatch {
   // onto planes already used is copied whole, as without it.
   [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0,
                                bool byTile = false);
+  // loadLayer(index, image, true) for work that can give up (a filter over
+  // a large layer): the layer is copied a band of rows at a time, and
+  // between bands the load may be asked to stop (core/stop_check.h); a
+  // stopped load holds no layer (marked invalid, answer false).
+  [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image);
   // Copies every tile of the pixels that rect (plane coordinates) meets and
   // that is not loaded from the loaded layer (white with alpha 0 beyond its
   // image), as a whole load would have left it.
@@ -118,6 +128,8 @@ class TFlowImage final : public ITileMarkWatch {
  private:
   uint32_t layerId_ = 0;
   SSize layerSize_{};
+  // Inside loadLayerStoppable.
+  bool stoppable_ = false;
   TPlanePart<TMTC> pixelPart_;
   TPlanePart<TChannel> coveragePart_;
   // One byte per 32 x 32 tile of the pixel plane, 1 while not loaded.
@@ -130,6 +142,9 @@ class TFlowImage final : public ITileMarkWatch {
 
   void forgetUnloaded();
   void remember(int32_t index, uint32_t layerId, SSize imageSize);
+  // The whole image into the pixels from the top left; false when a
+  // stoppable load was asked to stop between two bands of rows.
+  [[nodiscard]] bool copyWhole(CBlockVMTC& image);
   [[nodiscard]] bool makeUntouched(int32_t w, int32_t h);
   void loadTile(int32_t column, int32_t row);
 };

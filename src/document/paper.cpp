@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "core/assign_changed.h"
 #include "core/block_image.h"
 #include "core/mem_utils.h"
 #include "document/doc_compose.h"
@@ -215,9 +216,13 @@ bool TPaper::setPaperColor(PaperColor color, bool record) {
   edit.undoBefore([&](TPaper& doc) {
     return doc.storeAttrUndo(nullptr, static_cast<int32_t>(color.pixel()), kUndoPaperColor, 0);
   });
-  paperColor_ = color;
+  const bool changed = assignIfChanged(paperColor_, color);
   edit.changed();
-  CDocCompose(*this).redraw(true);
+  // The paper under the layers is composed again only when it changed: a
+  // replay meets the colour its recording started with (as a rule the one
+  // the paper has), and composing a 10000 x 10000 picture for nothing costs
+  // more than a few strokes on it.
+  if (changed) CDocCompose(*this).redraw(true);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/stop_check.h"
 #include "filters/kernel_context.h"
 #include "filters/tile_stretches.h"
 
@@ -60,7 +61,8 @@ inline size_t lineRounded(size_t n) {
 // as they are keeps their uniform tiles). A row may read the layer image
 // anywhere (a compacted tile reads as it did) but must hold no pixel
 // address from one row to the next. False when a buffer or a tile could
-// not be had, a row answered false or threw: the stretches before it are
+// not be had, a row answered false or threw, or a stop was asked between two
+// parts of kStopAskRows rows (core/stop_check.h): the rows before it are
 // written then (the filter run puts the layer back).
 template <typename Row, typename Wanted>
 [[nodiscard]] bool walkRowsInBands(const SFlt4Context& ctx, TRect& region, Row&& row, Wanted&& wanted) {
@@ -134,12 +136,17 @@ template <typename Row, typename Wanted>
       for (int32_t x = left; x < right; x += spanLength(x), ++s)
         if (touched[tr * spans + s] != 0 && image.pixelPtr(x, y) == nullptr) return false;
     }
-    rowStretches(top, bottom, static_cast<int32_t>(workers), kMinRows, starts);  // reserved: never grows
-    const bool ran = parallelFor(static_cast<int64_t>(starts.size()) - 1, [&](int64_t i, int worker) {
-      for (int32_t y = starts[size_t(i)]; y < starts[size_t(i) + 1] && !missing.load(std::memory_order_relaxed); ++y)
-        doRow(y, worker);
-    });
-    if (!ran || missing.load()) return false;
+    // The stretch's rows in parts, between which a stop may be asked.
+    for (int32_t partTop = top; partTop < bottom; partTop += kStopAskRows) {
+      if (partTop != region.Top && stopAsked()) return false;
+      const int32_t partBottom = std::min(bottom, partTop + kStopAskRows);
+      rowStretches(partTop, partBottom, static_cast<int32_t>(workers), kMinRows, starts);  // reserved: never grows
+      const bool ran = parallelFor(static_cast<int64_t>(starts.size()) - 1, [&](int64_t i, int worker) {
+        for (int32_t y = starts[size_t(i)]; y < starts[size_t(i) + 1] && !missing.load(std::memory_order_relaxed); ++y)
+          doRow(y, worker);
+      });
+      if (!ran || missing.load()) return false;
+    }
     (void)compactTilesOver(image, TRect{left, top, right, bottom});  // how many is of no matter here
     top = bottom;
   }

@@ -97,7 +97,11 @@ bool CFlt4Core::isValid() const {
 
 bool CFlt4Core::run(const void* param, int32_t size, const TRect* clip) {
   if (!isValid()) return false;
-  return runOn(*layer_->image, param, size, clip);
+  if (runOn(*layer_->image, param, size, clip)) return true;
+  // A kernel that refused half way (out of memory, or asked to stop between
+  // its bands) leaves nothing filtered: the layer takes back its copy.
+  putBackCopy();
+  return false;
 }
 
 bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip) {
@@ -105,8 +109,9 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   // unfiltered copy, once: the layer may hold a preview by now, and nothing
   // else changes the view while the core is bound.
   if (!sourceLoaded_) {
-    // A view that cannot hold the copy (memory) would feed the kernels stale pixels.
-    if (!view_.loadLayer(layerIndex_, *undoCopy_, true)) return false;
+    // A view that cannot hold the copy (memory) would feed the kernels stale
+    // pixels. The largest layer's copy is long: it may be asked to stop.
+    if (!view_.loadLayerStoppable(layerIndex_, *undoCopy_)) return false;
     sourceLoaded_ = true;
   }
   SFlt4Context ctx;
@@ -178,15 +183,17 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t
 bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                           const void* eventParam) {
   previewed_ = false;
-  if (run(param, size) && commit(op, eventKind, words, uint32_t(size), eventParam != nullptr ? eventParam : param)) {
+  const bool bound = isValid();
+  const bool ran = run(param, size);
+  if (ran && commit(op, eventKind, words, uint32_t(size), eventParam != nullptr ? eventParam : param)) {
     redrawAfterFilter(doc_, view_, layerIndex_);
     return true;
   }
-  // A kernel that refused half way, or an event that could not be written:
-  // nothing may stay filtered without its event and undo step. The layer
-  // takes back the copy made when the core was bound.
-  if (isValid()) {
-    putBackCopy();
+  // A kernel that refused half way (run put the layer back), or an event
+  // that could not be written: nothing may stay filtered without its event
+  // and undo step. The layer takes back the copy made when the core was bound.
+  if (bound) {
+    if (ran) putBackCopy();
     (void)CFlowTransfer(doc_).resetFlowImage(view_, layerIndex_, false);  // a flow that fails stays invalid and reloads
     CDocCompose(doc_).redraw(true);
   }

@@ -46,7 +46,9 @@ class CFlt4Core {
   // filters: kernels then see it cleared.
   void clearProtectAlpha() { protectOverride_ = true; }
 
-  // Runs the kernel over the bounds (limited to clip when given).
+  // Runs the kernel over the bounds (limited to clip when given). A kernel
+  // that refuses (half way included: out of memory, or a stop asked between
+  // its bands) leaves the layer as it was.
   [[nodiscard]] bool run(const void* param, int32_t size, const TRect* clip = nullptr);
   // Runs, redraws and, with the record flag, writes the event and pushes the
   // undo record. The members differ in the parameter bytes and the event.

@@ -21,6 +21,7 @@
 #include "core/block_image.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/stop_check.h"
 #include "filters/tile_stretches.h"
 
 namespace pg {
@@ -176,7 +177,9 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
 // walks leave that to their caller: a filter that writes its region cell by
 // cell would otherwise commit and free the same tiles over and over, so it
 // compacts the stretches its cells have passed (CStretchCompactor).
-// False when a tile could not be committed (the walk stops there).
+// False when a tile could not be committed, or (a walk of a stretch or more)
+// a stop was asked between two parts of kStopAskRows rows
+// (core/stop_check.h): the walk stops there.
 template <class F>
 [[nodiscard]] bool forEachSelectedPixel(const SFlt4Context& ctx, TRect rect, F&& f) {
   CBlockVMTC& image = *ctx.image;
@@ -189,6 +192,7 @@ template <class F>
       (void)compactTilesOver(image, TRect{rect.Left, stretchTop, rect.Right, y});  // how many is of no matter
       stretchTop = y;
     }
+    if (compacting && y != rect.Top && (y - rect.Top) % kStopAskRows == 0 && stopAsked()) return false;
     for (int32_t x = rect.Left; x < rect.Right;) {
       const int32_t n = std::min(CBlockVMTC::kEdge - (x & (CBlockVMTC::kEdge - 1)), rect.Right - x);
       if (selectionSpan(ctx, x, y, n, weights)) {

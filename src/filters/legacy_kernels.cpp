@@ -7,6 +7,7 @@
 #include "core/blend_arith.h"
 #include "core/byte_cursor.h"
 #include "core/colour.h"
+#include "core/stop_check.h"
 #include "filters/filter_random.h"
 #include "filters/samplers.h"
 #include "filters/tile_stretches.h"
@@ -306,7 +307,10 @@ bool legacyNoise4Kernel(const SFlt4Context* ctx, const void* param, int32_t size
   // Every opaque pixel of the layer draws, selected or not, so that a
   // selection never shifts the draws of the pixels after it.
   const TRect all = imageRect(*ctx);
-  for (int32_t y = all.Top; y < all.Bottom; ++y)
+  for (int32_t y = all.Top; y < all.Bottom; ++y) {
+    // Between stretches of rows the run may be asked to stop; a run again
+    // draws from the seed again.
+    if (y != all.Top && y % kStopAskRows == 0 && stopAsked()) return false;
     for (int32_t x = all.Left; x < all.Right; ++x) {
       const uint32_t s = work.getPixel(x, y);
       if ((s >> 24) == 0) continue;
@@ -323,6 +327,7 @@ bool legacyNoise4Kernel(const SFlt4Context* ctx, const void* param, int32_t size
                        clampByte(int32_t(s >> 16 & 0xFF) + r) << 16,
                    m);
     }
+  }
   return true;
 }
 
@@ -334,7 +339,7 @@ bool legacyMosaic4Kernel(const SFlt4Context* ctx, const void* param, int32_t siz
   const int32_t w = work.Width, h = work.Height;
   CStretchCompactor stretches(*ctx->image, ctx->region);
   for (int32_t cy = 0; cy <= (h - 1) / n; ++cy) {
-    stretches.passed(cy * n);
+    if (!stretches.passed(cy * n)) return false;
     for (int32_t cx = 0; cx <= (w - 1) / n; ++cx) {
       // The cell's n x n addresses are clamped into the image, so edge
       // cells weigh their last pixels more, as they always did.

@@ -10,11 +10,13 @@
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/parallel.h"
+#include "core/stop_check.h"
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/sampler_rows.h"
 #include "filters/samplers.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -132,6 +134,21 @@ struct SPassBuffers {
 // two 16.16 sample points p[0..3].
 // A pass reads one buffer and writes the other, each row only its own
 // pixels: the rows run on every core. False when a row threw.
+// Every row of area once (row numbers from 0), on every core, in parts of
+// kStopAskRows rows between which a stop may be asked (core/stop_check.h):
+// false when it was, or when a row threw. The caller puts back a pass that
+// stopped half way.
+template <class Row>
+[[nodiscard]] bool passRowsAsking(const TRect& area, Row&& row) {
+  for (int32_t top = area.Top; top < area.Bottom; top += kStopAskRows) {
+    if (top != area.Top && stopAsked()) return false;
+    const int64_t first = top - area.Top;
+    if (!parallelFor(std::min(kStopAskRows, area.Bottom - top), [&](int64_t i, int worker) { row(first + i, worker); }))
+      return false;
+  }
+  return true;
+}
+
 template <bool Sat, bool FromTemp, class Points>
 [[nodiscard]] bool runPairPass(SPassBuffers& b, const TRect& area, bool keepAlpha, Points&& points) {
   const auto fetch = [&b](int32_t x, int32_t y) { return FromTemp ? b.readTemp(x, y) : b.readWork(x, y); };
@@ -148,7 +165,7 @@ template <bool Sat, bool FromTemp, class Points>
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int worker) {
+  return passRowsAsking(area, [&](int64_t row, int worker) {
     const int32_t y = area.Top + static_cast<int32_t>(row);
     int32_t* x1 = scratch.data() + stride * static_cast<size_t>(worker);
     int32_t *y1 = x1 + n, *x2 = y1 + n, *y2 = x2 + n;
@@ -243,7 +260,7 @@ template <bool Sat, bool FromTemp>
     *out = keepAlpha ? (*out & 0xFF000000u) | (c & 0x00FFFFFFu) : c;
   };
   const size_t rowWidth = 5 * static_cast<size_t>(b.cover.Right - b.cover.Left);
-  return parallelFor(area.Bottom - area.Top, [&](int64_t row, int worker) {
+  return passRowsAsking(area, [&](int64_t row, int worker) {
     const int32_t y = area.Top + static_cast<int32_t>(row);
     uint32_t* out = b.at(!FromTemp, area.Left, y);
     const bool rowsInside = y + oy[0] >= direct.Top && y + oy[0] + 1 < direct.Bottom && y + oy[1] >= direct.Top &&

@@ -188,7 +188,7 @@ bool mosaic(const SFlt4Context& ctx, const SFltMosaic& rec) {
   const int64_t right = (std::min<int64_t>(work.Right, ctx.region.Right) - 1) / n;
   CStretchCompactor stretches(*ctx.image, ctx.region);
   for (int64_t cy = top; cy <= bottom; ++cy) {
-    stretches.passed(static_cast<int32_t>(cy * n));
+    if (!stretches.passed(static_cast<int32_t>(cy * n))) return false;
     for (int64_t cx = left; cx <= right; ++cx) {
       const TRect cell{static_cast<int32_t>(cx * n), static_cast<int32_t>(cy * n),
                        static_cast<int32_t>(std::min<int64_t>(cx * n + n, work.Right)),

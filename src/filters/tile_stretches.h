@@ -10,6 +10,7 @@
 
 #include "core/block_image.h"
 #include "core/rect.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -17,6 +18,10 @@ namespace pg {
 // layer holds at most some 40 MB of blocks for a stretch.
 constexpr int32_t kStretchTileRows = 32;
 constexpr int32_t kStretchRows = kStretchTileRows * CBlockVMTC::kEdge;
+// The rows a walk writes between two questions whether to stop
+// (core/stop_check.h): a quarter of a stretch, at the widest layer some
+// 2.5 million pixels.
+constexpr int32_t kStopAskRows = kStretchRows / 4;
 
 // The first pixel row of the stretch after the one holding row y.
 inline int32_t nextStretchTop(int32_t y) { return (y / kStretchRows + 1) * kStretchRows; }
@@ -32,13 +37,19 @@ int32_t compactTilesOver(CBlockVMTC& image, const TRect& area);
 // ended of one colour become uniform again, as the walks make them.
 class CStretchCompactor {
  public:
-  CStretchCompactor(CBlockVMTC& image, const TRect& region) : image_(image), region_(region), top_(region.Top) {}
-  // No part writes above row y any more.
-  void passed(int32_t y) {
+  CStretchCompactor(CBlockVMTC& image, const TRect& region)
+      : image_(image), region_(region), top_(region.Top), askedAt_(region.Top) {}
+  // No part writes above row y any more. False when kStopAskRows rows were
+  // passed and a stop is asked (core/stop_check.h): the filter gives up there.
+  [[nodiscard]] bool passed(int32_t y) {
     const int32_t upto = y - (y & (CBlockVMTC::kEdge - 1));
-    if (upto - top_ < kStretchRows) return;
-    (void)compactTilesOver(image_, TRect{region_.Left, top_, region_.Right, upto});  // how many is of no matter
-    top_ = upto;
+    if (upto - top_ >= kStretchRows) {
+      (void)compactTilesOver(image_, TRect{region_.Left, top_, region_.Right, upto});  // how many is of no matter
+      top_ = upto;
+    }
+    if (y - askedAt_ < kStopAskRows) return true;
+    askedAt_ = y;
+    return !stopAsked();
   }
   // Every part is written.
   void finish() {
@@ -50,6 +61,7 @@ class CStretchCompactor {
   CBlockVMTC& image_;
   TRect region_;
   int32_t top_;
+  int32_t askedAt_;
 };
 
 }  // namespace pg

@@ -63,7 +63,7 @@ inline int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
   const SCellRange cr = cellsMeeting(work.Left, w, cols, ctx.region.Left, ctx.region.Right);
   CStretchCompactor stretches(*ctx.image, ctx.region);
   for (int64_t r = rr.first; r <= rr.last; ++r) {
-    stretches.passed(static_cast<int32_t>(work.Top + r * w));
+    if (!stretches.passed(static_cast<int32_t>(work.Top + r * w))) return false;
     for (int64_t c = cr.first; c <= cr.last; ++c) {
       // Cells at the right and bottom are cut by the work rectangle, not shrunk.
       const TRect cell{static_cast<int32_t>(work.Left + c * w), static_cast<int32_t>(work.Top + r * w),
@@ -109,7 +109,7 @@ uint32_t meanColour(uint32_t a, uint32_t b) {
   CStretchCompactor stretches(*ctx.image, ctx.region);
   for (int64_t r = rr.first; r <= rr.last; ++r) {
     const int64_t top = work.Top + r * hr;
-    stretches.passed(static_cast<int32_t>(top));
+    if (!stretches.passed(static_cast<int32_t>(top))) return false;
     const bool odd = (r & 1) != 0;
     for (int64_t c = cr.first; c <= cr.last; ++c) {
       const int64_t i = (r + 2 * c) % n;  // each cell of the row starts two colours on

@@ -7,6 +7,7 @@
 #include "brush/stroke_settings.h"
 #include "brush/tone_list.h"
 #include "core/planes.h"
+#include "core/stop_check.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "platform/message_service.h"
@@ -213,6 +214,7 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   uint8_t h[2];
   if (store_.readBytes(pos_, h, 2) != 2) return fail(ReplayError::ShortRead);
   header = SPacketHeader{h[0], h[1]};
+  interrupted_ = false;
   if (strokeOpen()) {
     // Anything but points (and application state) closes the open stroke.
     if (header.type >= 2 && !isPointType(header.type)) {
@@ -223,6 +225,7 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
     // current layer.
     if (!replayStrokeBegin(kStrokeBeginInternal, stroke_->drawMode)) return false;
   }
+  const uint32_t at = pos_;
   pos_ += 2;
 
   const uint8_t type = header.type;
@@ -247,7 +250,26 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   }
   // Every other packet is a command of the packet table.
   const SPacketRow* row = packetRow(type, sub);
-  return row != nullptr ? replayCommand(*row) : fail(ReplayError::UnknownPacket);
+  if (row == nullptr) return fail(ReplayError::UnknownPacket);
+  if (!interrupt_) return replayCommand(*row);
+  interrupted_ = false;
+  bool done = false;
+  {
+    const CStopCheck check([this] { return interrupted_ = interrupted_ || interrupt_(); });
+    done = replayCommand(*row);
+  }
+  // A packet that finished although a stop was asked at its last band
+  // stands; the step after it hears the stop.
+  if (done || !interrupted_) {
+    interrupted_ = false;
+    return done;
+  }
+  // Stopped inside: the executor put back what the packet changed. Nothing
+  // failed, and the packet runs again from its header.
+  error_ = ReplayError::None;
+  stopped_ = false;
+  pos_ = at;
+  return false;
 }
 
 bool CReplayEngine::execCommand(SPacketHeader& header) {
@@ -259,7 +281,7 @@ bool CReplayEngine::execCommand(SPacketHeader& header) {
 }
 
 ReplayStep CReplayEngine::execNext(SPacketHeader& header) {
-  if (!execCommand(header)) return ReplayStep::Error;
+  if (!execCommand(header)) return interrupted_ ? ReplayStep::Interrupted : ReplayStep::Error;
   if ((store_.stateByte() & kEvEndReached) != 0) {
     store_.setStateBits(kEvEndReached, false);
     return ReplayStep::End;
@@ -312,6 +334,7 @@ ReplayStep CReplayEngine::replayNext() {
     break;
   }
   lastHeader_ = header;
+  if (r == ReplayStep::Interrupted) return r;
   if (r != ReplayStep::Error && !strokeOpen() && !markEventDone()) return ReplayStep::Error;
   if (r == ReplayStep::End) store_.setMode(EventMode::Sealed);
   return r;
@@ -326,7 +349,7 @@ ReplayStep CReplayEngine::continueStroke() {
     return ReplayStep::EventDone;
   }
   SPacketHeader header;
-  if (!execPacket(header)) return ReplayStep::Error;
+  if (!execPacket(header)) return interrupted_ ? ReplayStep::Interrupted : ReplayStep::Error;
   lastHeader_ = header;
   if (header.type == kPktStrokeLast && !strokeOpen()) {
     // A last chunk of a single point closed the stroke.

@@ -71,6 +71,12 @@ class CReplayEngine final : public IReplayGradientSource {
   // slices fall). An empty function: every step runs to the end of its
   // event.
   void setSlice(std::function<bool()> spent) { sliceSpent_ = std::move(spent); }
+  // The question a command packet that runs long (a filter over a large
+  // layer) asks between its bands (core/stop_check.h): true stops the
+  // packet there, puts back what it changed and leaves the replay position
+  // at its start; the step answers Interrupted. An empty function: packets
+  // run whole.
+  void setInterrupt(std::function<bool()> asked) { interrupt_ = std::move(asked); }
   // Completes an open replayed stroke (the user stopped inside it). After a
   // refused packet it only ends the stroke with the points already read.
   ReplayStep finishStroke();
@@ -227,6 +233,9 @@ private:
   // A packet was refused: the replay executes nothing more until it starts again.
   bool stopped_ = false;
   std::function<bool()> sliceSpent_;
+  std::function<bool()> interrupt_;
+  // The interrupt answered true inside the packet running now.
+  bool interrupted_ = false;
 
   // cached application state, by subcode
   std::array<std::vector<uint8_t>, 256> cache_;

@@ -124,6 +124,8 @@ bool CReplayEngine::replayFilterPacket(const SPacketRow& row) {
     const FilterResult r = recorderVersion() < kCurrentFloorVersion
                                ? replayLegacyFloor(doc_, flow_, layer, floor, imageSlot(1), imageSlot(2))
                                : replayFloor(doc_, flow_, layer, floor, imageSlot(1), imageSlot(2), false);
+    // A floor stopped half way runs again with the same textures.
+    if (r != FilterResult::Done && interrupted_) return false;
     freeImageSlots();
     addRefresh(kRefreshLayout | kRefreshNavigator);
     return r == FilterResult::Done || fail(ReplayError::OperationFailed);

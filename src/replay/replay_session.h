@@ -57,6 +57,10 @@ class CReplaySession {
   // The milliseconds budgets are measured in; a steady clock unless set
   // (tests drive it).
   void setClock(std::function<uint64_t()> clockMs);
+  // The question a packet that runs long asks between its bands (a filter
+  // over a large layer); true stops it there with the document as it was
+  // before it, and step answers Interrupted (CReplayEngine::setInterrupt).
+  void setInterrupt(std::function<bool()> asked) { engine_->setInterrupt(std::move(asked)); }
   void setPaused(bool on) { engine_->setPaused(on); }
   void setStepPoints(bool on) { engine_->setStepPoints(on); }
   // Ends the replay: an open stroke is completed, the store leaves replay.

@@ -31,6 +31,11 @@ enum class ReplayStep : uint8_t {
   // points): the next step goes on with it. Only a step given a time slice
   // answers it.
   InProgress = 4,
+  // A packet that runs long (a filter over a large layer) was stopped
+  // between its bands because the engine's interrupt asked so: the
+  // document is as it was before the packet and the replay position at its
+  // start, so the next step runs it again from there.
+  Interrupted = 5,
 };
 
 // Why a step failed, for the window's report and for tests.

@@ -16,6 +16,7 @@
 #include "brush/pen_shape_obj.h"
 #include "canvas/canvas_fixture.h"
 #include "core/bmp_file.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_ops.h"
@@ -172,6 +173,43 @@ TEST(BatchRender, ASignalStopsTheRunWithNothingWrittenAndSaysSo) {
   const SBatchOutcome after = runBatchReplay(r.dir.file("strokes.ke4"), r.render());
   EXPECT_EQ(after.code, BatchCode::Written);
   EXPECT_EQ(batchExitStatus(after), 8);
+}
+
+// A filter over a layer taller than one stretch of tile rows cannot be cut
+// between steps: the signal, raised here by a question asked between the
+// filter's first bands, is heard at its next band through the run's
+// handler; the run stops there with nothing written. The filter was not
+// left to run on (the question was asked once), and the events counted are
+// those before it.
+TEST(BatchRender, ASignalStopsAFilterBetweenItsBands) {
+  RecordedFilter r;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    int asked = 0;
+    {
+      const CBatchStopSignals handlers;
+      ASSERT_TRUE(handlers.installed());
+      CBatchReplay run(r.path(), r.render());
+      ASSERT_TRUE(run.open());
+      const CStopCheck signalOnFirstBand([&] {
+        if (++asked == 1) std::raise(signal);
+        return false;
+      });
+      EXPECT_FALSE(run.step(0));
+      EXPECT_EQ(asked, 1) << "the filter stopped at the band after the signal";
+      const SBatchOutcome o = run.finish();
+      EXPECT_EQ(o.code, BatchCode::Stopped);
+      EXPECT_EQ(batchExitStatus(o), 128 + signal);
+      EXPECT_EQ(o.events, 2u) << "the reset point and the first stroke";
+    }
+    EXPECT_TRUE(fs::is_empty(r.out(""))) << "nothing written, no marker";
+  }
+  // Unasked, it renders the work.
+  const SBatchOutcome after = runBatchReplay(r.path(), r.render());
+  ASSERT_EQ(after.code, BatchCode::Written);
+  const TPaper& work = *r.work.x.doc;
+  ASSERT_TRUE(saveBmp24(work.composite(), r.dir.file("expected.bmp"), work.resolution()));
+  EXPECT_TRUE(slurp(after.imagePath) == slurp(r.dir.file("expected.bmp"))) << "the rendered picture differs";
 }
 
 TEST(BatchRender, WriteFailuresAndTheSourceAsItsOwnOutput) {

@@ -309,6 +309,12 @@ int32_t TDrawWindowWidget::askYesNo(const std::string& text) { return askConfirm
 
 void TDrawWindowWidget::showReplayMessage(const std::string& text) { showWarning(text); }
 
+void TDrawWindowWidget::letUserIn() {
+  // The events waiting now; objects deleted later stay until the outer
+  // loop has them.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void TDrawWindowWidget::replayEnded(const SReplaySummary& summary) {
   if (onReplayEnded) onReplayEnded(*this, summary);
 }

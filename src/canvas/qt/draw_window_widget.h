@@ -118,6 +118,7 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   void activateNextWindow(bool previous) override;
   void showZoomAndAngle(float zoomPercent, float degrees) override;
   void setWaitCursor(bool on) override;
+  void letUserIn() override;
 
   void tabletEvent(QTabletEvent* event) override;
   // The rubber band of the drag and shape tools over the view.

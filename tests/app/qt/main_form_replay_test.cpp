@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 
 #include "app/app_profile.h"
 #include "app/batch_fixture.h"
@@ -163,6 +164,54 @@ TEST_F(MainFormReplay, ATickReplaysASliceOfAStrokeAndStopEndsTheReplayAtTheNext)
   ReplayFixture first;
   first.paint(ReplayFixture::line(4.0f, 5, 50, 40, 16));
   EXPECT_TRUE(samePixels(*first.x.doc, window.paper()));
+}
+
+// A filter over a layer taller than one stretch of tile rows is one packet:
+// the tick lets the user in between its bands once its slice has passed,
+// where the window cannot be closed, and the Event menu's Stop chosen there
+// stops the filter at once and asks.
+// Yes ends the replay with the work before the filter; No lets the next tick
+// run the filter again whole, and the replay goes on to the work.
+TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) {
+  RecordedFilter f;
+  // Its documents' fixtures install message services of their own.
+  const ScopedMessageService questions{messages};
+  for (const int answer : {kMrYes, kMrNo}) {
+    SCOPED_TRACE(answer == kMrYes ? "yes" : "no");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    // The reset point and the first stroke: the blur is next.
+    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
+    ASSERT_EQ(window.replayedEvents(), 2u);
+    bool stopChosen = false;
+    QTimer::singleShot(0, &form, [&] {
+      EXPECT_FALSE(window.closeQuery()) << "the window's document is in use until the step ends";
+      form.actions().updateAll();
+      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
+      messages.queueAnswer(answer);
+      trigger(form, "ActEventStop");
+      stopChosen = true;
+    });
+    emit form.ticked();
+    ASSERT_TRUE(stopChosen) << "the user was let in inside the blur";
+    if (answer == kMrYes) {
+      EXPECT_FALSE(window.isReplaying());
+      EXPECT_TRUE(window.canEdit(true, false, false));
+      EXPECT_TRUE(samePixels(*f.upToFilter.x.doc, window.paper()));
+      continue;
+    }
+    EXPECT_TRUE(window.isReplaying());
+    EXPECT_EQ(window.replayedEvents(), 2u) << "the blur counts once it ran whole";
+    for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*f.work.x.doc, window.paper()));
+  }
 }
 
 // A replay cannot be saved, running or paused: Save, Save As and the dated
