@@ -14,8 +14,8 @@
 // tiles as File > Open does before the window is made (PNG, and an RLE BMP
 // whose data ends at once) and reports the process's peak resident memory
 // ("peak_MB"); run it alone (--benchmark_filter=Flat) for a figure of its
-// own. The window then adds its composite and the recording's copy of the
-// picture, 400 MB each at this size.
+// own. BM_FlatPictureOpenInWindow opens it into a window; alone
+// (--benchmark_filter=FlatPictureOpenInWindow/0) its peak is the whole open.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -150,14 +150,17 @@ std::vector<uint8_t> endingRleBmp() {
   return b;
 }
 
-void BM_FlatPictureToTiles(benchmark::State& state) {
-  const bool png = state.range(0) == 0;
+// The flat picture's file: /0 a PNG, /1 the RLE BMP above.
+std::string flatPicturePath(bool png) {
   const std::string path =
       (std::filesystem::temp_directory_path() / (png ? "pg-bench-flat.png" : "pg-bench-flat.bmp")).string();
-  {
-    const std::vector<uint8_t> bytes = png ? testing::flatPng(10000, 10000, 0x336699) : endingRleBmp();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  const std::vector<uint8_t> bytes = png ? testing::flatPng(10000, 10000, 0x336699) : endingRleBmp();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+void BM_FlatPictureToTiles(benchmark::State& state) {
+  const std::string path = flatPicturePath(state.range(0) == 0);
   int64_t committed = 0;
   for (auto _ : state) {
     SPictureLoad load = loadPictureForOpen(path);
@@ -171,6 +174,30 @@ void BM_FlatPictureToTiles(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture opened as File > Open does, into a window (made in the
+// time here): the peak adds what the window holds for it, the composite,
+// the working copy of the layer and the recording of the picture.
+void BM_FlatPictureOpenInWindow(benchmark::State& state) {
+  const std::string path = flatPicturePath(state.range(0) == 0);
+  CCanvasShared shared;
+  test::FakeHost host;
+  for (auto _ : state) {
+    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+    window->resize({1920, 1080});
+    SPictureLoad load = loadPictureForOpen(path);
+    if (!load.picture) return state.SkipWithError("read failed");
+    if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
+      return state.SkipWithError("no document");
+    if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
+      return state.SkipWithError("open failed");
+  }
+  rusage usage{};
+  (void)getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_FlatPictureOpenInWindow)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pg

@@ -106,8 +106,9 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
       layer->imageHeight() != tiles->height())
     return false;
-  releaseComposite(doc);
-  // Recorded first, as a picture is (see placePicture).
+  // Recorded first, as a picture is (see placePicture). The composite keeps
+  // its pages: the picture is held as tiles alone, and composing into pages
+  // given back would make the system clear them again.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
   if (events != nullptr && !events->recordLayerImage(0, *tiles, 0, doc.name(), nullptr)) return false;
   (void)layer->swapImage(std::move(tiles));  // the empty image goes
