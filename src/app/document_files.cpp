@@ -67,10 +67,11 @@ std::string fileNameOf(const std::string& path) {
 
 namespace {
 
-// The composite is drawn whole again once the picture is in: its pages go
-// back while the picture is recorded (the recording keeps a full-size copy of
-// it) and moves into the layer, so that the picture, its recording and the
-// composite, all full size, are never held at once.
+// The composite is drawn whole again once the picture is in: while a picture
+// held as one plane is recorded (the recording keeps a full-size copy of it)
+// and moves into the layer, the composite's pages go back, so that the
+// picture, its recording and the composite, all full size, are never held
+// at once.
 void releaseComposite(TPaper& doc) {
   TTC& composite = doc.composite();
   if (composite.IsAllocated())
