@@ -98,6 +98,16 @@ void BM_PhotoBareDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The picture read into tiles, the window's document made at its size and
+// the picture put in, as File > Open does; what failed, or null.
+const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
+  SPictureLoad load = loadPictureForOpen(path);
+  if (!load.picture) return "read failed";
+  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution)) return "no document";
+  if (!fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok) return "open failed";
+  return nullptr;
+}
+
 // As File > Open: the window (made outside the time, as the program makes its
 // widget) gets its document at the picture's size and the picture; /0 read
 // into tiles a band at a time (the program's way), /1 read whole into a plane
@@ -122,13 +132,8 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
       if (!window->newDocument(path, plane->Width, plane->Height, 72)) return state.SkipWithError("no document");
       if (!fillWindowFromFile(*window, path, OpenRoute::Picture, plane.get()).ok)
         return state.SkipWithError("open failed");
-    } else {
-      SPictureLoad load = loadPictureForOpen(path);
-      if (!load.picture) return state.SkipWithError("read failed");
-      if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
-        return state.SkipWithError("no document");
-      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
-        return state.SkipWithError("open failed");
+    } else if (const char* failure = openAsTheProgramDoes(*window, path)) {
+      return state.SkipWithError(failure);
     }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
@@ -191,12 +196,7 @@ void BM_FlatPictureOpenInWindow(benchmark::State& state) {
   for (auto _ : state) {
     auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
     window->resize({1920, 1080});
-    SPictureLoad load = loadPictureForOpen(path);
-    if (!load.picture) return state.SkipWithError("read failed");
-    if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
-      return state.SkipWithError("no document");
-    if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
-      return state.SkipWithError("open failed");
+    if (const char* failure = openAsTheProgramDoes(*window, path)) return state.SkipWithError(failure);
   }
   rusage usage{};
   (void)getrusage(RUSAGE_SELF, &usage);
