@@ -111,13 +111,12 @@ void removeWhiteMatte(uint8_t* row, size_t width) {
 }
 
 // Rows of the merged picture made one at a time from its channels.
-struct SPsdMerged {
-  const SPsdRows& rows;
-  uint32_t depth, mode, colours, used;
-  size_t width, rowBytes;
-  const uint8_t* colourTable;
-  int transparentIndex;
-  std::vector<uint8_t> packed = std::vector<uint8_t>(rowBytes), samples = std::vector<uint8_t>(width);
+class CPsdMerged {
+ public:
+  CPsdMerged(const SPsdRows& rows, uint32_t depth, uint32_t mode, uint32_t colours, uint32_t used, size_t width,
+             size_t rowBytes, const uint8_t* colourTable, int transparentIndex)
+      : rows(rows), depth(depth), mode(mode), colours(colours), used(used), width(width), colourTable(colourTable),
+        transparentIndex(transparentIndex), packed(rowBytes), samples(width) {}
 
   // Row y as B, G, R, A into dst; false when the file ends first.
   [[nodiscard]] bool row(size_t y, uint8_t* dst) {
@@ -158,6 +157,14 @@ struct SPsdMerged {
       if (p[3] != 0) p[3] = samples[x];  // an indexed picture's transparent index stays clear
     return true;
   }
+
+ private:
+  const SPsdRows& rows;
+  uint32_t depth, mode, colours, used;
+  size_t width;
+  const uint8_t* colourTable;
+  int transparentIndex;
+  std::vector<uint8_t> packed, samples;
 };
 
 }  // namespace
@@ -224,7 +231,7 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   if (const FileResult rc = locatePsdRows(r, compression == 1, channels, h, rowBytes, used, rows); rc != kRcOk)
     return rc;
 
-  SPsdMerged merged{rows, depth, mode, colours, used, w, rowBytes, colourTable, res.transparentIndex};
+  CPsdMerged merged(rows, depth, mode, colours, used, w, rowBytes, colourTable, res.transparentIndex);
   // A picture with transparency is read twice: once to learn whether every
   // pixel could come from the white matte, then into its place. Each pass
   // holds a row, or a band of rows (io/picture_rows.h), never the picture.
