@@ -326,6 +326,36 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
   }
 }
 
+// The recording of a flat picture keeps the segments its pixels fill as
+// their one pixel; it replays, live and from a saved document, to the
+// picture, and so does a picture whose flat part ends inside a segment.
+TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 512, kH = 256;
+  const struct {
+    const char* name;
+    int32_t flatRows;  // the rest of the rows vary
+  } cases[] = {{"all flat", kH}, {"flat, then varied", 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMTC picture(kW, kH);
+    pg::testing::fillWith(picture, [&c](int32_t x, int32_t y) {
+      return y < c.flatRows ? 0xFF2050A0u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+    });
+    const std::string path = dir.file("flat.png");
+    ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+    SPictureLoad load = loadPictureForOpen(path);
+    ASSERT_TRUE(load.picture);
+    CanvasFixture f(kW, kH);
+    ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+    const CEventMngr& store = *documentEventStore(f.doc());
+    size_t repeating = 0;
+    for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
+    EXPECT_GE(repeating, size_t(c.flatRows) * kW * 4 / CEventMngr::kSegmentSize - 2);
+    expectReplaysAlike(f.doc(), c.name);
+  }
+}
+
 // A picture of one colour, however large, costs its tiles' records, not its
 // pixels: 10,000 x 10,000 opens with no tile committed. RLE data that ends at
 // once opens the same way, with the warning of a file cut short.

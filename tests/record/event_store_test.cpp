@@ -411,6 +411,13 @@ TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndReadTheSame) {
     ASSERT_EQ(store.readRange(store.committedEnd() - uint32_t(pixels.size()), back.data(), uint32_t(back.size())),
               back.size());
     EXPECT_EQ(back, pixels);
+    // Reads that start anywhere inside a kept segment, the pattern's phase
+    // included.
+    for (const uint32_t at : {65536u * 2 + 1, 65536u * 3 + 2, 65536u * 4 - 3}) {
+      Bytes slice(7);
+      ASSERT_EQ(store.readBytes(at, slice.data(), 7), 7u);
+      EXPECT_TRUE(std::equal(slice.begin(), slice.end(), whole.begin() + at)) << at;
+    }
     Bytes saved;
     VectorSink sink(saved);
     EXPECT_EQ(store.saveStream(sink), store.committedEnd());
