@@ -11,11 +11,13 @@
 // system's cache.
 //
 // BM_FlatPictureToTiles reads a 10,000 x 10,000 picture of one colour into
-// tiles as File > Open does before the window is made (PNG, and an RLE BMP
-// whose data ends at once) and reports the process's peak resident memory
-// ("peak_MB"); run it alone (--benchmark_filter=Flat) for a figure of its
-// own. The window then adds its composite and the recording's copy of the
-// picture, 400 MB each at this size.
+// tiles as File > Open does before the window is made (PNG, an RLE BMP
+// whose data ends at once, a PSD) and reports the process's peak resident
+// memory ("peak_MB"); run each alone (--benchmark_filter=FlatPictureToTiles/0)
+// for a figure of its own. BM_FlatPictureOpenInWindow opens it into a
+// window: its peak is the whole open, nearly all of it the window's composite
+// (400 MB at this size); the recording of a flat picture keeps its segments
+// as their one pixel.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
@@ -96,6 +98,16 @@ void BM_PhotoBareDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The picture read into tiles, the window's document made at its size and
+// the picture put in, as File > Open does; what failed, or null.
+const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
+  SPictureLoad load = loadPictureForOpen(path);
+  if (!load.picture) return "read failed";
+  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution)) return "no document";
+  if (!fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok) return "open failed";
+  return nullptr;
+}
+
 // As File > Open: the window (made outside the time, as the program makes its
 // widget) gets its document at the picture's size and the picture; /0 read
 // into tiles a band at a time (the program's way), /1 read whole into a plane
@@ -120,13 +132,8 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
       if (!window->newDocument(path, plane->Width, plane->Height, 72)) return state.SkipWithError("no document");
       if (!fillWindowFromFile(*window, path, OpenRoute::Picture, plane.get()).ok)
         return state.SkipWithError("open failed");
-    } else {
-      SPictureLoad load = loadPictureForOpen(path);
-      if (!load.picture) return state.SkipWithError("read failed");
-      if (!window->newDocument(path, load.picture->width(), load.picture->height(), load.resolution))
-        return state.SkipWithError("no document");
-      if (!fillWindowFromFile(*window, path, OpenRoute::Picture, load.picture).ok)
-        return state.SkipWithError("open failed");
+    } else if (const char* failure = openAsTheProgramDoes(*window, path)) {
+      return state.SkipWithError(failure);
     }
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
@@ -150,14 +157,21 @@ std::vector<uint8_t> endingRleBmp() {
   return b;
 }
 
+// The flat picture's file: /0 a PNG, /1 the RLE BMP above, /2 a PSD of
+// PackBits rows.
+std::string flatPicturePath(int64_t kind) {
+  static const char* const kNames[] = {"pg-bench-flat.png", "pg-bench-flat.bmp", "pg-bench-flat.psd"};
+  const std::string path = (std::filesystem::temp_directory_path() / kNames[kind]).string();
+  const std::vector<uint8_t> bytes =
+      kind == 0   ? testing::flatPng(10000, 10000, 0x336699)
+      : kind == 1 ? endingRleBmp()
+                  : testing::rgbPsd(10000, 10000, false, true, [](uint32_t, uint32_t) { return 0xFF336699u; });
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
 void BM_FlatPictureToTiles(benchmark::State& state) {
-  const bool png = state.range(0) == 0;
-  const std::string path =
-      (std::filesystem::temp_directory_path() / (png ? "pg-bench-flat.png" : "pg-bench-flat.bmp")).string();
-  {
-    const std::vector<uint8_t> bytes = png ? testing::flatPng(10000, 10000, 0x336699) : endingRleBmp();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  const std::string path = flatPicturePath(state.range(0));
   int64_t committed = 0;
   for (auto _ : state) {
     SPictureLoad load = loadPictureForOpen(path);
@@ -170,7 +184,26 @@ void BM_FlatPictureToTiles(benchmark::State& state) {
   state.counters["committed_tiles"] = double(committed);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture opened as File > Open does, into a window (made in the
+// time here): the peak adds what the window holds for it, the composite,
+// the working copy of the layer and the recording of the picture.
+void BM_FlatPictureOpenInWindow(benchmark::State& state) {
+  const std::string path = flatPicturePath(state.range(0));
+  CCanvasShared shared;
+  test::FakeHost host;
+  for (auto _ : state) {
+    auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
+    window->resize({1920, 1080});
+    if (const char* failure = openAsTheProgramDoes(*window, path)) return state.SkipWithError(failure);
+  }
+  rusage usage{};
+  (void)getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_FlatPictureOpenInWindow)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pg

@@ -67,10 +67,11 @@ std::string fileNameOf(const std::string& path) {
 
 namespace {
 
-// The composite is drawn whole again once the picture is in: its pages go
-// back while the picture is recorded (the recording keeps a full-size copy of
-// it) and moves into the layer, so that the picture, its recording and the
-// composite, all full size, are never held at once.
+// The composite is drawn whole again once the picture is in: while a picture
+// held as one plane is recorded (the recording keeps a full-size copy of it)
+// and moves into the layer, the composite's pages go back, so that the
+// picture, its recording and the composite, all full size, are never held
+// at once.
 void releaseComposite(TPaper& doc) {
   TTC& composite = doc.composite();
   if (composite.IsAllocated())
@@ -106,8 +107,9 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
       layer->imageHeight() != tiles->height())
     return false;
-  releaseComposite(doc);
-  // Recorded first, as a picture is (see placePicture).
+  // Recorded first, as a picture is (see placePicture). The composite keeps
+  // its pages: the picture is held as tiles alone, and composing into pages
+  // given back would make the system clear them again.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
   if (events != nullptr && !events->recordLayerImage(0, *tiles, 0, doc.name(), nullptr)) return false;
   (void)layer->swapImage(std::move(tiles));  // the empty image goes

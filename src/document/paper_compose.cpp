@@ -176,7 +176,9 @@ bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& 
 namespace {
 
 // For each cell of the band, the highest layer that covers it (see
-// mayCover), whose pixels are then the plane's there, else 0. Answers whether
+// mayCover), whose pixels are then the plane's there, else -1 (the bottom
+// layer covers too: its copy replaces the background's fill and its blend).
+// Answers whether
 // any cell is covered. first[r * kMaxCellColumns + c] is the cell of row r
 // and column c of the band (cells counted from the band's first row and
 // rect's first column, clipped to both).
@@ -184,7 +186,7 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s
                 int32_t* first) {
   if (band.Width > kMaxImageWidth) return false;  // wider than any document: more cells than first holds
   int32_t top = -1;  // the highest layer that may cover anything
-  for (int32_t i = layers.count() - 1; i > 0 && top < 0; --i)
+  for (int32_t i = layers.count() - 1; i >= 0 && top < 0; --i)
     if (mayCover(*layers.getLayer(i), s)) top = i;
   if (top < 0) return false;
   bool any = false;
@@ -195,8 +197,8 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s
     int32_t c = 0;
     for (int32_t x = band.X; x < right; x = (x / kCellEdge + 1) * kCellEdge, ++c) {
       const SRectXYWH cell{x, y, std::min(right, (x / kCellEdge + 1) * kCellEdge) - x, h};
-      int32_t from = 0;
-      for (int32_t i = top; i > 0; --i) {
+      int32_t from = -1;
+      for (int32_t i = top; i >= 0; --i) {
         const CLayerData& layer = *layers.getLayer(i);
         if (mayCover(layer, s) && coverCell(plane, layer, cell)) {
           from = i;
@@ -204,7 +206,7 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s
         }
       }
       first[r * kMaxCellColumns + c] = from;
-      any |= from > 0;
+      any |= from >= 0;
     }
   }
   return any;
@@ -249,12 +251,12 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
     if (coverCells(plane, layers, s, band, first)) {
       // The cells no layer covers start from the background and take every
       // layer; a covered cell holds its layer's pixels and takes those above.
-      forEachCellRun(band, first, [](int32_t f) { return f == 0; },
+      forEachCellRun(band, first, [](int32_t f) { return f < 0; },
                      [&](const SRectXYWH& run) { fillRectNoClip(plane, run, background); });
       for (int32_t i = 0; i < layers.count(); ++i) {
         const CLayerData& layer = *layers.getLayer(i);
         if (!takesPart(layer)) continue;
-        forEachCellRun(band, first, [i](int32_t f) { return f == 0 || i > f; }, [&](const SRectXYWH& run) {
+        forEachCellRun(band, first, [i](int32_t f) { return i > f; }, [&](const SRectXYWH& run) {
           (void)composeLayer(plane, layer, s, run);  // a clip result only
         });
       }

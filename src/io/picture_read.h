@@ -62,7 +62,8 @@ struct SPictureRead {
   // decoder fills it); the user is told once.
   bool cutShort = false;
   // In: the bands' taker, for decoders that can hand their rows over so
-  // (PNG that is not interlaced, JPEG stored upright, plain and RLE BMP).
+  // (PNG that is not interlaced, JPEG stored upright, plain and RLE BMP, a
+  // PSD's merged picture).
   // Out: banded says the picture went there and out stayed empty.
   IPictureBands* bands = nullptr;
   bool banded = false;

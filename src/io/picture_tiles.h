@@ -3,8 +3,8 @@
 // them): the decoders that make their rows in order hand them over a band of
 // one tile row at a time, and each band's tiles of one colour turn uniform at
 // once, so a large flat picture never costs its full size. A picture the
-// decoder can only make whole (a PSD, an interlaced PNG, a JPEG to be turned,
-// the rarer BMP forms) moves into the tiles a band at a time and gives each
+// decoder can only make whole (a PSD built from its layers, an interlaced
+// PNG, a JPEG to be turned, the rarer BMP forms) moves into the tiles a band at a time and gives each
 // band's rows back as it goes; the tiles are the same either way.
 #include <cstdint>
 #include <memory>

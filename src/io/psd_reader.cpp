@@ -17,6 +17,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/psd_layers.h"
+#include "io/picture_rows.h"
 #include "io/psd_packbits.h"
 
 namespace pg {
@@ -83,35 +84,88 @@ uint32_t colourChannelsOf(uint32_t mode) {
   return 1;
 }
 
-// Removes the white the merged picture was blended with, when every
+// The white the merged picture was blended with is removed when every
 // pixel's colour could come from such a blend (c >= 255 - a); a picture
 // that was not blended has colours darker than that where it is see-through.
 // Writers round the blend their own way, one step either side: a colour one
 // short of the rule still passes, and comes back as 0.
-void removeWhiteMatte(TMTC& out) {
+bool rowMayBeMatted(const uint8_t* row, size_t width) {
   constexpr uint32_t kRounding = 1;
-  for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) {
-      const uint32_t p = out.getPixel(x, y), a = p >> 24;
-      for (int s = 0; s < 24; s += 8)
-        if (((p >> s) & 255) + a + kRounding < 255) return;
-    }
-  for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) {
-      uint32_t& p = *out.pixelAt(x, y);
-      const uint32_t a = p >> 24;
-      if (a == 255) continue;
-      uint32_t q = a << 24;
-      if (a > 0)
-        for (int s = 0; s < 24; s += 8) {
-          // m = c*a/255 + (255 - a), so c = (m + a - 255) * 255 / a, to the nearest.
-          const int32_t above = static_cast<int32_t>((p >> s) & 255) + static_cast<int32_t>(a) - 255;
-          const uint32_t c = above <= 0 ? 0 : (static_cast<uint32_t>(above) * 255 + a / 2) / a;
-          q |= std::min(c, 255u) << s;
-        }
-      p = q;
-    }
+  for (size_t x = 0; x < width; ++x, row += 4)
+    for (int b = 0; b < 3; ++b)
+      if (uint32_t{row[b]} + row[3] + kRounding < 255) return false;
+  return true;
 }
+
+void removeWhiteMatte(uint8_t* row, size_t width) {
+  for (size_t x = 0; x < width; ++x, row += 4) {
+    const uint32_t a = row[3];
+    if (a == 255) continue;
+    for (int b = 0; b < 3; ++b) {
+      // m = c*a/255 + (255 - a), so c = (m + a - 255) * 255 / a, to the nearest.
+      const int32_t above = static_cast<int32_t>(row[b]) + static_cast<int32_t>(a) - 255;
+      const uint32_t c = a == 0 || above <= 0 ? 0 : (static_cast<uint32_t>(above) * 255 + a / 2) / a;
+      row[b] = static_cast<uint8_t>(std::min(c, 255u));
+    }
+  }
+}
+
+// Rows of the merged picture made one at a time from its channels.
+class CPsdMerged {
+ public:
+  CPsdMerged(const SPsdRows& rows, uint32_t depth, uint32_t mode, uint32_t colours, uint32_t used, size_t width,
+             size_t rowBytes, const uint8_t* colourTable, int transparentIndex)
+      : rows(rows), depth(depth), mode(mode), colours(colours), used(used), width(width), colourTable(colourTable),
+        transparentIndex(transparentIndex), packed(rowBytes), samples(width) {}
+
+  // Row y as B, G, R, A into dst; false when the file ends first.
+  [[nodiscard]] bool row(size_t y, uint8_t* dst) {
+    // Samples land in the pixel's bytes: RGB in R, G, B; CMYK's cyan,
+    // magenta, yellow there too and black in the alpha byte until it is
+    // converted; the single channel of the others in blue; transparency
+    // last, once the colours are made.
+    static constexpr int kByteOf[4] = {2, 1, 0, 3};
+    for (uint32_t ch = 0; ch < colours; ++ch) {
+      if (!rows.row(ch, y, packed.data())) return false;
+      psdSamplesTo8(packed.data(), depth, width, samples.data());
+      const int byte = colours == 1 ? 0 : kByteOf[ch];
+      for (size_t x = 0; x < width; ++x) dst[4 * x + static_cast<size_t>(byte)] = samples[x];
+    }
+    uint8_t* p = dst;
+    for (size_t x = 0; x < width; ++x, p += 4) {
+      if (mode == kModeCmyk) {
+        // Stored as 255 - ink: a colour's share is its byte times black's.
+        const uint32_t k = p[3];
+        p[0] = static_cast<uint8_t>((p[0] * k + 127) / 255);
+        p[1] = static_cast<uint8_t>((p[1] * k + 127) / 255);
+        p[2] = static_cast<uint8_t>((p[2] * k + 127) / 255);
+        p[3] = 255;
+      } else if (mode == kModeIndexed) {
+        const uint8_t i = p[0];
+        p[2] = colourTable[i], p[1] = colourTable[256 + i], p[0] = colourTable[512 + i];
+        p[3] = i == transparentIndex ? 0 : 255;
+      } else {
+        if (colours == 1) p[1] = p[2] = p[0];
+        p[3] = 255;
+      }
+    }
+    if (used == colours) return true;
+    if (!rows.row(colours, y, packed.data())) return false;
+    psdSamplesTo8(packed.data(), depth, width, samples.data());
+    p = dst;
+    for (size_t x = 0; x < width; ++x, p += 4)
+      if (p[3] != 0) p[3] = samples[x];  // an indexed picture's transparent index stays clear
+    return true;
+  }
+
+ private:
+  const SPsdRows& rows;
+  uint32_t depth, mode, colours, used;
+  size_t width;
+  const uint8_t* colourTable;
+  int transparentIndex;
+  std::vector<uint8_t> packed, samples;
+};
 
 }  // namespace
 
@@ -177,48 +231,26 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   if (const FileResult rc = locatePsdRows(r, compression == 1, channels, h, rowBytes, used, rows); rc != kRcOk)
     return rc;
 
-  if (!out.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height)) || !isPlaneReady(&out))
-    return kRcOutOfMemory;
-  // Samples land in the pixel's bytes: RGB in R, G, B; CMYK's cyan, magenta,
-  // yellow there too and black in the alpha byte until it is converted; the
-  // single channel of the others in blue; transparency in its own plane.
-  static constexpr int kByteOf[4] = {2, 1, 0, 3};
-  std::vector<uint8_t> alpha(used > colours ? w * h : 0);
-  std::vector<uint8_t> packed(rowBytes), samples(w);
-  for (uint32_t ch = 0; ch < used; ++ch) {
-    for (size_t y = 0; y < h; ++y) {
-      if (!rows.row(ch, y, packed.data())) return kRcShortRead;
-      psdSamplesTo8(packed.data(), depth, w, samples.data());
-      if (ch == colours) {
-        std::memcpy(alpha.data() + y * w, samples.data(), w);
-        continue;
-      }
-      uint8_t* dst = out.PixelAddress(0, static_cast<int32_t>(y));
-      const int byte = colours == 1 ? 0 : kByteOf[ch];
-      for (size_t x = 0; x < w; ++x) dst[4 * x + static_cast<size_t>(byte)] = samples[x];
+  CPsdMerged merged(rows, depth, mode, colours, used, w, rowBytes, colourTable, res.transparentIndex);
+  // A picture with transparency is read twice: once to learn whether every
+  // pixel could come from the white matte, then into its place. Each pass
+  // holds a row, or a band of rows (io/picture_rows.h), never the picture.
+  bool matted = used > colours;
+  if (matted) {
+    std::vector<uint8_t> line(w * 4);
+    for (size_t y = 0; y < h && matted; ++y) {
+      if (!merged.row(y, line.data())) return kRcShortRead;
+      matted = rowMayBeMatted(line.data(), w);
     }
   }
-  for (int32_t y = 0; y < out.Height; ++y) {
-    uint8_t* p = out.PixelAddress(0, y);
-    for (size_t x = 0; x < w; ++x, p += 4) {
-      uint8_t a = alpha.empty() ? 255 : alpha[static_cast<size_t>(y) * w + x];
-      if (mode == kModeCmyk) {
-        // Stored as 255 - ink: a colour's share is its byte times black's.
-        const uint32_t k = p[3];
-        p[0] = static_cast<uint8_t>((p[0] * k + 127) / 255);
-        p[1] = static_cast<uint8_t>((p[1] * k + 127) / 255);
-        p[2] = static_cast<uint8_t>((p[2] * k + 127) / 255);
-      } else if (mode == kModeIndexed) {
-        const uint8_t i = p[0];
-        p[2] = colourTable[i], p[1] = colourTable[256 + i], p[0] = colourTable[512 + i];
-        if (i == res.transparentIndex) a = 0;
-      } else if (colours == 1) {
-        p[1] = p[2] = p[0];
-      }
-      p[3] = a;
-    }
+  CPictureRows picture(out, read);
+  if (!picture.start(static_cast<int32_t>(width), static_cast<int32_t>(height))) return kRcOutOfMemory;
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* dst = picture.row(static_cast<int32_t>(y));
+    if (!merged.row(y, dst)) return kRcShortRead;
+    if (matted) removeWhiteMatte(dst, w);
+    if (!picture.rowDone(static_cast<int32_t>(y))) return kRcOutOfMemory;
   }
-  if (!alpha.empty()) removeWhiteMatte(out);
   dpi = res.dpi;
   return kRcOk;
 }

@@ -107,9 +107,48 @@ void CMemSeg::free() {
   block_.reset();
   size_ = 0;
   owned_ = 0;
+  repeating_ = false;
+}
+
+namespace {
+
+// Fills count bytes with the 4-byte pattern as it lies from offset on.
+void fillPattern(uint8_t* destination, const uint8_t (&pattern)[4], uint32_t offset, uint32_t count) {
+  for (uint32_t i = 0; i < count && i < 4; ++i) destination[i] = pattern[(offset + i) % 4];
+  // Each copy doubles what is filled; the pattern's period divides every length.
+  for (uint32_t done = std::min<uint32_t>(count, 4); done < count;) {
+    const uint32_t n = std::min(done, count - done);
+    std::memcpy(destination + done, destination, n);
+    done += n;
+  }
+}
+
+}  // namespace
+
+bool CMemSeg::packIfRepeating() {
+  if (repeating_) return true;
+  // A period of four bytes: every byte equals the one four before it.
+  if (!block_ || size_ < 8 || size_ % 4 != 0 || std::memcmp(block_.get(), block_.get() + 4, size_ - 4) != 0)
+    return false;
+  std::memcpy(pattern_, block_.get(), 4);
+  cacheBlock(block_, size_);
+  block_.reset();
+  repeating_ = true;
+  return true;
+}
+
+bool CMemSeg::unpack() {
+  std::unique_ptr<uint8_t[]> block = takeCachedBlock(size_);
+  if (!block) block.reset(new (std::nothrow) uint8_t[size_]);
+  if (!block) return false;
+  fillPattern(block.get(), pattern_, 0, size_);
+  block_ = std::move(block);
+  repeating_ = false;
+  return true;
 }
 
 uint32_t CMemSeg::copyIn(uint32_t offset, const void* source, uint32_t count) {
+  if (repeating_ && offset < size_ && !unpack()) return 0;
   if (!block_ || offset >= size_) return 0;
   uint32_t n = std::min(count, size_ - offset);
   std::memcpy(block_.get() + offset, source, n);
@@ -117,9 +156,12 @@ uint32_t CMemSeg::copyIn(uint32_t offset, const void* source, uint32_t count) {
 }
 
 uint32_t CMemSeg::copyOut(uint32_t offset, void* destination, uint32_t count) const {
-  if (!block_ || offset >= size_) return 0;
+  if ((!block_ && !repeating_) || offset >= size_) return 0;
   uint32_t n = std::min(count, size_ - offset);
-  std::memcpy(destination, block_.get() + offset, n);
+  if (repeating_)
+    fillPattern(static_cast<uint8_t*>(destination), pattern_, offset, n);
+  else
+    std::memcpy(destination, block_.get() + offset, n);
   return n;
 }
 
@@ -333,8 +375,14 @@ uint32_t CEventMngr::appendImpl(const void* source, uint32_t count) {
   while (total < count) {
     uint32_t piece = std::min(count - total, segmentSize_);
     uint32_t n = writeAtImpl(writePos_, src + total, piece);
+    const uint32_t before = writePos_;
     writePos_ += n;
     total += n;
+    // A segment this write filled to its end and that repeats one pattern
+    // (a flat picture's pixels) is kept as the pattern: a picture recorded
+    // whole costs what its pixels hold.
+    if (n > 0 && writePos_ / segmentSize_ != before / segmentSize_)
+      (void)segments_[writePos_ / segmentSize_ - 1]->packIfRepeating();
     if (n < piece) break;
   }
   return total;
@@ -387,7 +435,14 @@ uint64_t CEventMngr::saveStream(ByteSink& sink) const {
   uint64_t written = 0;
   for (size_t i = 0; i < segments_.size() && written < committedEnd_; ++i) {
     uint32_t n = uint32_t(std::min<uint64_t>(segmentSize_, committedEnd_ - written));
-    if (!sink.write(segments_[i]->data(), n)) break;
+    const CMemSeg& segment = *segments_[i];
+    if (segment.isRepeating()) {
+      // Written from a block of the pattern's bytes.
+      std::vector<uint8_t> bytes(n);
+      if (segment.copyOut(0, bytes.data(), n) != n || !sink.write(bytes.data(), n)) break;
+    } else if (!sink.write(segment.data(), n)) {
+      break;
+    }
     written += n;
   }
   return written;
@@ -428,7 +483,8 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   // needs no new one and overwrites no undone event.
   const uint64_t total = 2 + uint64_t(payloadSize) + (data ? dataLength : 0);
   const uint32_t offset = writePos_ % segmentSize_;
-  if (index_.forwardCount() == 0 && offset + total <= segmentSize_ && writePos_ + total < allocated_) {
+  if (index_.forwardCount() == 0 && offset + total <= segmentSize_ && writePos_ + total < allocated_ &&
+      !segments_[writePos_ / segmentSize_]->isRepeating()) {
     CMemSeg& segment = *segments_[writePos_ / segmentSize_];
     const uint8_t head[2] = {type, subcode};
     // The packet was checked to fit this segment whole: every copy is complete.

@@ -26,7 +26,10 @@ class CPenRender;
 class TStroke;
 class CToneMngr;
 
-// One segment of the stream.
+// One segment of the stream. A full segment whose bytes repeat one 4-byte
+// pattern (the pixels of a flat picture recorded whole) may be kept as the
+// pattern alone: it reads as before, and a write into it makes its block
+// again.
 class CMemSeg {
  public:
   CMemSeg() = default;
@@ -39,20 +42,32 @@ class CMemSeg {
   // as it was.
   [[nodiscard]] bool allocate(uint32_t size, bool zeroed = true);
   void free();
-  [[nodiscard]] bool isAllocated() const { return block_ != nullptr; }
+  [[nodiscard]] bool isAllocated() const { return block_ != nullptr || repeating_; }
   // Copy min(count, size - offset) bytes and answer that number; 0 when the
-  // segment is unallocated or offset >= size.
+  // segment is unallocated or offset >= size (or, for a segment kept as its
+  // pattern, when its block cannot be made again).
   [[nodiscard]] uint32_t copyIn(uint32_t offset, const void* source, uint32_t count);
   [[nodiscard]] uint32_t copyOut(uint32_t offset, void* destination, uint32_t count) const;
+  // Keeps the segment as its pattern when all of its bytes repeat their
+  // first four (its block goes back); answers whether it is kept so.
+  bool packIfRepeating();
+  [[nodiscard]] bool isRepeating() const { return repeating_; }
 
+  // The bytes of a segment that holds its block; null for one kept as its
+  // pattern (copyOut reads either).
   [[nodiscard]] const uint8_t* data() const { return block_.get(); }
   uint32_t size() const { return size_; }
   [[nodiscard]] bool owned() const { return owned_ != 0; }
 
 private:
+  // Makes the block of a segment kept as its pattern again.
+  [[nodiscard]] bool unpack();
+
   std::unique_ptr<uint8_t[]> block_;
   uint32_t size_ = 0;
   uint8_t owned_ = 0;
+  bool repeating_ = false;
+  uint8_t pattern_[4] = {};
 };
 
 // Freed blocks of the standard segment size are kept (up to 256 MiB) for the

@@ -249,7 +249,30 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
   ASSERT_EQ(bmpSaveImage(dir.file("p.bmp"), picture, 96, false), kRcOk);
   ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), picture, 96, {}), kRcOk);
   ASSERT_TRUE(saveBmp24(picture, dir.file("q.bmp"), 96));
-  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp"}) {
+  // PSDs, packed and raw; one whose transparency the white matte was
+  // blended into (its pixels are brought back from it) and one where it
+  // was not, as a single pixel darker than the matte shows.
+  const auto psdPixel = [&picture](uint32_t x, uint32_t y) { return picture.getPixel(int32_t(x), int32_t(y)); };
+  const auto matted = [&picture](uint32_t x, uint32_t y, bool darkPixel) {
+    const uint32_t a = y < 100 ? 255 : (x * 7 + y) & 255;
+    uint32_t p = a << 24;
+    for (int s = 0; s < 24; s += 8) {
+      const uint32_t c = (picture.getPixel(int32_t(x), int32_t(y)) >> s) & 255;
+      p |= ((c * a + 255 * (255 - a) + 127) / 255) << s;
+    }
+    return darkPixel && x == 7 && y == 150 ? 0x10000000u : p;
+  };
+  const auto save = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir.file(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  save("p.psd", pg::testing::rgbPsd(kW, kH, false, true, psdPixel));
+  save("raw.psd", pg::testing::rgbPsd(kW, kH, false, false, psdPixel));
+  save("matted.psd",
+       pg::testing::rgbPsd(kW, kH, true, true, [&](uint32_t x, uint32_t y) { return matted(x, y, false); }));
+  save("unmatted.psd",
+       pg::testing::rgbPsd(kW, kH, true, false, [&](uint32_t x, uint32_t y) { return matted(x, y, true); }));
+  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp", "p.psd", "raw.psd", "matted.psd", "unmatted.psd"}) {
     SCOPED_TRACE(name);
     const std::string path = dir.file(name);
     int32_t dpi = 0;
@@ -258,7 +281,7 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     ASSERT_TRUE(plane);
     SPictureLoad load = loadPictureForOpen(path);
     ASSERT_TRUE(load.picture);
-    EXPECT_EQ(load.resolution, 96);
+    EXPECT_EQ(load.resolution, std::string(name).ends_with(".psd") ? 72 : 96);
     CanvasFixture whole(kW, kH), tiled(kW, kH);
     ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
     ASSERT_TRUE(fillWindowFromFile(*tiled.window, path, OpenRoute::Picture, load.picture).ok);
@@ -268,12 +291,24 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     // The flat top rows of tiles are uniform, their cut tile at the right too
     // (a JPEG's flat rows are flat only away from the noise).
     EXPECT_LE(b.committedTiles(), a.committedTiles());
-    if (std::string(name) != "p.jpg") {
+    if (std::string(name) != "p.jpg" && !std::string(name).ends_with("matted.psd")) {
       EXPECT_EQ(b.committedTiles(), 10 * 6 - 2 * 10);
     }
     std::unique_ptr<TMTC> pa = exportLayer(whole.doc(), 0), pb = exportLayer(tiled.doc(), 0);
     ASSERT_TRUE(pa && pb);
     EXPECT_TRUE(pg::testing::samePlanes(*pa, *pb));
+    // The matte goes from every band or from none: a pixel darker than it in
+    // a late band keeps the early bands as stored.
+    if (std::string(name) == "matted.psd") {
+      // Back from the matte to a step of rounding.
+      const uint32_t got = pb->getPixel(3, 120), want = picture.getPixel(3, 120);
+      EXPECT_EQ(got >> 24, matted(3, 120, false) >> 24);
+      for (int shift = 0; shift < 24; shift += 8)
+        EXPECT_LE(std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)), 1) << shift;
+    }
+    if (std::string(name) == "unmatted.psd") {
+      EXPECT_EQ(pb->getPixel(3, 120), matted(3, 120, false));
+    }
     EXPECT_TRUE(pg::testing::samePlanes(whole.doc().composite(), tiled.doc().composite()));
     CEventMngr& sa = *documentEventStore(whole.doc());
     CEventMngr& sb = *documentEventStore(tiled.doc());
@@ -288,6 +323,36 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     ASSERT_GT(ba.size(), size_t(pixels));
     EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
     expectReplaysAlike(tiled.doc(), name);
+  }
+}
+
+// The recording of a flat picture keeps the segments its pixels fill as
+// their one pixel; it replays, live and from a saved document, to the
+// picture, and so does a picture whose flat part ends inside a segment.
+TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 512, kH = 256;
+  const struct {
+    const char* name;
+    int32_t flatRows;  // the rest of the rows vary
+  } cases[] = {{"all flat", kH}, {"flat, then varied", 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMTC picture(kW, kH);
+    pg::testing::fillWith(picture, [&c](int32_t x, int32_t y) {
+      return y < c.flatRows ? 0xFF2050A0u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+    });
+    const std::string path = dir.file("flat.png");
+    ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+    SPictureLoad load = loadPictureForOpen(path);
+    ASSERT_TRUE(load.picture);
+    CanvasFixture f(kW, kH);
+    ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+    const CEventMngr& store = *documentEventStore(f.doc());
+    size_t repeating = 0;
+    for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
+    EXPECT_GE(repeating, size_t(c.flatRows) * kW * 4 / CEventMngr::kSegmentSize - 2);
+    expectReplaysAlike(f.doc(), c.name);
   }
 }
 
@@ -313,6 +378,8 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   } cases[] = {
       {"flat.png", pg::testing::flatPng(10000, 10000, 0x336699), 0xFF336699u, false},
       {"ends.bmp", rle, 0xFFC08040u, true},
+      {"flat.psd", pg::testing::rgbPsd(10000, 10000, false, true, [](uint32_t, uint32_t) { return 0xFF336699u; }),
+       0xFF336699u, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

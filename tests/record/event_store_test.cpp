@@ -380,6 +380,67 @@ TEST_F(EventStoreTest, SaveStreamWritesTheCommittedBytesOnly) {
   EXPECT_EQ(out, committed);
 }
 
+// A data block of one repeated pixel (a flat picture recorded whole) keeps
+// only the segments it does not fill as blocks; the stream reads, saves and
+// takes new events over undone ones exactly as if every byte were held.
+TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndReadTheSame) {
+  const auto lengthField = [](const Bytes& data) {
+    const auto n = uint32_t(data.size());
+    return Bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+  };
+  struct Case {
+    const char* name;
+    bool flat;
+  };
+  for (const Case c : {Case{"flat", true}, Case{"varied", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(store.startRecording(nullptr, nullptr, 40, 40));
+    ASSERT_TRUE(writeEvent(1));
+    const uint32_t firstEnd = store.committedEnd();
+    constexpr uint32_t kPixels = 5 * 65536 / 4 + 3;
+    Bytes pixels(size_t{kPixels} * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = c.flat ? uint8_t(0x30 + i % 4) : uint8_t(i * 7 + i / 251);
+    ASSERT_TRUE(store.writePacket(kPktData, 0, uint32_t(pixels.size()), pixels.data(), 4, lengthField(pixels).data()));
+    size_t repeating = 0;
+    for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
+    // The first segment holds the earlier events, the last the block's end.
+    EXPECT_EQ(repeating, c.flat ? 4u : 0u);
+    const Bytes whole = streamBytes();
+    Bytes back(pixels.size());
+    ASSERT_EQ(store.readRange(store.committedEnd() - uint32_t(pixels.size()), back.data(), uint32_t(back.size())),
+              back.size());
+    EXPECT_EQ(back, pixels);
+    // Reads that start anywhere inside a kept segment, the pattern's phase
+    // included.
+    for (const uint32_t at : {65536u * 2 + 1, 65536u * 3 + 2, 65536u * 4 - 3}) {
+      Bytes slice(7);
+      ASSERT_EQ(store.readBytes(at, slice.data(), 7), 7u);
+      EXPECT_TRUE(std::equal(slice.begin(), slice.end(), whole.begin() + at)) << at;
+    }
+    Bytes saved;
+    VectorSink sink(saved);
+    EXPECT_EQ(store.saveStream(sink), store.committedEnd());
+    EXPECT_EQ(saved, whole);
+
+    // A new event written over the undone block, then taken back: the
+    // block's bytes are whole again for redo.
+    ASSERT_TRUE(store.undoEvent());
+    ASSERT_EQ(store.writePosition(), firstEnd);
+    Bytes other = counting(3 * 65536);
+    ASSERT_TRUE(store.writeStatePacket(16, Bytes(8, 1).data(), 8));
+    ASSERT_TRUE(store.writePacketOpen(kPktData, 0, uint32_t(other.size()), other.data(), 4, lengthField(other).data()));
+    Bytes open(other.size());
+    ASSERT_EQ(store.readRange(store.writePosition() - uint32_t(other.size()), open.data(), uint32_t(open.size())),
+              open.size());
+    EXPECT_EQ(open, other);
+    store.rollbackOpenEvent();
+    ASSERT_TRUE(store.redoEvent());
+    EXPECT_EQ(streamBytes(), whole);
+    expectWholeStream();
+  }
+}
+
 TEST_F(EventStoreTest, ClearForgetsEverything) {
   ASSERT_TRUE(writeEvent(1));
   EXPECT_TRUE(store.recordedNibIds().setAt(3, 3));

@@ -1,9 +1,11 @@
 #pragma once
 // Pictures of one colour as other programs write them, made a row at a time
 // so that a test can hold a file whose picture is far larger than it could
-// decode whole: a PNG (libpng, fastest compression) and a 24-bit BMP.
+// decode whole: a PNG (libpng, fastest compression), a 24-bit BMP and an
+// 8-bit RGB PSD (PackBits rows, or raw), which may carry transparency.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +51,58 @@ inline std::vector<uint8_t> flatBmp(uint32_t w, uint32_t h, uint32_t rgb) {
       uint8_t* p = &b[54 + size_t(y) * stride + 3 * size_t(x)];
       p[0] = uint8_t(rgb), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb >> 16);
     }
+  return b;
+}
+
+// An 8-bit RGB PSD of w x h whose pixel(x, y) is 0xAARRGGBB; with alpha its
+// fourth channel is the picture's transparency (a negative layer count says
+// so). Rows are PackBits runs when packed, else raw.
+template <class Pixel>
+std::vector<uint8_t> rgbPsd(uint32_t w, uint32_t h, bool alpha, bool packed, Pixel&& pixel) {
+  std::vector<uint8_t> b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
+  const auto be = [&b](uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t channels = alpha ? 4 : 3;
+  be(channels, 2), be(h, 4), be(w, 4), be(8, 2), be(3, 2);
+  be(0, 4);  // colour mode data
+  be(0, 4);  // image resources
+  if (alpha) {
+    be(6, 4), be(2, 4), be(0xFFFF, 2);  // a layer count of -1
+  } else {
+    be(0, 4);
+  }
+  be(packed ? 1 : 0, 2);
+  static constexpr int kShift[4] = {16, 8, 0, 24};
+  std::vector<std::vector<uint8_t>> rows;
+  std::vector<uint8_t> samples(w);
+  for (uint32_t ch = 0; ch < channels; ++ch)
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) samples[x] = uint8_t(pixel(x, y) >> kShift[ch]);
+      if (!packed) {
+        rows.push_back(samples);
+        continue;
+      }
+      std::vector<uint8_t> run;
+      for (size_t x = 0; x < w;) {
+        size_t same = 1;
+        while (x + same < w && same < 128 && samples[x + same] == samples[x]) ++same;
+        if (same >= 2) {
+          run.push_back(uint8_t(257 - same)), run.push_back(samples[x]);
+          x += same;
+          continue;
+        }
+        size_t n = 1;
+        while (x + n < w && n < 128 && (x + n + 1 >= w || samples[x + n] != samples[x + n + 1])) ++n;
+        run.push_back(uint8_t(n - 1));
+        run.insert(run.end(), samples.begin() + ptrdiff_t(x), samples.begin() + ptrdiff_t(x + n));
+        x += n;
+      }
+      rows.push_back(std::move(run));
+    }
+  if (packed)
+    for (const auto& row : rows) be(uint32_t(row.size()), 2);
+  for (const auto& row : rows) b.insert(b.end(), row.begin(), row.end());
   return b;
 }
 
