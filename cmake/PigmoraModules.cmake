@@ -13,7 +13,18 @@ function(pg_module target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   pg_moc_if_qt_folder(${target} ${folder})
+  if(folder MATCHES "(^|/)qt$")
+    # The widget headers take most of a qt/ file's compile: each library
+    # reads them once. Its own, not shared: the Qt modules a library links
+    # change the macros the headers see.
+    target_precompile_headers(${target} PRIVATE ${PIGMORA_QT_PCH})
+  endif()
 endfunction()
+
+# The Qt headers most files of the qt/ libraries include.
+set(PIGMORA_QT_PCH <QApplication> <QWidget> <QDialog> <QDialogButtonBox> <QLabel> <QPainter> <QMouseEvent>
+    <QMenu> <QAction> <QVBoxLayout> <QHBoxLayout> <QGridLayout> <QComboBox> <QSpinBox> <QPushButton>
+    <QTimer> <QPointer> <QString>)
 
 # Classes with Q_OBJECT live in qt/ folders only: their library and their test
 # program run moc; every other target skips the moc step, which would make it

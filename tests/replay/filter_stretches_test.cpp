@@ -8,9 +8,11 @@
 // memory running short half way leaves the layer as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "brush/gradient.h"
 #include "core/block_pool.h"
@@ -181,52 +183,73 @@ bool holdsAStretchAtMost(const std::string& n) {
 }
 constexpr uint64_t kStretchBlocks = 2 * 32, kPatchBlocks = 8;
 
-TEST(FilterStretches, EveryFilterGivesTheWholeAreaPixelsAndUndoesRedoesAndReplays) {
+// The filters of the table, each a test of its own: together they take the
+// longest of the replay tests, and one test over all of them would end a
+// test run alone on one core.
+std::vector<const SFilterEntry*> tableFilters() {
+  std::vector<const SFilterEntry*> out;
   for (const SFilterEntry& e : filterTable()) {
     // The luminance to transparency of a stroke is replayed with the pen's
     // colour as another filter and never run on its own.
     if (e.op == 52 && e.command == nullptr) continue;
-    for (const bool selected : {false, true}) {
-      uint64_t hashes[3] = {};
-      for (const int run : {0, 1, 2}) {
-        const int workers = run == 0 ? 1 : (run == 1 ? 4 : 3);
-        SCOPED_TRACE(name(e) + (selected ? ", selected" : "") + ", " + std::to_string(workers) + " workers" +
-                     (run == 2 ? ", portable" : ""));
-        const ScopedRun scoped(workers, run == 2);
-        TallLayer f(selected);
-        if (!filterCanRunNow(e, f.x.doc->services())) continue;
-        const std::string before = picture(*f.x.doc);
-        tilePool().resetHighWater();
-        const uint64_t inUse = tilePool().blocksInUse();
-        ASSERT_EQ(runFilterEntry(*f.x.doc, *f.x.flow, e), FilterResult::Done);
-        const uint64_t peak = tilePool().highWater() - inUse;
-        const std::string after = picture(*f.x.doc);
-        hashes[run] = imageHash(f.image());
-        EXPECT_EQ(flatCommittedTiles(f.image()), 0);
-        // (Under the selection's edge most tiles really hold two colours.)
-        if (!selected && holdsAStretchAtMost(name(e))) {
-          EXPECT_LE(peak, kStretchBlocks + kPatchBlocks);
-        }
-        ASSERT_TRUE(f.undo());
-        EXPECT_EQ(picture(*f.x.doc), before);
-        ASSERT_TRUE(f.redo());
-        EXPECT_EQ(picture(*f.x.doc), after);
-        ASSERT_EQ(f.startReplay(), ReplayStart::Started);
-        EXPECT_EQ(f.replayAll(), ReplayStep::End);
-        EXPECT_EQ(imageHash(*f.y.doc->getLayer(f.y.doc->currentLayerIndex())->image), imageHash(f.image()));
+    out.push_back(&e);
+  }
+  return out;
+}
+
+struct FilterStretchesEach : testing::TestWithParam<const SFilterEntry*> {};
+
+TEST_P(FilterStretchesEach, GivesTheWholeAreaPixelsAndUndoesRedoesAndReplays) {
+  const SFilterEntry& e = *GetParam();
+  for (const bool selected : {false, true}) {
+    uint64_t hashes[3] = {};
+    for (const int run : {0, 1, 2}) {
+      const int workers = run == 0 ? 1 : (run == 1 ? 4 : 3);
+      SCOPED_TRACE(name(e) + (selected ? ", selected" : "") + ", " + std::to_string(workers) + " workers" +
+                   (run == 2 ? ", portable" : ""));
+      const ScopedRun scoped(workers, run == 2);
+      TallLayer f(selected);
+      if (!filterCanRunNow(e, f.x.doc->services())) continue;
+      const std::string before = picture(*f.x.doc);
+      tilePool().resetHighWater();
+      const uint64_t inUse = tilePool().blocksInUse();
+      ASSERT_EQ(runFilterEntry(*f.x.doc, *f.x.flow, e), FilterResult::Done);
+      const uint64_t peak = tilePool().highWater() - inUse;
+      const std::string after = picture(*f.x.doc);
+      hashes[run] = imageHash(f.image());
+      EXPECT_EQ(flatCommittedTiles(f.image()), 0);
+      // (Under the selection's edge most tiles really hold two colours.)
+      if (!selected && holdsAStretchAtMost(name(e))) {
+        EXPECT_LE(peak, kStretchBlocks + kPatchBlocks);
       }
-      EXPECT_EQ(hashes[0], hashes[1]) << name(e);
-      EXPECT_EQ(hashes[0], hashes[2]) << name(e);
-      const auto known = kPixels.find(name(e));
-      if (known == kPixels.end()) {
-        ADD_FAILURE() << "no pixels known: {\"" << name(e) << "\", " << (selected ? "sel" : "all") << " 0x" << std::hex << hashes[0]
-                      << "ull}";
-        continue;
-      }
-      EXPECT_EQ(hashes[0], selected ? known->second.second : known->second.first) << name(e);
+      ASSERT_TRUE(f.undo());
+      EXPECT_EQ(picture(*f.x.doc), before);
+      ASSERT_TRUE(f.redo());
+      EXPECT_EQ(picture(*f.x.doc), after);
+      ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+      EXPECT_EQ(f.replayAll(), ReplayStep::End);
+      EXPECT_EQ(imageHash(*f.y.doc->getLayer(f.y.doc->currentLayerIndex())->image), imageHash(f.image()));
     }
+    EXPECT_EQ(hashes[0], hashes[1]) << name(e);
+    EXPECT_EQ(hashes[0], hashes[2]) << name(e);
+    const auto known = kPixels.find(name(e));
+    if (known == kPixels.end()) {
+      ADD_FAILURE() << "no pixels known: {\"" << name(e) << "\", " << (selected ? "sel" : "all") << " 0x" << std::hex
+                    << hashes[0] << "ull}";
+      continue;
+    }
+    EXPECT_EQ(hashes[0], selected ? known->second.second : known->second.first) << name(e);
   }
 }
+
+// Named by position and name ("op 32.0" as op_32_0): both stay unique and valid.
+INSTANTIATE_TEST_SUITE_P(Table, FilterStretchesEach, testing::ValuesIn(tableFilters()),
+                         [](const testing::TestParamInfo<const SFilterEntry*>& info) {
+                           std::string n = std::to_string(info.index) + "_" + name(*info.param);
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 // The tile pool refusing half way, after stretches whose tiles ended of one
 // colour were made uniform again (the patch's tiles too, where the filter
