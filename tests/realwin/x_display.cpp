@@ -54,7 +54,9 @@ CXDisplay::CXDisplay() {
 }
 
 CXDisplay::~CXDisplay() {
-  if (conn_ != nullptr) xcb_disconnect(conn_);
+  if (conn_ == nullptr) return;
+  if (probe_ != 0) xcb_destroy_window(conn_, probe_);
+  xcb_disconnect(conn_);
 }
 
 void CXDisplay::loadKeyMap() {
@@ -185,6 +187,33 @@ std::vector<uint32_t> CXDisplay::stackingOrder() {
     if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(children[i]);
   }
   return shown;
+}
+
+bool CXDisplay::askWindowManager() {
+  if (!windowManagerRuns()) return false;
+  if (probe_ == 0) {
+    probe_ = xcb_generate_id(conn_);
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, probe_, screen_->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, 0, nullptr);
+  }
+  const uint32_t extents = atom("_NET_FRAME_EXTENTS");
+  xcb_delete_property(conn_, probe_, extents);
+  xcb_client_message_event_t ask{};
+  ask.response_type = XCB_CLIENT_MESSAGE;
+  ask.format = 32;
+  ask.window = probe_;
+  ask.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(conn_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ask));
+  sync();
+  return true;
+}
+
+bool CXDisplay::windowManagerAnswered() {
+  if (probe_ == 0) return false;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      conn_, xcb_get_property(conn_, 0, probe_, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  return r && r->format == 32 && xcb_get_property_value_length(r.get()) > 0;
 }
 
 bool CXDisplay::isInside(uint32_t window, uint32_t ancestor) {

@@ -54,6 +54,17 @@ class CXDisplay {
   // Whether `window` is `ancestor` or lies inside it.
   [[nodiscard]] bool isInside(uint32_t window, uint32_t ancestor);
 
+  // ---- the window manager's pace ----
+  // A window manager acts on what it sees a moment later: it hands the focus
+  // to a window after the program has shown or hidden another, and may do so
+  // more than once. It handles its events in order, so once it has answered
+  // a question asked now, everything before has been handled. The question:
+  // the frame extents of an unmapped window of this connection, which it
+  // answers by setting a property there. `askWindowManager` asks (false when
+  // no window manager runs); `windowManagerAnswered` tells whether it has.
+  bool askWindowManager();
+  [[nodiscard]] bool windowManagerAnswered();
+
  private:
   struct SKey {
     uint8_t code = 0;
@@ -66,6 +77,7 @@ class CXDisplay {
   void loadKeyMap();
 
   xcb_connection_t* conn_ = nullptr;
+  uint32_t probe_ = 0;  // the window asked about, made at the first question
   xcb_screen_t* screen_ = nullptr;
   uint8_t minCode_ = 0;
   int perCode_ = 0;
