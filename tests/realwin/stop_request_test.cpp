@@ -72,10 +72,8 @@ TEST_P(StopRequest, TheSaveQuestionStaysOnTopAndIsAnswered) {
     EXPECT_EQ(bytesOf(path), bytes) << "Cancel wrote the file";
   } else {
     EXPECT_TRUE(waitFor([this] { return !form().isVisible(); }, "the main window closes"));
-    if (c.answer == EAnswer::Yes)
-      EXPECT_NE(bytesOf(path), bytes) << "Yes did not write the document";
-    else
-      EXPECT_EQ(bytesOf(path), bytes) << "No wrote the document";
+    const bool written = bytesOf(path) != bytes;
+    EXPECT_EQ(written, c.answer == EAnswer::Yes) << (written ? "No wrote the document" : "Yes did not write it");
   }
 }
 

@@ -43,6 +43,14 @@ class CXDisplay {
   // Waits until the server has handled everything sent so far.
   void sync();
 
+  // Drops files on `target` (a top-level window that takes drops) at the
+  // screen point x, y as a file manager does, through the XDND protocol: it
+  // offers "text/uri-list", moves over the point, drops when the target
+  // accepts (else leaves) and hands the list over when the target asks for
+  // it. Ends once the target has finished, or after `boundMs`.
+  enum class EDrop { Accepted, Refused, NoAnswer };
+  [[nodiscard]] EDrop dropFiles(uint32_t target, int x, int y, const std::string& uriList, int boundMs);
+
   // ---- what the user sees ----
   // The window holding the keyboard focus (0: none, 1: the pointer's window).
   [[nodiscard]] uint32_t focusWindow();
@@ -75,9 +83,12 @@ class CXDisplay {
   [[nodiscard]] uint32_t atom(const char* name);
   [[nodiscard]] std::vector<uint32_t> windowList(uint32_t window, uint32_t property);
   void loadKeyMap();
+  // The window of this connection that asks and offers (made once, never shown).
+  uint32_t ownWindow();
+  void sendXdnd(uint32_t target, const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4);
 
   xcb_connection_t* conn_ = nullptr;
-  uint32_t probe_ = 0;  // the window asked about, made at the first question
+  uint32_t own_ = 0;
   xcb_screen_t* screen_ = nullptr;
   uint8_t minCode_ = 0;
   int perCode_ = 0;
