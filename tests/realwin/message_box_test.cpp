@@ -35,16 +35,24 @@ class MessageBoxes : public RealWindow, public ::testing::WithParamInterface<SAr
   // A point of the main window's document area that no other window
   // covers, in screen coordinates, where a file manager's drop lands on it.
   std::optional<QPoint> uncoveredDocumentPoint() {
-    return gui([this]() -> std::optional<QPoint> {
-      QWidget* area = form().documentArea();
-      for (int fy = 1; fy < 8; ++fy)
-        for (int fx = 1; fx < 8; ++fx) {
-          const QPoint at = area->mapToGlobal(QPoint(area->width() * fx / 8, area->height() * fy / 8));
-          QWidget* hit = QApplication::widgetAt(at);
-          if (hit != nullptr && hit->window() == &form()) return at;
-        }
-      return std::nullopt;
-    });
+    std::optional<QPoint> found;
+    (void)waitFor(
+        [&] {
+          QWidget* area = form().documentArea();
+          if (!placedAsSeen(area)) return false;
+          for (int fy = 1; fy < 8; ++fy)
+            for (int fx = 1; fx < 8; ++fx) {
+              const QPoint at = area->mapToGlobal(QPoint(area->width() * fx / 8, area->height() * fy / 8));
+              QWidget* hit = QApplication::widgetAt(at);
+              if (hit != nullptr && hit->window() == &form()) {
+                found = at;
+                return true;
+              }
+            }
+          return false;
+        },
+        "a point of the document area no other window covers");
+    return found;
   }
   std::unique_ptr<CInstanceServer> server;
 };

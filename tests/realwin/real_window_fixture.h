@@ -174,6 +174,16 @@ class RealWindow : public ::testing::Test {
 
   void parkPointer() { x.moveTo(x.screenWidth() - 2, x.screenHeight() - 2); }
 
+  // Whether the program has the window of `w` where the X server has it: a
+  // window manager places and moves windows, and until the program has read
+  // where, its screen points of a widget are not where the pointer meets
+  // it. Called on the program's thread.
+  bool placedAsSeen(QWidget* w) {
+    int left = 0, top = 0;
+    QWidget* window = w->window();
+    return x.originOf(uint32_t(window->winId()), left, top) && window->mapToGlobal(QPoint(0, 0)) == QPoint(left, top);
+  }
+
   // Clicks a widget as the mouse does, once the pointer is
   // over it (a window manager may still be placing its window); the press
   // is held until the widget has it. A window manager holds a press on a
@@ -186,7 +196,7 @@ class RealWindow : public ::testing::Test {
             [&] {
               at = widget->mapToGlobal(local.value_or(widget->rect().center()));
               x.moveTo(at.x(), at.y());
-              return QApplication::widgetAt(at) == widget;
+              return placedAsSeen(widget) && QApplication::widgetAt(at) == widget;
             },
             "the pointer over " + what))
       return;
@@ -203,27 +213,27 @@ class RealWindow : public ::testing::Test {
   // failure).
   void strokeOn(TDrawWindowWidget* w, const std::string& what) {
     constexpr int kHalf = 40, kDrop = 10;
-    const auto before = gui([w] {
+    const std::vector<uint32_t> was = gui([w] { return pixelsOf(w->window().paper()); });
+    // The centre, else a spot near it, whose whole stroke the view shows.
+    QPoint from;
+    const auto findStart = [&] {
       QWidget* view = w->viewport();
+      if (!placedAsSeen(view)) return false;
       const QPoint centre = view->mapToGlobal(view->rect().center());
-      // The centre, else a spot near it, whose whole stroke the view shows.
-      const auto seen = [view](QPoint from) {
+      const auto seen = [view](QPoint start) {
         for (int i = 0; i <= 8; ++i)
-          if (QApplication::widgetAt(from + QPoint(2 * kHalf * i / 8, kDrop * i / 8)) != view) return false;
+          if (QApplication::widgetAt(start + QPoint(2 * kHalf * i / 8, kDrop * i / 8)) != view) return false;
         return true;
       };
-      std::optional<QPoint> start;
       for (int dy : {0, -50, 50})
         for (int dx : {0, -60, 60})
-          if (!start && seen(centre + QPoint(dx - kHalf, dy))) start = centre + QPoint(dx - kHalf, dy);
-      return std::make_pair(pixelsOf(w->window().paper()), start);
-    });
-    const auto& was = before.first;
-    if (!before.second) {
-      ADD_FAILURE() << what << ": other windows cover the middle of the view\n" << describe();
-      return;
-    }
-    const QPoint from = *before.second;
+          if (seen(centre + QPoint(dx - kHalf, dy))) {
+            from = centre + QPoint(dx - kHalf, dy);
+            return true;
+          }
+      return false;
+    };
+    if (!waitFor(findStart, what + ": the middle of the view, uncovered")) return;
     x.drag(from.x(), from.y(), from.x() + 2 * kHalf, from.y() + kDrop);
     parkPointer();
     (void)waitFor([&] { return !w->window().isStrokeOpen() && pixelsOf(w->window().paper()) != was; }, what);

@@ -302,6 +302,15 @@ bool CXDisplay::windowManagerAnswered() {
   return r && r->format == 32 && xcb_get_property_value_length(r.get()) > 0;
 }
 
+bool CXDisplay::originOf(uint32_t window, int& x, int& y) {
+  Reply<xcb_translate_coordinates_reply_t> r(
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, screen_->root, 0, 0), nullptr));
+  if (!r) return false;
+  x = r->dst_x;
+  y = r->dst_y;
+  return true;
+}
+
 bool CXDisplay::isInside(uint32_t window, uint32_t ancestor) {
   while (window != XCB_NONE && window != screen_->root) {
     if (window == ancestor) return true;

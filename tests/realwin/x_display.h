@@ -59,6 +59,9 @@ class CXDisplay {
   // The top-level client windows that are shown, bottom to top: the window
   // manager's stacking list when one runs, else the root's children.
   [[nodiscard]] std::vector<uint32_t> stackingOrder();
+  // Where the server has the top left corner of `window` on the screen;
+  // false when it does not know the window.
+  [[nodiscard]] bool originOf(uint32_t window, int& x, int& y);
   // Whether `window` is `ancestor` or lies inside it.
   [[nodiscard]] bool isInside(uint32_t window, uint32_t ancestor);
 
