@@ -178,28 +178,52 @@ class RealWindow : public ::testing::Test {
   // window manager places and moves windows, and until the program has read
   // where, its screen points of a widget are not where the pointer meets
   // it. Called on the program's thread.
+  std::string whereIs(QWidget* w) {
+    int left = 0, top = 0;
+    QWidget* window = w->window();
+    const bool known = x.originOf(uint32_t(window->winId()), left, top);
+    const QPoint qt = window->mapToGlobal(QPoint(0, 0));
+    return std::string(window->metaObject()->className()) + " at " + std::to_string(qt.x()) + "," +
+           std::to_string(qt.y()) + " for the program, " +
+           (known ? std::to_string(left) + "," + std::to_string(top) : std::string("unknown")) + " for the server";
+  }
   bool placedAsSeen(QWidget* w) {
     int left = 0, top = 0;
     QWidget* window = w->window();
     return x.originOf(uint32_t(window->winId()), left, top) && window->mapToGlobal(QPoint(0, 0)) == QPoint(left, top);
   }
 
-  // Clicks a widget as the mouse does, once the pointer is
-  // over it (a window manager may still be placing its window); the press
-  // is held until the widget has it. A window manager holds a press on a
-  // window back while it hands that window the focus, and keys sent
-  // meanwhile overtake it (a menu opened by a key would close on it).
+  // Clicks a widget as the mouse does, once the pointer is over it where
+  // the X server shows it (a window manager may still be placing its
+  // window, and the program may hold an old place of it); the press is held
+  // until the widget has it. A window manager holds a press on a window
+  // back while it hands that window the focus, and keys sent meanwhile
+  // overtake it (a menu opened by a key would close on it).
   // `local` (the widget's own coordinates) is where, when not its middle.
   void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
     QPoint at;
+    std::string seen;
     if (!waitFor(
             [&] {
-              at = widget->mapToGlobal(local.value_or(widget->rect().center()));
+              QWidget* window = widget->window();
+              const auto id = uint32_t(window->winId());
+              int left = 0, top = 0;
+              if (!widget->isVisible() || !x.originOf(id, left, top)) {
+                seen = "the widget is not shown";
+                return false;
+              }
+              at = QPoint(left, top) + widget->mapTo(window, local.value_or(widget->rect().center()));
               x.moveTo(at.x(), at.y());
-              return placedAsSeen(widget) && QApplication::widgetAt(at) == widget;
+              if (!x.isInside(id, x.topWindowAt(at.x(), at.y()))) {
+                seen = "another window lies over it";
+                return false;
+              }
+              return true;
             },
-            "the pointer over " + what))
+            "the pointer over " + what)) {
+      ADD_FAILURE() << seen << "; " << whereIs(widget);
       return;
+    }
     x.press();
     (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");
     x.release();

@@ -311,6 +311,12 @@ bool CXDisplay::originOf(uint32_t window, int& x, int& y) {
   return true;
 }
 
+uint32_t CXDisplay::topWindowAt(int x, int y) {
+  Reply<xcb_translate_coordinates_reply_t> r(xcb_translate_coordinates_reply(
+      conn_, xcb_translate_coordinates(conn_, screen_->root, screen_->root, int16_t(x), int16_t(y)), nullptr));
+  return r ? r->child : 0;
+}
+
 bool CXDisplay::isInside(uint32_t window, uint32_t ancestor) {
   while (window != XCB_NONE && window != screen_->root) {
     if (window == ancestor) return true;

@@ -62,6 +62,9 @@ class CXDisplay {
   // Where the server has the top left corner of `window` on the screen;
   // false when it does not know the window.
   [[nodiscard]] bool originOf(uint32_t window, int& x, int& y);
+  // The shown top-level window (a window manager's frame, where one runs)
+  // at the screen point x, y; 0 when none.
+  [[nodiscard]] uint32_t topWindowAt(int x, int y);
   // Whether `window` is `ancestor` or lies inside it.
   [[nodiscard]] bool isInside(uint32_t window, uint32_t ancestor);
 
