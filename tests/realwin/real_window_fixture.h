@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -157,6 +158,10 @@ class RealWindow : public ::testing::Test {
            std::to_string(focus ? uint32_t(focus->window()->winId()) : 0u) + ")\n";
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
         d += "  its text: " + box->text().toStdString() + "\n";
+      if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          d += "  its name field: \"" + name->text().toStdString() + "\"\n";
+      d += "  pop-up: " + nameOf(QApplication::activePopupWidget()) + "\n";
       if (form_) {
         TDrawWindowWidget* front = form_->activeDrawWindow();
         d += "  front document: " + (front ? front->window().paper().name() : std::string("none")) + "\n";
@@ -169,20 +174,56 @@ class RealWindow : public ::testing::Test {
 
   void parkPointer() { x.moveTo(x.screenWidth() - 2, x.screenHeight() - 2); }
 
-  // Clicks a widget as the mouse does, once the pointer is
-  // over it (a window manager may still be placing its window); the press
-  // is held until the widget has it.
+  // Whether the program has the window of `w` where the X server has it: a
+  // window manager places and moves windows, and until the program has read
+  // where, its screen points of a widget are not where the pointer meets
+  // it. Called on the program's thread.
+  std::string whereIs(QWidget* w) {
+    int left = 0, top = 0;
+    QWidget* window = w->window();
+    const bool known = x.originOf(uint32_t(window->winId()), left, top);
+    const QPoint qt = window->mapToGlobal(QPoint(0, 0));
+    return std::string(window->metaObject()->className()) + " at " + std::to_string(qt.x()) + "," +
+           std::to_string(qt.y()) + " for the program, " +
+           (known ? std::to_string(left) + "," + std::to_string(top) : std::string("unknown")) + " for the server";
+  }
+  bool placedAsSeen(QWidget* w) {
+    int left = 0, top = 0;
+    QWidget* window = w->window();
+    return x.originOf(uint32_t(window->winId()), left, top) && window->mapToGlobal(QPoint(0, 0)) == QPoint(left, top);
+  }
+
+  // Clicks a widget as the mouse does, once the pointer is over it where
+  // the X server shows it (a window manager may still be placing its
+  // window, and the program may hold an old place of it); the press is held
+  // until the widget has it. A window manager holds a press on a window
+  // back while it hands that window the focus, and keys sent meanwhile
+  // overtake it (a menu opened by a key would close on it).
   // `local` (the widget's own coordinates) is where, when not its middle.
   void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
     QPoint at;
+    std::string seen;
     if (!waitFor(
             [&] {
-              at = widget->mapToGlobal(local.value_or(widget->rect().center()));
+              QWidget* window = widget->window();
+              const auto id = uint32_t(window->winId());
+              int left = 0, top = 0;
+              if (!widget->isVisible() || !x.originOf(id, left, top)) {
+                seen = "the widget is not shown";
+                return false;
+              }
+              at = QPoint(left, top) + widget->mapTo(window, local.value_or(widget->rect().center()));
               x.moveTo(at.x(), at.y());
-              return QApplication::widgetAt(at) == widget;
+              if (!x.isInside(id, x.topWindowAt(at.x(), at.y()))) {
+                seen = "another window lies over it";
+                return false;
+              }
+              return true;
             },
-            "the pointer over " + what))
+            "the pointer over " + what)) {
+      ADD_FAILURE() << seen << "; " << whereIs(widget);
       return;
+    }
     x.press();
     (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");
     x.release();
@@ -190,15 +231,34 @@ class RealWindow : public ::testing::Test {
   }
 
   // ---- documents ----
-  // A stroke across the middle of the window's view, as the mouse draws it;
-  // waits until it has changed the window's document (`what` on failure).
+  // A stroke across the middle of the window's view, as the mouse draws it,
+  // where the user sees the view (a floating panel may lie over its
+  // centre); waits until it has changed the window's document (`what` on
+  // failure).
   void strokeOn(TDrawWindowWidget* w, const std::string& what) {
-    const auto before = gui([w] {
-      return std::make_pair(pixelsOf(w->window().paper()), w->viewport()->mapToGlobal(w->viewport()->rect().center()));
-    });
-    const auto& was = before.first;
-    const QPoint centre = before.second;
-    x.drag(centre.x() - 40, centre.y(), centre.x() + 40, centre.y() + 10);
+    constexpr int kHalf = 40, kDrop = 10;
+    const std::vector<uint32_t> was = gui([w] { return pixelsOf(w->window().paper()); });
+    // The centre, else a spot near it, whose whole stroke the view shows.
+    QPoint from;
+    const auto findStart = [&] {
+      QWidget* view = w->viewport();
+      if (!placedAsSeen(view)) return false;
+      const QPoint centre = view->mapToGlobal(view->rect().center());
+      const auto seen = [view](QPoint start) {
+        for (int i = 0; i <= 8; ++i)
+          if (QApplication::widgetAt(start + QPoint(2 * kHalf * i / 8, kDrop * i / 8)) != view) return false;
+        return true;
+      };
+      for (int dy : {0, -50, 50})
+        for (int dx : {0, -60, 60})
+          if (seen(centre + QPoint(dx - kHalf, dy))) {
+            from = centre + QPoint(dx - kHalf, dy);
+            return true;
+          }
+      return false;
+    };
+    if (!waitFor(findStart, what + ": the middle of the view, uncovered")) return;
+    x.drag(from.x(), from.y(), from.x() + 2 * kHalf, from.y() + kDrop);
     parkPointer();
     (void)waitFor([&] { return !w->window().isStrokeOpen() && pixelsOf(w->window().paper()) != was; }, what);
   }
@@ -253,15 +313,37 @@ class RealWindow : public ::testing::Test {
     }
   }
 
-  // Empty when `window` (a dialog, a message box) is what the user faces: the
-  // active window in Qt, at the X server and for the window manager, and
-  // stacked over every other shown window of the program. Called on the
+  // Empty when `window` is the active window in Qt, at the X server (it
+  // holds the keyboard focus) and for the window manager. Called on the
   // program's thread.
-  std::string whyNotOnTop(QWidget* window) {
+  std::string whyNotActive(QWidget* window) {
     if (QApplication::activeWindow() != window) return "it is not the active window";
     const auto id = uint32_t(window->winId());
     if (!x.isInside(x.focusWindow(), id)) return "the X server has the focus elsewhere";
     if (x.windowManagerRuns() && x.activeWindow() != id) return "the window manager calls another window active";
+    return {};
+  }
+
+  // Waits until the window manager has handled everything done so far: a
+  // focus it hands over late (a window shown or hidden a moment ago) would
+  // otherwise land after the next keys, and close a menu they open.
+  void syncWindowManager() {
+    if (x.askWindowManager()) (void)waitFor([this] { return x.windowManagerAnswered(); }, "the window manager answers");
+  }
+  // Waits until `window` is active and stays so once the window manager has
+  // caught up; a failure saying why not when it never is.
+  void expectActive(QWidget* window, const std::string& what) {
+    std::string why;
+    syncWindowManager();
+    if (!waitFor([&] { return (why = whyNotActive(window)).empty(); }, what)) ADD_FAILURE() << why;
+  }
+
+  // Empty when `window` (a dialog, a message box) is what the user faces:
+  // active (`whyNotActive`) and stacked over every other shown window of the
+  // program. Called on the program's thread.
+  std::string whyNotOnTop(QWidget* window) {
+    if (std::string why = whyNotActive(window); !why.empty()) return why;
+    const auto id = uint32_t(window->winId());
     const std::vector<uint32_t> stack = x.stackingOrder();
     const auto place = [&stack](uint32_t w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
     if (place(id) == std::ssize(stack)) return "it is not in the stacking order";
@@ -276,26 +358,59 @@ class RealWindow : public ::testing::Test {
   }
 
   // ---- dialogs ----
-  // Waits for a modal window of type T to be up and active, as the user
-  // sees it; null (and a failure) when none comes.
+  // Waits for a modal window of type T to be up as the user sees it: on top
+  // and holding the keys (`whyNotOnTop`), also for the window manager, which
+  // hands the focus over a moment after the program shows the window; keys
+  // sent before would go to the window behind. Null (and a failure saying
+  // why) when none comes.
   template <typename T>
   T* waitForDialog(const std::string& what) {
     T* found = nullptr;
-    (void)waitFor(
-        [&found] {
-          found = dynamic_cast<T*>(QApplication::activeModalWidget());
-          return found != nullptr && found->isVisible() && QApplication::activeWindow() == found;
-        },
-        what);
+    std::string why = "none is up";
+    const auto onTop = [&] {
+      found = dynamic_cast<T*>(QApplication::activeModalWidget());
+      why = found == nullptr || !found->isVisible() ? "none is up" : whyNotOnTop(found);
+      return why.empty();
+    };
+    if (!waitFor(onTop, what)) ADD_FAILURE() << what << ": " << why;
+    // Still so once the window manager has caught up.
+    syncWindowManager();
+    if (found != nullptr && !waitFor(onTop, what + ", once the window manager has caught up"))
+      ADD_FAILURE() << what << ": " << why;
     return found;
   }
+
+  // Types `text` into a one-line field that holds the keys, replacing what
+  // it shows, a key at a time as a user watching it does: the next key once
+  // the field shows the one before. A burst of keys outruns the program: a
+  // completion list that one key opens takes the keyboard only after the
+  // next keys were queued for the field, and the program, reading that grab
+  // late, sends the keys after it into the hidden list, which picks a name
+  // of its own. False (and a failure) when a key does not show.
+  bool typeInto(QLineEdit* field, const std::string& text, const std::string& what) {
+    if (!waitFor([field] { return field->hasFocus(); }, what + " takes the keys")) return false;
+    x.key("ctrl+a");
+    if (!waitFor([field] { return field->selectedText() == field->text(); }, what + " all selected")) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      x.type(text.substr(i, 1));
+      const QString shown = QString::fromStdString(text.substr(0, i + 1));
+      if (!waitFor([&] { return field->text() == shown; }, what + " shows \"" + shown.toStdString() + "\""))
+        return false;
+    }
+    return true;
+  }
+
   // Answers the file dialog up now with a path, typed into its name field,
   // and Enter; waits until it is gone.
   void answerFileDialog(const std::string& path) {
     QFileDialog* dialog = waitForDialog<QFileDialog>("a file dialog");
     if (dialog == nullptr) return;
-    x.key("ctrl+a");
-    x.type(path);
+    auto* name = gui([dialog] { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); });
+    if (name == nullptr) {
+      ADD_FAILURE() << "the file dialog has no name field";
+      return;
+    }
+    if (!typeInto(name, path, "the file dialog's name field")) return;
     x.key("return");
     (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
   }

@@ -45,13 +45,9 @@ class ShellCommands : public RealWindow {
   // Makes the main window the active one by a click on its status bar,
   // where no panel lies and a click does nothing else.
   void activateMainWindow() {
-    const QPoint at = gui([this] {
-      QStatusBar* bar = form().statusBar();
-      return bar->mapToGlobal(QPoint(bar->width() / 3, bar->height() / 2));
-    });
-    x.click(at.x(), at.y());
-    parkPointer();
-    (void)waitFor([this] { return QApplication::activeWindow() == &form(); }, "the main window active");
+    QStatusBar* bar = gui([this] { return form().statusBar(); });
+    clickWidget(bar, "the status bar", gui([bar] { return QPoint(bar->width() / 3, bar->height() / 2); }));
+    expectActive(&form(), "the main window active");
   }
   // Opens the menu that holds the command by its key (Alt and the menu's
   // letter) and waits until it shows, its items brought up to date as it
@@ -107,12 +103,10 @@ class ShellCommands : public RealWindow {
   // A click on the document's caption: the main window and the document
   // take the keys, and nothing is painted.
   void clickCaption(TDrawWindowWidget* w) {
-    const QPoint at = gui([w] {
-      QWidget* frame = w->parentWidget();
-      return frame->mapToGlobal(QPoint(frame->width() / 2, frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2));
-    });
-    x.click(at.x(), at.y());
-    parkPointer();
+    QWidget* frame = gui([w] { return w->parentWidget(); });
+    clickWidget(frame, "the document's caption", gui([frame] {
+                  return QPoint(frame->width() / 2, frame->style()->pixelMetric(QStyle::PM_TitleBarHeight) / 2);
+                }));
   }
   // The class of the next modal window once everything done so far was
   // handled: Edit > Preferences opens its dialog unless another modal window

@@ -2,7 +2,10 @@
 
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -54,7 +57,9 @@ CXDisplay::CXDisplay() {
 }
 
 CXDisplay::~CXDisplay() {
-  if (conn_ != nullptr) xcb_disconnect(conn_);
+  if (conn_ == nullptr) return;
+  if (own_ != 0) xcb_destroy_window(conn_, own_);
+  xcb_disconnect(conn_);
 }
 
 void CXDisplay::loadKeyMap() {
@@ -142,7 +147,7 @@ int CXDisplay::screenHeight() const { return screen_ != nullptr ? screen_->heigh
 
 uint32_t CXDisplay::atom(const char* name) {
   Reply<xcb_intern_atom_reply_t> r(
-      xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 1, uint16_t(std::char_traits<char>::length(name)), name), nullptr));
+      xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, uint16_t(std::char_traits<char>::length(name)), name), nullptr));
   return r ? r->atom : uint32_t(XCB_ATOM_NONE);
 }
 
@@ -185,6 +190,131 @@ std::vector<uint32_t> CXDisplay::stackingOrder() {
     if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(children[i]);
   }
   return shown;
+}
+
+uint32_t CXDisplay::ownWindow() {
+  if (own_ == 0) {
+    own_ = xcb_generate_id(conn_);
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, own_, screen_->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, 0, nullptr);
+  }
+  return own_;
+}
+
+void CXDisplay::sendXdnd(uint32_t target, const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = target;
+  m.type = atom(type);
+  m.data.data32[0] = ownWindow();
+  m.data.data32[1] = d1;
+  m.data.data32[2] = d2;
+  m.data.data32[3] = d3;
+  m.data.data32[4] = d4;
+  xcb_send_event(conn_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  xcb_flush(conn_);
+}
+
+CXDisplay::EDrop CXDisplay::dropFiles(uint32_t target, int x, int y, const std::string& uriList, int boundMs) {
+  constexpr uint32_t kVersion = 5;
+  const uint32_t uriType = atom("text/uri-list");
+  const uint32_t selection = atom("XdndSelection");
+  const uint32_t source = ownWindow();
+  // Events of this connection from before belong to no drop.
+  while (Reply<xcb_generic_event_t>(xcb_poll_for_event(conn_))) {
+  }
+  xcb_set_selection_owner(conn_, source, selection, XCB_CURRENT_TIME);
+  sendXdnd(target, "XdndEnter", kVersion << 24, uriType, 0, 0);
+  sendXdnd(target, "XdndPosition", 0, (uint32_t(x) << 16) | uint32_t(y & 0xffff), XCB_CURRENT_TIME,
+           atom("XdndActionCopy"));
+  const uint32_t status = atom("XdndStatus"), finished = atom("XdndFinished");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  std::optional<bool> accepted;
+  bool dropped = false;
+  // The target's answers come as events; the list goes over when it asks.
+  while (std::chrono::steady_clock::now() < deadline) {
+    Reply<xcb_generic_event_t> e(xcb_poll_for_event(conn_));
+    if (!e) {
+      if (xcb_connection_has_error(conn_) != 0) return EDrop::NoAnswer;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    const uint8_t kind = e->response_type & 0x7f;
+    if (kind == XCB_CLIENT_MESSAGE) {
+      const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
+      if (m->data.data32[0] != target) continue;
+      if (m->type == status && !accepted) {
+        accepted = (m->data.data32[1] & 1) != 0;
+        if (*accepted) {
+          sendXdnd(target, "XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+          dropped = true;
+        } else {
+          sendXdnd(target, "XdndLeave", 0, 0, 0, 0);
+          return EDrop::Refused;
+        }
+      } else if (m->type == finished && dropped) {
+        return EDrop::Accepted;
+      }
+    } else if (kind == XCB_SELECTION_REQUEST) {
+      const auto* r = reinterpret_cast<const xcb_selection_request_event_t*>(e.get());
+      xcb_selection_notify_event_t answer{};
+      answer.response_type = XCB_SELECTION_NOTIFY;
+      answer.time = r->time;
+      answer.requestor = r->requestor;
+      answer.selection = r->selection;
+      answer.target = r->target;
+      answer.property = XCB_ATOM_NONE;
+      if (r->selection == selection && r->target == uriType) {
+        const uint32_t property = r->property != XCB_ATOM_NONE ? r->property : r->target;
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, r->requestor, property, uriType, 8,
+                            uint32_t(uriList.size()), uriList.data());
+        answer.property = property;
+      }
+      xcb_send_event(conn_, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&answer));
+      xcb_flush(conn_);
+    }
+  }
+  if (!dropped) sendXdnd(target, "XdndLeave", 0, 0, 0, 0);
+  return EDrop::NoAnswer;
+}
+
+bool CXDisplay::askWindowManager() {
+  if (!windowManagerRuns()) return false;
+  const uint32_t probe = ownWindow();
+  const uint32_t extents = atom("_NET_FRAME_EXTENTS");
+  xcb_delete_property(conn_, probe, extents);
+  xcb_client_message_event_t ask{};
+  ask.response_type = XCB_CLIENT_MESSAGE;
+  ask.format = 32;
+  ask.window = probe;
+  ask.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(conn_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ask));
+  sync();
+  return true;
+}
+
+bool CXDisplay::windowManagerAnswered() {
+  if (own_ == 0) return false;
+  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+      conn_, xcb_get_property(conn_, 0, own_, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
+  return r && r->format == 32 && xcb_get_property_value_length(r.get()) > 0;
+}
+
+bool CXDisplay::originOf(uint32_t window, int& x, int& y) {
+  Reply<xcb_translate_coordinates_reply_t> r(
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, screen_->root, 0, 0), nullptr));
+  if (!r) return false;
+  x = r->dst_x;
+  y = r->dst_y;
+  return true;
+}
+
+uint32_t CXDisplay::topWindowAt(int x, int y) {
+  Reply<xcb_translate_coordinates_reply_t> r(xcb_translate_coordinates_reply(
+      conn_, xcb_translate_coordinates(conn_, screen_->root, screen_->root, int16_t(x), int16_t(y)), nullptr));
+  return r ? r->child : 0;
 }
 
 bool CXDisplay::isInside(uint32_t window, uint32_t ancestor) {

@@ -43,6 +43,14 @@ class CXDisplay {
   // Waits until the server has handled everything sent so far.
   void sync();
 
+  // Drops files on `target` (a top-level window that takes drops) at the
+  // screen point x, y as a file manager does, through the XDND protocol: it
+  // offers "text/uri-list", moves over the point, drops when the target
+  // accepts (else leaves) and hands the list over when the target asks for
+  // it. Ends once the target has finished, or after `boundMs`.
+  enum class EDrop { Accepted, Refused, NoAnswer };
+  [[nodiscard]] EDrop dropFiles(uint32_t target, int x, int y, const std::string& uriList, int boundMs);
+
   // ---- what the user sees ----
   // The window holding the keyboard focus (0: none, 1: the pointer's window).
   [[nodiscard]] uint32_t focusWindow();
@@ -51,8 +59,25 @@ class CXDisplay {
   // The top-level client windows that are shown, bottom to top: the window
   // manager's stacking list when one runs, else the root's children.
   [[nodiscard]] std::vector<uint32_t> stackingOrder();
+  // Where the server has the top left corner of `window` on the screen;
+  // false when it does not know the window.
+  [[nodiscard]] bool originOf(uint32_t window, int& x, int& y);
+  // The shown top-level window (a window manager's frame, where one runs)
+  // at the screen point x, y; 0 when none.
+  [[nodiscard]] uint32_t topWindowAt(int x, int y);
   // Whether `window` is `ancestor` or lies inside it.
   [[nodiscard]] bool isInside(uint32_t window, uint32_t ancestor);
+
+  // ---- the window manager's pace ----
+  // A window manager acts on what it sees a moment later: it hands the focus
+  // to a window after the program has shown or hidden another, and may do so
+  // more than once. It handles its events in order, so once it has answered
+  // a question asked now, everything before has been handled. The question:
+  // the frame extents of an unmapped window of this connection, which it
+  // answers by setting a property there. `askWindowManager` asks (false when
+  // no window manager runs); `windowManagerAnswered` tells whether it has.
+  bool askWindowManager();
+  [[nodiscard]] bool windowManagerAnswered();
 
  private:
   struct SKey {
@@ -64,8 +89,12 @@ class CXDisplay {
   [[nodiscard]] uint32_t atom(const char* name);
   [[nodiscard]] std::vector<uint32_t> windowList(uint32_t window, uint32_t property);
   void loadKeyMap();
+  // The window of this connection that asks and offers (made once, never shown).
+  uint32_t ownWindow();
+  void sendXdnd(uint32_t target, const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4);
 
   xcb_connection_t* conn_ = nullptr;
+  uint32_t own_ = 0;
   xcb_screen_t* screen_ = nullptr;
   uint8_t minCode_ = 0;
   int perCode_ = 0;

@@ -32,6 +32,7 @@
 #include "toolwin/qt/tool_colour_cell.h"
 #include "toolwin/qt/tool_glyph_painter.h"
 #include "toolwin/qt/tool_options_panel.h"
+#include "ui/qt/fitted_spin_box.h"
 #include "ui/qt/res_text.h"
 
 namespace pg {
@@ -84,13 +85,12 @@ TToolForm::TToolForm(QWidget* parent) : QWidget(parent) {
   colourCell_ = new TToolColourCell(model_, this);
   colourCell_->setGeometry(kColourCellRect);
 
-  opacityEdit_ = new QSpinBox(this);
-  opacityEdit_->setGeometry(kOpacityEditRect);
+  opacityEdit_ = new TFittedSpinBox(this);
   opacityEdit_->setRange(1, 100);
   opacityEdit_->setButtonSymbols(QAbstractSpinBox::NoButtons);
   opacityEdit_->setAlignment(Qt::AlignRight);
   opacityUnit_ = new QLabel(QStringLiteral("%"), this);
-  opacityUnit_->setGeometry(kOpacityUnitRect);
+  placeOpacityBox();
   connect(opacityEdit_, &QSpinBox::valueChanged, this, [this](int value) {
     if (!refreshing_) model_.setToolOpacity(static_cast<float>(value));
   });
@@ -396,6 +396,22 @@ void TToolForm::refreshDocCursor() {
 TToolButton* TToolForm::toolButton(int index) const {
   int i = index & kByteLookupMask;
   return i < kToolButtonCount ? buttons_[i] : nullptr;
+}
+
+void TToolForm::placeOpacityBox() {
+  // The box is never narrower than "100" needs beside the slider's arrow
+  // laid over its right end; the "%" follows it. A wider box keeps the pair
+  // inside the window: the unit narrows to its text first, then both move
+  // left.
+  const int box = std::max(kOpacityEditRect.width(), opacityEdit_->minimumSizeHint().width());
+  constexpr int kGap = 1;
+  int unit = kOpacityUnitRect.width();
+  int left = kOpacityEditRect.x();
+  if (left + box + kGap + unit > kClientWidth)
+    unit = std::max(opacityUnit_->fontMetrics().horizontalAdvance(opacityUnit_->text()), kClientWidth - left - box - kGap);
+  if (left + box + kGap + unit > kClientWidth) left = std::max(0, kClientWidth - box - kGap - unit);
+  opacityEdit_->setGeometry(left, kOpacityEditRect.y(), box, kOpacityEditRect.height());
+  opacityUnit_->setGeometry(left + box + kGap, kOpacityUnitRect.y(), unit, kOpacityUnitRect.height());
 }
 
 bool TToolForm::isVariantMenuOpen(int button) const {

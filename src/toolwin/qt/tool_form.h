@@ -232,6 +232,9 @@ class TToolForm : public QWidget, private IToolWindowView, private CToolWindowLi
   void buildBrushSetPanel();
   void buildListMenus();
   void bindValueLabels();
+  // Sizes the opacity box to show its widest value whole and puts its unit
+  // beside it.
+  void placeOpacityBox();
   [[nodiscard]] bool pickSwatchColour(SColorRec& colour);
   void buildButtons();
   QMenu* buildVariantMenu(int button);

@@ -151,6 +151,8 @@ void TToolForm::applySliderStyle(bool vertical) {
     popup.setFilters(std::move(in), std::move(out));
   };
   style(opacityEdit_, orientation);
+  // The arrow takes room at the box's right end.
+  placeOpacityBox();
   if (optionsPanel_) {
     for (const TToolOptionsPanel::SValueLabelSlot& s : optionsPanel_->valueLabelSlots()) {
       if (s.nibRadius)

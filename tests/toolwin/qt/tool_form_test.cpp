@@ -4,6 +4,8 @@
 
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
@@ -291,6 +293,35 @@ TEST(ToolFormLifetime, DestroyingFreesTheOptionsPanelAndClearsThePointer) {
   EXPECT_EQ(form->optionsPanel(), nullptr);
   form->model().setToolSize(30);
   destroyToolWindow(form);
+}
+
+// The opacity box shows its widest value, "100", whole beside its "%",
+// with the slider's arrow button laid over its right end in either slider
+// style, and both stay inside the tool window.
+TEST_F(ToolFormTest, TheOpacityBoxShowsAHundredWhole) {
+  // The room the line edit keeps on each side of its text.
+  constexpr int kEditMargin = 2;
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical ? "vertical slider" : "horizontal slider");
+    form->applySliderStyle(vertical);
+    form->show();
+    QSpinBox* box = form->opacityEdit();
+    box->setValue(100);
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->text(), QStringLiteral("100"));
+    const QMargins margins = edit->textMargins();
+    const int text = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+    EXPECT_GE(edit->width() - margins.left() - margins.right(), text + 2 * kEditMargin) << "the box cuts its value";
+    QLabel* unit = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+      if (label->text() == QStringLiteral("%")) unit = label;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_GE(unit->x(), box->geometry().right() + 1) << "the unit lies over the box";
+    EXPECT_GE(unit->width(), QFontMetrics(unit->font()).horizontalAdvance(unit->text())) << "the unit is cut";
+    EXPECT_GE(box->x(), 0);
+    EXPECT_LE(unit->geometry().right(), form->width() - 1) << "the unit leaves the window";
+  }
 }
 
 }  // namespace
