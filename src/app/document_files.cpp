@@ -72,11 +72,7 @@ namespace {
 // and moves into the layer, the composite's pages go back, so that the
 // picture, its recording and the composite, all full size, are never held
 // at once.
-void releaseComposite(TPaper& doc) {
-  TTC& composite = doc.composite();
-  if (composite.IsAllocated())
-    releasePages(composite.Bits, size_t(composite.ByteSize()), 0, size_t(composite.ByteSize()));
-}
+void releaseComposite(TPaper& doc) { doc.composite().releaseOwnRows(); }
 
 [[nodiscard]] bool placePicture(TPaper& doc, const TMTC& picture, TMTC* usedUp) {
   if (!isPlaneReady(&picture) || doc.layerCount() < 1) return false;

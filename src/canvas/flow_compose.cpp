@@ -76,6 +76,7 @@ void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect) {
   }
   SRectXYWH r = rectToXYWH(rect);
   if (!doc.composite().IsAllocated() || !doc.composite().clipRectWH(r)) return;
+  doc.composite().ownRows(r.Y, r.Height);
   const SComposeSettings s = CDocCompose(doc).composeSettings();
   const uint32_t background = composeBackground(s);
   const int32_t bottom = r.Y + r.Height;

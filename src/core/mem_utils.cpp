@@ -161,6 +161,13 @@ void* allocUntouchedBlock(size_t bytes) noexcept {
   return std::calloc(bytes, 1);
 }
 
+void* allocKeptOrUntouchedBlock(size_t bytes) noexcept {
+  if (bytes == 0 || refusedByHook(bytes)) return nullptr;
+  if (bytes >= kPopulateBytes)
+    if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
+  return std::calloc(bytes, 1);
+}
+
 void keepBlock(void* p, size_t bytes) noexcept {
   if (p == nullptr) return;
   if (bytes < kPopulateBytes || bytes > keptBlockLimit()) {

@@ -20,6 +20,11 @@ void* allocBlock(size_t bytes) noexcept;
 // written, for a large plane of which a use may write a small part (the
 // flow image). Freed by freeBlock; nullptr as allocBlock.
 void* allocUntouchedBlock(size_t bytes) noexcept;
+// The kept block when it has exactly `bytes` (its pages present), else a
+// block as allocUntouchedBlock gives: for a large plane of which most may
+// never be written (a composite whose flat rows share memory). Freed by
+// freeBlock; nullptr as allocBlock.
+void* allocKeptOrUntouchedBlock(size_t bytes) noexcept;
 // Resizes a block from oldBytes to newBytes, keeping the first
 // min(oldBytes, newBytes) bytes and zero-filling the rest. newBytes = 0 frees
 // the block and answers nullptr. On failure answers nullptr and leaves p as

@@ -2,6 +2,8 @@
 // thumbnails.
 #include "document/doc_compose.h"
 
+#include <algorithm>
+
 #include "core/colour.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
@@ -53,9 +55,24 @@ TRect pendingPreviewOf(TPaper& doc) {
 
 }  // namespace
 
+namespace {
+
+// A composition across the whole width goes a band of about this many bytes
+// at a time. A band over own rows is composed in place and its rows of one
+// colour shared afterwards; a band over shared rows is composed apart and
+// taken in, so that a flat row never touches memory of its own: a flat
+// picture never holds more than a band of pixels.
+constexpr int64_t kShareBandBytes = int64_t{4} << 20;
+
+int32_t shareBandRows(const TSharedRowTTC& composite) {
+  return static_cast<int32_t>(std::max<int64_t>(16, kShareBandBytes / (4 * int64_t{composite.Width})));
+}
+
+}  // namespace
+
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   SRectXYWH r = rect;
-  TTC& composite = doc_.composite();
+  TSharedRowTTC& composite = doc_.composite();
   if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;
   if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
     // Composed later with the grid: every composition of a replay draws it
@@ -63,8 +80,32 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
     markPending(held.pending, xywhToRect(r));
     return;
   }
-  (void)composeLayers(composite, *doc_.layers(), composeSettings(), r);  // a clip result only
-  if (withGrid) drawGrid(r);
+  const SComposeSettings settings = composeSettings();
+  const auto inPlace = [&](const SRectXYWH& part) {
+    composite.ownRows(part.Y, part.Height);
+    (void)composeLayers(composite, *doc_.layers(), settings, part);  // a clip result only
+    if (withGrid) drawGrid(part);
+  };
+  if (r.Width < composite.Width) {
+    // Part of a row never makes it flat: the rows become their own.
+    inPlace(r);
+    return;
+  }
+  const int32_t rows = shareBandRows(composite), bottom = r.Y + r.Height;
+  TBandPlane apart;  // made for the first band over shared rows
+  for (int32_t y = r.Y; y < bottom; y += rows) {
+    const SRectXYWH band{r.X, y, r.Width, std::min(rows, bottom - y)};
+    if (composite.anyShared(band.Y, band.Height) &&
+        (apart.IsAllocated() || apart.make(composite.Width, composite.Height, rows))) {
+      (void)apart.layBand(band.Y);  // the band's rows, inside the picture
+      (void)composeLayers(apart, *doc_.layers(), settings, band);  // a clip result only
+      if (withGrid) drawGridInto(apart, band);
+      composite.takeRows(apart, band.Y, band.Height);
+      continue;
+    }
+    inPlace(band);
+    (void)composite.shareFlatRows(band.Y, band.Height);  // how many: nothing to act on
+  }
 }
 
 bool CDocCompose::composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const {
@@ -132,6 +173,7 @@ void CDocCompose::drawGrid(const SRectXYWH& rect) {
     if (doc_.composite().IsAllocated() && doc_.composite().clipRectWH(r)) markPending(held.pending, xywhToRect(r));
     return;
   }
+  doc_.composite().ownRows(rect.Y, rect.Height);
   drawGridInto(doc_.composite(), rect);
 }
 

@@ -101,12 +101,9 @@ TPaper::~TPaper() {
   ready_ = false;
   notifyChange(false);
   // The composite is kept for the next document of the same size (most
-  // often the one opened after this one is closed), its pages still present.
-  if (composite_.IsAllocated()) {
-    const auto bytes = static_cast<size_t>(composite_.ByteSize());
-    keepBlock(std::exchange(composite_.Bits, nullptr), bytes);
-  }
-  composite_.FreeData();
+  // often the one opened after this one is closed), its pages still present
+  // (unless its flat rows share memory: most of its pages are not).
+  composite_.keepBlockForNext();
   view_.freeBuffers();
   preview_.FreeData();
   // The undo records own what they keep; they go before the lists they

@@ -18,6 +18,7 @@
 #include "core/fixed_point.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/shared_row_plane.h"
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
 #include "document/paper_color.h"
@@ -76,9 +77,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
     width_ = w;
     height_ = h;
   }
-  // All layers composed at the document size.
-  TTC& composite() { return composite_; }
-  const TTC& composite() const { return composite_; }
+  // All layers composed at the document size. Its rows of one colour share
+  // memory: whatever writes it owns the rows first (TSharedRowTTC::ownRows).
+  TSharedRowTTC& composite() { return composite_; }
+  const TSharedRowTTC& composite() const { return composite_; }
   // Whether the document keeps its composite (it does unless told not to):
   // a document whose picture is only written out once, at the end of a
   // batch render, makes it a band at a time (CDocCompose::composeInto)
@@ -385,7 +387,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t resolution_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
-  TTC composite_{true};
+  TSharedRowTTC composite_;
   bool keepsComposite_ = true;
   TMTC preview_;
   SHeldComposition held_;

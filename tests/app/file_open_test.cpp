@@ -356,6 +356,46 @@ TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
   }
 }
 
+// An opened picture's flat rows share one row of the composite's memory; a
+// stroke over them gives the rows it crosses their own pixels again and no
+// other row, and the whole replays to the same layers and composite.
+TEST(FileOpen, AFlatPictureSharesItsCompositeRowsAndAStrokeOverItReplays) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 300, kH = 200, kVaried = 40;  // rows 40..79 vary
+  TMTC picture(kW, kH);
+  pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return y >= kVaried && y < 2 * kVaried ? 0xFF000000u | (uint32_t(x * 7 + y) & 0xFFFFFFu) : 0xFF2050A0u;
+  });
+  const std::string path = dir.file("flat.png");
+  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+  SPictureLoad load = loadPictureForOpen(path);
+  ASSERT_TRUE(load.picture);
+  CanvasFixture f(kW, kH);
+  ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+  f.window->paintPending();
+  const TSharedRowTTC& composite = f.doc().composite();
+  const auto sharedRows = [&](int32_t from, int32_t to) {
+    int32_t n = 0;
+    for (int32_t y = from; y < to; ++y) n += composite.isShared(y) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(sharedRows(0, kVaried), kVaried);
+  EXPECT_EQ(sharedRows(kVaried, 2 * kVaried), 0);
+  EXPECT_EQ(sharedRows(2 * kVaried, kH), kH - 2 * kVaried);
+  for (int32_t y = 0; y < kH; y += 7)
+    for (int32_t x = 0; x < kW; x += 13) ASSERT_EQ(composite.getPixel(x, y), picture.getPixel(x, y)) << x << "," << y;
+
+  // A short stroke across the middle of the rows below the varied band.
+  const TPointF a = f.shown({30, 150}), b = f.shown({250, 152});
+  f.drag({TPoint{int32_t(a.X), int32_t(a.Y)}, TPoint{int32_t(b.X), int32_t(b.Y)}});
+  f.window->paintPending();
+  EXPECT_LT(sharedRows(2 * kVaried, kH), kH - 2 * kVaried);  // the stroke's rows
+  EXPECT_EQ(sharedRows(0, kVaried), kVaried);
+  EXPECT_GT(sharedRows(2 * kVaried, 120), 30);
+  EXPECT_NE(composite.getPixel(140, 151), 0xFF2050A0u);
+  expectReplaysAlike(f.doc(), "flat rows and a stroke");
+}
+
 // A picture of one colour, however large, costs its tiles' records, not its
 // pixels: 10,000 x 10,000 opens with no tile committed. RLE data that ends at
 // once opens the same way, with the warning of a file cut short.

@@ -16,6 +16,7 @@
 #include "core/resample.h"
 #include "document/doc_compose.h"
 #include "document/flow_transfer.h"
+#include "document/layer_ops.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
@@ -320,6 +321,71 @@ struct GridPrefs final : CViewPrefs {
   uint32_t gridColor() const override { return colour; }
 };
 
+// A document of large flat areas: composing it whole shares the memory of
+// its rows of one colour, and whatever is composed or drawn over them later
+// (a part of a row, the grid, the whole again) gives the pixels a plain
+// plane gets.
+TEST(PaperCompose, FlatRowsShareMemoryAndComposeToThePlainPixels) {
+  GridPrefs prefs;
+  prefs.colour = 0x9000FF00u;
+  DocServices links;
+  links.view = &prefs;
+  ViewFixture f(90, 60, 64, 48, links);
+  const int32_t flat = CLayerOps(*f.doc).insertLayer(0, 90, 60, true, 255, lbmNormal);
+  ASSERT_TRUE(f.layer(flat)->image->fillMaskedRect(SRectXYWH{0, 0, 90, 60}, 0xFFFFFFFFu, 0xFF336699u));
+  const int32_t top = CLayerOps(*f.doc).insertLayer(1, 20, 4, true, 255, lbmMultiply);
+  CLayerData& part = *f.layer(top);
+  part.offsetX = -30;  // over x 30..49 of rows 10..13 only
+  part.offsetY = -10;
+  part.opacity = 200;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 20; ++x) ASSERT_TRUE(part.image->setPixel(x, y, 0xFF000000u | uint32_t(x * 9 + y * 50)));
+  TSharedRowTTC& composite = f.doc->composite();
+  CDocCompose compose(*f.doc);
+  const auto samePixels = [&](const char* step) {
+    SCOPED_TRACE(step);
+    TMTC plain(90, 60);
+    ASSERT_TRUE(compose.composeInto(plain, SRectXYWH{0, 0, 90, 60}, true));
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 90; ++x) ASSERT_EQ(composite.getPixel(x, y), plain.getPixel(x, y)) << x << "," << y;
+  };
+  const auto sharedRows = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < 60; ++y)
+      if (composite.isShared(y)) rows.push_back(y);
+    return rows;
+  };
+  std::vector<int32_t> flatRows;
+  for (int32_t y = 0; y < 60; ++y)
+    if (y < 10 || y > 13) flatRows.push_back(y);
+
+  compose.composeRect(SRectXYWH{0, 0, 90, 60}, true);
+  EXPECT_EQ(sharedRows(), flatRows);
+  samePixels("whole");
+
+  // Part of rows 20..25 changes: those rows own their memory, the rest stay shared.
+  for (int32_t y = 20; y < 26; ++y)
+    for (int32_t x = 40; x < 47; ++x) ASSERT_TRUE(f.layer(flat)->image->setPixel(x, y, 0xFF000000u | uint32_t(x * y)));
+  compose.composeRect(SRectXYWH{40, 20, 7, 6}, true);
+  std::vector<int32_t> left;
+  for (const int32_t y : flatRows)
+    if (y < 20 || y > 25) left.push_back(y);
+  EXPECT_EQ(sharedRows(), left);
+  samePixels("a part");
+
+  // The grid's columns cross every row between its lines.
+  compose.setGridSize(true, 8, 12, true);
+  EXPECT_FALSE(composite.isShared(5));
+  EXPECT_FALSE(composite.isShared(59));
+  samePixels("grid");
+
+  // Without it, flat again but for the changed rows.
+  ASSERT_TRUE(f.layer(flat)->image->fillMaskedRect(SRectXYWH{40, 20, 7, 6}, 0xFFFFFFFFu, 0xFF336699u));
+  compose.setGridSize(false, 8, 12, true);
+  EXPECT_EQ(sharedRows(), flatRows);
+  samePixels("flat again");
+}
+
 TEST(PaperGrid, LinesFallOnMultiplesOfTheSpacing) {
   GridPrefs prefs;
   prefs.colour = 0xFF0000FFu;  // red (a colour value: red in the low byte), opaque
@@ -362,6 +428,7 @@ TEST(PaperGrid, SpacingsBelowTwoBecomeTwo) {
 TEST(PaperGrid, RedrawFullDrawsTheGridWithoutRecomposing) {
   ViewFixture f(30, 30, 30, 30);
   f.doc->view().setGrid(true, 10, 10);
+  f.doc->composite().ownRows(0, 30);
   fill(f.doc->composite(), 0xFF00FF00u);  // not what the layers would give
   CDocCompose(*f.doc).redrawFull();
   EXPECT_EQ(f.doc->composite().getPixel(5, 5), 0xFF00FF00u);

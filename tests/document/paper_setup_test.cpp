@@ -166,16 +166,19 @@ TEST(PaperSetup, SetSizeReachesTheListsTheFlowAndTheWindow) {
 TEST(PaperSetup, AClosedDocumentsCompositeServesTheNextOfItsSize) {
   constexpr int32_t kW = 1100, kH = 1000;  // a composite large enough to be kept
   constexpr size_t kBytes = 4 * size_t{kW} * size_t{kH};
+  // The composite's block holds its flat rows after its own.
+  constexpr size_t kBlockBytes = 4 * size_t{kW} * size_t{kH + TSharedRowTTC::kFlatRows};
   releaseKeptBlock();
   const auto closeOne = [&] {
     SetupFixture f;
     EXPECT_TRUE(f.doc->setSize(nullptr, kW, kH));
-    TTC& c = f.doc->composite();
+    TSharedRowTTC& c = f.doc->composite();
+    c.ownRows(0, kH);  // written whole: no row stays shared
     std::memset(c.Bits, 0x5A, kBytes);
     return reinterpret_cast<uintptr_t>(c.Bits);
   };
   const uintptr_t closed = closeOne();
-  EXPECT_EQ(keptBlockBytes(), kBytes);
+  EXPECT_EQ(keptBlockBytes(), kBlockBytes);
   {
     SetupFixture next;
     ASSERT_TRUE(next.doc->setSize(nullptr, kW, kH));
@@ -189,13 +192,22 @@ TEST(PaperSetup, AClosedDocumentsCompositeServesTheNextOfItsSize) {
   releaseKeptBlock();
 
   (void)closeOne();
-  EXPECT_EQ(keptBlockBytes(), kBytes);
+  EXPECT_EQ(keptBlockBytes(), kBlockBytes);
   {
     SetupFixture other;
     ASSERT_TRUE(other.doc->setSize(nullptr, kW + 1, kH));
     EXPECT_EQ(keptBlockBytes(), 0u);
   }
   releaseKeptBlock();
+
+  // A composite whose flat rows share memory never had most of its pages:
+  // keeping it would only make them present.
+  {
+    SetupFixture flat;
+    ASSERT_TRUE(flat.doc->setSize(nullptr, kW, kH));
+    ASSERT_EQ(flat.doc->composite().sharedRows(), kH);  // a new composite is flat
+  }
+  EXPECT_EQ(keptBlockBytes(), 0u);
 }
 
 TEST(PaperSetup, LayerQueries) {
