@@ -53,10 +53,6 @@ TRect pendingPreviewOf(TPaper& doc) {
   return p;
 }
 
-}  // namespace
-
-namespace {
-
 // A composition across the whole width goes a band of about this many bytes
 // at a time. A band over own rows is composed in place and its rows of one
 // colour shared afterwards; a band over shared rows is composed apart and

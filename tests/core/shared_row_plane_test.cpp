@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,43 +61,44 @@ TEST(SharedRowPlane, FlatRowsShareAndWritesOwnThemAgain) {
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}},
       {"a column of its own", [](int32_t x, int32_t) { return x == 0 ? 1u : 2u; }, {}, {}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     for (const bool apart : {false, true}) {
-    SCOPED_TRACE(std::string(c.name) + (apart ? ", taken" : ", in place"));
-    TSharedRowTTC plane;
-    TTC reference(true, kW, kH);
-    ASSERT_TRUE(plane.Resize(kW, kH));
-    paint(reference, c.picture);
-    if (apart) {
-      TMTC made(kW, kH);
-      paint(made, c.picture);
-      plane.takeRows(made, 0, kH);
-    } else {
+      SCOPED_TRACE(std::string(c.name) + (apart ? ", taken" : ", in place"));
+      TSharedRowTTC plane;
+      TTC reference(true, kW, kH);
+      ASSERT_TRUE(plane.Resize(kW, kH));
+      paint(reference, c.picture);
+      if (apart) {
+        TMTC made(kW, kH);
+        paint(made, c.picture);
+        plane.takeRows(made, 0, kH);
+      } else {
+        plane.ownRows(0, kH);
+        paint(plane, c.picture);
+        EXPECT_EQ(plane.shareFlatRows(0, kH), int32_t(c.shared.size()));
+      }
+      EXPECT_EQ(sharedRowsOf(plane), apart && !c.sharedTaken.empty() ? c.sharedTaken : c.shared);
+      EXPECT_TRUE(samePixels(plane, reference));
+
+      // A dot written into rows 2..3 (owned first) reaches those rows only,
+      // though others shared their memory.
+      plane.ownRows(2, 2);
+      EXPECT_FALSE(plane.isShared(2));
+      EXPECT_FALSE(plane.isShared(3));
+      for (TMTC* p : {static_cast<TMTC*>(&plane), static_cast<TMTC*>(&reference)}) {
+        *p->pixelAt(5, 2) = 0xFF123456u;
+        *p->pixelAt(0, 3) = 0xFF654321u;
+      }
+      EXPECT_TRUE(samePixels(plane, reference));
+
+      // Painted flat again, every row is shared again (as far as flat rows go).
+      paint(reference, [](int32_t, int32_t) { return 0xFFABCDEFu; });
       plane.ownRows(0, kH);
-      paint(plane, c.picture);
-      EXPECT_EQ(plane.shareFlatRows(0, kH), int32_t(c.shared.size()));
+      EXPECT_EQ(plane.sharedRows(), 0);
+      paint(plane, [](int32_t, int32_t) { return 0xFFABCDEFu; });
+      EXPECT_EQ(plane.shareFlatRows(0, kH), kH);
+      EXPECT_TRUE(samePixels(plane, reference));
     }
-    EXPECT_EQ(sharedRowsOf(plane), apart && !c.sharedTaken.empty() ? c.sharedTaken : c.shared);
-    EXPECT_TRUE(samePixels(plane, reference));
-
-    // A dot written into rows 2..3 (owned first) reaches those rows only,
-    // though others shared their memory.
-    plane.ownRows(2, 2);
-    EXPECT_FALSE(plane.isShared(2));
-    EXPECT_FALSE(plane.isShared(3));
-    for (TMTC* p : {static_cast<TMTC*>(&plane), static_cast<TMTC*>(&reference)}) {
-      *p->pixelAt(5, 2) = 0xFF123456u;
-      *p->pixelAt(0, 3) = 0xFF654321u;
-    }
-    EXPECT_TRUE(samePixels(plane, reference));
-
-    // Painted flat again, every row is shared again (as far as flat rows go).
-    paint(reference, [](int32_t, int32_t) { return 0xFFABCDEFu; });
-    plane.ownRows(0, kH);
-    EXPECT_EQ(plane.sharedRows(), 0);
-    paint(plane, [](int32_t, int32_t) { return 0xFFABCDEFu; });
-    EXPECT_EQ(plane.shareFlatRows(0, kH), kH);
-    EXPECT_TRUE(samePixels(plane, reference));
   }
 }
 
