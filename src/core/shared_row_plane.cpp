@@ -7,6 +7,7 @@
 
 #include "core/limits.h"
 #include "core/mem_utils.h"
+#include "core/parallel.h"
 #include "platform/debug_output.h"
 
 namespace pg {
@@ -163,14 +164,32 @@ int32_t TSharedRowTTC::shareFlatRows(int32_t y, int32_t count) {
 void TSharedRowTTC::takeRows(const TMTC& from, int32_t y, int32_t count) {
   if (!IsAllocated() || !from.IsAllocated() || from.Width != Width || from.Height < Height) return;
   const auto bytes = static_cast<size_t>(rowBytes());
+  std::vector<int32_t> copies;
   releaseWhere(y, count, [&](int32_t row) {
-    const uint8_t* src = from.rowAddress(row);
     const bool wasOwn = !isShared(row);
-    if (flatRows_ > 0 && rowIsFlat(src, bytes) && shareRow(row, from.getPixel(0, row))) return wasOwn;
+    if (flatRows_ > 0 && rowIsFlat(from.rowAddress(row), bytes) && shareRow(row, from.getPixel(0, row))) return wasOwn;
     unshareRow(row);
-    std::memcpy(rowAddress(row), src, bytes);
+    copies.push_back(row);
     return false;
   });
+  // The copies (into pages an own row may be getting for the first time)
+  // on every core, as a plane's first pages are had.
+  constexpr int64_t kRowsAPiece = 8;
+  const int64_t rows = static_cast<int64_t>(copies.size());
+  const auto copyPiece = [&](int64_t piece, int) {
+    for (int64_t i = piece * kRowsAPiece; i < std::min(rows, (piece + 1) * kRowsAPiece); ++i) {
+      const int32_t row = copies[static_cast<size_t>(i)];
+      std::memcpy(rowAddress(row), from.rowAddress(row), bytes);
+    }
+  };
+  const int64_t pieces = (rows + kRowsAPiece - 1) / kRowsAPiece;
+  bool copied = false;
+  try {
+    copied = parallelFor(pieces, copyPiece);
+  } catch (...) {  // no threads to be had: this thread copies them all
+  }
+  if (!copied)
+    for (int64_t piece = 0; piece < pieces; ++piece) copyPiece(piece, 0);
 }
 
 void TSharedRowTTC::releaseOwnRows() {
