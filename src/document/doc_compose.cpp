@@ -53,11 +53,11 @@ TRect pendingPreviewOf(TPaper& doc) {
   return p;
 }
 
-// A composition across the whole width goes a band of about this many bytes
-// at a time. A band over own rows is composed in place and its rows of one
-// colour shared afterwards; a band over shared rows is composed apart and
-// taken in, so that a flat row never touches memory of its own: a flat
-// picture never holds more than a band of pixels.
+// A composition across the whole width goes over shared rows a band of
+// about this many bytes at a time, composed apart and taken in, so that a
+// flat row never touches memory of its own: a flat picture never holds more
+// than a band of pixels. Own rows are composed in place and their rows of
+// one colour shared afterwards.
 constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 
 int32_t shareBandRows(const TSharedRowTTC& composite) {
@@ -89,7 +89,7 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   }
   const int32_t rows = shareBandRows(composite), bottom = r.Y + r.Height;
   TBandPlane apart;  // made for the first band over shared rows
-  for (int32_t y = r.Y; y < bottom; y += rows) {
+  for (int32_t y = r.Y; y < bottom;) {
     const SRectXYWH band{r.X, y, r.Width, std::min(rows, bottom - y)};
     if (composite.anyShared(band.Y, band.Height) &&
         (apart.IsAllocated() || apart.make(composite.Width, composite.Height, rows))) {
@@ -97,10 +97,17 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
       (void)composeLayers(apart, *doc_.layers(), settings, band);  // a clip result only
       if (withGrid) drawGridInto(apart, band);
       composite.takeRows(apart, band.Y, band.Height);
+      y += band.Height;
       continue;
     }
-    inPlace(band);
-    (void)composite.shareFlatRows(band.Y, band.Height);  // how many: nothing to act on
+    // Bands of own rows are composed in place in one go, as a composite
+    // without shared rows always was.
+    int32_t end = y + band.Height;
+    while (end < bottom && !composite.anyShared(end, std::min(rows, bottom - end))) end += std::min(rows, bottom - end);
+    const SRectXYWH run{r.X, y, r.Width, end - y};
+    inPlace(run);
+    (void)composite.shareFlatRows(run.Y, run.Height);  // how many: nothing to act on
+    y = end;
   }
 }
 
