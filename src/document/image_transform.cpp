@@ -13,6 +13,7 @@
 #include "core/limits.h"
 #include "core/layer_sampling.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -424,10 +425,13 @@ bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, 
     return false;
   }
   // Each destination pixel's centre turned back into the source, sampled
-  // bilinearly in 16.16; outside the source the background.
+  // bilinearly in 16.16; outside the source the background. The turned
+  // image is built beside the layer: a stop asked between its rows (a turn
+  // of the largest layer runs for seconds) leaves the document untouched.
   CBlockVMTC& dst = *turned->image;
   dst.clearCommitFailed();
   for (int32_t y = 0; y < size.H; ++y) {
+    if (y != 0 && y % kStopAskRowSpan == 0 && stopAsked()) return false;
     for (int32_t x = 0; x < size.W; ++x) {
       const double qx = cover.Left + x + 0.5 - cx, qy = cover.Top + y + 0.5 - cy;
       const double px = cx + qx * cs + qy * sn + layer->offsetX - 0.5;

@@ -1,8 +1,9 @@
-// A fill over a whole layer (a colour, a gradient, a figure) is one packet
-// that runs row by row; over a tall layer its replay asks the interrupt
-// between spans of rows, and a yes stops it with the layer as it was: the
-// step answers Interrupted with nothing failed, and the steps after it run
-// the packet again from its start to the pixels of the work.
+// A fill over a whole layer (a colour, a gradient, a figure) or a layer's
+// turn by an angle is one packet that runs row by row; over a tall layer
+// its replay asks the interrupt between spans of rows, and a yes stops it
+// with the layer as it was: the step answers Interrupted with nothing
+// failed, and the steps after it run the packet again from its start to
+// the pixels of the work.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,22 +12,23 @@
 #include "brush/gradient.h"
 #include "core/stop_check.h"
 #include "document/gradient_in_use.h"
+#include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/paper_gradient.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
-namespace fill_stop_test {
+namespace long_packet_stop_test {
 
 // One tile wide, four spans of rows and a part tall.
 constexpr int32_t kW = 48, kH = int32_t(4 * kStopAskRowSpan + 40);
 
-struct SFillCase {
+struct SPacketCase {
   const char* name;
-  bool (*fill)(ReplayFixture& f);
+  bool (*run)(ReplayFixture& f);
 };
 
-const SFillCase kFills[] = {
+const SPacketCase kPackets[] = {
     {"colour fill",
      [](ReplayFixture& f) { return CLayerFill(*f.x.doc).fillLayerColor(*f.x.flow, 0, 0x00336699u, f.tool, true, true); }},
     {"gradient fill",
@@ -51,22 +53,24 @@ const SFillCase kFills[] = {
        const TPointF points[] = {{1, 1}, {46, 300}, {20, kH - 2}, {4, 700}};
        return CLayerFill(*f.x.doc).layerFigurePolygon(*f.x.flow, 0, 4, points, f.tool, true);
      }},
+    {"layer turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer(*f.x.flow, 0, true, 30.0f); }},
 };
 
-// A stroke, the fill, and a stroke over it.
-struct FilledTallLayer : ReplayFixture {
-  explicit FilledTallLayer(const SFillCase& c) : ReplayFixture(kW, kH) {
+// A stroke, the packet, and a stroke over it.
+struct TallLayerPacket : ReplayFixture {
+  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(kW, kH) {
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 100, 40, 900, 20));
     tool.color = 0x00208040u;
-    EXPECT_TRUE(c.fill(*this));
+    EXPECT_TRUE(c.run(*this));
     paint(line(4, kH - 50, 44, 200, 10));
   }
 };
 
-// Replays up to the fill (the reset point and the stroke), then steps once
+// Replays up to the packet (the reset point and the stroke), then steps once
 // with the interrupt given.
-ReplayStep stepToTheFill(FilledTallLayer& f, std::string& before, std::function<bool()> interrupt) {
+ReplayStep stepToThePacket(TallLayerPacket& f, std::string& before, std::function<bool()> interrupt) {
   EXPECT_EQ(f.startReplay(), ReplayStart::Started);
   f.replayResetPoint();
   EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
@@ -75,33 +79,33 @@ ReplayStep stepToTheFill(FilledTallLayer& f, std::string& before, std::function<
   return f.session->step(1);
 }
 
-TEST(FillStop, AFillOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) {
-  for (const SFillCase& c : kFills) {
+TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) {
+  for (const SPacketCase& c : kPackets) {
     int questions = 0;
     {
-      FilledTallLayer f(c);
+      TallLayerPacket f(c);
       std::string before;
-      ASSERT_EQ(stepToTheFill(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
+      ASSERT_EQ(stepToThePacket(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
       EXPECT_NE(picture(*f.y.doc), before) << c.name << " changed nothing";
     }
     EXPECT_GE(questions, 3) << c.name << " asked too seldom";
     for (const int stopAt : {1, questions}) {
       SCOPED_TRACE(std::string(c.name) + " stopped at question " + std::to_string(stopAt) + " of " +
                    std::to_string(questions));
-      FilledTallLayer f(c);
+      TallLayerPacket f(c);
       std::string before;
       int asked = 0;
-      EXPECT_EQ(stepToTheFill(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(stepToThePacket(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
       CReplayEngine& engine = f.session->engine();
       EXPECT_EQ(engine.lastError(), ReplayError::None);
       EXPECT_EQ(picture(*f.y.doc), before);
       EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
-      // Answered no from here: the fill runs whole, then the stroke over it.
+      // Answered no from here: the packet runs whole, then the stroke over it.
       EXPECT_EQ(f.replayAll(), ReplayStep::End);
       EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
     }
   }
 }
 
-}  // namespace fill_stop_test
+}  // namespace long_packet_stop_test
 }  // namespace pg::test
