@@ -98,6 +98,7 @@ struct SBeside {
 
 class StopDuringReplay : public WithQuitSignals, public ::testing::WithParamInterface<SBeside> {
  protected:
+  static constexpr int kBlurs = 12;
   std::string makeLongRecording() {
     const std::string path = dir.file("filters.kci");
     const bool saved = gui([&] {
@@ -115,7 +116,7 @@ class StopDuringReplay : public WithQuitSignals, public ::testing::WithParamInte
                           true) == FilterResult::Done;
       std::vector<uint8_t> amount(SFltAmount::kSize, 0);
       writeLE32(amount.data(), std::bit_cast<uint32_t>(12.0f));
-      for (int i = 0; i < 8 && ok; ++i)
+      for (int i = 0; i < kBlurs && ok; ++i)
         ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
                        *filterByCommand("filterGaussianBlur"), amount.data(), uint32_t(amount.size()), nullptr,
                        true) == FilterResult::Done;
@@ -161,6 +162,11 @@ TEST_P(StopDuringReplay, TheReplayStopsAndTheProgramClosesAsItWouldWithout) {
         "a save question or the main window closed"));
     auto* box = gui([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
     if (box == nullptr) break;
+    if (i == 0) {
+      // The replay stopped in the filter it stood in, far from its end.
+      EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+      EXPECT_LT(gui([replay] { return replay->window().replayedEvents(); }), uint32_t(kBlurs)) << "the replay ran on";
+    }
     asked.push_back(gui([box] { return box->text(); }));
     clickWidget(gui([&] { return static_cast<QWidget*>(box->button(QMessageBox::No)); }), "No");
     ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question closes"));
