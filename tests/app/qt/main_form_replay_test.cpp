@@ -24,6 +24,7 @@
 #include "document/layer_ops.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
+#include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "app/qt/main_form_fixture.h"
