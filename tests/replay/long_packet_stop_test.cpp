@@ -1,5 +1,5 @@
-// A fill over a whole layer (a colour, a gradient, a figure) or a layer's
-// turn by an angle is one packet that runs row by row; over a tall layer
+// A fill over a whole layer (a colour, a gradient, a figure), a layer's
+// turn by an angle or a quarter turn (of a layer or the canvas) is one packet that runs row by row; over a tall layer
 // its replay asks the interrupt between spans of rows, and a yes stops it
 // with the layer as it was: the step answers Interrupted with nothing
 // failed, and the steps after it run the packet again from its start to
@@ -26,6 +26,9 @@ constexpr int32_t kW = 48, kH = int32_t(4 * kStopAskRowSpan + 40);
 struct SPacketCase {
   const char* name;
   bool (*run)(ReplayFixture& f);
+  // A quarter turn asks along the rows of what it builds: the layer's
+  // columns, so its layer is as wide as tall.
+  int32_t w = kW;
 };
 
 const SPacketCase kPackets[] = {
@@ -55,11 +58,15 @@ const SPacketCase kPackets[] = {
      }},
     {"layer turn",
      [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer(*f.x.flow, 0, true, 30.0f); }},
+    {"layer quarter turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer90(*f.x.flow, 0, true, true); }, kH},
+    {"canvas quarter turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateImage90(*f.x.flow, false, true); }, kH},
 };
 
 // A stroke, the packet, and a stroke over it.
 struct TallLayerPacket : ReplayFixture {
-  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(kW, kH) {
+  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(c.w, kH) {
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 100, 40, 900, 20));
     tool.color = 0x00208040u;
