@@ -14,9 +14,15 @@
 
 #include "brush/stroke_settings.h"
 #include "core/stop_check.h"
+#include "core/transform_codes.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
+#include "document/image_transform.h"
+#include "document/layer_fill.h"
+#include "document/layer_ops.h"
+#include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "document/paper.h"
 #include "document/paper_stroke_session.h"
 #include "filters/filter_dialog_model.h"
@@ -279,6 +285,82 @@ void BM_FilterStopGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterStopGaps)
     ->DenseRange(0, int(std::size(kStopFilters)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// ---- the other long operations over the largest canvas ------------------------------------
+
+// A recorded operation other than a filter over the pen strokes' layer of
+// 10000 x 10000 (a second layer, the strokes' copy, for the merge), run as
+// its replay runs it, with a stop question installed: the counters are
+// those of BM_FilterStopGaps. An operation that never asks shows its whole
+// time as "first ms".
+struct SLongOperation {
+  const char* name;
+  bool (*run)(TPaper& doc, TFlowImage& flow, TStroke& stroke);
+};
+constexpr SLongOperation kLongOperations[] = {
+    {"bucket fill",
+     [](TPaper& d, TFlowImage& f, TStroke& s) {
+       return CRegionTools(d).bucketFillLayer(f, 0, TPoint{7000, 2000}, true, false, s, SRegionFillSettings{}, false);
+     }},
+    {"gradient fill",
+     [](TPaper& d, TFlowImage& f, TStroke& s) {
+       return CLayerFill(d).fillLayerGradient(f, 0, TPointF{0, 0}, TPointF{kLargest, kLargest}, false, s, false);
+     }},
+    {"colour fill",
+     [](TPaper& d, TFlowImage& f, TStroke& s) { return CLayerFill(d).fillLayerColor(f, 0, 0x00804020u, s, true, false); }},
+    {"flip layer", [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).flipLayer(f, 0, false); }},
+    {"layer quarter turn",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).rotateLayer90(f, 0, false, true); }},
+    {"layer turn 30 degrees",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).rotateLayer(f, 0, false, 30.0f); }},
+    {"layer scale 3/4",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).scaleLayer(f, 0, false, 7500, 7500); }},
+    {"canvas quarter turn",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).rotateImage90(f, true, false); }},
+    {"canvas flip", [](TPaper& d, TFlowImage& f, TStroke&) {
+       return CImageTransform(d).transformAllInPlace(f, kTransformFlipAll, false);
+     }},
+    {"canvas scale 3/4",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).scaleImage(f, 7500, 7500, 1, false); }},
+    {"merge down", [](TPaper& d, TFlowImage& f, TStroke&) { return CLayerOps(d).mergeDown(&f, 1, false); }},
+};
+
+void BM_OperationStopGaps(benchmark::State& state) {
+  const SLongOperation& op = kLongOperations[state.range(0)];
+  state.SetLabel(op.name);
+  TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
+  double first = 0.0, gap = 0.0, last = 0.0;
+  for (auto _ : state) {
+    Doc d(nullptr);
+    if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest) ||
+        !paintFewStrokes(*d.doc, *d.flow, stroke, false) ||
+        !CLayerOps(*d.doc).duplicateLayer(d.flow.get(), 0, false)) {
+      state.SkipWithError("no document");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto asked = start;
+    bool firstAsk = true;
+    const CStopCheck check([&] {
+      const double since = secondsSince(asked);
+      (firstAsk ? first : gap) = std::max(firstAsk ? first : gap, since);
+      firstAsk = false;
+      asked = std::chrono::steady_clock::now();
+      return false;
+    });
+    if (!op.run(*d.doc, *d.flow, stroke)) state.SkipWithError("the operation refused");
+    last = std::max(last, secondsSince(asked));
+    state.SetIterationTime(secondsSince(start));
+  }
+  state.counters["first ms"] = 1000.0 * first;
+  state.counters["gap ms"] = 1000.0 * gap;
+  state.counters["last ms"] = 1000.0 * last;
+}
+BENCHMARK(BM_OperationStopGaps)
+    ->DenseRange(0, int(std::size(kLongOperations)) - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -8,6 +8,7 @@
 #include "brush/plot_state.h"
 #include "brush/stroke_settings.h"
 #include "core/det_math.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -237,13 +238,20 @@ bool CFillMngr::setRect(TPointF p0, TPointF p1) {
   return setBoundsF({std::min(p0.X, p1.X), std::min(p0.Y, p1.Y), std::max(p0.X, p1.X), std::max(p0.Y, p1.Y)});
 }
 
+bool CFillMngr::stopBefore(int64_t y, int64_t first) {
+  if (!Stoppable || y == first || (y - first) % kStopAskRowSpan != 0 || !stopAsked()) return false;
+  Stopped = true;
+  return true;
+}
+
 int32_t CFillMngr::fillBox(CDibCore& target) {
+  Stopped = false;
   if (!Valid) return 0;
   const TRectF& b = BoundsF;
   int32_t rows = 0;
   const int64_t first = std::max<int64_t>(floorI(b.Top), Clip.Top);
   const int64_t last = std::min<int64_t>(ceilI(b.Bottom) - 1, Clip.Bottom - 1);
-  for (int64_t y = first; y <= last; ++y) {
+  for (int64_t y = first; y <= last && !stopBefore(y, first); ++y) {
     const float band = std::min(static_cast<float>(y) + 1.0f, b.Bottom) - std::max(static_cast<float>(y), b.Top);
     if (!(band > 0.0f)) continue;
     plotSpan(target, {static_cast<int32_t>(y), b.Left, b.Right, 0.0f, 0.0f, std::min(band, 1.0f)});
@@ -365,6 +373,7 @@ bool CPolygonFiller::setPolygon(const TPointF* points, int32_t n) {
 }
 
 int32_t CPolygonFiller::fill(CDibCore& target) {
+  Stopped = false;
   const int32_t n = static_cast<int32_t>(Vertices.size());
   if (!Valid || n <= 2) return 0;
   for (int32_t i = 0; i < n; ++i) Order[static_cast<size_t>(i)] = i;
@@ -375,7 +384,7 @@ int32_t CPolygonFiller::fill(CDibCore& target) {
   Active.clear();
   size_t next = 0;  // the next vertex (in y order) not yet reached
   int32_t rows = 0;
-  for (int64_t y = first; y <= last; ++y) {
+  for (int64_t y = first; y <= last && !stopBefore(y, first); ++y) {
     const float yc = static_cast<float>(y) + 0.5f;
     while (next < Order.size() && Vertices[Order[next]].Y <= yc) {
       const int32_t v = Order[next++];
@@ -421,6 +430,7 @@ bool CEllipseFiller::setEllipse(TPointF p0, TPointF p1) {
 }
 
 int32_t CEllipseFiller::fill(CDibCore& target) {
+  Stopped = false;
   if (!Valid || !Ellipse.valid) return 0;
   const float halfWidth = (BoundsF.Right - BoundsF.Left) / 2.0f;
   float minX = 0, maxX = 0;
@@ -429,7 +439,7 @@ int32_t CEllipseFiller::fill(CDibCore& target) {
   const int64_t first = std::max<int64_t>(floorI(Ellipse.top), Clip.Top);
   const int64_t last = std::min<int64_t>(ceilI(Ellipse.bottom) - 1, Clip.Bottom - 1);
   int32_t rows = 0;
-  for (int64_t y = first; y <= last; ++y) {
+  for (int64_t y = first; y <= last && !stopBefore(y, first); ++y) {
     const float lo = std::max(static_cast<float>(y), Ellipse.top);
     const float hi = std::min(static_cast<float>(y) + 1.0f, Ellipse.bottom);
     if (!(hi > lo)) continue;

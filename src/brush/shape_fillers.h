@@ -98,6 +98,12 @@ class CFillMngr {
   // of the row they cover. Answers the number of rows.
   int32_t fillBox(CDibCore& target);
 
+  // A caller that can put its target back lets the fill ask whether to stop
+  // (core/stop_check.h) every kStopAskRowSpan rows; a yes ends the fill
+  // there, the rows before it written, and stopped() answers true.
+  void setStoppable(bool on) { Stoppable = on; }
+  bool stopped() const { return Stopped; }
+
   // Anti-aliasing of the span's ends: one entry per column from floor(left)
   // to ceil(right), 1.0 inside, ramps where an edge crosses several columns.
   void spanCoverage(const SSpan& span);
@@ -117,6 +123,9 @@ class CFillMngr {
   void plotSpan(CDibCore& target, const SSpan& span);
   // Clips fb to the layer; sets Bounds, BoundsF and Valid.
   [[nodiscard]] bool setBoundsF(const TRectF& fb);
+  // Between two spans of rows of a stoppable fill: true when it stops
+  // before row y (of the rows from first).
+  [[nodiscard]] bool stopBefore(int64_t y, int64_t first);
 
   IPlotDocument* Document;
   TStroke& Stroke;
@@ -126,6 +135,8 @@ class CFillMngr {
   TRect Bounds;
   TRectF BoundsF;
   bool Valid = false;
+  bool Stoppable = false;
+  bool Stopped = false;
   enum class TSpanKind : uint8_t { Color, Flat, Custom } SpanKind = TSpanKind::Color;
   SpanProc CustomProc = nullptr;
   void* CustomData = nullptr;

@@ -115,6 +115,7 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   legacy_.reset();
   replaying_ = false;
   endPending_ = false;
+  stopNowPending_ = false;
   logMarkSet_ = false;  // the event log starts again with this document
   detachDocument();
   flow_.reset();

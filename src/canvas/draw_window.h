@@ -283,9 +283,13 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // unless set; tests drive it), for the running replay and those after.
   void setReplayClock(std::function<uint64_t()> clockMs);
   // The program is asked to stop: a running replay ends here, where it
-  // stands, asking nothing (as a stop the user confirmed). Not from
-  // inside a replay step.
+  // stands, asking nothing (as a stop the user confirmed). Asked inside a
+  // replay step (a long packet lets the user in), the packet stops at its
+  // next stop question, the document as it was before it, and the replay
+  // ends so as the step returns.
   void stopReplayNow(uint32_t nowMs);
+  // Inside a replay step: the document is in use and the window cannot close.
+  bool insideReplayStep() const { return stepGuard_; }
   uint32_t replayedEvents() const { return replayedEvents_; }
   // A replay of the current event format (pause and step apply to it).
   bool isNewEventFormat() const { return replaying_ && replay_ != nullptr; }
@@ -538,6 +542,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   std::function<uint64_t()> replayClock_;
   bool replaying_ = false;
   bool endPending_ = false;
+  // The program asked to stop inside a step: the step ends the replay without asking.
+  bool stopNowPending_ = false;
   bool stepGuard_ = false;
   // Inside a replay step: when the user last had the thread (replay clock).
   uint64_t userInMs_ = 0;

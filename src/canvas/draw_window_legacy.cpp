@@ -114,6 +114,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   replaySource_ = path;
   replaying_ = true;
   endPending_ = false;
+  stopNowPending_ = false;
   stepGuard_ = false;
   replayedEvents_ = 1;
   replayCounters_.fill(0);
@@ -200,6 +201,7 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   const SReplaySummary summary = finalReplayReport(d, kind, nowMs);
   replaying_ = false;
   endPending_ = false;
+  stopNowPending_ = false;
   legacyPaused_ = false;
   (void)paper_->leaveOlderFormatMode();  // short of memory the document stays without undo
   // The tool's settings were told of the older mode (full opacity, the plain

@@ -92,6 +92,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   replaySource_ = path;
   replaying_ = true;
   endPending_ = false;
+  stopNowPending_ = false;
   stepGuard_ = false;
   replayedEvents_ = 0;
   replayCounters_.fill(0);
@@ -134,7 +135,7 @@ bool TDrawWindow::replayInterruptAsked() {
     if (host_) host_->letUserIn();
     userInMs_ = replayClockNow();
   }
-  return endPending_;
+  return endPending_ || stopNowPending_;
 }
 
 bool TDrawWindow::replayWait(uint32_t nowMs) {
@@ -164,7 +165,11 @@ ReplayTick TDrawWindow::replaySingleStep(uint32_t nowMs) {
 }
 
 void TDrawWindow::stopReplayNow(uint32_t nowMs) {
-  if (!replaying_ || stepGuard_) return;
+  if (!replaying_) return;
+  if (stepGuard_) {
+    stopNowPending_ = true;
+    return;
+  }
   if (legacy_) {
     (void)endLegacyReplay(ReplayEndKind::ByUser, nowMs);  // ended whatever it answers
   } else if (replay_) {
@@ -205,6 +210,7 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
     return endOnError_ ? kReplayEnd : kReplayError;
   }
   if (r == ReplayStep::End) return endReplay(ReplayEndKind::Normal, nowMs);
+  if (stopNowPending_) return endReplay(ReplayEndKind::ByUser, nowMs);
   if (endPending_) {
     endPending_ = false;
     const bool yes = host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes;
@@ -318,6 +324,7 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   replay_.reset();
   replaying_ = false;
   endPending_ = false;
+  stopNowPending_ = false;
   logMarkSet_ = false;
   // The document records again from here: the replayed work is its
   // history, and a reset point marks where the new work begins.

@@ -330,8 +330,11 @@ class CBlockVMTC final : public CBlockImage {
   [[nodiscard]] bool rotateRect180(SRectXYWH rect);
   // The image turned a quarter into a plane of height x width.
   [[nodiscard]] bool rotateToPlane(TMTC& plane, bool clockwise);
-  // The same into another tiled image at point, clipped to it.
-  [[nodiscard]] bool rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise);
+  // The same into another tiled image at point, clipped to it. Given
+  // stopped, it asks whether to stop (core/stop_check.h) every
+  // kStopAskRowSpan rows of dst; a yes ends it there with *stopped set and
+  // dst partly written (a caller that builds dst beside its source drops it).
+  [[nodiscard]] bool rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bool* stopped = nullptr);
   // src resampled to this image's size (16-sample box mean), then compacted.
   [[nodiscard]] bool stretchFrom(const CBlockVMTC& src);
   // srcW x srcH pixels of this image averaged into dstRect of the plane.

@@ -19,6 +19,7 @@
 #include "core/block_pixels.h"
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -284,7 +285,8 @@ namespace {
 
 }  // namespace
 
-bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise) {
+bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bool* stopped) {
+  if (stopped != nullptr) *stopped = false;
   if (!isValid() || !dst.isValid() || &dst == this) return false;
   // Destination pixels point + (X, Y) for X < height, Y < width, clipped to
   // dst on every side in both directions.
@@ -304,7 +306,15 @@ bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise) {
         return (dst.isWholeTile(piece) && uniformColour(*this, sourceOf(piece), colour)) || dst.commitTile(t);
       }))
     return false;
+  int32_t askedAt = area.Y;  // the pieces come a row of tiles at a time
   return dst.forEachTileRect(area, [&](STileRec& t, const SRectXYWH& piece) {
+    if (stopped != nullptr && piece.X == area.X && piece.Y - askedAt >= kStopAskRowSpan) {
+      askedAt = piece.Y;
+      if (stopAsked()) {
+        *stopped = true;
+        return false;
+      }
+    }
     uint32_t colour = 0;
     if (dst.isWholeTile(piece) && uniformColour(*this, sourceOf(piece), colour)) {
       (void)dst.decommitTile(t);  // freeing cannot fail

@@ -6,6 +6,7 @@
 // on that thread at the points where it can give up and put back what it
 // changed, and then fails as it fails on any other refusal. Helper threads
 // never ask: no question is installed on them.
+#include <cstdint>
 #include <functional>
 
 namespace pg {
@@ -28,5 +29,9 @@ class CStopCheck {
 // True when a question installed on this thread answers true, the innermost
 // asked first; false without any.
 [[nodiscard]] bool stopAsked();
+
+// Rows a row-by-row operation over a whole layer (a fill) runs between two
+// questions: at the widest layer a few tens of milliseconds.
+inline constexpr int64_t kStopAskRowSpan = 256;
 
 }  // namespace pg

@@ -13,6 +13,7 @@
 #include "core/limits.h"
 #include "core/layer_sampling.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -229,10 +230,11 @@ bool CImageTransform::transformAllInPlace(TFlowImage& flow, int code, bool recor
 
 // ---- quarter turns ----------------------------------------------------------------
 
-std::unique_ptr<CLayerData> CImageTransform::turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const {
+std::unique_ptr<CLayerData> CImageTransform::turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize,
+                                                         bool* stopped) const {
   auto turned = std::make_unique<CLayerData>(layer.index, layer.hasOwnUndo());
   if (!layer.image || !turned->createImage(layer.imageHeight(), layer.imageWidth(), layer.blendMode)) return nullptr;
-  if (!layer.image->rotateToBlock(*turned->image, TPoint{0, 0}, clockwise)) return nullptr;
+  if (!layer.image->rotateToBlock(*turned->image, TPoint{0, 0}, clockwise, stopped)) return nullptr;
   turned->image->compact();
   turned->copyAttributes(layer);
   turned->id = layer.id;
@@ -374,10 +376,13 @@ bool CImageTransform::rotateLayer90(TFlowImage& flow, int32_t index, bool record
   if (!edit.gate(layer != nullptr && layer->image)) return false;
   CWaitCursor wait(doc_.ownerWindow());
   // The layer turns about the document's centre: turned with the document,
-  // then moved so that the document's rectangle stays where it is.
-  std::unique_ptr<CLayerData> turned = turnedLayer(*layer, clockwise, SSize{doc_.width(), doc_.height()});
+  // then moved so that the document's rectangle stays where it is. It is
+  // built beside the layer, so a stop asked while it runs (the largest
+  // layer takes a second) leaves the document untouched.
+  bool stopped = false;
+  std::unique_ptr<CLayerData> turned = turnedLayer(*layer, clockwise, SSize{doc_.width(), doc_.height()}, &stopped);
   if (!turned) {
-    doc_.showOutOfMemoryMessage();
+    if (!stopped) doc_.showOutOfMemoryMessage();
     return false;
   }
   // The whole-document turn maps pixel (x, y) to (H - 1 - y, x) (or
@@ -424,10 +429,13 @@ bool CImageTransform::rotateLayer(TFlowImage& flow, int32_t index, bool record, 
     return false;
   }
   // Each destination pixel's centre turned back into the source, sampled
-  // bilinearly in 16.16; outside the source the background.
+  // bilinearly in 16.16; outside the source the background. The turned
+  // image is built beside the layer: a stop asked between its rows (a turn
+  // of the largest layer runs for seconds) leaves the document untouched.
   CBlockVMTC& dst = *turned->image;
   dst.clearCommitFailed();
   for (int32_t y = 0; y < size.H; ++y) {
+    if (y != 0 && y % kStopAskRowSpan == 0 && stopAsked()) return false;
     for (int32_t x = 0; x < size.W; ++x) {
       const double qx = cover.Left + x + 0.5 - cx, qy = cover.Top + y + 0.5 - cy;
       const double px = cx + qx * cs + qy * sn + layer->offsetX - 0.5;
@@ -490,12 +498,13 @@ bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, i
       trimmedToDocument(std::move(scaled), SSize{doc_.width(), doc_.height()}, doc_.layers()->thumbEdge()));
 }
 
-bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& beforeChange) {
+bool CImageTransform::turnImage90(bool clockwise, const std::function<bool()>& beforeChange, bool* stopped) {
   if (!doc_.layers() || doc_.layers()->count() == 0) return false;
   // Every turned layer is built before any is put in place.
   std::vector<std::unique_ptr<CLayerData>> turned;
   for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
-    std::unique_ptr<CLayerData> t = turnedLayer(*doc_.layers()->getLayer(i), clockwise, SSize{doc_.width(), doc_.height()});
+    std::unique_ptr<CLayerData> t =
+        turnedLayer(*doc_.layers()->getLayer(i), clockwise, SSize{doc_.width(), doc_.height()}, stopped);
     if (!t) return false;
     turned.push_back(std::move(t));
   }
@@ -527,15 +536,18 @@ bool CImageTransform::rotateImage90(TFlowImage& flow, bool clockwise, bool recor
   CDocEdit edit(doc_, record);
   if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0)) return false;
   CWaitCursor wait(doc_.ownerWindow());
-  bool written = true;
-  const bool turned = turnImage90(clockwise, [&] {
-    written = edit.event([&](IDocRecorder& r) {
-      return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordDocumentEvent(clockwise ? 4 : 5); });
-    });
-    return written;
-  });
+  bool written = true, stopped = false;
+  const bool turned = turnImage90(
+      clockwise,
+      [&] {
+        written = edit.event([&](IDocRecorder& r) {
+          return writeDocEvent(r, [&](IDocEventRecorder& e) { return e.recordDocumentEvent(clockwise ? 4 : 5); });
+        });
+        return written;
+      },
+      &stopped);
   if (!turned) {
-    if (written) doc_.showOutOfMemoryMessage();
+    if (written && !stopped) doc_.showOutOfMemoryMessage();
     return false;
   }
   edit.changed();

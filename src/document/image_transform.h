@@ -64,12 +64,15 @@ class CImageTransform {
   [[nodiscard]] bool zoomLayers(TFlowImage& flow, int32_t w, int32_t h, int32_t method, bool record);
   // Builds every turned layer, then (when beforeChange agrees) puts them in
   // place and exchanges the document's width and height. The undo of a
-  // quarter turn of the image turns it back through this too.
-  [[nodiscard]] bool turnImage90(bool clockwise, const std::function<bool()>& beforeChange);
+  // quarter turn of the image turns it back through this too. Given
+  // stopped, the building asks whether to stop between spans of rows; a
+  // yes leaves the document as it was and sets *stopped.
+  [[nodiscard]] bool turnImage90(bool clockwise, const std::function<bool()>& beforeChange, bool* stopped = nullptr);
 
  private:
   [[nodiscard]] bool transformLayersInPlace(TFlowImage& flow, int code, bool visibleOnly, bool record);
-  [[nodiscard]] std::unique_ptr<CLayerData> turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize) const;
+  [[nodiscard]] std::unique_ptr<CLayerData> turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize,
+                                                        bool* stopped = nullptr) const;
   [[nodiscard]] std::unique_ptr<CMaskData> turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const;
   [[nodiscard]] std::unique_ptr<CLayerMngr> buildLayerList(
       SSize docSize, const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make) const;

@@ -256,7 +256,10 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
   filler->preparePlot();
   // The figure is painted into the flow before anything is recorded: only
   // the tiles it leaves of more than one colour are committed then, and
-  // short of memory the flow is read back and the layer stays as it was.
+  // short of memory, or when a stop is asked between its rows (a fill over
+  // the largest layer runs long), the flow is read back and the layer
+  // stays as it was.
+  filler->setStoppable(true);
   const bool filled = fillInto(flow.pixels) > 0;
   CFlowTransfer transfer(doc_);
   CPlaneCopyPlan plan;
@@ -264,6 +267,10 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
     plan.cancel();
     (void)transfer.syncFlowRect(flow, index, false, r);  // reading back cannot fail on a layer we hold
   };
+  if (filler->stopped()) {
+    giveUp();
+    return false;
+  }
   if (!transfer.planFlowRect(flow, index, r, plan)) {
     giveUp();
     doc_.showOutOfMemoryMessage();

@@ -2,13 +2,22 @@
 // modified document asks whether to save it; that question stays on top of
 // the main window and its panels, holds the keys, and each answer does what
 // it says: Cancel keeps the program and the document, in front; No closes
-// without writing; Yes writes the document's file, then closes.
+// without writing; Yes writes the document's file, then closes. Asked while
+// a replay runs a long filter, the program stops the filter and then goes
+// the same way.
 #include <QPushButton>
 
+#include <bit>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/qt/quit_signals.h"
+#include "core/little_endian.h"
+#include "filters/blur_filters.h"
+#include "filters/filter_dialog_model.h"
+#include "filters/filter_table.h"
 #include "real_window_fixture.h"
 
 namespace pg::realwin {
@@ -21,16 +30,18 @@ struct SStopCase {
   EAnswer answer;
 };
 
-class StopRequest : public RealWindow, public ::testing::WithParamInterface<SStopCase> {
+// The program's handling of the signal, as it is installed at start-up;
+// the suite's loop runs on once the window has closed.
+class WithQuitSignals : public RealWindow {
  protected:
   void TearDown() override {
     gui([this] { quitSignals.reset(); });
     RealWindow::TearDown();
   }
-  // The program's handling of the signal, as it is installed at start-up;
-  // the suite's loop runs on once the window has closed.
   std::unique_ptr<CQuitSignals> quitSignals;
 };
+
+class StopRequest : public WithQuitSignals, public ::testing::WithParamInterface<SStopCase> {};
 
 TEST_P(StopRequest, TheSaveQuestionStaysOnTopAndIsAnswered) {
   const SStopCase& c = GetParam();
@@ -41,10 +52,7 @@ TEST_P(StopRequest, TheSaveQuestionStaysOnTopAndIsAnswered) {
   strokeOn(doc, "a stroke on the document");
   const std::string bytes = bytesOf(path);
   ASSERT_TRUE(gui([&] {
-    quitSignals = std::make_unique<CQuitSignals>([this] {
-      form().stopReplaysForQuit();
-      (void)form().close();
-    });
+    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
     return quitSignals->installed();
   }));
 
@@ -76,6 +84,108 @@ TEST_P(StopRequest, TheSaveQuestionStaysOnTopAndIsAnswered) {
     EXPECT_EQ(written, c.answer == EAnswer::Yes) << (written ? "No wrote the document" : "Yes did not write it");
   }
 }
+
+// A recording whose replay is long filters back to back (noise, then
+// blurs): the program's own window records them on a large document and
+// saves it with its recording; open, it replays, each filter letting the
+// user in between its bands. The program's handling of the signal is installed as at
+// start-up. With a modified document beside it, the save question comes
+// too (answered No).
+struct SBeside {
+  const char* name;
+  bool modified;  // a modified document beside the replay
+};
+
+class StopDuringReplay : public WithQuitSignals, public ::testing::WithParamInterface<SBeside> {
+ protected:
+  static constexpr int kBlurs = 12;
+  std::string makeLongRecording() {
+    const std::string path = dir.file("filters.kci");
+    const bool saved = gui([&] {
+      TDrawWindowWidget* w = form().newDrawWindow(QStringLiteral("filters"), 2400, 2400, 72);
+      if (w == nullptr) return false;
+      TDrawWindow& window = w->window();
+      // Noise at its dialog's opening values gives the blurs something to blur.
+      SFilterOpenInfo info;
+      info.width = info.areaWidth = window.paper().width();
+      info.height = info.areaHeight = window.paper().height();
+      const std::vector<uint8_t> noise =
+          CFilterDialogModel(*filterDialogFor("filterNoise"), 0, 0x2468ACE1u, info).record();
+      bool ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
+                          *filterByCommand("filterNoise"), noise.data(), uint32_t(noise.size()), nullptr,
+                          true) == FilterResult::Done;
+      std::vector<uint8_t> amount(SFltAmount::kSize, 0);
+      writeLE32(amount.data(), std::bit_cast<uint32_t>(12.0f));
+      for (int i = 0; i < kBlurs && ok; ++i)
+        ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
+                       *filterByCommand("filterGaussianBlur"), amount.data(), uint32_t(amount.size()), nullptr,
+                       true) == FilterResult::Done;
+      ok = ok && form().saveDrawWindow(*w, QString::fromStdString(path));
+      window.exchangeModified(false);
+      QWidget* frame = w->parentWidget();
+      frame->close();
+      delete frame;
+      return ok;
+    });
+    return saved ? path : std::string();
+  }
+};
+
+TEST_P(StopDuringReplay, TheReplayStopsAndTheProgramClosesAsItWouldWithout) {
+  const bool withModified = GetParam().modified;
+  const std::string recording = makeLongRecording();
+  ASSERT_FALSE(recording.empty());
+  if (withModified) {
+    const std::string path = makePicture("painted.png", 300, 220);
+    ASSERT_FALSE(path.empty());
+    TDrawWindowWidget* doc = gui([&] { return form().openFile(QString::fromStdString(path)); });
+    ASSERT_NE(doc, nullptr);
+    strokeOn(doc, "a stroke on the document");
+  }
+  ASSERT_TRUE(gui([this] {
+    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+    return quitSignals->installed();
+  }));
+  TDrawWindowWidget* replay = gui([&] { return form().openRecording(QString::fromStdString(recording), false); });
+  ASSERT_NE(replay, nullptr);
+  // The program answers only between the filter's bands now.
+  ASSERT_TRUE(waitFor([replay] { return replay->window().insideReplayStep(); }, "a filter of the replay runs"));
+
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  // Each modified document is asked about, the replayed one too (it holds
+  // the work replayed so far), and each question is answered No; nothing
+  // asks about the replay itself, and no report of it comes.
+  QStringList asked;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(waitFor(
+        [this] { return !form().isVisible() || qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        "a save question or the main window closed"));
+    auto* box = gui([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+    if (box == nullptr) break;
+    if (i == 0) {
+      // The replay stopped in the filter it stood in, far from its end.
+      EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+      EXPECT_LT(gui([replay] { return replay->window().replayedEvents(); }), uint32_t(kBlurs)) << "the replay ran on";
+    }
+    asked.push_back(gui([box] { return box->text(); }));
+    clickWidget(gui([&] { return static_cast<QWidget*>(box->button(QMessageBox::No)); }), "No");
+    ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question closes"));
+  }
+  EXPECT_TRUE(waitFor([this] { return !form().isVisible(); }, "the main window closes"));
+  EXPECT_EQ(asked.filter(QStringLiteral("painted")).size(), withModified ? 1 : 0) << asked.join('|').toStdString();
+  EXPECT_EQ(asked.filter(QStringLiteral("filters")).size(), asked.size() - (withModified ? 1 : 0))
+      << "a question other than a save question: " << asked.join('|').toStdString();
+  EXPECT_TRUE(gui([] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && (qobject_cast<QMessageBox*>(top) || qobject_cast<TFormEventReport*>(top))) return false;
+    return true;
+  })) << "a question or a report of the replay was left open\n"
+      << describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Beside, StopDuringReplay,
+                         ::testing::Values(SBeside{"Alone", false}, SBeside{"AModifiedDocument", true}),
+                         [](const ::testing::TestParamInfo<SBeside>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Answers, StopRequest,
                          ::testing::Values(SStopCase{"Cancel", EAnswer::Cancel}, SStopCase{"No", EAnswer::No},

@@ -74,8 +74,15 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   void handOverFile(const QString& absolutePath);
   // The program is asked to stop (SIGTERM, SIGINT): every running replay
   // ends where it stands, with no question and no report, before the
-  // window closes the normal way.
+  // window closes the normal way. A replay inside its step (a long packet
+  // lets the user in) ends as that step returns.
   void stopReplaysForQuit();
+  // The program's own stop request: the replays end (as above), then the
+  // window closes the normal way, asking what it must ask; closed runs once
+  // it has closed. Asked while a replay step has the thread, the request is
+  // carried out once that step has returned, the replay stopped at its next
+  // stop question.
+  void requestStop(std::function<void()> closed);
 
   // ---- files (main_form_files.cpp) ----
   // Opens a file, or brings the window that shows it to the front; the
@@ -332,6 +339,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   QPointer<TDrawWindowWidget> messageDocument_;
   bool batchMode_ = false;
   bool quitting_ = false;  // while set, a replay that ends shows no report
+  // A stop request waits for a replay step to return; closed is its end.
+  bool stopWaiting_ = false;
+  std::function<void()> stopClosed_;
 
   std::unique_ptr<TQtTabletService> tabletService_;
   std::unique_ptr<TWinTab32> tablet_;

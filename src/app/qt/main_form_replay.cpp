@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "app/app_profile.h"
 #include "app/event_wait.h"
@@ -295,6 +297,18 @@ void TMainForm::stopReplaysForQuit() {
   if (replayBridge_) replayBridge_->tick();
 }
 
+void TMainForm::requestStop(std::function<void()> closed) {
+  stopClosed_ = std::move(closed);
+  stopWaiting_ = false;
+  stopReplaysForQuit();
+  // A replay inside its step holds the window open: the step ends it at its
+  // next stop question, and its end brings the request back here.
+  for (TDrawWindowWidget* w : drawWindows()) stopWaiting_ = stopWaiting_ || w->window().insideReplayStep();
+  if (stopWaiting_) return;
+  if (!close()) return;  // a question was cancelled: the program goes on
+  if (std::function<void()> done = std::exchange(stopClosed_, nullptr)) done();
+}
+
 void TMainForm::replayTick() {
   const uint32_t now = replayClockMs();
   for (TDrawWindowWidget* w : drawWindows()) {
@@ -329,6 +343,13 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
   window.onReplayEnded = [this](TDrawWindowWidget&, const SReplaySummary& summary) {
     // Never in a batch run, nor when the program is asked to stop; and not
     // inside the replay step that ended.
+    if (stopWaiting_) {
+      // The stop request goes on once the step has returned.
+      QTimer::singleShot(0, this, [this] {
+        if (stopWaiting_) requestStop(std::exchange(stopClosed_, nullptr));
+      });
+      return;
+    }
     if (batchMode_ || quitting_) return;
     // The commands a replay held off (the saves) are open again: a key
     // reaches only an enabled command.

@@ -189,11 +189,10 @@ int runPigmora(int argc, char** argv) {
   serveHandOvers(server, window);
 
   CQuitSignals quitSignals([window] {
-    // A replay ends where it stands; then the normal close path asks what
-    // it must ask and saves nothing itself; the loop ends once the window
-    // is closed.
-    if (window) window->stopReplaysForQuit();
-    if (window && window->close()) QCoreApplication::quit();
+    // A replay ends where it stands (a long packet at its next stop
+    // question); then the normal close path asks what it must ask and saves
+    // nothing itself; the loop ends once the window is closed.
+    if (window) window->requestStop([] { QCoreApplication::quit(); });
   });
 
   form->show();

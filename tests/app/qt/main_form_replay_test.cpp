@@ -24,6 +24,7 @@
 #include "document/layer_ops.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
+#include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "app/qt/main_form_fixture.h"
@@ -263,6 +264,64 @@ TEST_F(MainFormReplay, AStopRequestEndsARunningReplayWithoutAQuestionOrAReport) 
   QCoreApplication::processEvents();
   EXPECT_EQ(findWidget<TFormEventReport>(), nullptr) << "no report of a replay the program ended";
   EXPECT_TRUE(window.canEdit(true, false, false));
+}
+
+// The program asked to stop (SIGTERM and SIGINT come this way) while a long
+// filter has let the user in: the window cannot close then, so the filter
+// stops at its next stop question, the replay ends with the work before
+// it, asking nothing and reporting nothing, and once the step has returned
+// the request goes on as it does without a replay: each modified document
+// is asked about; No closes the program, Cancel keeps it and the documents.
+TEST_F(MainFormReplay, AStopRequestInsideALongFilterStopsItThenClosesTheNormalWay) {
+  RecordedFilter f;
+  const ScopedMessageService questions{messages};
+  for (const int answer : {kMrNo, kMrCancel}) {
+    SCOPED_TRACE(answer == kMrNo ? "no" : "cancel");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    TDrawWindowWidget* other = form.newDrawWindow("other", 40, 30, 72);
+    ASSERT_NE(other, nullptr);
+    other->window().setModified(true);
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
+    ASSERT_EQ(window.replayedEvents(), 2u) << "the blur is next";
+    messages.clear();
+    messages.setDefaultAnswer(answer);
+    bool asked = false;
+    bool closed = false;
+    QTimer::singleShot(0, &form, [&] {
+      form.requestStop([&closed] { closed = true; });
+      asked = true;
+      EXPECT_TRUE(window.isReplaying()) << "the blur's step still runs";
+    });
+    emit form.ticked();
+    ASSERT_TRUE(asked) << "the user was let in inside the blur";
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_EQ(window.replayedEvents(), 2u) << "the stopped blur counts no event";
+    EXPECT_TRUE(samePixels(*f.upToFilter.x.doc, window.paper()));
+    EXPECT_FALSE(closed) << "nothing closes inside the step";
+    QCoreApplication::processEvents();
+    const std::string endQuestion = resString(kResAskEndReplay);
+    bool savedAsked = false;
+    for (const RecordingMessageService::Shown& m : messages.shown()) {
+      EXPECT_NE(m.text, endQuestion) << "a stop request asks nothing about the replay";
+      savedAsked = savedAsked || (m.kind == MessageKind::Question && m.text.find("other") != std::string::npos);
+    }
+    EXPECT_TRUE(savedAsked) << "the modified document was not asked about";
+    EXPECT_EQ(findWidget<TFormEventReport>(), nullptr) << "no report of a replay the program ended";
+    EXPECT_EQ(closed, answer == kMrNo);
+    EXPECT_EQ(form.isVisible(), answer == kMrCancel);
+    if (answer == kMrCancel) {
+      EXPECT_TRUE(other->window().isModified());
+      EXPECT_TRUE(window.canEdit(true, false, false));
+    }
+    messages.setDefaultAnswer(0);
+  }
 }
 
 TEST_F(MainFormReplay, TheEventViewFollowsTheReplayAndTheReportClosesIt) {

@@ -1,0 +1,118 @@
+// A fill over a whole layer (a colour, a gradient, a figure), a layer's
+// turn by an angle or a quarter turn (of a layer or the canvas) is one packet that runs row by row; over a tall layer
+// its replay asks the interrupt between spans of rows, and a yes stops it
+// with the layer as it was: the step answers Interrupted with nothing
+// failed, and the steps after it run the packet again from its start to
+// the pixels of the work.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "brush/gradient.h"
+#include "core/stop_check.h"
+#include "document/gradient_in_use.h"
+#include "document/image_transform.h"
+#include "document/layer_fill.h"
+#include "document/paper_gradient.h"
+#include "replay_fixture.h"
+
+namespace pg::test {
+namespace long_packet_stop_test {
+
+// One tile wide, four spans of rows and a part tall.
+constexpr int32_t kW = 48, kH = int32_t(4 * kStopAskRowSpan + 40);
+
+struct SPacketCase {
+  const char* name;
+  bool (*run)(ReplayFixture& f);
+  // A quarter turn asks along the rows of what it builds: the layer's
+  // columns, so its layer is as wide as tall.
+  int32_t w = kW;
+};
+
+const SPacketCase kPackets[] = {
+    {"colour fill",
+     [](ReplayFixture& f) { return CLayerFill(*f.x.doc).fillLayerColor(*f.x.flow, 0, 0x00336699u, f.tool, true, true); }},
+    {"gradient fill",
+     [](ReplayFixture& f) {
+       f.x.doc->docGradient().takeStops(f.gradients.active.get());
+       CGradientInUse(*f.x.doc).applyGradientOptions();
+       return CLayerFill(*f.x.doc).fillLayerGradient(*f.x.flow, 0, TPointF{3, 10}, TPointF{40, kH - 20}, false, f.tool,
+                                                     true);
+     }},
+    {"rectangle",
+     [](ReplayFixture& f) {
+       return CLayerFill(*f.x.doc).layerFigureRect(*f.x.flow, 0, TPointF{2.5f, 1.5f}, TPointF{45, kH - 3}, f.tool, true,
+                                                   true);
+     }},
+    {"ellipse",
+     [](ReplayFixture& f) {
+       return CLayerFill(*f.x.doc).layerFigureEllipse(*f.x.flow, 0, TPointF{1, 2}, TPointF{47, kH - 1}, 0.0, f.tool,
+                                                      true);
+     }},
+    {"polygon",
+     [](ReplayFixture& f) {
+       const TPointF points[] = {{1, 1}, {46, 300}, {20, kH - 2}, {4, 700}};
+       return CLayerFill(*f.x.doc).layerFigurePolygon(*f.x.flow, 0, 4, points, f.tool, true);
+     }},
+    {"layer turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer(*f.x.flow, 0, true, 30.0f); }},
+    {"layer quarter turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer90(*f.x.flow, 0, true, true); }, kH},
+    {"canvas quarter turn",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateImage90(*f.x.flow, false, true); }, kH},
+};
+
+// A stroke, the packet, and a stroke over it.
+struct TallLayerPacket : ReplayFixture {
+  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(c.w, kH) {
+    gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
+    paint(line(8, 100, 40, 900, 20));
+    tool.color = 0x00208040u;
+    EXPECT_TRUE(c.run(*this));
+    paint(line(4, kH - 50, 44, 200, 10));
+  }
+};
+
+// Replays up to the packet (the reset point and the stroke), then steps once
+// with the interrupt given.
+ReplayStep stepToThePacket(TallLayerPacket& f, std::string& before, std::function<bool()> interrupt) {
+  EXPECT_EQ(f.startReplay(), ReplayStart::Started);
+  f.replayResetPoint();
+  EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
+  before = picture(*f.y.doc);
+  f.session->setInterrupt(std::move(interrupt));
+  return f.session->step(1);
+}
+
+TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) {
+  for (const SPacketCase& c : kPackets) {
+    int questions = 0;
+    {
+      TallLayerPacket f(c);
+      std::string before;
+      ASSERT_EQ(stepToThePacket(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
+      EXPECT_NE(picture(*f.y.doc), before) << c.name << " changed nothing";
+    }
+    EXPECT_GE(questions, 3) << c.name << " asked too seldom";
+    for (const int stopAt : {1, questions}) {
+      SCOPED_TRACE(std::string(c.name) + " stopped at question " + std::to_string(stopAt) + " of " +
+                   std::to_string(questions));
+      TallLayerPacket f(c);
+      std::string before;
+      int asked = 0;
+      EXPECT_EQ(stepToThePacket(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      CReplayEngine& engine = f.session->engine();
+      EXPECT_EQ(engine.lastError(), ReplayError::None);
+      EXPECT_EQ(picture(*f.y.doc), before);
+      EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
+      // Answered no from here: the packet runs whole, then the stroke over it.
+      EXPECT_EQ(f.replayAll(), ReplayStep::End);
+      EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    }
+  }
+}
+
+}  // namespace long_packet_stop_test
+}  // namespace pg::test
