@@ -158,13 +158,14 @@ function(pg_test_folder folder)
   pg_test_suites(${name} ${folder})
 endfunction()
 
-# Registers one ctest test per GoogleTest suite of a test program, named
-# <folder>/<suite> (two programs may have a suite of the same name). Per suite,
-# not per test: a test program built with the sanitizers takes a quarter to half
-# a second of CPU just to start, which over some three thousand tests cost more
-# than the tests themselves. The suites are listed when ctest starts, so a new
-# test needs no reconfigure. One test alone: run the program with
-# --gtest_filter=Suite.Test.
+# Registers a test program's GoogleTest suites with ctest, named
+# <folder>/<suite> (two programs may have a suite of the same name); small
+# suites run together (<folder>/<suite>+<suite>...), long ones in shards
+# (<folder>/<suite>:<n>). Not per test: a test program built with the
+# sanitizers takes a quarter to half a second of CPU just to start, which over
+# some three thousand tests cost more than the tests themselves. The suites are
+# listed when ctest starts, so a new test needs no reconfigure. One test alone:
+# run the program with --gtest_filter=Suite.Test.
 function(pg_test_suites target folder)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT
