@@ -18,8 +18,19 @@ function(pg_module target folder)
     # reads them once. Its own, not shared: the Qt modules a library links
     # change the macros the headers see.
     target_precompile_headers(${target} PRIVATE ${PIGMORA_QT_PCH})
+  elseif(PIGMORA_LIB_PCH)
+    target_precompile_headers(${target} PRIVATE ${PIGMORA_STD_PCH})
   endif()
 endfunction()
+
+# The standard headers most library files reach, through their own includes or
+# the project's headers: reading them was over half of a typical library
+# file's compile in the sanitizer build. Precompiled only where asked
+# (PIGMORA_LIB_PCH, the CI build): a build without it compiles each file with
+# the includes it names alone, so a missing include still shows.
+set(PIGMORA_STD_PCH <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <memory>
+    <new> <ostream> <stdexcept> <string> <string_view> <system_error> <tuple> <unordered_map>
+    <vector>)
 
 # The Qt headers most files of the qt/ libraries include.
 set(PIGMORA_QT_PCH <QApplication> <QWidget> <QDialog> <QDialogButtonBox> <QLabel> <QPainter> <QMouseEvent>
@@ -147,13 +158,14 @@ function(pg_test_folder folder)
   pg_test_suites(${name} ${folder})
 endfunction()
 
-# Registers one ctest test per GoogleTest suite of a test program, named
-# <folder>/<suite> (two programs may have a suite of the same name). Per suite,
-# not per test: a test program built with the sanitizers takes a quarter to half
-# a second of CPU just to start, which over some three thousand tests cost more
-# than the tests themselves. The suites are listed when ctest starts, so a new
-# test needs no reconfigure. One test alone: run the program with
-# --gtest_filter=Suite.Test.
+# Registers a test program's GoogleTest suites with ctest, named
+# <folder>/<suite> (two programs may have a suite of the same name); small
+# suites run together (<folder>/<suite>+<suite>...), long ones in shards
+# (<folder>/<suite>:<n>). Not per test: a test program built with the
+# sanitizers takes a quarter to half a second of CPU just to start, which over
+# some three thousand tests cost more than the tests themselves. The suites are
+# listed when ctest starts, so a new test needs no reconfigure. One test alone:
+# run the program with --gtest_filter=Suite.Test.
 function(pg_test_suites target folder)
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   file(GENERATE OUTPUT "${script}" CONTENT
