@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
@@ -47,12 +49,50 @@ FileResult writeWholeFile(const std::string& path, const std::vector<uint8_t>& b
 
 namespace {
 
+// The bytes of the last picture file read, kept for the next read: memory
+// new to the process costs a fault on every page at its first touch (on a
+// virtual machine 10-50 ms for a 2 MB photo, as long as its decode), while a
+// buffer used before holds its pages. One buffer, up to kKeptFileBytes.
+constexpr size_t kKeptFileBytes = size_t{32} << 20;
+
+struct SKeptFileBytes {
+  std::mutex lock;
+  std::vector<uint8_t> bytes;
+};
+
+SKeptFileBytes& keptFileBytes() {
+  static SKeptFileBytes kept;
+  return kept;
+}
+
+// A buffer holding the kept one's memory while it lives (several reads at
+// once each get one; the last back keeps its own).
+class CFileBuffer {
+ public:
+  CFileBuffer() {
+    SKeptFileBytes& kept = keptFileBytes();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    bytes.swap(kept.bytes);
+  }
+  ~CFileBuffer() {
+    if (bytes.capacity() > kKeptFileBytes) return;
+    bytes.clear();
+    SKeptFileBytes& kept = keptFileBytes();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.bytes.capacity() < bytes.capacity()) kept.bytes.swap(bytes);
+  }
+  CFileBuffer(const CFileBuffer&) = delete;
+  CFileBuffer& operator=(const CFileBuffer&) = delete;
+  std::vector<uint8_t> bytes;
+};
+
 using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
 
 [[nodiscard]] FileResult decodeFile(const std::string& path, TMTC& out, int32_t& dpi, Decoder decode,
                                     SPictureRead* read = nullptr) {
   dpi = 0;
-  std::vector<uint8_t> bytes;
+  CFileBuffer buffer;
+  std::vector<uint8_t>& bytes = buffer.bytes;
   if (const FileResult rc = readWholeFile(path, bytes); rc != kRcOk) return rc;
   try {
     return decode(bytes.data(), bytes.size(), out, dpi, read);
