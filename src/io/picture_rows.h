@@ -3,9 +3,10 @@
 // band of kPictureBandRows rows handed to the read's bands taker each time it
 // is full (io/picture_read.h). The decoder asks for a row, fills it and says
 // it is done; it never learns which of the two it writes to.
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 
+#include "core/kept_band.h"
 #include "core/planes.h"
 #include "io/picture_read.h"
 
@@ -16,20 +17,23 @@ class CPictureRows {
   // Bands when the read has a taker, else the plane.
   CPictureRows(TMTC& out, SPictureRead* read)
       : out_(out), bands_(read != nullptr ? read->bands : nullptr), read_(read) {}
-  ~CPictureRows();
-  CPictureRows(const CPictureRows&) = delete;
-  CPictureRows& operator=(const CPictureRows&) = delete;
 
   // Sizes the plane, or the band and the taker; false without the memory.
-  [[nodiscard]] bool start(int32_t width, int32_t height);
+  [[nodiscard]] bool start(int32_t width, int32_t height) {
+    height_ = height;
+    if (bands_ == nullptr) return out_.Resize(width, height) && isPlaneReady(&out_);
+    if (!band_.resize(width, std::min(kPictureBandRows, height))) return false;
+    if (read_ != nullptr) read_->banded = true;
+    return bands_->start(width, height);
+  }
   uint8_t* row(int32_t y) {
-    return bands_ == nullptr ? out_.PixelAddress(0, y) : band_->PixelAddress(0, y % kPictureBandRows);
+    return bands_ == nullptr ? out_.PixelAddress(0, y) : band_.plane().PixelAddress(0, y % kPictureBandRows);
   }
   // Row y is written; a full band (or the last rows) goes to the taker.
   [[nodiscard]] bool rowDone(int32_t y) {
     if (bands_ == nullptr || ((y + 1) % kPictureBandRows != 0 && y + 1 != height_)) return true;
     const int32_t first = y - y % kPictureBandRows;
-    return bands_->take(*band_, first, y + 1 - first);
+    return bands_->take(band_.plane(), first, y + 1 - first);
   }
   bool banded() const { return bands_ != nullptr; }
 
@@ -37,7 +41,7 @@ class CPictureRows {
   TMTC& out_;
   IPictureBands* bands_;
   SPictureRead* read_;
-  std::unique_ptr<TMTC> band_;  // the band kept from the read before, when there is one
+  CKeptBand band_;
   int32_t height_ = 0;
 };
 
