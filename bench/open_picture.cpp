@@ -103,7 +103,9 @@ BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
   SPictureLoad load = loadPictureForOpen(path);
   if (!load.picture) return "read failed";
-  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution)) return "no document";
+  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution, false,
+                          FirstComposite::FromPicture))
+    return "no document";
   if (!fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok) return "open failed";
   return nullptr;
 }
