@@ -18,6 +18,7 @@
 
 #include "canvas/ants_overlay.h"
 #include "canvas/canvas_shared.h"
+#include "canvas/first_composite.h"
 #include "canvas/temporary_tools.h"
 #include "canvas/tool_handlers.h"
 #include "canvas/tool_state.h"
@@ -166,10 +167,6 @@ inline constexpr ReplayTick kReplayEventDone = ReplayTick::EventDone;
 inline constexpr ReplayTick kReplayNothing = ReplayTick::Nothing;
 inline constexpr ReplayTick kReplayEnd = ReplayTick::End;
 inline constexpr ReplayTick kReplayError = ReplayTick::Error;
-
-// How a new document's composite starts: composed from its blank first
-// layer, or held for the picture that replaces that layer at once.
-enum class FirstComposite : uint8_t { Blank, FromPicture };
 
 class TDrawWindow final : public IDocWindow, public IViewSurface {
  public:

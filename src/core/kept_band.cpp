@@ -1,18 +1,13 @@
 #include "core/kept_band.h"
 
-#include <mutex>
+#include "core/kept_slot.h"
 
 namespace pg {
 
 namespace {
 
-struct SKeptSlot {
-  std::mutex lock;
-  std::unique_ptr<TMTC> plane;
-};
-
-SKeptSlot& keptSlot() {
-  static SKeptSlot slot;
+CKeptSlot<std::unique_ptr<TMTC>>& keptSlot() {
+  static CKeptSlot<std::unique_ptr<TMTC>> slot;
   return slot;
 }
 
@@ -20,17 +15,11 @@ SKeptSlot& keptSlot() {
 
 CKeptBand::~CKeptBand() {
   if (!plane_ || plane_->ByteSize() > kKeptBandBytes) return;
-  SKeptSlot& slot = keptSlot();
-  const std::lock_guard<std::mutex> guard(slot.lock);
-  if (!slot.plane) slot.plane = std::move(plane_);
+  keptSlot().offer(plane_, [](const std::unique_ptr<TMTC>&, const std::unique_ptr<TMTC>& kept) { return !kept; });
 }
 
 bool CKeptBand::resize(int32_t width, int32_t rows) {
-  if (!plane_) {
-    SKeptSlot& slot = keptSlot();
-    const std::lock_guard<std::mutex> guard(slot.lock);
-    plane_ = std::move(slot.plane);
-  }
+  if (!plane_) plane_ = keptSlot().take();
   if (!plane_) plane_ = std::make_unique<TMTC>();
   return plane_->Resize(width, rows) && isPlaneReady(plane_.get());
 }

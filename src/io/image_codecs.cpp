@@ -6,10 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <mutex>
-#include <utility>
 
 #include "core/chunk_head.h"
+#include "core/kept_slot.h"
 #include "core/limits.h"
 #include "core/streams.h"
 #include "io/file_kinds.h"
@@ -55,35 +54,26 @@ namespace {
 // buffer used before holds its pages. One buffer, up to kKeptFileBytes.
 constexpr size_t kKeptFileBytes = size_t{32} << 20;
 
-struct SKeptFileBytes {
-  std::mutex lock;
-  std::vector<uint8_t> bytes;
-};
+using FileBytes = std::vector<uint8_t>;
 
-SKeptFileBytes& keptFileBytes() {
-  static SKeptFileBytes kept;
-  return kept;
+CKeptSlot<FileBytes>& keptFileBytes() {
+  static CKeptSlot<FileBytes> slot;
+  return slot;
 }
 
 // A buffer holding the kept one's memory while it lives (several reads at
-// once each get one; the last back keeps its own).
+// once each get one; the largest back is kept).
 class CFileBuffer {
  public:
-  CFileBuffer() {
-    SKeptFileBytes& kept = keptFileBytes();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    bytes.swap(kept.bytes);
-  }
+  CFileBuffer() : bytes(keptFileBytes().take()) {}
   ~CFileBuffer() {
     if (bytes.capacity() > kKeptFileBytes) return;
     bytes.clear();
-    SKeptFileBytes& kept = keptFileBytes();
-    const std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.bytes.capacity() < bytes.capacity()) kept.bytes.swap(bytes);
+    keptFileBytes().offer(bytes, [](const FileBytes& b, const FileBytes& kept) { return kept.capacity() < b.capacity(); });
   }
   CFileBuffer(const CFileBuffer&) = delete;
   CFileBuffer& operator=(const CFileBuffer&) = delete;
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
 };
 
 using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);

@@ -326,6 +326,46 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
   }
 }
 
+// A window made for its picture holds its composite until the picture is
+// in and composes it then: it shows, records and replays the picture as a
+// window set up blank and then filled does, whether the picture comes in
+// tiles or as a plane, and nothing stays held.
+TEST(FileOpen, AWindowMadeForItsPictureComposesItWithThePicture) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 300, kH = 170;
+  TMTC pixels(kW, kH);
+  pg::testing::fillWith(pixels, [](int32_t x, int32_t y) {
+    return y < 64 ? 0xFF336699u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  });
+  const std::string path = dir.file("p.png");
+  ASSERT_EQ(pngSaveImage(path, pixels, 72, false), kRcOk);
+  for (const bool tiled : {true, false}) {
+    SCOPED_TRACE(tiled ? "tiles" : "plane");
+    const auto fill = [&](TDrawWindow& window) {
+      if (tiled) {
+        SPictureLoad load = loadPictureForOpen(path);
+        return load.picture && fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok;
+      }
+      int32_t dpi = 0;
+      std::unique_ptr<TMTC> plane = loadImageFile(path, dpi);
+      return plane && fillWindowFromFile(window, path, OpenRoute::Picture, plane.get()).ok;
+    };
+    CanvasFixture blank(kW, kH);
+    ASSERT_TRUE(fill(*blank.window));
+    CCanvasShared shared;
+    FakeHost host;
+    TDrawWindow made(shared, &host);
+    made.resize({500, 400});
+    ASSERT_TRUE(made.newDocument("test", kW, kH, 72, false, FirstComposite::FromPicture));
+    ASSERT_TRUE(fill(made));
+    EXPECT_FALSE(made.paper().heldComposition().on);
+    EXPECT_TRUE(pg::testing::samePlanes(made.paper().composite(), blank.doc().composite()));
+    EXPECT_TRUE(pg::testing::samePlanes(made.paper().preview(), blank.doc().preview()));
+    EXPECT_EQ(picture(made.paper()), picture(blank.doc()));
+    expectReplaysAlike(made.paper(), tiled ? "tiles" : "plane");
+  }
+}
+
 // The recording of a flat picture keeps the segments its pixels fill as
 // their one pixel; it replays, live and from a saved document, to the
 // picture, and so does a picture whose flat part ends inside a segment.

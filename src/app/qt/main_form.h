@@ -15,6 +15,7 @@
 #include "app/status_bar_model.h"
 #include "app/window_cascade.h"
 #include "canvas/canvas_host.h"
+#include "canvas/first_composite.h"
 #include "toolwin/tool_button_clicks.h"
 #include "toolwin/tool_target.h"
 #include "ui/qt/app_event_router.h"
