@@ -13,6 +13,8 @@ CKeptSlot<std::unique_ptr<TMTC>>& keptSlot() {
 
 }  // namespace
 
+void releaseKeptBand() noexcept { (void)keptSlot().take(); }
+
 CKeptBand::~CKeptBand() {
   if (!plane_ || plane_->ByteSize() > kKeptBandBytes) return;
   keptSlot().offer(plane_, [](const std::unique_ptr<TMTC>&, const std::unique_ptr<TMTC>& kept) { return !kept; });

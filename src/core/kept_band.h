@@ -14,6 +14,9 @@ namespace pg {
 
 inline constexpr int64_t kKeptBandBytes = int64_t{2} << 20;
 
+// Frees the kept band (the program gives its kept memory back).
+void releaseKeptBand() noexcept;
+
 class CKeptBand {
  public:
   CKeptBand() = default;
