@@ -15,6 +15,10 @@ CKeptSlot<std::unique_ptr<TMTC>>& keptSlot() {
 
 void releaseKeptBand() noexcept { (void)keptSlot().take(); }
 
+int64_t keptBandBytes() {
+  return keptSlot().inspect([](const std::unique_ptr<TMTC>& kept) { return kept ? kept->ByteSize() : int64_t{0}; });
+}
+
 CKeptBand::~CKeptBand() {
   if (!plane_ || plane_->ByteSize() > kKeptBandBytes) return;
   keptSlot().offer(plane_, [](const std::unique_ptr<TMTC>&, const std::unique_ptr<TMTC>& kept) { return !kept; });

@@ -16,6 +16,8 @@ inline constexpr int64_t kKeptBandBytes = int64_t{2} << 20;
 
 // Frees the kept band (the program gives its kept memory back).
 void releaseKeptBand() noexcept;
+// The bytes of the band kept now (0: none).
+[[nodiscard]] int64_t keptBandBytes();
 
 class CKeptBand {
  public:

@@ -14,6 +14,12 @@ class CKeptSlot {
     const std::lock_guard<std::mutex> guard(lock_);
     return std::exchange(value_, T{});
   }
+  // What f answers of the kept value (an empty one when none is kept).
+  template <class F>
+  auto inspect(F&& f) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return f(static_cast<const T&>(value_));
+  }
   // The value goes to the slot when better(value, kept) says it should be
   // kept rather than what is; the caller keeps whatever the slot gives back.
   template <class Better>

@@ -136,6 +136,10 @@ void releaseKeptFileBytes() noexcept {
   (void)keptFileBytes().take();  // freed here
 }
 
+size_t keptFileBytesCapacity() {
+  return keptFileBytes().inspect([](const FileBytes& kept) { return kept.capacity(); });
+}
+
 FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodeBmp); }
 FileResult pngGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodePng); }
 FileResult jpegGetImage(const std::string& path, TMTC& out, int32_t& dpi) {

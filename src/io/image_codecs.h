@@ -58,6 +58,8 @@ inline constexpr int64_t kBmpStartBytes = 64 << 10;
 // The bytes of the last picture file read are kept (up to 32 MiB) for the
 // next read; this frees them.
 void releaseKeptFileBytes() noexcept;
+// The capacity of the bytes kept now (0: none).
+[[nodiscard]] size_t keptFileBytesCapacity();
 [[nodiscard]] FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi);
 [[nodiscard]] FileResult pngGetImage(const std::string& path, TMTC& out, int32_t& dpi);
 [[nodiscard]] FileResult jpegGetImage(const std::string& path, TMTC& out, int32_t& dpi);
