@@ -12,7 +12,7 @@
 //
 // BM_FlatPictureToTiles reads a 10,000 x 10,000 picture of one colour into
 // tiles as File > Open does before the window is made (PNG, an RLE BMP
-// whose data ends at once, a PSD) and reports the process's peak resident
+// whose data ends at once, a PSD, an uncompressed BMP) and reports the process's peak resident
 // memory ("peak_MB"); run each alone (--benchmark_filter=FlatPictureToTiles/0)
 // for a figure of its own. BM_FlatPictureOpenInWindow opens it into a
 // window: its peak is the whole open, nearly all of it the window's composite
@@ -103,7 +103,9 @@ BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
   SPictureLoad load = loadPictureForOpen(path);
   if (!load.picture) return "read failed";
-  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution)) return "no document";
+  if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution, false,
+                          FirstComposite::FromPicture))
+    return "no document";
   if (!fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok) return "open failed";
   return nullptr;
 }
@@ -157,11 +159,31 @@ std::vector<uint8_t> endingRleBmp() {
   return b;
 }
 
+// A 10,000 x 10,000 24-bit BMP of one colour (300 MB), written a row at a
+// time so that its making does not raise the process's peak.
+void writeFlatBmp24(const std::string& path) {
+  std::vector<uint8_t> head = testing::flatBmp(1, 1, 0);
+  head.resize(54);
+  const uint32_t stride = 30000, size = 54 + stride * 10000;
+  for (int i = 0; i < 4; ++i) head[size_t(2 + i)] = uint8_t(size >> (8 * i));
+  for (int at : {18, 22}) head[size_t(at)] = 0x10, head[size_t(at) + 1] = 0x27;
+  std::vector<uint8_t> row(stride);
+  for (size_t x = 0; x < stride; x += 3) row[x] = 0x99, row[x + 1] = 0x66, row[x + 2] = 0x33;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+  for (int y = 0; y < 10000; ++y) out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+}
+
 // The flat picture's file: /0 a PNG, /1 the RLE BMP above, /2 a PSD of
-// PackBits rows.
+// PackBits rows, /3 an uncompressed 24-bit BMP.
 std::string flatPicturePath(int64_t kind) {
-  static const char* const kNames[] = {"pg-bench-flat.png", "pg-bench-flat.bmp", "pg-bench-flat.psd"};
+  static const char* const kNames[] = {"pg-bench-flat.png", "pg-bench-flat.bmp", "pg-bench-flat.psd",
+                                       "pg-bench-flat24.bmp"};
   const std::string path = (std::filesystem::temp_directory_path() / kNames[kind]).string();
+  if (kind == 3) {
+    writeFlatBmp24(path);
+    return path;
+  }
   const std::vector<uint8_t> bytes =
       kind == 0   ? testing::flatPng(10000, 10000, 0x336699)
       : kind == 1 ? endingRleBmp()
@@ -184,7 +206,7 @@ void BM_FlatPictureToTiles(benchmark::State& state) {
   state.counters["committed_tiles"] = double(committed);
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlatPictureToTiles)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same picture opened as File > Open does, into a window (made in the
 // time here): the peak adds what the window holds for it, the composite,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/blend_arith.h"
+#include "core/beside_task.h"
 #include "core/block_image.h"
 #include "core/chunk_head.h"
 #include "core/limits.h"
@@ -50,11 +51,18 @@ constexpr int32_t kPlaceBand = 32;
   return true;
 }
 
+// The composite and the thumbnails made from the layers again: pixels
+// alone, read from the layers and written to the document's own planes.
+// Composed now even when held for the picture (TDrawWindow::newDocument).
+void drawAfterImageChange(TPaper& doc) {
+  CDocCompose(doc).composeAllNow(true);
+  CDocCompose(doc).updateAllThumbnails();
+}
+
 void refreshAfterImageChange(TPaper& doc, int32_t index) {
   if (TFlowImage* flow = doc.flowImage(); flow != nullptr && index == doc.currentLayerIndex())
     doc.refreshFlowImage(*flow, index, true);
-  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, true);
-  CDocCompose(doc).updateAllThumbnails();
+  drawAfterImageChange(doc);
   CDocCompose(doc).invalidate();
 }
 
@@ -103,14 +111,27 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
       layer->imageHeight() != tiles->height())
     return false;
-  // Recorded first, as a picture is (see placePicture). The composite keeps
-  // its pages: the picture is held as tiles alone, and composing into pages
-  // given back would make the system clear them again.
-  IDocEventRecorder* events = eventRecorderOf(doc.events());
-  if (events != nullptr && !events->recordLayerImage(0, *tiles, 0, doc.name(), nullptr)) return false;
+  // Recorded as a picture is (see placePicture), while the composite and
+  // thumbnails are made from the layer beside it: both only read the tiles,
+  // and the recording's copy, one thread's work, would otherwise keep the
+  // other cores idle as long as the rest takes. A picture that cannot be
+  // recorded still fails the load. The composite keeps its pages: the
+  // picture is held as tiles alone, and composing into pages given back
+  // would make the system clear them again.
   (void)layer->swapImage(std::move(tiles));  // the empty image goes
-  refreshAfterImageChange(doc, 0);
-  return true;
+  if (TFlowImage* flow = doc.flowImage(); flow != nullptr && doc.currentLayerIndex() == 0)
+    doc.refreshFlowImage(*flow, 0, true);
+  IDocEventRecorder* events = eventRecorderOf(doc.events());
+  bool recorded = true;
+  {
+    CBesideTask drawing([&doc] {
+      drawAfterImageChange(doc);
+      return true;
+    });
+    recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr);
+  }
+  CDocCompose(doc).invalidate();
+  return recorded;
 }
 
 std::unique_ptr<TMTC> exportComposite(TPaper& doc) {

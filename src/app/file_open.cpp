@@ -4,6 +4,7 @@
 
 #include "app/document_files.h"
 #include "canvas/draw_window.h"
+#include "document/doc_compose.h"
 #include "document/paper.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
@@ -97,6 +98,9 @@ template <typename Place>
     }
     case OpenRoute::Picture:
       out.ok = place(window.paper());
+      // A document made for the picture held its composite for it: it is
+      // composed now, once.
+      if (window.paper().heldComposition().on) CDocCompose(window.paper()).holdComposition(false);
       // A picture read with a warning lacks what the warning names: it is
       // not that file any more than a damaged document is.
       out.damaged = out.ok && !pictureWarning.empty();

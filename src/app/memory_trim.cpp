@@ -5,7 +5,9 @@
 #endif
 
 #include "core/block_pool.h"
+#include "core/kept_band.h"
 #include "core/mem_utils.h"
+#include "io/image_codecs.h"
 #include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 #include "record/event_store.h"
@@ -18,6 +20,8 @@ void releaseReusableMemory() {
   releaseKeptBlock();
   releaseKeptSlabsBeyond(kReusableReserveBytes);
   releaseKeptStages();
+  releaseKeptFileBytes();
+  releaseKeptBand();
 #if defined(__GLIBC__)
   // Answers whether anything was given back; either way there is nothing
   // more to do.

@@ -95,8 +95,10 @@ void TDrawWindow::detachDocument() {
 
 // ---- set-up ----------------------------------------------------------------------------
 
-bool TDrawWindow::newDocument(const std::string& name, int32_t width, int32_t height, int32_t dpi, bool transparent) {
+bool TDrawWindow::newDocument(const std::string& name, int32_t width, int32_t height, int32_t dpi, bool transparent,
+                              FirstComposite first) {
   finishOpenStroke();
+  if (first == FirstComposite::FromPicture) CDocCompose(*paper_).holdComposition(true);
   if (!CDocSetup(*paper_).newDocument(name, flow_.get(), transparent, false, dpi, height, width)) return false;
   logMarkSet_ = false;  // a new recording: the event log starts again
   makePenEngine();

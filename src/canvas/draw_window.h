@@ -18,6 +18,7 @@
 
 #include "canvas/ants_overlay.h"
 #include "canvas/canvas_shared.h"
+#include "canvas/first_composite.h"
 #include "canvas/temporary_tools.h"
 #include "canvas/tool_handlers.h"
 #include "canvas/tool_state.h"
@@ -176,8 +177,12 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
 
   // ---- set-up ----
   // A new document of the given size (clamped to 1 .. 10,000) and
-  // resolution with one white layer; the view is fitted or centred.
-  [[nodiscard]] bool newDocument(const std::string& name, int32_t width, int32_t height, int32_t dpi, bool transparent = false);
+  // resolution with one white layer; the view is fitted or centred. For a
+  // picture put in at once (fillWindowFromFile, which ends the hold) the
+  // composite is held: it is composed once, with the picture, not first
+  // from the blank layer the picture replaces.
+  [[nodiscard]] bool newDocument(const std::string& name, int32_t width, int32_t height, int32_t dpi,
+                                 bool transparent = false, FirstComposite first = FirstComposite::Blank);
   // Puts an existing document (one that is set up, e.g. read from a file)
   // into the window; a stroke of the previous document ends first. The
   // previous document goes to `previous` when given, else it is freed.

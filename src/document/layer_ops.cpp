@@ -717,23 +717,74 @@ bool CLayerOps::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool 
 
 // ---- paste -----------------------------------------------------------------------------
 
+namespace {
+
+// A pasted picture held as a plane or in tiles: its size, whether it holds
+// pixels, and its rectangle copied into a layer image from (0, 0).
+int32_t pictureWidth(const TMTC& image) { return image.Width; }
+int32_t pictureWidth(const CBlockVMTC& image) { return image.width(); }
+int32_t pictureHeight(const TMTC& image) { return image.Height; }
+int32_t pictureHeight(const CBlockVMTC& image) { return image.height(); }
+bool pictureReady(const TMTC& image) { return image.IsAllocated() && image.Width > 0 && image.Height > 0; }
+bool pictureReady(const CBlockVMTC& image) { return image.isValid() && image.width() > 0 && image.height() > 0; }
+[[nodiscard]] bool copyPicture(CBlockVMTC& layer, const TMTC& image, SRectXYWH rect) {
+  return layer.copyFromPlaneRect(image, TPoint{0, 0}, 255, rect);
+}
+[[nodiscard]] bool copyPicture(CBlockVMTC& layer, const CBlockVMTC& image, SRectXYWH rect) {
+  return layer.assignRect(image, TPoint{0, 0}, rect);
+}
+// Every tile of the layer the paste rewrites is had first, so that short of
+// memory nothing changes: from a plane all of them; from tiles those the
+// picture gives pixels of their own (a tile of one colour over a whole
+// uniform tile only takes its colour).
+[[nodiscard]] bool commitForPicture(CBlockVMTC& layer, const TMTC&, SRectXYWH rect) { return layer.commitRect(rect); }
+[[nodiscard]] bool commitForPicture(CBlockVMTC& layer, const CBlockVMTC& image, SRectXYWH rect) {
+  return layer.forEachTileBlock(image, TPoint{0, 0}, rect,
+                                [&layer](STileRec& dt, const STileRec& st, const SRectXYWH& piece, TPoint) {
+                                  if (dt.committed() || (!st.committed() && layer.isWholeTile(piece))) return true;
+                                  return layer.commitTile(dt);
+                                });
+}
+
+}  // namespace
+
 bool CLayerOps::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::string& name,
-                             const uint8_t* attributes72, bool record) {
+                                const uint8_t* attributes72, bool record) {
+  return pasteLayerImageOf(flow, image, name, attributes72, record);
+}
+
+bool CLayerOps::pasteLayerImage(TFlowImage* flow, const CBlockVMTC& image, const std::string& name,
+                                const uint8_t* attributes72, bool record) {
+  return pasteLayerImageOf(flow, image, name, attributes72, record);
+}
+
+bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
+                               const TMTC& image, bool record) {
+  return pasteIntoLayerOf(flow, index, name, attributes72, image, record);
+}
+
+bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
+                               const CBlockVMTC& image, bool record) {
+  return pasteIntoLayerOf(flow, index, name, attributes72, image, record);
+}
+
+template <class Image>
+bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const std::string& name,
+                                  const uint8_t* attributes72, bool record) {
   CDocEdit edit(doc_, record);
-  if (!edit.gate(doc_.layers() && doc_.layers()->canAddLayer() && image.IsAllocated() && image.Width > 0 && image.Height > 0))
-    return false;
+  if (!edit.gate(doc_.layers() && doc_.layers()->canAddLayer() && pictureReady(image))) return false;
+  const int32_t iw = pictureWidth(image), ih = pictureHeight(image);
   // The copied layer's attributes travel with the image (and with its event):
   // the new layer takes them, live and in a replay alike.
   std::optional<SLayerAttrRecord> attr;
   if (attributes72 != nullptr) attr = SLayerAttrRecord::fromBytes(attributes72);
   // At least as large as the document and the image (and, with attributes,
   // the copied position).
-  const SPasteSize size = pastedLayerSize(doc_.width(), doc_.height(), image.Width, image.Height, attr ? &*attr : nullptr);
+  const SPasteSize size = pastedLayerSize(doc_.width(), doc_.height(), iw, ih, attr ? &*attr : nullptr);
   const int32_t w = size.width, h = size.height;
   if (!planeSizeAllowed(w, h)) return false;
   auto made = std::make_unique<CLayerData>(doc_.layers()->count(), false);
-  if (!made->createImage(w, h, lbmNormal) ||
-      !made->image->copyFromPlaneRect(image, TPoint{0, 0}, 255, SRectXYWH{0, 0, image.Width, image.Height})) {
+  if (!made->createImage(w, h, lbmNormal) || !copyPicture(*made->image, image, SRectXYWH{0, 0, iw, ih})) {
     doc_.showOutOfMemoryMessage();
     return false;
   }
@@ -761,16 +812,16 @@ bool CLayerOps::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::
   return layerInserted(edit, kUndoPasteAsLayer, flow, at, before);
 }
 
-bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
-                            const TMTC& image, bool record) {
+template <class Image>
+bool CLayerOps::pasteIntoLayerOf(TFlowImage* flow, int32_t index, const std::string& name,
+                                 const uint8_t* attributes72, const Image& image, bool record) {
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
-  if (!edit.gate(layer != nullptr && layer->image && image.IsAllocated())) return false;
-  const SRectXYWH rect{0, 0, std::min(image.Width, layer->imageWidth()), std::min(image.Height, layer->imageHeight())};
+  if (!edit.gate(layer != nullptr && layer->image && pictureReady(image))) return false;
+  const SRectXYWH rect{0, 0, std::min(pictureWidth(image), layer->imageWidth()),
+                       std::min(pictureHeight(image), layer->imageHeight())};
   if (rect.Width <= 0 || rect.Height <= 0) return false;
-  // Every tile the paste rewrites is had first: short of memory, nothing
-  // changes.
-  if (!layer->image->commitRect(rect)) {
+  if (!commitForPicture(*layer->image, image, rect)) {
     doc_.showOutOfMemoryMessage();
     return false;
   }
@@ -779,7 +830,7 @@ bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::strin
       }))
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, rect, kUndoPaste); });
-  (void)layer->image->copyFromPlaneRect(image, TPoint{0, 0}, 255, rect);  // its tiles were committed above
+  (void)copyPicture(*layer->image, image, rect);  // every tile that needs memory was committed above
   layer->image->compact();
   edit.changed();
   doc_.markModified(true);

@@ -19,6 +19,7 @@ class CLayerData;
 class IDocEventRecorder;
 class TFlowImage;
 class TMTC;
+class CBlockVMTC;
 class TPaper;
 
 class CLayerOps {
@@ -104,6 +105,12 @@ class CLayerOps {
   // The image copied into the layer from its top-left corner.
   [[nodiscard]] bool pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                       const TMTC& image, bool record);
+  // The same two for an image held in tiles (a replayed picture, never held
+  // as a plane): its tiles of one colour stay uniform in the layer.
+  [[nodiscard]] bool pasteLayerImage(TFlowImage* flow, const CBlockVMTC& image, const std::string& name,
+                                     const uint8_t* attributes72, bool record);
+  [[nodiscard]] bool pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
+                                    const CBlockVMTC& image, bool record);
   // The visible layers of a link group (base and the count - 1 above it)
   // composed into one layer that takes the base's place, name, level and
   // mode; the group's layers stay with the undo.
@@ -137,6 +144,12 @@ class CLayerOps {
   [[nodiscard]] bool layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t index, std::unique_ptr<CLayerData> next);
 
  private:
+  template <class Image>
+  [[nodiscard]] bool pasteLayerImageOf(TFlowImage* flow, const Image& image, const std::string& name,
+                                       const uint8_t* attributes72, bool record);
+  template <class Image>
+  [[nodiscard]] bool pasteIntoLayerOf(TFlowImage* flow, int32_t index, const std::string& name,
+                                      const uint8_t* attributes72, const Image& image, bool record);
   [[nodiscard]] bool setLayerAttribute(int32_t index, int kind, int32_t value, bool record);
   [[nodiscard]] bool addNewLayer(TFlowImage* flow, int32_t index, bool visible, int32_t opacity, int32_t mode, SSize size,
                    bool record, const std::function<void(CLayerData&)>& finish,

@@ -16,7 +16,9 @@
 // non-zero value there, as other programs show it; one whose header has
 // room for an alpha mask (56 bytes and more) only where that mask is set.
 // Plain 24- and 32-bit pictures with the common 40-byte header take our own
-// faster row copy.
+// faster row copy; so does every uncompressed 1-, 4-, 8-, 24- and 32-bit
+// picture read into tiles from its file, whose rows are read a band at a
+// time rather than the file whole.
 #include <stb_image.h>
 
 #include <algorithm>
@@ -24,12 +26,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/bmp_file.h"
 #include "core/byte_cursor.h"
 #include "core/chunk_head.h"
+#include "core/streams.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/picture_read.h"
@@ -266,58 +271,128 @@ int maskByte(uint32_t m) {
   return 4;
 }
 
-// The plain 24- and 32-bit rows most programs write, and 32 bits of
-// whole-byte fields (the toolkit's picture), copied straight from the data
-// into the plane or the read's bands. Only the rows and columns kept are
-// read, so a picture past the limit (a clipboard picture cut to it) costs the
-// part kept whatever its size. A 32-bit picture whose kept fourth bytes are
-// all zero is opaque unless the read keeps alpha as stored. False: a form
+// The stored rows of an uncompressed picture, from the file's bytes in
+// memory or from the file itself a band of rows at a time (so a large
+// picture read into tiles never holds its file's size). Rows are asked for
+// in the picture's order; a row the data does not hold whole is null.
+class CStoredRows {
+ public:
+  CStoredRows(const uint8_t* pixels, const CStream* file, int64_t pixelsAt, int64_t available, int64_t stride,
+              int64_t rows, bool topDown)
+      : pixels_(pixels), file_(file), pixelsAt_(pixelsAt), available_(available), stride_(stride), rows_(rows),
+        topDown_(topDown) {}
+  // The stored bytes of picture row y; null past the data, or when the file
+  // cannot be read there (fault set).
+  const uint8_t* row(int64_t y) {
+    const int64_t stored = topDown_ ? y : rows_ - 1 - y;
+    if ((stored + 1) * stride_ > available_) return nullptr;
+    if (file_ == nullptr) return pixels_ + stored * stride_;
+    if (stored < first_ || stored >= first_ + count_) {
+      // The band of rows to come: those after this one in the picture's order.
+      const int64_t whole = available_ / stride_;
+      const int64_t first = topDown_ ? stored : std::max<int64_t>(0, stored - (kPictureBandRows - 1));
+      const int64_t count = std::min<int64_t>(kPictureBandRows, (topDown_ ? whole : stored + 1) - first);
+      try {
+        band_.resize(static_cast<size_t>(count * stride_));
+      } catch (const std::bad_alloc&) {
+        fault = kRcOutOfMemory;
+        return nullptr;
+      }
+      if (!file_->readAt(pixelsAt_ + first * stride_, band_.data(), count * stride_)) {
+        fault = kRcShortRead;
+        return nullptr;
+      }
+      first_ = first, count_ = count;
+    }
+    return band_.data() + (stored - first_) * stride_;
+  }
+  // Whether the data holds every row.
+  bool whole() const { return stride_ * rows_ <= available_; }
+  FileResult fault = kRcOk;
+
+ private:
+  const uint8_t* pixels_;
+  const CStream* file_;
+  int64_t pixelsAt_, available_, stride_, rows_;
+  bool topDown_;
+  std::vector<uint8_t> band_;  // a file's band of rows as stored
+  int64_t first_ = 0, count_ = 0;
+};
+
+// The colours of a palette (B, G, R of each entry, opaque; black past its
+// entries), as RLE and palette rows draw them.
+void paletteColours(const uint8_t* palette, size_t entries, size_t entrySize, uint32_t (&colours)[256]) {
+  for (size_t e = 0; e < 256; ++e) {
+    const uint8_t* p = e < entries ? palette + e * entrySize : nullptr;
+    colours[e] = 0xFF000000u | (p != nullptr ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 : 0u);
+  }
+}
+
+// The plain 24- and 32-bit rows most programs write, 32 bits of whole-byte
+// fields (the toolkit's picture) and the 1-, 4- and 8-bit palette rows,
+// copied straight from the stored rows into the plane or the read's bands.
+// Only the rows and columns kept are read, so a picture past the limit (a
+// clipboard picture cut to it) costs the part kept whatever its size. A
+// 32-bit picture whose kept fourth bytes are all zero is opaque unless the
+// read keeps alpha as stored. Rows the data does not hold are transparent
+// and the read is cut short (a damaged file's recovered copy). False: a form
 // this copy does not take (rc untouched).
-[[nodiscard]] bool copyRows(const SBmpHead& h, const uint8_t* pixels, size_t available, TMTC& out,
-                            SPictureRead* read, FileResult& rc) {
-  const int64_t w = h.width, rows = h.height < 0 ? -h.height : h.height;
-  int at[4] = {0, 1, 2, 3};  // the bytes of blue, green, red and alpha in a stored pixel
+bool copyTakes(const SBmpHead& h, int (&at)[4]) {
+  at[0] = 0, at[1] = 1, at[2] = 2, at[3] = 3;  // the bytes of blue, green, red and alpha in a stored pixel
   if (h.hasMasks) {
     if (h.bits != 32) return false;
     at[0] = maskByte(h.masks[2]), at[1] = maskByte(h.masks[1]), at[2] = maskByte(h.masks[0]), at[3] = maskByte(h.masks[3]);
-    if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[0] > 3 || at[1] > 3 || at[2] > 3 || at[3] > 3) return false;
-  } else if (h.compression != kBiRgb || (h.bits != 24 && h.bits != 32)) {
-    return false;
-  } else if (h.bits == 24) {
-    at[3] = -1;
+    return at[0] >= 0 && at[1] >= 0 && at[2] >= 0 && at[0] <= 3 && at[1] <= 3 && at[2] <= 3 && at[3] <= 3;
   }
-  const int64_t stride = rowBytes(w, h.bits);
-  if (stride * rows > static_cast<int64_t>(available)) {
-    rc = kRcShortRead;
-    return true;
-  }
+  if (h.compression != kBiRgb) return false;
+  if (h.bits == 24 || h.bits <= 8) at[3] = -1;
+  return h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 24 || h.bits == 32;
+}
+
+[[nodiscard]] FileResult copyRows(const SBmpHead& h, const int (&at)[4], const uint32_t (&colours)[256],
+                                  CStoredRows& stored, TMTC& out, SPictureRead* read) {
+  const int64_t w = h.width, rows = h.height < 0 ? -h.height : h.height;
   const int32_t keptW = clampedWidth(w), keptH = clampedHeight(rows);
   const size_t step = h.bits / 8;
-  const auto source = [&](int32_t y) { return pixels + (h.height < 0 ? y : rows - 1 - y) * stride; };
+  const int index = h.bits <= 8 ? static_cast<int>(h.bits) : 0;
+  if (read == nullptr && !stored.whole()) return kRcShortRead;
   bool alphaUsed = at[3] >= 0 && read != nullptr && read->bmpAlphaAsStored;
   for (int32_t y = 0; y < keptH && at[3] >= 0 && !alphaUsed; ++y) {
-    const uint8_t* src = source(y) + at[3];
+    const uint8_t* src = stored.row(y);
+    if (src == nullptr) break;
+    src += at[3];
     for (int32_t x = 0; x < keptW && !alphaUsed; ++x, src += step) alphaUsed = *src != 0;
   }
+  if (stored.fault != kRcOk) return stored.fault;
   CPictureRows target(out, read);
-  if (!target.start(keptW, keptH)) {
-    rc = kRcOutOfMemory;
-    return true;
-  }
+  if (!target.start(keptW, keptH)) return kRcOutOfMemory;
+  bool cut = false;
   for (int32_t y = 0; y < keptH; ++y) {
-    const uint8_t* src = source(y);
+    const uint8_t* src = stored.row(y);
     uint8_t* dst = target.row(y);
-    for (int32_t x = 0; x < keptW; ++x, src += step, dst += 4) {
-      dst[0] = src[at[0]], dst[1] = src[at[1]], dst[2] = src[at[2]];
-      dst[3] = alphaUsed ? src[at[3]] : 255;
+    if (src == nullptr) {
+      if (stored.fault != kRcOk) return stored.fault;
+      std::memset(dst, 0, size_t(keptW) * 4);
+      cut = true;
+    } else if (index != 0) {
+      const unsigned perByte = 8u / unsigned(index), mask = (1u << index) - 1;
+      for (int32_t x = 0; x < keptW; ++x, dst += 4) {
+        const unsigned shift = 8u - unsigned(index) * (1u + unsigned(x) % perByte);
+        const uint32_t c = colours[(src[unsigned(x) / perByte] >> shift) & mask];
+        std::memcpy(dst, &c, 4);
+      }
+    } else {
+      for (int32_t x = 0; x < keptW; ++x, src += step, dst += 4) {
+        dst[0] = src[at[0]], dst[1] = src[at[1]], dst[2] = src[at[2]];
+        dst[3] = alphaUsed ? src[at[3]] : 255;
+      }
     }
-    if (!target.rowDone(y)) {
-      rc = kRcOutOfMemory;
-      return true;
-    }
+    if (!target.rowDone(y)) return kRcOutOfMemory;
   }
-  rc = kRcOk;
-  return true;
+  // A caller that takes no notes is told the file was cut short, as before.
+  if (cut && read == nullptr) return kRcShortRead;
+  if (cut) read->cutShort = true;
+  return kRcOk;
 }
 
 int32_t headDpi(const SBmpHead& h) {
@@ -332,9 +407,11 @@ struct StbFree {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
 
-}  // namespace
-
-FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
+// A BMP from its bytes (data holding size of them). With a file, data is the
+// file's start (fileSize bytes in all) and its rows are read from the file
+// a band at a time; a form only a whole read takes answers nothing.
+[[nodiscard]] std::optional<FileResult> decodeBmpFrom(const uint8_t* data, size_t size, const CStream* file,
+                                                      size_t fileSize, TMTC& out, int32_t& dpi, SPictureRead* read) {
   dpi = 0;
   SBmpHead h;
   if (const FileResult rc = readHead(data, size, h, read); rc != kRcOk) return rc;
@@ -373,25 +450,36 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     // A palette cut short by the pixel offset keeps the entries before it.
     if (h.pixelsAt > h.paletteAt) entries = std::min(entries, (h.pixelsAt - h.paletteAt) / h.paletteEntry);
     if (entries == 0) entries = full;
-    if (h.paletteAt > size || entries * h.paletteEntry > size - h.paletteAt) return kRcShortRead;
+    if (h.paletteAt > size || entries * h.paletteEntry > size - h.paletteAt)
+      return file != nullptr && fileSize > size ? std::nullopt : std::optional<FileResult>(kRcShortRead);
   }
   const size_t paletteEnd = h.paletteAt + entries * h.paletteEntry;
   // Pixels at the stated offset; an offset inside the headers means "right after them".
   const size_t pixelsAt = h.pixelsAt < paletteEnd ? paletteEnd : h.pixelsAt;
-  if (pixelsAt > size) return kRcShortRead;
-  const size_t available = size - pixelsAt;
+  const size_t total = file != nullptr ? fileSize : size;
+  if (pixelsAt > total) return kRcShortRead;
+  const size_t available = total - pixelsAt;
 
   // The plain 24- and 32-bit pictures most programs write take our own row
-  // copy, five times faster than stb_image's byte-by-byte reading; so does a
-  // picture past the limit in the forms it takes.
-  if ((h.headerSize == 40 && h.compression == kBiRgb) || w > kMaxImageWidth || rows > kMaxImageHeight) {
-    FileResult rc = kRcOk;
-    if (copyRows(h, data + pixelsAt, available, out, read, rc)) {
-      if (rc != kRcOk) out.FreeData();
-      dpi = rc == kRcOk ? headDpi(h) : 0;
-      return rc;
-    }
+  // copy, five times faster than stb_image's byte-by-byte reading; so do a
+  // picture past the limit, one whose rows end early and one read from its
+  // file, in the forms the copy takes.
+  int at[4] = {};
+  const int64_t stride = rowBytes(w, h.bits);
+  const bool whole = stride * rows <= static_cast<int64_t>(available);
+  if (((h.headerSize == 40 && h.compression == kBiRgb) || w > kMaxImageWidth || rows > kMaxImageHeight || !whole ||
+       file != nullptr) &&
+      copyTakes(h, at)) {
+    uint32_t colours[256] = {};
+    if (h.bits <= 8) paletteColours(data + h.paletteAt, entries, h.paletteEntry, colours);
+    CStoredRows stored(file != nullptr ? nullptr : data + pixelsAt, file, static_cast<int64_t>(pixelsAt),
+                       static_cast<int64_t>(available), stride, rows, h.height < 0);
+    const FileResult rc = copyRows(h, at, colours, stored, out, read);
+    if (rc != kRcOk) out.FreeData();
+    dpi = rc == kRcOk ? headDpi(h) : 0;
+    return rc;
   }
+  if (file != nullptr) return std::nullopt;
   std::vector<uint8_t> canonical;
   if (rle) {
     // A run of two bytes draws at most 255 pixels; data that cannot draw a
@@ -400,10 +488,7 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     bool cut = false;
     if (read != nullptr && read->bands != nullptr && w <= kMaxImageWidth && rows <= kMaxImageHeight) {
       uint32_t colours[256] = {};
-      for (size_t e = 0; e < 256; ++e) {
-        const uint8_t* p = e < entries ? data + h.paletteAt + e * h.paletteEntry : nullptr;
-        colours[e] = 0xFF000000u | (p != nullptr ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 : 0u);
-      }
+      paletteColours(data + h.paletteAt, entries, h.paletteEntry, colours);
       const FileResult rc = rleToBands(data + pixelsAt, available, h.compression == kBiRle4, static_cast<int32_t>(w),
                                        static_cast<int32_t>(rows), colours, *read, cut);
       read->cutShort = rc == kRcOk && cut;
@@ -453,6 +538,22 @@ FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   }
   dpi = headDpi(h);
   return kRcOk;
+}
+
+}  // namespace
+
+FileResult decodeBmp(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
+  return *decodeBmpFrom(data, size, nullptr, size, out, dpi, read);
+}
+
+std::optional<FileResult> readBmpByRows(const CStream& file, TMTC& out, int32_t& dpi, SPictureRead* read) {
+  dpi = 0;
+  const int64_t size = file.size();
+  if (size < 0) return std::nullopt;
+  // The headers and the palette lie in the file's first bytes.
+  std::vector<uint8_t> start(static_cast<size_t>(std::min<int64_t>(size, kBmpStartBytes)));
+  if (!file.readAt(0, start.data(), static_cast<int64_t>(start.size()))) return kRcShortRead;
+  return decodeBmpFrom(start.data(), start.size(), &file, static_cast<size_t>(size), out, dpi, read);
 }
 
 }  // namespace pg

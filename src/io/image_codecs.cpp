@@ -8,19 +8,30 @@
 #include <exception>
 
 #include "core/chunk_head.h"
+#include "core/kept_slot.h"
 #include "core/limits.h"
 #include "core/streams.h"
 #include "io/file_kinds.h"
 
 namespace pg {
 
-FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
+namespace {
+
+// The file opened for reading, or the code that says why it cannot be.
+[[nodiscard]] FileResult openForReading(const std::string& path, std::unique_ptr<CFileStream>& file) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? kRcFileMissing : kRcCannotOpen;
   if (S_ISDIR(st.st_mode)) return kRcCannotOpen;
-  std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Read);
-  if (!file) return kRcCannotOpen;
+  file = CFileStream::open(path, CFileStream::Mode::Read);
+  return file ? kRcOk : kRcCannotOpen;
+}
+
+}  // namespace
+
+FileResult readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::unique_ptr<CFileStream> file;
+  if (const FileResult rc = openForReading(path, file); rc != kRcOk) return rc;
   const int64_t size = file->size();
   if (size < 0) return kRcCannotOpen;
   if (size > kMaxImageFileBytes) return kRcTooLarge;
@@ -47,12 +58,41 @@ FileResult writeWholeFile(const std::string& path, const std::vector<uint8_t>& b
 
 namespace {
 
+// The bytes of the last picture file read, kept for the next read: memory
+// new to the process costs a fault on every page at its first touch (on a
+// virtual machine 10-50 ms for a 2 MB photo, as long as its decode), while a
+// buffer used before holds its pages. One buffer, up to kKeptFileBytes.
+constexpr size_t kKeptFileBytes = size_t{32} << 20;
+
+using FileBytes = std::vector<uint8_t>;
+
+CKeptSlot<FileBytes>& keptFileBytes() {
+  static CKeptSlot<FileBytes> slot;
+  return slot;
+}
+
+// A buffer holding the kept one's memory while it lives (several reads at
+// once each get one; the largest back is kept).
+class CFileBuffer {
+ public:
+  CFileBuffer() : bytes(keptFileBytes().take()) {}
+  ~CFileBuffer() {
+    if (bytes.capacity() > kKeptFileBytes) return;
+    bytes.clear();
+    keptFileBytes().offer(bytes, [](const FileBytes& b, const FileBytes& kept) { return kept.capacity() < b.capacity(); });
+  }
+  CFileBuffer(const CFileBuffer&) = delete;
+  CFileBuffer& operator=(const CFileBuffer&) = delete;
+  FileBytes bytes;
+};
+
 using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
 
 [[nodiscard]] FileResult decodeFile(const std::string& path, TMTC& out, int32_t& dpi, Decoder decode,
                                     SPictureRead* read = nullptr) {
   dpi = 0;
-  std::vector<uint8_t> bytes;
+  CFileBuffer buffer;
+  std::vector<uint8_t>& bytes = buffer.bytes;
   if (const FileResult rc = readWholeFile(path, bytes); rc != kRcOk) return rc;
   try {
     return decode(bytes.data(), bytes.size(), out, dpi, read);
@@ -63,16 +103,42 @@ using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPicture
   }
 }
 
+// A BMP read into bands takes its rows from the file a band at a time where
+// its form allows; otherwise, and for every other read, the file is read
+// whole first.
+[[nodiscard]] FileResult decodeBmpFile(const std::string& path, TMTC& out, int32_t& dpi, SPictureRead* read) {
+  if (read != nullptr && read->bands != nullptr) {
+    dpi = 0;
+    std::unique_ptr<CFileStream> file;
+    if (const FileResult rc = openForReading(path, file); rc != kRcOk) return rc;
+    try {
+      if (const std::optional<FileResult> rc = readBmpByRows(*file, out, dpi, read)) return *rc;
+    } catch (const std::bad_alloc&) {
+      return kRcOutOfMemory;
+    }
+  }
+  return decodeFile(path, out, dpi, decodeBmp, read);
+}
+
 [[nodiscard]] std::unique_ptr<TMTC> loadWith(const std::string& path, int32_t& dpi, FileResult* code, Decoder decode,
                                              SPictureRead* read = nullptr) {
   auto plane = std::make_unique<TMTC>();
-  const FileResult rc = decodeFile(path, *plane, dpi, decode, read);
+  const FileResult rc =
+      decode == decodeBmp ? decodeBmpFile(path, *plane, dpi, read) : decodeFile(path, *plane, dpi, decode, read);
   if (code != nullptr) *code = rc;
   if (rc != kRcOk) return nullptr;
   return plane;
 }
 
 }  // namespace
+
+void releaseKeptFileBytes() noexcept {
+  (void)keptFileBytes().take();  // freed here
+}
+
+size_t keptFileBytesCapacity() {
+  return keptFileBytes().inspect([](const FileBytes& kept) { return kept.capacity(); });
+}
 
 FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodeBmp); }
 FileResult pngGetImage(const std::string& path, TMTC& out, int32_t& dpi) { return decodeFile(path, out, dpi, decodePng); }

@@ -20,12 +20,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/bmp_file.h"
 #include "core/chunk_head.h"
 #include "core/planes.h"
+#include "core/streams.h"
 #include "io/picture_read.h"
 
 namespace pg {
@@ -43,7 +45,21 @@ inline constexpr int64_t kMaxImageFileBytes = int64_t{1} << 30;
 [[nodiscard]] FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
                                    SPictureRead* read = nullptr);
 
+// An uncompressed BMP (1, 4, 8, 24 or 32 bits) whose rows are read from the
+// file a band at a time into the read's bands, so that it never costs its
+// file's size; nothing for a form only a whole read takes (RLE, 16 bits,
+// bit fields the row copy does not take). Its headers and palette lie in its
+// first kBmpStartBytes.
+inline constexpr int64_t kBmpStartBytes = 64 << 10;
+[[nodiscard]] std::optional<FileResult> readBmpByRows(const CStream& file, TMTC& out, int32_t& dpi,
+                                                      SPictureRead* read);
+
 // ---- decoders over files ----
+// The bytes of the last picture file read are kept (up to 32 MiB) for the
+// next read; this frees them.
+void releaseKeptFileBytes() noexcept;
+// The capacity of the bytes kept now (0: none).
+[[nodiscard]] size_t keptFileBytesCapacity();
 [[nodiscard]] FileResult bmpGetImage(const std::string& path, TMTC& out, int32_t& dpi);
 [[nodiscard]] FileResult pngGetImage(const std::string& path, TMTC& out, int32_t& dpi);
 [[nodiscard]] FileResult jpegGetImage(const std::string& path, TMTC& out, int32_t& dpi);

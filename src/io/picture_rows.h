@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/kept_band.h"
 #include "core/planes.h"
 #include "io/picture_read.h"
 
@@ -21,18 +22,18 @@ class CPictureRows {
   [[nodiscard]] bool start(int32_t width, int32_t height) {
     height_ = height;
     if (bands_ == nullptr) return out_.Resize(width, height) && isPlaneReady(&out_);
-    if (!band_.Resize(width, std::min(kPictureBandRows, height)) || !isPlaneReady(&band_)) return false;
+    if (!band_.resize(width, std::min(kPictureBandRows, height))) return false;
     if (read_ != nullptr) read_->banded = true;
     return bands_->start(width, height);
   }
   uint8_t* row(int32_t y) {
-    return bands_ == nullptr ? out_.PixelAddress(0, y) : band_.PixelAddress(0, y % kPictureBandRows);
+    return bands_ == nullptr ? out_.PixelAddress(0, y) : band_.plane().PixelAddress(0, y % kPictureBandRows);
   }
   // Row y is written; a full band (or the last rows) goes to the taker.
   [[nodiscard]] bool rowDone(int32_t y) {
     if (bands_ == nullptr || ((y + 1) % kPictureBandRows != 0 && y + 1 != height_)) return true;
     const int32_t first = y - y % kPictureBandRows;
-    return bands_->take(band_, first, y + 1 - first);
+    return bands_->take(band_.plane(), first, y + 1 - first);
   }
   bool banded() const { return bands_ != nullptr; }
 
@@ -40,7 +41,7 @@ class CPictureRows {
   TMTC& out_;
   IPictureBands* bands_;
   SPictureRead* read_;
-  TMTC band_;
+  CKeptBand band_;
   int32_t height_ = 0;
 };
 

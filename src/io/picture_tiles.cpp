@@ -6,36 +6,29 @@
 #include "io/image_codecs.h"
 
 namespace pg {
-namespace {
 
 static_assert(kPictureBandRows == CBlockVMTC::kEdge, "a band is one row of tiles");
 
-// Takes the decoder's bands into a tiled image.
-class CTileBands final : public IPictureBands {
- public:
-  bool start(int32_t width, int32_t height) override {
-    image = std::make_unique<CBlockVMTC>(width, height);
-    return image->isValid();
-  }
-  bool take(const TMTC& band, int32_t y, int32_t count) override {
-    if (!image) return false;
-    // A tile cut by the right or bottom edge is committed filled with its
-    // uniform colour, which stays past the edge: made the colour of its first
-    // pixel, a cut tile of one colour turns uniform like the others.
-    const int32_t row = y / kPictureBandRows;
-    for (int32_t column = 0; column < image->columns(); ++column) {
-      STileRec* t = image->tileAtIndex(column, row, false);
-      if (t != nullptr && !t->committed() && (image->clippedWidth(*t) < kPictureBandRows || count < kPictureBandRows))
-        t->uniform = band.getPixel(image->tileX(*t), 0);
-    }
-    if (!image->copyFromPlaneRect(band, TPoint{0, y}, 255, SRectXYWH{0, 0, image->width(), count})) return false;
-    (void)image->compactTileRows(y / kPictureBandRows, 1);  // the count of tiles made uniform
-    return true;
-  }
-  std::unique_ptr<CBlockVMTC> image;
-};
+bool CTileBands::start(int32_t width, int32_t height) {
+  image = std::make_unique<CBlockVMTC>(width, height);
+  return image->isValid();
+}
 
-}  // namespace
+bool CTileBands::take(const TMTC& band, int32_t y, int32_t count) {
+  if (!image) return false;
+  // A tile cut by the right or bottom edge is committed filled with its
+  // uniform colour, which stays past the edge: made the colour of its first
+  // pixel, a cut tile of one colour turns uniform like the others.
+  const int32_t row = y / kPictureBandRows;
+  for (int32_t column = 0; column < image->columns(); ++column) {
+    STileRec* t = image->tileAtIndex(column, row, false);
+    if (t != nullptr && !t->committed() && (image->clippedWidth(*t) < kPictureBandRows || count < kPictureBandRows))
+      t->uniform = band.getPixel(image->tileX(*t), 0);
+  }
+  if (!image->copyFromPlaneRect(band, TPoint{0, y}, 255, SRectXYWH{0, 0, image->width(), count})) return false;
+  (void)image->compactTileRows(y / kPictureBandRows, 1);  // the count of tiles made uniform
+  return true;
+}
 
 std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane) {
   if (!isPlaneReady(&plane)) return nullptr;

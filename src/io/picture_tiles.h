@@ -24,4 +24,15 @@ namespace pg {
 // (the plane is empty afterwards); none without the memory.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane);
 
+// Bands taken into a tiled image, each band's tiles of one colour made
+// uniform at once (a tile cut by the image's edge too). The reader of a
+// recorded picture uses it as the decoders do.
+class CTileBands final : public IPictureBands {
+ public:
+  [[nodiscard]] bool start(int32_t width, int32_t height) override;
+  [[nodiscard]] bool take(const TMTC& band, int32_t y, int32_t count) override;
+  // The image, once started; null before.
+  std::unique_ptr<CBlockVMTC> image;
+};
+
 }  // namespace pg

@@ -7,6 +7,7 @@
 
 #include "core/block_image.h"
 #include "core/byte_cursor.h"
+#include "core/kept_band.h"
 #include "core/ring_buffers.h"
 #include "record/event_store.h"
 #include "record/packet_bodies.h"
@@ -503,8 +504,9 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, 
     // time: the image is never held whole outside its tiles.
     b.produce = [&image](const CEventMngr::DataSink& sink) {
       constexpr int32_t kBand = 32;
-      TMTC band(image.width(), std::min(kBand, image.height()));
-      if (!isPlaneReady(&band)) return false;
+      CKeptBand kept;
+      if (!kept.resize(image.width(), std::min(kBand, image.height()))) return false;
+      TMTC& band = kept.plane();
       const auto rowBytes = uint32_t(image.width()) * 4;
       for (int32_t y = 0; y < image.height(); y += kBand) {
         const int32_t rows = std::min(kBand, image.height() - y);

@@ -8,6 +8,7 @@
 #include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
 #include "core/fixed_point.h"
+#include "core/kept_band.h"
 #include "core/limits.h"
 #include "core/planes.h"
 #include "document/doc_compose.h"
@@ -16,6 +17,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "io/picture_tiles.h"
 #include "platform/message_service.h"
 #include "record/packet_catalogue.h"
 #include "record/state_packets.h"
@@ -266,9 +268,9 @@ bool CReplayEngine::replayDataPacket(uint8_t subcode) {
   return skip(n);
 }
 
-bool CReplayEngine::readImageObject(int32_t& layer, std::unique_ptr<TMTC>& image,
-                                    std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block) {
-  image.reset();
+bool CReplayEngine::readImageHead(int32_t& layer, int32_t& width, int32_t& height,
+                                  std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block,
+                                  uint32_t& end) {
   record.reset();
   block.clear();
   std::array<uint8_t, 22> bytes{};
@@ -300,13 +302,45 @@ bool CReplayEngine::readImageObject(int32_t& layer, std::unique_ptr<TMTC>& image
   }
   block.resize(blockLength);
   if (!read(block.data(), blockLength)) return false;
+  width = int32_t(w);
+  height = int32_t(h);
+  end = start + total;
+  return true;
+}
+
+bool CReplayEngine::readImageObject(int32_t& layer, std::unique_ptr<TMTC>& image,
+                                    std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block) {
+  image.reset();
+  int32_t w = 0, h = 0;
+  uint32_t end = 0;
+  if (!readImageHead(layer, w, h, record, block, end)) return false;
   auto img = std::make_unique<TMTC>();
-  if (!img->Resize(int32_t(w), int32_t(h))) return fail(ReplayError::OperationFailed);
+  if (!img->Resize(w, h)) return fail(ReplayError::OperationFailed);
   // Pixels top-down, row after row.
-  for (int32_t y = 0; y < img->Height; ++y)
-    if (!read(img->pixelAt(0, y), w * 4)) return false;
-  pos_ = start + total;
+  for (int32_t y = 0; y < h; ++y)
+    if (!read(img->pixelAt(0, y), uint32_t(w) * 4)) return false;
+  pos_ = end;
   image = std::move(img);
+  return true;
+}
+
+bool CReplayEngine::readImageObject(int32_t& layer, std::unique_ptr<CBlockVMTC>& image,
+                                    std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block) {
+  image.reset();
+  int32_t w = 0, h = 0;
+  uint32_t end = 0;
+  if (!readImageHead(layer, w, h, record, block, end)) return false;
+  CKeptBand band;
+  CTileBands tiles;
+  if (!band.resize(w, std::min(kPictureBandRows, h)) || !tiles.start(w, h)) return fail(ReplayError::OperationFailed);
+  for (int32_t y = 0; y < h; y += kPictureBandRows) {
+    const int32_t rows = std::min(kPictureBandRows, h - y);
+    for (int32_t r = 0; r < rows; ++r)
+      if (!read(band.plane().pixelAt(0, r), uint32_t(w) * 4)) return false;
+    if (!tiles.take(band.plane(), y, rows)) return fail(ReplayError::OperationFailed);
+  }
+  pos_ = end;
+  image = std::move(tiles.image);
   return true;
 }
 

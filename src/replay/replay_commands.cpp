@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brush/stroke_settings.h"
+#include "core/block_image.h"
 #include "core/blend_modes.h"
 #include "core/limits.h"
 #include "core/planes.h"
@@ -599,7 +600,9 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
 
 bool CReplayEngine::replayLayerImage(const SPacketRow& row) {
   int32_t layer = 0;
-  std::unique_ptr<TMTC> image;
+  // Read into tiles a band at a time: a recorded picture of any size is
+  // never held whole beside the layer it goes to.
+  std::unique_ptr<CBlockVMTC> image;
   std::unique_ptr<std::array<uint8_t, 72>> record;
   std::vector<uint8_t> block;
   if (!readImageObject(layer, image, record, block)) return false;
@@ -612,9 +615,9 @@ bool CReplayEngine::replayLayerImage(const SPacketRow& row) {
     // picture is replaced by one of the picture's size first.
     const CLayerData* target = doc_.getLayer(layer);
     if (target == nullptr || !target->image) return fail(ReplayError::OperationFailed);
-    if (target->imageWidth() != image->Width || target->imageHeight() != image->Height) {
+    if (target->imageWidth() != image->width() || target->imageHeight() != image->height()) {
       CLayerOps ops(doc_);
-      if (ops.insertLayer(0, image->Width, image->Height, true, 255, lbmNormal) != 0 || !ops.deleteLayerRaw(1))
+      if (ops.insertLayer(0, image->width(), image->height(), true, 255, lbmNormal) != 0 || !ops.deleteLayerRaw(1))
         return fail(ReplayError::OperationFailed);
       layer = 0;
     }

@@ -34,6 +34,7 @@ namespace pg {
 class TPaper;
 class TFlowImage;
 class TMTC;
+class CBlockVMTC;
 class TChannel;
 class TStroke;
 class CPenRender;
@@ -144,6 +145,10 @@ class CReplayEngine final : public IReplayGradientSource {
   // block, pixels). The pixel data must cover the whole image.
   [[nodiscard]] bool readImageObject(int32_t& layer, std::unique_ptr<TMTC>& image,
                                      std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block);
+  // The same with the pixels read a band at a time into tiles (flat tiles
+  // uniform), never held whole: a layer's recorded picture.
+  [[nodiscard]] bool readImageObject(int32_t& layer, std::unique_ptr<CBlockVMTC>& image,
+                                     std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block);
 
   TPaper& document() { return doc_; }
   // The document's pen engine, current layer and whether a stroke is open,
@@ -172,6 +177,12 @@ class CReplayEngine final : public IReplayGradientSource {
   const CGradObj* replayGradientForDocument() override;
 
 private:
+  // An image object's head, record and byte block, checked against the
+  // stream; the pixels (width x height, top-down rows) follow at the replay
+  // position and the object ends at end.
+  [[nodiscard]] bool readImageHead(int32_t& layer, int32_t& width, int32_t& height,
+                                   std::unique_ptr<std::array<uint8_t, 72>>& record, std::vector<uint8_t>& block,
+                                   uint32_t& end);
   friend class CReplayExecutors;
   // A command packet, by its row of the packet table.
   [[nodiscard]] bool replayCommand(const SPacketRow& row);

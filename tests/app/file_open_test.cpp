@@ -249,6 +249,12 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
   ASSERT_EQ(bmpSaveImage(dir.file("p.bmp"), picture, 96, false), kRcOk);
   ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), picture, 96, {}), kRcOk);
   ASSERT_TRUE(saveBmp24(picture, dir.file("q.bmp"), 96));
+  ASSERT_EQ(bmpSaveImage(dir.file("r.bmp"), picture, 96, true), kRcOk);  // 32 bits
+  // Palette rows top-down behind a V4 header: read whole by stb_image, into
+  // tiles by the row copy.
+  std::vector<uint32_t> shades(256);
+  for (uint32_t i = 0; i < 256; ++i) shades[i] = i * 0x010203u;
+  const auto shade = [&picture](uint32_t x, uint32_t y) { return picture.getPixel(int32_t(x), int32_t(y)) & 255; };
   // PSDs, packed and raw; one whose transparency the white matte was
   // blended into (its pixels are brought back from it) and one where it
   // was not, as a single pixel darker than the matte shows.
@@ -272,7 +278,10 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
        pg::testing::rgbPsd(kW, kH, true, true, [&](uint32_t x, uint32_t y) { return matted(x, y, false); }));
   save("unmatted.psd",
        pg::testing::rgbPsd(kW, kH, true, false, [&](uint32_t x, uint32_t y) { return matted(x, y, true); }));
-  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp", "p.psd", "raw.psd", "matted.psd", "unmatted.psd"}) {
+  save("s.bmp", pg::testing::indexedBmp(kW, kH, 8, true, shades, shade));
+  save("t.bmp", pg::testing::indexedBmp(kW, kH, 4, false, shades, shade));
+  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp", "r.bmp", "s.bmp", "t.bmp", "p.psd", "raw.psd",
+                           "matted.psd", "unmatted.psd"}) {
     SCOPED_TRACE(name);
     const std::string path = dir.file(name);
     int32_t dpi = 0;
@@ -323,6 +332,46 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     ASSERT_GT(ba.size(), size_t(pixels));
     EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
     expectReplaysAlike(tiled.doc(), name);
+  }
+}
+
+// A window made for its picture holds its composite until the picture is
+// in and composes it then: it shows, records and replays the picture as a
+// window set up blank and then filled does, whether the picture comes in
+// tiles or as a plane, and nothing stays held.
+TEST(FileOpen, AWindowMadeForItsPictureComposesItWithThePicture) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 300, kH = 170;
+  TMTC pixels(kW, kH);
+  pg::testing::fillWith(pixels, [](int32_t x, int32_t y) {
+    return y < 64 ? 0xFF336699u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  });
+  const std::string path = dir.file("p.png");
+  ASSERT_EQ(pngSaveImage(path, pixels, 72, false), kRcOk);
+  for (const bool tiled : {true, false}) {
+    SCOPED_TRACE(tiled ? "tiles" : "plane");
+    const auto fill = [&](TDrawWindow& window) {
+      if (tiled) {
+        SPictureLoad load = loadPictureForOpen(path);
+        return load.picture && fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok;
+      }
+      int32_t dpi = 0;
+      std::unique_ptr<TMTC> plane = loadImageFile(path, dpi);
+      return plane && fillWindowFromFile(window, path, OpenRoute::Picture, plane.get()).ok;
+    };
+    CanvasFixture blank(kW, kH);
+    ASSERT_TRUE(fill(*blank.window));
+    CCanvasShared shared;
+    FakeHost host;
+    TDrawWindow made(shared, &host);
+    made.resize({500, 400});
+    ASSERT_TRUE(made.newDocument("test", kW, kH, 72, false, FirstComposite::FromPicture));
+    ASSERT_TRUE(fill(made));
+    EXPECT_FALSE(made.paper().heldComposition().on);
+    EXPECT_TRUE(pg::testing::samePlanes(made.paper().composite(), blank.doc().composite()));
+    EXPECT_TRUE(pg::testing::samePlanes(made.paper().preview(), blank.doc().preview()));
+    EXPECT_EQ(picture(made.paper()), picture(blank.doc()));
+    expectReplaysAlike(made.paper(), tiled ? "tiles" : "plane");
   }
 }
 
@@ -397,8 +446,10 @@ TEST(FileOpen, AFlatPictureSharesItsCompositeRowsAndAStrokeOverItReplays) {
 }
 
 // A picture of one colour, however large, costs its tiles' records, not its
-// pixels: 10,000 x 10,000 opens with no tile committed. RLE data that ends at
-// once opens the same way, with the warning of a file cut short.
+// pixels: 10,000 x 10,000 opens with no tile committed (a BMP's rows read
+// from its file a band at a time). RLE data that ends at once, and plain rows
+// that end with the headers, open the same way, with the warning of a file
+// cut short.
 TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   pg::testing::TempFolder dir;
   std::vector<uint8_t> rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0};
@@ -410,6 +461,9 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   // Runs of one pixel past the right edge of the first row, and no more
   // data: enough bytes to stand for the picture, none that reach its rows.
   for (int i = 0; i < 100000; ++i) rle.insert(rle.end(), {1, 0});
+  const std::vector<uint8_t> flat24 = pg::testing::flatBmp(1, 1, 0);
+  std::vector<uint8_t> header24(flat24.begin(), flat24.begin() + 54);
+  for (int at : {18, 22}) header24[size_t(at)] = 0x10, header24[size_t(at) + 1] = 0x27;  // 10,000 x 10,000
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -420,6 +474,10 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
       {"ends.bmp", rle, 0xFFC08040u, true},
       {"flat.psd", pg::testing::rgbPsd(10000, 10000, false, true, [](uint32_t, uint32_t) { return 0xFF336699u; }),
        0xFF336699u, false},
+      {"flat.bmp", pg::testing::indexedBmp(10000, 10000, 1, false, {0x336699}, [](uint32_t, uint32_t) { return 0u; }),
+       0xFF336699u, false},
+      // A 24-bit BMP whose data ends with its headers: transparent, cut short.
+      {"rows gone.bmp", header24, 0u, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // With every document closed the memory kept for a next one goes back to the
 // system but for a small reserve: the tile pool's empty chunks, the freed
-// recording segments, the slabs of kept packed blocks, the kept large block
-// and the output stages of saves, each told by its own count.
+// recording segments, the slabs of kept packed blocks, the kept large block,
+// the output stages of saves and the last picture read's file bytes and
+// band, each told by its own count.
 #include "app/memory_trim.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,14 @@
 #include <vector>
 
 #include "core/block_pool.h"
+#include "core/kept_band.h"
 #include "core/mem_utils.h"
+#include "io/image_codecs.h"
+#include "io/picture_tiles.h"
 #include "io/native_output_file.h"
 #include "io/saved_block_cache.h"
 #include "record/event_store.h"
+#include "test_support/plane_pixels.h"
 
 namespace pg {
 namespace memory_trim_test {
@@ -73,7 +78,25 @@ TEST(MemoryTrim, WhatIsKeptForReuseShrinksToTheReserve) {
   std::filesystem::remove(saved);
   ASSERT_GT(keptStageBytes(), 0u);
 
+  // And the last picture file's bytes and the decoders' band, kept for the
+  // next picture (a PNG read into tiles uses both).
+  {
+    TMTC picture(300, 70);
+    pg::testing::fillWith(picture, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 7919 + y); });
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / "pigmora_memory_trim_picture.png";
+    ASSERT_EQ(pngSaveImage(png.string(), picture, 72, false), kRcOk);
+    int32_t dpi = 0;
+    FileResult code = kRcOk;
+    SPictureRead read;
+    ASSERT_TRUE(loadImageTiles(png.string(), dpi, code, read));
+    std::filesystem::remove(png);
+  }
+  ASSERT_GT(keptFileBytesCapacity(), 0u);
+  ASSERT_GT(keptBandBytes(), 0);
+
   releaseReusableMemory();
+  EXPECT_EQ(keptFileBytesCapacity(), 0u);
+  EXPECT_EQ(keptBandBytes(), 0);
   EXPECT_EQ(keptStageBytes(), 0u);
   EXPECT_LE(keptSlabStockBytes(), kReusableReserveBytes);
   EXPECT_EQ(pool.bytesKept(), kReusableReserveBytes);

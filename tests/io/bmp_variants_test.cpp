@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/chunk_head.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/picture_tiles.h"
 #include "../test_support/temp_folder.h"
 
 namespace pg {
@@ -158,6 +162,7 @@ TEST(BmpVariants, EveryVariantOpensAsItLooks) {
       {"OS/2 24-bit", {12, 24}},
       {"OS/2 2.x 24-bit", {64, 24}},
   };
+  pg::testing::TempFolder dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> file = makeBmp(c.spec);
@@ -169,11 +174,71 @@ TEST(BmpVariants, EveryVariantOpensAsItLooks) {
     if (c.spec.headerSize != 12) {
       EXPECT_EQ(dpi, 96);
     }
+    // Read into tiles from the file, rows a band at a time where the form
+    // allows.
+    const std::string path = dir.file("v.bmp");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    FileResult code = kRcOk;
+    SPictureRead read;
+    int32_t tilesDpi = 0;
+    const std::unique_ptr<CBlockVMTC> tiles = loadImageTiles(path, tilesDpi, code, read);
+    ASSERT_EQ(code, kRcOk);
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tilesDpi, dpi);
+    EXPECT_FALSE(read.cutShort);
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(out.getPixel(x, y), expected(c.spec, x, y)) << x << "," << y;
+        EXPECT_EQ(tiles->getPixel(x, y), expected(c.spec, x, y)) << "tiles " << x << "," << y;
       }
     }
+  }
+}
+
+// Uncompressed rows that end before the picture does make a damaged file's
+// recovered copy: the rows there are read (the bottom ones of a bottom-up
+// file), the rest is transparent, and the read says it was cut short; read
+// from the file into tiles alike. A read that takes no notes refuses it.
+TEST(BmpVariants, UncompressedRowsEndingEarlyOpenAsCutShort) {
+  const struct {
+    const char* what;
+    SBmpSpec spec;
+    size_t dropped;  // bytes cut from the end
+    int rowThere;    // the picture row the data still holds whole
+  } cases[] = {
+      {"24-bit bottom-up, top row cut", {40, 24}, 1, 1},
+      {"24-bit top-down, bottom row gone", {40, 24, 0, {}, true}, 12, 0},
+      {"8-bit V4 bottom-up, top row gone", {108, 8}, 4, 1},
+      {"32-bit top-down, bottom row cut", {40, 32, 0, {}, true, 0}, 3, 0},
+  };
+  pg::testing::TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = makeBmp(c.spec);
+    file.resize(file.size() - c.dropped);
+    const std::string path = dir.file("cut.bmp");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    TMTC out;
+    int32_t dpi = 0;
+    SPictureRead read;
+    ASSERT_EQ(decodeBmp(file.data(), file.size(), out, dpi, &read), kRcOk);
+    EXPECT_TRUE(read.cutShort);
+    FileResult code = kRcOk;
+    SPictureRead tileRead;
+    const std::unique_ptr<CBlockVMTC> tiles = loadImageTiles(path, dpi, code, tileRead);
+    ASSERT_TRUE(tiles);
+    EXPECT_TRUE(tileRead.cutShort);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t want = y == c.rowThere ? expected(c.spec, x, y) : 0u;
+        EXPECT_EQ(out.getPixel(x, y), want) << x << "," << y;
+        EXPECT_EQ(tiles->getPixel(x, y), want) << "tiles " << x << "," << y;
+      }
+    TMTC unnoted;
+    EXPECT_EQ(decodeBmp(file.data(), file.size(), unnoted, dpi), kRcShortRead);
+    EXPECT_EQ(unnoted.Width, 0);
   }
 }
 

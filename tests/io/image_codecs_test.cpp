@@ -280,7 +280,7 @@ TEST(ImageCodecs, HostileFilesAreRefusedWithTheirCodes) {
       {"jpeg truncated", decodeJpeg, cut(jpg, jpg.size() / 2), kRcShortRead},
       {"jpeg 30,000 high", decodeJpeg, bigJpg, kRcTooLarge},
       {"jpeg bad signature", decodeJpeg, png, kRcWrongTag},
-      {"bmp truncated", decodeBmp, cut(bmp, bmp.size() - 7), kRcShortRead},
+      {"bmp cut inside its header", decodeBmp, cut(bmp, 40), kRcShortRead},
       {"bmp huge", decodeBmp, bigBmp, kRcTooLarge},
       {"bmp bad signature", decodeBmp, png, kRcWrongTag},
       {"psd 100,000 square", decodePsd, bigPsd, kRcTooLarge},

@@ -1,6 +1,8 @@
 // Replay of layer attribute and rename packets as the recorder writes them.
 #include <gtest/gtest.h>
 
+#include "core/block_image.h"
+#include "core/mem_utils.h"
 #include "core/planes.h"
 #include "core/transform_codes.h"
 #include "document/color_range.h"
@@ -272,6 +274,48 @@ TEST(ReplayLayers, UndoneLayersAndMasksGiveTheirDefaultNamesBack) {
   ASSERT_EQ(f.startReplay(), ReplayStart::Started);
   EXPECT_EQ(f.replayAll(), ReplayStep::End);
   EXPECT_EQ(picture(*f.y.doc), picture(d));
+}
+
+// A recorded picture replays into the layer's tiles a band at a time: never
+// a plane of its size (a replay with no memory for one still gives the
+// picture), and its rows of one colour stay uniform tiles as in the layer
+// it was recorded from. As a new layer, and into a layer (cut to it).
+TEST(ReplayLayers, ARecordedPictureReplaysIntoTilesNeverWhole) {
+  constexpr int32_t kW = 1024, kH = 512;  // flat above row 256, varied below
+  TMTC image(kW, kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      *image.pixelAt(x, y) = y < 256 ? 0xFF336699u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y)) >> 8);
+  const struct {
+    const char* name;
+    std::function<bool(ReplayFixture&)> paste;
+    int32_t layer;  // the layer the picture went to
+  } cases[] = {
+      {"as a layer",
+       [&image](ReplayFixture& f) { return CLayerOps(*f.x.doc).pasteLayerImage(f.x.flow.get(), image, "p", nullptr, true); },
+       1},
+      {"into a layer",
+       [&image](ReplayFixture& f) { return CLayerOps(*f.x.doc).pasteIntoLayer(f.x.flow.get(), 0, "", nullptr, image, true); },
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplayFixture f;
+    ASSERT_TRUE(c.paste(f));
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    const size_t planeBytes = size_t(kW) * kH * 4;
+    const AllocFailHook before = setAllocFailHook([planeBytes](size_t bytes) { return bytes >= planeBytes; });
+    const ReplayStep end = f.replayAll();
+    (void)setAllocFailHook(before);
+    EXPECT_EQ(end, ReplayStep::End);
+    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    const CBlockVMTC& recorded = *f.x.doc->getLayer(c.layer)->image;
+    const CBlockVMTC& replayed = *f.y.doc->getLayer(c.layer)->image;
+    // (A flat tile cut by the layer's edge may turn uniform where the
+    // recorded layer, filled from a plane, kept it committed.)
+    EXPECT_LE(replayed.committedTiles(), recorded.committedTiles());
+    EXPECT_LT(replayed.committedTiles(), replayed.tileCount() / 2 + 1);
+  }
 }
 
 }  // namespace

@@ -54,6 +54,34 @@ inline std::vector<uint8_t> flatBmp(uint32_t w, uint32_t h, uint32_t rgb) {
   return b;
 }
 
+// A BMP of 1, 4 or 8 bits a pixel with a V4 (108-byte) header at 96 dpi:
+// pixel (x, y) is palette entry index(x, y), each entry 0xRRGGBB; rows
+// bottom-up as most programs store them, or top-down.
+template <class Index>
+inline std::vector<uint8_t> indexedBmp(uint32_t w, uint32_t h, uint32_t bits, bool topDown,
+                                       const std::vector<uint32_t>& palette, Index&& index) {
+  const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
+  const size_t at = 14 + 108 + 4 * palette.size();
+  std::vector<uint8_t> b(at + stride * h, 0);
+  const auto put = [&b](size_t where, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[where + i] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, uint32_t(b.size())), put(10, uint32_t(at)), put(14, 108), put(18, w), put(22, topDown ? 0u - h : h);
+  b[26] = 1, b[28] = uint8_t(bits);
+  put(38, 3780), put(42, 3780);  // 96 dpi
+  put(46, uint32_t(palette.size()));
+  for (size_t e = 0; e < palette.size(); ++e) put(14 + 108 + 4 * e, palette[e] & 0xFFFFFFu);
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = &b[at + stride * (topDown ? y : h - 1 - y)];
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t bit = x * bits;
+      row[bit / 8] |= uint8_t((index(x, y) & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+    }
+  }
+  return b;
+}
+
 // An 8-bit RGB PSD of w x h whose pixel(x, y) is 0xAARRGGBB; with alpha its
 // fourth channel is the picture's transparency (a negative layer count says
 // so). Rows are PackBits runs when packed, else raw.

@@ -564,8 +564,9 @@ QList<TDrawWindowWidget*> TMainForm::drawWindows() const {
   return list;
 }
 
-TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int height, int dpi, bool transparent) {
-  TDrawWindowWidget* w = TDrawWindowWidget::createNew(*canvas_, name, width, height, dpi, transparent);
+TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int height, int dpi, bool transparent,
+                                            FirstComposite first) {
+  TDrawWindowWidget* w = TDrawWindowWidget::createNew(*canvas_, name, width, height, dpi, transparent, nullptr, first);
   if (!w) return nullptr;
   w->saveDocument = [this](TDrawWindowWidget& window) { return saveDrawWindowInPlace(window); };
   bindReplayHost(*w);

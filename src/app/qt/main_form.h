@@ -15,6 +15,7 @@
 #include "app/status_bar_model.h"
 #include "app/window_cascade.h"
 #include "canvas/canvas_host.h"
+#include "canvas/first_composite.h"
 #include "toolwin/tool_button_clicks.h"
 #include "toolwin/tool_target.h"
 #include "ui/qt/app_event_router.h"
@@ -120,7 +121,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   QList<TDrawWindowWidget*> drawWindows() const;
   // A new document in a new window; nullptr when it cannot be made. The
   // first window is maximised when the preferences ask for it.
-  [[nodiscard]] TDrawWindowWidget* newDrawWindow(const QString& name, int width, int height, int dpi, bool transparent = false);
+  [[nodiscard]] TDrawWindowWidget* newDrawWindow(const QString& name, int width, int height, int dpi, bool transparent = false,
+                                                 FirstComposite first = FirstComposite::Blank);
   // The window's frame around a picture of width x height at the view's zoom
   // and a margin, as far as the area allows.
   void fitDrawWindow(TDrawWindowWidget& w, int width, int height);

@@ -271,7 +271,8 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
           showWarning(picture.failure);
           return nullptr;
         }
-        window = newDrawWindow(path, picture.picture->width(), picture.picture->height(), picture.resolution);
+        window = newDrawWindow(path, picture.picture->width(), picture.picture->height(), picture.resolution, false,
+                               FirstComposite::FromPicture);
       } else {
         window = newDrawWindow(QString(), 1, 1, 72);
       }

@@ -127,9 +127,9 @@ TDrawWindowWidget::~TDrawWindowWidget() {
 }
 
 TDrawWindowWidget* TDrawWindowWidget::createNew(CCanvasShared& shared, const QString& name, int width, int height,
-                                                int dpi, bool transparent, QWidget* parent) {
+                                                int dpi, bool transparent, QWidget* parent, FirstComposite first) {
   auto* w = new TDrawWindowWidget(shared, parent);
-  if (!w->window_->newDocument(name.toStdString(), width, height, dpi, transparent)) {
+  if (!w->window_->newDocument(name.toStdString(), width, height, dpi, transparent, first)) {
     delete w;
     return nullptr;
   }

@@ -32,10 +32,12 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   ~TDrawWindowWidget() override;
 
   // A window with a new document: name, size (clamped to 1 .. 10,000),
-  // resolution and a transparent or white first layer; null when the
-  // document cannot be made.
+  // resolution and a transparent or white first layer (its composite held
+  // for a picture put in at once, see TDrawWindow::newDocument); null when
+  // the document cannot be made.
   [[nodiscard]] static TDrawWindowWidget* createNew(CCanvasShared& shared, const QString& name, int width, int height, int dpi,
-                                      bool transparent = false, QWidget* parent = nullptr);
+                                      bool transparent = false, QWidget* parent = nullptr,
+                                      FirstComposite first = FirstComposite::Blank);
   // Puts the window into a new sub-window of the area and shows it.
   QMdiSubWindow* addToArea(QMdiArea& area);
 
