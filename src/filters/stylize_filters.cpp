@@ -116,31 +116,38 @@ inline int32_t roundDistance(double v) {
 constexpr double kInkLanesMostDiameter = 4096.0;
 constexpr int64_t kInkLanesMostReach = int64_t{1} << 24;
 
-// inkRow<true> of the columns from x on, four at a time: the same
-// differences, products, square root and rounding (by adding and taking off
-// 2^52) in double lanes, the take and the byte in int32 lanes. Answers how
-// many columns it did (a multiple of four), the caller doing the rest.
-__attribute__((target("avx2"))) int32_t inkRowAvx2(uint32_t* row, int32_t x, int32_t right, double cx, double dyy,
-                                                   int64_t reach, int shift) {
+// inkRow<true> of the columns x .. right - 1, four at a time (the last one
+// to three under a lane mask): the same differences, products, square root
+// and rounding (by adding and taking off 2^52) in double lanes, the take
+// and the byte in int32 lanes. A dot's ink rows are mostly a few columns
+// each side of its cleared middle.
+__attribute__((target("avx2"))) void inkRowAvx2(uint32_t* row, int32_t x, int32_t right, double cx, double dyy,
+                                                int64_t reach, int shift) {
   const __m256d vcx = _mm256_set1_pd(cx), half = _mm256_set1_pd(0.5), dy2 = _mm256_set1_pd(dyy);
   const __m256d k255 = _mm256_set1_pd(255.0), two52 = _mm256_set1_pd(4503599627370496.0);
   const __m256d sign = _mm256_set1_pd(-0.0), four = _mm256_set1_pd(4.0);
   const __m128i vreach = _mm_set1_epi32(static_cast<int32_t>(reach)), zero = _mm_setzero_si128();
   const __m128i byteMax = _mm_set1_epi32(255), count = _mm_cvtsi32_si128(shift);
   const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(~(0xFFu << shift)));
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
   __m256d xs = _mm256_set_pd(x + 3.0, x + 2.0, x + 1.0, static_cast<double>(x));
-  int32_t done = 0;
-  for (; x + 4 <= right; x += 4, done += 4, row += 4, xs = _mm256_add_pd(xs, four)) {
+  for (; x < right; x += 4, row += 4, xs = _mm256_add_pd(xs, four)) {
     const __m256d dx = _mm256_sub_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(xs, vcx)), half);
     const __m256d v = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), k255);
     const __m128i dist = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, two52), two52));
     const __m128i take = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(vreach, dist), zero), byteMax);
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const bool whole = x + 4 <= right;
+    const __m128i mask = _mm_cmplt_epi32(lane, _mm_set1_epi32(right - x));
+    int* at = reinterpret_cast<int*>(row);
+    const __m128i p = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row)) : _mm_maskload_epi32(at, mask);
     const __m128i byte = _mm_and_si128(_mm_srl_epi32(p, count), byteMax);
     const __m128i rest = _mm_max_epi32(_mm_sub_epi32(byte, take), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_or_si128(_mm_and_si128(p, keep), _mm_sll_epi32(rest, count)));
+    const __m128i out = _mm_or_si128(_mm_and_si128(p, keep), _mm_sll_epi32(rest, count));
+    if (whole)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
+    else
+      _mm_maskstore_epi32(at, mask, out);
   }
-  return done;
 }
 #endif
 
@@ -178,9 +185,8 @@ struct SHalftoneScreen {
                     static_cast<size_t>(left - r.Left);
 #if PG_HALFTONE_INK_AVX2
     if (Fast && lanes && reach < kInkLanesMostReach) {
-      const int32_t done = inkRowAvx2(row, left, right, cx, dy * dy, reach, shift);
-      left += done;
-      row += done;
+      if (left < right) inkRowAvx2(row, left, right, cx, dy * dy, reach, shift);
+      return;
     }
 #endif
     for (int32_t x = left; x < right; ++x, ++row) {
