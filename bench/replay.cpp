@@ -233,19 +233,23 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 constexpr const char* kStopFilters[] = {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic",
                                         "filterTwirl"};
 
-void BM_FilterStopGaps(benchmark::State& state) {
-  const char* command = kStopFilters[state.range(0)];
+// The longest a filter with a command, at its dialog's opening values (a
+// filter without a dialog: its parameters zero), runs between two
+// questions whether to stop.
+void filterStopGaps(benchmark::State& state, const char* command) {
   state.SetLabel(command);
   const SFilterEntry* entry = filterByCommand(command);
-  const SFilterDialogDef* dialog = filterDialogFor(command);
-  if (entry == nullptr || dialog == nullptr) {
+  if (entry == nullptr) {
     state.SkipWithError("no such filter");
     return;
   }
-  SFilterOpenInfo info;
-  info.width = info.areaWidth = kLargest;
-  info.height = info.areaHeight = kLargest;
-  const std::vector<uint8_t> params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
+  std::vector<uint8_t> params(entry->bytes, 0);
+  if (const SFilterDialogDef* dialog = filterDialogFor(command)) {
+    SFilterOpenInfo info;
+    info.width = info.areaWidth = kLargest;
+    info.height = info.areaHeight = kLargest;
+    params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
+  }
   double first = 0.0, gap = 0.0, last = 0.0;
   for (auto _ : state) {
     Doc d(nullptr);
@@ -277,8 +281,25 @@ void BM_FilterStopGaps(benchmark::State& state) {
   state.counters["gap ms"] = 1000.0 * gap;
   state.counters["last ms"] = 1000.0 * last;
 }
+void BM_FilterStopGaps(benchmark::State& state) { filterStopGaps(state, kStopFilters[state.range(0)]); }
 BENCHMARK(BM_FilterStopGaps)
     ->DenseRange(0, int(std::size(kStopFilters)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every filter of the table that has a command, by its index there (the
+// replay-only entries are skipped): run a few at a time.
+void BM_FilterStopGapsEvery(benchmark::State& state) {
+  const SFilterEntry& e = filterTable()[size_t(state.range(0))];
+  if (e.command == nullptr) {
+    state.SkipWithError("replayed only");
+    return;
+  }
+  filterStopGaps(state, e.command);
+}
+BENCHMARK(BM_FilterStopGapsEvery)
+    ->DenseRange(0, int(filterTable().size()) - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
