@@ -289,17 +289,21 @@ BENCHMARK(BM_FilterStopGaps)
     ->Iterations(1);
 
 // Every filter of the table that has a command, by its index there (the
-// replay-only entries are skipped): run a few at a time.
+// replay-only entries are skipped): run a few at a time. The indices go up
+// to a bound of their own: the table is not yet made while benchmarks are
+// registered.
+constexpr int kFilterIndicesMost = 80;
 void BM_FilterStopGapsEvery(benchmark::State& state) {
-  const SFilterEntry& e = filterTable()[size_t(state.range(0))];
-  if (e.command == nullptr) {
-    state.SkipWithError("replayed only");
+  const std::vector<SFilterEntry>& table = filterTable();
+  const size_t i = size_t(state.range(0));
+  if (i >= table.size() || table[i].command == nullptr) {
+    state.SkipWithError(i >= table.size() ? "past the table" : "replayed only");
     return;
   }
-  filterStopGaps(state, e.command);
+  filterStopGaps(state, table[i].command);
 }
 BENCHMARK(BM_FilterStopGapsEvery)
-    ->DenseRange(0, int(filterTable().size()) - 1)
+    ->DenseRange(0, kFilterIndicesMost - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
