@@ -9,10 +9,6 @@
 #include <new>
 #include <numbers>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
-
 #include "core/byte_cursor.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
@@ -107,50 +103,6 @@ inline int32_t roundDistance(double v) {
   return static_cast<int32_t>((v + kTwo52) - kTwo52);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PG_HALFTONE_INK_AVX2 1
-// The halftone's largest diameter and reach for the ink row in vector
-// lanes: within them every distance of a dot's box (|x - cx| and |y - cy|
-// at most the diameter and a pixel) times 255 stays far below 2^31, and
-// reach less any distance fits an int32 lane.
-constexpr double kInkLanesMostDiameter = 4096.0;
-constexpr int64_t kInkLanesMostReach = int64_t{1} << 24;
-
-// inkRow<true> of the columns x .. right - 1, four at a time (the last one
-// to three under a lane mask): the same differences, products, square root
-// and rounding (by adding and taking off 2^52) in double lanes, the take
-// and the byte in int32 lanes. A dot's ink rows are mostly a few columns
-// each side of its cleared middle.
-__attribute__((target("avx2"))) void inkRowAvx2(uint32_t* row, int32_t x, int32_t right, double cx, double dyy,
-                                                int64_t reach, int shift) {
-  const __m256d vcx = _mm256_set1_pd(cx), half = _mm256_set1_pd(0.5), dy2 = _mm256_set1_pd(dyy);
-  const __m256d k255 = _mm256_set1_pd(255.0), two52 = _mm256_set1_pd(4503599627370496.0);
-  const __m256d sign = _mm256_set1_pd(-0.0), four = _mm256_set1_pd(4.0);
-  const __m128i vreach = _mm_set1_epi32(static_cast<int32_t>(reach)), zero = _mm_setzero_si128();
-  const __m128i byteMax = _mm_set1_epi32(255), count = _mm_cvtsi32_si128(shift);
-  const __m128i keep = _mm_set1_epi32(static_cast<int32_t>(~(0xFFu << shift)));
-  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-  __m256d xs = _mm256_set_pd(x + 3.0, x + 2.0, x + 1.0, static_cast<double>(x));
-  for (; x < right; x += 4, row += 4, xs = _mm256_add_pd(xs, four)) {
-    const __m256d dx = _mm256_sub_pd(_mm256_andnot_pd(sign, _mm256_sub_pd(xs, vcx)), half);
-    const __m256d v = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), k255);
-    const __m128i dist = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, two52), two52));
-    const __m128i take = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(vreach, dist), zero), byteMax);
-    const bool whole = x + 4 <= right;
-    const __m128i mask = _mm_cmplt_epi32(lane, _mm_set1_epi32(right - x));
-    int* at = reinterpret_cast<int*>(row);
-    const __m128i p = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row)) : _mm_maskload_epi32(at, mask);
-    const __m128i byte = _mm_and_si128(_mm_srl_epi32(p, count), byteMax);
-    const __m128i rest = _mm_max_epi32(_mm_sub_epi32(byte, take), zero);
-    const __m128i out = _mm_or_si128(_mm_and_si128(p, keep), _mm_sll_epi32(rest, count));
-    if (whole)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
-    else
-      _mm_maskstore_epi32(at, mask, out);
-  }
-}
-#endif
-
 // One channel's dots drawn into the screen plane (which covers the region),
 // within its rows of clip.
 struct SHalftoneScreen {
@@ -160,7 +112,6 @@ struct SHalftoneScreen {
   double diameter;
   int channel;  // 0 blue, 1 green, 2 red
   TRect clip;
-  bool lanes;  // the fast ink rows in vector lanes (inkRowAvx2)
 
   // The box of the dot at (cx, cy) and the part of it in clip: false when
   // nothing of the dot is written here.
@@ -183,12 +134,6 @@ struct SHalftoneScreen {
     const TRect& r = ctx.region;
     uint32_t* row = screen + static_cast<size_t>(y - r.Top) * static_cast<size_t>(r.Right - r.Left) +
                     static_cast<size_t>(left - r.Left);
-#if PG_HALFTONE_INK_AVX2
-    if (Fast && lanes && reach < kInkLanesMostReach) {
-      if (left < right) inkRowAvx2(row, left, right, cx, dy * dy, reach, shift);
-      return;
-    }
-#endif
     for (int32_t x = left; x < right; ++x, ++row) {
       const double dx = std::abs(x - cx) - 0.5;
       const double v = std::sqrt(dx * dx + dy * dy) * 255.0;
@@ -278,11 +223,6 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
   const double latticeStep = std::numbers::sqrt2 * d;
   const bool fast = !filterReferencePaths();
-#if PG_HALFTONE_INK_AVX2
-  const bool lanes = fast && d <= kInkLanesMostDiameter && __builtin_cpu_supports("avx2");
-#else
-  const bool lanes = false;
-#endif
   // A dot takes from each pixel's byte what it covers of it, down to 0, so a
   // byte depends on the dots over it alone: bands of rows run on every core,
   // each walking all dots (the walk's sums place them) and drawing its own
@@ -312,7 +252,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
         vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
         vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
       }
-      const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip, lanes};
+      const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
       double x = centreX, y = centreY;
       for (int64_t s = 0; s <= n; ++s) {
         // Every dot from here on lies beyond reach of the band's rows.
