@@ -125,7 +125,8 @@ TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
 // a pass is one part of rows, its writing asks nothing), and the older
 // motion blur in its passes, which write the working copy the next pass
 // reads (a stop must put it back, or the packet run again reads blurred
-// pixels).
+// pixels); the colour halftone between the parts of rows its dots are
+// drawn in, before it writes the layer.
 TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
   std::vector<uint8_t> median(kMedianRecordSize), older(kMotionBlurRecordSize);
   writeMedianRecord(SFltMedian{8, 0}, median.data());
@@ -135,7 +136,11 @@ TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
     int32_t w, h;
     std::vector<uint8_t> record;
   };
-  const Case cases[] = {{"filterMedian", 8200, 700, median}, {"filterMotionBlur", kW, kH, older}};
+  const Case cases[] = {
+      {"filterMedian", 8200, 700, median},
+      {"filterMotionBlur", kW, kH, older},
+      {"filterColorHalftone", kW, kH, {}},
+  };
   for (const Case& c : cases) {
     const SFilterEntry* e = filterByCommand(c.command);
     ASSERT_NE(e, nullptr) << c.command;
