@@ -12,9 +12,11 @@
 #include "core/rect.h"
 #include "core/saturate.h"
 #include "core/parallel.h"
+#include "core/stop_check.h"
 #include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
 #include "filters/reference_paths.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -244,8 +246,15 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
     // answer, the same at every thread count.
     for (int64_t k = 0; k < ys.count; ++k) rowOfCells(k, 0);
   } else {
-    // The items neither allocate nor throw: the run always completes.
-    (void)parallelFor(ys.count, rowOfCells);
+    // The items neither allocate nor throw: each part always completes.
+    const int32_t part = std::max(1, kStopAskRows / step);
+    for (int32_t top = 0; top < ys.count; top += part) {
+      if (top != 0 && stopAsked()) {
+        stopped_ = true;
+        return;
+      }
+      (void)parallelFor(std::min(part, ys.count - top), [&](int64_t k, int worker) { rowOfCells(top + k, worker); });
+    }
   }
   const uint64_t all = uint64_t(rows) * perRow;
   random.State = filterRandomStateAfter(start.State, all);
@@ -300,6 +309,7 @@ void TPlasma::squareStep() {
 
 const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength, uint32_t seed, const TRect* part) {
   if (!init(width, height, strength, seed)) return nullptr;
+  stopped_ = false;
   const double s = strength;
   // With an area, each step computes only what the area's points depend on:
   // the last step the area itself; each step before it what the next one
@@ -323,8 +333,10 @@ const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength,
     }
     setRange(truncHalfUp(step * s / std::numbers::sqrt2), seed);
     diamondStep();
+    if (stopped_) return nullptr;
     setRange(truncHalfUp(amplitude / std::numbers::sqrt2), seed);
     squareStep();
+    if (stopped_) return nullptr;
   } while (step > 2);
   return &plane;
 }

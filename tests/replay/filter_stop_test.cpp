@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/flow_image.h"
+#include "filters/cloud_filters.h"
 #include "filter_entry_run.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_repeat.h"
@@ -126,11 +127,14 @@ TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
 // motion blur in its passes, which write the working copy the next pass
 // reads (a stop must put it back, or the packet run again reads blurred
 // pixels); the colour halftone between the parts of rows its dots are
-// drawn in, before it writes the layer.
+// drawn in, and the plasma and clouds between the parts of a pass's rows
+// of cells of their noise, both before they write the layer.
 TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
   std::vector<uint8_t> median(kMedianRecordSize), older(kMotionBlurRecordSize);
   writeMedianRecord(SFltMedian{8, 0}, median.data());
   writeMotionBlurRecord(SFltMotionBlur{6, 0, 0, 30.0f}, older.data());
+  std::vector<uint8_t> clouds(kCloudsRecordSize);
+  writeCloudsRecord(SFltClouds{0xFF102030u, 0xFFF0E0D0u, 7, 256, 0, 255}, clouds.data());
   struct Case {
     const char* command;
     int32_t w, h;
@@ -140,6 +144,9 @@ TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
       {"filterMedian", 8200, 700, median},
       {"filterMotionBlur", kW, kH, older},
       {"filterColorHalftone", kW, kH, {}},
+      {"filterPlasma", kW, kH, {}},
+      {"filterClouds", kW, kH, clouds},
+      {"filterClouds2", kW, kH, clouds},
   };
   for (const Case& c : cases) {
     const SFilterEntry* e = filterByCommand(c.command);
