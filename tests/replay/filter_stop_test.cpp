@@ -128,7 +128,8 @@ TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
 // reads (a stop must put it back, or the packet run again reads blurred
 // pixels); the colour halftone between the parts of rows its dots are
 // drawn in, and the plasma and clouds between the parts of a pass's rows
-// of cells of their noise, both before they write the layer.
+// of cells of their noise, and the flips and the half turn while they
+// copy the layer they read, all before they write the layer.
 TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
   std::vector<uint8_t> median(kMedianRecordSize), older(kMotionBlurRecordSize);
   writeMedianRecord(SFltMedian{8, 0}, median.data());
@@ -147,6 +148,9 @@ TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
       {"filterPlasma", kW, kH, {}},
       {"filterClouds", kW, kH, clouds},
       {"filterClouds2", kW, kH, clouds},
+      {"filterFlipVertical", kW, kH, {}},
+      {"filterFlipHorizontal", kW, kH, {}},
+      {"filterRotate180", kW, kH, {}},
   };
   for (const Case& c : cases) {
     const SFilterEntry* e = filterByCommand(c.command);
