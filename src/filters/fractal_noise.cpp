@@ -13,6 +13,7 @@
 #include "core/saturate.h"
 #include "core/parallel.h"
 #include "core/stop_check.h"
+#include "core/untouched_plane.h"
 #include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
 #include "filters/reference_paths.h"
@@ -170,7 +171,12 @@ bool TPlasma::initPlanes(TChannel* const* planes, int count, int32_t width, int3
     // of that run shows, and the memory is not had, paged in and cleared again.
     TChannel& plane = *planes[i];
     const bool sized = plane.IsAllocated() && plane.Width == planeWidth && plane.Height == planeHeight;
-    if (!sized && !plane.Resize(planeWidth, planeHeight)) return false;
+    // A new plane's memory is had where a pass first writes it, in the
+    // parts of rows between which a stop may be asked: had and cleared at
+    // once, the planes of the largest layer took over a second that could
+    // not be stopped. (Resize is the way that reports a refusal.)
+    if (!sized && !untouchedPlane(plane, planeWidth, planeHeight, 1, true) && !plane.Resize(planeWidth, planeHeight))
+      return false;
     if (lattice == 0) {
       fill(*planes[i], 128);
       continue;
