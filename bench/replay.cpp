@@ -239,19 +239,23 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 constexpr const char* kStopFilters[] = {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic",
                                         "filterTwirl"};
 
-void BM_FilterStopGaps(benchmark::State& state) {
-  const char* command = kStopFilters[state.range(0)];
+// The longest a filter with a command, at its dialog's opening values (a
+// filter without a dialog: its parameters zero), runs between two
+// questions whether to stop.
+void filterStopGaps(benchmark::State& state, const char* command) {
   state.SetLabel(command);
   const SFilterEntry* entry = filterByCommand(command);
-  const SFilterDialogDef* dialog = filterDialogFor(command);
-  if (entry == nullptr || dialog == nullptr) {
+  if (entry == nullptr) {
     state.SkipWithError("no such filter");
     return;
   }
-  SFilterOpenInfo info;
-  info.width = info.areaWidth = kLargest;
-  info.height = info.areaHeight = kLargest;
-  const std::vector<uint8_t> params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
+  std::vector<uint8_t> params(entry->bytes, 0);
+  if (const SFilterDialogDef* dialog = filterDialogFor(command)) {
+    SFilterOpenInfo info;
+    info.width = info.areaWidth = kLargest;
+    info.height = info.areaHeight = kLargest;
+    params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
+  }
   double first = 0.0, gap = 0.0, last = 0.0;
   for (auto _ : state) {
     Doc d(nullptr);
@@ -283,6 +287,7 @@ void BM_FilterStopGaps(benchmark::State& state) {
   state.counters["gap ms"] = 1000.0 * gap;
   state.counters["last ms"] = 1000.0 * last;
 }
+void BM_FilterStopGaps(benchmark::State& state) { filterStopGaps(state, kStopFilters[state.range(0)]); }
 BENCHMARK(BM_FilterStopGaps)
     ->DenseRange(0, int(std::size(kStopFilters)) - 1)
     ->UseManualTime()
@@ -361,6 +366,26 @@ void BM_OperationStopGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_OperationStopGaps)
     ->DenseRange(0, int(std::size(kLongOperations)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every filter of the table that has a command, by its index there (the
+// replay-only entries are skipped): run a few at a time. The indices go up
+// to a bound of their own: the table is not yet made while benchmarks are
+// registered.
+constexpr int kFilterIndicesMost = 80;
+void BM_FilterStopGapsEvery(benchmark::State& state) {
+  const std::vector<SFilterEntry>& table = filterTable();
+  const size_t i = size_t(state.range(0));
+  if (i >= table.size() || table[i].command == nullptr) {
+    state.SkipWithError(i >= table.size() ? "past the table" : "replayed only");
+    return;
+  }
+  filterStopGaps(state, table[i].command);
+}
+BENCHMARK(BM_FilterStopGapsEvery)
+    ->DenseRange(0, kFilterIndicesMost - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -8,6 +8,7 @@
 #include "core/mem_utils.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
+#include "core/untouched_plane.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
@@ -62,27 +63,6 @@ constexpr int32_t kTileShift = 5;
 constexpr int32_t kTileEdge = 1 << kTileShift;
 constexpr uint32_t kPoison = 0x5A0FF0A5u;
 bool gPoison = false;
-
-// A plane of w x h on memory untouched until written (zero).
-template <class Plane>
-bool untouchedPlane(Plane& plane, int32_t w, int32_t h, int32_t bytesPerPixel, bool bottomUp) {
-  plane.FreeData();
-  if (!planeSizeAllowed(w, h) || w <= 0 || h <= 0) return false;
-  const int64_t rowBytes = int64_t{bytesPerPixel} * w;
-  auto* bits = static_cast<uint8_t*>(allocUntouchedBlock(static_cast<size_t>(rowBytes * h)));
-  auto* rows = static_cast<int32_t*>(allocBlock(static_cast<size_t>(h) * sizeof(int32_t)));
-  if (bits == nullptr || rows == nullptr) {
-    freeBlock(bits);
-    freeBlock(rows);
-    return false;
-  }
-  for (int32_t y = 0; y < h; ++y) rows[y] = static_cast<int32_t>(rowBytes * (bottomUp ? h - 1 - y : y));
-  plane.Bits = bits;
-  plane.RowOffsets = rows;
-  plane.Width = w;
-  plane.Height = h;
-  return true;
-}
 
 }  // namespace
 
@@ -275,7 +255,8 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     copied = true;
   }
   if (copied) {
-    if (!tiled) clearChannel(coverage);  // fresh planes read as 0
+    // A whole copy cleared the coverage with it (copyWhole); fresh planes
+    // read as 0.
     remember(index, layerId, SSize{image.width(), image.height()});
     if (tiled) source_ = &image;
   }
@@ -297,10 +278,18 @@ bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {
 
 bool TFlowImage::copyWhole(CBlockVMTC& image) {
   const int32_t w = image.width(), h = image.height();
-  const int32_t band = stoppable_ ? kFlowLoadBandRows : std::max(h, 1);
-  for (int32_t y = 0; y < h; y += band) {
+  const int32_t rows = std::max(h, coverage.Height);
+  const int32_t band = stoppable_ ? kFlowLoadBandRows : std::max(rows, 1);
+  for (int32_t y = 0; y < rows; y += band) {
     if (y != 0 && stopAsked()) return false;
-    (void)image.copyToPlaneRect(pixels, TPoint{0, y}, false, 255, SRectXYWH{0, y, w, std::min(band, h - y)});  // clipped to the plane, which holds the image
+    const int32_t n = std::min(band, rows - y);
+    if (y < h)
+      (void)image.copyToPlaneRect(pixels, TPoint{0, y}, false, 255, SRectXYWH{0, y, w, std::min(n, h - y)});  // clipped to the plane, which holds the image
+    // The coverage goes with the pixels, band by band: on the largest layer,
+    // reading it through at once (most of its pages never written) took
+    // longer than a stop may wait.
+    for (int32_t cy = y; cy < std::min(y + n, coverage.Height); ++cy)
+      zeroWhereNot(coverage.pixelAt(0, cy), static_cast<size_t>(coverage.Width));
   }
   return true;
 }

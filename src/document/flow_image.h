@@ -142,8 +142,9 @@ class TFlowImage final : public ITileMarkWatch {
 
   void forgetUnloaded();
   void remember(int32_t index, uint32_t layerId, SSize imageSize);
-  // The whole image into the pixels from the top left; false when a
-  // stoppable load was asked to stop between two bands of rows.
+  // The whole image into the pixels from the top left, and the coverage
+  // cleared; false when a stoppable load was asked to stop between two bands
+  // of rows.
   [[nodiscard]] bool copyWhole(CBlockVMTC& image);
   [[nodiscard]] bool makeUntouched(int32_t w, int32_t h);
   void loadTile(int32_t column, int32_t row);

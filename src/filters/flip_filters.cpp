@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "core/parallel.h"
 #include "core/planes.h"
+#include "core/stop_check.h"
+#include "core/untouched_plane.h"
 #include "filters/kernel_context.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -35,14 +39,26 @@ template <bool MirrorX, bool MirrorY>
 [[nodiscard]] bool mirrorKernel(const SFlt4Context* ctx, int32_t size) {
   if (!isValidContext(ctx) || size != 0) return false;
   const TRect b = ctx->bounds;
-  TMTC copy(b.Right - b.Left, b.Bottom - b.Top);
-  if (!hasPixels(copy)) return false;
+  // The copy's memory is had where its rows are written, in parts of rows
+  // between which a stop may be asked (core/stop_check.h): on the largest
+  // layer, making, clearing and filling it at once ran most of a second
+  // that could not be stopped. Nothing of the layer is written before.
+  TMTC copy;
+  if (!untouchedPlane(copy, b.Right - b.Left, b.Bottom - b.Top, 4, false)) return false;
   const TMTC& work = *ctx->workImage;
-  for (int32_t y = b.Top; y < b.Bottom; ++y)
-    std::copy_n(work.pixelAt(b.Left, y), copy.Width, copy.pixelAt(0, y - b.Top));
-  // The whole bounds, not only the region: a preview of part of the layer
-  // must read the same mirrored pixels as the final run.
-  if (!maskAlphaByCoverage(&copy, TPoint{b.Left, b.Top}, ctx, &b)) return false;
+  for (int32_t top = b.Top; top < b.Bottom; top += kStopAskRows) {
+    if (top != b.Top && stopAsked()) return false;
+    const int32_t bottom = std::min(b.Bottom, top + kStopAskRows);
+    if (!parallelFor(bottom - top, [&](int64_t i, int) {
+          const int32_t y = top + static_cast<int32_t>(i);
+          std::copy_n(work.pixelAt(b.Left, y), copy.Width, copy.pixelAt(0, y - b.Top));
+        }))
+      return false;
+    // The whole bounds, not only the region: a preview of part of the layer
+    // must read the same mirrored pixels as the final run.
+    const TRect part{b.Left, top, b.Right, bottom};
+    if (!maskAlphaByCoverage(&copy, TPoint{b.Left, b.Top}, ctx, &part)) return false;
+  }
   const bool keepAlpha = ctx->protectAlpha != 0;
   return forEachSelectedPixel(*ctx, ctx->region, [&](int32_t x, int32_t y, uint32_t* pixel, uint32_t weight) {
     const int32_t sx = MirrorX ? b.Left + b.Right - 1 - x : x;

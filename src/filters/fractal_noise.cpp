@@ -12,9 +12,12 @@
 #include "core/rect.h"
 #include "core/saturate.h"
 #include "core/parallel.h"
+#include "core/stop_check.h"
+#include "core/untouched_plane.h"
 #include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
 #include "filters/reference_paths.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -168,7 +171,12 @@ bool TPlasma::initPlanes(TChannel* const* planes, int count, int32_t width, int3
     // of that run shows, and the memory is not had, paged in and cleared again.
     TChannel& plane = *planes[i];
     const bool sized = plane.IsAllocated() && plane.Width == planeWidth && plane.Height == planeHeight;
-    if (!sized && !plane.Resize(planeWidth, planeHeight)) return false;
+    // A new plane's memory is had where a pass first writes it, in the
+    // parts of rows between which a stop may be asked: had and cleared at
+    // once, the planes of the largest layer took over a second that could
+    // not be stopped. (Resize is the way that reports a refusal.)
+    if (!sized && !untouchedPlane(plane, planeWidth, planeHeight, 1, true) && !plane.Resize(planeWidth, planeHeight))
+      return false;
     if (lattice == 0) {
       fill(*planes[i], 128);
       continue;
@@ -244,8 +252,15 @@ void TPlasma::rowsOfCells(int drawsPerCell, int32_t grow,
     // answer, the same at every thread count.
     for (int64_t k = 0; k < ys.count; ++k) rowOfCells(k, 0);
   } else {
-    // The items neither allocate nor throw: the run always completes.
-    (void)parallelFor(ys.count, rowOfCells);
+    // The items neither allocate nor throw: each part always completes.
+    const int32_t part = std::max(1, kStopAskRows / step);
+    for (int32_t top = 0; top < ys.count; top += part) {
+      if (top != 0 && stopAsked()) {
+        stopped_ = true;
+        return;
+      }
+      (void)parallelFor(std::min(part, ys.count - top), [&](int64_t k, int worker) { rowOfCells(top + k, worker); });
+    }
   }
   const uint64_t all = uint64_t(rows) * perRow;
   random.State = filterRandomStateAfter(start.State, all);
@@ -300,6 +315,7 @@ void TPlasma::squareStep() {
 
 const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength, uint32_t seed, const TRect* part) {
   if (!init(width, height, strength, seed)) return nullptr;
+  stopped_ = false;
   const double s = strength;
   // With an area, each step computes only what the area's points depend on:
   // the last step the area itself; each step before it what the next one
@@ -323,8 +339,10 @@ const TChannel* TPlasma::generate(int32_t width, int32_t height, float strength,
     }
     setRange(truncHalfUp(step * s / std::numbers::sqrt2), seed);
     diamondStep();
+    if (stopped_) return nullptr;
     setRange(truncHalfUp(amplitude / std::numbers::sqrt2), seed);
     squareStep();
+    if (stopped_) return nullptr;
   } while (step > 2);
   return &plane;
 }

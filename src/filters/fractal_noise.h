@@ -39,7 +39,9 @@ class TPlasma {
   // amplitude trunc(step * strength / sqrt 2 + 0.5) for the diamond step and
   // that / sqrt 2 rounded the same way for the square step, the random range
   // re-seeded with the same seed before each. The area point (x, y) is read
-  // at plane position (x, y). Null when a plane cannot be had. A 1 x 1 area
+  // at plane position (x, y). Null when a plane cannot be had, or when a
+  // stop was asked (core/stop_check.h) between two parts of a pass's rows
+  // of cells (the planes are then unspecified). A 1 x 1 area
   // runs no pass: its one value is the starting point. With `part` (plane
   // positions), only the points of that part are sure to hold their values
   // (each step computes what they depend on; the draws of every point are
@@ -79,10 +81,13 @@ class TPlasma {
   // the row at y with the draws from a generator set where the walk in order
   // reaches its first cell (drawsPerCell draws a cell). Every cell, or
   // those meeting the needed part grown by `grow`. The range is left where
-  // the walk over every cell leaves it.
+  // the walk over every cell leaves it. The rows go in parts of some
+  // kStopAskRows pixel rows; when a stop is asked between two, the rest is
+  // left undone and stopped_ set.
   void rowsOfCells(int drawsPerCell, int32_t grow,
                    const std::function<void(int32_t y, int32_t x0, int32_t n, SRandomRange& random)>& row);
   bool limited_ = false;
+  bool stopped_ = false;
   TRect needed_{};  // the part the step computes for, when limited
 };
 

@@ -11,6 +11,7 @@
 #include "core/fixed_point.h"
 #include "core/parallel.h"
 #include "core/stop_check.h"
+#include "core/untouched_plane.h"
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
@@ -80,6 +81,21 @@ inline int32_t clampFix(int64_t v, int32_t size) {
   return static_cast<int32_t>(v < 0 ? 0 : (v > hi ? hi : v));
 }
 
+// Every row of area once (row numbers from 0), on every core, in parts of
+// kStopAskRows rows between which a stop may be asked (core/stop_check.h):
+// false when it was, or when a row threw. The caller puts back what a run
+// that stopped half way wrote.
+template <class Row>
+[[nodiscard]] bool passRowsAsking(const TRect& area, Row&& row) {
+  for (int32_t top = area.Top; top < area.Bottom; top += kStopAskRows) {
+    if (top != area.Top && stopAsked()) return false;
+    const int64_t first = top - area.Top;
+    if (!parallelFor(std::min(kStopAskRows, area.Bottom - top), [&](int64_t i, int worker) { row(first + i, worker); }))
+      return false;
+  }
+  return true;
+}
+
 // The buffers of the passes: the view's work plane (layer coordinates, the
 // unfiltered pixels at the start) and a temporary plane over `cover`. A read
 // of the temporary plane outside `cover` answers the unfiltered pixel, which
@@ -96,8 +112,13 @@ struct SPassBuffers {
 
   // The temporary plane holds the unfiltered pixels of its cover outside
   // firstWritten (which the first pass writes whole, reading none of it).
+  // The plane's memory is had where it is first written (the copy below,
+  // the first pass), in parts between which a stop may be asked: on the
+  // largest layer, making it present and clear at once took most of a
+  // second that could not be stopped. False when it could not be had or a
+  // stop was asked.
   bool init(const TRect& firstWritten) {
-    if (!temp.Resize(cover.Right - cover.Left, cover.Bottom - cover.Top)) return false;
+    if (!untouchedPlane(temp, cover.Right - cover.Left, cover.Bottom - cover.Top, 4, false)) return false;
     try {
       rowSums.resize(5 * static_cast<size_t>(cover.Right - cover.Left) * static_cast<size_t>(parallelWorkers()));
     } catch (const std::bad_alloc&) {
@@ -108,15 +129,15 @@ struct SPassBuffers {
     const auto copy = [&](int32_t y, int32_t from, int32_t to) {
       if (from < to) std::copy_n(ctx.workImage->pixelAt(from, y), to - from, temp.pixelAt(from - cover.Left, y - cover.Top));
     };
-    for (int32_t y = cover.Top; y < cover.Bottom; ++y) {
+    return passRowsAsking(cover, [&](int64_t row, int) {
+      const int32_t y = cover.Top + static_cast<int32_t>(row);
       if (y >= skip.Top && y < skip.Bottom) {
         copy(y, cover.Left, skip.Left);
         copy(y, skip.Right, cover.Right);
       } else {
         copy(y, cover.Left, cover.Right);
       }
-    }
-    return true;
+    });
   }
   uint32_t readWork(int32_t x, int32_t y) const { return ctx.workImage->getPixel(x, y); }
   uint32_t readTemp(int32_t x, int32_t y) const {
@@ -131,24 +152,9 @@ struct SPassBuffers {
 };
 
 // Runs one pass from one buffer into the other: points(x, y, p) fills the
-// two 16.16 sample points p[0..3].
-// A pass reads one buffer and writes the other, each row only its own
-// pixels: the rows run on every core. False when a row threw.
-// Every row of area once (row numbers from 0), on every core, in parts of
-// kStopAskRows rows between which a stop may be asked (core/stop_check.h):
-// false when it was, or when a row threw. The caller puts back a pass that
-// stopped half way.
-template <class Row>
-[[nodiscard]] bool passRowsAsking(const TRect& area, Row&& row) {
-  for (int32_t top = area.Top; top < area.Bottom; top += kStopAskRows) {
-    if (top != area.Top && stopAsked()) return false;
-    const int64_t first = top - area.Top;
-    if (!parallelFor(std::min(kStopAskRows, area.Bottom - top), [&](int64_t i, int worker) { row(first + i, worker); }))
-      return false;
-  }
-  return true;
-}
-
+// two 16.16 sample points p[0..3]. A pass reads one buffer and writes the
+// other, each row only its own pixels: the rows run on every core. False
+// when a row threw or a stop was asked.
 template <bool Sat, bool FromTemp, class Points>
 [[nodiscard]] bool runPairPass(SPassBuffers& b, const TRect& area, bool keepAlpha, Points&& points) {
   const auto fetch = [&b](int32_t x, int32_t y) { return FromTemp ? b.readTemp(x, y) : b.readWork(x, y); };
@@ -384,15 +390,20 @@ std::vector<SPass> motionPasses(const SFlt4Context& ctx, double length, double t
   const std::vector<SPass> passes = motionPasses(ctx, rec.distance, theta, mx, my);
   if (passes.empty()) return true;
   const TRect first = passes.front().area;
-  TMTC temp(first.Right - first.Left, first.Bottom - first.Top);
-  if (!isPlaneReady(&temp)) return false;
+  TMTC temp;
+  if (!untouchedPlane(temp, first.Right - first.Left, first.Bottom - first.Top, 4, false)) return false;
   TMTC& work = *ctx.workImage;
   const int32_t w = ctx.image->width(), h = ctx.image->height();
   const bool keep = ctx.protectAlpha != 0;
   const auto fetch = [&work](int32_t x, int32_t y) { return work.getPixel(x, y); };
+  // A pass's rows read the working copy and write their own row of temp, so
+  // they run on every core; the result goes back into the working copy
+  // before the next pass. A stop between parts leaves the copy put back.
+  const auto restore = [&] { ctx.source->copyToPlaneRect(work, {first.Left, first.Top}, false, 255, rectToXYWH(first)); };
   for (const SPass& pass : passes) {
     const TRect& a = pass.area;
-    for (int32_t y = a.Top; y < a.Bottom; ++y)
+    const bool ran = passRowsAsking(a, [&](int64_t row, int) {
+      const int32_t y = a.Top + static_cast<int32_t>(row);
       for (int32_t x = a.Left; x < a.Right; ++x) {
         const int64_t px = int64_t{x} * 65536 + 32768, py = int64_t{y} * 65536 + 32768;
         const uint32_t s1 = bilinearClampEdgeFetch<true>(fetch, w, h, clampFix(px + pass.dx, w), clampFix(py + pass.dy, h));
@@ -408,13 +419,20 @@ std::vector<SPass> motionPasses(const SFlt4Context& ctx, double length, double t
         }
         *temp.pixelAt(x - first.Left, y - first.Top) = out;
       }
-    for (int32_t y = a.Top; y < a.Bottom; ++y)
-      std::copy_n(temp.pixelAt(a.Left - first.Left, y - first.Top), a.Right - a.Left, work.pixelAt(a.Left, y));
+    });
+    // Every row of the pass is computed before any goes back.
+    if (!ran || !passRowsAsking(a, [&](int64_t row, int) {
+          const int32_t y = a.Top + static_cast<int32_t>(row);
+          std::copy_n(temp.pixelAt(a.Left - first.Left, y - first.Top), a.Right - a.Left, work.pixelAt(a.Left, y));
+        })) {
+      restore();
+      return false;
+    }
   }
   const bool ok = forEachSelectedPixel(ctx, ctx.region, [&](int32_t x, int32_t y, uint32_t* p, uint32_t weight) {
     writeWeighted(p, work.getPixel(x, y), weight, keep);
   });
-  ctx.source->copyToPlaneRect(work, {first.Left, first.Top}, false, 255, rectToXYWH(first));
+  restore();
   return ok;
 }
 

@@ -8,17 +8,20 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <vector>
 
 #include "core/byte_cursor.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/plane_ops.h"
 #include "core/parallel.h"
+#include "core/stop_check.h"
 #include "filters/band_runner.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/reference_paths.h"
 #include "filters/samplers.h"
+#include "filters/tile_stretches.h"
 
 namespace pg {
 
@@ -200,6 +203,37 @@ struct SHalftoneScreen {
   }
 };
 
+// Where each leg of one channel's spiral walk starts: leg s runs s / 2 + 1
+// steps of (vx, vy)[s % 4] from (x, y)[s], each sum made in the order the
+// whole walk makes it.
+struct SHalftoneWalk {
+  double vx[4], vy[4];
+  std::vector<double> x, y;
+
+  static SHalftoneWalk make(int32_t angle, double d, double centreX, double centreY, int64_t n) {
+    SHalftoneWalk walk;
+    int32_t theta = angle % 360;  // the remainder keeps the sign
+    if (theta < 0) theta += 90;
+    for (int k = 0; k < 4; ++k) {
+      walk.vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
+      walk.vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
+    }
+    walk.x.resize(static_cast<size_t>(n) + 1);
+    walk.y.resize(static_cast<size_t>(n) + 1);
+    double x = centreX, y = centreY;
+    for (int64_t s = 0; s <= n; ++s) {
+      walk.x[static_cast<size_t>(s)] = x;
+      walk.y[static_cast<size_t>(s)] = y;
+      const int k = static_cast<int>(s % 4);
+      for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
+        x += walk.vx[k];
+        y += walk.vy[k];
+      }
+    }
+    return walk;
+  }
+};
+
 }  // namespace
 
 bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
@@ -223,53 +257,70 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
   const double latticeStep = std::numbers::sqrt2 * d;
   const bool fast = !filterReferencePaths();
+  // Each channel's walk is a square spiral on the lattice of steps of length
+  // sqrt(2) d from the centre, its dots placed by running sums. Where each
+  // leg of it starts is summed once here, in the walk's own order, so that a
+  // band of rows starts any leg at the very sums the whole walk reaches and
+  // passes over the legs that come nowhere near its rows.
+  std::array<SHalftoneWalk, 3> walks;
+  if (!parallelFor(3, [&](int64_t channel, int) {
+        walks[channel] = SHalftoneWalk::make(angles[channel], d, centreX, centreY, n);
+      }))
+    return false;
   // A dot takes from each pixel's byte what it covers of it, down to 0, so a
   // byte depends on the dots over it alone: bands of rows run on every core,
-  // each walking all dots (the walk's sums place them) and drawing its own
-  // rows of them.
-  const int32_t rows = r.Bottom - r.Top;
-  const int32_t bands = std::min(rows, 2 * parallelWorkers());
-  const auto band = [&](int64_t i, int) {
-    const TRect clip{r.Left, r.Top + static_cast<int32_t>(rows * i / bands), r.Right,
-                     r.Top + static_cast<int32_t>(rows * (i + 1) / bands)};
+  // each walking all dots and drawing its own rows of them. The rows go in
+  // parts of kStopAskRows, between which a stop may be asked (a run that
+  // stops has written nothing of the layer yet).
+  const auto bandOf = [&](const TRect& clip) {
     std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
               screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
     // A dot draws here only when its box, reaching d + 1 from its centre,
     // meets clip: its centre lies within the distance `farthest` (a pixel
-    // more) of the walk's start. The walk is a square spiral on the lattice
-    // of steps of length sqrt(2) d: the dots of its legs from s on are at
-    // least floor((s + 1) / 4) steps away in the lattice's own axes, so the
-    // walk can end once that is farther (the sums that place the dots stray
-    // by far less than a pixel).
+    // more) of the walk's start. The dots of the spiral's legs from s on are
+    // at least floor((s + 1) / 4) steps away in the lattice's own axes, so
+    // the walk can end once that is farther (the sums that place the dots
+    // stray by far less than a pixel).
     const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
     const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
     const double farthest = std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
     for (int channel = 0; channel < 3; ++channel) {
-      int32_t theta = angles[channel] % 360;  // the remainder keeps the sign
-      if (theta < 0) theta += 90;
-      double vx[4], vy[4];
-      for (int k = 0; k < 4; ++k) {
-        vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
-        vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
-      }
+      const SHalftoneWalk& walk = walks[channel];
       const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
-      double x = centreX, y = centreY;
       for (int64_t s = 0; s <= n; ++s) {
         // Every dot from here on lies beyond reach of the band's rows.
         if (fast && static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
         const int k = static_cast<int>(s % 4);
-        for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
+        const int64_t steps = s / 2 + 1;
+        double x = walk.x[s], y = walk.y[s];
+        // The leg's dots lie between its two ends in y (the sums stray by
+        // far less than the pixel spared): a leg that passes wholly above or
+        // below the rows draws nothing in them.
+        if (fast) {
+          const double last = y + static_cast<double>(steps - 1) * walk.vy[k];
+          if (std::max(y, last) + d + 2 < clip.Top - 1 || std::min(y, last) - d - 2 > clip.Bottom + 1) continue;
+        }
+        for (int64_t step = 0; step < steps; ++step) {
           if (fast)
             painter.dotFast(x, y);
           else
             painter.dot(x, y);
-          x += vx[k];
-          y += vy[k];
+          x += walk.vx[k];
+          y += walk.vy[k];
         }
       }
     }
   };
-  if (!parallelFor(bands, band)) return false;
+  for (int32_t top = r.Top; top < r.Bottom; top += kStopAskRows) {
+    if (top != r.Top && stopAsked()) return false;
+    const int32_t partRows = std::min(kStopAskRows, r.Bottom - top);
+    const int32_t bands = std::min(partRows, 2 * parallelWorkers());
+    const bool ran = parallelFor(bands, [&](int64_t i, int) {
+      bandOf(TRect{r.Left, top + static_cast<int32_t>(partRows * i / bands), r.Right,
+                   top + static_cast<int32_t>(partRows * (i + 1) / bands)});
+    });
+    if (!ran) return false;
+  }
   // The screen's colour under the pixel's own alpha, as a write that keeps alpha makes it.
   return filterPixelsInBands(ctx, r, true, [&](int32_t x, int32_t y, uint32_t& colour) {
     colour = screen[static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(x - r.Left)];

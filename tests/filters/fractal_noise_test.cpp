@@ -1,6 +1,7 @@
 #include "filters/fractal_noise.h"
 
 #include "core/parallel.h"
+#include "core/stop_check.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,36 @@ TEST(FractalNoise, PartsHoldTheValuesOfTheWholePlane) {
         }
     }
     setParallelWorkers(old);
+  }
+}
+
+// A run asks whether to stop between parts of a pass's rows of cells: a
+// question answered no leaves the planes of a run with none; one answered
+// yes (at its first question or its last) ends the run without planes, and
+// the same generator run again after it gives the whole planes.
+TEST(FractalNoise, StopsBetweenPartsOfRowsAndRunsAgainWhole) {
+  TPlasma3 whole;
+  ASSERT_NE(whole.generate(300, 1200, 40.0f, 31), nullptr);  // planes 512 x 2048
+  int questions = 0;
+  {
+    TPlasma3 q;
+    CStopCheck never([&] { return ++questions < 0; });
+    ASSERT_NE(q.generate(300, 1200, 40.0f, 31), nullptr);
+    EXPECT_EQ(bytesOf(q.plane3), bytesOf(whole.plane3));
+  }
+  ASSERT_GT(questions, 1);
+  for (const int stopAt : {1, questions}) {
+    TPlasma3 q;
+    int asked = 0;
+    {
+      CStopCheck stop([&] { return ++asked == stopAt; });
+      EXPECT_EQ(q.generate(300, 1200, 40.0f, 31), nullptr) << stopAt;
+    }
+    EXPECT_EQ(asked, stopAt);
+    ASSERT_NE(q.generate(300, 1200, 40.0f, 31), nullptr);
+    EXPECT_EQ(bytesOf(q.plane), bytesOf(whole.plane)) << stopAt;
+    EXPECT_EQ(bytesOf(q.plane2), bytesOf(whole.plane2)) << stopAt;
+    EXPECT_EQ(bytesOf(q.plane3), bytesOf(whole.plane3)) << stopAt;
   }
 }
 
