@@ -303,8 +303,8 @@ TEST(ReplayLayers, ARecordedPictureReplaysIntoTilesNeverWhole) {
     ReplayFixture f;
     ASSERT_TRUE(c.paste(f));
     ASSERT_EQ(f.startReplay(), ReplayStart::Started);
-    const size_t planeBytes = size_t(kW) * kH * 4;
-    const AllocFailHook before = setAllocFailHook([planeBytes](size_t bytes) { return bytes >= planeBytes; });
+    constexpr size_t kPlaneBytes = size_t(kW) * kH * 4;
+    const AllocFailHook before = setAllocFailHook([](size_t bytes) { return bytes >= kPlaneBytes; });
     const ReplayStep end = f.replayAll();
     (void)setAllocFailHook(before);
     EXPECT_EQ(end, ReplayStep::End);
