@@ -239,6 +239,35 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 constexpr const char* kStopFilters[] = {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic",
                                         "filterTwirl"};
 
+// The longest stretches a run goes without a question whether to stop:
+// before the first, between two, after the last.
+struct SStopGaps {
+  double first = 0.0, gap = 0.0, last = 0.0;
+  // Times one run, answering every question "go on"; answers what run did.
+  template <class Run>
+  bool time(benchmark::State& state, Run&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    auto asked = start;
+    bool firstAsk = true;
+    const CStopCheck check([&] {
+      double& longest = firstAsk ? first : gap;
+      longest = std::max(longest, secondsSince(asked));
+      firstAsk = false;
+      asked = std::chrono::steady_clock::now();
+      return false;
+    });
+    const bool done = run();
+    last = std::max(last, secondsSince(asked));
+    state.SetIterationTime(secondsSince(start));
+    return done;
+  }
+  void report(benchmark::State& state) const {
+    state.counters["first ms"] = 1000.0 * first;
+    state.counters["gap ms"] = 1000.0 * gap;
+    state.counters["last ms"] = 1000.0 * last;
+  }
+};
+
 // The longest a filter with a command, at its dialog's opening values (a
 // filter without a dialog: its parameters zero), runs between two
 // questions whether to stop.
@@ -256,7 +285,7 @@ void filterStopGaps(benchmark::State& state, const char* command) {
     info.height = info.areaHeight = kLargest;
     params = CFilterDialogModel(*dialog, 0, 0x2468ACE1u, info).record();
   }
-  double first = 0.0, gap = 0.0, last = 0.0;
+  SStopGaps gaps;
   for (auto _ : state) {
     Doc d(nullptr);
     if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest) ||
@@ -264,28 +293,13 @@ void filterStopGaps(benchmark::State& state, const char* command) {
       state.SkipWithError("no document");
       return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    auto asked = start;
-    bool firstAsk = true;
-    const CStopCheck check([&] {
-      const double since = secondsSince(asked);
-      if (firstAsk)
-        first = std::max(first, since);
-      else
-        gap = std::max(gap, since);
-      firstAsk = false;
-      asked = std::chrono::steady_clock::now();
-      return false;
-    });
-    if (runFilter(*d.doc, *d.flow, d.doc->currentLayerIndex(), *entry, params.data(), uint32_t(params.size()), nullptr,
-                  false) != FilterResult::Done)
+    if (!gaps.time(state, [&] {
+          return runFilter(*d.doc, *d.flow, d.doc->currentLayerIndex(), *entry, params.data(), uint32_t(params.size()),
+                           nullptr, false) == FilterResult::Done;
+        }))
       state.SkipWithError("the filter refused");
-    last = std::max(last, secondsSince(asked));
-    state.SetIterationTime(secondsSince(start));
   }
-  state.counters["first ms"] = 1000.0 * first;
-  state.counters["gap ms"] = 1000.0 * gap;
-  state.counters["last ms"] = 1000.0 * last;
+  gaps.report(state);
 }
 void BM_FilterStopGaps(benchmark::State& state) { filterStopGaps(state, kStopFilters[state.range(0)]); }
 BENCHMARK(BM_FilterStopGaps)
@@ -337,7 +351,7 @@ void BM_OperationStopGaps(benchmark::State& state) {
   const SLongOperation& op = kLongOperations[state.range(0)];
   state.SetLabel(op.name);
   TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
-  double first = 0.0, gap = 0.0, last = 0.0;
+  SStopGaps gaps;
   for (auto _ : state) {
     Doc d(nullptr);
     if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest) ||
@@ -346,23 +360,9 @@ void BM_OperationStopGaps(benchmark::State& state) {
       state.SkipWithError("no document");
       return;
     }
-    const auto start = std::chrono::steady_clock::now();
-    auto asked = start;
-    bool firstAsk = true;
-    const CStopCheck check([&] {
-      const double since = secondsSince(asked);
-      (firstAsk ? first : gap) = std::max(firstAsk ? first : gap, since);
-      firstAsk = false;
-      asked = std::chrono::steady_clock::now();
-      return false;
-    });
-    if (!op.run(*d.doc, *d.flow, stroke)) state.SkipWithError("the operation refused");
-    last = std::max(last, secondsSince(asked));
-    state.SetIterationTime(secondsSince(start));
+    if (!gaps.time(state, [&] { return op.run(*d.doc, *d.flow, stroke); })) state.SkipWithError("the operation refused");
   }
-  state.counters["first ms"] = 1000.0 * first;
-  state.counters["gap ms"] = 1000.0 * gap;
-  state.counters["last ms"] = 1000.0 * last;
+  gaps.report(state);
 }
 BENCHMARK(BM_OperationStopGaps)
     ->DenseRange(0, int(std::size(kLongOperations)) - 1)
