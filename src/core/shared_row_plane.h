@@ -78,7 +78,7 @@ class TSharedRowTTC final : public TTC {
   void releaseRowPages(int32_t first, int32_t count);
   // The row shares the flat row of colour: True, else (no flat row free)
   // False and the row is left as it was.
-  bool shareRow(int32_t row, uint32_t colour);
+  [[nodiscard]] bool shareRow(int32_t row, uint32_t colour);
   // The row gets its own memory back, its bytes left as they are.
   void unshareRow(int32_t row);
   // Calls released(row) for rows y .. y + count - 1 (clipped); the rows for

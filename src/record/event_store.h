@@ -50,7 +50,7 @@ class CMemSeg {
   [[nodiscard]] uint32_t copyOut(uint32_t offset, void* destination, uint32_t count) const;
   // Keeps the segment as its pattern when all of its bytes repeat their
   // first four (its block goes back); answers whether it is kept so.
-  bool packIfRepeating();
+  [[nodiscard]] bool packIfRepeating();
   [[nodiscard]] bool isRepeating() const { return repeating_; }
 
   // The bytes of a segment that holds its block; null for one kept as its

@@ -69,17 +69,6 @@ std::string name(const SFilterEntry& e) {
   return e.command != nullptr ? e.command : "op " + std::to_string(e.packetType) + "." + std::to_string(e.op);
 }
 
-// Replays X into Y up to the filter (the reset point and the stroke), then
-// steps once with the interrupt given.
-ReplayStep stepToTheFilter(FilteredTallLayer& f, std::string& before, std::function<bool()> interrupt) {
-  EXPECT_EQ(f.startReplay(), ReplayStart::Started);
-  f.replayResetPoint();
-  EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
-  before = picture(*f.y.doc);
-  f.session->setInterrupt(std::move(interrupt));
-  return f.session->step(1);
-}
-
 // Stopped at the first question (in the copy of the layer that comes before
 // the kernel) and at the last (after the kernel wrote all but its last
 // band).
@@ -92,14 +81,14 @@ TEST(FilterStop, EveryFilterStopsBetweenItsBandsAndRunsAgainWhole) {
       FilteredTallLayer f(e);
       if (!f.changes) continue;
       std::string before;
-      ASSERT_EQ(stepToTheFilter(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << name(e);
+      ASSERT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << name(e);
     }
     for (const int stopAt : {1, questions}) {
       SCOPED_TRACE(name(e) + " stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
       FilteredTallLayer f(e);
       std::string before;
       int asked = 0;
-      EXPECT_EQ(stepToTheFilter(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
       EXPECT_EQ(asked, stopAt);
       CReplayEngine& engine = f.session->engine();
       EXPECT_EQ(engine.lastError(), ReplayError::None);
@@ -161,7 +150,7 @@ TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
       FilteredTallLayer f(*e, c.w, c.h, c.record);
       ASSERT_TRUE(f.changes) << c.command;
       std::string before;
-      ASSERT_EQ(stepToTheFilter(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.command;
+      ASSERT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.command;
     }
     ASSERT_GT(questions, copyQuestions) << c.command << " asks nothing past the copy of the layer";
     // The kernel's first question, its last, and a few between.
@@ -174,7 +163,7 @@ TEST(FilterStop, KernelsStopAtTheirOwnQuestionsAndRunAgainWhole) {
       FilteredTallLayer f(*e, c.w, c.h, c.record);
       std::string before;
       int asked = 0;
-      EXPECT_EQ(stepToTheFilter(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
       EXPECT_EQ(asked, stopAt);
       EXPECT_EQ(f.session->engine().lastError(), ReplayError::None);
       EXPECT_EQ(picture(*f.y.doc), before);

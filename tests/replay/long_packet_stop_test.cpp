@@ -75,24 +75,13 @@ struct TallLayerPacket : ReplayFixture {
   }
 };
 
-// Replays up to the packet (the reset point and the stroke), then steps once
-// with the interrupt given.
-ReplayStep stepToThePacket(TallLayerPacket& f, std::string& before, std::function<bool()> interrupt) {
-  EXPECT_EQ(f.startReplay(), ReplayStart::Started);
-  f.replayResetPoint();
-  EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
-  before = picture(*f.y.doc);
-  f.session->setInterrupt(std::move(interrupt));
-  return f.session->step(1);
-}
-
 TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) {
   for (const SPacketCase& c : kPackets) {
     int questions = 0;
     {
       TallLayerPacket f(c);
       std::string before;
-      ASSERT_EQ(stepToThePacket(f, before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
+      ASSERT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
       EXPECT_NE(picture(*f.y.doc), before) << c.name << " changed nothing";
     }
     EXPECT_GE(questions, 3) << c.name << " asked too seldom";
@@ -102,7 +91,7 @@ TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) 
       TallLayerPacket f(c);
       std::string before;
       int asked = 0;
-      EXPECT_EQ(stepToThePacket(f, before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
       CReplayEngine& engine = f.session->engine();
       EXPECT_EQ(engine.lastError(), ReplayError::None);
       EXPECT_EQ(picture(*f.y.doc), before);

@@ -3,6 +3,7 @@
 // recorded, and a fresh Y into which the recording replays; and a picture
 // of everything a replay must reproduce.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,17 @@ struct ReplayFixture {
   void replayResetPoint() {
     ASSERT_EQ(session->engine().replayNext(), ReplayStep::EventDone);
     ASSERT_EQ(session->engine().lastHeader(), (SPacketHeader{2, 254}));
+  }
+  // Replays the reset point and the stroke after it, keeps Y's picture in
+  // before, then steps once with the interrupt given: the packet after the
+  // stroke runs with a stop question the test answers.
+  ReplayStep stepPastTheStrokeWith(std::string& before, std::function<bool()> interrupt) {
+    EXPECT_EQ(startReplay(), ReplayStart::Started);
+    replayResetPoint();
+    EXPECT_EQ(session->engine().replayNext(), ReplayStep::EventDone);  // the stroke
+    before = picture(*y.doc);
+    session->setInterrupt(std::move(interrupt));
+    return session->step(1);
   }
   // Replays X's recording into Y event by event: after each, Y's picture is
   // the one expected, and the recording ends there.
