@@ -80,25 +80,34 @@ void TFlowImage::forgetUnloaded() {
 
 void TFlowImage::clearCoverage() { clearChannel(coverage); }
 
-bool TFlowImage::makeUntouched(int32_t w, int32_t h) {
-  TMTC madePixels;
-  TChannel madeCoverage;
-  if (!untouchedPlane(madePixels, w, h, 4, false) || !untouchedPlane(madeCoverage, w, h, 1, true)) return false;
-  const int32_t columns = (w + kTileEdge - 1) >> kTileShift, rows = (h + kTileEdge - 1) >> kTileShift;
+bool TFlowImage::markAllUnloaded(CBlockVMTC* image) {
+  const int32_t columns = (pixels.Width + kTileEdge - 1) >> kTileShift;
+  const int32_t rows = (pixels.Height + kTileEdge - 1) >> kTileShift;
   try {
     unloaded_.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), uint8_t{1});
   } catch (const std::bad_alloc&) {
     forgetUnloaded();
     return false;
   }
-  swapPlaneData(pixels, madePixels);
-  swapPlaneData(coverage, madeCoverage);
-  source_ = nullptr;
+  source_ = image;
   lastLoaded_ = TRect{};
   tileColumns_ = columns;
   unloadedCount_ = int64_t{columns} * rows;
-  if (gPoison) fillPlaneRect(pixels, TRect{0, 0, w, h}, kPoison);
+  if (gPoison) fillPlaneRect(pixels, TRect{0, 0, pixels.Width, pixels.Height}, kPoison);
   return true;
+}
+
+bool TFlowImage::makeUntouched(int32_t w, int32_t h) {
+  TMTC madePixels;
+  TChannel madeCoverage;
+  if (!untouchedPlane(madePixels, w, h, 4, false) || !untouchedPlane(madeCoverage, w, h, 1, true)) return false;
+  swapPlaneData(pixels, madePixels);
+  swapPlaneData(coverage, madeCoverage);
+  if (markAllUnloaded(nullptr)) return true;
+  // The planes go back as they were.
+  swapPlaneData(pixels, madePixels);
+  swapPlaneData(coverage, madeCoverage);
+  return false;
 }
 
 void TFlowImage::loadTile(int32_t column, int32_t row) {
@@ -260,13 +269,32 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
     remember(index, layerId, SSize{image.width(), image.height()});
     if (tiled) source_ = &image;
   }
-  if (owner != nullptr) {
-    if (const CLayerData* layer = owner->layers() ? owner->layers()->getLayer(index) : nullptr) {
-      layerOffset = {layer->offsetX, layer->offsetY};
-    }
-    docSize = {owner->width(), owner->height()};
-  }
+  followOwner(index);
   return copied;
+}
+
+void TFlowImage::followOwner(int32_t index) {
+  if (owner == nullptr) return;
+  if (const CLayerData* layer = owner->layers() ? owner->layers()->getLayer(index) : nullptr)
+    layerOffset = {layer->offsetX, layer->offsetY};
+  docSize = {owner->width(), owner->height()};
+}
+
+bool TFlowImage::loadLayerByTile(int32_t index, CBlockVMTC& image, uint32_t layerId) {
+  if (pixels.Width < image.width() || pixels.Height < image.height() || coverage.Width != pixels.Width ||
+      coverage.Height != pixels.Height)
+    return loadLayer(index, image, true, layerId, true);
+  if (!markAllUnloaded(&image)) {
+    valid = false;
+    return false;
+  }
+  // The tiles' pixels come when asked; their coverage is cleared now, as a
+  // whole load clears it (most of its pages were never written: read, not
+  // written, and far cheaper than the copy).
+  clearChannel(coverage);
+  remember(index, layerId, SSize{image.width(), image.height()});
+  followOwner(index);
+  return true;
 }
 
 bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {

@@ -11,8 +11,10 @@
 // are fresh memory, whose pages the system gives only where written, and
 // each 32 x 32 tile of the pixels is copied from the layer only when asked
 // for (ensureLoaded), as the stroke's dabs mark the tiles within their
-// reach. A tile not yet loaded holds nothing of the layer, while its
-// coverage is 0 as a whole load leaves it. Every other load is whole, and
+// reach. A layer put in place of another (loadLayerByTile) is left the same
+// way on planes already made. A tile not yet loaded holds nothing of the
+// layer, while its coverage is 0 as a whole load leaves it. Every other load
+// is whole, and
 // asks for the tiles a stroke left unloaded first: whoever reads the planes
 // after any load but a stroke's own sees what a whole load gives.
 #include <cstdint>
@@ -53,6 +55,14 @@ class TFlowImage final : public ITileMarkWatch {
   // onto planes already used is copied whole, as without it.
   [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0,
                                bool byTile = false);
+  // loadLayer(index, image, true) that copies nothing yet, for a layer just
+  // replaced (a turn of the largest layer would copy 400 MB that no one may
+  // read): on planes that hold the image every tile is marked not loaded, to
+  // be copied from `image` as a stroke's marks or a whole load ask for it,
+  // and the coverage is cleared; planes that must grow are made untouched,
+  // as for a stroke. False when the tiles cannot be marked (the flow is then
+  // invalid and loads again at its next use).
+  [[nodiscard]] bool loadLayerByTile(int32_t index, CBlockVMTC& image, uint32_t layerId);
   // loadLayer(index, image, true) for work that can give up (a filter over
   // a large layer): the layer is copied a band of rows at a time, and
   // between bands the load may be asked to stop (core/stop_check.h); a
@@ -142,6 +152,11 @@ class TFlowImage final : public ITileMarkWatch {
 
   void forgetUnloaded();
   void remember(int32_t index, uint32_t layerId, SSize imageSize);
+  // The loaded layer's place and the document's size, from the owner.
+  void followOwner(int32_t index);
+  // Every tile of the planes marked not loaded, to come from `image`; false
+  // without memory for the marks (nothing else changed then).
+  [[nodiscard]] bool markAllUnloaded(CBlockVMTC* image);
   // The whole image into the pixels from the top left, and the coverage
   // cleared; false when a stoppable load was asked to stop between two bands
   // of rows.

@@ -590,7 +590,9 @@ bool CLayerOps::layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_
   auto rec = makeReplacedLayerUndo(doc_, kind, index, std::move(old));
   edit.undoAfter(rec);
   doc_.markModified(true);
-  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+  // The new layer's tiles reach the flow as strokes or whole loads ask for
+  // them: a turn of the largest layer does not copy it all once more.
+  if (flow != nullptr) doc_.refreshFlowImageByTile(*flow, index);
   doc_.repaintLayer(index);
   return true;
 }

@@ -140,7 +140,8 @@ class CLayerOps {
   [[nodiscard]] std::unique_ptr<CLayerData> composedLayer(int32_t first, int32_t count, const CLayerData& like, int32_t mode,
                                             bool canvas, const std::function<uint32_t(CLayerData&)>& opacityOf);
   // The layer at index replaced by `next` (kinds 34 and 36 keep the old one);
-  // the image transforms end through it too.
+  // the image transforms end through it too. The flow, when it follows the
+  // layer, takes the new layer's tiles as they are asked for.
   [[nodiscard]] bool layerReplaced(CDocEdit& edit, int kind, TFlowImage* flow, int32_t index, std::unique_ptr<CLayerData> next);
 
  private:

@@ -131,6 +131,16 @@ void TPaper::refreshFlowImage(TFlowImage& flow, int32_t index, bool force) {
   (void)loadFlowImage(flow, index, force);
 }
 
+void TPaper::refreshFlowImageByTile(TFlowImage& flow, int32_t index) {
+  CLayerData* layer = layers_ ? layers_->getLayer(index) : nullptr;
+  if (!flow.isMade() || layer == nullptr || !layer->image) {
+    flow.valid = false;
+    return;
+  }
+  // A flow that cannot load stays invalid and loads again at its next use.
+  (void)flow.loadLayerByTile(index, *layer->image, layer->id);
+}
+
 void TPaper::notifyChange(bool isReady) {
   if (onChange_) onChange_(*this, isReady);
 }

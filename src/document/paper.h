@@ -147,6 +147,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // loadFlowImage for a refresh after a change (force reloads): a flow whose
   // planes were never made stays so, to be made when painting needs it.
   void refreshFlowImage(TFlowImage& flow, int32_t index, bool force);
+  // refreshFlowImage(flow, index, true) after the layer was put in place of
+  // another: its tiles are copied into the flow as they are needed
+  // (TFlowImage::loadLayerByTile), not all at once.
+  void refreshFlowImageByTile(TFlowImage& flow, int32_t index);
   void notifyChange(bool isReady);
   // Set up: a size, layers and the first recorded state.
   bool isReady() const { return ready_; }

@@ -7,6 +7,7 @@
 // load is poisoned, so that a dab reading it paints otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "brush/stroke_settings.h"
 #include "core/block_image.h"
 #include "doc_fixture.h"
+#include "document/image_transform.h"
 #include "document/paper_stroke.h"
 
 namespace pg::test {
@@ -262,6 +264,58 @@ TEST(StrokeTiles, AnImageNibPaintsAsOnALayerLoadedWhole) {
     EXPECT_EQ(firstDifference(*byTile.layer().image, *layer.image), "");
     EXPECT_EQ(byTile.layer().image->committedTiles(), layer.image->committedTiles());
   }
+}
+
+// A layer put in place of another (a turn, a move past the document's
+// edge) reaches the flow tile by tile as strokes ask for its tiles: on
+// planes a stroke used before, the strokes after it, their undo, the
+// replacement's undo and a stroke after that paint as where the new layer
+// was loaded whole at once.
+TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
+  struct SReplaceCase {
+    const char* name;
+    bool (*replace)(TilesDoc& d);
+  };
+  const SReplaceCase replacements[] = {
+      {"quarter turn", [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer90(*d.f.flow, 0, false, true); }},
+      {"turn by 30 degrees",
+       [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer(*d.f.flow, 0, false, 30.0f); }},
+      {"move past the edge",
+       [](TilesDoc& d) { return CLayerOps(*d.f.doc).offsetLayer(d.f.flow.get(), 0, TPoint{45, -30}, false); }},
+  };
+  const SKindCase kinds[] = {kKinds[0], kKinds[2], kKinds[3], kKinds[6]};
+  for (const SReplaceCase& r : replacements)
+    for (const SKindCase& k : kinds) {
+      SCOPED_TRACE(std::string(r.name) + ", " + k.name);
+      TilesDoc byTile(false), whole(false);
+      for (TilesDoc* d : {&byTile, &whole}) {
+        d->stroke.setKind(k.kind);
+        d->stroke.WIDTH = k.width;
+        // Planes that hold the replaced layer without growing (growing makes
+        // them anew), holding a stroke's pixels
+        ASSERT_TRUE(d->f.flow->growTo(1000, 1000));
+        ASSERT_TRUE(d->paint(kStrokes[4]));
+        // and coverage a stroke left past its rectangle (as a dab's rim may)
+        for (int32_t y = 100; y < 140; ++y) std::fill_n(d->f.flow->coverage.pixelAt(0, y), 300, uint8_t{200});
+        ASSERT_TRUE(r.replace(*d));
+      }
+      ASSERT_FALSE(byTile.f.flow->allLoaded());
+      CLayerData& layer = whole.layer();
+      ASSERT_TRUE(whole.f.flow->loadLayer(0, *layer.image, true, layer.id, false));
+      for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(byTile.paint(kStrokes[i]));
+        ASSERT_TRUE(whole.paint(kStrokes[i]));
+        ASSERT_EQ(firstDifference(*byTile.layer().image, *layer.image), "") << "stroke " << i;
+      }
+      for (int i = 0; i < 3; ++i) {  // both strokes, then the replacement
+        ASSERT_TRUE(byTile.undo());
+        ASSERT_TRUE(whole.undo());
+      }
+      ASSERT_EQ(firstDifference(*byTile.layer().image, *whole.layer().image), "") << "after the undos";
+      ASSERT_TRUE(byTile.paint(kStrokes[3]));
+      ASSERT_TRUE(whole.paint(kStrokes[3]));
+      EXPECT_EQ(firstDifference(*byTile.layer().image, *whole.layer().image), "");
+    }
 }
 
 // The tiles of the stroke's rectangle it never touched stay uniform (a save
