@@ -15,6 +15,7 @@
 #include "brush/stroke_settings.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
@@ -239,6 +240,10 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 constexpr const char* kStopFilters[] = {"filterGaussianBlur", "filterMotionBlur", "filterMedian", "filterMosaic",
                                         "filterTwirl"};
 
+// A replay in the window or in the batch render holds composition: the
+// picture is composed when it is shown or written, not by the step.
+void holdAsAReplay(TPaper& doc) { CDocCompose(doc).holdComposition(true); }
+
 // The longest stretches a run goes without a question whether to stop:
 // before the first, between two, after the last.
 struct SStopGaps {
@@ -293,6 +298,7 @@ void filterStopGaps(benchmark::State& state, const char* command) {
       state.SkipWithError("no document");
       return;
     }
+    holdAsAReplay(*d.doc);
     if (!gaps.time(state, [&] {
           return runFilter(*d.doc, *d.flow, d.doc->currentLayerIndex(), *entry, params.data(), uint32_t(params.size()),
                            nullptr, false) == FilterResult::Done;
@@ -360,6 +366,7 @@ void BM_OperationStopGaps(benchmark::State& state) {
       state.SkipWithError("no document");
       return;
     }
+    holdAsAReplay(*d.doc);
     if (!gaps.time(state, [&] { return op.run(*d.doc, *d.flow, stroke); })) state.SkipWithError("the operation refused");
   }
   gaps.report(state);

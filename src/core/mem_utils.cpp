@@ -161,6 +161,12 @@ void* allocUntouchedBlock(size_t bytes) noexcept {
   return std::calloc(bytes, 1);
 }
 
+void* allocUntouchedWholeBlock(size_t bytes) noexcept {
+  void* p = allocUntouchedBlock(bytes);
+  if (p != nullptr) hugePageHint(p, bytes);
+  return p;
+}
+
 void* allocKeptOrUntouchedBlock(size_t bytes) noexcept {
   if (bytes == 0 || refusedByHook(bytes)) return nullptr;
   if (bytes >= kPopulateBytes)

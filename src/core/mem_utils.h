@@ -20,6 +20,11 @@ void* allocBlock(size_t bytes) noexcept;
 // written, for a large plane of which a use may write a small part (the
 // flow image). Freed by freeBlock; nullptr as allocBlock.
 void* allocUntouchedBlock(size_t bytes) noexcept;
+// allocUntouchedBlock for a plane its work writes whole, a band at a time
+// (a filter's noise or temporary plane): its pages are had where first
+// written, as large pages where the system has them, so that writing it
+// takes a fault per 2 MB rather than per 4 KB (and freeing it as few).
+void* allocUntouchedWholeBlock(size_t bytes) noexcept;
 // The kept block when it has exactly `bytes` (its pages present), else a
 // block as allocUntouchedBlock gives: for a large plane of which most may
 // never be written (a composite whose flat rows share memory). Freed by

@@ -12,15 +12,23 @@
 
 namespace pg {
 
+// How much of a plane its use writes: a part (the flow image, where a
+// stroke's tiles are loaded) or the whole of it in bands (a filter's plane),
+// which takes large pages (allocUntouchedWholeBlock).
+enum class PlaneWrites : uint8_t { Part, Whole };
+
 // Makes plane (TMTC or TChannel) w x h of zero pixels, bytesPerPixel each,
 // rows bottom-up when bottomUp; false (the plane empty) for a refused size or
 // when the memory cannot be had.
 template <class Plane>
-[[nodiscard]] bool untouchedPlane(Plane& plane, int32_t w, int32_t h, int32_t bytesPerPixel, bool bottomUp) {
+[[nodiscard]] bool untouchedPlane(Plane& plane, int32_t w, int32_t h, int32_t bytesPerPixel, bool bottomUp,
+                                  PlaneWrites writes = PlaneWrites::Part) {
   plane.FreeData();
   if (!planeSizeAllowed(w, h) || w <= 0 || h <= 0) return false;
   const int64_t rowBytes = int64_t{bytesPerPixel} * w;
-  auto* bits = static_cast<uint8_t*>(allocUntouchedBlock(static_cast<size_t>(rowBytes * h)));
+  const auto bytes = static_cast<size_t>(rowBytes * h);
+  auto* bits = static_cast<uint8_t*>(writes == PlaneWrites::Whole ? allocUntouchedWholeBlock(bytes)
+                                                                  : allocUntouchedBlock(bytes));
   auto* rows = static_cast<int32_t*>(allocBlock(static_cast<size_t>(h) * sizeof(int32_t)));
   if (bits == nullptr || rows == nullptr) {
     freeBlock(bits);

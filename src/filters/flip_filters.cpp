@@ -44,7 +44,7 @@ template <bool MirrorX, bool MirrorY>
   // layer, making, clearing and filling it at once ran most of a second
   // that could not be stopped. Nothing of the layer is written before.
   TMTC copy;
-  if (!untouchedPlane(copy, b.Right - b.Left, b.Bottom - b.Top, 4, false)) return false;
+  if (!untouchedPlane(copy, b.Right - b.Left, b.Bottom - b.Top, 4, false, PlaneWrites::Whole)) return false;
   const TMTC& work = *ctx->workImage;
   for (int32_t top = b.Top; top < b.Bottom; top += kStopAskRows) {
     if (top != b.Top && stopAsked()) return false;

@@ -175,7 +175,7 @@ bool TPlasma::initPlanes(TChannel* const* planes, int count, int32_t width, int3
     // parts of rows between which a stop may be asked: had and cleared at
     // once, the planes of the largest layer took over a second that could
     // not be stopped. (Resize is the way that reports a refusal.)
-    if (!sized && !untouchedPlane(plane, planeWidth, planeHeight, 1, true) && !plane.Resize(planeWidth, planeHeight))
+    if (!sized && !untouchedPlane(plane, planeWidth, planeHeight, 1, true, PlaneWrites::Whole) && !plane.Resize(planeWidth, planeHeight))
       return false;
     if (lattice == 0) {
       fill(*planes[i], 128);

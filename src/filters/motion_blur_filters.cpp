@@ -118,7 +118,8 @@ struct SPassBuffers {
   // second that could not be stopped. False when it could not be had or a
   // stop was asked.
   bool init(const TRect& firstWritten) {
-    if (!untouchedPlane(temp, cover.Right - cover.Left, cover.Bottom - cover.Top, 4, false)) return false;
+    if (!untouchedPlane(temp, cover.Right - cover.Left, cover.Bottom - cover.Top, 4, false, PlaneWrites::Whole))
+      return false;
     try {
       rowSums.resize(5 * static_cast<size_t>(cover.Right - cover.Left) * static_cast<size_t>(parallelWorkers()));
     } catch (const std::bad_alloc&) {
@@ -391,7 +392,8 @@ std::vector<SPass> motionPasses(const SFlt4Context& ctx, double length, double t
   if (passes.empty()) return true;
   const TRect first = passes.front().area;
   TMTC temp;
-  if (!untouchedPlane(temp, first.Right - first.Left, first.Bottom - first.Top, 4, false)) return false;
+  if (!untouchedPlane(temp, first.Right - first.Left, first.Bottom - first.Top, 4, false, PlaneWrites::Whole))
+    return false;
   TMTC& work = *ctx.workImage;
   const int32_t w = ctx.image->width(), h = ctx.image->height();
   const bool keep = ctx.protectAlpha != 0;
