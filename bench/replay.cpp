@@ -377,6 +377,56 @@ BENCHMARK(BM_OperationStopGaps)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// ---- a recorded picture over the largest canvas -------------------------------------------
+
+// A picture of 10000 x 10000 (a pattern that leaves no tile of one colour)
+// pasted as a new layer (/0) or into the layer (/1, as File > Open's
+// picture), recorded with its pixels, replayed into a fresh document with a
+// stop question installed: the counters are those of BM_FilterStopGaps.
+void BM_ImagePacketStopGaps(benchmark::State& state) {
+  const bool into = state.range(0) != 0;
+  state.SetLabel(into ? "picture into the layer" : "picture pasted as a layer");
+  Doc x(&fewStrokeTool(kFewStrokes[0]));
+  {
+    TMTC picture;
+    if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+        !picture.Resize(kLargest, kLargest)) {
+      state.SkipWithError("no document");
+      return;
+    }
+    for (int32_t y = 0; y < kLargest; ++y) {
+      uint32_t* row = picture.pixelAt(0, y);
+      for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
+    }
+    const bool pasted = into ? CLayerOps(*x.doc).pasteIntoLayer(x.flow.get(), 0, "p", nullptr, picture, true)
+                             : CLayerOps(*x.doc).pasteLayerImage(x.flow.get(), picture, "p", nullptr, true);
+    if (!pasted || !documentEventStore(*x.doc)->seal()) {
+      state.SkipWithError("the recording could not be made");
+      return;
+    }
+  }
+  const CEventMngr& recorded = *documentEventStore(*x.doc);
+  SStopGaps gaps;
+  for (auto _ : state) {
+    Doc y(nullptr);
+    CReplaySession session(*y.doc, *y.flow);
+    if (session.openStore(recorded) != ReplayStart::Started) {
+      state.SkipWithError("no start");
+      return;
+    }
+    holdAsAReplay(*y.doc);
+    if (!gaps.time(state, [&] {
+          ReplayStep r = ReplayStep::EventDone;
+          while (r == ReplayStep::EventDone) r = session.step(1);
+          return r == ReplayStep::End;
+        }))
+      state.SkipWithError("the replay failed");
+  }
+  gaps.report(state);
+  state.counters["recording MB"] = double(recorded.committedEnd()) / 1e6;
+}
+BENCHMARK(BM_ImagePacketStopGaps)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Every filter of the table that has a command, by its index there (the
 // replay-only entries are skipped): run a few at a time. The indices go up
 // to a bound of their own: the table is not yet made while benchmarks are

@@ -92,19 +92,12 @@ bool CFlowTransfer::syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, co
 bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit) {
   CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
-  // Either way every pixel is read or its tile must be as a whole load left it.
-  bool ok;
-  if (commit) {
-    flow.ensureAll();
-    ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,
-                                         SRectXYWH{0, 0, flow.pixels.Width, flow.pixels.Height});
-  } else {
-    flow.prepareWholeCopy(SSize{layer->imageWidth(), layer->imageHeight()});
-    ok = layer->image->copyToPlaneRect(flow.pixels, TPoint{0, 0}, false, 255,
-                                       SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()});
-    flow.noteLoaded(layerIndex, layer->id, SSize{layer->imageWidth(), layer->imageHeight()});
-    flow.valid = ok;
-  }
+  // Read back: the tiles come from the layer when asked, the coverage cleared.
+  if (!commit) return flow.loadLayerByTile(layerIndex, *layer->image, layer->id);
+  // Every pixel is read: its tile must be as a whole load left it.
+  flow.ensureAll();
+  const bool ok = layer->image->copyFromPlaneRect(flow.pixels, TPoint{0, 0}, 255,
+                                                  SRectXYWH{0, 0, flow.pixels.Width, flow.pixels.Height});
   if (flow.coverage.IsAllocated()) flow.clearCoverage();
   return ok;
 }

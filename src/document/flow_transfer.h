@@ -44,8 +44,10 @@ class CFlowTransfer {
   [[nodiscard]] bool planFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect, CPlaneCopyPlan& plan);
   [[nodiscard]] bool syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, const TRect& rect,
                                          CPlaneCopyPlan& plan);
-  // syncFlowRect over the whole flow; reading back notes the layer the flow
-  // now holds.
+  // syncFlowRect over the whole flow. Reading back notes the layer the flow
+  // now holds, its tiles copied as strokes or whole loads ask for them
+  // (TFlowImage::loadLayerByTile): after a filter or a fill over the largest
+  // layer, no whole copy that no one may read.
   [[nodiscard]] bool resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit);
 
  private:

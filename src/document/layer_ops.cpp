@@ -9,6 +9,7 @@
 #include "core/blend_modes.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -722,7 +723,7 @@ bool CLayerOps::offsetLayer(TFlowImage* flow, int32_t index, TPoint delta, bool 
 namespace {
 
 // A pasted picture held as a plane or in tiles: its size, whether it holds
-// pixels, and its rectangle copied into a layer image from (0, 0).
+// pixels, and a rectangle of it copied to the same place of a layer image.
 int32_t pictureWidth(const TMTC& image) { return image.Width; }
 int32_t pictureWidth(const CBlockVMTC& image) { return image.width(); }
 int32_t pictureHeight(const TMTC& image) { return image.Height; }
@@ -730,10 +731,10 @@ int32_t pictureHeight(const CBlockVMTC& image) { return image.height(); }
 bool pictureReady(const TMTC& image) { return image.IsAllocated() && image.Width > 0 && image.Height > 0; }
 bool pictureReady(const CBlockVMTC& image) { return image.isValid() && image.width() > 0 && image.height() > 0; }
 [[nodiscard]] bool copyPicture(CBlockVMTC& layer, const TMTC& image, SRectXYWH rect) {
-  return layer.copyFromPlaneRect(image, TPoint{0, 0}, 255, rect);
+  return layer.copyFromPlaneRect(image, TPoint{rect.X, rect.Y}, 255, rect);
 }
 [[nodiscard]] bool copyPicture(CBlockVMTC& layer, const CBlockVMTC& image, SRectXYWH rect) {
-  return layer.assignRect(image, TPoint{0, 0}, rect);
+  return layer.assignRect(image, TPoint{rect.X, rect.Y}, rect);
 }
 // Every tile of the layer the paste rewrites is had first, so that short of
 // memory nothing changes: from a plane all of them; from tiles those the
@@ -741,11 +742,28 @@ bool pictureReady(const CBlockVMTC& image) { return image.isValid() && image.wid
 // uniform tile only takes its colour).
 [[nodiscard]] bool commitForPicture(CBlockVMTC& layer, const TMTC&, SRectXYWH rect) { return layer.commitRect(rect); }
 [[nodiscard]] bool commitForPicture(CBlockVMTC& layer, const CBlockVMTC& image, SRectXYWH rect) {
-  return layer.forEachTileBlock(image, TPoint{0, 0}, rect,
+  return layer.forEachTileBlock(image, TPoint{rect.X, rect.Y}, rect,
                                 [&layer](STileRec& dt, const STileRec& st, const SRectXYWH& piece, TPoint) {
                                   if (dt.committed() || (!st.committed() && layer.isWholeTile(piece))) return true;
                                   return layer.commitTile(dt);
                                 });
+}
+
+// How a picture's copy or its tiles' commit ended.
+enum class PictureStep : uint8_t { Done, NoMemory, Stopped };
+
+// step(band) over rect a span of rows at a time, asking between spans
+// whether to stop: a replayed picture of the largest size takes seconds to
+// copy, most of it in having its tiles' memory.
+template <class Step>
+[[nodiscard]] PictureStep pictureInBands(SRectXYWH rect, Step&& step) {
+  const int64_t bottom = int64_t{rect.Y} + rect.Height;
+  for (int64_t y = rect.Y; y < bottom; y += kStopAskRowSpan) {
+    if (y != rect.Y && stopAsked()) return PictureStep::Stopped;
+    const auto rows = static_cast<int32_t>(std::min<int64_t>(kStopAskRowSpan, bottom - y));
+    if (!step(SRectXYWH{rect.X, static_cast<int32_t>(y), rect.Width, rows})) return PictureStep::NoMemory;
+  }
+  return PictureStep::Done;
 }
 
 }  // namespace
@@ -786,8 +804,14 @@ bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const st
   const int32_t w = size.width, h = size.height;
   if (!planeSizeAllowed(w, h)) return false;
   auto made = std::make_unique<CLayerData>(doc_.layers()->count(), false);
-  if (!made->createImage(w, h, lbmNormal) || !copyPicture(*made->image, image, SRectXYWH{0, 0, iw, ih})) {
-    doc_.showOutOfMemoryMessage();
+  // A stop asked while the new layer is filled leaves the document as it was.
+  const PictureStep copied =
+      !made->createImage(w, h, lbmNormal) ? PictureStep::NoMemory
+                                          : pictureInBands(SRectXYWH{0, 0, iw, ih}, [&](const SRectXYWH& band) {
+                                              return copyPicture(*made->image, image, band);
+                                            });
+  if (copied != PictureStep::Done) {
+    if (copied == PictureStep::NoMemory) doc_.showOutOfMemoryMessage();
     return false;
   }
   made->image->compact();
@@ -823,8 +847,13 @@ bool CLayerOps::pasteIntoLayerOf(TFlowImage* flow, int32_t index, const std::str
   const SRectXYWH rect{0, 0, std::min(pictureWidth(image), layer->imageWidth()),
                        std::min(pictureHeight(image), layer->imageHeight())};
   if (rect.Width <= 0 || rect.Height <= 0) return false;
-  if (!commitForPicture(*layer->image, image, rect)) {
-    doc_.showOutOfMemoryMessage();
+  // A stop asked while the tiles are had leaves the layer's pixels as they
+  // were (the tiles had so far compacted back).
+  const PictureStep committed = pictureInBands(
+      rect, [&](const SRectXYWH& band) { return commitForPicture(*layer->image, image, band); });
+  if (committed != PictureStep::Done) {
+    if (committed == PictureStep::NoMemory) doc_.showOutOfMemoryMessage();
+    layer->image->compact();
     return false;
   }
   if (!edit.event([&](IDocRecorder& r) {
@@ -838,7 +867,7 @@ bool CLayerOps::pasteIntoLayerOf(TFlowImage* flow, int32_t index, const std::str
   doc_.markModified(true);
   doc_.repaintRect(index, TRect{rect.X - layer->offsetX, rect.Y - layer->offsetY, rect.X + rect.Width - layer->offsetX,
                            rect.Y + rect.Height - layer->offsetY});
-  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, true);
+  if (flow != nullptr) doc_.refreshFlowImageByTile(*flow, index);
   return true;
 }
 

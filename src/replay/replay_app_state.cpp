@@ -11,6 +11,7 @@
 #include "core/kept_band.h"
 #include "core/limits.h"
 #include "core/planes.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
@@ -334,6 +335,9 @@ bool CReplayEngine::readImageObject(int32_t& layer, std::unique_ptr<CBlockVMTC>&
   CTileBands tiles;
   if (!band.resize(w, std::min(kPictureBandRows, h)) || !tiles.start(w, h)) return fail(ReplayError::OperationFailed);
   for (int32_t y = 0; y < h; y += kPictureBandRows) {
+    // Nothing of the document was touched yet: a stop asked here leaves it
+    // as it was, and the packet is read again from its start.
+    if (y != 0 && y % kStopAskRowSpan == 0 && stopAsked()) return false;
     const int32_t rows = std::min(kPictureBandRows, h - y);
     for (int32_t r = 0; r < rows; ++r)
       if (!read(band.plane().pixelAt(0, r), uint32_t(w) * 4)) return false;

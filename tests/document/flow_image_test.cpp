@@ -127,8 +127,9 @@ TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
   EXPECT_EQ(planeDifference(flow.pixels, whole.flow->pixels), "");
 }
 
-// A reset after a load by tile (undo, a stroke that could not merge) copies
-// the layer whole: the tiles beyond the layer are as a whole load leaves them.
+// A reset after a load by tile (undo, a stroke that could not merge) loads
+// the layer anew: its tiles, once asked for, and those beyond the layer are
+// as a whole load leaves them.
 TEST(FlowImage, AResetAfterALoadByTileIsWhatAWholeLoadGives) {
   DocFixture lazy(8, 100, 70), whole(8, 100, 70);
   for (DocFixture* f : {&lazy, &whole}) {
@@ -143,7 +144,7 @@ TEST(FlowImage, AResetAfterALoadByTileIsWhatAWholeLoadGives) {
   lazy.flow->ensureLoaded(TRect{33, 40, 34, 41});
   ASSERT_FALSE(lazy.flow->allLoaded());
   ASSERT_TRUE(CFlowTransfer(*lazy.doc).resetFlowImage(*lazy.flow, 1, false));
-  EXPECT_TRUE(lazy.flow->allLoaded());
+  lazy.flow->ensureAll();
   EXPECT_EQ(planeDifference(lazy.flow->pixels, whole.flow->pixels), "");
 }
 
@@ -324,6 +325,7 @@ TEST(FlowImage, TileCommandsLeavePlanesNeverMadeAloneAndKeepMadeOnesFollowing) {
       EXPECT_EQ(flow.isMade(), made);
       if (!made) continue;
       EXPECT_TRUE(flow.holds(0));
+      flow.ensureAll();  // its tiles come as they are asked for
       for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow.pixels.getPixel(x, y), image.getPixel(x, y)) << x << "," << y;
     }

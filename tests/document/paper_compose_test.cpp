@@ -779,6 +779,7 @@ TEST(PaperFlow, ResetMergesOrReloadsTheWholePlane) {
   EXPECT_EQ(f.layer(i)->image->getPixel(39, 29), 0xFF445566u);
   EXPECT_TRUE(f.layer(i)->image->setPixel(5, 5, 0x01020304u));
   ASSERT_TRUE(CFlowTransfer(*f.doc).resetFlowImage(*f.flow, i, false));
+  f.flow->ensureAll();  // its tiles come as they are asked for
   EXPECT_EQ(*f.flow->pixels.pixelAt(5, 5), 0x01020304u);
 }
 

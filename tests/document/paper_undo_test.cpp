@@ -79,6 +79,7 @@ TEST(PaperUndo, ALayersOwnUndoRestoresThePixelsAndTheFlowImage) {
   TRect rect{};
   ASSERT_TRUE(f.doc->undoLayer(*f.flow, i, rect));
   EXPECT_EQ(l.image->getPixel(5, 6), before);
+  f.flow->ensureAll();  // its tiles come as they are asked for
   EXPECT_EQ(*f.flow->pixels.pixelAt(5, 6), before);
   EXPECT_TRUE(f.flow->valid);
   ASSERT_FALSE(f.window.repainted.empty());

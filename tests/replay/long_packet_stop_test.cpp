@@ -1,6 +1,7 @@
 // A fill over a whole layer (a colour, a gradient, a figure), a layer's
-// turn by an angle or a quarter turn (of a layer or the canvas) is one packet that runs row by row; over a tall layer
-// its replay asks the interrupt between spans of rows, and a yes stops it
+// turn by an angle or a quarter turn (of a layer or the canvas), a recorded
+// picture (opened or pasted) is one packet that runs row by row; over a tall
+// layer its replay asks the interrupt between spans of rows, and a yes stops it
 // with the layer as it was: the step answers Interrupted with nothing
 // failed, and the steps after it run the packet again from its start to
 // the pixels of the work.
@@ -14,6 +15,7 @@
 #include "document/gradient_in_use.h"
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
+#include "document/layer_ops.h"
 #include "document/paper_gradient.h"
 #include "replay_fixture.h"
 
@@ -30,6 +32,17 @@ struct SPacketCase {
   // columns, so its layer is as wide as tall.
   int32_t w = kW;
 };
+
+// A picture of the layer's size (File > Open's, or a paste) over the stroke.
+bool pastePicture(ReplayFixture& f, bool intoLayer) {
+  TMTC picture;
+  if (!picture.Resize(kW, kH)) return false;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) *picture.pixelAt(x, y) = 0x80000000u | uint32_t(x * 5 + y * 3) * 0x010101u;
+  CLayerOps ops(*f.x.doc);
+  return intoLayer ? ops.pasteIntoLayer(f.x.flow.get(), 0, "p", nullptr, picture, true)
+                   : ops.pasteLayerImage(f.x.flow.get(), picture, "p", nullptr, true);
+}
 
 const SPacketCase kPackets[] = {
     {"colour fill",
@@ -62,6 +75,8 @@ const SPacketCase kPackets[] = {
      [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateLayer90(*f.x.flow, 0, true, true); }, kH},
     {"canvas quarter turn",
      [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateImage90(*f.x.flow, false, true); }, kH},
+    {"picture into the layer", [](ReplayFixture& f) { return pastePicture(f, true); }},
+    {"picture pasted as a layer", [](ReplayFixture& f) { return pastePicture(f, false); }},
 };
 
 // A stroke, the packet, and a stroke over it.
