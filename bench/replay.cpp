@@ -415,6 +415,11 @@ void BM_ImagePacketStopGaps(benchmark::State& state) {
       return;
     }
     holdAsAReplay(*y.doc);
+    // The working image made, as an earlier stroke of the replay leaves it.
+    if (!y.flow->make()) {
+      state.SkipWithError("no working image");
+      return;
+    }
     if (!gaps.time(state, [&] {
           ReplayStep r = ReplayStep::EventDone;
           while (r == ReplayStep::EventDone) r = session.step(1);

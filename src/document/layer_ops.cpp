@@ -39,7 +39,9 @@ constexpr uint8_t kShowAllEveryLayerVersion = 37;
 bool CLayerOps::selectLayer(TFlowImage* flow, int32_t index) {
   if (!doc_.isValidLayer(index)) return false;
   doc_.layers()->setCurrent(index);
-  if (flow != nullptr) doc_.refreshFlowImage(*flow, index, flow->layerIndex == index);
+  // The layer's tiles reach the flow as they are asked for: selecting a
+  // layer of the largest size (a pasted picture's) copies none of it yet.
+  if (flow != nullptr) doc_.refreshFlowImageByTile(*flow, index);
   return true;
 }
 

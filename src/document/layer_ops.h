@@ -40,7 +40,8 @@ class CLayerOps {
 
   // ---- recorded operations ----
 
-  // Makes the layer current and loads it into the flow (when given).
+  // Makes the layer current and loads it into the flow (when given), its
+  // tiles copied as they are asked for (TFlowImage::loadLayerByTile).
   [[nodiscard]] bool selectLayer(TFlowImage* flow, int32_t index);
   // selectLayer, then the layer and mask panels are refreshed.
   [[nodiscard]] bool setCurrentLayer(TFlowImage* flow, int32_t index);
