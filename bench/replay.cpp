@@ -15,6 +15,7 @@
 #include "brush/stroke_settings.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
@@ -360,6 +361,9 @@ void BM_OperationStopGaps(benchmark::State& state) {
       state.SkipWithError("no document");
       return;
     }
+    // A replay in the window or in batch composes the picture when it is
+    // shown or written, not inside the step.
+    CDocCompose(*d.doc).holdComposition(true);
     if (!gaps.time(state, [&] { return op.run(*d.doc, *d.flow, stroke); })) state.SkipWithError("the operation refused");
   }
   gaps.report(state);
