@@ -12,6 +12,7 @@
 #include <string>
 
 #include "brush/gradient.h"
+#include "core/little_endian.h"
 #include "core/stop_check.h"
 #include "document/gradient_in_use.h"
 #include "document/image_transform.h"
@@ -19,6 +20,8 @@
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper_gradient.h"
+#include "record/legacy_stream_fixture.h"
+#include "record/packet_table.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
@@ -153,6 +156,38 @@ TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) 
       EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
     }
   }
+}
+
+// A version 1.1 stream is one packet of many operations, each changing the
+// document for good: none of its scale, size or turn asks, so the stream
+// plays whole, to the pixels of a run without questions.
+TEST(LongPacketStop, AVersionOneStreamIsNotStoppedInsideIt) {
+  LegacyStream stream(40, kH);
+  stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  stream.canvas(515, 30, kH - 200);
+  stream.canvas(514, 50, kH - 100);
+  stream.record(516, {});
+  stream.end();
+  ASSERT_TRUE(stream.ok());
+  std::vector<uint8_t> body(4);
+  writeLE32(body.data(), uint32_t(stream.bytes().size()));
+  body.insert(body.end(), stream.bytes().begin(), stream.bytes().end());
+  StreamBuilder b;
+  b.imageCreate().packet(kPktDocument, kDocLegacyStream, body).seal();
+  std::string whole;
+  {
+    RawReplay r(b);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+    whole = picture(*r.y.doc);
+  }
+  RawReplay r(b);
+  ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+  int asked = 0;
+  r.engine->setInterrupt([&] { return ++asked > 0; });
+  EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(picture(*r.y.doc), whole);
 }
 
 }  // namespace long_packet_stop_test
