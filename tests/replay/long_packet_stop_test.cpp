@@ -12,7 +12,6 @@
 #include <string>
 
 #include "brush/gradient.h"
-#include "core/little_endian.h"
 #include "core/stop_check.h"
 #include "document/gradient_in_use.h"
 #include "document/image_transform.h"
@@ -169,11 +168,8 @@ TEST(LongPacketStop, AVersionOneStreamIsNotStoppedInsideIt) {
   stream.record(516, {});
   stream.end();
   ASSERT_TRUE(stream.ok());
-  std::vector<uint8_t> body(4);
-  writeLE32(body.data(), uint32_t(stream.bytes().size()));
-  body.insert(body.end(), stream.bytes().begin(), stream.bytes().end());
   StreamBuilder b;
-  b.imageCreate().packet(kPktDocument, kDocLegacyStream, body).seal();
+  b.imageCreate().packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
   std::string whole;
   {
     RawReplay r(b);
