@@ -351,6 +351,8 @@ constexpr SLongOperation kLongOperations[] = {
     {"canvas scale 3/4",
      [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).scaleImage(f, 7500, 7500, 1, false); }},
     {"merge down", [](TPaper& d, TFlowImage& f, TStroke&) { return CLayerOps(d).mergeDown(&f, 1, false); }},
+    {"canvas size 3/4",
+     [](TPaper& d, TFlowImage& f, TStroke&) { return CImageTransform(d).resizeCanvas(f, 7500, 7500, 4, false); }},
 };
 
 void BM_OperationStopGaps(benchmark::State& state) {

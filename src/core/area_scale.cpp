@@ -233,9 +233,11 @@ void CScaleImage::resampleRect(uint8_t* dst, const SFixBox& footprint) const { r
 
 void CScaleImage::resampleAll() { resampleAllGeneric(); }
 
-void CScaleImage::resampleAllGeneric() {
+void CScaleImage::resampleAllGeneric() { resampleRows(0, DstRect.Height); }
+
+void CScaleImage::resampleRows(int32_t first, int32_t end) {
   const int64_t originX = int64_t(SrcRect.X) << 16, originY = int64_t(SrcRect.Y) << 16;
-  for (int32_t j = 0; j < DstRect.Height; ++j) {
+  for (int32_t j = std::max(first, 0); j < std::min(end, DstRect.Height); ++j) {
     const int64_t y0 = originY + int64_t(j) * StepY;
     for (int32_t i = 0; i < DstRect.Width; ++i) {
       const int64_t x0 = originX + int64_t(i) * StepX;

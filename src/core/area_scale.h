@@ -97,6 +97,10 @@ class CScaleImage {
   virtual void resampleAll();
   // The literal loop (also what resampleAll does by default).
   void resampleAllGeneric();
+  // The literal loop over the rows first .. end - 1 of DstRect (counted
+  // from its top, cut to it): each row depends on nothing but the geometry,
+  // so rows done in spans equal the rows done at once.
+  void resampleRows(int32_t first, int32_t end);
 };
 
 // The base of the 8-bit forms: one sum of the byte; store is

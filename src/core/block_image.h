@@ -336,7 +336,9 @@ class CBlockVMTC final : public CBlockImage {
   // dst partly written (a caller that builds dst beside its source drops it).
   [[nodiscard]] bool rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bool* stopped = nullptr);
   // src resampled to this image's size (16-sample box mean), then compacted.
-  [[nodiscard]] bool stretchFrom(const CBlockVMTC& src);
+  // Given stopped, asks whether to stop between spans of rows (as
+  // rotateToBlock does).
+  [[nodiscard]] bool stretchFrom(const CBlockVMTC& src, bool* stopped = nullptr);
   // srcW x srcH pixels of this image averaged into dstRect of the plane.
   [[nodiscard]] bool stretchToPlane(TMTC& plane, SRectXYWH dstRect, int32_t srcW, int32_t srcH);
 
@@ -409,7 +411,7 @@ class CBlockVCH final : public CBlockImage {
   [[nodiscard]] bool fromAlpha(const CBlockVMTC& src);
   // Box-averaged grey of srcRect into dstRect of a 32-bit display plane.
   [[nodiscard]] bool stretchToChannel(TMTC& plane, SRectXYWH dstRect, SRectXYWH srcRect);
-  [[nodiscard]] bool stretchFrom(const CBlockVCH& src);
+  [[nodiscard]] bool stretchFrom(const CBlockVCH& src, bool* stopped = nullptr);
 };
 
 // ---- walker templates -------------------------------------------------------

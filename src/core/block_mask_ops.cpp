@@ -308,14 +308,14 @@ bool CBlockVCH::stretchToChannel(TMTC& plane, SRectXYWH dstRect, SRectXYWH srcRe
   return true;
 }
 
-bool CBlockVCH::stretchFrom(const CBlockVCH& src) {
+bool CBlockVCH::stretchFrom(const CBlockVCH& src, bool* stopped) {
   // Samples outside the source count as 0.
   return stretchBySixteenSamples(*this, src, [&src](const int32_t* xs, const int32_t* ys) {
     uint32_t sum = 0;
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) sum += src.getPixelOr0(xs[j], ys[i]);
     return static_cast<uint8_t>(sum / 16);
-  });
+  }, stopped);
 }
 
 }  // namespace pg

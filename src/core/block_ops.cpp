@@ -336,7 +336,7 @@ bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bo
 
 // ---- scaled copies -------------------------------------------------------------------
 
-bool CBlockVMTC::stretchFrom(const CBlockVMTC& src) {
+bool CBlockVMTC::stretchFrom(const CBlockVMTC& src, bool* stopped) {
   // Samples outside the source take the nearest edge pixel; each byte is averaged.
   return stretchBySixteenSamples(*this, src, [&src](const int32_t* xs, const int32_t* ys) {
     uint32_t sum[4] = {0, 0, 0, 0};
@@ -346,7 +346,7 @@ bool CBlockVMTC::stretchFrom(const CBlockVMTC& src) {
         for (int b = 0; b < 4; ++b) sum[b] += (p >> (8 * b)) & 0xFFu;
       }
     return (sum[0] / 16) | (sum[1] / 16) << 8 | (sum[2] / 16) << 16 | (sum[3] / 16) << 24;
-  });
+  }, stopped);
 }
 
 bool CBlockVMTC::stretchToPlane(TMTC& plane, SRectXYWH dstRect, int32_t srcW, int32_t srcH) {

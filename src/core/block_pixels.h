@@ -4,10 +4,12 @@
 // its rows in elements (32 or 64 inside a tile; a plane's RowStep, negative
 // for bottom-up planes). The loops take the per-pixel work as a functor so
 // that the compiler inlines the blend operator into the loop.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/planes.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -68,19 +70,34 @@ inline void copyRows32(SRows32 d, SConstRows32 s, int32_t w, int32_t h) {
 // source up to the plane limit wide would overflow 32 bits once shifted).
 // mean(xs, ys) answers the pixel from the grid's four columns and four rows.
 // Every tile of dst ends committed, then dst is compacted; False when memory
-// ran out. Image is a tiled image (CBlockVMTC or CBlockVCH).
+// ran out. Image is a tiled image (CBlockVMTC or CBlockVCH). Given stopped,
+// it asks whether to stop between spans of rows; a yes leaves dst partly
+// written and not compacted, sets *stopped and answers False.
 template <class Image, class Mean>
-[[nodiscard]] bool stretchBySixteenSamples(Image& dst, const Image& src, Mean&& mean) {
+[[nodiscard]] bool stretchBySixteenSamples(Image& dst, const Image& src, Mean&& mean, bool* stopped = nullptr) {
   if (!dst.isValid() || !src.isValid() || &src == &dst) return false;
   const int32_t width = dst.width(), height = dst.height();
   const int64_t rx = (int64_t{src.width()} << 10) / width, ry = (int64_t{src.height()} << 10) / height;
   const int64_t qx = (int64_t{src.width()} << 10) / 4 / width, qy = (int64_t{src.height()} << 10) / 4 / height;
-  if (!dst.commitRect(SRectXYWH{0, 0, width, height})) {
-    dst.compact();
-    return false;
+  // Every tile is committed before any pixel is written, so that running
+  // short of memory leaves dst as it was once compacted; a span of rows at a
+  // time (committing the largest image takes half a second), asking between.
+  const auto stopHere = [stopped] {
+    if (stopped == nullptr || !stopAsked()) return false;
+    *stopped = true;
+    return true;
+  };
+  for (int32_t top = 0; top < height; top += int32_t(kStopAskRowSpan)) {
+    if (top != 0 && stopHere()) return false;
+    if (!dst.commitRect(SRectXYWH{0, top, width, std::min(int32_t(kStopAskRowSpan), height - top)})) {
+      dst.compact();
+      return false;
+    }
   }
   bool ok = true;
   for (int32_t y = 0; y < height && ok; ++y) {
+    // Sixteen samples a pixel: a quarter of the span of the one-sample loops.
+    if (y % (kStopAskRowSpan / 4) == 0 && stopHere()) return false;
     int32_t ys[4];
     for (int64_t i = 0; i < 4; ++i) ys[i] = static_cast<int32_t>((i * qy + ry * y) >> 10);
     for (int32_t x = 0; x < width; ++x) {

@@ -14,6 +14,10 @@ CStopCheck::CStopCheck(std::function<bool()> asked) : asked_(std::move(asked)), 
 
 CStopCheck::~CStopCheck() { tInnermost = outer_; }
 
+CStopHold::CStopHold() : held_(tInnermost) { tInnermost = nullptr; }
+
+CStopHold::~CStopHold() { tInnermost = held_; }
+
 bool stopAsked() {
   for (CStopCheck* c = tInnermost; c != nullptr; c = c->outer_)
     if (c->asked_ && c->asked_()) return true;

@@ -26,6 +26,21 @@ class CStopCheck {
   CStopCheck* outer_;
 };
 
+// For its scope no question installed before it on this thread is asked:
+// work whose steps cannot be put back as a whole (many operations in one
+// packet, each changing the document for good) runs to its end. Questions
+// installed inside it are asked as usual.
+class CStopHold {
+ public:
+  CStopHold();
+  ~CStopHold();
+  CStopHold(const CStopHold&) = delete;
+  CStopHold& operator=(const CStopHold&) = delete;
+
+ private:
+  CStopCheck* held_;
+};
+
 // True when a question installed on this thread answers true, the innermost
 // asked first; false without any.
 [[nodiscard]] bool stopAsked();

@@ -477,10 +477,13 @@ bool CImageTransform::scaleLayer(TFlowImage& flow, int32_t index, bool record, i
   const int32_t ox = static_cast<int32_t>(int64_t{layer->offsetX} * w / layer->imageWidth());
   const int32_t oy = static_cast<int32_t>(int64_t{layer->offsetY} * h / layer->imageHeight());
   const int32_t iw = std::max(doc_.width() + std::max(ox, 0), w), ih = std::max(doc_.height() + std::max(oy, 0), h);
+  // Built beside the layer: a stop asked between its rows leaves the
+  // document untouched.
   auto scaled = std::make_unique<CLayerData>(layer->index, layer->hasOwnUndo());
+  bool stopped = false;
   if (!planeSizeAllowed(iw, ih) || !scaled->createImage(iw, ih, layer->blendMode) ||
-      !resampleLayerImage(*layer->image, *scaled->image, w, h)) {
-    doc_.showOutOfMemoryMessage();
+      !resampleLayerImage(*layer->image, *scaled->image, w, h, &stopped)) {
+    if (!stopped) doc_.showOutOfMemoryMessage();
     return false;
   }
   scaled->copyAttributes(*layer);
@@ -570,12 +573,17 @@ bool CImageTransform::rotateImage90(TFlowImage& flow, bool clockwise, bool recor
 // ---- whole-image operations ----------------------------------------------------------
 
 std::unique_ptr<CLayerMngr> CImageTransform::buildLayerList(SSize docSize,
-                                                   const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make) const {
+                                                   const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make,
+                                                   bool* stopped) const {
   auto list = std::make_unique<CLayerMngr>(std::max(doc_.layers()->count(), 1));
   list->setDocumentSize(docSize.W, docSize.H);
   list->setNameCounter(doc_.layers()->nameCounter());
   list->setThumbSource(doc_.layers()->thumbSource());
   for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+    if (i != 0 && stopped != nullptr && stopAsked()) {
+      *stopped = true;
+      return nullptr;
+    }
     const CLayerData& old = *doc_.layers()->getLayer(i);
     std::unique_ptr<CLayerData> l = make(old);
     if (!l) return nullptr;
@@ -674,7 +682,11 @@ bool CImageTransform::reframeCanvas(SSize newSize, TPoint shift, int kind,
     }
     return l;
   };
-  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, reframe);
+  // The new list is built beside the old one: a stop asked between its
+  // layers leaves the document untouched.
+  bool stopped = false;
+  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, reframe, &stopped);
+  if (stopped) return false;
   if (!list) {
     // Crop has no other way; the canvas size may still run layer by layer
     // without keeping the old list, when the user agrees to lose the undo.
@@ -771,6 +783,11 @@ bool CImageTransform::rescaleImage(SSize newSize, int32_t method, bool withMasks
   const double fx = static_cast<double>(w) / doc_.width(), fy = static_cast<double>(h) / doc_.height();
   // One step per layer, naming the layer at work.
   std::unique_ptr<IProgress> progress = showProgressDlg(doc_.layers()->count(), resString(kMsgScaling), "");
+  // The new lists are built beside the old ones, so a stop asked between
+  // their rows or layers leaves the document untouched; scaled layer by
+  // layer in place there is no such point, and nothing asks.
+  bool stopped = false;
+  bool* ask = &stopped;
   const auto scaleLayerImage = [&](const CLayerData& old) -> std::unique_ptr<CLayerData> {
     progress->setText(formatRes(kMsgScalingLayer, {old.name}));
     progress->step(1);
@@ -782,10 +799,10 @@ bool CImageTransform::rescaleImage(SSize newSize, int32_t method, bool withMasks
     auto l = std::make_unique<CLayerData>(old.index, old.hasOwnUndo());
     if (!old.image || !l->createImage(std::max(iw, w), std::max(ih, h), old.blendMode)) return nullptr;
     if (method == 2) {
-      if (!resampleLayerImage(*old.image, *l->image, iw, ih)) return nullptr;
+      if (!resampleLayerImage(*old.image, *l->image, iw, ih, ask)) return nullptr;
     } else {
       CBlockVMTC scaled(iw, ih);
-      if (!scaled.isValid() || !scaled.stretchFrom(*old.image)) return nullptr;
+      if (!scaled.isValid() || !scaled.stretchFrom(*old.image, ask)) return nullptr;
       if (!l->image->assignRect(scaled, TPoint{0, 0}, SRectXYWH{0, 0, iw, ih}) && l->image->commitFailed())
         return nullptr;
       l->image->compact();
@@ -797,12 +814,15 @@ bool CImageTransform::rescaleImage(SSize newSize, int32_t method, bool withMasks
   const auto write = [&](IDocEventRecorder& e) {
     return e.recordImageScale(w, h, withMasks ? 9 : 3, static_cast<uint16_t>(method));
   };
-  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, scaleLayerImage);
-  std::unique_ptr<CMaskMngr> maskList = withMasks && doc_.masks() && list ? doc_.masks()->makeScaledMaskList(newSize, method) : nullptr;
+  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, scaleLayerImage, ask);
+  std::unique_ptr<CMaskMngr> maskList =
+      withMasks && doc_.masks() && list ? doc_.masks()->makeScaledMaskList(newSize, method, ask) : nullptr;
+  if (stopped) return false;
   if (!list || (withMasks && doc_.masks() && !maskList)) {
     // Without room for the old and new lists side by side the picture may
     // still be scaled layer by layer, when the user agrees to lose the undo.
     list.reset();
+    ask = nullptr;
     if (record && doc_.undoAvailable() && !askRunWithoutUndo(doc_.ownerWindow()))
       return false;
     if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;

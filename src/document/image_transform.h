@@ -74,8 +74,11 @@ class CImageTransform {
   [[nodiscard]] std::unique_ptr<CLayerData> turnedLayer(const CLayerData& layer, bool clockwise, SSize docSize,
                                                         bool* stopped = nullptr) const;
   [[nodiscard]] std::unique_ptr<CMaskData> turnedMask(const CMaskData& mask, bool clockwise, SSize docSize) const;
+  // The new layer list made layer by layer beside the old one; null when
+  // memory ran short or (given stopped) a stop was asked between layers.
   [[nodiscard]] std::unique_ptr<CLayerMngr> buildLayerList(
-      SSize docSize, const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make) const;
+      SSize docSize, const std::function<std::unique_ptr<CLayerData>(const CLayerData&)>& make,
+      bool* stopped = nullptr) const;
   [[nodiscard]] bool replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr<CLayerMngr> list,
                         std::unique_ptr<CMaskMngr> maskList, TPoint maskShift);
   [[nodiscard]] bool reframeInPlace(CDocEdit& edit, SSize newSize,

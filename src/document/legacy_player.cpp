@@ -10,6 +10,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "core/transform_codes.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
@@ -324,6 +325,10 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
 }
 
 bool CLegacyPlayer::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
+  // The stream's operations change the document one after another and the
+  // stream is one packet: a stop inside one of them could not put back the
+  // ones before it, so none of them is asked.
+  const CStopHold hold;
   doc_.enterOlderFormatMode();
   TStroke stroke;
   uint16_t code = 0;

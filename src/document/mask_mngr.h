@@ -144,10 +144,15 @@ class CMaskMngr {
 
   // ---- scaling to a new document size ----
   // Method 1 nearest, method 2 area average; null for any other method.
-  [[nodiscard]] std::unique_ptr<CMaskData> scaleMask(int32_t i, SSize newDocSize, int32_t method) const;
+  // Given stopped, the scaling asks whether to stop between spans of rows;
+  // a yes answers null and sets *stopped.
+  [[nodiscard]] std::unique_ptr<CMaskData> scaleMask(int32_t i, SSize newDocSize, int32_t method,
+                                                     bool* stopped = nullptr) const;
   [[nodiscard]] bool scaleAllMasks(SSize newDocSize, int32_t method);
-  // A new list of scaled copies of all masks, current index kept.
-  [[nodiscard]] std::unique_ptr<CMaskMngr> makeScaledMaskList(SSize newDocSize, int32_t method) const;
+  // A new list of scaled copies of all masks, current index kept; null when
+  // memory ran short or (given stopped) a stop was asked.
+  [[nodiscard]] std::unique_ptr<CMaskMngr> makeScaledMaskList(SSize newDocSize, int32_t method,
+                                                              bool* stopped = nullptr) const;
 
   // ---- the selection outline ----
   // Traces mask i (i < 0: current) placed at its offset on a plane of the

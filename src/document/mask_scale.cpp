@@ -14,7 +14,7 @@ namespace pg {
 // negative, products of large images and factors exceed 32 bits).
 static int64_t scaleBy(int64_t v, int64_t f) { return (v * f) >> 16; }
 
-std::unique_ptr<CMaskData> CMaskMngr::scaleMask(int32_t i, SSize newDocSize, int32_t method) const {
+std::unique_ptr<CMaskData> CMaskMngr::scaleMask(int32_t i, SSize newDocSize, int32_t method, bool* stopped) const {
   const CMaskData* m = getMask(i);
   if (!m || (method != 1 && method != 2)) return nullptr;
   if (docWidth_ <= 0 || docHeight_ <= 0 || newDocSize.W <= 0 || newDocSize.H <= 0) return nullptr;
@@ -36,9 +36,9 @@ std::unique_ptr<CMaskData> CMaskMngr::scaleMask(int32_t i, SSize newDocSize, int
   if (!s || !s->hasImage()) return nullptr;
   if (method == 1) {
     s->image->clearCommitFailed();
-    (void)s->image->stretchFrom(*m->image);  // checked by commitFailed()
-    if (s->image->commitFailed()) return nullptr;
-  } else if (!resampleMask(*m->image, *s->image)) {
+    (void)s->image->stretchFrom(*m->image, stopped);  // checked by commitFailed(), a stop by *stopped
+    if (s->image->commitFailed() || (stopped != nullptr && *stopped)) return nullptr;
+  } else if (!resampleMask(*m->image, *s->image, stopped)) {
     return nullptr;
   }
   s->offsetX = static_cast<int32_t>(ox);
@@ -68,7 +68,7 @@ bool CMaskMngr::scaleAllMasks(SSize newDocSize, int32_t method) {
   return true;
 }
 
-std::unique_ptr<CMaskMngr> CMaskMngr::makeScaledMaskList(SSize newDocSize, int32_t method) const {
+std::unique_ptr<CMaskMngr> CMaskMngr::makeScaledMaskList(SSize newDocSize, int32_t method, bool* stopped) const {
   std::unique_ptr<CMaskMngr> list;
   try {
     list = std::make_unique<CMaskMngr>(16);
@@ -77,7 +77,7 @@ std::unique_ptr<CMaskMngr> CMaskMngr::makeScaledMaskList(SSize newDocSize, int32
   }
   list->masks_.clear();
   for (int32_t i = 0; i < count(); ++i) {
-    std::unique_ptr<CMaskData> s = scaleMask(i, newDocSize, method);
+    std::unique_ptr<CMaskData> s = scaleMask(i, newDocSize, method, stopped);
     if (!s) return nullptr;
     try {
       list->masks_.push_back(std::move(s));

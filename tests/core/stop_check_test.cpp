@@ -2,7 +2,8 @@
 // answers no; every installed scope is asked, the innermost first, until one
 // says yes; a scope that ends takes its question with it; and a question is
 // asked only on the thread that installed it (helper threads of a parallel
-// run hear nothing).
+// run hear nothing); a hold keeps the questions before it unasked for its
+// scope.
 #include "core/stop_check.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,25 @@ TEST(StopCheck, ScopesAskInnermostFirstAndGoWithTheirScope) {
     EXPECT_FALSE(stopAsked()) << "an empty question never stops";
   }
   EXPECT_FALSE(stopAsked());
+}
+
+TEST(StopCheck, AHoldSilencesTheQuestionsBeforeItForItsScope) {
+  int outerAsked = 0;
+  const CStopCheck outer([&] { return ++outerAsked > 0; });
+  {
+    const CStopHold hold;
+    EXPECT_FALSE(stopAsked());
+    {
+      bool innerStops = false;
+      const CStopCheck inner([&] { return innerStops; });
+      EXPECT_FALSE(stopAsked()) << "the outer question is held";
+      innerStops = true;
+      EXPECT_TRUE(stopAsked()) << "a question inside the hold is asked";
+    }
+    EXPECT_FALSE(stopAsked());
+  }
+  EXPECT_EQ(outerAsked, 0);
+  EXPECT_TRUE(stopAsked());
 }
 
 }  // namespace stop_check_test

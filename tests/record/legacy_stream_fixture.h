@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "record/legacy_event_packet.h"
 
 namespace pg::test {
@@ -64,6 +65,14 @@ class LegacyStream {
 
   bool ok() const { return ok_; }
   const std::vector<uint8_t>& bytes() const { return packet_.bytes(); }
+  // The body of a recording's packet that carries the stream: its length,
+  // then its bytes.
+  std::vector<uint8_t> packetBody() const {
+    std::vector<uint8_t> body(4);
+    writeLE32(body.data(), uint32_t(bytes().size()));
+    body.insert(body.end(), bytes().begin(), bytes().end());
+    return body;
+  }
 
   static void u16(std::vector<uint8_t>& p, uint16_t v) {
     p.push_back(uint8_t(v));

@@ -1,8 +1,10 @@
 // A fill over a whole layer (a colour, a gradient, a figure), a layer's
-// turn by an angle or a quarter turn (of a layer or the canvas), a recorded
-// picture (opened or pasted) is one packet that runs row by row; over a tall
-// layer its replay asks the interrupt between spans of rows, and a yes stops it
-// with the layer as it was: the step answers Interrupted with nothing
+// turn by an angle or a quarter turn (of a layer or the canvas), a layer's
+// scale, the canvas's scale or size, a recorded picture (opened or pasted)
+// is one packet that runs row by row (or layer by layer); over a tall layer
+// its replay asks the interrupt between spans of rows (and between layers),
+// and a yes stops it with the document as it was and no message: the step
+// answers Interrupted with nothing
 // failed, and the steps after it run the packet again from its start to
 // the pixels of the work.
 #include <gtest/gtest.h>
@@ -16,7 +18,10 @@
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/mask_ops.h"
 #include "document/paper_gradient.h"
+#include "record/legacy_stream_fixture.h"
+#include "record/packet_table.h"
 #include "replay_fixture.h"
 
 namespace pg::test {
@@ -31,6 +36,12 @@ struct SPacketCase {
   // A quarter turn asks along the rows of what it builds: the layer's
   // columns, so its layer is as wide as tall.
   int32_t w = kW;
+  // Recorded after the first stroke, before the packet: the events it
+  // adds (more layers, a selection).
+  int prepared = 0;
+  bool (*prepare)(ReplayFixture& f) = nullptr;
+  // A packet that asks between layers only asks fewer times.
+  int fewestQuestions = 3;
 };
 
 // A picture of the layer's size (File > Open's, or a paste) over the stroke.
@@ -42,6 +53,14 @@ bool pastePicture(ReplayFixture& f, bool intoLayer) {
   CLayerOps ops(*f.x.doc);
   return intoLayer ? ops.pasteIntoLayer(f.x.flow.get(), 0, "p", nullptr, picture, true)
                    : ops.pasteLayerImage(f.x.flow.get(), picture, "p", nullptr, true);
+}
+
+// Two more layers (copies of the stroke's) and a selection over most of
+// the picture: three events.
+bool layersAndSelection(ReplayFixture& f) {
+  CLayerOps ops(*f.x.doc);
+  return ops.duplicateLayer(f.x.flow.get(), 0, true) && ops.duplicateLayer(f.x.flow.get(), 0, true) &&
+         CMaskOps(*f.x.doc).maskFigureRect(*f.x.flow, 0, TPointF{4, 12}, TPointF{40, kH - 30}, 0, f.tool, true);
 }
 
 const SPacketCase kPackets[] = {
@@ -77,17 +96,49 @@ const SPacketCase kPackets[] = {
      [](ReplayFixture& f) { return CImageTransform(*f.x.doc).rotateImage90(*f.x.flow, false, true); }, kH},
     {"picture into the layer", [](ReplayFixture& f) { return pastePicture(f, true); }},
     {"picture pasted as a layer", [](ReplayFixture& f) { return pastePicture(f, false); }},
+    {"layer scale",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).scaleLayer(*f.x.flow, 0, true, kW - 7, kH - 300); }},
+    {"layer enlarged",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).scaleLayer(*f.x.flow, 0, true, kW + 9, kH + 90); }},
+    {"canvas scale, box",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).scaleImage(*f.x.flow, kW - 5, kH - 200, 1, true); }, kW,
+     3, layersAndSelection},
+    {"canvas scale, area",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).scaleImage(*f.x.flow, kW + 3, kH - 100, 2, true); }, kW,
+     3, layersAndSelection},
+    {"layers zoomed",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).zoomLayers(*f.x.flow, kW - 9, kH + 60, 1, true); }, kW, 3,
+     layersAndSelection},
+    {"canvas size",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).resizeCanvas(*f.x.flow, kW + 20, kH - 9, 4, true); }, kW,
+     3, layersAndSelection, 2},
 };
 
-// A stroke, the packet, and a stroke over it.
+// A stroke, what the case prepares, the packet, and a stroke over it.
 struct TallLayerPacket : ReplayFixture {
-  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(c.w, kH) {
+  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(c.w, kH), prepared(c.prepared) {
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 100, 40, 900, 20));
+    if (c.prepare != nullptr) EXPECT_TRUE(c.prepare(*this));
     tool.color = 0x00208040u;
     EXPECT_TRUE(c.run(*this));
     paint(line(4, kH - 50, 44, 200, 10));
   }
+  // Replays up to the packet, keeps Y's picture and its undo count in
+  // before, then steps once with the interrupt given.
+  ReplayStep stepToThePacketWith(std::string& before, std::function<bool()> interrupt) {
+    EXPECT_EQ(startReplay(), ReplayStart::Started);
+    replayResetPoint();
+    for (int i = 0; i <= prepared; ++i) EXPECT_EQ(session->engine().replayNext(), ReplayStep::EventDone);
+    before = undoAndPicture();
+    messages.clear();
+    session->setInterrupt(std::move(interrupt));
+    return session->step(1);
+  }
+  std::string undoAndPicture() const {
+    return "undo " + std::to_string(y.doc->undoMngr()->undoCount()) + " " + picture(*y.doc);
+  }
+  const int prepared;
 };
 
 TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) {
@@ -96,26 +147,57 @@ TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) 
     {
       TallLayerPacket f(c);
       std::string before;
-      ASSERT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
-      EXPECT_NE(picture(*f.y.doc), before) << c.name << " changed nothing";
+      ASSERT_EQ(f.stepToThePacketWith(before, [&] { return ++questions < 0; }), ReplayStep::EventDone) << c.name;
+      EXPECT_NE(f.undoAndPicture(), before) << c.name << " changed nothing";
     }
-    EXPECT_GE(questions, 3) << c.name << " asked too seldom";
+    EXPECT_GE(questions, c.fewestQuestions) << c.name << " asked too seldom";
     for (const int stopAt : {1, questions}) {
       SCOPED_TRACE(std::string(c.name) + " stopped at question " + std::to_string(stopAt) + " of " +
                    std::to_string(questions));
       TallLayerPacket f(c);
       std::string before;
       int asked = 0;
-      EXPECT_EQ(f.stepPastTheStrokeWith(before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
+      EXPECT_EQ(f.stepToThePacketWith(before, [&] { return ++asked == stopAt; }), ReplayStep::Interrupted);
       CReplayEngine& engine = f.session->engine();
       EXPECT_EQ(engine.lastError(), ReplayError::None);
-      EXPECT_EQ(picture(*f.y.doc), before);
-      EXPECT_EQ(engine.completedEvents(), 3u) << "the image set-up, the reset point and the stroke";
+      EXPECT_EQ(f.undoAndPicture(), before);
+      EXPECT_TRUE(f.messages.warnings().empty()) << "a stop is no failure";
+      EXPECT_EQ(engine.completedEvents(), 3u + unsigned(c.prepared))
+          << "the image set-up, the reset point, the stroke and what was prepared";
       // Answered no from here: the packet runs whole, then the stroke over it.
       EXPECT_EQ(f.replayAll(), ReplayStep::End);
       EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
     }
   }
+}
+
+// A version 1.1 stream is one packet of many operations, each changing the
+// document for good: none of its scale, size or turn asks, so the stream
+// plays whole, to the pixels of a run without questions.
+TEST(LongPacketStop, AVersionOneStreamIsNotStoppedInsideIt) {
+  LegacyStream stream(40, kH);
+  stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  stream.canvas(515, 30, kH - 200);
+  stream.canvas(514, 50, kH - 100);
+  stream.record(516, {});
+  stream.end();
+  ASSERT_TRUE(stream.ok());
+  StreamBuilder b;
+  b.imageCreate().packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
+  std::string whole;
+  {
+    RawReplay r(b);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+    whole = picture(*r.y.doc);
+  }
+  RawReplay r(b);
+  ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+  int asked = 0;
+  r.engine->setInterrupt([&] { return ++asked > 0; });
+  EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(picture(*r.y.doc), whole);
 }
 
 }  // namespace long_packet_stop_test

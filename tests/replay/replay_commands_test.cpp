@@ -14,7 +14,6 @@
 #include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_ops.h"
-#include "core/little_endian.h"
 #include "document/paper_gradient.h"
 #include "record/legacy_stream_fixture.h"
 #include "record/packet_bodies.h"
@@ -279,10 +278,7 @@ TEST(ReplayCommands, WellFormedVersionOneStreamsPlayWhateverTheyCost) {
     for (uint32_t i = 0; i < more; ++i) s.record(i % 2 == 0 ? 516 : 528, {});
     s.end();
     EXPECT_TRUE(s.ok());
-    std::vector<uint8_t> body(4);
-    writeLE32(body.data(), uint32_t(s.bytes().size()));
-    body.insert(body.end(), s.bytes().begin(), s.bytes().end());
-    return body;
+    return s.packetBody();
   };
   struct Case {
     const char* what;

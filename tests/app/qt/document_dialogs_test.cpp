@@ -137,6 +137,10 @@ TEST_F(DocumentDialogs, AnchorCellsAndTheCornerTheImageKeeps) {
 }
 
 TEST_F(DocumentDialogs, ResamplingKeepsTheAspectAndSetsTheResolution) {
+  // A 40 x 40 block of the mark, which the scales carry along whole.
+  for (int32_t y = 240; y < 280; ++y)
+    for (int32_t x = 480; x < 520; ++x) mark({x, y});
+  const uint32_t blank = pixelAt({20, 20});
   onDialog<TFormResolution>([](TFormResolution& d) {
     EXPECT_TRUE(d.resolutionField()->isVisibleTo(&d));
     EXPECT_TRUE(d.aspectBox()->isChecked());
@@ -148,6 +152,8 @@ TEST_F(DocumentDialogs, ResamplingKeepsTheAspectAndSetsTheResolution) {
   EXPECT_EQ(paper().width(), 400);
   EXPECT_EQ(paper().height(), 200);
   EXPECT_EQ(paper().resolution(), 144);
+  EXPECT_EQ(pixelAt({200, 104}), kMark);  // the block at 192 .. 208 x 96 .. 112
+  EXPECT_EQ(pixelAt({20, 20}), blank);
   // Scaling a layer: no resolution row, the layer takes the new size.
   onDialog<TFormResolution>([](TFormResolution& d) {
     EXPECT_FALSE(d.resolutionField()->isVisibleTo(&d));
@@ -158,6 +164,11 @@ TEST_F(DocumentDialogs, ResamplingKeepsTheAspectAndSetsTheResolution) {
   run("ActLyrScale");
   EXPECT_EQ(layer().imageWidth(), 400);  // the image still covers the document
   EXPECT_LT(layer().imageRect().Right - layer().imageRect().Left, 401);
+  EXPECT_EQ(pixelAt({50, 104}), kMark);  // a quarter as wide: 48 .. 52
+  EXPECT_EQ(pixelAt({200, 104}) >> 24, 0u) << "left uncovered";
+  run("ActEditUndo");
+  EXPECT_EQ(pixelAt({200, 104}), kMark);
+  EXPECT_EQ(pixelAt({50, 104}), blank);
 }
 
 TEST_F(DocumentDialogs, RotationWrapsTheAngleAndTurnsTheLayer) {
