@@ -269,9 +269,9 @@ bool TFlowImage::loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_
   return copied;
 }
 
-bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {
+bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId) {
   stoppable_ = true;
-  const bool copied = loadLayer(index, image, true);
+  const bool copied = loadLayer(index, image, true, layerId);
   stoppable_ = false;
   return copied;
 }

@@ -53,11 +53,12 @@ class TFlowImage final : public ITileMarkWatch {
   // onto planes already used is copied whole, as without it.
   [[nodiscard]] bool loadLayer(int32_t index, CBlockVMTC& image, bool force, uint32_t layerId = 0,
                                bool byTile = false);
-  // loadLayer(index, image, true) for work that can give up (a filter over
-  // a large layer): the layer is copied a band of rows at a time, and
-  // between bands the load may be asked to stop (core/stop_check.h); a
-  // stopped load holds no layer (marked invalid, answer false).
-  [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image);
+  // loadLayer(index, image, true, layerId) for work that can give up (a
+  // filter over a large layer, a replayed fill): the layer is copied a band
+  // of rows at a time, and between bands the load may be asked to stop
+  // (core/stop_check.h); a stopped load holds no layer (marked invalid,
+  // answer false).
+  [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId = 0);
   // Copies every tile of the pixels that rect (plane coordinates) meets and
   // that is not loaded from the loaded layer (white with alpha 0 beyond its
   // image), as a whole load would have left it.
