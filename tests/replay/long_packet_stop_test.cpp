@@ -140,7 +140,8 @@ TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) 
 // Live, with a stop asked at the first and at the last question (counted
 // on a run that is not stopped): the command answers false and leaves the
 // picture, the undo history and the recording as they were; asked again
-// without a stop it does its work.
+// without a stop, after a stroke, it paints as on a document that was
+// never stopped.
 TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording) {
   for (const SPacketCase& c : kPackets) {
     int questions = 0;
@@ -166,9 +167,17 @@ TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording)
       EXPECT_EQ(picture(*f.x.doc), before);
       EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoBefore);
       EXPECT_EQ(f.x.store().writePosition(), recorded);
+      // A stroke, then the command again, as on a document never stopped:
+      // the working image a stop left holds the layer, not what the command
+      // had begun.
+      const std::vector<SStrokePoint> over = f.line(4, kH - 50, 44, 200, 10);
+      f.paint(over);
       EXPECT_TRUE(c.run(f));
-      EXPECT_NE(picture(*f.x.doc), before);
-      EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoBefore + 1);
+      EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoBefore + 2);
+      TallLayer never(c);
+      never.paint(over);
+      EXPECT_TRUE(c.run(never));
+      EXPECT_EQ(picture(*f.x.doc), picture(*never.x.doc));
     }
   }
 }
