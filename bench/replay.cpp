@@ -20,6 +20,8 @@
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
+#include "core/block_image.h"
+#include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/paper_ops.h"
@@ -433,6 +435,41 @@ void BM_ImagePacketStopGaps(benchmark::State& state) {
   state.counters["recording MB"] = double(recorded.committedEnd()) / 1e6;
 }
 BENCHMARK(BM_ImagePacketStopGaps)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A bucket fill of the whole 10000 x 10000 layer as a window replays it:
+// the recorded region unpacked and painted (the seed fill ran when it was
+// recorded). The layer is empty: the region of the pen strokes' layer packs
+// past what one packet carries, and the live fill is refused its event.
+// The counters are those of BM_OperationStopGaps.
+void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
+  TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
+  Doc x(&stroke);
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !CRegionTools(*x.doc).bucketFillLayer(*x.flow, 0, TPoint{7000, 2000}, true, false, stroke, SRegionFillSettings{},
+                                            true) ||
+      !documentEventStore(*x.doc)->seal()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  const CEventMngr& recorded = *documentEventStore(*x.doc);
+  SStopGaps gaps;
+  for (auto _ : state) {
+    Doc y(nullptr);
+    CReplaySession session(*y.doc, *y.flow);
+    // The reset point after the set-up, and the flow planes made as the
+    // work before a fill would have made them, outside the timing (their
+    // first making takes a second at this size, whatever makes them).
+    if (session.openStore(recorded) != ReplayStart::Started ||
+        session.engine().replayNext() != ReplayStep::EventDone || !y.doc->loadFlowImage(*y.flow, 0, true))
+      state.SkipWithError("no start");
+    holdAsAReplay(*y.doc);
+    if (!gaps.time(state, [&] { return session.engine().replayNext() == ReplayStep::EventDone; }) ||
+        y.doc->getLayer(0)->image->getPixel(7000, 2000) != x.doc->getLayer(0)->image->getPixel(7000, 2000))
+      state.SkipWithError("the fill failed");
+  }
+  gaps.report(state);
+}
+BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every filter of the table that has a command, by its index there (the
 // replay-only entries are skipped): run a few at a time. The indices go up

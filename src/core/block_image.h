@@ -335,6 +335,18 @@ class CBlockVMTC final : public CBlockImage {
   // kStopAskRowSpan rows of dst; a yes ends it there with *stopped set and
   // dst partly written (a caller that builds dst beside its source drops it).
   [[nodiscard]] bool rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bool* stopped = nullptr);
+  // This image mirrored and/or flipped (both: a half turn), its colour
+  // bytes xor'ed with how.xorValue, into dst of the same size and fresh
+  // (built beside this image). A whole tile reflected from uniform tiles of
+  // one colour stays uniform; the others are committed and written. Given
+  // stopped, it asks whether to stop every kStopAskRowSpan rows of dst; a
+  // yes ends it there with *stopped set and dst partly written.
+  struct SReflection {
+    bool mirror = false;
+    bool flip = false;
+    uint32_t xorValue = 0;
+  };
+  [[nodiscard]] bool reflectToBlock(CBlockVMTC& dst, const SReflection& how, bool* stopped = nullptr) const;
   // src resampled to this image's size (16-sample box mean), then compacted.
   // Given stopped, asks whether to stop between spans of rows (as
   // rotateToBlock does).

@@ -283,7 +283,72 @@ namespace {
   return !first;
 }
 
+// The question whether to stop, asked every kStopAskRowSpan rows of a
+// destination whose pieces come a row of tiles at a time, left to right.
+class CRowSpanQuestions {
+ public:
+  CRowSpanQuestions(const SRectXYWH& area, bool* stopped) : left_(area.X), askedAt_(area.Y), stopped_(stopped) {}
+  // True when the piece opens a new span of rows and a stop was asked.
+  bool stopBefore(const SRectXYWH& piece) {
+    if (stopped_ == nullptr || piece.X != left_ || piece.Y - askedAt_ < kStopAskRowSpan) return false;
+    askedAt_ = piece.Y;
+    *stopped_ = stopAsked();
+    return *stopped_;
+  }
+
+ private:
+  int32_t left_, askedAt_;
+  bool* stopped_;
+};
+
+// n pixels of row y from column x on (inside the image), read tile by tile.
+void readRowPixels(const CBlockVMTC& img, int32_t x, int32_t y, int32_t n, uint32_t* out) {
+  while (n > 0) {
+    const STileRec* t = img.tileAt(x, y);
+    const int32_t k = std::min(n, CBlockVMTC::kEdge - (x & 31));
+    if (const uint32_t* p = img.tilePixels(*t)) {
+      std::memcpy(out, p + ((y & 31) << 5) + (x & 31), size_t(k) * sizeof(uint32_t));
+    } else {
+      std::fill_n(out, k, t->uniform);
+    }
+    out += k;
+    x += k;
+    n -= k;
+  }
+}
+
 }  // namespace
+
+bool CBlockVMTC::reflectToBlock(CBlockVMTC& dst, const SReflection& how, bool* stopped) const {
+  if (stopped != nullptr) *stopped = false;
+  if (!isValid() || !dst.isValid() || &dst == this || dst.size() != size()) return false;
+  const SRectXYWH area{0, 0, width_, height_};
+  const auto sourceOf = [&](const SRectXYWH& piece) {
+    return SRectXYWH{how.mirror ? width_ - piece.X - piece.Width : piece.X,
+                     how.flip ? height_ - piece.Y - piece.Height : piece.Y, piece.Width, piece.Height};
+  };
+  CRowSpanQuestions questions(area, stopped);
+  uint32_t row[kEdge];
+  return dst.forEachTileRect(area, [&](STileRec& t, const SRectXYWH& piece) {
+    if (questions.stopBefore(piece)) return false;
+    const SRectXYWH from = sourceOf(piece);
+    // A tile reflected from uniform tiles of one colour takes it without
+    // memory: the image's untouched tiles stay free in the copy.
+    uint32_t colour = 0;
+    if (dst.isWholeTile(piece) && uniformColour(*this, from, colour)) {
+      (void)dst.decommitTile(t);  // freeing cannot fail
+      t.uniform = colour ^ how.xorValue;
+      return true;
+    }
+    if (!dst.commitTile(t)) return false;
+    for (int32_t y = 0; y < piece.Height; ++y) {
+      readRowPixels(*this, from.X, how.flip ? from.Y + piece.Height - 1 - y : from.Y + y, piece.Width, row);
+      uint32_t* d = dst.tilePixels(t) + ((piece.Y + y) & 31) * kEdge + (piece.X & 31);
+      for (int32_t x = 0; x < piece.Width; ++x) d[x] = row[how.mirror ? piece.Width - 1 - x : x] ^ how.xorValue;
+    }
+    return true;
+  });
+}
 
 bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bool* stopped) {
   if (stopped != nullptr) *stopped = false;
@@ -306,15 +371,9 @@ bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bo
         return (dst.isWholeTile(piece) && uniformColour(*this, sourceOf(piece), colour)) || dst.commitTile(t);
       }))
     return false;
-  int32_t askedAt = area.Y;  // the pieces come a row of tiles at a time
+  CRowSpanQuestions questions(area, stopped);
   return dst.forEachTileRect(area, [&](STileRec& t, const SRectXYWH& piece) {
-    if (stopped != nullptr && piece.X == area.X && piece.Y - askedAt >= kStopAskRowSpan) {
-      askedAt = piece.Y;
-      if (stopAsked()) {
-        *stopped = true;
-        return false;
-      }
-    }
+    if (questions.stopBefore(piece)) return false;
     uint32_t colour = 0;
     if (dst.isWholeTile(piece) && uniformColour(*this, sourceOf(piece), colour)) {
       (void)dst.decommitTile(t);  // freeing cannot fail

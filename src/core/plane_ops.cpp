@@ -419,9 +419,10 @@ void markRunEnds(uint8_t* p, int32_t n, int64_t stride, std::vector<uint8_t>& cl
   }
 }
 
-// Row pass, then column pass, of markRunEnds over the whole plane.
+// Row pass, then column pass, of markRunEnds over the whole plane: the
+// plain form, one column at a time.
 template <class Inside, class Mark>
-void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
+void markRowsThenColumnsPlain(TChannel& plane, Inside inside, Mark mark) {
   const int32_t w = plane.Width, h = plane.Height;
   std::vector<uint8_t> cls(static_cast<size_t>(std::max(w, h)));
   for (int32_t y = 0; y < h; ++y) markRunEnds(plane.pixelAt(0, y), w, 1, cls, inside, mark);
@@ -429,21 +430,81 @@ void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
   for (int32_t x = 0; x < w; ++x) markRunEnds(plane.pixelAt(x, 0), h, step, cls, inside, mark);
 }
 
+// The same marks with the column pass walked row by row: a column's walk
+// over a tall plane touches a new cache line at every byte, which on the
+// largest plane costs seconds. A byte's column neighbours are judged as the
+// row pass left them, so the row below is classified before the row above
+// it is marked, and a byte between two inside runs is marked twice, as the
+// column walk marks it.
+template <class Inside, class Mark>
+void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
+  const int32_t w = plane.Width, h = plane.Height;
+  std::vector<uint8_t> cls(static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y) markRunEnds(plane.pixelAt(0, y), w, 1, cls, inside, mark);
+  std::vector<uint8_t> above(static_cast<size_t>(w), 0), here(static_cast<size_t>(w)), below(static_cast<size_t>(w));
+  const auto classify = [&](std::vector<uint8_t>& c, int32_t y) {
+    const uint8_t* row = plane.pixelAt(0, y);
+    for (int32_t x = 0; x < w; ++x) c[static_cast<size_t>(x)] = inside(row[x]) ? 1 : 0;
+  };
+  if (h > 0) classify(here, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    const bool hasBelow = y + 1 < h;
+    if (hasBelow) classify(below, y + 1);
+    uint8_t* row = plane.pixelAt(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(x);
+      if (here[i] != 0) continue;
+      if (above[i] != 0) mark(row[x]);
+      if (hasBelow && below[i] != 0) mark(row[x]);
+    }
+    above.swap(here);
+    here.swap(below);
+  }
+}
+
+template <bool Plain>
+void markOutlineWith(TChannel& plane, uint8_t fillValue, uint8_t outline) {
+  if (!plane.IsAllocated()) return;
+  setNonZero(plane, fillValue);
+  const auto inside = [](uint8_t v) { return v != 0; };
+  const auto mark = [=](uint8_t& v) { v = outline; };
+  if constexpr (Plain) {
+    markRowsThenColumnsPlain(plane, inside, mark);
+  } else {
+    markRowsThenColumns(plane, inside, mark);
+  }
+}
+
+template <bool Plain>
+void raiseEdgeBandWith(TChannel& plane, uint8_t fillValue) {
+  if (!plane.IsAllocated()) return;
+  const auto inside = [=](uint8_t v) { return v == fillValue; };
+  const auto mark = [](uint8_t& v) { v = static_cast<uint8_t>(std::min(255, v + 42)); };
+  if constexpr (Plain) {
+    markRowsThenColumnsPlain(plane, inside, mark);
+  } else {
+    markRowsThenColumns(plane, inside, mark);
+  }
+}
+
 }  // namespace
 
 void markOutline(TChannel& plane, uint8_t fillValue, uint8_t outline) {
-  if (!plane.IsAllocated()) return;
-  setNonZero(plane, fillValue);
-  markRowsThenColumns(
-      plane, [](uint8_t v) { return v != 0; }, [=](uint8_t& v) { v = outline; });
+  markOutlineWith<false>(plane, fillValue, outline);
+}
+void markOutlinePlain(TChannel& plane, uint8_t fillValue, uint8_t outline) {
+  markOutlineWith<true>(plane, fillValue, outline);
 }
 
+void raiseEdgeBand(TChannel& plane, uint8_t fillValue) { raiseEdgeBandWith<false>(plane, fillValue); }
+
 void markEdgeBand(TChannel& plane, uint8_t fillValue) {
-  if (!plane.IsAllocated()) return;
   markOutline(plane, fillValue, 42);
-  markRowsThenColumns(
-      plane, [=](uint8_t v) { return v == fillValue; },
-      [](uint8_t& v) { v = static_cast<uint8_t>(std::min(255, v + 42)); });
+  raiseEdgeBand(plane, fillValue);
+}
+void markEdgeBandPlain(TChannel& plane, uint8_t fillValue) {
+  markOutlinePlain(plane, fillValue, 42);
+  raiseEdgeBandWith<true>(plane, fillValue);
 }
 
 }  // namespace pg

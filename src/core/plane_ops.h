@@ -137,5 +137,12 @@ void markOutline(TChannel& plane, uint8_t fill, uint8_t outline);
 // each run differing from fill that touch a run equal to fill are raised by
 // 42 (capped at 255): an edge band graded outward.
 void markEdgeBand(TChannel& plane, uint8_t fill);
+// markEdgeBand's second half, after markOutline(fill, 42): a long caller
+// may ask whether to stop between the two.
+void raiseEdgeBand(TChannel& plane, uint8_t fill);
+// The two above with their column pass walked one column at a time: the
+// plain forms the row-wise passes are tested against.
+void markOutlinePlain(TChannel& plane, uint8_t fill, uint8_t outline);
+void markEdgeBandPlain(TChannel& plane, uint8_t fill);
 
 }  // namespace pg

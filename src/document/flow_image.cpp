@@ -297,9 +297,9 @@ bool TFlowImage::loadLayerByTile(int32_t index, CBlockVMTC& image, uint32_t laye
   return true;
 }
 
-bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image) {
+bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId) {
   stoppable_ = true;
-  const bool copied = loadLayer(index, image, true);
+  const bool copied = loadLayer(index, image, true, layerId);
   stoppable_ = false;
   return copied;
 }

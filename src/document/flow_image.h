@@ -63,11 +63,12 @@ class TFlowImage final : public ITileMarkWatch {
   // as for a stroke. False when the tiles cannot be marked (the flow is then
   // invalid and loads again at its next use).
   [[nodiscard]] bool loadLayerByTile(int32_t index, CBlockVMTC& image, uint32_t layerId);
-  // loadLayer(index, image, true) for work that can give up (a filter over
-  // a large layer): the layer is copied a band of rows at a time, and
-  // between bands the load may be asked to stop (core/stop_check.h); a
-  // stopped load holds no layer (marked invalid, answer false).
-  [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image);
+  // loadLayer(index, image, true, layerId) for work that can give up (a
+  // filter over a large layer, a replayed fill): the layer is copied a band
+  // of rows at a time, and between bands the load may be asked to stop
+  // (core/stop_check.h); a stopped load holds no layer (marked invalid,
+  // answer false).
+  [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId = 0);
   // Copies every tile of the pixels that rect (plane coordinates) meets and
   // that is not loaded from the loaded layer (white with alpha 0 beyond its
   // image), as a whole load would have left it.

@@ -70,6 +70,28 @@ constexpr uint32_t kWordUndo = 69407;
 
 bool isInPlaceCode(int code) { return code >= kUndoMirror && code <= kUndoRotate180; }
 
+// An in-place command's image (codes 7..10), built beside the layer's: a
+// stop asked while it is built (a layer of the largest size takes a good
+// part of a second) or a shortage of memory leaves the layer as it was.
+// Null then, with *stopped telling which.
+std::unique_ptr<CBlockVMTC> commandedImage(const CBlockVMTC& image, int code, bool* stopped) {
+  CBlockVMTC::SReflection how;
+  how.mirror = code == kUndoMirror || code == kUndoRotate180;
+  how.flip = code == kUndoFlip || code == kUndoRotate180;
+  how.xorValue = code == kUndoInvert ? 0x00FFFFFFu : 0u;
+  auto out = std::make_unique<CBlockVMTC>(image.width(), image.height());
+  if (!out->isValid() || !image.reflectToBlock(*out, how, stopped)) return nullptr;
+  out->compact();
+  return out;
+}
+
+// Puts a layer's commanded image in place, its offset moved with the
+// pixels.
+void takeCommandedImage(CLayerData& layer, int code, std::unique_ptr<CBlockVMTC> image) {
+  (void)layer.swapImage(std::move(image));  // the old image is freed
+  placeAfterInPlaceTransform(layer, code);
+}
+
 // The anchor's offset of the old content in a canvas grown by (dx, dy):
 // a 3 x 3 grid counted down each column; halves truncate toward zero.
 TPoint anchorOffset(int32_t anchor, int32_t dx, int32_t dy) {
@@ -91,11 +113,10 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
   // following the layer, never made for it.
   doc_.refreshFlowImage(flow, index, false);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
-  // Every tile a move of pixels rewrites is committed first, so that
-  // running short of memory leaves the layer as it was (an inversion
-  // changes uniform tiles without memory).
-  if (code != kUndoInvert && !layer->image->commitRect(whole)) {
-    doc_.showWarning(kMsgLayerCommandFailed);
+  bool stopped = false;
+  std::unique_ptr<CBlockVMTC> image = commandedImage(*layer->image, code, &stopped);
+  if (!image) {
+    if (!stopped) doc_.showWarning(kMsgLayerCommandFailed);
     return false;
   }
   const uint8_t subcode = kInPlaceEvents[code - kUndoMirror].layer;
@@ -104,11 +125,7 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
       }))
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, whole, code); });
-  if (!applyInPlaceTransform(*layer, code, whole)) {
-    doc_.showWarning(kMsgLayerCommandFailed);
-    return false;
-  }
-  layer->image->compact();
+  takeCommandedImage(*layer, code, std::move(image));
   edit.changed();
   doc_.markModified(true);
   CDocCompose(doc_).redraw(true);
@@ -186,15 +203,25 @@ bool CImageTransform::transformLayersInPlace(TFlowImage& flow, int code, bool vi
   if (!edit.gate(doc_.layers() && doc_.layers()->count() > 0 && code >= kUndoMirrorAll && code <= kUndoRotate180All))
     return false;
   const int single = code - (kUndoMirrorAll - kUndoMirror);
+  // Every layer's new image is built beside the old ones before anything
+  // is recorded or changed: a stop asked between their rows, or a shortage
+  // of memory, leaves every layer, the undo history and the recording as
+  // they were. The copies cost the layers' painted tiles once more (their
+  // uniform tiles stay free), no more than turning them in place cost when
+  // that committed every tile of every layer first.
   std::vector<int64_t> ids;
+  std::vector<std::unique_ptr<CBlockVMTC>> images;
   for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
     CLayerData* l = doc_.layers()->getLayer(i);
     if (visibleOnly && !l->visible) continue;
-    if (!l->image || !l->image->commitRect(SRectXYWH{0, 0, l->imageWidth(), l->imageHeight()})) {
-      doc_.showWarning(kMsgLayerCommandFailed);
+    bool stopped = false;
+    std::unique_ptr<CBlockVMTC> image = l->image ? commandedImage(*l->image, single, &stopped) : nullptr;
+    if (!image) {
+      if (!stopped) doc_.showWarning(kMsgLayerCommandFailed);
       return false;
     }
     ids.push_back(l->id);
+    images.push_back(std::move(image));
   }
   const SInPlaceEvents& ev = kInPlaceEvents[single - kUndoMirror];
   if (!edit.event([&](IDocRecorder& r) {
@@ -205,12 +232,10 @@ bool CImageTransform::transformLayersInPlace(TFlowImage& flow, int code, bool vi
     return false;
   const int32_t current = doc_.currentLayerIndex();
   edit.undoBefore([&](TPaper& d) { return d.undoMngr() != nullptr && d.undoMngr()->recordLayersTransform(code, current, ids); });
-  for (int32_t i = 0; i < doc_.layers()->count(); ++i) {
+  for (int32_t i = 0, next = 0; i < doc_.layers()->count(); ++i) {
     CLayerData* l = doc_.layers()->getLayer(i);
     if (visibleOnly && !l->visible) continue;
-    // Every tile was committed above: the transform cannot run short.
-    (void)applyInPlaceTransform(*l, single, SRectXYWH{0, 0, l->imageWidth(), l->imageHeight()});
-    l->image->compact();
+    takeCommandedImage(*l, single, std::move(images[static_cast<size_t>(next++)]));
     if (!visibleOnly) (void)l->updateThumbnail();  // a thumbnail that fails stays stale
   }
   edit.changed();

@@ -16,6 +16,7 @@
 #include "core/limits.h"
 #include "core/plane_copy_plan.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -100,6 +101,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
   bool found = false;
   bool overflow = false;
   bool noMemory = false;
+  bool stopped = false;
   if (visible) {
     TPoint origin{};
     if (!composeVisibleForSampling(flow, origin)) return false;
@@ -114,12 +116,14 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
       found = f.fill(point, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
+      stopped = f.stopped();
     } else {
       CSeedFillTCWithAlpha f(doc_.seedFillCapacity(), flow.pixels, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       found = f.fill(point, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
+      stopped = f.stopped();
     }
   } else {
     if (!flow.growTo(layer->imageWidth(), layer->imageHeight())) return false;
@@ -135,13 +139,20 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
       found = f.fill(seed, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
+      stopped = f.stopped();
     } else {
       CSeedFillWithAlpha f(doc_.seedFillCapacity(), *layer->image, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
       found = f.fill(seed, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
+      stopped = f.stopped();
     }
+  }
+  // A walk stopped part-way leaves a part of the region no one may use.
+  if (stopped) {
+    flow.clearCoverage();
+    return false;
   }
   if (noMemory) {
     doc_.showOutOfMemoryMessage();
@@ -270,7 +281,7 @@ bool CRegionTools::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint 
                                settings, record);
 }
 
-void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
+bool CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
                                const TStroke& stroke) {
   const uint32_t opacity = stroke.getOpacity255();
   const uint32_t neutral = layerBlendNeutral(layer.blendMode);
@@ -285,6 +296,7 @@ void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const 
   // replay) weights every pixel, as it weights a stroke's dabs.
   const CToneMngr* tone = stroke.useTone != 0 ? doc_.toneManager() : nullptr;
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    if (y != rect.Top && (y - rect.Top) % kStopAskRowSpan == 0 && stopAsked()) return false;
     const uint8_t* cov = flow.coverage.pixelAt(0, y);
     uint32_t* px = flow.pixels.pixelAt(0, y);
     for (int32_t x = rect.Left; x < rect.Right; ++x) {
@@ -310,6 +322,7 @@ void CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const 
       }
     }
   }
+  return true;
 }
 
 bool CRegionTools::fillRegionOnLayer(TFlowImage& flow, int32_t layerIndex, TPoint point, bool antiAlias, bool erase,
@@ -349,8 +362,17 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   // The flow holds the layer; the region is painted into it before anything
   // is recorded, and only the tiles it leaves of more than one colour are
   // committed: short of memory, the layer stays as it was.
-  layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
-  paintRegion(flow, *layer, rect, erase, stroke);
+  // A stop asked while the region is painted (a fill of the largest layer
+  // runs for a good part of a second) gives the flow its layer's pixels
+  // back, as a refused event does, with nothing else touched.
+  const auto takeLayerPixels = [&] {
+    layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
+  };
+  takeLayerPixels();
+  if (!paintRegion(flow, *layer, rect, erase, stroke)) {
+    takeLayerPixels();
+    return false;
+  }
   CFlowTransfer transfer(doc_);
   CPlaneCopyPlan plan;
   if (!transfer.planFlowRect(flow, layerIndex, rect, plan)) {
@@ -359,11 +381,11 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
     return false;
   }
   const SRectXYWH bounds = regionBounds(flow.coverage, SSize{layer->imageWidth(), layer->imageHeight()});
-  if (!edit.event([&](IDocRecorder& r) {
+  if (stopAsked() || !edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return event(e, bounds); });
       })) {
     plan.cancel();
-    layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
+    takeLayerPixels();
     return false;
   }
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, rectToXYWH(rect), kUndoPixels); });
@@ -429,7 +451,18 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
-  if (!edit.event([&](IDocRecorder& r) {
+  // Paint through the moved region on the grown layer's pixels, beside the
+  // layer in use: a stop asked meanwhile leaves the document as it was.
+  // The recorded region stays in the coverage channel for the event.
+  std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
+  fill(flow.pixels, 0x00FFFFFFu);
+  grown->image->copyToPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, false, 255, rectToXYWH(paint));
+  const bool painted = paintRegion(flow, *grown, paint, erase, stroke);
+  if (painted)
+    (void)grown->image->copyFromPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, 255,
+                                          rectToXYWH(paint));  // committed above
+  std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
+  if (!painted || stopAsked() || !edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
           return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
@@ -437,19 +470,13 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
                                       fillArgs(0, settings, antiAlias), points,
                                       flow.coverage, regionBounds(flow.coverage, size));
         });
-      }))
+      })) {
+    doc_.loadFlowImage(flow, layerIndex, true);
     return false;
+  }
+  grown->image->compact();
   std::unique_ptr<CLayerData> old = doc_.layers()->replaceLayer(layerIndex, std::move(grown));
   CLayerData* now = doc_.getLayer(layerIndex);
-  // Paint through the moved region on the new layer's pixels.
-  std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
-  fill(flow.pixels, 0x00FFFFFFu);
-  now->image->copyToPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, false, 255, rectToXYWH(paint));
-  paintRegion(flow, *now, paint, erase, stroke);
-  (void)now->image->copyFromPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, 255,
-                                      rectToXYWH(paint));  // committed above
-  now->image->compact();
-  std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
   flow.clearCoverage();
   flow.valid = false;
   edit.changed();

@@ -15,6 +15,8 @@ inline constexpr uint32_t kTransparentDistance = 0x30000;
 bool CSeedFillCore::fill(TPoint point, int32_t tol) {
   if (tol > 0) tolerance = static_cast<uint32_t>(tol);
   reset();
+  grown_ = 0;
+  stopped_ = false;
   if (!isAllocated() || output_ == nullptr || output_->Bits == nullptr) return false;
   // The bounds come from callers that take them from layers and recordings:
   // never walk outside the source or the output.
@@ -30,15 +32,29 @@ bool CSeedFillCore::fill(TPoint point, int32_t tol) {
   bounds = kept;
   if (!walked) return false;
   if (Overflow()) return true;
-  return finish();
+  stopped_ = stopAsked();
+  return !stopped_ && finish();
+}
+
+bool CSeedFillCore::grownAndStop() {
+  if (++grown_ < kStopAskRowSpan) return false;
+  grown_ = 0;
+  stopped_ = stopAsked();
+  return stopped_;
 }
 
 bool CSeedFillCore::finish() {
+  // Each pass goes over the whole output (at the largest, a tenth of a
+  // second or more): a stop may be asked between them.
+  const auto stopHere = [this] { return (stopped_ = stopAsked()); };
   if (antiAlias != 0) {
-    markEdgeBand(*output_, 255);
+    markOutline(*output_, 255, 42);
+    if (stopHere()) return false;
+    raiseEdgeBand(*output_, 255);
   } else {
     setNonZero(*output_, 255);
   }
+  if (stopHere()) return false;
   TRect r{};
   return boundsOfNonZero(*output_, r);
 }
@@ -154,6 +170,7 @@ bool CSeedFillT<Source, Rule>::walk(TPoint seed) {
     }
     scanRow(p.Y - 1, left, right);
     scanRow(p.Y + 1, left, right);
+    if (grownAndStop()) return false;
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include "core/dyn_buffers.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/stop_check.h"
 
 namespace pg {
 
@@ -41,6 +42,11 @@ class CSeedFillCore : public CDynStack {
   // the graded part found so far, unfinished.
   [[nodiscard]] bool fill(TPoint point, int32_t tolerance);
   bool overflowed() const { return Overflow(); }
+  // The walk asks whether to stop (core/stop_check.h) after every
+  // kStopAskRowSpan spans it grew (a span is at most a row of the widest
+  // layer), and finishing between its passes; a yes ends fill() with false
+  // and the output partly written (the caller clears it before any use).
+  bool stopped() const { return stopped_; }
 
   // Right and bottom exclusive; clipped to the source and the output when
   // the fill starts.
@@ -54,10 +60,19 @@ class CSeedFillCore : public CDynStack {
   virtual SSize sourceSize() const = 0;
   [[nodiscard]] virtual bool setSeed(TPoint p) = 0;
   // Sets every region pixel to 255 or grades its edge band; answers whether
-  // the output holds any region pixel.
+  // the output holds any region pixel (false, with stopped(), when a stop
+  // was asked between its passes).
   [[nodiscard]] bool finish();
 
+  // Counts a span grown and asks whether to stop after every
+  // kStopAskRowSpan of them; true to stop.
+  [[nodiscard]] bool grownAndStop();
+
   TChannel* output_ = nullptr;
+
+ private:
+  int64_t grown_ = 0;
+  bool stopped_ = false;
 };
 
 // How a filler judges pixels.

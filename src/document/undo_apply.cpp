@@ -559,30 +559,35 @@ bool applyMask(CUndoData& rec, IUndoDocument& doc, CLayerMngr& layers, CLayerDat
 
 }  // namespace
 
+void placeAfterInPlaceTransform(CLayerData& layer, int code) {
+  if (!layer.image) return;
+  if (code == kUndoMirror || code == kUndoRotate180) layer.offsetX = layer.image->width() - (layer.offsetX + layer.width);
+  if (code == kUndoFlip || code == kUndoRotate180) layer.offsetY = layer.image->height() - (layer.offsetY + layer.height);
+}
+
 bool applyInPlaceTransform(CLayerData& layer, int code, const SRectXYWH& rect) {
   if (!layer.image) return false;
   CBlockVMTC& image = *layer.image;
+  bool ok = false;
   switch (code) {
     case kUndoMirror:
-      if (!image.mirrorRectH(rect)) return false;
-      layer.offsetX = image.width() - (layer.offsetX + layer.width);
-      return true;
+      ok = image.mirrorRectH(rect);
+      break;
     case kUndoFlip:
-      if (!image.flipRectV(rect)) return false;
-      layer.offsetY = image.height() - (layer.offsetY + layer.height);
-      return true;
+      ok = image.flipRectV(rect);
+      break;
     case kUndoInvert:
       return image.xorRect(rect, 0x00FFFFFFu);
     case kUndoRotate180:
-      if (!image.rotateRect180(rect)) return false;
-      layer.offsetX = image.width() - (layer.offsetX + layer.width);
-      layer.offsetY = image.height() - (layer.offsetY + layer.height);
-      return true;
+      ok = image.rotateRect180(rect);
+      break;
     case kUndoInvertAlpha:
       return image.xorRect(rect, 0xFF000000u);
     default:
       return false;
   }
+  if (ok) placeAfterInPlaceTransform(layer, code);
+  return ok;
 }
 
 std::unique_ptr<CUndoData> makeAlphaRecord(const CLayerData& layer, const SRectXYWH& rect, int kind) {

@@ -92,6 +92,9 @@ class IUndoDocument;
 // edit and its undo move the layer alike. False for another code or when the
 // image cannot be transformed.
 [[nodiscard]] bool applyInPlaceTransform(CLayerData& layer, int code, const SRectXYWH& rect);
+// That move of the offset alone, for an image already transformed whole
+// (built beside the layer and put in place).
+void placeAfterInPlaceTransform(CLayerData& layer, int code);
 
 // Applies a record of class 2 to 6 in its current direction. `layer` is the
 // record's layer when the layer list found it (null otherwise); `rect`

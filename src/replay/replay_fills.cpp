@@ -10,9 +10,11 @@
 #include "core/block_compress.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
 #include "document/color_range.h"
 #include "document/color_range_selection.h"
 #include "document/flow_image.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -29,14 +31,21 @@ namespace {
 // coverage channel with its top-left at rect's corner, clipped, as it
 // unpacks: a region of the largest document would otherwise take a plane as
 // large as the channel for a moment. False when the block is not such a
-// region or nothing of it lies on the channel.
+// region or nothing of it lies on the channel, and when a stop was asked
+// (core/stop_check.h) between two spans of kStopAskRowSpan rows.
 bool unpackRegion(const uint8_t* packed, uint64_t packedBytes, uint64_t unpacked, SRectXYWH rect,
                   TChannel& coverage) {
   SRectXYWH on = rect;
   if (!isPlaneReady(&coverage) || !coverage.clipRectWH(on)) return false;
   const auto width = uint64_t(rect.Width);
+  const uint64_t askSpan = width * uint64_t(kStopAskRowSpan);
   uint64_t at = 0;  // grid bytes placed so far
+  uint64_t askAt = askSpan;
   return expandExactInPieces(packed, packedBytes, unpacked, [&](const uint8_t* bytes, size_t count) {
+    if (at >= askAt) {
+      askAt = at + askSpan;
+      if (stopAsked()) return false;
+    }
     while (count > 0) {
       const auto row = int64_t(at / width), column = int64_t(at % width);
       const size_t n = size_t(std::min<uint64_t>(count, width - uint64_t(column)));
@@ -118,7 +127,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   if (longForm && regionSize.W > 0 && regionSize.H > 0 && planeSizeAllowed(regionSize.W, regionSize.H) &&
       !flow_.growTo(regionSize.W, regionSize.H))
     return fail(ReplayError::OperationFailed);
-  doc_.loadFlowImage(flow_, layer, true);
+  // The first load into planes of the largest size takes a second or more
+  // (their pages are first touched): it may be asked to stop.
+  CLayerData& target = *doc_.getLayer(layer);
+  if (target.image && !flow_.loadLayerStoppable(layer, *target.image, target.id) && interrupted_) return false;
   if (!flow_.coverage.IsAllocated()) return fail(ReplayError::OperationFailed);
   // A fill's region was found in a plane of the layer or the document: one
   // larger than both no tool recorded, and it is refused before its grid is

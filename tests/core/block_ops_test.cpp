@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "block_test_util.h"
@@ -8,6 +9,7 @@
 #include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
+#include "core/stop_check.h"
 
 namespace pg {
 namespace {
@@ -246,6 +248,61 @@ TEST(BlockTransforms, QuarterTurnsIntoAPlaneAndIntoAnotherImage) {
   EXPECT_FALSE(img.rotateToBlock(far, TPoint{50, 0}, true));
   EXPECT_FALSE(img.rotateToBlock(far, TPoint{-40, 0}, false));
   EXPECT_EQ(far.committedBytes(), 0u);
+}
+
+// A reflection built beside the image gives the in-place turn's pixels
+// (and an inversion's), on sizes off the tile grid; a tile reflected from
+// uniform tiles of one colour keeps no memory; a stop asked between its
+// spans of rows ends it.
+TEST(BlockTransforms, ReflectionsBesideMatchTheTurnsInPlace) {
+  struct SCase {
+    const char* name;
+    CBlockVMTC::SReflection how;
+    bool (*inPlace)(CBlockVMTC&);
+  };
+  const SCase cases[] = {
+      {"mirror", {true, false, 0}, [](CBlockVMTC& i) { return i.mirrorRectH(SRectXYWH{0, 0, i.width(), i.height()}); }},
+      {"flip", {false, true, 0}, [](CBlockVMTC& i) { return i.flipRectV(SRectXYWH{0, 0, i.width(), i.height()}); }},
+      {"half turn", {true, true, 0},
+       [](CBlockVMTC& i) { return i.rotateRect180(SRectXYWH{0, 0, i.width(), i.height()}); }},
+      {"invert", {false, false, 0x00FFFFFFu},
+       [](CBlockVMTC& i) { return i.xorRect(SRectXYWH{0, 0, i.width(), i.height()}, 0x00FFFFFFu); }},
+  };
+  std::mt19937 rng(77);
+  for (const SCase& c : cases) {
+    for (const SSize size : {SSize{70, 45}, SSize{64, 96}, SSize{1, 33}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.W) + "x" + std::to_string(size.H));
+      CBlockVMTC img(size.W, size.H);
+      testing::fillSparse(img, rng);
+      img.tileRef(img.tileCount() - 1).uniform = 0xFF102030u;  // a uniform tile of its own colour
+      if (img.tileRef(img.tileCount() - 1).committed()) img.decommitTile(img.tileRef(img.tileCount() - 1));
+      CBlockVMTC beside(size.W, size.H);
+      ASSERT_TRUE(img.reflectToBlock(beside, c.how));
+      CBlockVMTC turned(size.W, size.H);
+      ASSERT_TRUE(turned.assignFrom(img));
+      ASSERT_TRUE(c.inPlace(turned));
+      EXPECT_TRUE(same(testing::toPixels(beside), testing::toPixels(turned)));
+    }
+  }
+  // An image of one uniform colour reflects without memory.
+  CBlockVMTC flat(100, 70), flatBeside(100, 70);
+  flat.fill(0xFF336699u);
+  ASSERT_TRUE(flat.reflectToBlock(flatBeside, CBlockVMTC::SReflection{true, true, 0x00FFFFFFu}));
+  EXPECT_EQ(flatBeside.committedTiles(), 0);
+  EXPECT_EQ(flatBeside.getPixel(99, 69), 0xFFCC9966u);
+  // Asked between spans of kStopAskRowSpan rows: a yes ends it, stopped.
+  CBlockVMTC tall(40, int32_t(3 * kStopAskRowSpan)), tallBeside(40, int32_t(3 * kStopAskRowSpan));
+  int asked = 0;
+  bool stopped = false;
+  {
+    const CStopCheck check([&] { return ++asked == 2; });
+    EXPECT_FALSE(tall.reflectToBlock(tallBeside, CBlockVMTC::SReflection{false, true, 0}, &stopped));
+  }
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(asked, 2);
+  // An image of another size is refused.
+  CBlockVMTC other(100, 71);
+  EXPECT_FALSE(flat.reflectToBlock(other, CBlockVMTC::SReflection{}));
 }
 
 TEST(BlockTransforms, StretchFromAveragesSixteenSamples) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/plane_ops.h"
@@ -294,6 +296,36 @@ TEST(PlaneOps, OutlineAndEdgeBandOfABlob) {
   setBytes(e, {{0, 0, 5, 0}});
   markOutline(e, 255, 42);
   EXPECT_EQ(bytes(e)[0], (std::vector<int>{0, 42, 255, 42}));
+}
+
+// The row-wise column passes against the plain column walks on seeded
+// random channels: thin and square, sparse and dense, with runs reaching the
+// borders (a byte between two inside runs is marked twice).
+TEST(PlaneOps, OutlineAndEdgeBandMatchTheirPlainForms) {
+  struct SCase {
+    int w, h, zeroPercent;
+  };
+  const SCase cases[] = {{1, 1, 50}, {9, 1, 40}, {1, 11, 40}, {37, 23, 30}, {64, 70, 60}, {50, 50, 90}, {41, 3, 10}};
+  std::mt19937 rng(7331);
+  for (const SCase& c : cases) {
+    for (const bool band : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (band ? " band" : " outline"));
+      TChannel fast(c.w, c.h), plain(c.w, c.h);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const int v = int(rng() % 100) < c.zeroPercent ? 0 : 1 + int(rng() % 255);
+          *fast.pixelAt(x, y) = *plain.pixelAt(x, y) = static_cast<uint8_t>(v);
+        }
+      if (band) {
+        markEdgeBand(fast, 255);
+        markEdgeBandPlain(plain, 255);
+      } else {
+        markOutline(fast, 200, 42);
+        markOutlinePlain(plain, 200, 42);
+      }
+      EXPECT_EQ(bytes(fast), bytes(plain));
+    }
+  }
 }
 
 }  // namespace plane_ops_test

@@ -326,8 +326,10 @@ TEST(FlowImage, TileCommandsLeavePlanesNeverMadeAloneAndKeepMadeOnesFollowing) {
       if (!made) continue;
       EXPECT_TRUE(flow.holds(0));
       flow.ensureAll();  // its tiles come as they are asked for
+      // A turn puts a new image in the layer's place.
+      const CBlockVMTC& now = *f.layer(0)->image;
       for (int32_t y = 0; y < 30; ++y)
-        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow.pixels.getPixel(x, y), image.getPixel(x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(flow.pixels.getPixel(x, y), now.getPixel(x, y)) << x << "," << y;
     }
   }
 }

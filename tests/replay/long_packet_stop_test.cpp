@@ -1,12 +1,14 @@
-// A fill over a whole layer (a colour, a gradient, a figure), a layer's
-// turn by an angle or a quarter turn (of a layer or the canvas), a layer's
-// scale, the canvas's scale or size, a recorded picture (opened or pasted)
-// is one packet that runs row by row (or layer by layer); over a tall layer
-// its replay asks the interrupt between spans of rows (and between layers),
-// and a yes stops it with the document as it was and no message: the step
-// answers Interrupted with nothing
-// failed, and the steps after it run the packet again from its start to
-// the pixels of the work.
+// A fill over a whole layer (a colour, a gradient, a figure, the bucket),
+// a layer's turn by an angle or a quarter turn, a flip or mirror (of a
+// layer or the canvas), a layer's scale, the canvas's scale or size, a
+// recorded picture (opened or pasted) is one packet that runs row by row
+// (or layer by layer); over a tall layer its replay asks the interrupt
+// between spans of rows (and between layers), and a yes stops it with the
+// document as it was and no message: the step answers Interrupted with
+// nothing failed, and the steps after it run the packet again from its
+// start to the pixels of the work. The commands that ask run live with a
+// stop asked give up with the document, its undo history and its recording
+// as they were.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,12 +16,16 @@
 
 #include "brush/gradient.h"
 #include "core/stop_check.h"
+#include "core/transform_codes.h"
 #include "document/gradient_in_use.h"
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper_gradient.h"
+#include "document/paper_ops.h"
+#include "document/region_tools.h"
+#include "document/undo_mngr_ex.h"
 #include "record/legacy_stream_fixture.h"
 #include "record/packet_table.h"
 #include "replay_fixture.h"
@@ -112,15 +118,40 @@ const SPacketCase kPackets[] = {
     {"canvas size",
      [](ReplayFixture& f) { return CImageTransform(*f.x.doc).resizeCanvas(*f.x.flow, kW + 20, kH - 9, 4, true); }, kW,
      3, layersAndSelection, 2},
+    // The transparent region around the stroke, its edge graded.
+    {"bucket fill",
+     [](ReplayFixture& f) {
+       return CRegionTools(*f.x.doc).bucketFillLayer(*f.x.flow, 0, TPoint{2, 2}, true, false, f.tool,
+                                                     SRegionFillSettings{}, true);
+     }},
+    {"bucket erase",
+     [](ReplayFixture& f) {
+       return CRegionTools(*f.x.doc).bucketFillLayer(*f.x.flow, 0, TPoint{2, kH - 2}, false, true, f.tool,
+                                                     SRegionFillSettings{}, true);
+     }},
+    {"layer flip", [](ReplayFixture& f) { return CImageTransform(*f.x.doc).flipLayer(*f.x.flow, 0, true); }},
+    {"layer half turn", [](ReplayFixture& f) { return CImageTransform(*f.x.doc).halfTurnLayer(*f.x.flow, 0, true); }},
+    {"canvas flip",
+     [](ReplayFixture& f) { return CImageTransform(*f.x.doc).transformAllInPlace(*f.x.flow, kTransformFlipAll, true); }},
+    {"visible layers mirrored",
+     [](ReplayFixture& f) {
+       return CImageTransform(*f.x.doc).transformVisibleInPlace(*f.x.flow, kTransformMirrorAll, true);
+     }},
 };
 
-// A stroke, what the case prepares, the packet, and a stroke over it.
-struct TallLayerPacket : ReplayFixture {
-  explicit TallLayerPacket(const SPacketCase& c) : ReplayFixture(c.w, kH), prepared(c.prepared) {
+// A stroke and what the case prepares: the document as the packet finds it.
+struct TallLayer : ReplayFixture {
+  explicit TallLayer(const SPacketCase& c) : ReplayFixture(c.w, kH) {
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 100, 40, 900, 20));
     if (c.prepare != nullptr) EXPECT_TRUE(c.prepare(*this));
     tool.color = 0x00208040u;
+  }
+};
+
+// The packet, and a stroke over it.
+struct TallLayerPacket : TallLayer {
+  explicit TallLayerPacket(const SPacketCase& c) : TallLayer(c), prepared(c.prepared) {
     EXPECT_TRUE(c.run(*this));
     paint(line(4, kH - 50, 44, 200, 10));
   }
@@ -167,6 +198,51 @@ TEST(LongPacketStop, APacketOverATallLayerStopsBetweenItsRowsAndRunsAgainWhole) 
       // Answered no from here: the packet runs whole, then the stroke over it.
       EXPECT_EQ(f.replayAll(), ReplayStep::End);
       EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc));
+    }
+  }
+}
+
+// Live, with a stop asked at the first and at the last question (counted
+// on a run that is not stopped): the command answers false and leaves the
+// picture, the undo history and the recording as they were; asked again
+// without a stop, after a stroke, it paints as on a document that was
+// never stopped.
+TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording) {
+  for (const SPacketCase& c : kPackets) {
+    int questions = 0;
+    {
+      TallLayer f(c);
+      const CStopCheck counting([&] { return ++questions < 0; });
+      EXPECT_TRUE(c.run(f)) << c.name;
+    }
+    ASSERT_GE(questions, 1) << c.name << " never asked";
+    for (const int stopAt : {1, questions}) {
+      SCOPED_TRACE(std::string(c.name) + " stopped at question " + std::to_string(stopAt) + " of " +
+                   std::to_string(questions));
+      TallLayer f(c);
+      const std::string before = picture(*f.x.doc);
+      const int32_t undoBefore = f.x.doc->undoMngr()->undoCount();
+      const uint32_t recorded = f.x.store().writePosition();
+      int asked = 0;
+      {
+        const CStopCheck check([&] { return ++asked == stopAt; });
+        EXPECT_FALSE(c.run(f));
+      }
+      EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
+      EXPECT_EQ(picture(*f.x.doc), before);
+      EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoBefore);
+      EXPECT_EQ(f.x.store().writePosition(), recorded);
+      // A stroke, then the command again, as on a document never stopped:
+      // the working image a stop left holds the layer, not what the command
+      // had begun.
+      const std::vector<SStrokePoint> over = f.line(4, kH - 50, 44, 200, 10);
+      f.paint(over);
+      EXPECT_TRUE(c.run(f));
+      EXPECT_EQ(f.x.doc->undoMngr()->undoCount(), undoBefore + 2);
+      TallLayer never(c);
+      never.paint(over);
+      EXPECT_TRUE(c.run(never));
+      EXPECT_EQ(picture(*f.x.doc), picture(*never.x.doc));
     }
   }
 }
