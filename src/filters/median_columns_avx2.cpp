@@ -30,36 +30,7 @@
 namespace pg {
 namespace {
 
-// Sixteen 16-bit counters in one register.
-struct V16 {
-  __m256i v;
-};
-inline V16 v16Load(const uint16_t* p) { return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))}; }
-inline void v16Store(uint16_t* p, V16 v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v.v); }
-inline V16 v16Add(V16 v, const uint8_t* in) {
-  return {_mm256_add_epi16(v.v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))))};
-}
-inline V16 v16Sub(V16 v, const uint8_t* out) {
-  return {_mm256_sub_epi16(v.v, _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out))))};
-}
-// Compared unsigned (each sum is below 2^16) by moving both sides to
-// signed; two mask bits a lane, the lanes below k leading.
-inline uint32_t v16Below(V16 v, uint32_t k) {
-  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m256i kv = _mm256_set1_epi16(static_cast<int16_t>(std::min<uint32_t>(k, 0xFFFFu) ^ 0x8000u));
-  const uint32_t below =
-      static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(kv, _mm256_xor_si256(v.v, bias))));
-  return static_cast<uint32_t>(__builtin_ctzll(~static_cast<uint64_t>(below))) / 2;
-}
-inline V16 v16Splat(uint32_t k) { return {_mm256_set1_epi16(static_cast<int16_t>(k))}; }
-// Two mask bits a lane.
-inline uint32_t v16CountLess(V16 v, V16 k) {
-  return static_cast<uint32_t>(std::popcount(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(k.v, v.v))))) / 2;
-}
-inline V16 v16Pick(bool first, V16 a, V16 b) {
-  return {_mm256_blendv_epi8(b.v, a.v, _mm256_set1_epi32(first ? -1 : 0))};
-}
-
+#include "filters/median_v16_avx2.inc"
 #include "filters/median_columns.inc"
 
 // Thirty-two bytes: eight pixels a vector.

@@ -335,7 +335,7 @@ inline VU rankAddSat(VU a, VU b) {
 }  // namespace
 
 namespace {
-int gColumnsLevel = 1;
+int gColumnsLevel = 2;
 }  // namespace
 
 int setMedianVectorLevel(int level) {
@@ -348,6 +348,7 @@ bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec) {
   SMedianSetup s;
   if (!setup(ctx, rec, s)) return false;
   bool done = false;
+  if (gColumnsLevel >= 2 && medianColumnsAvx512(ctx, s.r, s.keep, done)) return done;
   if (gColumnsLevel >= 1 && medianColumnsAvx2(ctx, s.r, s.keep, done)) return done;
   return columnsFilter(ctx, s.r, s.keep);
 }

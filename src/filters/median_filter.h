@@ -65,13 +65,16 @@ inline constexpr int32_t kMedianRanksMost = 6;
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
 // The vector level of the column counts and the ranks: 0 the portable form
-// (SSE2 where the build has it), 1 AVX2 where the processor has it (the
-// start value).
+// (SSE2 where the build has it), 1 AVX2 where the processor has it, 2 (the
+// start value) the column counts for AVX-512 where the processor has it,
+// else as 1 (the ranks take AVX2 at 2 as well).
 // Returns the previous level. Every level gives the same bytes.
 int setMedianVectorLevel(int level);
 // The AVX2 form of the column counts at radius r: false (nothing done) where
 // the processor or the compiler lacks AVX2, else done holds the answer.
 [[nodiscard]] bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
+// The AVX-512 form of the column counts, in the same way.
+[[nodiscard]] bool medianColumnsAvx512(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);
 // The AVX2 form of medianFilterRanks at radius r (up to kMedianRanksMost),
 // in the same way.
 [[nodiscard]] bool medianRanksAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);

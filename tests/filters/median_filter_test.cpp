@@ -14,10 +14,12 @@ namespace {
 
 using testing::FilterFixture;
 
-// The column counts and the ranks at the portable level (the AVX2 one is the
-// start value, used where the processor has it).
-bool columnsPortable(const SFlt4Context& c, const SFltMedian& rec) {
-  const int old = setMedianVectorLevel(0);
+// The column counts at the portable level and at the AVX2 one, and the ranks
+// at the portable level (the start value takes the column counts for
+// AVX-512 and the ranks for AVX2 where the processor has them).
+template <int level>
+bool columnsAtLevel(const SFlt4Context& c, const SFltMedian& rec) {
+  const int old = setMedianVectorLevel(level);
   const bool ran = medianFilterColumns(c, rec);
   setMedianVectorLevel(old);
   return ran;
@@ -37,11 +39,13 @@ struct SMedianPath {
 };
 const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding},
                               {"columns", &medianFilterColumns},
-                              {"columns portable", &columnsPortable},
+                              {"columns AVX2", &columnsAtLevel<1>},
+                              {"columns portable", &columnsAtLevel<0>},
                               {"ranks", &medianFilterRanks},
                               {"ranks portable", &ranksPortable}};
 const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns},
-                                    {"columns portable", &columnsPortable},
+                                    {"columns AVX2", &columnsAtLevel<1>},
+                                    {"columns portable", &columnsAtLevel<0>},
                                     {"ranks", &medianFilterRanks},
                                     {"ranks portable", &ranksPortable}};
 
