@@ -34,6 +34,7 @@
 #include "app/file_open.h"
 #include "canvas/canvas_fixture.h"
 #include "canvas/draw_window.h"
+#include "document/tool_window_link.h"
 #include "io/image_codecs.h"
 #include "native_document.h"
 #include "test_support/flat_pictures.h"
@@ -98,15 +99,16 @@ void BM_PhotoBareDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The picture read into tiles, the window's document made at its size and
-// the picture put in, as File > Open does; what failed, or null.
+// The picture read into tiles (its layer thumbnail gathered on the way, at
+// the layer panel's edge), the window's document made at its size and the
+// picture put in, as File > Open does; what failed, or null.
 const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
-  SPictureLoad load = loadPictureForOpen(path);
+  SPictureLoad load = loadPictureForOpen(path, CToolWindowLink::kDefaultThumbEdge);
   if (!load.picture) return "read failed";
   if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution, false,
                           FirstComposite::FromPicture))
     return "no document";
-  if (!fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok) return "open failed";
+  if (!fillWindowFromFile(window, path, load).ok) return "open failed";
   return nullptr;
 }
 

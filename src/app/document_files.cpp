@@ -15,6 +15,7 @@
 #include "document/flow_transfer.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/layer_thumbnail.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -105,7 +106,7 @@ bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
   return ok;
 }
 
-bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
+bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail) {
   std::unique_ptr<CBlockVMTC> tiles = std::move(picture);
   CLayerData* layer = doc.getLayer(0);
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
@@ -117,15 +118,22 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture) {
   // other cores idle as long as the rest takes. A picture that cannot be
   // recorded still fails the load. The composite keeps its pages: the
   // picture is held as tiles alone, and composing into pages given back
-  // would make the system clear them again.
+  // would make the system clear them again. A thumbnail gathered while the
+  // picture was read is written from its sums, sparing a read of every tile.
   (void)layer->swapImage(std::move(tiles));  // the empty image goes
   if (TFlowImage* flow = doc.flowImage(); flow != nullptr && doc.currentLayerIndex() == 0)
     doc.refreshFlowImage(*flow, 0, true);
   IDocEventRecorder* events = eventRecorderOf(doc.events());
   bool recorded = true;
   {
-    CBesideTask drawing([&doc] {
-      drawAfterImageChange(doc);
+    // The sums are of the whole image, as the only layer's thumbnail shows it.
+    const bool sumsFit = thumbnail != nullptr && doc.layerCount() == 1 && layer->offsetX == 0 &&
+                         layer->offsetY == 0 && layer->width == layer->imageWidth() &&
+                         layer->height == layer->imageHeight();
+    CBesideTask drawing([&doc, layer, thumbnail, sumsFit] {
+      CDocCompose(doc).composeAllNow(true);
+      if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
+        CDocCompose(doc).updateAllThumbnails();
       return true;
     });
     recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr);

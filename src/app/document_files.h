@@ -17,6 +17,7 @@
 
 namespace pg {
 
+class CThumbnailBoxSums;
 class TPaper;
 
 // Puts a picture into the first layer of a document just set up with its
@@ -29,9 +30,12 @@ class TPaper;
 // twice, and it is empty on return whatever the answer.
 [[nodiscard]] bool takePictureIntoDocument(TPaper& doc, TMTC& picture);
 // The same for a picture read into tiles of the document's size: the tiles
-// become the first layer's image as they are (recorded a band at a time), so
-// the picture is never held as a plane. Empty on return whatever the answer.
-[[nodiscard]] bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture);
+// become the first layer's image as they are (recorded straight from them),
+// so the picture is never held as a plane. Empty on return whatever the
+// answer. The layer's thumbnail comes from the sums gathered as the picture
+// was read when they are given and of its size, else from the tiles.
+[[nodiscard]] bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture,
+                                         const CThumbnailBoxSums* thumbnail = nullptr);
 
 // The composite as another program should see it: flattened onto white
 // when the document hides its canvas colour (the document's own display

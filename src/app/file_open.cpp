@@ -58,12 +58,12 @@ std::string notRegularFileRefusal(const std::string& path) {
   return regularFileState(path) == ReadOpen::NotRegular ? openFailure(path, kRcCannotOpen) : std::string();
 }
 
-SPictureLoad loadPictureForOpen(const std::string& path) {
+SPictureLoad loadPictureForOpen(const std::string& path, int32_t thumbnailEdge) {
   SPictureLoad load;
   int32_t dpi = 0;
   FileResult code = kRcOk;
   SPictureRead read;
-  load.picture = loadImageTiles(path, dpi, code, read);
+  load.picture = loadImageTiles(path, dpi, code, read, thumbnailEdge, &load.thumbnail);
   if (!load.picture) {
     load.failure = formatRes(kResOpenFailed, {path, int64_t(fileResultNumber(code))}) + "\r" +
                    fileResultReason(code, read.reasonId, read.reasonArg);
@@ -148,6 +148,12 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
                                 std::unique_ptr<CBlockVMTC>& picture, const std::string& pictureWarning) {
   return fillWindow(
       window, path, route, [&picture](TPaper& doc) { return takeTilesIntoDocument(doc, picture); }, pictureWarning);
+}
+
+SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, SPictureLoad& load) {
+  return fillWindow(
+      window, path, OpenRoute::Picture,
+      [&load](TPaper& doc) { return takeTilesIntoDocument(doc, load.picture, load.thumbnail.get()); }, load.warning);
 }
 
 std::string recoveredCopyName(const std::string& path) {

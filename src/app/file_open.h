@@ -13,6 +13,7 @@
 #include "core/planes.h"
 #include "io/file_kinds.h"
 #include "core/chunk_head.h"
+#include "document/layer_thumbnail.h"
 
 namespace pg {
 
@@ -40,11 +41,16 @@ std::string openFailure(const std::string& path, FileResult code);
 // that opened with part of its data missing comes with the warning to show.
 struct SPictureLoad {
   std::unique_ptr<CBlockVMTC> picture;  // in tiles, as the first layer takes it
+  // The first layer's thumbnail sums, gathered as the picture was read (for
+  // the thumbnail edge asked for); null when it was not read band by band.
+  std::unique_ptr<CThumbnailBoxSums> thumbnail;
   int32_t resolution = 72;
   std::string failure;
   std::string warning;
 };
-[[nodiscard]] SPictureLoad loadPictureForOpen(const std::string& path);
+// The layer thumbnails' edge (the layer panel's) lets the read gather the
+// first layer's thumbnail as it goes; 0 leaves it to the window.
+[[nodiscard]] SPictureLoad loadPictureForOpen(const std::string& path, int32_t thumbnailEdge = 0);
 
 // What filling a window gave: whether the window now holds the file, whether
 // what it holds is only what a damaged file still gave, and the warnings to
@@ -71,6 +77,8 @@ struct SOpenOutcome {
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
                                               std::unique_ptr<CBlockVMTC>& picture,
                                               const std::string& pictureWarning = {});
+// The same with everything loadPictureForOpen gave (its thumbnail sums too).
+[[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, SPictureLoad& load);
 
 // The name of the copy recovered from a damaged file: "<stem> (復元)<ext>"
 // in the file's folder.

@@ -278,6 +278,11 @@ class CBlockVMTC final : public CBlockImage {
   // skipTransparent is set and their alpha is 0.
   bool copyToPlane(TMTC& plane, int32_t x, int32_t y, bool skipTransparent, uint32_t opacity);
   bool copyToPlaneRect(TMTC& plane, TPoint point, bool skipTransparent, uint32_t opacity, SRectXYWH rect);
+  // The bytes at .. at + count - 1 of the image's pixels laid out as rows top
+  // down (4 bytes a pixel, B G R A, width * 4 a row, no padding) into `into`:
+  // what copyToPlane into a plane of the image's size would put in its rows,
+  // any piece of it, straight from the tiles. The range lies inside the image.
+  void copyRowBytes(uint64_t at, uint32_t count, uint8_t* into) const;
   // The plane (or rect of it) into this image at (x, y) / point; every tile
   // touched is committed. False when a tile could not be committed.
   [[nodiscard]] bool copyFromPlane(const TMTC& plane, int32_t x, int32_t y, uint32_t opacity);

@@ -127,6 +127,12 @@ void TSharedRowTTC::ownRows(int32_t y, int32_t count) {
   }
 }
 
+void TSharedRowTTC::ownRowsToOverwrite(int32_t y, int32_t count) {
+  if (sharedRows_ == 0 || !IsAllocated()) return;
+  const int32_t end = std::min(Height, y + std::max(count, 0));
+  for (int32_t row = std::max(y, 0); row < end; ++row) unshareRow(row);
+}
+
 void TSharedRowTTC::releaseRowPages(int32_t first, int32_t count) {
   if (count <= 0) return;
   // Rows lie bottom-up: the last row of the run is lowest in memory.

@@ -42,6 +42,9 @@ class TSharedRowTTC final : public TTC {
   // memory again, filled with its colour. Call before writing any pixel of
   // those rows.
   void ownRows(int32_t y, int32_t count);
+  // The same for a writer that sets every pixel of those rows: their bytes
+  // are left as they are (whatever the block held), not filled first.
+  void ownRowsToOverwrite(int32_t y, int32_t count);
   // Own rows among y .. y + count - 1 whose pixels are all one colour are
   // shared with the flat row of that colour (while a flat row is free for a
   // new colour) and their pages given back. Answers the rows shared.

@@ -77,8 +77,13 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
     return;
   }
   const SComposeSettings settings = composeSettings();
+  // Every pixel of a part is composed: rows shared before are not filled
+  // with their colour first unless the part is narrower than the plane.
   const auto inPlace = [&](const SRectXYWH& part) {
-    composite.ownRows(part.Y, part.Height);
+    if (part.Width < composite.Width)
+      composite.ownRows(part.Y, part.Height);
+    else
+      composite.ownRowsToOverwrite(part.Y, part.Height);
     (void)composeLayers(composite, *doc_.layers(), settings, part);  // a clip result only
     if (withGrid) drawGrid(part);
   };
@@ -89,24 +94,32 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   }
   const int32_t rows = shareBandRows(composite), bottom = r.Y + r.Height;
   TBandPlane apart;  // made for the first band over shared rows
+  // Bands over shared rows are composed apart while the bands before shared
+  // some of their rows: a picture of flat areas never touches memory for
+  // its flat rows. Once a band shares none (a photograph's), the next are
+  // composed in place, sparing a copy of every row, until one shares again.
+  bool flatSoFar = true;
   for (int32_t y = r.Y; y < bottom;) {
     const SRectXYWH band{r.X, y, r.Width, std::min(rows, bottom - y)};
-    if (composite.anyShared(band.Y, band.Height) &&
-        (apart.IsAllocated() || apart.make(composite.Width, composite.Height, rows))) {
+    const bool overShared = composite.anyShared(band.Y, band.Height);
+    if (overShared && flatSoFar && (apart.IsAllocated() || apart.make(composite.Width, composite.Height, rows))) {
       (void)apart.layBand(band.Y);  // the band's rows, inside the picture
       (void)composeLayers(apart, *doc_.layers(), settings, band);  // a clip result only
       if (withGrid) drawGridInto(apart, band);
       composite.takeRows(apart, band.Y, band.Height);
+      flatSoFar = composite.anyShared(band.Y, band.Height);
       y += band.Height;
       continue;
     }
     // Bands of own rows are composed in place in one go, as a composite
-    // without shared rows always was.
+    // without shared rows always was; a band over shared rows alone.
     int32_t end = y + band.Height;
-    while (end < bottom && !composite.anyShared(end, std::min(rows, bottom - end))) end += std::min(rows, bottom - end);
+    while (!overShared && end < bottom && !composite.anyShared(end, std::min(rows, bottom - end)))
+      end += std::min(rows, bottom - end);
     const SRectXYWH run{r.X, y, r.Width, end - y};
     inPlace(run);
-    (void)composite.shareFlatRows(run.Y, run.Height);  // how many: nothing to act on
+    const int32_t shared = composite.shareFlatRows(run.Y, run.Height);
+    if (overShared) flatSoFar = shared > 0;
     y = end;
   }
 }

@@ -210,30 +210,39 @@ template <typename Put>
 
 // RLE drawn through the palette (B, G, R of each entry, opaque; entry 0 where
 // the data skips) straight into the read's bands: a band goes as soon as the
-// data moves above it, so the picture costs one band whatever its size.
+// data moves above it, so the picture costs two bands whatever its size (the
+// taker may still read one while the next is drawn into the other).
 [[nodiscard]] FileResult rleToBands(const uint8_t* in, size_t n, bool four, int32_t w, int32_t h,
                                     const uint32_t (&colours)[256], SPictureRead& read, bool& cut) {
-  TMTC band;
-  if (!band.Resize(w, std::min(kPictureBandRows, h)) || !isPlaneReady(&band) || !read.bands->start(w, h))
-    return kRcOutOfMemory;
+  TMTC planes[2];
+  for (TMTC& plane : planes)
+    if (!plane.Resize(w, std::min(kPictureBandRows, h)) || !isPlaneReady(&plane)) return kRcOutOfMemory;
+  // The taker is done with the planes before they go, however this ends.
+  struct SSettle {
+    IPictureBands& bands;
+    ~SSettle() { bands.settle(); }
+  } settle{*read.bands};
+  if (!read.bands->start(w, h)) return kRcOutOfMemory;
   read.banded = true;
-  int32_t held = (h - 1) / kPictureBandRows;  // the band in the plane; those above it are to come
-  const auto clear = [&] {
+  int32_t held = (h - 1) / kPictureBandRows;  // the band being drawn; those above it are to come
+  const auto bandOf = [&](int32_t index) -> TMTC& { return planes[index % 2]; };
+  const auto clear = [&](TMTC& band) {
     for (int32_t r = 0; r < band.Height; ++r) std::fill_n(band.pixelAt(0, r), w, colours[0]);
   };
   const auto handOver = [&] {
     const int32_t first = held * kPictureBandRows;
-    const bool taken = read.bands->take(band, first, std::min(kPictureBandRows, h - first));
+    const bool taken = read.bands->take(bandOf(held), first, std::min(kPictureBandRows, h - first));
     --held;
-    clear();
+    // The other plane: the taker was done with it before this take answered.
+    if (held >= 0) clear(bandOf(held));
     return taken;
   };
-  clear();
+  clear(bandOf(held));
   const RleWalk walk = walkRle(in, n, four, w, h, cut, [&](int64_t x, int64_t stored, uint8_t index) {
     const auto y = static_cast<int32_t>(h - 1 - stored);
     while (y / kPictureBandRows < held)
       if (!handOver()) return false;
-    band.pixelAt(static_cast<int32_t>(x), y % kPictureBandRows)[0] = colours[index];
+    bandOf(held).pixelAt(static_cast<int32_t>(x), y % kPictureBandRows)[0] = colours[index];
     return true;
   });
   if (walk == RleWalk::BadData) return kRcShortRead;

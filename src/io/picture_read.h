@@ -41,8 +41,13 @@ class IPictureBands {
   [[nodiscard]] virtual bool start(int32_t width, int32_t height) = 0;
   // Rows [0, count) of the band are the picture's rows [y, y + count), y a
   // multiple of kPictureBandRows; every band comes once, not necessarily
-  // top first. False (no memory) ends the read.
+  // top first. False (no memory) ends the read. The taker may go on reading
+  // the band beside the reader until the next take or settle: the reader
+  // leaves it as it is until then (CPictureRows keeps two bands).
   [[nodiscard]] virtual bool take(const TMTC& band, int32_t y, int32_t count) = 0;
+  // The taker is done with the last band given (the reader is about to free
+  // it); whether it could keep every band is for the taker to say.
+  virtual void settle() {}
 };
 
 // The longest side of a clipboard picture: one row of it is 4 MB.

@@ -10,16 +10,22 @@
 #include <memory>
 #include <string>
 
+#include "core/beside_queue.h"
 #include "core/block_image.h"
 #include "core/chunk_head.h"
+#include "document/layer_thumbnail.h"
 #include "io/picture_read.h"
 
 namespace pg {
 
 // The picture of a file by its extension, as loadImageFile reads it (the same
-// codes and notes), in tiles.
+// codes and notes), in tiles. Given a thumbnail edge and somewhere to put
+// them, the box sums of the picture's layer thumbnail at that edge are
+// gathered as the bands come (see CTileBands), complete when every band
+// came that way.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
-                                                         SPictureRead& read);
+                                                         SPictureRead& read, int32_t thumbnailEdge = 0,
+                                                         std::unique_ptr<CThumbnailBoxSums>* thumbnail = nullptr);
 // A plane moved into tiles a band at a time, its rows given back as they go
 // (the plane is empty afterwards); none without the memory.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane);
@@ -29,10 +35,35 @@ namespace pg {
 // recorded picture uses it as the decoders do.
 class CTileBands final : public IPictureBands {
  public:
+  CTileBands();
+  ~CTileBands() override;
+  CTileBands(const CTileBands&) = delete;
+  CTileBands& operator=(const CTileBands&) = delete;
+
   [[nodiscard]] bool start(int32_t width, int32_t height) override;
   [[nodiscard]] bool take(const TMTC& band, int32_t y, int32_t count) override;
-  // The image, once started; null before.
+  void settle() override;
+  // Every band taken is in the image (waits for one under way): false when
+  // one could not be kept.
+  [[nodiscard]] bool finish();
+
+  // The image, once started; null before. Read it after finish.
   std::unique_ptr<CBlockVMTC> image;
+  // Set before start: the box sums of the layer thumbnail of this edge that
+  // the picture makes, each band's tiles added as they are filled, while
+  // they are still in the cache, instead of the whole picture being read
+  // again for it afterwards. Complete once every band was taken.
+  int32_t thumbnailEdge = 0;
+  std::unique_ptr<CThumbnailBoxSums> thumbnail;
+  // Set before start: each band goes into the tiles on a thread beside the
+  // reader's while the reader makes the next (see IPictureBands::take).
+  bool beside = false;
+
+ private:
+  [[nodiscard]] bool place(const TMTC& band, int32_t y, int32_t count);
+
+  int64_t rowsPlaced_ = 0;
+  std::unique_ptr<CBesideQueue> queue_;  // made by start when beside
 };
 
 }  // namespace pg

@@ -43,7 +43,7 @@ class CCommandBody {
   const uint8_t* data = nullptr;      // the data after the body
   uint32_t dataSize = 0;
   std::vector<uint8_t> owned;         // data the body builds itself
-  CEventMngr::DataWriter produce;     // or data made a piece at a time (dataSize bytes)
+  CEventMngr::DataFill produce;       // or data written in place (dataSize bytes)
 
   void ownData(std::vector<uint8_t> bytes) {
     owned = std::move(bytes);
@@ -500,23 +500,11 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, 
     if (!b.put(packet.head)) return false;
     b.rest = std::move(packet.rest);
     b.dataSize = packet.head.pixelBytes;
-    // The rows as a plane would give them, copied out a row of tiles at a
-    // time: the image is never held whole outside its tiles.
-    b.produce = [&image](const CEventMngr::DataSink& sink) {
-      constexpr int32_t kBand = 32;
-      CKeptBand kept;
-      if (!kept.resize(image.width(), std::min(kBand, image.height()))) return false;
-      TMTC& band = kept.plane();
-      const auto rowBytes = uint32_t(image.width()) * 4;
-      for (int32_t y = 0; y < image.height(); y += kBand) {
-        const int32_t rows = std::min(kBand, image.height() - y);
-        // copyToPlaneRect only reads the image.
-        if (!const_cast<CBlockVMTC&>(image).copyToPlaneRect(band, TPoint{0, 0}, false, 255,
-                                                             SRectXYWH{0, y, image.width(), rows}))
-          return false;
-        for (int32_t r = 0; r < rows; ++r)
-          if (!sink(band.rowAddress(r), rowBytes)) return false;
-      }
+    // The rows as a plane would give them, copied from the tiles straight
+    // into the store: the image is never held whole outside its tiles, nor
+    // passed through a band.
+    b.produce = [&image](uint8_t* into, uint32_t at, uint32_t count) {
+      image.copyRowBytes(at, count, into);
       return true;
     };
     return true;

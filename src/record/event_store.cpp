@@ -147,11 +147,17 @@ bool CMemSeg::unpack() {
   return true;
 }
 
+uint8_t* CMemSeg::writableAt(uint32_t offset) {
+  if (repeating_ && offset < size_ && !unpack()) return nullptr;
+  if (!block_ || offset >= size_) return nullptr;
+  return block_.get() + offset;
+}
+
 uint32_t CMemSeg::copyIn(uint32_t offset, const void* source, uint32_t count) {
-  if (repeating_ && offset < size_ && !unpack()) return 0;
-  if (!block_ || offset >= size_) return 0;
+  uint8_t* into = writableAt(offset);
+  if (into == nullptr) return 0;
   uint32_t n = std::min(count, size_ - offset);
-  std::memcpy(block_.get() + offset, source, n);
+  std::memcpy(into, source, n);
   return n;
 }
 
@@ -351,15 +357,20 @@ void CEventMngr::copyToSegments(uint32_t pos, const uint8_t* source, uint32_t co
   });
 }
 
-uint32_t CEventMngr::writeAtImpl(uint32_t pos, const void* source, uint32_t count) {
-  if (count == 0 || count > segmentSize_ || !source) return 0;
-  if (pos > writePos_) return 0;  // never leave a gap
-  uint64_t end = uint64_t(pos) + count;
-  if (end > UINT32_MAX) return 0;
+CMemSeg* CEventMngr::segmentForWrite(uint32_t pos, uint32_t count) {
+  if (pos > writePos_) return nullptr;  // never leave a gap
+  const uint64_t end = uint64_t(pos) + count;
+  if (end > UINT32_MAX) return nullptr;
   while (end >= allocated_) {
-    if (!appendSegment()) return 0;
+    if (!appendSegment()) return nullptr;
   }
   if (index_.forwardCount() > 0) keepRedoBytes(pos, uint32_t(end));
+  return segments_[pos / segmentSize_].get();
+}
+
+uint32_t CEventMngr::writeAtImpl(uint32_t pos, const void* source, uint32_t count) {
+  if (count == 0 || count > segmentSize_ || !source) return 0;
+  if (segmentForWrite(pos, count) == nullptr) return 0;
   uint32_t seg = pos / segmentSize_;
   uint32_t offset = pos % segmentSize_;
   const auto* src = static_cast<const uint8_t*>(source);
@@ -369,21 +380,39 @@ uint32_t CEventMngr::writeAtImpl(uint32_t pos, const void* source, uint32_t coun
   return written;
 }
 
+void CEventMngr::advanceWrite(uint32_t n) {
+  const uint32_t before = writePos_;
+  writePos_ += n;
+  // A segment this write filled to its end and that repeats one pattern
+  // (a flat picture's pixels) is kept as the pattern: a picture recorded
+  // whole costs what its pixels hold.
+  if (n > 0 && writePos_ / segmentSize_ != before / segmentSize_)
+    (void)segments_[writePos_ / segmentSize_ - 1]->packIfRepeating();
+}
+
 uint32_t CEventMngr::appendImpl(const void* source, uint32_t count) {
   const auto* src = static_cast<const uint8_t*>(source);
   uint32_t total = 0;
   while (total < count) {
     uint32_t piece = std::min(count - total, segmentSize_);
     uint32_t n = writeAtImpl(writePos_, src + total, piece);
-    const uint32_t before = writePos_;
-    writePos_ += n;
+    advanceWrite(n);
     total += n;
-    // A segment this write filled to its end and that repeats one pattern
-    // (a flat picture's pixels) is kept as the pattern: a picture recorded
-    // whole costs what its pixels hold.
-    if (n > 0 && writePos_ / segmentSize_ != before / segmentSize_)
-      (void)segments_[writePos_ / segmentSize_ - 1]->packIfRepeating();
     if (n < piece) break;
+  }
+  return total;
+}
+
+uint32_t CEventMngr::fillImpl(uint32_t count, const DataFill& fill) {
+  uint32_t total = 0;
+  while (total < count) {
+    // Up to the end of the segment under the write position.
+    const uint32_t piece = std::min(count - total, segmentSize_ - writePos_ % segmentSize_);
+    CMemSeg* segment = segmentForWrite(writePos_, piece);
+    uint8_t* into = segment != nullptr ? segment->writableAt(writePos_ % segmentSize_) : nullptr;
+    if (into == nullptr || !fill(into, total, piece)) break;
+    advanceWrite(piece);
+    total += piece;
   }
   return total;
 }
@@ -524,20 +553,14 @@ bool CEventMngr::dropOpenEvent(bool thrown) {
   return false;
 }
 
-bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataWriter& write,
+bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataFill& fill,
                                  uint32_t payloadSize, const void* payload) {
   if (!isRecording()) return true;
-  if (!write) return false;
-  // The head and payload first, alone; the data follows piece by piece.
+  if (!fill) return false;
+  // The head and payload first, alone; the data follows in place.
   if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
   try {
-    uint32_t written = 0;
-    const bool ok = write([&](const void* piece, uint32_t count) {
-      if (count > dataLength - written || appendImpl(piece, count) != count) return false;
-      written += count;
-      return true;
-    });
-    return (ok && written == dataLength) || dropOpenEvent(false);
+    return fillImpl(dataLength, fill) == dataLength || dropOpenEvent(false);
   } catch (...) {
     return dropOpenEvent(true);
   }

@@ -47,6 +47,10 @@ class CMemSeg {
   // segment is unallocated or offset >= size (or, for a segment kept as its
   // pattern, when its block cannot be made again).
   [[nodiscard]] uint32_t copyIn(uint32_t offset, const void* source, uint32_t count);
+  // The block's bytes from offset on, to be written in place (a segment kept
+  // as its pattern makes its block again); null when unallocated, past the
+  // end or without the memory.
+  [[nodiscard]] uint8_t* writableAt(uint32_t offset);
   [[nodiscard]] uint32_t copyOut(uint32_t offset, void* destination, uint32_t count) const;
   // Keeps the segment as its pattern when all of its bytes repeat their
   // first four (its block goes back); answers whether it is kept so.
@@ -230,14 +234,14 @@ class CEventMngr {
   [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode,
                                      uint32_t dataLength, const void *data,
                                      uint32_t payloadSize, const void *payload);
-  // The same with data made a piece at a time (a large image copied out of
-  // its tiles a band at a time instead of held whole): `write` hands each
-  // piece to the sink it is given, which answers false when the piece could
-  // not be stored; the pieces must come to dataLength bytes in all.
-  using DataSink = std::function<bool(const void *piece, uint32_t count)>;
-  using DataWriter = std::function<bool(const DataSink &sink)>;
+  // The same with data made in place (a large image copied out of its tiles
+  // straight into the segments, never held whole nor copied twice): `fill`
+  // writes the data's bytes at .. at + count - 1 into `into`, a piece of one
+  // segment, and answers false when it cannot; the pieces come in order and
+  // cover dataLength bytes.
+  using DataFill = std::function<bool(uint8_t *into, uint32_t at, uint32_t count)>;
   [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode,
-                                     uint32_t dataLength, const DataWriter &write,
+                                     uint32_t dataLength, const DataFill &fill,
                                      uint32_t payloadSize, const void *payload);
   // writePacketOpen, then commit.
   [[nodiscard]] bool writePacket(uint8_t type, uint8_t subcode,
@@ -306,6 +310,13 @@ class CEventMngr {
   // also stops the recording for good and says so. Answers false.
   bool dropOpenEvent(bool thrown);
   [[nodiscard]] uint32_t appendImpl(const void* source, uint32_t count);                 // may throw
+  // The write position moves on by n bytes just written.
+  void advanceWrite(uint32_t n);
+  // appendImpl with the bytes written in place by fill (see DataFill).
+  [[nodiscard]] uint32_t fillImpl(uint32_t count, const DataFill& fill);                 // may throw
+  // The segment holding pos, grown into and its redo bytes kept as a write
+  // of count bytes there needs; null when no segment could be had.
+  [[nodiscard]] CMemSeg* segmentForWrite(uint32_t pos, uint32_t count);  // may throw
   void keepRedoBytes(uint32_t pos, uint32_t end);                          // may throw
   void copyFromSegments(uint32_t pos, uint8_t* destination, uint32_t count) const;
   void copyToSegments(uint32_t pos, const uint8_t* source, uint32_t count);

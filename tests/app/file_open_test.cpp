@@ -16,6 +16,7 @@
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
 #include "document/layer_ops.h"
+#include "document/layer_thumbnail.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
 #include "io/file_result_text.h"
@@ -401,6 +402,49 @@ TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
     size_t repeating = 0;
     for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
     EXPECT_GE(repeating, size_t(c.flatRows) * kW * 4 / CEventMngr::kSegmentSize - 2);
+    expectReplaysAlike(f.doc(), c.name);
+  }
+}
+
+// A picture read band by band gathers its layer thumbnail on the way: the
+// window shows the thumbnail the tiles give, for sizes off the tile edge,
+// with flat tiles among painted ones, and for a BMP whose bands come bottom
+// first. Sums gathered at another edge than the layer panel's leave the
+// thumbnail to the tiles. Each open replays alike.
+TEST(FileOpen, AThumbnailGatheredWhileReadingIsTheOneTheTilesGive) {
+  pg::testing::TempFolder dir;
+  struct Case {
+    const char* name;
+    const char* ext;
+    int32_t w, h;
+    int32_t edge;  // 0: the layer panel's
+  };
+  const Case cases[] = {
+      {"wide", ".png", 130, 70, 0},      {"tall", ".png", 45, 200, 0},          {"one pixel", ".png", 1, 1, 0},
+      {"bottom up", ".bmp", 100, 90, 0}, {"another edge", ".png", 130, 70, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMTC picture(c.w, c.h);
+    pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
+      return y < 40 ? 0xFF2050A0u : 0xFF000000u | (uint32_t(x * 2654435761u) ^ uint32_t(y * 977)) >> 8;
+    });
+    const std::string path = dir.file(std::string(c.name) + c.ext);
+    if (std::string(c.ext) == ".png")
+      ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+    else
+      ASSERT_TRUE(saveBmp24(picture, path, 72));
+    CanvasFixture f(c.w, c.h);
+    const int32_t panelEdge = f.doc().layers()->thumbEdge();
+    SPictureLoad load = loadPictureForOpen(path, c.edge > 0 ? c.edge : panelEdge);
+    ASSERT_TRUE(load.picture);
+    ASSERT_TRUE(load.thumbnail);  // read band by band
+    ASSERT_TRUE(fillWindowFromFile(*f.window, path, load).ok);
+    const CLayerData& layer = *f.doc().getLayer(0);
+    ASSERT_TRUE(layer.thumbnail);
+    TMTC want(layer.thumbnail->Width, layer.thumbnail->Height);
+    ASSERT_TRUE(stretchImageToThumbnail(*layer.image, SRectXYWH{0, 0, c.w, c.h}, want));
+    EXPECT_EQ(pg::testing::pixels(*layer.thumbnail), pg::testing::pixels(want));
     expectReplaysAlike(f.doc(), c.name);
   }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_test_util.h"
@@ -56,6 +58,41 @@ TEST(BlockCopies, ToPlaneCopiesOrMixesEveryPixelOfTheClippedRectangle) {
         }
     EXPECT_TRUE(img.copyToPlaneRect(plane, c.point, c.skipTransparent, c.opacity, c.rect));
     EXPECT_TRUE(same(testing::toPixels(plane), want)) << c.point.X << "," << c.opacity;
+  }
+}
+
+// Any byte range of the rows, as a recording takes them piece by piece:
+// the bytes a plane of the image's rows holds there. Widths off the tile
+// edge, ranges starting and ending inside a pixel, inside a tile row and
+// across row ends.
+TEST(BlockCopies, RowBytesAreThoseOfThePlaneForAnyRange) {
+  std::mt19937 rng(13);
+  for (const auto& [w, h] : {std::pair{100, 70}, std::pair{32, 33}, std::pair{1, 5}, std::pair{65, 1}}) {
+    CBlockVMTC img(w, h);
+    testing::fillSparse(img, rng);
+    TMTC plane(w, h);
+    ASSERT_TRUE(img.copyToPlaneRect(plane, TPoint{0, 0}, false, 255, SRectXYWH{0, 0, w, h}));
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint8_t*>(plane.rowAddress(y));
+      rows.insert(rows.end(), row, row + size_t(w) * 4);
+    }
+    const uint64_t total = rows.size();
+    struct Range {
+      uint64_t at, count;
+    };
+    std::vector<Range> ranges = {{0, total}, {1, total - 2}, {127, 3}, {uint64_t(w) * 4 - 1, 2}, {total - 1, 1}};
+    for (int i = 0; i < 40; ++i) {
+      const uint64_t at = rng() % total;
+      ranges.push_back({at, 1 + rng() % (total - at)});
+    }
+    for (const Range& r : ranges) {
+      if (r.at + r.count > total) continue;  // a row's end past the picture's last row
+      std::vector<uint8_t> got(size_t(r.count), 0xA5);
+      img.copyRowBytes(r.at, uint32_t(r.count), got.data());
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), rows.begin() + ptrdiff_t(r.at)))
+          << w << "x" << h << " at " << r.at << " count " << r.count;
+    }
   }
 }
 

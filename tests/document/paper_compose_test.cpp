@@ -386,6 +386,51 @@ TEST(PaperCompose, FlatRowsShareMemoryAndComposeToThePlainPixels) {
   samePixels("flat again");
 }
 
+// A wide document is composed a band of rows at a time: bands over flat
+// rows apart, and once a band shares none of its rows (a photograph's) the
+// next in place, until one shares again. In whatever order flat and varied
+// bands come, the flat rows and only they share memory, and every pixel is
+// the plain composition's.
+TEST(PaperCompose, FlatAndVariedBandsInAnyOrderComposeToThePlainPixels) {
+  constexpr int32_t kW = 8192, kBand = 128;  // 4 MB bands
+  enum Rows { Varied, Flat, HalfFlat };
+  struct Case {
+    const char* name;
+    std::vector<Rows> bands;
+  };
+  const Case cases[] = {
+      {"varied first", {Varied, Flat, Varied, Varied, Flat}},
+      {"flat first", {Flat, Varied, Flat, Flat, Varied}},
+      {"half-flat bands", {HalfFlat, HalfFlat, Varied, Flat, HalfFlat}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto h = static_cast<int32_t>(c.bands.size()) * kBand;
+    const auto flatRow = [&](int32_t y) {
+      const Rows kind = c.bands[size_t(y / kBand)];
+      return kind == Flat || (kind == HalfFlat && y % kBand < kBand / 2);
+    };
+    ViewFixture f(kW, h, 64, 48);
+    const int32_t at = CLayerOps(*f.doc).insertLayer(0, kW, h, true, 255, lbmNormal);
+    TMTC picture(kW, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        *picture.pixelAt(x, y) = flatRow(y) ? 0xFF336699u + uint32_t(y / kBand % 2)
+                                            : 0xFF000000u | ((uint32_t(x) * 2654435761u) ^ uint32_t(y)) >> 8;
+    ASSERT_TRUE(f.layer(at)->image->copyFromPlaneRect(picture, TPoint{0, 0}, 255, SRectXYWH{0, 0, kW, h}));
+    TSharedRowTTC& composite = f.doc->composite();
+    ASSERT_EQ(composite.sharedRows(), h);  // a new composite is flat
+    CDocCompose compose(*f.doc);
+    compose.composeRect(SRectXYWH{0, 0, kW, h}, false);
+    TMTC plain(kW, h);
+    ASSERT_TRUE(compose.composeInto(plain, SRectXYWH{0, 0, kW, h}, false));
+    for (int32_t y = 0; y < h; ++y) {
+      ASSERT_EQ(composite.isShared(y), flatRow(y)) << y;
+      ASSERT_EQ(std::memcmp(composite.rowAddress(y), plain.rowAddress(y), size_t(kW) * 4), 0) << y;
+    }
+  }
+}
+
 TEST(PaperGrid, LinesFallOnMultiplesOfTheSpacing) {
   GridPrefs prefs;
   prefs.colour = 0xFF0000FFu;  // red (a colour value: red in the low byte), opaque

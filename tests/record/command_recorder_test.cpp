@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "brush/gradient.h"
 #include "brush/stroke_settings.h"
@@ -478,27 +480,30 @@ TEST_F(CommandRecorderTest, LayerImagesCarryTheirPixels) {
   expectCatalogueSizes(store);
 }
 
-// An image recorded from its tiles, copied out a band at a time, is the
-// packet its plane gives, byte for byte (several bands, partial tiles, flat
-// and painted tiles).
+// An image recorded from its tiles, copied straight into the store, is the
+// packet its plane gives, byte for byte (partial tiles, flat and painted
+// tiles; a picture over several segments of the store, whose pieces start
+// and end inside pixels and rows, the flat segments among them packed).
 TEST_F(CommandRecorderTest, LayerImagesFromTilesAreThePacketsOfTheirPlanes) {
-  TMTC plane(70, 75);
-  for (int32_t y = 0; y < plane.Height; ++y)
-    for (int32_t x = 0; x < plane.Width; ++x)
-      *plane.pixelAt(x, y) = y < 32 ? 0x80112233u : (uint32_t(x) * 2654435761u) ^ uint32_t(y * 977);
-  CBlockVMTC tiles(70, 75);
-  ASSERT_TRUE(tiles.copyFromPlaneRect(plane, TPoint{0, 0}, 255, SRectXYWH{0, 0, 70, 75}));
-  (void)tiles.compact();
-  std::array<uint8_t, 72> attributes{};
-  attributes[5] = 9;
-  const std::vector<SPacket> fromPlane =
-      recordedBy([&](auto& c) { return c.recordLayerImage(2, plane, 0, "pic", attributes.data()); });
-  const std::vector<SPacket> fromTiles =
-      recordedBy([&](auto& c) { return c.recordLayerImage(2, tiles, 0, "pic", attributes.data()); });
-  ASSERT_EQ(fromPlane.size(), fromTiles.size());
-  EXPECT_EQ(fromPlane.back().body, fromTiles.back().body);
-  EXPECT_EQ(fromTiles.back().body.size(), 22u + 72 + 4 + 70 * 75 * 4);
-  expectCatalogueSizes(store);
+  for (const auto& [w, h] : {std::pair{70, 75}, std::pair{301, 190}}) {
+    TMTC plane(w, h);
+    for (int32_t y = 0; y < plane.Height; ++y)
+      for (int32_t x = 0; x < plane.Width; ++x)
+        *plane.pixelAt(x, y) = y < 32 || y >= 100 ? 0x80112233u : (uint32_t(x) * 2654435761u) ^ uint32_t(y * 977);
+    CBlockVMTC tiles(w, h);
+    ASSERT_TRUE(tiles.copyFromPlaneRect(plane, TPoint{0, 0}, 255, SRectXYWH{0, 0, w, h}));
+    (void)tiles.compact();
+    std::array<uint8_t, 72> attributes{};
+    attributes[5] = 9;
+    const std::vector<SPacket> fromPlane =
+        recordedBy([&](auto& c) { return c.recordLayerImage(2, plane, 0, "pic", attributes.data()); });
+    const std::vector<SPacket> fromTiles =
+        recordedBy([&](auto& c) { return c.recordLayerImage(2, tiles, 0, "pic", attributes.data()); });
+    ASSERT_EQ(fromPlane.size(), fromTiles.size());
+    EXPECT_EQ(fromPlane.back().body, fromTiles.back().body) << w << "x" << h;
+    EXPECT_EQ(fromTiles.back().body.size(), 22u + 72 + 4 + size_t(w) * h * 4);
+    expectCatalogueSizes(store);
+  }
 }
 
 TEST_F(CommandRecorderTest, FilterImagesComeBeforeTheirRecord) {

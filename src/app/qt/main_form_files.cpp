@@ -51,6 +51,7 @@
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "record/legacy_event_packet.h"
+#include "toolwin/qt/tool_form.h"
 
 namespace pg {
 namespace {
@@ -266,7 +267,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       // picture that cannot be read makes no window.
       SPictureLoad picture;
       if (route == OpenRoute::Picture) {
-        picture = loadPictureForOpen(p);
+        picture = loadPictureForOpen(p, toolForm_ != nullptr ? toolForm_->documentLink().layerThumbHeight() : 0);
         if (!picture.picture) {
           showWarning(picture.failure);
           return nullptr;
@@ -284,7 +285,9 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       // leaves nothing behind, not even while its messages are up.
       auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
       if (sub != nullptr) sub->hide();
-      const SOpenOutcome outcome = fillWindowFromFile(window->window(), p, route, picture.picture, picture.warning);
+      const SOpenOutcome outcome = route == OpenRoute::Picture
+                                       ? fillWindowFromFile(window->window(), p, picture)
+                                       : fillWindowFromFile(window->window(), p, route, picture.picture, picture.warning);
       if (!outcome.ok) {
         discardNewWindow(*window);
         for (const std::string& warning : outcome.warnings) showWarning(warning);
