@@ -83,10 +83,12 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     file->stages_[0] = newStage();
     file->stageCount_ = file->freeCount_ = file->stages_[0] != nullptr ? 1 : 0;
     file->free_[0] = 0;
-    // Where the file system cannot write past its cache, the stages go
-    // through it.
+    // Through the cache, with one sync before the rename, unless asked
+    // otherwise: on the disks measured (bench_native_file) a buffered write
+    // and its sync landed a save sooner than writes past the cache. Where the
+    // file system cannot write past its cache, the stages go through it.
     file->pastCache_ =
-        saveWritesOverride().value_or(SaveWrites::PastCache) == SaveWrites::PastCache && setWritesPastCache(fd, true);
+        saveWritesOverride().value_or(SaveWrites::Buffered) == SaveWrites::PastCache && setWritesPastCache(fd, true);
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary

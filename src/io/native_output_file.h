@@ -6,21 +6,17 @@
 // Unlike a plain file stream it lands its bytes on a thread of its own while
 // the writer goes on (packing the next tiles on the same cores): what is
 // written is copied into a few large stages, and each full stage is handed to
-// that thread, which writes it at its place in the file. Where the file
-// system allows, full stages go straight to the disk, past the system's
-// cache: a save of a large document would otherwise spend a good part of a
-// core copying every byte into the cache (and, in a virtual machine, having
-// the host hand over the fresh pages of that copy), time taken from the
-// packing. A save after one stroke is bound by the disk: weighed at 70 to
-// 285 MB against a synced write of the same bytes (bench/README.md), both
-// ways came within 1.2 times of it once the output stages stayed written.
-// Through the cache it was faster there, but only while the save and the
-// write beside it recycled each other's cache pages: the same synced write
-// took twice as long beside a save past the cache, its cache pages then new
-// memory, which on a virtual machine the host backs anew. A save made
-// minutes after the last meets new memory; past the cache it needs none. A
-// benchmark may ask for either way (setSaveWritesOverride) to weigh the two
-// on the machine it runs on. The file's bytes, and how durable they are
+// that thread, which writes it at its place in the file. A save after one
+// stroke is bound by the disk, and is weighed against a synced write of the
+// same bytes (bench/README.md): through the system's cache, with one sync
+// before the rename, it came within 0.78-0.84 of that write at 70 to 285 MB,
+// while full stages written straight to the disk past the cache took
+// 0.92-1.43 times it in the same runs. A buffered save moves with the
+// synced write whatever the state of the memory it copies into, so it is
+// the usual way. Past the cache (where the file system allows) spares the
+// core that copies every byte into the cache; a benchmark may ask for
+// either way (setSaveWritesOverride) to weigh the two on the machine it
+// runs on. The file's bytes, and how durable they are
 // when finish() answers, are the same either way.
 //
 // A write therefore lands some time after the call that made it, and a
@@ -43,7 +39,8 @@
 namespace pg {
 
 // How a file's full stages are written: past the system's cache where the
-// file system allows, or through it with one sync at the end.
+// file system allows, or through it with one sync at the end (the way a
+// save takes unless a caller asks for the other).
 enum class SaveWrites { PastCache, Buffered };
 
 class CNativeOutputFile final : public CStream {
@@ -147,7 +144,7 @@ class CNativeOutputFile final : public CStream {
 };
 
 // Benchmark and test hook: every file created while it is set writes its
-// stages as told; std::nullopt restores the usual way (past the cache).
+// stages as told; std::nullopt restores the usual way (through the cache).
 // Answers the previous setting.
 std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes);
 
