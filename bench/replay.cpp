@@ -381,6 +381,28 @@ BENCHMARK(BM_OperationStopGaps)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Replays a recording into a fresh document once per iteration, composition
+// held as a replay holds it: prepare (untimed) opens the session and gets it
+// to the packet, run (timed with its stop questions) replays it.
+template <class Prepare, class Run>
+void timeRecordedReplay(benchmark::State& state, Prepare&& prepare, Run&& run) {
+  SStopGaps gaps;
+  for (auto _ : state) {
+    Doc y(nullptr);
+    CReplaySession session(*y.doc, *y.flow);
+    if (!prepare(y, session)) {
+      state.SkipWithError("no start");
+      return;
+    }
+    holdAsAReplay(*y.doc);
+    if (!gaps.time(state, [&] { return run(y, session); })) {
+      state.SkipWithError("the replay failed");
+      return;
+    }
+  }
+  gaps.report(state);
+}
+
 // ---- a recorded picture over the largest canvas -------------------------------------------
 
 // A picture of 10000 x 10000 (a pattern that leaves no tile of one colour)
@@ -410,28 +432,17 @@ void BM_ImagePacketStopGaps(benchmark::State& state) {
     }
   }
   const CEventMngr& recorded = *documentEventStore(*x.doc);
-  SStopGaps gaps;
-  for (auto _ : state) {
-    Doc y(nullptr);
-    CReplaySession session(*y.doc, *y.flow);
-    if (session.openStore(recorded) != ReplayStart::Started) {
-      state.SkipWithError("no start");
-      return;
-    }
-    holdAsAReplay(*y.doc);
-    // The working image made, as an earlier stroke of the replay leaves it.
-    if (!y.flow->make()) {
-      state.SkipWithError("no working image");
-      return;
-    }
-    if (!gaps.time(state, [&] {
-          ReplayStep r = ReplayStep::EventDone;
-          while (r == ReplayStep::EventDone) r = session.step(1);
-          return r == ReplayStep::End;
-        }))
-      state.SkipWithError("the replay failed");
-  }
-  gaps.report(state);
+  timeRecordedReplay(
+      state,
+      // The working image made, as an earlier stroke of the replay leaves it.
+      [&](Doc& y, CReplaySession& session) {
+        return session.openStore(recorded) == ReplayStart::Started && y.flow->make();
+      },
+      [](Doc&, CReplaySession& session) {
+        ReplayStep r = ReplayStep::EventDone;
+        while (r == ReplayStep::EventDone) r = session.step(1);
+        return r == ReplayStep::End;
+      });
   state.counters["recording MB"] = double(recorded.committedEnd()) / 1e6;
 }
 BENCHMARK(BM_ImagePacketStopGaps)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -452,22 +463,20 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
     return;
   }
   const CEventMngr& recorded = *documentEventStore(*x.doc);
-  SStopGaps gaps;
-  for (auto _ : state) {
-    Doc y(nullptr);
-    CReplaySession session(*y.doc, *y.flow);
-    // The reset point after the set-up, and the flow planes made as the
-    // work before a fill would have made them, outside the timing (their
-    // first making takes a second at this size, whatever makes them).
-    if (session.openStore(recorded) != ReplayStart::Started ||
-        session.engine().replayNext() != ReplayStep::EventDone || !y.doc->loadFlowImage(*y.flow, 0, true))
-      state.SkipWithError("no start");
-    holdAsAReplay(*y.doc);
-    if (!gaps.time(state, [&] { return session.engine().replayNext() == ReplayStep::EventDone; }) ||
-        y.doc->getLayer(0)->image->getPixel(7000, 2000) != x.doc->getLayer(0)->image->getPixel(7000, 2000))
-      state.SkipWithError("the fill failed");
-  }
-  gaps.report(state);
+  const uint32_t filled = x.doc->getLayer(0)->image->getPixel(7000, 2000);
+  timeRecordedReplay(
+      state,
+      // The reset point after the set-up, and the flow planes made as the
+      // work before a fill would have made them, outside the timing (their
+      // first making takes a second at this size, whatever makes them).
+      [&](Doc& y, CReplaySession& session) {
+        return session.openStore(recorded) == ReplayStart::Started &&
+               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
+      },
+      [&](Doc& y, CReplaySession& session) {
+        return session.engine().replayNext() == ReplayStep::EventDone &&
+               y.doc->getLayer(0)->image->getPixel(7000, 2000) == filled;
+      });
 }
 BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
