@@ -385,7 +385,17 @@ BENCHMARK(BM_OperationStopGaps)
 
 // ---- a recorded picture over the largest canvas -------------------------------------------
 
-// A picture of 10000 x 10000 (a pattern that leaves no tile of one colour)
+// A picture of 10000 x 10000 that leaves no tile, nor row, of one colour.
+bool makePattern(TMTC& picture) {
+  if (!picture.Resize(kLargest, kLargest)) return false;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint32_t* row = picture.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
+  }
+  return true;
+}
+
+// A picture of 10000 x 10000 (makePattern's)
 // pasted as a new layer (/0) or into the layer (/1, as File > Open's
 // picture), recorded with its pixels, replayed into a fresh document with a
 // stop question installed: the counters are those of BM_FilterStopGaps.
@@ -396,13 +406,9 @@ void BM_ImagePacketStopGaps(benchmark::State& state) {
   {
     TMTC picture;
     if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
-        !picture.Resize(kLargest, kLargest)) {
+        !makePattern(picture)) {
       state.SkipWithError("no document");
       return;
-    }
-    for (int32_t y = 0; y < kLargest; ++y) {
-      uint32_t* row = picture.pixelAt(0, y);
-      for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
     }
     const bool pasted = into ? CLayerOps(*x.doc).pasteIntoLayer(x.flow.get(), 0, "p", nullptr, picture, true)
                              : CLayerOps(*x.doc).pasteLayerImage(x.flow.get(), picture, "p", nullptr, true);
@@ -499,12 +505,7 @@ void BM_ShowWholeLayerStep(benchmark::State& state) {
   const auto paint = [&](TPaper& doc, TFlowImage& flow) {
     if (!picture) return paintFewStrokes(doc, flow, stroke, false);
     TMTC pattern;
-    if (!pattern.Resize(kLargest, kLargest)) return false;
-    for (int32_t y = 0; y < kLargest; ++y) {
-      uint32_t* row = pattern.pixelAt(0, y);
-      for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
-    }
-    return CLayerOps(doc).pasteIntoLayer(&flow, 0, "p", nullptr, pattern, false);
+    return makePattern(pattern) && CLayerOps(doc).pasteIntoLayer(&flow, 0, "p", nullptr, pattern, false);
   };
   for (auto _ : state) {
     if (!d || fresh) {
