@@ -5,11 +5,13 @@
 // against painting, with their ratio; and how long a filter over the
 // largest canvas runs between two questions whether to stop.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -405,7 +407,17 @@ void timeRecordedReplay(benchmark::State& state, Prepare&& prepare, Run&& run) {
 
 // ---- a recorded picture over the largest canvas -------------------------------------------
 
-// A picture of 10000 x 10000 (a pattern that leaves no tile of one colour)
+// A picture of 10000 x 10000 that leaves no tile, nor row, of one colour.
+bool makePattern(TMTC& picture) {
+  if (!picture.Resize(kLargest, kLargest)) return false;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint32_t* row = picture.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
+  }
+  return true;
+}
+
+// A picture of 10000 x 10000 (makePattern's)
 // pasted as a new layer (/0) or into the layer (/1, as File > Open's
 // picture), recorded with its pixels, replayed into a fresh document with a
 // stop question installed: the counters are those of BM_FilterStopGaps.
@@ -416,13 +428,9 @@ void BM_ImagePacketStopGaps(benchmark::State& state) {
   {
     TMTC picture;
     if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
-        !picture.Resize(kLargest, kLargest)) {
+        !makePattern(picture)) {
       state.SkipWithError("no document");
       return;
-    }
-    for (int32_t y = 0; y < kLargest; ++y) {
-      uint32_t* row = picture.pixelAt(0, y);
-      for (int32_t px = 0; px < kLargest; ++px) row[px] = 0xFF000000u | uint32_t(px * 7 + y * 13) * 0x010203u;
     }
     const bool pasted = into ? CLayerOps(*x.doc).pasteIntoLayer(x.flow.get(), 0, "p", nullptr, picture, true)
                              : CLayerOps(*x.doc).pasteLayerImage(x.flow.get(), picture, "p", nullptr, true);
@@ -479,6 +487,65 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the picture shown after a step that changed a whole layer ---------------------------
+
+// The page faults the process has taken so far (the first touch of a page
+// the system hands out).
+long minorFaults() {
+  rusage usage{};
+  return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_minflt : 0;
+}
+
+// What the window pays to show a step of a held replay that flipped the
+// whole layer of 10000 x 10000: the marked composite composed again
+// (CDocCompose::composePending, as the window's paint does it). The layer
+// holds the pen strokes (/0/x: most rows of the picture flat) or a picture
+// that leaves no row of one colour (/1/x). /x/0: the composite composed
+// once before, as a window that showed the document has it (the steady
+// cost); /x/1: a fresh document's composite, whose rows are first made then
+// (the first touch of its pages). The flip runs outside the timing.
+void BM_ShowWholeLayerStep(benchmark::State& state) {
+  const bool picture = state.range(0) != 0, fresh = state.range(1) != 0;
+  state.SetLabel(std::string(picture ? "picture" : "strokes") + (fresh ? ", fresh composite" : ", composed before"));
+  TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
+  std::unique_ptr<Doc> d;
+  double faults = 0.0;
+  const auto paint = [&](TPaper& doc, TFlowImage& flow) {
+    if (!picture) return paintFewStrokes(doc, flow, stroke, false);
+    TMTC pattern;
+    return makePattern(pattern) && CLayerOps(doc).pasteIntoLayer(&flow, 0, "p", nullptr, pattern, false);
+  };
+  for (auto _ : state) {
+    if (!d || fresh) {
+      d = std::make_unique<Doc>(nullptr);
+      if (!CDocSetup(*d->doc).newDocument("d", d->flow.get(), false, false, 72, kLargest, kLargest) ||
+          !paint(*d->doc, *d->flow)) {
+        state.SkipWithError("no document");
+        return;
+      }
+      if (!fresh) CDocCompose(*d->doc).composeAllNow(true);
+      if (fresh) d->doc->composite().releaseOwnRows();
+      holdAsAReplay(*d->doc);
+    }
+    if (!CImageTransform(*d->doc).flipLayer(*d->flow, 0, false)) {
+      state.SkipWithError("the flip refused");
+      return;
+    }
+    const long faultsBefore = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    CDocCompose(*d->doc).composePending();
+    state.SetIterationTime(secondsSince(start));
+    faults += double(minorFaults() - faultsBefore);
+    state.counters["own rows"] = double(kLargest - d->doc->composite().sharedRows());
+  }
+  state.counters["page faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ShowWholeLayerStep)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Every filter of the table that has a command, by its index there (the
 // replay-only entries are skipped): run a few at a time. The indices go up
