@@ -65,6 +65,13 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
   return true;
 }
 
+// The records whose operation, stopped by a question, leaves the document
+// as it was and that change nothing before it: the canvas-wide ones.
+bool putsBackWhenStopped(const TEventPacket& packet) {
+  uint16_t code = 0;
+  return packet.peekCode(code) && ((code >= 514 && code <= 517) || (code >= 528 && code <= 531));
+}
+
 }  // namespace
 
 bool CLegacyPlayer::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
@@ -324,22 +331,29 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
   }
 }
 
-bool CLegacyPlayer::playLegacyStream(TFlowImage& flow, TEventPacket& packet) {
-  // The stream's operations change the document one after another and the
-  // stream is one packet: a stop inside one of them could not put back the
-  // ones before it, so none of them is asked.
-  const CStopHold hold;
-  doc_.enterOlderFormatMode();
-  TStroke stroke;
+LegacyPlay CLegacyPlayer::playLegacyRecords(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
   uint16_t code = 0;
   bool refresh = false;
-  while (playPenPacket(flow, packet, code, refresh, stroke)) {
+  for (;;) {
+    const size_t start = packet.readPosition();
+    const bool stoppable = !packet.insideStroke() && putsBackWhenStopped(packet);
+    bool played = false;
+    if (stoppable) {
+      played = playPenPacket(flow, packet, code, refresh, stroke);
+    } else {
+      // Its operation may ask after the record changed the document (a
+      // step's undo, a layer made before it is loaded): it is not stopped.
+      const CStopHold hold;
+      played = playPenPacket(flow, packet, code, refresh, stroke);
+    }
+    if (played) continue;
+    if (code == kLegacyEndCode && packet.atEnd()) return LegacyPlay::Ended;
+    if (stoppable && stopAsked()) {
+      packet.backTo(start);
+      return LegacyPlay::Stopped;
+    }
+    return LegacyPlay::Failed;
   }
-  const bool whole = code == kLegacyEndCode && packet.atEnd();
-  // Left whatever happened: the document goes on in the standard mode.
-  const bool left = doc_.leaveOlderFormatMode();
-  CDocCompose(doc_).updateThumbnails(false, -1);
-  return whole && left;
 }
 
 }  // namespace pg

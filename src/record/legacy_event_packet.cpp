@@ -303,6 +303,10 @@ bool TEventPacket::readI16(int16_t& v) {
 
 bool TEventPacket::readCode(uint16_t& code) { return readU16(code); }
 
+bool TEventPacket::peekCode(uint16_t& code) const {
+  return remaining() >= 2 && readFieldAt(bytes_.data() + pos_, 2, 0, code);
+}
+
 bool TEventPacket::readStrokeBegin(TStroke& stroke, SLegacyPoint& first) {
   // The whole record, points included, must be there before anything is
   // taken from it.

@@ -82,6 +82,10 @@ class TEventPacket {
   // that the position marks where the played records end); false, nothing
   // moved, when fewer than two bytes lie before it.
   [[nodiscard]] bool unreadCode();
+  // Puts the read position back at the start of a record read before it,
+  // outside a stroke (a record stopped by a question, to be played again);
+  // a position past the end is taken as the end.
+  void backTo(size_t position) { pos_ = position < bytes_.size() ? position : bytes_.size(); }
   // Cuts the stream at the read position (a replay stopped by the user).
   void truncateAtReadPosition() { bytes_.resize(pos_); }
 
@@ -90,6 +94,8 @@ class TEventPacket {
   // than it reads.
   [[nodiscard]] bool skipBytes(size_t n);
   [[nodiscard]] bool readCode(uint16_t& code);
+  // The code at the read position, the position not moved.
+  [[nodiscard]] bool peekCode(uint16_t& code) const;
   // The 17-byte stroke header into the stroke, the first point and the count
   // of points that follow; opens the stroke.
   [[nodiscard]] bool readStrokeBegin(TStroke& stroke, SLegacyPoint& first);

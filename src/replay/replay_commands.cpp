@@ -31,6 +31,7 @@
 #include "platform/text_codec.h"
 #include "record/legacy_event_packet.h"
 #include "record/packet_catalogue.h"
+#include "replay/legacy_stream_run.h"
 #include "replay/replay_engine.h"
 #include "replay/replay_executors.h"
 
@@ -220,30 +221,37 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       return true;
     });
     set(O::LegacyStream, [](E& e, Row r) {
+      const uint32_t bodyAt = e.pos_;
       SLegacyStreamBody b;
       if (!e.readBody(r, b)) return false;
       if (b.length == 0 || b.length > kLegacyStreamMax) return e.fail(ReplayError::BadField);
-      std::vector<uint8_t> bytes;
-      TEventPacket packet;
-      SLegacyStreamInfo info;
-      try {
-        bytes.resize(b.length);
-      } catch (const std::bad_alloc&) {
-        return e.fail(ReplayError::OperationFailed);
+      if (e.legacy_ && e.legacy_->bodyAt() == bodyAt) {
+        // Stopped inside at the last step: it goes on where it stopped.
+        if (!e.skip(b.length)) return false;
+      } else {
+        e.legacy_.reset();
+        std::vector<uint8_t> bytes;
+        try {
+          bytes.resize(b.length);
+          e.legacy_ = std::make_unique<CLegacyStreamRun>(e.doc_, bodyAt);
+        } catch (const std::bad_alloc&) {
+          return e.fail(ReplayError::OperationFailed);
+        }
+        if (!e.read(bytes.data(), b.length)) return false;
+        // The stream's form is checked whole before the document is touched.
+        if (!e.legacy_->adopt(bytes.data(), bytes.size())) {
+          debugOutput("replay: version 1.1 stream refused: " + legacyRefusalText(e.legacy_->refusal()));
+          e.legacy_.reset();
+          return e.fail(ReplayError::BadField);
+        }
       }
-      if (!e.read(bytes.data(), b.length)) return false;
-      // The stream's form is checked whole before the document is touched.
-      if (!packet.adopt(bytes.data(), bytes.size(), info)) {
-        debugOutput("replay: version 1.1 stream refused: " + legacyRefusalText(packet.refusal()));
-        return e.fail(ReplayError::BadField);
-      }
-      bytes = {};
-      // Its many operations compose the picture once, at its end.
-      const bool holding = e.doc_.heldComposition().on;
-      CDocCompose(e.doc_).holdComposition(true);
-      const bool played = CLegacyPlayer(e.doc_).playLegacyStream(e.flow_, packet);
-      if (!holding) CDocCompose(e.doc_).holdComposition(false);
-      if (!played) return e.fail(ReplayError::OperationFailed);
+      const LegacyPlay played = e.legacy_->play(e.flow_);
+      // Stopped by the replay's own question: kept for the next step, which
+      // runs this packet again.
+      if (played == LegacyPlay::Stopped && e.interrupted_) return false;
+      const bool left = e.legacy_->finish();
+      e.legacy_.reset();
+      if (played != LegacyPlay::Ended || !left) return e.fail(ReplayError::OperationFailed);
       e.stroke_->setLayerIndex(e.doc_.currentLayerIndex());
       e.addRefresh(kRefreshSize);
       return true;

@@ -18,6 +18,7 @@
 #include "record/packet_walker.h"
 #include "record/state_items.h"
 #include "record/stroke_bodies.h"
+#include "replay/legacy_stream_run.h"
 
 namespace pg {
 
@@ -53,6 +54,8 @@ CReplayEngine::CReplayEngine(TPaper& doc, TFlowImage& flow, CEventMngr& store)
     : doc_(doc), flow_(flow), store_(store) {}
 
 CReplayEngine::~CReplayEngine() {
+  // A stream stopped inside leaves the older-format mode first.
+  legacy_.reset();
   // The document's pen engine was made over our stroke and renderer, and
   // its strokes read our tones.
   if (penEngineMade_) doc_.freePenEngine();
@@ -147,6 +150,7 @@ ReplayStart CReplayEngine::startReplay(const std::string& fileName) {
 }
 
 ReplayStart CReplayEngine::startLoaded() {
+  legacy_.reset();
   if (!createReplayObjects()) return ReplayStart::Failed;
   // Fresh replay state.
   toneIds_.removeAll();
@@ -227,6 +231,8 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   }
   const uint32_t at = pos_;
   pos_ += 2;
+  // A stream stopped inside is gone on with by its own packet alone.
+  if (legacy_ && legacy_->bodyAt() != pos_) legacy_.reset();
 
   const uint8_t type = header.type;
   const uint8_t sub = header.subcode;

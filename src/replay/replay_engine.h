@@ -39,6 +39,7 @@ class TChannel;
 class TStroke;
 class CPenRender;
 class CPenShapeObj;
+class CLegacyStreamRun;
 class CToneMngr;
 class CStrokeMngr;
 struct SLayerMaskItem;
@@ -247,6 +248,9 @@ private:
   std::function<bool()> interrupt_;
   // The interrupt answered true inside the packet running now.
   bool interrupted_ = false;
+  // A version 1.1 stream stopped inside: the next step of its packet goes
+  // on with it; dropped at a restart and when another packet runs.
+  std::unique_ptr<CLegacyStreamRun> legacy_;
 
   // cached application state, by subcode
   std::array<std::vector<uint8_t>, 256> cache_;

@@ -248,32 +248,142 @@ TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording)
 }
 
 // A version 1.1 stream is one packet of many operations, each changing the
-// document for good: none of its scale, size or turn asks, so the stream
-// plays whole, to the pixels of a run without questions.
-TEST(LongPacketStop, AVersionOneStreamIsNotStoppedInsideIt) {
+// document for good: a stroke, a second layer, a scale, a canvas size, two
+// quarter turns (the second builds a tall canvas, so it asks) and a half
+// turn of the visible layers, over a tall canvas.
+StreamBuilder legacyStreamRecording() {
   LegacyStream stream(40, kH);
   stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  stream.record(256, {0});
+  stream.stroke(1, 1, 0x80C020u, 4 * 256, {{{2, 30, 1024}}, {{30, 400, 900}}, {{10, int16_t(kH - 60), 700}}});
   stream.canvas(515, 30, kH - 200);
   stream.canvas(514, 50, kH - 100);
   stream.record(516, {});
+  stream.line(2, 0, 0xC04000u, 3 * 256, {0, 0, int16_t(kH - 120), 40});
+  stream.record(517, {});
+  stream.record(530, {});
   stream.end();
-  ASSERT_TRUE(stream.ok());
+  EXPECT_TRUE(stream.ok());
   StreamBuilder b;
   b.imageCreate().packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
+  return b;
+}
+
+// Steps the stream's packet, the interrupt answering yes at the questions
+// stopAt picks, until the packet is done; answers the stops it made.
+int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt) {
+  int asked = 0;
+  engine.setInterrupt([&] { return stopAt(++asked); });
+  int stops = 0;
+  ReplayStep step = engine.replayNext();
+  for (; step == ReplayStep::Interrupted && stops < 100; step = engine.replayNext()) {
+    ++stops;
+    EXPECT_EQ(engine.lastError(), ReplayError::None);
+    EXPECT_EQ(engine.completedEvents(), 1u) << "the image set-up only";
+  }
+  EXPECT_EQ(step, ReplayStep::EventDone);
+  engine.setInterrupt(nullptr);
+  return stops;
+}
+
+// Stopped at a question inside it, the stream goes on at the operation
+// that was stopped: replayed on, it gives the pixels, layers and size of a
+// run without a stop; nothing before the stop is played twice, nothing
+// after it lost.
+TEST(LongPacketStop, AVersionOneStreamStoppedInsideGoesOnWhereItStopped) {
+  const StreamBuilder b = legacyStreamRecording();
   std::string whole;
+  int questions = 0;
   {
     RawReplay r(b);
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+    EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }), 0);
     whole = picture(*r.y.doc);
+    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left at the end";
   }
-  RawReplay r(b);
-  ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-  int asked = 0;
-  r.engine->setInterrupt([&] { return ++asked > 0; });
-  EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
-  EXPECT_EQ(asked, 0);
-  EXPECT_EQ(picture(*r.y.doc), whole);
+  ASSERT_GE(questions, 6) << "the scale, the canvas size, the turn and the half turn ask";
+  struct SStopCase {
+    const char* name;
+    std::function<bool(int)> stopAt;
+    int fewestStops;
+  };
+  const int middle = questions / 2;
+  const SStopCase cases[] = {
+      {"first question", [](int n) { return n == 1; }, 1},
+      {"a middle question", [&](int n) { return n == middle; }, 1},
+      // The last operation may finish although its last question said yes.
+      {"the last question", [&](int n) { return n == questions; }, 0},
+      {"the first, a middle and the last", [&](int n) { return n == 1 || n == middle || n == questions; }, 2},
+  };
+  for (const SStopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawReplay r(b);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_GE(replayStreamStopping(*r.engine, c.stopAt), c.fewestStops);
+    EXPECT_EQ(picture(*r.y.doc), whole);
+    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
+    EXPECT_FALSE(r.y.doc->heldComposition().on);
+    EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+  }
+}
+
+// The lines of picture(doc) but those of the layers named in earlier: what
+// a second replay on a document made of what the first one did not.
+std::string madeAfter(const std::string& earlier, const TPaper& doc) {
+  std::string kept;
+  size_t from = 0;
+  const std::string now = picture(doc);
+  while (from < now.size()) {
+    size_t to = now.find('\n', from);
+    to = to == std::string::npos ? now.size() : to + 1;
+    const std::string line = now.substr(from, to - from);
+    const size_t name = line.find(" '");
+    const bool layer = line[0] == 'L' && name != std::string::npos;
+    if (!layer || earlier.find(line.substr(name, line.find("' ", name + 2) - name)) == std::string::npos)
+      kept += line;
+    from = to;
+  }
+  return kept;
+}
+
+// A replay stopped inside the stream and then ended (its engine gone) or
+// started again leaves the document in the standard mode, its composition
+// not held, and the next replay on that document plays the stream from its
+// start: what it makes is what a second replay after one never stopped
+// makes.
+TEST(LongPacketStop, AVersionOneStreamStoppedThenEndedLeavesNoHalfState) {
+  const StreamBuilder b = legacyStreamRecording();
+  const auto replayAgain = [](RawReplay& r, bool newEngine) {
+    const std::string first = picture(*r.y.doc);
+    if (newEngine) r.engine = std::make_unique<CReplayEngine>(*r.y.doc, *r.y.flow, *r.store);
+    EXPECT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
+    EXPECT_FALSE(r.y.doc->heldComposition().on);
+    return madeAfter(first, *r.y.doc);
+  };
+  for (const bool newEngine : {true, false}) {
+    SCOPED_TRACE(newEngine ? "ended, then a new replay" : "started again");
+    std::string second;
+    {
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+      second = replayAgain(r, newEngine);
+    }
+    RawReplay r(b);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    int asked = 0;
+    r.engine->setInterrupt([&] { return ++asked == 4; });
+    ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
+    r.engine->setInterrupt(nullptr);
+    if (newEngine) {
+      r.engine.reset();
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
+      EXPECT_FALSE(r.y.doc->heldComposition().on);
+    }
+    EXPECT_EQ(replayAgain(r, newEngine), second);
+  }
 }
 
 }  // namespace long_packet_stop_test

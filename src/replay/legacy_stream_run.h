@@ -1,0 +1,53 @@
+#pragma once
+// A version 1.1 stream carried by one packet of a recording, played across
+// the replay's steps: a step stopped inside it keeps what its records
+// played, and the next step of that same packet goes on at the record that
+// was stopped instead of starting the stream over (the records before it
+// changed the document for good). The document stays in the older-format
+// mode from the stream's first record to its end; a run that is dropped
+// before its end (the replay ended, restarted or moved to another packet)
+// leaves that mode, so that the document goes on in the standard one.
+#include <cstdint>
+
+#include "brush/stroke_settings.h"
+#include "document/legacy_player.h"
+#include "record/legacy_event_packet.h"
+
+namespace pg {
+
+class TPaper;
+class TFlowImage;
+
+class CLegacyStreamRun {
+ public:
+  // The run of the packet whose body starts at bodyAt; the stream is given
+  // by adopt.
+  CLegacyStreamRun(TPaper& doc, uint32_t bodyAt) : doc_(doc), bodyAt_(bodyAt) {}
+  ~CLegacyStreamRun();
+  CLegacyStreamRun(const CLegacyStreamRun&) = delete;
+  CLegacyStreamRun& operator=(const CLegacyStreamRun&) = delete;
+
+  uint32_t bodyAt() const { return bodyAt_; }
+  // Checks the bytes as a whole stream and keeps them (TEventPacket::adopt).
+  [[nodiscard]] bool adopt(const uint8_t* data, size_t size) {
+    SLegacyStreamInfo info;
+    return packet_.adopt(data, size, info);
+  }
+  const SLegacyRefusal& refusal() const { return packet_.refusal(); }
+  // Plays on from where the last call stopped, the picture composed once
+  // at the end of the call.
+  [[nodiscard]] LegacyPlay play(TFlowImage& flow);
+  // Leaves the older-format mode and brings the thumbnails up to date;
+  // false when leaving it fails. Once only: later calls answer true.
+  [[nodiscard]] bool finish();
+
+ private:
+  TPaper& doc_;
+  uint32_t bodyAt_;
+  TEventPacket packet_;
+  // What the stream's records set up for the strokes after them.
+  TStroke stroke_;
+  bool entered_ = false;
+};
+
+}  // namespace pg
