@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -400,6 +401,56 @@ TEST_F(MainFormCommandsTest, AQuarterTurnOfAnOblongLayerStillCoversTheDocument) 
   ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {0, 0}, {4, 48}, 0, w.shared().toolStroke(), true));
   ASSERT_TRUE(CLayerFill(paper()).fillLayerColor(w.flow(), 0, 0x00FF00u, w.shared().toolStroke(), true, true));
   EXPECT_EQ(at(2, 24), 0xFF00FF00u);
+}
+
+}  // namespace
+}  // namespace pg
+
+namespace pg {
+namespace {
+
+// Every layer's offset, visibility and pixels, as text.
+std::string inPlaceLayerPixels(TPaper& p) {
+  std::string s;
+  for (int32_t i = 0; i < p.layerCount(); ++i) {
+    const CLayerData& l = *p.getLayer(i);
+    s += "L" + std::to_string(i) + " " + std::to_string(l.offsetX) + "," + std::to_string(l.offsetY) + " vis " +
+         std::to_string(l.visible) + ":";
+    for (int32_t y = 0; y < l.imageHeight(); ++y)
+      for (int32_t x = 0; x < l.imageWidth(); ++x) s += std::to_string(l.image->getPixel(x, y)) + ",";
+    s += "\n";
+  }
+  return s;
+}
+
+// The in-place commands of the Image and Layer menus over two layers that
+// differ (the lower one hidden): Edit > Undo gives back the pixels before
+// the command, Edit > Redo those after it, and the undo again those before.
+TEST_F(MainFormCommandsTest, InPlaceCommandsUndoAndRedoThroughTheEditMenu) {
+  run("ActEditFill");
+  run("ActLyrDup");
+  ASSERT_EQ(paper().layerCount(), 2);
+  ASSERT_TRUE(paper().getLayer(0)->image->fillRGBRect(SRectXYWH{3, 2, 9, 30}, 0x00336699u));
+  ASSERT_TRUE(paper().getLayer(1)->image->fillRGBRect(SRectXYWH{40, 5, 17, 4}, 0x00996633u));
+  ASSERT_TRUE(paper().getLayer(1)->image->fillAlphaRect(SRectXYWH{50, 20, 6, 20}, 40));
+  ASSERT_TRUE(CLayerOps(paper()).setLayerVisible(0, false, true));
+  for (const char* command : {"ActImgFlipH", "ActImgFlipV", "ActImgInvert", "ActImgRot180", "actLyrFlipLR",
+                              "actLyrFlipTB", "actLyrRot180", "ActLyrInvertA"}) {
+    SCOPED_TRACE(command);
+    const std::string before = inPlaceLayerPixels(paper());
+    ASSERT_TRUE(enabled(command));
+    run(command);
+    const std::string after = inPlaceLayerPixels(paper());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(enabled("ActEditUndo"));
+    run("ActEditUndo");
+    EXPECT_EQ(inPlaceLayerPixels(paper()), before);
+    ASSERT_TRUE(enabled("ActEditRedo"));
+    run("ActEditRedo");
+    EXPECT_EQ(inPlaceLayerPixels(paper()), after);
+    run("ActEditUndo");
+    EXPECT_EQ(inPlaceLayerPixels(paper()), before);
+  }
 }
 
 }  // namespace
