@@ -105,7 +105,8 @@ TPoint anchorOffset(int32_t anchor, int32_t dx, int32_t dy) {
 
 // ---- in-place commands ----------------------------------------------------------
 
-bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record, int code) {
+bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record, int code,
+                                   const std::function<void()>& beforeSwap) {
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
@@ -125,6 +126,7 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
       }))
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, whole, code); });
+  if (beforeSwap) beforeSwap();
   takeCommandedImage(*layer, code, std::move(image));
   edit.changed();
   doc_.markModified(true);

@@ -478,10 +478,15 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
     return nullptr;
   }
   if (!normalRun) fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
+  bool composedOne = false;
   for (int32_t k = 0; k < count && !normalRun; ++k) {
     CLayerData& l = *doc_.layers()->getLayer(first + k);
     const uint32_t opacity = opacityOf(l);
     if (!l.visible || opacity == 0) continue;
+    // Each layer is a pass over the whole plane: a stop between two gives
+    // up with nothing of the document changed.
+    if (composedOne && stopAsked()) return nullptr;
+    composedOne = true;
     const uint8_t own = l.opacity;
     l.opacity = static_cast<uint8_t>(opacity);
     l.offsetX += u.Left;

@@ -66,10 +66,12 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 }
 
 // The records whose operation, stopped by a question, leaves the document
-// as it was and that change nothing before it: the canvas-wide ones.
+// as it was and that change nothing before it: the canvas-wide ones, a
+// layer's in-place transforms and the merge of the visible layers.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
-  return packet.peekCode(code) && ((code >= 514 && code <= 517) || (code >= 528 && code <= 531));
+  if (!packet.peekCode(code)) return false;
+  return code == 258 || (code >= 288 && code <= 291) || (code >= 514 && code <= 517) || (code >= 528 && code <= 531);
 }
 
 }  // namespace
@@ -81,6 +83,10 @@ bool CLegacyPlayer::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet
   // Points paint the flow image only; the layer is written when the stroke ends.
   (void)doc_.continueStroke(flow, stroke, false, false, p.x, p.y, p.pressure);
   return !last || finishLegacyStroke(doc_, flow, stroke);
+}
+
+bool CLegacyPlayer::endOpenStroke(TFlowImage& flow, TStroke& stroke) {
+  return !doc_.strokeState().isOpen() || finishLegacyStroke(doc_, flow, stroke);
 }
 
 bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
@@ -261,8 +267,10 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
     case 290:
     case 291:
       if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
-      storeStepUndo(doc_, b[0]);
-      return CImageTransform(doc_).layerCommand(flow, b[0], false, layerTransformOf(code));
+      // The step's undo is kept once the new image is built: a stop while it
+      // is built leaves the layer and its undo as they were.
+      return CImageTransform(doc_).layerCommand(flow, b[0], false, layerTransformOf(code),
+                                                [&] { storeStepUndo(doc_, b[0]); });
     case 292:
       if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
       storeStepUndo(doc_, b[0]);
@@ -346,7 +354,14 @@ LegacyPlay CLegacyPlayer::playLegacyRecords(TFlowImage& flow, TEventPacket& pack
       const CStopHold hold;
       played = playPenPacket(flow, packet, code, refresh, stroke);
     }
-    if (played) continue;
+    if (played) {
+      // Between two records nothing is half done: a stop keeps what was
+      // played, and the next call goes on with the next record. Inside a
+      // stroke that is its next point: the stroke stays open, its points so
+      // far in the flow image, and the caller that drops the run ends it.
+      if (stopAsked()) return LegacyPlay::Stopped;
+      continue;
+    }
     if (code == kLegacyEndCode && packet.atEnd()) return LegacyPlay::Ended;
     if (stoppable && stopAsked()) {
       packet.backTo(start);

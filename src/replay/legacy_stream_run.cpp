@@ -7,7 +7,7 @@ namespace pg {
 
 CLegacyStreamRun::~CLegacyStreamRun() { (void)finish(); }  // dropped: a failure to leave is past reporting
 
-LegacyPlay CLegacyStreamRun::play(TFlowImage& flow) {
+LegacyPlay CLegacyStreamRun::play() {
   if (!entered_) {
     doc_.enterOlderFormatMode();
     entered_ = true;
@@ -16,7 +16,7 @@ LegacyPlay CLegacyStreamRun::play(TFlowImage& flow) {
   // what was played, so that the window shows where it stopped.
   const bool holding = doc_.heldComposition().on;
   CDocCompose(doc_).holdComposition(true);
-  const LegacyPlay r = CLegacyPlayer(doc_).playLegacyRecords(flow, packet_, stroke_);
+  const LegacyPlay r = CLegacyPlayer(doc_).playLegacyRecords(flow_, packet_, stroke_);
   if (!holding) CDocCompose(doc_).holdComposition(false);
   return r;
 }
@@ -24,9 +24,11 @@ LegacyPlay CLegacyStreamRun::play(TFlowImage& flow) {
 bool CLegacyStreamRun::finish() {
   if (!entered_) return true;
   entered_ = false;
+  // The stroke ends in the mode it was painted in.
+  const bool ended = !packet_.insideStroke() || CLegacyPlayer(doc_).endOpenStroke(flow_, stroke_);
   const bool left = doc_.leaveOlderFormatMode();
   CDocCompose(doc_).updateThumbnails(false, -1);
-  return left;
+  return ended && left;
 }
 
 }  // namespace pg

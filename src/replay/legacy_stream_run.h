@@ -3,10 +3,14 @@
 // the replay's steps: a step stopped inside it keeps what its records
 // played, and the next step of that same packet goes on at the record that
 // was stopped instead of starting the stream over (the records before it
-// changed the document for good). The document stays in the older-format
-// mode from the stream's first record to its end; a run that is dropped
-// before its end (the replay ended, restarted or moved to another packet)
-// leaves that mode, so that the document goes on in the standard one.
+// changed the document for good). A step may stop between the points of a
+// stroke: the stroke stays open in the document until the next step plays
+// its next point. The document stays in the older-format mode from the
+// stream's first record to its end; a run that is dropped before its end
+// (the replay ended, restarted or moved to another packet) ends a stroke it
+// left open with the points it played, as a replay ending inside a stroke
+// does, then leaves that mode, so that the document goes on in the standard
+// one with no stroke open.
 #include <cstdint>
 
 #include "brush/stroke_settings.h"
@@ -20,9 +24,9 @@ class TFlowImage;
 
 class CLegacyStreamRun {
  public:
-  // The run of the packet whose body starts at bodyAt; the stream is given
-  // by adopt.
-  CLegacyStreamRun(TPaper& doc, uint32_t bodyAt) : doc_(doc), bodyAt_(bodyAt) {}
+  // The run of the packet whose body starts at bodyAt, on the document and
+  // its flow image (both outlive the run); the stream is given by adopt.
+  CLegacyStreamRun(TPaper& doc, TFlowImage& flow, uint32_t bodyAt) : doc_(doc), flow_(flow), bodyAt_(bodyAt) {}
   ~CLegacyStreamRun();
   CLegacyStreamRun(const CLegacyStreamRun&) = delete;
   CLegacyStreamRun& operator=(const CLegacyStreamRun&) = delete;
@@ -36,13 +40,15 @@ class CLegacyStreamRun {
   const SLegacyRefusal& refusal() const { return packet_.refusal(); }
   // Plays on from where the last call stopped, the picture composed once
   // at the end of the call.
-  [[nodiscard]] LegacyPlay play(TFlowImage& flow);
-  // Leaves the older-format mode and brings the thumbnails up to date;
-  // false when leaving it fails. Once only: later calls answer true.
+  [[nodiscard]] LegacyPlay play();
+  // Ends a stroke a stop left open, leaves the older-format mode and brings
+  // the thumbnails up to date; false when either fails. Once only: later
+  // calls answer true.
   [[nodiscard]] bool finish();
 
  private:
   TPaper& doc_;
+  TFlowImage& flow_;
   uint32_t bodyAt_;
   TEventPacket packet_;
   // What the stream's records set up for the strokes after them.

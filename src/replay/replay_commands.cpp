@@ -233,7 +233,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         std::vector<uint8_t> bytes;
         try {
           bytes.resize(b.length);
-          e.legacy_ = std::make_unique<CLegacyStreamRun>(e.doc_, bodyAt);
+          e.legacy_ = std::make_unique<CLegacyStreamRun>(e.doc_, e.flow_, bodyAt);
         } catch (const std::bad_alloc&) {
           return e.fail(ReplayError::OperationFailed);
         }
@@ -245,7 +245,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
           return e.fail(ReplayError::BadField);
         }
       }
-      const LegacyPlay played = e.legacy_->play(e.flow_);
+      const LegacyPlay played = e.legacy_->play();
       // Stopped by the replay's own question: kept for the next step, which
       // runs this packet again.
       if (played == LegacyPlay::Stopped && e.interrupted_) return false;

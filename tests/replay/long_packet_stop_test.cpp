@@ -11,8 +11,10 @@
 // as they were.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "brush/gradient.h"
 #include "core/stop_check.h"
@@ -251,7 +253,7 @@ TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording)
 // document for good: a stroke, a second layer, a scale, a canvas size, two
 // quarter turns (the second builds a tall canvas, so it asks) and a half
 // turn of the visible layers, over a tall canvas.
-StreamBuilder legacyStreamRecording() {
+LegacyStream canvasWideStream() {
   LegacyStream stream(40, kH);
   stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
   stream.record(256, {0});
@@ -262,6 +264,79 @@ StreamBuilder legacyStreamRecording() {
   stream.line(2, 0, 0xC04000u, 3 * 256, {0, 0, int16_t(kH - 120), 40});
   stream.record(517, {});
   stream.record(530, {});
+  return stream;
+}
+
+// A colour rectangle on a layer (296): a step of the layer's own undo.
+void rectangle(LegacyStream& s, uint8_t layer, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t rgb) {
+  std::vector<uint8_t> p = {layer};
+  for (const int16_t v : {x, y, w, h}) LegacyStream::u16(p, uint16_t(v));
+  p.insert(p.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+  s.record(296, std::move(p));
+}
+
+// A zigzag of n points down a 64 x 64 canvas.
+std::vector<std::array<int16_t, 3>> zigzag(int n, int16_t from) {
+  std::vector<std::array<int16_t, 3>> points;
+  for (int i = 0; i < n; ++i)
+    points.push_back({int16_t(from + (i % 7) * 7), int16_t(2 + (i * 59) / n), int16_t(400 + (i * 37) % 600)});
+  return points;
+}
+
+// Many cheap records, none of which asks inside: short strokes on two
+// layers and the layer commands between them.
+LegacyStream strokesAndLayerCommands() {
+  LegacyStream s(64, 64);
+  s.record(256, {0});
+  for (int i = 0; i < 24; ++i) {
+    const auto layer = uint8_t(i % 2);
+    s.stroke(uint16_t(1 + i % 3), layer, 0x102030u * uint32_t(i + 1), uint16_t((2 + i % 4) * 256),
+             {{{int16_t(i * 2), 3, 900}}, {{int16_t(60 - i), 20, 700}}, {{int16_t(i), 40, 1024}}, {{30, 60, 500}}});
+  }
+  s.record(274, {1, 0}).record(275, {0, 140}).record(273, {1}).record(274, {1, 1}).record(260, {0, 1});
+  s.record(259, {0}).record(277, {0}).record(257, {1});
+  s.stroke(2, 0, 0x805020u, 5 * 256, {{{1, 1, 1024}}, {{62, 62, 1024}}});
+  return s;
+}
+
+// One stroke of many points, and one after it.
+LegacyStream aLongStroke() {
+  LegacyStream s(64, 64);
+  s.stroke(1, 0, 0x3060C0u, 3 * 256, zigzag(200, 4));
+  s.stroke(2, 0, 0xC03020u, 4 * 256, {{{60, 2, 1024}}, {{2, 60, 800}}});
+  return s;
+}
+
+// The four in-place transforms of a layer over a tall one (each asks
+// inside), after a rectangle on it; then undone, one step of the layer's
+// own undo at a time, back to before the rectangle: a stopped transform
+// that kept its undo step twice, or none, leaves other pixels.
+LegacyStream layerTransforms() {
+  LegacyStream s(48, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  rectangle(s, 0, 3, 200, 30, 500, 0xE0A040u);
+  for (const uint16_t code : {288, 289, 290, 291}) s.record(code, {0});
+  for (int i = 0; i < 4; ++i) s.record(272, {0});
+  // The undo that reaches before the rectangle is no longer the transform's.
+  s.record(272, {0});
+  return s;
+}
+
+// Three visible layers of one mode merged into the lowest (it asks between
+// them), and a stroke on what is left. The recording's own first layer,
+// under the stream's first, is of another mode: it is hidden.
+LegacyStream visibleLayersMerged() {
+  LegacyStream s(40, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  s.record(274, {1, 0}).record(256, {0}).record(256, {0});
+  s.stroke(1, 2, 0x80C020u, 4 * 256, {{{2, 30, 1024}}, {{30, 400, 900}}, {{10, int16_t(kH - 60), 700}}});
+  s.line(2, 3, 0xC04000u, 3 * 256, {0, 0, 39, int16_t(kH - 120)});
+  s.record(258, {});
+  s.stroke(1, 0, 0x3060C0u, 3 * 256, {{{5, 5, 1024}}, {{35, int16_t(kH - 5), 1024}}});
+  return s;
+}
+
+StreamBuilder recordingOf(LegacyStream stream) {
   stream.end();
   EXPECT_TRUE(stream.ok());
   StreamBuilder b;
@@ -269,10 +344,31 @@ StreamBuilder legacyStreamRecording() {
   return b;
 }
 
+struct SStreamCase {
+  const char* name;
+  LegacyStream (*stream)();
+  // Every record asks after it is played; those that take long ask inside.
+  int fewestQuestions;
+  // A question asked inside an operation that puts back what it began when
+  // stopped there (0: none): the operation runs again from its start.
+  int inside = 0;
+};
+
+const SStreamCase kStreams[] = {
+    {"canvas-wide operations", canvasWideStream, 15, 7},
+    {"strokes and layer commands", strokesAndLayerCommands, 100},
+    {"a long stroke", aLongStroke, 200},
+    // After the canvas record, the line and the rectangle: the first flip's first.
+    {"layer transforms", layerTransforms, 20, 4},
+    // Between the second and the third layer it composes.
+    {"visible layers merged", visibleLayersMerged, 12, 11},
+};
+
 // Steps the stream's packet, the interrupt answering yes at the questions
 // stopAt picks, until the packet is done; answers the stops it made.
-int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt) {
-  int asked = 0;
+int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt, int* questions = nullptr) {
+  int counted = 0;
+  int& asked = questions != nullptr ? *questions : counted;
   engine.setInterrupt([&] { return stopAt(++asked); });
   int stops = 0;
   ReplayStep step = engine.replayNext();
@@ -286,44 +382,55 @@ int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& 
   return stops;
 }
 
-// Stopped at a question inside it, the stream goes on at the operation
-// that was stopped: replayed on, it gives the pixels, layers and size of a
-// run without a stop; nothing before the stop is played twice, nothing
-// after it lost.
+// Stopped at a question inside it (between two records, between the points
+// of a stroke, or inside an operation that puts back what it began), the
+// stream goes on where it stopped: replayed on, it gives the pixels, layers,
+// sizes and layer undo of a run without a stop; nothing before the stop is
+// played twice, nothing after it lost.
 TEST(LongPacketStop, AVersionOneStreamStoppedInsideGoesOnWhereItStopped) {
-  const StreamBuilder b = legacyStreamRecording();
-  std::string whole;
-  int questions = 0;
-  {
-    RawReplay r(b);
-    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }), 0);
-    whole = picture(*r.y.doc);
-    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left at the end";
-  }
-  ASSERT_GE(questions, 6) << "the scale, the canvas size, the turn and the half turn ask";
-  struct SStopCase {
-    const char* name;
-    std::function<bool(int)> stopAt;
-    int fewestStops;
-  };
-  const int middle = questions / 2;
-  const SStopCase cases[] = {
-      {"first question", [](int n) { return n == 1; }, 1},
-      {"a middle question", [&](int n) { return n == middle; }, 1},
-      // The last operation may finish although its last question said yes.
-      {"the last question", [&](int n) { return n == questions; }, 0},
-      {"the first, a middle and the last", [&](int n) { return n == 1 || n == middle || n == questions; }, 2},
-  };
-  for (const SStopCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RawReplay r(b);
-    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    EXPECT_GE(replayStreamStopping(*r.engine, c.stopAt), c.fewestStops);
-    EXPECT_EQ(picture(*r.y.doc), whole);
-    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
-    EXPECT_FALSE(r.y.doc->heldComposition().on);
-    EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+  for (const SStreamCase& s : kStreams) {
+    SCOPED_TRACE(s.name);
+    const StreamBuilder b = recordingOf(s.stream());
+    std::string whole;
+    int questions = 0;
+    {
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }), 0);
+      whole = picture(*r.y.doc);
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left at the end";
+    }
+    EXPECT_GE(questions, s.fewestQuestions);
+    struct SStopCase {
+      const char* name;
+      std::function<bool(int)> stopAt;
+      int fewestStops;
+    };
+    const int middle = questions / 2;
+    const SStopCase cases[] = {
+        {"first question", [](int n) { return n == 1; }, 1},
+        {"a middle question", [&](int n) { return n == middle; }, 1},
+        {"the last question", [&](int n) { return n == questions; }, 1},
+        {"the first, a middle and the last", [&](int n) { return n == 1 || n == middle || n == questions; }, 3},
+    };
+    std::vector<SStopCase> all(std::begin(cases), std::end(cases));
+    if (s.inside != 0) all.push_back({"inside an operation", [&](int n) { return n == s.inside; }, 1});
+    for (const SStopCase& c : all) {
+      SCOPED_TRACE(c.name);
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      int asked = 0;
+      EXPECT_GE(replayStreamStopping(*r.engine, c.stopAt, &asked), c.fewestStops);
+      // Only an operation stopped inside asks again what it asked before.
+      if (&c == &all.back() && s.inside != 0) {
+        EXPECT_GT(asked, questions) << "no operation was stopped inside";
+      }
+      EXPECT_EQ(picture(*r.y.doc), whole);
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
+      EXPECT_FALSE(r.y.doc->heldComposition().on);
+      EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
   }
 }
 
@@ -346,43 +453,85 @@ std::string madeAfter(const std::string& earlier, const TPaper& doc) {
   return kept;
 }
 
-// A replay stopped inside the stream and then ended (its engine gone) or
-// started again leaves the document in the standard mode, its composition
+// A replay stopped inside the stream (inside an operation, or between the
+// points of a stroke) and then ended (its engine gone) or started again
+// leaves the document in the standard mode, no stroke open, its composition
 // not held, and the next replay on that document plays the stream from its
 // start: what it makes is what a second replay after one never stopped
 // makes.
 TEST(LongPacketStop, AVersionOneStreamStoppedThenEndedLeavesNoHalfState) {
-  const StreamBuilder b = legacyStreamRecording();
   const auto replayAgain = [](RawReplay& r, bool newEngine) {
     const std::string first = picture(*r.y.doc);
     if (newEngine) r.engine = std::make_unique<CReplayEngine>(*r.y.doc, *r.y.flow, *r.store);
     EXPECT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_FALSE(r.y.doc->strokeState().isOpen());
     EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
     EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
     EXPECT_FALSE(r.y.doc->heldComposition().on);
     return madeAfter(first, *r.y.doc);
   };
-  for (const bool newEngine : {true, false}) {
-    SCOPED_TRACE(newEngine ? "ended, then a new replay" : "started again");
-    std::string second;
-    {
+  struct SCase {
+    const char* name;
+    LegacyStream (*stream)();
+    int stopAt;
+  };
+  // The long stroke's questions: after the canvas record, after its first
+  // point, then after each point.
+  const SCase streams[] = {{"inside an operation", canvasWideStream, 4},
+                           {"between the points of a stroke", aLongStroke, 90}};
+  for (const SCase& c : streams) {
+    const StreamBuilder b = recordingOf(c.stream());
+    for (const bool newEngine : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (newEngine ? ", ended, then a new replay" : ", started again"));
+      std::string second;
+      {
+        RawReplay r(b);
+        ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+        ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+        second = replayAgain(r, newEngine);
+      }
       RawReplay r(b);
       ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-      ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
-      second = replayAgain(r, newEngine);
+      int asked = 0;
+      r.engine->setInterrupt([&] { return ++asked == c.stopAt; });
+      ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
+      r.engine->setInterrupt(nullptr);
+      if (newEngine) {
+        r.engine.reset();
+        EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
+        EXPECT_FALSE(r.y.doc->heldComposition().on);
+        EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      }
+      EXPECT_EQ(replayAgain(r, newEngine), second);
     }
-    RawReplay r(b);
+  }
+}
+
+// A stroke stopped between its points and then dropped ends with the points
+// it played: the picture is that of a stream whose stroke has those points
+// only.
+TEST(LongPacketStop, AVersionOneStrokeStoppedThenEndedKeepsThePointsPlayed) {
+  const std::vector<std::array<int16_t, 3>> points = zigzag(120, 6);
+  for (const int played : {1, 2, 60, 119}) {
+    SCOPED_TRACE(std::to_string(played) + " points played");
+    LegacyStream whole(64, 64);
+    whole.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+    RawReplay r(recordingOf(whole));
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    // Asked after the canvas record, then after each point.
     int asked = 0;
-    r.engine->setInterrupt([&] { return ++asked == 4; });
+    r.engine->setInterrupt([&] { return ++asked == 1 + played; });
     ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
-    r.engine->setInterrupt(nullptr);
-    if (newEngine) {
-      r.engine.reset();
-      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
-      EXPECT_FALSE(r.y.doc->heldComposition().on);
-    }
-    EXPECT_EQ(replayAgain(r, newEngine), second);
+    EXPECT_TRUE(r.y.doc->strokeState().isOpen()) << "stopped between the points";
+    r.engine.reset();
+    EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+
+    LegacyStream cut(64, 64);
+    cut.stroke(1, 0, 0x3060C0u, 3 * 256, {points.begin(), points.begin() + played});
+    RawReplay c(recordingOf(cut));
+    ASSERT_EQ(c.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_EQ(c.engine->replayNext(), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*r.y.doc), picture(*c.y.doc));
   }
 }
 
