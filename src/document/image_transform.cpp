@@ -111,8 +111,10 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
   // The command moves the layer's tiles alone: a flow image is only kept
-  // following the layer, never made for it.
-  doc_.refreshFlowImage(flow, index, false);
+  // following the layer, never made for it, and its tiles come when asked
+  // (a whole load of the largest layer cost over a second before the
+  // command could first be stopped, for pixels read back afresh after it).
+  doc_.refreshFlowImageByTile(flow, index);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
   bool stopped = false;
   std::unique_ptr<CBlockVMTC> image = commandedImage(*layer->image, code, &stopped);
