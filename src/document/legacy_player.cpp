@@ -2,6 +2,7 @@
 // stream at a time, performed through the document's own operations with
 // the record flag cleared. A record is taken only when the stream holds it
 // whole; a code the player cannot perform stops the replay.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -67,11 +68,13 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 
 // The records whose operation, stopped by a question, leaves the document
 // as it was and that change nothing before it: the canvas-wide ones, a
-// layer's in-place transforms and the merge of the visible layers.
+// layer's in-place transforms, the merge of the visible layers and the
+// rectangle fills.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
   if (!packet.peekCode(code)) return false;
-  return code == 258 || (code >= 288 && code <= 291) || (code >= 514 && code <= 517) || (code >= 528 && code <= 531);
+  return code == 258 || (code >= 288 && code <= 291) || code == 295 || code == 296 || (code >= 514 && code <= 517) ||
+         (code >= 528 && code <= 531);
 }
 
 }  // namespace
@@ -98,10 +101,16 @@ bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, b
   if (layer == nullptr) return true;
   SRectXYWH rect{i16(1) + layer->offsetX, i16(3) + layer->offsetY, i16(5), i16(7)};
   // Every tile the fill touches is committed first, so that running short of
-  // memory leaves the layer as it was and stops the replay.
-  if (!layer->image->commitRect(rect)) {
-    doc_.showOutOfMemoryMessage();
-    return false;
+  // memory leaves the layer as it was and stops the replay. Committing
+  // changes no pixel: it goes band by band, and a stop asked between two
+  // bands gives up before the step's undo and the fill.
+  for (int64_t y = rect.Y; y < int64_t(rect.Y) + rect.Height; y += kStopAskRowSpan) {
+    if (y != rect.Y && stopAsked()) return false;
+    const auto rows = int32_t(std::min<int64_t>(kStopAskRowSpan, int64_t(rect.Y) + rect.Height - y));
+    if (!layer->image->commitRect(SRectXYWH{rect.X, int32_t(y), rect.Width, rows})) {
+      doc_.showOutOfMemoryMessage();
+      return false;
+    }
   }
   storeStepRectUndo(doc_, b[0], SRectXYWH{i16(1), i16(3), i16(5), i16(7)});
   // Committed above: the fills cannot fail.
@@ -109,7 +118,8 @@ bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, b
     (void)layer->image->fillRGBRect(rect, uint32_t(b[9]) << 16 | uint32_t(b[10]) << 8 | b[11]);
   else
     (void)layer->image->fillMaskedRect(rect, 0xFFFFFFFFu, layerBlendNeutral(layer->blendMode) | 0xFF000000u);
-  doc_.loadFlowImage(flow, b[0], true);
+  // The flow image follows the layer by tile: its pixels come when asked.
+  doc_.refreshFlowImageByTile(flow, b[0]);
   doc_.repaintLayer(b[0]);
   return true;
 }

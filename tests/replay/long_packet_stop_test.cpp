@@ -267,13 +267,15 @@ LegacyStream canvasWideStream() {
   return stream;
 }
 
-// A colour rectangle on a layer (296): a step of the layer's own undo.
-void rectangle(LegacyStream& s, uint8_t layer, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t rgb) {
+// A colour rectangle on a layer (296), or one of the layer mode's neutral
+// colour (295, rgb null): a step of the layer's own undo.
+void rectangle(LegacyStream& s, uint8_t layer, int16_t x, int16_t y, int16_t w, int16_t h, const uint32_t* rgb) {
   std::vector<uint8_t> p = {layer};
   for (const int16_t v : {x, y, w, h}) LegacyStream::u16(p, uint16_t(v));
-  p.insert(p.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
-  s.record(296, std::move(p));
+  if (rgb != nullptr) p.insert(p.end(), {uint8_t(*rgb >> 16), uint8_t(*rgb >> 8), uint8_t(*rgb)});
+  s.record(rgb != nullptr ? 296 : 295, std::move(p));
 }
+constexpr uint32_t kOrange = 0xE0A040u, kGreen = 0x30C060u;
 
 // A zigzag of n points down a 64 x 64 canvas.
 std::vector<std::array<int16_t, 3>> zigzag(int n, int16_t from) {
@@ -314,11 +316,24 @@ LegacyStream aLongStroke() {
 LegacyStream layerTransforms() {
   LegacyStream s(48, kH);
   s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
-  rectangle(s, 0, 3, 200, 30, 500, 0xE0A040u);
+  rectangle(s, 0, 3, 200, 30, 500, &kOrange);
   for (const uint16_t code : {288, 289, 290, 291}) s.record(code, {0});
   for (int i = 0; i < 4; ++i) s.record(272, {0});
   // The undo that reaches before the rectangle is no longer the transform's.
   s.record(272, {0});
+  return s;
+}
+
+// A small rectangle, then two over the whole tall layer (they ask inside),
+// undone back to before the small one: a stopped rectangle that kept its
+// undo step twice, or none, leaves other pixels.
+LegacyStream rectangleFills() {
+  LegacyStream s(40, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  rectangle(s, 0, 5, 5, 20, 40, &kGreen);
+  rectangle(s, 0, 0, 0, 40, kH, &kOrange);
+  rectangle(s, 0, 2, 100, 30, kH - 200, nullptr);
+  for (int i = 0; i < 3; ++i) s.record(272, {0});
   return s;
 }
 
@@ -358,8 +373,11 @@ const SStreamCase kStreams[] = {
     {"canvas-wide operations", canvasWideStream, 15, 7},
     {"strokes and layer commands", strokesAndLayerCommands, 100},
     {"a long stroke", aLongStroke, 200},
-    // After the canvas record, the line and the rectangle: the first flip's first.
-    {"layer transforms", layerTransforms, 20, 4},
+    // After the canvas record, the line, the rectangle's one inside and the
+    // rectangle: the first flip's first.
+    {"layer transforms", layerTransforms, 20, 5},
+    // After the canvas record, the line and the small rectangle: the large one's first.
+    {"rectangle fills", rectangleFills, 15, 4},
     // Between the second and the third layer it composes.
     {"visible layers merged", visibleLayersMerged, 12, 11},
 };
