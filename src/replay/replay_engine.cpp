@@ -182,16 +182,27 @@ ReplayStart CReplayEngine::startLoaded() {
   // The first command must set an image up.
   SPacketHeader header;
   bool ok = true;
+  // A version 1.1 stream that sets the image up is played on by the steps
+  // from its second record: its set-up counts as done when it ends.
+  bool streamGoesOn = false;
+  settingUp_ = true;
   do {
+    const uint32_t at = pos_;
     if (!execPacket(header)) {
-      ok = false;
+      streamGoesOn = interrupted_ && legacy_ != nullptr;
+      if (streamGoesOn) {
+        pos_ = at;
+        interrupted_ = false;
+      }
+      ok = streamGoesOn;
       break;
     }
   } while (header.type == kPktState || header.type == kPktData);
+  settingUp_ = false;
   // A version 1.1 recording the work went on from sets the image up too.
   if (!ok || header.type != kPktDocument ||
       (header.subcode != 0 && header.subcode != kDocImageCreate && header.subcode != kDocLegacyStream) ||
-      !markEventDone()) {
+      (!streamGoesOn && !markEventDone())) {
     store_.setMode(EventMode::Idle);
     return ReplayStart::Failed;
   }

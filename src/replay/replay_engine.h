@@ -251,6 +251,10 @@ private:
   // A version 1.1 stream stopped inside: the next step of its packet goes
   // on with it; dropped at a restart and when another packet runs.
   std::unique_ptr<CLegacyStreamRun> legacy_;
+  // The start runs the packet that sets the image up: a version 1.1 stream
+  // there plays its first record (the canvas) only, and the steps play the
+  // rest, where the user can stop it.
+  bool settingUp_ = false;
 
   // cached application state, by subcode
   std::array<std::vector<uint8_t>, 256> cache_;

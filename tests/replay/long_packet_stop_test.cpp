@@ -351,11 +351,16 @@ LegacyStream visibleLayersMerged() {
   return s;
 }
 
-StreamBuilder recordingOf(LegacyStream stream) {
+// A recording of an image set-up and the stream; or, as the program records
+// the work that goes on from a version 1.1 document, of the stream alone,
+// which then sets the image up.
+StreamBuilder recordingOf(LegacyStream stream, bool setsUp = false) {
   stream.end();
   EXPECT_TRUE(stream.ok());
   StreamBuilder b;
-  b.imageCreate().packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
+  if (setsUp) b.version(1, 0);
+  if (!setsUp) b.imageCreate();
+  b.packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
   return b;
 }
 
@@ -384,7 +389,10 @@ const SStreamCase kStreams[] = {
 
 // Steps the stream's packet, the interrupt answering yes at the questions
 // stopAt picks, until the packet is done; answers the stops it made.
-int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt, int* questions = nullptr) {
+// The events done before it: the image set-up, or none when the stream
+// sets the image up.
+int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt, int* questions = nullptr,
+                         uint32_t doneBefore = 1) {
   int counted = 0;
   int& asked = questions != nullptr ? *questions : counted;
   engine.setInterrupt([&] { return stopAt(++asked); });
@@ -393,8 +401,9 @@ int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& 
   for (; step == ReplayStep::Interrupted && stops < 100; step = engine.replayNext()) {
     ++stops;
     EXPECT_EQ(engine.lastError(), ReplayError::None);
-    EXPECT_EQ(engine.completedEvents(), 1u) << "the image set-up only";
+    EXPECT_EQ(engine.completedEvents(), doneBefore);
   }
+  EXPECT_EQ(engine.completedEvents(), doneBefore + 1);
   EXPECT_EQ(step, ReplayStep::EventDone);
   engine.setInterrupt(nullptr);
   return stops;
@@ -447,6 +456,40 @@ TEST(LongPacketStop, AVersionOneStreamStoppedInsideGoesOnWhereItStopped) {
       EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
       EXPECT_FALSE(r.y.doc->heldComposition().on);
       EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
+  }
+}
+
+// A stream that sets the image up (the program's own recording of work
+// that went on from a version 1.1 document) plays its canvas record at the
+// start and the rest in the steps, where it stops as any other: the start
+// counts no event, the stream's end counts the set-up, and the pixels are
+// those of a run without a stop.
+TEST(LongPacketStop, AVersionOneStreamThatSetsTheImageUpIsPlayedOnInTheSteps) {
+  for (const auto stream : {strokesAndLayerCommands, aLongStroke}) {
+    const StreamBuilder b = recordingOf(stream(), true);
+    std::string whole;
+    int questions = 0;
+    {
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(r.engine->completedEvents(), 0u);
+      EXPECT_EQ(r.y.doc->width(), 64) << "the canvas is set up at the start";
+      EXPECT_EQ(r.y.doc->layerCount(), 1) << "nothing after the canvas is played at the start";
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }, nullptr, 0), 0);
+      whole = picture(*r.y.doc);
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
+    ASSERT_GE(questions, 100);
+    for (const int stopAt : {1, questions / 2, questions}) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return n == stopAt; }, nullptr, 0), 1);
+      EXPECT_EQ(picture(*r.y.doc), whole);
+      EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
       EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
     }
   }
