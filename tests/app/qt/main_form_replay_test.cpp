@@ -5,6 +5,10 @@
 // leaves no window.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <vector>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "app/qt/modal_dialog.h"
 #include "document/layer_ops.h"
+#include "document/paper.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
 #include "platform/res_ids.h"
@@ -520,6 +525,88 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
   ASSERT_FALSE(messages.shown().empty());
   EXPECT_EQ(messages.shown().back().text, resString(kResLegacyEventsIgnored));
   EXPECT_FALSE(opened->window().isRecording());
+}
+
+// The recording of work that went on from a version 1.1 document carries
+// its older records as one packet, which sets the image up: replayed from
+// the saved file, that stream lets the user in between its records once a
+// slice has passed, and the Event menu's Stop chosen there stops it at once
+// and asks. Yes ends the replay where the stream stood, with no stroke left
+// open; No lets the ticks play on to the pixels of the document it was
+// recorded from.
+TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
+  LegacyStream s(80, 60);
+  for (int16_t i = 0; i < 40; ++i) {
+    std::vector<std::array<int16_t, 3>> points;
+    for (int16_t k = 0; k < 8; ++k) points.push_back({int16_t(i + k * 5), int16_t(5 + k * 6), int16_t(400 + k * 70)});
+    s.stroke(1, 0, 0x102030u * uint32_t(1 + i % 5), 3 * 256, points);
+  }
+  s.end();
+  ASSERT_TRUE(s.ok());
+  LegacyDocLayerData layer;
+  layer.pixels.assign(80 * 60, 0xFFFFFFu);
+  const std::string docPath = r.dir.file("many.lgb");
+  ASSERT_TRUE(saveLegacyDocument(docPath, writeLegacyDocument(legacyHeader(80, 60), {layer}, s.bytes())));
+
+  TMainForm form;
+  form.show();
+  const auto closeReport = [] {
+    ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() != nullptr; }));
+    findWidget<TFormEventReport>()->close();
+    ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() == nullptr; }));
+  };
+  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+    request.fileName = docPath;
+    return true;
+  });
+  trigger(form, "ActEventOpen");
+  (void)setFileDialogRunner(nullptr);
+  TDrawWindowWidget* source = form.activeDrawWindow();
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->window().isLegacyReplay());
+  ASSERT_TRUE(replayEnds(source->window()));
+  closeReport();
+  ASSERT_TRUE(source->window().isRecording()) << "the work goes on from the version 1.1 document";
+  const std::string kci = r.dir.file("many.kci");
+  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+    request.fileName = kci;
+    return true;
+  });
+  trigger(form, "ActFileSaveAs");
+  (void)setFileDialogRunner(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(kci));
+
+  form.timer().stop();
+  for (const int answer : {kMrYes, kMrNo}) {
+    SCOPED_TRACE(answer == kMrYes ? "yes" : "no");
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(kci));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    bool stopChosen = false;
+    QTimer::singleShot(0, &form, [&] {
+      form.actions().updateAll();
+      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
+      messages.queueAnswer(answer);
+      trigger(form, "ActEventStop");
+      stopChosen = true;
+    });
+    emit form.ticked();
+    ASSERT_TRUE(stopChosen) << "the user was let in inside the stream";
+    if (answer == kMrYes) {
+      EXPECT_FALSE(window.isReplaying());
+      EXPECT_FALSE(window.paper().strokeState().isOpen());
+      EXPECT_TRUE(window.canEdit(true, false, false));
+      closeReport();
+      continue;
+    }
+    EXPECT_TRUE(window.isReplaying());
+    for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(source->window().paper(), window.paper()));
+    closeReport();
+  }
 }
 
 TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
