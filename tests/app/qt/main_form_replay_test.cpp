@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <QAction>
@@ -70,6 +71,40 @@ class MainFormReplay : public ::testing::Test {
     return testing::eventually([&] { return !w.isReplaying(); });
   }
   static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
+  // A version 1.1 document of one white layer of w x h that carries the
+  // stream s, saved under name; its path.
+  std::string whiteLegacyDocument(const char* name, int32_t w, int32_t h, const LegacyStream& s) {
+    LegacyDocLayerData layer;
+    layer.pixels.assign(size_t(w) * size_t(h), 0xFFFFFFu);
+    const std::string path = r.dir.file(name);
+    EXPECT_TRUE(saveLegacyDocument(path, writeLegacyDocument(legacyHeader(w, h), {layer}, s.bytes())));
+    return path;
+  }
+  // Chooses the command with its file dialog answering path.
+  void triggerWithFile(TMainForm& form, const char* command, const std::string& path) {
+    (void)setFileDialogRunner([path](SFileDialogRequest& request) {
+      request.fileName = path;
+      return true;
+    });
+    trigger(form, command);
+    (void)setFileDialogRunner(nullptr);
+  }
+  // Ticks once; where the step lets the user in, runs there (when given),
+  // then chooses the Event menu's Stop (enabled) with the answer queued for
+  // its question. Answers whether the user was let in.
+  bool chooseStopInsideTheNextStep(TMainForm& form, int answer, const std::function<void()>& there = nullptr) {
+    bool chosen = false;
+    QTimer::singleShot(0, &form, [&] {
+      if (there) there();
+      form.actions().updateAll();
+      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
+      messages.queueAnswer(answer);
+      trigger(form, "ActEventStop");
+      chosen = true;
+    });
+    emit form.ticked();
+    return chosen;
+  }
   // The form shown with its tick stopped (the test steps by hand), replaying
   // the strokes.
   TDrawWindowWidget* replayStrokesByHand(TMainForm& form) {
@@ -195,17 +230,9 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     // The reset point and the first stroke: the blur is next.
     for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
     ASSERT_EQ(window.replayedEvents(), 2u);
-    bool stopChosen = false;
-    QTimer::singleShot(0, &form, [&] {
+    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer, [&] {
       EXPECT_FALSE(window.closeQuery()) << "the window's document is in use until the step ends";
-      form.actions().updateAll();
-      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
-      messages.queueAnswer(answer);
-      trigger(form, "ActEventStop");
-      stopChosen = true;
-    });
-    emit form.ticked();
-    ASSERT_TRUE(stopChosen) << "the user was let in inside the blur";
+    })) << "the user was let in inside the blur";
     if (answer == kMrYes) {
       EXPECT_FALSE(window.isReplaying());
       EXPECT_TRUE(window.canEdit(true, false, false));
@@ -492,12 +519,7 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
 
 
   const std::string kci = r.dir.file("goes_on.kci");
-  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
-    request.fileName = kci;
-    return true;
-  });
-  trigger(form, "ActFileSaveAs");
-  (void)setFileDialogRunner(nullptr);
+  triggerWithFile(form, "ActFileSaveAs", kci);
   ASSERT_TRUE(std::filesystem::exists(kci));
 
   TDrawWindowWidget* again = openEvents(kci);
@@ -543,10 +565,7 @@ TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
   }
   s.end();
   ASSERT_TRUE(s.ok());
-  LegacyDocLayerData layer;
-  layer.pixels.assign(80 * 60, 0xFFFFFFu);
-  const std::string docPath = r.dir.file("many.lgb");
-  ASSERT_TRUE(saveLegacyDocument(docPath, writeLegacyDocument(legacyHeader(80, 60), {layer}, s.bytes())));
+  const std::string docPath = whiteLegacyDocument("many.lgb", 80, 60, s);
 
   TMainForm form;
   form.show();
@@ -555,12 +574,7 @@ TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
     findWidget<TFormEventReport>()->close();
     ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() == nullptr; }));
   };
-  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
-    request.fileName = docPath;
-    return true;
-  });
-  trigger(form, "ActEventOpen");
-  (void)setFileDialogRunner(nullptr);
+  triggerWithFile(form, "ActEventOpen", docPath);
   TDrawWindowWidget* source = form.activeDrawWindow();
   ASSERT_NE(source, nullptr);
   ASSERT_TRUE(source->window().isLegacyReplay());
@@ -568,12 +582,7 @@ TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
   closeReport();
   ASSERT_TRUE(source->window().isRecording()) << "the work goes on from the version 1.1 document";
   const std::string kci = r.dir.file("many.kci");
-  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
-    request.fileName = kci;
-    return true;
-  });
-  trigger(form, "ActFileSaveAs");
-  (void)setFileDialogRunner(nullptr);
+  triggerWithFile(form, "ActFileSaveAs", kci);
   ASSERT_TRUE(std::filesystem::exists(kci));
 
   form.timer().stop();
@@ -584,16 +593,7 @@ TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
     TDrawWindow& window = w->window();
     uint64_t now = 0;
     window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
-    bool stopChosen = false;
-    QTimer::singleShot(0, &form, [&] {
-      form.actions().updateAll();
-      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
-      messages.queueAnswer(answer);
-      trigger(form, "ActEventStop");
-      stopChosen = true;
-    });
-    emit form.ticked();
-    ASSERT_TRUE(stopChosen) << "the user was let in inside the stream";
+    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer)) << "the user was let in inside the stream";
     if (answer == kMrYes) {
       EXPECT_FALSE(window.isReplaying());
       EXPECT_FALSE(window.paper().strokeState().isOpen());
@@ -694,10 +694,7 @@ TEST_F(MainFormReplay, OpenEventsOfAVersion11DocumentOpensItsWindowAroundThePict
   LegacyStream s(300, 200);
   s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {200, 150, 700}}).end();
   ASSERT_TRUE(s.ok());
-  LegacyDocLayerData layer;
-  layer.pixels.assign(300 * 200, 0xFFFFFFu);
-  const std::string docPath = r.dir.file("size.lgb");
-  ASSERT_TRUE(saveLegacyDocument(docPath, writeLegacyDocument(legacyHeader(300, 200), {layer}, s.bytes())));
+  const std::string docPath = whiteLegacyDocument("size.lgb", 300, 200, s);
   TMainForm form;
   form.resize(1200, 900);
   form.show();
