@@ -7,11 +7,13 @@
 // stroke: the stroke stays open in the document until the next step plays
 // its next point. The document stays in the older-format mode from the
 // stream's first record to its end; a run that is dropped before its end
-// (the replay ended, restarted or moved to another packet) ends a stroke it
-// left open with the points it played, as a replay ending inside a stroke
+// (the replay ended, restarted or moved to another packet) plays a stroke
+// it left open on to its last point, as a replay ending inside a stroke
 // does, then leaves that mode, so that the document goes on in the standard
-// one with no stroke open.
+// one with no stroke open. A replay the user ends there records the part
+// of the stream played in its place (playedPart).
 #include <cstdint>
+#include <vector>
 
 #include "brush/stroke_settings.h"
 #include "document/legacy_player.h"
@@ -41,10 +43,16 @@ class CLegacyStreamRun {
   // Plays on from where the last call stopped, the picture composed once
   // at the end of the call.
   [[nodiscard]] LegacyPlay play();
-  // Ends a stroke a stop left open, leaves the older-format mode and brings
-  // the thumbnails up to date; false when either fails. Once only: later
-  // calls answer true.
+  // Plays a stroke a stop left open on to its last point (a replay that
+  // ends inside a stroke ends it whole), leaves the older-format mode and
+  // brings the thumbnails up to date; false when either fails. Once only:
+  // later calls answer true.
   [[nodiscard]] bool finish();
+  // After finish: the records played, closed by the end code, a stream that
+  // replays to the document as the run left it (a recording that goes on
+  // from a replay stopped inside the stream keeps it). False when memory
+  // is short.
+  [[nodiscard]] bool playedPart(std::vector<uint8_t>& out) const;
 
  private:
   TPaper& doc_;

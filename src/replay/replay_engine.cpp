@@ -142,6 +142,15 @@ bool CReplayEngine::createReplayObjects() {
   return true;
 }
 
+StoppedStream CReplayEngine::endStoppedStream(std::vector<uint8_t>& played) {
+  played.clear();
+  if (!legacy_) return StoppedStream::None;
+  const bool finished = legacy_->finish();
+  const bool kept = finished && legacy_->playedPart(played);
+  legacy_.reset();
+  return kept ? StoppedStream::Kept : StoppedStream::Lost;
+}
+
 ReplayStart CReplayEngine::startReplay(const std::string& fileName) {
   const FileResult code = readEventFile(fileName, &store_);
   if (code == kRcVersion) return ReplayStart::VersionError;

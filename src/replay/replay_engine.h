@@ -82,6 +82,12 @@ class CReplayEngine final : public IReplayGradientSource {
   // Completes an open replayed stroke (the user stopped inside it). After a
   // refused packet it only ends the stroke with the points already read.
   ReplayStep finishStroke();
+  // Ends a version 1.1 stream stopped inside (the replay ends there): its
+  // open stroke is played to its end and the older-format mode left. Kept
+  // gives in played the records the document now shows, closed by the end
+  // code: a recording that goes on from here records that in place of the
+  // whole stream, or it would replay to another picture.
+  [[nodiscard]] StoppedStream endStoppedStream(std::vector<uint8_t>& played);
   // Executes one packet at the replay position; false on any failure.
   [[nodiscard]] bool execPacket(SPacketHeader& header);
   // Packets until one of a type other than 0 and 1 was executed.

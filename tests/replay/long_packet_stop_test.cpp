@@ -571,28 +571,62 @@ TEST(LongPacketStop, AVersionOneStreamStoppedThenEndedLeavesNoHalfState) {
 // A stroke stopped between its points and then dropped ends with the points
 // it played: the picture is that of a stream whose stroke has those points
 // only.
-TEST(LongPacketStop, AVersionOneStrokeStoppedThenEndedKeepsThePointsPlayed) {
+// A replay ended inside a stream (the user's stop) ends it as the standard
+// stream ends a stroke: an open stroke is played to its last point. What
+// the engine hands back to be recorded in the stream's place is the part
+// played, and replayed on its own it gives the document's picture: a
+// recording that goes on from there replays to what the window showed.
+TEST(LongPacketStop, AVersionOneStreamEndedInsideHandsBackThePartItPlayed) {
   const std::vector<std::array<int16_t, 3>> points = zigzag(120, 6);
-  for (const int played : {1, 2, 60, 119}) {
-    SCOPED_TRACE(std::to_string(played) + " points played");
-    LegacyStream whole(64, 64);
-    whole.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+  LegacyStream whole(64, 64);
+  whole.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+  whole.stroke(1, 0, 0xC06030u, 2 * 256, zigzag(40, 9));
+  whole.stroke(1, 0, 0x30C060u, 4 * 256, zigzag(30, 4));
+  struct SCase {
+    const char* name;
+    int question;  // the first is asked after the canvas record, then one after each record or point
+    int strokesDrawn;
+  };
+  const SCase cases[] = {
+      {"after the canvas record", 1, 0},
+      {"after a stroke's first point", 2, 1},
+      {"in the middle of the first stroke", 61, 1},
+      {"before the first stroke's last point", 120, 1},
+      {"after the first stroke", 121, 1},
+      {"inside the second stroke", 140, 2},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
     RawReplay r(recordingOf(whole));
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    // Asked after the canvas record, then after each point.
     int asked = 0;
-    r.engine->setInterrupt([&] { return ++asked == 1 + played; });
+    r.engine->setInterrupt([&] { return ++asked == c.question; });
     ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
-    EXPECT_TRUE(r.y.doc->strokeState().isOpen()) << "stopped between the points";
-    r.engine.reset();
+    std::vector<uint8_t> part;
+    ASSERT_EQ(r.engine->endStoppedStream(part), StoppedStream::Kept);
     EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
+    std::vector<uint8_t> none;
+    EXPECT_EQ(r.engine->endStoppedStream(none), StoppedStream::None) << "ended once";
 
     LegacyStream cut(64, 64);
-    cut.stroke(1, 0, 0x3060C0u, 3 * 256, {points.begin(), points.begin() + played});
-    RawReplay c(recordingOf(cut));
-    ASSERT_EQ(c.engine->startLoaded(), ReplayStart::Started);
-    EXPECT_EQ(c.engine->replayNext(), ReplayStep::EventDone);
-    EXPECT_EQ(picture(*r.y.doc), picture(*c.y.doc));
+    const std::vector<std::array<int16_t, 3>> second = zigzag(40, 9);
+    if (c.strokesDrawn >= 1) cut.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+    if (c.strokesDrawn >= 2) cut.stroke(1, 0, 0xC06030u, 2 * 256, second);
+    cut.end();
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(part, cut.bytes()) << "the records played, each stroke whole, and the end code";
+
+    StreamBuilder b;
+    b.imageCreate();
+    std::vector<uint8_t> body(4);
+    writeLE32(body.data(), uint32_t(part.size()));
+    body.insert(body.end(), part.begin(), part.end());
+    b.packet(kPktDocument, kDocLegacyStream, body).seal();
+    RawReplay again(b);
+    ASSERT_EQ(again.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_EQ(again.engine->replayNext(), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*r.y.doc), picture(*again.y.doc));
   }
 }
 

@@ -598,6 +598,19 @@ TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
       EXPECT_FALSE(window.isReplaying());
       EXPECT_FALSE(window.paper().strokeState().isOpen());
       EXPECT_TRUE(window.canEdit(true, false, false));
+      EXPECT_FALSE(samePixels(source->window().paper(), window.paper())) << "stopped short of the stream's end";
+      closeReport();
+      // The recording that goes on from here holds the part of the stream
+      // the document shows: saved and replayed, it gives the same picture.
+      const std::string saved = r.dir.file("stopped.ke4");
+      w->eventFileDialog = [&](TDrawWindowWidget&, const std::string&) { return saved; };
+      trigger(form, "ActEventSaveAs");
+      ASSERT_TRUE(std::filesystem::exists(saved));
+      TDrawWindowWidget* again = form.openEventsForReplay(QString::fromStdString(saved));
+      ASSERT_NE(again, nullptr);
+      for (int tick = 0; tick < 100 && again->window().isReplaying(); ++tick) emit form.ticked();
+      EXPECT_FALSE(again->window().isReplaying());
+      EXPECT_TRUE(samePixels(window.paper(), again->window().paper()));
       closeReport();
       continue;
     }
