@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/legacy_player.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
 #include "document/paper.h"
@@ -34,6 +36,7 @@
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
 #include "record/event_store.h"
+#include "record/legacy_event_packet.h"
 #include "replay/replay_session.h"
 
 namespace pg {
@@ -487,6 +490,109 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the records of a version 1.1 stream over the largest canvas --------------------------
+
+// A record of a version 1.1 stream over a 10000 x 10000 canvas, played as
+// a stream packet's replay plays it (the older-format mode, composition
+// held, a stop question installed): the counters are those of
+// BM_FilterStopGaps. The canvas holds two layers of one mode, each with a
+// line corner to corner. The coordinates are i16: 10000 fits.
+struct SLegacyLong {
+  const char* name;
+  uint16_t code;
+  std::vector<uint8_t> payload;
+};
+
+void putI16(std::vector<uint8_t>& p, int32_t v) {
+  p.push_back(uint8_t(v));
+  p.push_back(uint8_t(uint32_t(v) >> 8));
+}
+
+std::vector<uint8_t> legacyPayload(std::initializer_list<uint8_t> bytes, std::initializer_list<int32_t> values,
+                                   std::initializer_list<uint8_t> tail = {}) {
+  std::vector<uint8_t> p(bytes);
+  for (const int32_t v : values) putI16(p, v);
+  p.insert(p.end(), tail);
+  return p;
+}
+
+// A polygon over most of the canvas: a u16 count and its points.
+std::vector<uint8_t> legacyPolygon(std::initializer_list<uint8_t> head) {
+  return legacyPayload(head, {4, 100, 200, 9900, 300, 9500, 9800, 300, 9000});
+}
+
+const std::vector<SLegacyLong>& legacyLongRecords() {
+  static const std::vector<SLegacyLong> records = {
+      {"258 merge visible", 258, {}},
+      {"288 layer flip", 288, {0}},
+      {"289 layer mirror", 289, {0}},
+      {"291 layer invert", 291, {0}},
+      {"292 clear layer", 292, {0}},
+      {"293 fill layer", 293, {0, 0x40, 0x80, 0xC0}},
+      {"295 rectangle, neutral", 295, legacyPayload({0}, {0, 0, kLargest, kLargest})},
+      {"296 rectangle, colour", 296, legacyPayload({0}, {0, 0, kLargest, kLargest}, {0x40, 0x80, 0xC0})},
+      {"297 polygon, neutral", 297, legacyPolygon({0})},
+      {"304 polygon, colour", 304, legacyPolygon({0, 0x40, 0x80, 0xC0})},
+  };
+  return records;
+}
+
+// The set-up records, then the record measured and the end code.
+bool legacyLongStream(TEventPacket& packet, const SLegacyLong& measured) {
+  const auto line = [](uint8_t layer) {
+    std::vector<uint8_t> p = {layer, 0x20, 0x40, 0x80, 1};
+    for (const int32_t v : {0, 12 * 256, 256, 0, 0, 256}) putI16(p, v);
+    putI16(p, 1);  // the stroke kind
+    for (const int32_t v : {50, 50, 9950, 9950}) putI16(p, v);
+    return p;
+  };
+  const std::vector<uint8_t> size = legacyPayload({}, {kLargest, kLargest});
+  const std::vector<uint8_t> first = line(0), second = line(1), layer = {0};
+  bool ok = packet.appendRecord(512, size.data(), size.size()) && packet.appendRecord(305, first.data(), first.size()) &&
+            packet.appendRecord(256, layer.data(), layer.size()) &&
+            packet.appendRecord(305, second.data(), second.size()) &&
+            packet.appendRecord(measured.code, measured.payload.data(), measured.payload.size());
+  packet.appendEnd();
+  return ok;
+}
+
+void BM_LegacyRecordStopGaps(benchmark::State& state) {
+  const SLegacyLong& c = legacyLongRecords()[size_t(state.range(0))];
+  state.SetLabel(c.name);
+  constexpr int kSetUpRecords = 4;
+  SStopGaps gaps;
+  for (auto _ : state) {
+    Doc d(nullptr);
+    TEventPacket packet;
+    TStroke stroke;
+    uint16_t code = 0;
+    bool refresh = false;
+    if (!legacyLongStream(packet, c)) {
+      state.SkipWithError("the stream could not be written");
+      return;
+    }
+    d.doc->enterOlderFormatMode();
+    holdAsAReplay(*d.doc);
+    CLegacyPlayer player(*d.doc);
+    for (int i = 0; i < kSetUpRecords; ++i) {
+      if (!player.playPenPacket(*d.flow, packet, code, refresh, stroke)) {
+        state.SkipWithError("the set-up failed");
+        return;
+      }
+    }
+    if (!gaps.time(state, [&] { return player.playPenPacket(*d.flow, packet, code, refresh, stroke); })) {
+      state.SkipWithError("the record failed");
+      return;
+    }
+  }
+  gaps.report(state);
+}
+BENCHMARK(BM_LegacyRecordStopGaps)
+    ->DenseRange(0, 9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- the picture shown after a step that changed a whole layer ---------------------------
 

@@ -197,6 +197,19 @@ void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs) {
 }
 
 ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
+  // A replay stopped inside a stroke (a quit stops it at once) plays the
+  // stroke on to its last point, as a replay of the standard stream ends
+  // its stroke: the document keeps no open stroke, and what was played ends
+  // between two records, a stream the recording that goes on can keep. One
+  // that fails ends the stroke with the points played.
+  if (legacy_ && legacy_->insideStroke()) {
+    CLegacyPlayer player(*paper_);
+    uint16_t code = 0;
+    bool refresh = false;
+    bool played = kind != ReplayEndKind::OnError;
+    while (played && legacy_->insideStroke()) played = player.playPenPacket(*flow_, *legacy_, code, refresh, *legacyStroke_);
+    (void)player.endOpenStroke(*flow_, *legacyStroke_);  // true without an open stroke; short of memory the layer stays
+  }
   IReplayDisplay* d = replayDisplay();
   const SReplaySummary summary = finalReplayReport(d, kind, nowMs);
   replaying_ = false;

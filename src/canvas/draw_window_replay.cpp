@@ -312,6 +312,10 @@ void TDrawWindow::applyReplayRefresh(uint8_t bits) {
 }
 
 ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
+  // A version 1.1 stream the user stopped inside ends first: the document
+  // shows part of it, and that part is what the recording keeps of it.
+  std::vector<uint8_t> streamPart;
+  const StoppedStream stream = replay_->engine().endStoppedStream(streamPart);
   replay_->stop();
   // Where the recording is cut: before the seal at a normal end, after the
   // last replayed event otherwise.
@@ -328,9 +332,23 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   logMarkSet_ = false;
   // The document records again from here: the replayed work is its
   // history, and a reset point marks where the new work begins.
+  // A stream stopped inside is recorded in its place by its played part (as
+  // the first event when it set the image up).
   if (CEventMngr* store = documentEventStore(*paper_);
-      store != nullptr && recordAfterReplay(*store, keepLength, keepEvents) && paper_->events() != nullptr)
-    (void)paper_->events()->recordResetPoint();  // a mark that cannot be written leaves the events as they are
+      store != nullptr && recordAfterReplay(*store, keepLength, keepEvents) && paper_->events() != nullptr) {
+    IDocRecorder& events = *paper_->events();
+    // Without the stream's played part the recording would replay to
+    // another picture than the document's: rather nothing.
+    const bool whole = stream == StoppedStream::None ||
+                       (stream == StoppedStream::Kept &&
+                        events.recordLegacyStream(streamPart.data(), uint32_t(streamPart.size())));
+    if (!whole) {
+      events.clear();
+      debugOutput("the recording cannot go on from a version 1.1 stream stopped inside!\n");
+    } else {
+      (void)events.recordResetPoint();  // a mark that cannot be written leaves the events as they are
+    }
+  }
   CDocCompose(*paper_).holdComposition(false);
   CDocCompose(*paper_).updateAllThumbnails();
   selectToolHandlers(false);

@@ -105,13 +105,16 @@ TPoint anchorOffset(int32_t anchor, int32_t dx, int32_t dy) {
 
 // ---- in-place commands ----------------------------------------------------------
 
-bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record, int code) {
+bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record, int code,
+                                   const std::function<void()>& beforeSwap) {
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(index);
   if (!edit.gate(layer != nullptr && layer->image && isInPlaceCode(code))) return false;
   // The command moves the layer's tiles alone: a flow image is only kept
-  // following the layer, never made for it.
-  doc_.refreshFlowImage(flow, index, false);
+  // following the layer, never made for it, and its tiles come when asked
+  // (a whole load of the largest layer cost over a second before the
+  // command could first be stopped, for pixels read back afresh after it).
+  doc_.refreshFlowImageByTile(flow, index);
   const SRectXYWH whole{0, 0, layer->imageWidth(), layer->imageHeight()};
   bool stopped = false;
   std::unique_ptr<CBlockVMTC> image = commandedImage(*layer->image, code, &stopped);
@@ -125,6 +128,7 @@ bool CImageTransform::layerCommand(TFlowImage& flow, int32_t index, bool record,
       }))
     return false;
   edit.undoBefore([&](TPaper& d) { return d.storeLayerRectUndo(*layer, whole, code); });
+  if (beforeSwap) beforeSwap();
   takeCommandedImage(*layer, code, std::move(image));
   edit.changed();
   doc_.markModified(true);

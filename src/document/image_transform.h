@@ -30,8 +30,12 @@ class CImageTransform {
 
   // In-place commands by transform code (core/transform_codes.h): mirror,
   // flip, invert colours, half turn on one layer; the ...All codes the same
-  // on every (or every visible) layer.
-  [[nodiscard]] bool layerCommand(TFlowImage& flow, int32_t index, bool record, int code);
+  // on every (or every visible) layer. beforeSwap, when given, runs once the
+  // layer's new image is built and just before it takes the old one's
+  // place: a caller keeping its own undo stores it there, so that a stop
+  // while the image is built leaves no undo step behind.
+  [[nodiscard]] bool layerCommand(TFlowImage& flow, int32_t index, bool record, int code,
+                                  const std::function<void()>& beforeSwap = nullptr);
   [[nodiscard]] bool mirrorLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformMirror); }
   [[nodiscard]] bool flipLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformFlip); }
   [[nodiscard]] bool invertLayer(TFlowImage& flow, int32_t index, bool record) { return layerCommand(flow, index, record, kTransformInvert); }

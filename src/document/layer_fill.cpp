@@ -392,7 +392,10 @@ bool CLayerFill::fillLayerGradient(TFlowImage& flow, int32_t index, TPointF p1, 
 bool CLayerFill::fillLayerOpaque(TFlowImage& flow, int32_t index, uint32_t colour, bool toolKeepsAlpha) {
   CLayerData* layer = doc_.isValidLayer(index) ? doc_.getLayer(index) : nullptr;
   if (layer == nullptr || !layer->image) return false;
-  doc_.loadFlowImage(flow, index, false);
+  // The flow image follows the layer by tile, before the fill and after it:
+  // a whole load of the largest layer costs more than a second, for pixels
+  // the next use reads from the layer anyway.
+  doc_.refreshFlowImageByTile(flow, index);
   layer->image->clearCommitFailed();
   const uint32_t rgb = colour & 0x00FFFFFFu;
   const bool filled = doc_.isStandardMode() && toolKeepsAlpha ? layer->image->fillRGBAll(rgb)
@@ -402,7 +405,7 @@ bool CLayerFill::fillLayerOpaque(TFlowImage& flow, int32_t index, uint32_t colou
     return false;
   }
   doc_.markModified(true);
-  doc_.loadFlowImage(flow, index, true);
+  doc_.refreshFlowImageByTile(flow, index);
   doc_.repaintLayer(index);
   return true;
 }

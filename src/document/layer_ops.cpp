@@ -477,7 +477,17 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
     doc_.showOutOfMemoryMessage();
     return nullptr;
   }
-  if (!normalRun) fill(plane, canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu);
+  // The plane is filled, then each layer composed over it, band by band (a
+  // pixel's blend depends on its place alone): a stop asked between two
+  // bands gives up with nothing of the document changed, the layer's own
+  // values put back.
+  bool asking = false;
+  const uint32_t ground = canvas ? layerBlendNeutral(static_cast<uint32_t>(mode)) | 0xFF000000u : 0x00FFFFFFu;
+  for (int32_t y = 0; y < size.H && !normalRun; y += int32_t(kStopAskRowSpan)) {
+    if (asking && stopAsked()) return nullptr;
+    asking = true;
+    fillRectNoClip(plane, SRectXYWH{0, y, size.W, std::min(int32_t(kStopAskRowSpan), size.H - y)}, ground);
+  }
   for (int32_t k = 0; k < count && !normalRun; ++k) {
     CLayerData& l = *doc_.layers()->getLayer(first + k);
     const uint32_t opacity = opacityOf(l);
@@ -486,15 +496,29 @@ std::unique_ptr<CLayerData> CLayerOps::composedLayer(int32_t first, int32_t coun
     l.opacity = static_cast<uint8_t>(opacity);
     l.offsetX += u.Left;
     l.offsetY += u.Top;
-    (void)composeLayer(plane, l, s, SRectXYWH{0, 0, size.W, size.H});  // a clip result only
+    bool stopped = false;
+    for (int32_t y = 0; y < size.H && !stopped; y += int32_t(kStopAskRowSpan)) {
+      stopped = asking && stopAsked();
+      asking = true;
+      const SRectXYWH band{0, y, size.W, std::min(int32_t(kStopAskRowSpan), size.H - y)};
+      if (!stopped) (void)composeLayer(plane, l, s, band);  // a clip result only
+    }
     l.offsetX -= u.Left;
     l.offsetY -= u.Top;
     l.opacity = own;
+    if (stopped) return nullptr;
   }
-  if (canvas) setAlpha(plane, 255);
-  if (!merged->image->copyFromPlane(plane, 0, 0, 255)) {
-    doc_.showOutOfMemoryMessage();
-    return nullptr;
+  // The plane goes into the merged layer band by band too, a stop asked
+  // between two bands giving up as above.
+  for (int32_t y = 0; y < size.H; y += int32_t(kStopAskRowSpan)) {
+    if (asking && stopAsked()) return nullptr;
+    asking = true;
+    const SRectXYWH band{0, y, size.W, std::min(int32_t(kStopAskRowSpan), size.H - y)};
+    if (canvas) (void)setAlphaRect(plane, band, 255);  // inside the plane: it cannot miss
+    if (!merged->image->copyFromPlaneRect(plane, TPoint{0, y}, 255, band)) {
+      doc_.showOutOfMemoryMessage();
+      return nullptr;
+    }
   }
   merged->image->compact();
   // Of the layer it stands for, the merged layer takes the name and the

@@ -136,8 +136,10 @@ class CLayerOps {
   // A new layer of `mode` (with the name and link level of `like`) holding the visible
   // layers of a run composed over the document: as the picture composes them
   // (canvas) or as the transparent picture does, each with the opacity
-  // opacityOf gives (0 leaves it out). Null when memory is short (told).
-  // The version 1.1 player merges through it too.
+  // opacityOf gives (0 leaves it out). Null when memory is short (told), or
+  // when a stop is asked between two bands of rows of the layers composed
+  // one by one (not told; nothing of the document changed). The version 1.1
+  // player merges through it too.
   [[nodiscard]] std::unique_ptr<CLayerData> composedLayer(int32_t first, int32_t count, const CLayerData& like, int32_t mode,
                                             bool canvas, const std::function<uint32_t(CLayerData&)>& opacityOf);
   // The layer at index replaced by `next` (kinds 34 and 36 keep the old one);

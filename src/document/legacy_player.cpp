@@ -2,6 +2,7 @@
 // stream at a time, performed through the document's own operations with
 // the record flag cleared. A record is taken only when the stream holds it
 // whole; a code the player cannot perform stops the replay.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -66,10 +67,14 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 }
 
 // The records whose operation, stopped by a question, leaves the document
-// as it was and that change nothing before it: the canvas-wide ones.
+// as it was and that change nothing before it: the canvas-wide ones, a
+// layer's in-place transforms, the merge of the visible layers and the
+// rectangle fills.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
-  return packet.peekCode(code) && ((code >= 514 && code <= 517) || (code >= 528 && code <= 531));
+  if (!packet.peekCode(code)) return false;
+  return code == 258 || (code >= 288 && code <= 291) || code == 295 || code == 296 || (code >= 514 && code <= 517) ||
+         (code >= 528 && code <= 531);
 }
 
 }  // namespace
@@ -83,6 +88,10 @@ bool CLegacyPlayer::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet
   return !last || finishLegacyStroke(doc_, flow, stroke);
 }
 
+bool CLegacyPlayer::endOpenStroke(TFlowImage& flow, TStroke& stroke) {
+  return !doc_.strokeState().isOpen() || finishLegacyStroke(doc_, flow, stroke);
+}
+
 bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour) {
   uint8_t b[12] = {};
   if (!packet.readBytes(b, withColour ? 12 : 9)) return false;
@@ -92,10 +101,16 @@ bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, b
   if (layer == nullptr) return true;
   SRectXYWH rect{i16(1) + layer->offsetX, i16(3) + layer->offsetY, i16(5), i16(7)};
   // Every tile the fill touches is committed first, so that running short of
-  // memory leaves the layer as it was and stops the replay.
-  if (!layer->image->commitRect(rect)) {
-    doc_.showOutOfMemoryMessage();
-    return false;
+  // memory leaves the layer as it was and stops the replay. Committing
+  // changes no pixel: it goes band by band, and a stop asked between two
+  // bands gives up before the step's undo and the fill.
+  for (int64_t y = rect.Y; y < int64_t(rect.Y) + rect.Height; y += kStopAskRowSpan) {
+    if (y != rect.Y && stopAsked()) return false;
+    const auto rows = int32_t(std::min<int64_t>(kStopAskRowSpan, int64_t(rect.Y) + rect.Height - y));
+    if (!layer->image->commitRect(SRectXYWH{rect.X, int32_t(y), rect.Width, rows})) {
+      doc_.showOutOfMemoryMessage();
+      return false;
+    }
   }
   storeStepRectUndo(doc_, b[0], SRectXYWH{i16(1), i16(3), i16(5), i16(7)});
   // Committed above: the fills cannot fail.
@@ -103,7 +118,8 @@ bool CLegacyPlayer::playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, b
     (void)layer->image->fillRGBRect(rect, uint32_t(b[9]) << 16 | uint32_t(b[10]) << 8 | b[11]);
   else
     (void)layer->image->fillMaskedRect(rect, 0xFFFFFFFFu, layerBlendNeutral(layer->blendMode) | 0xFF000000u);
-  doc_.loadFlowImage(flow, b[0], true);
+  // The flow image follows the layer by tile: its pixels come when asked.
+  doc_.refreshFlowImageByTile(flow, b[0]);
   doc_.repaintLayer(b[0]);
   return true;
 }
@@ -261,8 +277,10 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
     case 290:
     case 291:
       if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
-      storeStepUndo(doc_, b[0]);
-      return CImageTransform(doc_).layerCommand(flow, b[0], false, layerTransformOf(code));
+      // The step's undo is kept once the new image is built: a stop while it
+      // is built leaves the layer and its undo as they were.
+      return CImageTransform(doc_).layerCommand(flow, b[0], false, layerTransformOf(code),
+                                                [&] { storeStepUndo(doc_, b[0]); });
     case 292:
       if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
       storeStepUndo(doc_, b[0]);
@@ -346,7 +364,14 @@ LegacyPlay CLegacyPlayer::playLegacyRecords(TFlowImage& flow, TEventPacket& pack
       const CStopHold hold;
       played = playPenPacket(flow, packet, code, refresh, stroke);
     }
-    if (played) continue;
+    if (played) {
+      // Between two records nothing is half done: a stop keeps what was
+      // played, and the next call goes on with the next record. Inside a
+      // stroke that is its next point: the stroke stays open, its points so
+      // far in the flow image, and the caller that drops the run ends it.
+      if (stopAsked()) return LegacyPlay::Stopped;
+      continue;
+    }
     if (code == kLegacyEndCode && packet.atEnd()) return LegacyPlay::Ended;
     if (stoppable && stopAsked()) {
       packet.backTo(start);

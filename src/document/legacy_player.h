@@ -26,21 +26,30 @@ class CLegacyPlayer {
   [[nodiscard]] bool playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke);
   // Plays the records of a version 1.1 stream from its read position to its
   // end code, with the stroke its records set up (kept by the caller from
-  // one call to the next). The canvas-wide records (scale, size, quarter
-  // turn, flip or mirror of the visible layers) ask the stop question
-  // (core/stop_check.h) and put back what they changed when stopped: the
-  // read position goes back to that record's start and Stopped is answered,
-  // so that the next call goes on at that record. Every other record changes
-  // the document before its operation asks, and runs whole. Failed when a
-  // record cannot be performed (the document keeps what was played). The
-  // caller has entered the older-format mode and leaves it at the end.
+  // one call to the next). The stop question (core/stop_check.h) is asked
+  // after every record (a stroke's every point): a yes answers Stopped with
+  // the read position after that record. The canvas-wide records (scale,
+  // size, quarter turn, flip or mirror of the visible layers), a layer's
+  // in-place transforms, the merge of the visible layers and the rectangle
+  // fills ask inside too and put back what they began when stopped: the
+  // read position goes back to that record's start. Every other record
+  // changes the document before its operation asks, and runs whole. Either
+  // way the next call goes on where the stop left it. Failed when a record cannot be performed (the
+  // document keeps what was played). The caller has entered the
+  // older-format mode, and before it leaves it ends a stroke a stop left
+  // open (endOpenStroke).
   [[nodiscard]] LegacyPlay playLegacyRecords(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
+  // Ends the document's open stroke with the points played so far and shows
+  // what it touched; true without one. False when the stroke could not be
+  // stored in its layer (memory): the layer is as it was.
+  [[nodiscard]] bool endOpenStroke(TFlowImage& flow, TStroke& stroke);
   // The version 1.1 merge: when at least two layers are visible and all of
   // them share one blend mode, the visible layers are composed over the
   // mode's neutral colour into the lowest visible one (opacity 255), the
   // others leave the list; nothing is recorded or kept for undo. A merge the
   // layers do not allow changes nothing and answers true; false only when
-  // the merged layer cannot be had (memory), the layers as they were.
+  // the merged layer cannot be had (memory, or a stop asked between the
+  // layers it composes), the layers as they were.
   [[nodiscard]] bool mergeVisibleLegacy(TFlowImage& flow);
 
  private:

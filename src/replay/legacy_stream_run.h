@@ -3,11 +3,17 @@
 // the replay's steps: a step stopped inside it keeps what its records
 // played, and the next step of that same packet goes on at the record that
 // was stopped instead of starting the stream over (the records before it
-// changed the document for good). The document stays in the older-format
-// mode from the stream's first record to its end; a run that is dropped
-// before its end (the replay ended, restarted or moved to another packet)
-// leaves that mode, so that the document goes on in the standard one.
+// changed the document for good). A step may stop between the points of a
+// stroke: the stroke stays open in the document until the next step plays
+// its next point. The document stays in the older-format mode from the
+// stream's first record to its end; a run that is dropped before its end
+// (the replay ended, restarted or moved to another packet) plays a stroke
+// it left open on to its last point, as a replay ending inside a stroke
+// does, then leaves that mode, so that the document goes on in the standard
+// one with no stroke open. A replay the user ends there records the part
+// of the stream played in its place (playedPart).
 #include <cstdint>
+#include <vector>
 
 #include "brush/stroke_settings.h"
 #include "document/legacy_player.h"
@@ -20,9 +26,9 @@ class TFlowImage;
 
 class CLegacyStreamRun {
  public:
-  // The run of the packet whose body starts at bodyAt; the stream is given
-  // by adopt.
-  CLegacyStreamRun(TPaper& doc, uint32_t bodyAt) : doc_(doc), bodyAt_(bodyAt) {}
+  // The run of the packet whose body starts at bodyAt, on the document and
+  // its flow image (both outlive the run); the stream is given by adopt.
+  CLegacyStreamRun(TPaper& doc, TFlowImage& flow, uint32_t bodyAt) : doc_(doc), flow_(flow), bodyAt_(bodyAt) {}
   ~CLegacyStreamRun();
   CLegacyStreamRun(const CLegacyStreamRun&) = delete;
   CLegacyStreamRun& operator=(const CLegacyStreamRun&) = delete;
@@ -36,13 +42,21 @@ class CLegacyStreamRun {
   const SLegacyRefusal& refusal() const { return packet_.refusal(); }
   // Plays on from where the last call stopped, the picture composed once
   // at the end of the call.
-  [[nodiscard]] LegacyPlay play(TFlowImage& flow);
-  // Leaves the older-format mode and brings the thumbnails up to date;
-  // false when leaving it fails. Once only: later calls answer true.
+  [[nodiscard]] LegacyPlay play();
+  // Plays a stroke a stop left open on to its last point (a replay that
+  // ends inside a stroke ends it whole), leaves the older-format mode and
+  // brings the thumbnails up to date; false when either fails. Once only:
+  // later calls answer true.
   [[nodiscard]] bool finish();
+  // After finish: the records played, closed by the end code, a stream that
+  // replays to the document as the run left it (a recording that goes on
+  // from a replay stopped inside the stream keeps it). False when memory
+  // is short.
+  [[nodiscard]] bool playedPart(std::vector<uint8_t>& out) const;
 
  private:
   TPaper& doc_;
+  TFlowImage& flow_;
   uint32_t bodyAt_;
   TEventPacket packet_;
   // What the stream's records set up for the strokes after them.

@@ -22,6 +22,7 @@
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "core/stop_check.h"
 #include "document/legacy_player.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
@@ -233,7 +234,7 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         std::vector<uint8_t> bytes;
         try {
           bytes.resize(b.length);
-          e.legacy_ = std::make_unique<CLegacyStreamRun>(e.doc_, bodyAt);
+          e.legacy_ = std::make_unique<CLegacyStreamRun>(e.doc_, e.flow_, bodyAt);
         } catch (const std::bad_alloc&) {
           return e.fail(ReplayError::OperationFailed);
         }
@@ -245,7 +246,15 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
           return e.fail(ReplayError::BadField);
         }
       }
-      const LegacyPlay played = e.legacy_->play(e.flow_);
+      LegacyPlay played = LegacyPlay::Failed;
+      if (e.settingUp_) {
+        // Stopped at its first question, after the canvas record.
+        const CStopCheck canvasOnly([] { return true; });
+        played = e.legacy_->play();
+        if (played == LegacyPlay::Stopped) e.interrupted_ = true;
+      } else {
+        played = e.legacy_->play();
+      }
       // Stopped by the replay's own question: kept for the next step, which
       // runs this packet again.
       if (played == LegacyPlay::Stopped && e.interrupted_) return false;

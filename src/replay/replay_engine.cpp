@@ -142,6 +142,15 @@ bool CReplayEngine::createReplayObjects() {
   return true;
 }
 
+StoppedStream CReplayEngine::endStoppedStream(std::vector<uint8_t>& played) {
+  played.clear();
+  if (!legacy_) return StoppedStream::None;
+  const bool finished = legacy_->finish();
+  const bool kept = finished && legacy_->playedPart(played);
+  legacy_.reset();
+  return kept ? StoppedStream::Kept : StoppedStream::Lost;
+}
+
 ReplayStart CReplayEngine::startReplay(const std::string& fileName) {
   const FileResult code = readEventFile(fileName, &store_);
   if (code == kRcVersion) return ReplayStart::VersionError;
@@ -182,16 +191,27 @@ ReplayStart CReplayEngine::startLoaded() {
   // The first command must set an image up.
   SPacketHeader header;
   bool ok = true;
+  // A version 1.1 stream that sets the image up is played on by the steps
+  // from its second record: its set-up counts as done when it ends.
+  bool streamGoesOn = false;
+  settingUp_ = true;
   do {
+    const uint32_t at = pos_;
     if (!execPacket(header)) {
-      ok = false;
+      streamGoesOn = interrupted_ && legacy_ != nullptr;
+      if (streamGoesOn) {
+        pos_ = at;
+        interrupted_ = false;
+      }
+      ok = streamGoesOn;
       break;
     }
   } while (header.type == kPktState || header.type == kPktData);
+  settingUp_ = false;
   // A version 1.1 recording the work went on from sets the image up too.
   if (!ok || header.type != kPktDocument ||
       (header.subcode != 0 && header.subcode != kDocImageCreate && header.subcode != kDocLegacyStream) ||
-      !markEventDone()) {
+      (!streamGoesOn && !markEventDone())) {
     store_.setMode(EventMode::Idle);
     return ReplayStart::Failed;
   }

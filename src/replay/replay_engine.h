@@ -82,6 +82,12 @@ class CReplayEngine final : public IReplayGradientSource {
   // Completes an open replayed stroke (the user stopped inside it). After a
   // refused packet it only ends the stroke with the points already read.
   ReplayStep finishStroke();
+  // Ends a version 1.1 stream stopped inside (the replay ends there): its
+  // open stroke is played to its end and the older-format mode left. Kept
+  // gives in played the records the document now shows, closed by the end
+  // code: a recording that goes on from here records that in place of the
+  // whole stream, or it would replay to another picture.
+  [[nodiscard]] StoppedStream endStoppedStream(std::vector<uint8_t>& played);
   // Executes one packet at the replay position; false on any failure.
   [[nodiscard]] bool execPacket(SPacketHeader& header);
   // Packets until one of a type other than 0 and 1 was executed.
@@ -251,6 +257,10 @@ private:
   // A version 1.1 stream stopped inside: the next step of its packet goes
   // on with it; dropped at a restart and when another packet runs.
   std::unique_ptr<CLegacyStreamRun> legacy_;
+  // The start runs the packet that sets the image up: a version 1.1 stream
+  // there plays its first record (the canvas) only, and the steps play the
+  // rest, where the user can stop it.
+  bool settingUp_ = false;
 
   // cached application state, by subcode
   std::array<std::vector<uint8_t>, 256> cache_;

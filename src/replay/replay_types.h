@@ -39,6 +39,14 @@ enum class ReplayStep : uint8_t {
 };
 
 // Why a step failed, for the window's report and for tests.
+// What ending a replay found of a version 1.1 stream stopped inside
+// (CReplayEngine::endStoppedStream).
+enum class StoppedStream : uint8_t {
+  None,  // no stream was stopped inside
+  Kept,  // its played part is given, to be recorded in its place
+  Lost,  // its played part could not be had (memory)
+};
+
 enum class ReplayError : uint8_t {
   None = 0,
   ShortRead,        // a packet ends past the stream

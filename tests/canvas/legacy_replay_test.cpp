@@ -362,8 +362,11 @@ TEST(LegacyDocumentWindow, ItsRecordingGoesOnFromWhatWasPlayed) {
     const char* what;
     int stopAfter;  // steps before the stop is asked; -1: played to its end
     ReplayEndKind end;
+    bool atOnce;  // stopped as a quit stops it, inside the stroke
   };
-  const SCase cases[] = {{"whole", -1, ReplayEndKind::Normal}, {"stopped", 2, ReplayEndKind::ByUser}};
+  const SCase cases[] = {{"whole", -1, ReplayEndKind::Normal, false},
+                         {"stopped", 2, ReplayEndKind::ByUser, false},
+                         {"stopped at once inside a stroke", 2, ReplayEndKind::ByUser, true}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     CanvasFixture watch;
@@ -371,7 +374,11 @@ TEST(LegacyDocumentWindow, ItsRecordingGoesOnFromWhatWasPlayed) {
     ASSERT_TRUE(watch.window->openLegacyDocumentEvents(path, now));
     EXPECT_FALSE(watch.window->isRecording());
     for (int i = 0; i < c.stopAfter; ++i) (void)watch.window->replayStep(now += 8);
-    if (c.stopAfter >= 0) {
+    if (c.atOnce) {
+      ASSERT_TRUE(watch.doc().strokeState().isOpen());
+      watch.window->stopReplayNow(now += 8);
+      EXPECT_FALSE(watch.doc().strokeState().isOpen()) << "the stroke ends with its last point";
+    } else if (c.stopAfter >= 0) {
       watch.host.answer = kAnswerYes;
       watch.window->requestReplayStop();
     }

@@ -11,8 +11,10 @@
 // as they were.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "brush/gradient.h"
 #include "core/stop_check.h"
@@ -251,7 +253,7 @@ TEST(LongPacketStop, ACommandStoppedLiveLeavesTheDocumentItsUndoAndItsRecording)
 // document for good: a stroke, a second layer, a scale, a canvas size, two
 // quarter turns (the second builds a tall canvas, so it asks) and a half
 // turn of the visible layers, over a tall canvas.
-StreamBuilder legacyStreamRecording() {
+LegacyStream canvasWideStream() {
   LegacyStream stream(40, kH);
   stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
   stream.record(256, {0});
@@ -262,68 +264,234 @@ StreamBuilder legacyStreamRecording() {
   stream.line(2, 0, 0xC04000u, 3 * 256, {0, 0, int16_t(kH - 120), 40});
   stream.record(517, {});
   stream.record(530, {});
+  return stream;
+}
+
+// A colour rectangle on a layer (296), or one of the layer mode's neutral
+// colour (295, rgb null): a step of the layer's own undo.
+void rectangle(LegacyStream& s, uint8_t layer, int16_t x, int16_t y, int16_t w, int16_t h, const uint32_t* rgb) {
+  std::vector<uint8_t> p = {layer};
+  for (const int16_t v : {x, y, w, h}) LegacyStream::u16(p, uint16_t(v));
+  if (rgb != nullptr) p.insert(p.end(), {uint8_t(*rgb >> 16), uint8_t(*rgb >> 8), uint8_t(*rgb)});
+  s.record(rgb != nullptr ? 296 : 295, std::move(p));
+}
+constexpr uint32_t kOrange = 0xE0A040u, kGreen = 0x30C060u;
+
+// A zigzag of n points down a 64 x 64 canvas.
+std::vector<std::array<int16_t, 3>> zigzag(int n, int16_t from) {
+  std::vector<std::array<int16_t, 3>> points;
+  for (int i = 0; i < n; ++i)
+    points.push_back({int16_t(from + (i % 7) * 7), int16_t(2 + (i * 59) / n), int16_t(400 + (i * 37) % 600)});
+  return points;
+}
+
+// Many cheap records, none of which asks inside: short strokes on two
+// layers and the layer commands between them.
+LegacyStream strokesAndLayerCommands() {
+  LegacyStream s(64, 64);
+  s.record(256, {0});
+  for (int i = 0; i < 24; ++i) {
+    const auto layer = uint8_t(i % 2);
+    s.stroke(uint16_t(1 + i % 3), layer, 0x102030u * uint32_t(i + 1), uint16_t((2 + i % 4) * 256),
+             {{{int16_t(i * 2), 3, 900}}, {{int16_t(60 - i), 20, 700}}, {{int16_t(i), 40, 1024}}, {{30, 60, 500}}});
+  }
+  s.record(274, {1, 0}).record(275, {0, 140}).record(273, {1}).record(274, {1, 1}).record(260, {0, 1});
+  s.record(259, {0}).record(277, {0}).record(257, {1});
+  s.stroke(2, 0, 0x805020u, 5 * 256, {{{1, 1, 1024}}, {{62, 62, 1024}}});
+  return s;
+}
+
+// One stroke of many points, and one after it.
+LegacyStream aLongStroke() {
+  LegacyStream s(64, 64);
+  s.stroke(1, 0, 0x3060C0u, 3 * 256, zigzag(200, 4));
+  s.stroke(2, 0, 0xC03020u, 4 * 256, {{{60, 2, 1024}}, {{2, 60, 800}}});
+  return s;
+}
+
+// The four in-place transforms of a layer over a tall one (each asks
+// inside), after a rectangle on it; then undone, one step of the layer's
+// own undo at a time, back to before the rectangle: a stopped transform
+// that kept its undo step twice, or none, leaves other pixels.
+LegacyStream layerTransforms() {
+  LegacyStream s(48, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  rectangle(s, 0, 3, 200, 30, 500, &kOrange);
+  for (const uint16_t code : {288, 289, 290, 291}) s.record(code, {0});
+  for (int i = 0; i < 4; ++i) s.record(272, {0});
+  // The undo that reaches before the rectangle is no longer the transform's.
+  s.record(272, {0});
+  return s;
+}
+
+// A small rectangle, then two over the whole tall layer (they ask inside),
+// undone back to before the small one: a stopped rectangle that kept its
+// undo step twice, or none, leaves other pixels.
+LegacyStream rectangleFills() {
+  LegacyStream s(40, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  rectangle(s, 0, 5, 5, 20, 40, &kGreen);
+  rectangle(s, 0, 0, 0, 40, kH, &kOrange);
+  rectangle(s, 0, 2, 100, 30, kH - 200, nullptr);
+  for (int i = 0; i < 3; ++i) s.record(272, {0});
+  return s;
+}
+
+// Three visible layers of one mode merged into the lowest (it asks between
+// them), and a stroke on what is left. The recording's own first layer,
+// under the stream's first, is of another mode: it is hidden.
+LegacyStream visibleLayersMerged() {
+  LegacyStream s(40, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  s.record(274, {1, 0}).record(256, {0}).record(256, {0});
+  s.stroke(1, 2, 0x80C020u, 4 * 256, {{{2, 30, 1024}}, {{30, 400, 900}}, {{10, int16_t(kH - 60), 700}}});
+  s.line(2, 3, 0xC04000u, 3 * 256, {0, 0, 39, int16_t(kH - 120)});
+  s.record(258, {});
+  s.stroke(1, 0, 0x3060C0u, 3 * 256, {{{5, 5, 1024}}, {{35, int16_t(kH - 5), 1024}}});
+  return s;
+}
+
+// A recording of an image set-up and the stream; or, as the program records
+// the work that goes on from a version 1.1 document, of the stream alone,
+// which then sets the image up.
+StreamBuilder recordingOf(LegacyStream stream, bool setsUp = false) {
   stream.end();
   EXPECT_TRUE(stream.ok());
   StreamBuilder b;
-  b.imageCreate().packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
+  if (setsUp) b.version(1, 0);
+  if (!setsUp) b.imageCreate();
+  b.packet(kPktDocument, kDocLegacyStream, stream.packetBody()).seal();
   return b;
 }
 
+struct SStreamCase {
+  const char* name;
+  LegacyStream (*stream)();
+  // Every record asks after it is played; those that take long ask inside.
+  int fewestQuestions;
+  // A question asked inside an operation that puts back what it began when
+  // stopped there (0: none): the operation runs again from its start.
+  int inside = 0;
+};
+
+const SStreamCase kStreams[] = {
+    {"canvas-wide operations", canvasWideStream, 15, 7},
+    {"strokes and layer commands", strokesAndLayerCommands, 100},
+    {"a long stroke", aLongStroke, 200},
+    // After the canvas record, the line, the rectangle's one inside and the
+    // rectangle: the first flip's first.
+    {"layer transforms", layerTransforms, 20, 5},
+    // After the canvas record, the line and the small rectangle: the large one's first.
+    {"rectangle fills", rectangleFills, 15, 4},
+    // Between the second and the third layer it composes.
+    {"visible layers merged", visibleLayersMerged, 12, 11},
+};
+
 // Steps the stream's packet, the interrupt answering yes at the questions
 // stopAt picks, until the packet is done; answers the stops it made.
-int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt) {
-  int asked = 0;
+// The events done before it: the image set-up, or none when the stream
+// sets the image up.
+int replayStreamStopping(CReplayEngine& engine, const std::function<bool(int)>& stopAt, int* questions = nullptr,
+                         uint32_t doneBefore = 1) {
+  int counted = 0;
+  int& asked = questions != nullptr ? *questions : counted;
   engine.setInterrupt([&] { return stopAt(++asked); });
   int stops = 0;
   ReplayStep step = engine.replayNext();
   for (; step == ReplayStep::Interrupted && stops < 100; step = engine.replayNext()) {
     ++stops;
     EXPECT_EQ(engine.lastError(), ReplayError::None);
-    EXPECT_EQ(engine.completedEvents(), 1u) << "the image set-up only";
+    EXPECT_EQ(engine.completedEvents(), doneBefore);
   }
+  EXPECT_EQ(engine.completedEvents(), doneBefore + 1);
   EXPECT_EQ(step, ReplayStep::EventDone);
   engine.setInterrupt(nullptr);
   return stops;
 }
 
-// Stopped at a question inside it, the stream goes on at the operation
-// that was stopped: replayed on, it gives the pixels, layers and size of a
-// run without a stop; nothing before the stop is played twice, nothing
-// after it lost.
+// Stopped at a question inside it (between two records, between the points
+// of a stroke, or inside an operation that puts back what it began), the
+// stream goes on where it stopped: replayed on, it gives the pixels, layers,
+// sizes and layer undo of a run without a stop; nothing before the stop is
+// played twice, nothing after it lost.
 TEST(LongPacketStop, AVersionOneStreamStoppedInsideGoesOnWhereItStopped) {
-  const StreamBuilder b = legacyStreamRecording();
-  std::string whole;
-  int questions = 0;
-  {
-    RawReplay r(b);
-    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }), 0);
-    whole = picture(*r.y.doc);
-    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left at the end";
+  for (const SStreamCase& s : kStreams) {
+    SCOPED_TRACE(s.name);
+    const StreamBuilder b = recordingOf(s.stream());
+    std::string whole;
+    int questions = 0;
+    {
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }), 0);
+      whole = picture(*r.y.doc);
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left at the end";
+    }
+    EXPECT_GE(questions, s.fewestQuestions);
+    struct SStopCase {
+      const char* name;
+      std::function<bool(int)> stopAt;
+      int fewestStops;
+    };
+    const int middle = questions / 2;
+    const SStopCase cases[] = {
+        {"first question", [](int n) { return n == 1; }, 1},
+        {"a middle question", [&](int n) { return n == middle; }, 1},
+        {"the last question", [&](int n) { return n == questions; }, 1},
+        {"the first, a middle and the last", [&](int n) { return n == 1 || n == middle || n == questions; }, 3},
+    };
+    std::vector<SStopCase> all(std::begin(cases), std::end(cases));
+    if (s.inside != 0) all.push_back({"inside an operation", [&](int n) { return n == s.inside; }, 1});
+    for (const SStopCase& c : all) {
+      SCOPED_TRACE(c.name);
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      int asked = 0;
+      EXPECT_GE(replayStreamStopping(*r.engine, c.stopAt, &asked), c.fewestStops);
+      // Only an operation stopped inside asks again what it asked before.
+      if (&c == &all.back() && s.inside != 0) {
+        EXPECT_GT(asked, questions) << "no operation was stopped inside";
+      }
+      EXPECT_EQ(picture(*r.y.doc), whole);
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
+      EXPECT_FALSE(r.y.doc->heldComposition().on);
+      EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
   }
-  ASSERT_GE(questions, 6) << "the scale, the canvas size, the turn and the half turn ask";
-  struct SStopCase {
-    const char* name;
-    std::function<bool(int)> stopAt;
-    int fewestStops;
-  };
-  const int middle = questions / 2;
-  const SStopCase cases[] = {
-      {"first question", [](int n) { return n == 1; }, 1},
-      {"a middle question", [&](int n) { return n == middle; }, 1},
-      // The last operation may finish although its last question said yes.
-      {"the last question", [&](int n) { return n == questions; }, 0},
-      {"the first, a middle and the last", [&](int n) { return n == 1 || n == middle || n == questions; }, 2},
-  };
-  for (const SStopCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RawReplay r(b);
-    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-    EXPECT_GE(replayStreamStopping(*r.engine, c.stopAt), c.fewestStops);
-    EXPECT_EQ(picture(*r.y.doc), whole);
-    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
-    EXPECT_FALSE(r.y.doc->heldComposition().on);
-    EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+}
+
+// A stream that sets the image up (the program's own recording of work
+// that went on from a version 1.1 document) plays its canvas record at the
+// start and the rest in the steps, where it stops as any other: the start
+// counts no event, the stream's end counts the set-up, and the pixels are
+// those of a run without a stop.
+TEST(LongPacketStop, AVersionOneStreamThatSetsTheImageUpIsPlayedOnInTheSteps) {
+  for (const auto stream : {strokesAndLayerCommands, aLongStroke}) {
+    const StreamBuilder b = recordingOf(stream(), true);
+    std::string whole;
+    int questions = 0;
+    {
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(r.engine->completedEvents(), 0u);
+      EXPECT_EQ(r.y.doc->width(), 64) << "the canvas is set up at the start";
+      EXPECT_EQ(r.y.doc->layerCount(), 1) << "nothing after the canvas is played at the start";
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return (questions = n) < 0; }, nullptr, 0), 0);
+      whole = picture(*r.y.doc);
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
+    ASSERT_GE(questions, 100);
+    for (const int stopAt : {1, questions / 2, questions}) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      RawReplay r(b);
+      ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+      EXPECT_EQ(replayStreamStopping(*r.engine, [&](int n) { return n == stopAt; }, nullptr, 0), 1);
+      EXPECT_EQ(picture(*r.y.doc), whole);
+      EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
+      EXPECT_EQ(r.engine->replayNext(), ReplayStep::End);
+    }
   }
 }
 
@@ -346,43 +514,119 @@ std::string madeAfter(const std::string& earlier, const TPaper& doc) {
   return kept;
 }
 
-// A replay stopped inside the stream and then ended (its engine gone) or
-// started again leaves the document in the standard mode, its composition
+// A replay stopped inside the stream (inside an operation, or between the
+// points of a stroke) and then ended (its engine gone) or started again
+// leaves the document in the standard mode, no stroke open, its composition
 // not held, and the next replay on that document plays the stream from its
 // start: what it makes is what a second replay after one never stopped
 // makes.
 TEST(LongPacketStop, AVersionOneStreamStoppedThenEndedLeavesNoHalfState) {
-  const StreamBuilder b = legacyStreamRecording();
   const auto replayAgain = [](RawReplay& r, bool newEngine) {
     const std::string first = picture(*r.y.doc);
     if (newEngine) r.engine = std::make_unique<CReplayEngine>(*r.y.doc, *r.y.flow, *r.store);
     EXPECT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_FALSE(r.y.doc->strokeState().isOpen());
     EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
     EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable);
     EXPECT_FALSE(r.y.doc->heldComposition().on);
     return madeAfter(first, *r.y.doc);
   };
-  for (const bool newEngine : {true, false}) {
-    SCOPED_TRACE(newEngine ? "ended, then a new replay" : "started again");
-    std::string second;
-    {
+  struct SCase {
+    const char* name;
+    LegacyStream (*stream)();
+    int stopAt;
+  };
+  // The long stroke's questions: after the canvas record, after its first
+  // point, then after each point.
+  const SCase streams[] = {{"inside an operation", canvasWideStream, 4},
+                           {"between the points of a stroke", aLongStroke, 90}};
+  for (const SCase& c : streams) {
+    const StreamBuilder b = recordingOf(c.stream());
+    for (const bool newEngine : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (newEngine ? ", ended, then a new replay" : ", started again"));
+      std::string second;
+      {
+        RawReplay r(b);
+        ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+        ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
+        second = replayAgain(r, newEngine);
+      }
       RawReplay r(b);
       ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
-      ASSERT_EQ(r.engine->replayNext(), ReplayStep::EventDone);
-      second = replayAgain(r, newEngine);
+      int asked = 0;
+      r.engine->setInterrupt([&] { return ++asked == c.stopAt; });
+      ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
+      r.engine->setInterrupt(nullptr);
+      if (newEngine) {
+        r.engine.reset();
+        EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
+        EXPECT_FALSE(r.y.doc->heldComposition().on);
+        EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+      }
+      EXPECT_EQ(replayAgain(r, newEngine), second);
     }
-    RawReplay r(b);
+  }
+}
+
+// A stroke stopped between its points and then dropped ends with the points
+// it played: the picture is that of a stream whose stroke has those points
+// only.
+// A replay ended inside a stream (the user's stop) ends it as the standard
+// stream ends a stroke: an open stroke is played to its last point. What
+// the engine hands back to be recorded in the stream's place is the part
+// played, and replayed on its own it gives the document's picture: a
+// recording that goes on from there replays to what the window showed.
+TEST(LongPacketStop, AVersionOneStreamEndedInsideHandsBackThePartItPlayed) {
+  const std::vector<std::array<int16_t, 3>> points = zigzag(120, 6);
+  LegacyStream whole(64, 64);
+  whole.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+  whole.stroke(1, 0, 0xC06030u, 2 * 256, zigzag(40, 9));
+  whole.stroke(1, 0, 0x30C060u, 4 * 256, zigzag(30, 4));
+  struct SCase {
+    const char* name;
+    int question;  // the first is asked after the canvas record, then one after each record or point
+    int strokesDrawn;
+  };
+  const SCase cases[] = {
+      {"after the canvas record", 1, 0},
+      {"after a stroke's first point", 2, 1},
+      {"in the middle of the first stroke", 61, 1},
+      {"before the first stroke's last point", 120, 1},
+      {"after the first stroke", 121, 1},
+      {"inside the second stroke", 140, 2},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawReplay r(recordingOf(whole));
     ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
     int asked = 0;
-    r.engine->setInterrupt([&] { return ++asked == 4; });
+    r.engine->setInterrupt([&] { return ++asked == c.question; });
     ASSERT_EQ(r.engine->replayNext(), ReplayStep::Interrupted);
-    r.engine->setInterrupt(nullptr);
-    if (newEngine) {
-      r.engine.reset();
-      EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
-      EXPECT_FALSE(r.y.doc->heldComposition().on);
-    }
-    EXPECT_EQ(replayAgain(r, newEngine), second);
+    std::vector<uint8_t> part;
+    ASSERT_EQ(r.engine->endStoppedStream(part), StoppedStream::Kept);
+    EXPECT_FALSE(r.y.doc->strokeState().isOpen());
+    EXPECT_EQ(r.y.doc->strokeSink(), TStrokeSink::DabTable) << "the older-format mode left";
+    std::vector<uint8_t> none;
+    EXPECT_EQ(r.engine->endStoppedStream(none), StoppedStream::None) << "ended once";
+
+    LegacyStream cut(64, 64);
+    const std::vector<std::array<int16_t, 3>> second = zigzag(40, 9);
+    if (c.strokesDrawn >= 1) cut.stroke(1, 0, 0x3060C0u, 3 * 256, points);
+    if (c.strokesDrawn >= 2) cut.stroke(1, 0, 0xC06030u, 2 * 256, second);
+    cut.end();
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(part, cut.bytes()) << "the records played, each stroke whole, and the end code";
+
+    StreamBuilder b;
+    b.imageCreate();
+    std::vector<uint8_t> body(4);
+    writeLE32(body.data(), uint32_t(part.size()));
+    body.insert(body.end(), part.begin(), part.end());
+    b.packet(kPktDocument, kDocLegacyStream, body).seal();
+    RawReplay again(b);
+    ASSERT_EQ(again.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_EQ(again.engine->replayNext(), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*r.y.doc), picture(*again.y.doc));
   }
 }
 

@@ -5,6 +5,11 @@
 // leaves no window.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QTest>
@@ -22,6 +27,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "app/qt/modal_dialog.h"
 #include "document/layer_ops.h"
+#include "document/paper.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
 #include "platform/res_ids.h"
@@ -65,6 +71,40 @@ class MainFormReplay : public ::testing::Test {
     return testing::eventually([&] { return !w.isReplaying(); });
   }
   static bool samePixels(TPaper& a, TPaper& b) { return testing::sameComposite(a, b); }
+  // A version 1.1 document of one white layer of w x h that carries the
+  // stream s, saved under name; its path.
+  std::string whiteLegacyDocument(const char* name, int32_t w, int32_t h, const LegacyStream& s) {
+    LegacyDocLayerData layer;
+    layer.pixels.assign(size_t(w) * size_t(h), 0xFFFFFFu);
+    const std::string path = r.dir.file(name);
+    EXPECT_TRUE(saveLegacyDocument(path, writeLegacyDocument(legacyHeader(w, h), {layer}, s.bytes())));
+    return path;
+  }
+  // Chooses the command with its file dialog answering path.
+  void triggerWithFile(TMainForm& form, const char* command, const std::string& path) {
+    (void)setFileDialogRunner([path](SFileDialogRequest& request) {
+      request.fileName = path;
+      return true;
+    });
+    trigger(form, command);
+    (void)setFileDialogRunner(nullptr);
+  }
+  // Ticks once; where the step lets the user in, runs there (when given),
+  // then chooses the Event menu's Stop (enabled) with the answer queued for
+  // its question. Answers whether the user was let in.
+  bool chooseStopInsideTheNextStep(TMainForm& form, int answer, const std::function<void()>& there = nullptr) {
+    bool chosen = false;
+    QTimer::singleShot(0, &form, [&] {
+      if (there) there();
+      form.actions().updateAll();
+      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
+      messages.queueAnswer(answer);
+      trigger(form, "ActEventStop");
+      chosen = true;
+    });
+    emit form.ticked();
+    return chosen;
+  }
   // The form shown with its tick stopped (the test steps by hand), replaying
   // the strokes.
   TDrawWindowWidget* replayStrokesByHand(TMainForm& form) {
@@ -190,17 +230,9 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     // The reset point and the first stroke: the blur is next.
     for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
     ASSERT_EQ(window.replayedEvents(), 2u);
-    bool stopChosen = false;
-    QTimer::singleShot(0, &form, [&] {
+    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer, [&] {
       EXPECT_FALSE(window.closeQuery()) << "the window's document is in use until the step ends";
-      form.actions().updateAll();
-      EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
-      messages.queueAnswer(answer);
-      trigger(form, "ActEventStop");
-      stopChosen = true;
-    });
-    emit form.ticked();
-    ASSERT_TRUE(stopChosen) << "the user was let in inside the blur";
+    })) << "the user was let in inside the blur";
     if (answer == kMrYes) {
       EXPECT_FALSE(window.isReplaying());
       EXPECT_TRUE(window.canEdit(true, false, false));
@@ -487,12 +519,7 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
 
 
   const std::string kci = r.dir.file("goes_on.kci");
-  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
-    request.fileName = kci;
-    return true;
-  });
-  trigger(form, "ActFileSaveAs");
-  (void)setFileDialogRunner(nullptr);
+  triggerWithFile(form, "ActFileSaveAs", kci);
   ASSERT_TRUE(std::filesystem::exists(kci));
 
   TDrawWindowWidget* again = openEvents(kci);
@@ -520,6 +547,79 @@ TEST_F(MainFormReplay, AVersion11DocumentsRecordingGoesOnAndTheSavedWorkReplaysW
   ASSERT_FALSE(messages.shown().empty());
   EXPECT_EQ(messages.shown().back().text, resString(kResLegacyEventsIgnored));
   EXPECT_FALSE(opened->window().isRecording());
+}
+
+// The recording of work that went on from a version 1.1 document carries
+// its older records as one packet, which sets the image up: replayed from
+// the saved file, that stream lets the user in between its records once a
+// slice has passed, and the Event menu's Stop chosen there stops it at once
+// and asks. Yes ends the replay where the stream stood, with no stroke left
+// open; No lets the ticks play on to the pixels of the document it was
+// recorded from.
+TEST_F(MainFormReplay, AVersion11StreamInASavedRecordingLetsTheUserInAndStops) {
+  LegacyStream s(80, 60);
+  for (int16_t i = 0; i < 40; ++i) {
+    std::vector<std::array<int16_t, 3>> points;
+    for (int16_t k = 0; k < 8; ++k) points.push_back({int16_t(i + k * 5), int16_t(5 + k * 6), int16_t(400 + k * 70)});
+    s.stroke(1, 0, 0x102030u * uint32_t(1 + i % 5), 3 * 256, points);
+  }
+  s.end();
+  ASSERT_TRUE(s.ok());
+  const std::string docPath = whiteLegacyDocument("many.lgb", 80, 60, s);
+
+  TMainForm form;
+  form.show();
+  const auto closeReport = [] {
+    ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() != nullptr; }));
+    findWidget<TFormEventReport>()->close();
+    ASSERT_TRUE(testing::eventually([] { return findWidget<TFormEventReport>() == nullptr; }));
+  };
+  triggerWithFile(form, "ActEventOpen", docPath);
+  TDrawWindowWidget* source = form.activeDrawWindow();
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->window().isLegacyReplay());
+  ASSERT_TRUE(replayEnds(source->window()));
+  closeReport();
+  ASSERT_TRUE(source->window().isRecording()) << "the work goes on from the version 1.1 document";
+  const std::string kci = r.dir.file("many.kci");
+  triggerWithFile(form, "ActFileSaveAs", kci);
+  ASSERT_TRUE(std::filesystem::exists(kci));
+
+  form.timer().stop();
+  for (const int answer : {kMrYes, kMrNo}) {
+    SCOPED_TRACE(answer == kMrYes ? "yes" : "no");
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(kci));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer)) << "the user was let in inside the stream";
+    if (answer == kMrYes) {
+      EXPECT_FALSE(window.isReplaying());
+      EXPECT_FALSE(window.paper().strokeState().isOpen());
+      EXPECT_TRUE(window.canEdit(true, false, false));
+      EXPECT_FALSE(samePixels(source->window().paper(), window.paper())) << "stopped short of the stream's end";
+      closeReport();
+      // The recording that goes on from here holds the part of the stream
+      // the document shows: saved and replayed, it gives the same picture.
+      const std::string saved = r.dir.file("stopped.ke4");
+      w->eventFileDialog = [&](TDrawWindowWidget&, const std::string&) { return saved; };
+      trigger(form, "ActEventSaveAs");
+      ASSERT_TRUE(std::filesystem::exists(saved));
+      TDrawWindowWidget* again = form.openEventsForReplay(QString::fromStdString(saved));
+      ASSERT_NE(again, nullptr);
+      for (int tick = 0; tick < 100 && again->window().isReplaying(); ++tick) emit form.ticked();
+      EXPECT_FALSE(again->window().isReplaying());
+      EXPECT_TRUE(samePixels(window.paper(), again->window().paper()));
+      closeReport();
+      continue;
+    }
+    EXPECT_TRUE(window.isReplaying());
+    for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(source->window().paper(), window.paper()));
+    closeReport();
+  }
 }
 
 TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
@@ -607,10 +707,7 @@ TEST_F(MainFormReplay, OpenEventsOfAVersion11DocumentOpensItsWindowAroundThePict
   LegacyStream s(300, 200);
   s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {200, 150, 700}}).end();
   ASSERT_TRUE(s.ok());
-  LegacyDocLayerData layer;
-  layer.pixels.assign(300 * 200, 0xFFFFFFu);
-  const std::string docPath = r.dir.file("size.lgb");
-  ASSERT_TRUE(saveLegacyDocument(docPath, writeLegacyDocument(legacyHeader(300, 200), {layer}, s.bytes())));
+  const std::string docPath = whiteLegacyDocument("size.lgb", 300, 200, s);
   TMainForm form;
   form.resize(1200, 900);
   form.show();
