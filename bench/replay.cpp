@@ -610,7 +610,9 @@ long minorFaults() {
 // that leaves no row of one colour (/1/x). /x/0: the composite composed
 // once before, as a window that showed the document has it (the steady
 // cost); /x/1: a fresh document's composite, whose rows are first made then
-// (the first touch of its pages). The flip runs outside the timing.
+// (the first touch of its pages: its rows given back, they read 0 and share
+// memory as a new composite's do). The flip runs outside the timing. "page
+// faults" counts the pages made present in advance as well.
 void BM_ShowWholeLayerStep(benchmark::State& state) {
   const bool picture = state.range(0) != 0, fresh = state.range(1) != 0;
   state.SetLabel(std::string(picture ? "picture" : "strokes") + (fresh ? ", fresh composite" : ", composed before"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,33 @@ void populatePages(void* p, size_t bytes) {
   (void)p;
   (void)bytes;
 #endif
+}
+
+// Whether the system gives large pages to memory that asks for them: not
+// where they are switched off ("[never]"), nor where the kernel has none.
+bool largePagesOffered() {
+  static const bool offered = [] {
+#if defined(MADV_HUGEPAGE)
+    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (f == nullptr) return false;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    (void)std::fclose(f);  // read only: nothing to lose
+    return read && std::strstr(line, "[never]") == nullptr;
+#else
+    return false;
+#endif
+  }();
+  return offered;
+}
+
+// The stretch [start, end) of whole large pages inside [p, p + bytes), empty
+// when there is none.
+bool wholeLargePages(void* p, size_t bytes, uintptr_t& start, uintptr_t& end) {
+  constexpr uintptr_t large = kLargePageBytes;
+  start = (reinterpret_cast<uintptr_t>(p) + large - 1) & ~(large - 1);
+  end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(large - 1);
+  return end > start;
 }
 
 // The one kept block (see keepBlock); blocks are had and freed on any thread.
@@ -243,6 +271,57 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
   if (!wholePages(static_cast<uint8_t*>(block) + offset, count, start, end)) return;
   // A hint: refused, the memory stays until the block is freed.
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+void smallPagesOnly(void* p, size_t bytes) noexcept {
+#if defined(MADV_NOHUGEPAGE)
+  uintptr_t start = 0, end = 0;
+  // Only pages wholly inside: the allocator's own records are left alone.
+  if (p == nullptr || !wholePages(p, bytes, start, end)) return;
+  // A hint: refused, the system's default stays.
+  (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept {
+  if (p == nullptr || bytes == 0) return false;
+  uintptr_t largeStart = 0, largeEnd = 0;
+  bool large = false;
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  // The stretches are marked only while they are made present: a page had
+  // later in them (a row given back and written again) is a small one, and
+  // the system never gathers small pages there into a large one.
+  large = largePages && largePagesOffered() && wholeLargePages(p, bytes, largeStart, largeEnd) &&
+          ::madvise(reinterpret_cast<void*>(largeStart), largeEnd - largeStart, MADV_HUGEPAGE) == 0;
+#else
+  (void)largePages;
+#endif
+  // Pieces end on large-page boundaries, so that no two threads share one.
+  auto* first = static_cast<uint8_t*>(p);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kLargePageBytes - 1};
+  const uintptr_t stop = reinterpret_cast<uintptr_t>(p) + bytes;
+  const auto pieces = static_cast<int64_t>((stop - base + kLargePageBytes - 1) / kLargePageBytes);
+  const auto populatePiece = [&](int64_t i, int) {
+    const uintptr_t from = std::max(base + uintptr_t(i) * kLargePageBytes, reinterpret_cast<uintptr_t>(p));
+    const uintptr_t to = std::min(base + uintptr_t(i + 1) * kLargePageBytes, stop);
+    populatePages(first + (from - reinterpret_cast<uintptr_t>(p)), to - from);
+  };
+  bool populated = false;
+  if (pieces > 1) {
+    try {
+      populated = parallelFor(pieces, populatePiece);
+    } catch (...) {  // no threads to be had: this thread makes them present
+    }
+  }
+  if (!populated)
+    for (int64_t i = 0; i < pieces; ++i) populatePiece(i, 0);
+#if defined(MADV_NOHUGEPAGE)
+  if (large) (void)::madvise(reinterpret_cast<void*>(largeStart), largeEnd - largeStart, MADV_NOHUGEPAGE);  // a hint
+#endif
+  return large;
 }
 
 AllocFailHook setAllocFailHook(AllocFailHook hook) { return std::exchange(failHook(), std::move(hook)); }

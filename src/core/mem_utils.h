@@ -44,6 +44,26 @@ void freeBlock(void* p) noexcept;
 // nothing is given back.
 void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) noexcept;
 
+// ---- Pages of a block written a run at a time ---------------------------------
+// For a large block of which a use writes some runs of bytes and gives the
+// pages of others back (a composite whose flat rows share memory).
+
+// The size of a large page: a stretch of a block that starts on a multiple
+// of it can be backed by one.
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
+// The first touches of [p, p + bytes) take small pages from now on, whatever
+// the system's default: large pages are had there only through
+// populateForWrite, whose caller knows where they lie.
+void smallPagesOnly(void* p, size_t bytes) noexcept;
+// Makes the pages of [p, p + bytes) present, on every core, before a writer
+// sets every byte of the range: a few calls instead of a fault per page.
+// With largePages, each stretch of kLargePageBytes wholly inside the range
+// (aligned to its size) is asked for as one large page; answers whether it
+// was (the system offers them), and then those stretches may hold large
+// pages until whole stretches are given back. Later first touches take
+// small pages again.
+bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept;
+
 // A closed document's composite is most often followed by another of the
 // same size: keepBlock holds one such block for the next allocBlock of
 // exactly that size, so that its pages need not be made present again. The

@@ -40,10 +40,19 @@ bool TSharedRowTTC::Resize(int32_t w, int32_t h) {
   // The area limit keeps the own rows' offsets within 32 bits; the flat
   // rows after them must fit as well, or the plane shares nothing.
   flatRows_ = rowBytes() * (int64_t{Height} + kFlatRows) <= INT32_MAX ? kFlatRows : 0;
-  Bits = static_cast<uint8_t*>(allocKeptOrUntouchedBlock(static_cast<size_t>(blockBytes())));
+  const auto bytes = static_cast<size_t>(blockBytes());
+  Bits = static_cast<uint8_t*>(allocKeptOrUntouchedBlock(bytes));
   RowOffsets = static_cast<int32_t*>(allocBlock(static_cast<size_t>(Height) * sizeof(int32_t)));
   try {
     rowSlot_.assign(static_cast<size_t>(Height), int8_t{-1});
+    if (Bits != nullptr && bytes >= kPopulateBlockBytes) {
+      // Large pages only where makeRowsPresent asks for them: a row written
+      // alone must not take a large page.
+      smallPagesOnly(Bits, bytes);
+      largeBase_ = reinterpret_cast<uintptr_t>(Bits) & ~uintptr_t{kLargePageBytes - 1};
+      largeStretch_.assign((reinterpret_cast<uintptr_t>(Bits) + bytes - largeBase_ + kLargePageBytes - 1) / kLargePageBytes,
+                           uint8_t{0});
+    }
   } catch (...) {
     FreeData();
   }
@@ -65,6 +74,7 @@ void TSharedRowTTC::FreeData() {
 
 void TSharedRowTTC::clearSharing() {
   rowSlot_.clear();
+  largeStretch_.clear();
   slotUsers_.fill(0);
   sharedRows_ = 0;
 }
@@ -116,28 +126,87 @@ void TSharedRowTTC::unshareRow(int32_t row) {
   RowOffsets[row] = ownOffset(row);
 }
 
+template <class F>
+void TSharedRowTTC::forSharedRuns(int32_t y, int32_t count, F&& run) {
+  const int32_t end = std::min(Height, y + std::max(count, 0));
+  for (int32_t row = std::max(y, 0); row < end;) {
+    if (!isShared(row)) {
+      ++row;
+      continue;
+    }
+    int32_t last = row + 1;
+    while (last < end && isShared(last)) ++last;
+    run(row, last - row);
+    row = last;
+  }
+}
+
 void TSharedRowTTC::ownRows(int32_t y, int32_t count) {
   if (sharedRows_ == 0 || !IsAllocated()) return;
-  const int32_t end = std::min(Height, y + std::max(count, 0));
-  for (int32_t row = std::max(y, 0); row < end; ++row) {
-    const int8_t slot = rowSlot_[static_cast<size_t>(row)];
-    if (slot < 0) continue;
-    unshareRow(row);
-    fillRow(rowAddress(row), Width, slotColour_[static_cast<size_t>(slot)]);
-  }
+  forSharedRuns(y, count, [&](int32_t first, int32_t n) {
+    makeRowsPresent(first, n);
+    for (int32_t row = first; row < first + n; ++row) {
+      const auto slot = static_cast<size_t>(rowSlot_[static_cast<size_t>(row)]);
+      unshareRow(row);
+      fillRow(rowAddress(row), Width, slotColour_[slot]);
+    }
+  });
 }
 
 void TSharedRowTTC::ownRowsToOverwrite(int32_t y, int32_t count) {
   if (sharedRows_ == 0 || !IsAllocated()) return;
-  const int32_t end = std::min(Height, y + std::max(count, 0));
-  for (int32_t row = std::max(y, 0); row < end; ++row) unshareRow(row);
+  forSharedRuns(y, count, [&](int32_t first, int32_t n) {
+    makeRowsPresent(first, n);
+    for (int32_t row = first; row < first + n; ++row) unshareRow(row);
+  });
+}
+
+void TSharedRowTTC::makeRowsPresent(int32_t first, int32_t count) {
+  // A small block's few pages are had as cheaply by the writes themselves.
+  if (largeStretch_.empty() || count <= 0) return;
+  // Rows lie bottom-up: the last row of the run is lowest in memory.
+  uint8_t* const at = Bits + ownOffset(first + count - 1);
+  const auto bytes = static_cast<size_t>(rowBytes() * count);
+  if (!populateForWrite(at, bytes, true)) return;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~uintptr_t{kLargePageBytes - 1};
+  for (uintptr_t s = (reinterpret_cast<uintptr_t>(at) + kLargePageBytes - 1) & ~uintptr_t{kLargePageBytes - 1}; s < end;
+       s += kLargePageBytes)
+    largeStretch_[(s - largeBase_) / kLargePageBytes] = 1;
 }
 
 void TSharedRowTTC::releaseRowPages(int32_t first, int32_t count) {
   if (count <= 0) return;
   // Rows lie bottom-up: the last row of the run is lowest in memory.
-  const auto offset = static_cast<size_t>(ownOffset(first + count - 1));
-  releasePages(Bits, static_cast<size_t>(blockBytes()), offset, static_cast<size_t>(rowBytes() * count));
+  releaseBlockPages(static_cast<size_t>(ownOffset(first + count - 1)), static_cast<size_t>(rowBytes() * count));
+}
+
+void TSharedRowTTC::releaseBlockPages(size_t offset, size_t count) {
+  const auto blockSize = static_cast<size_t>(blockBytes());
+  if (count == 0 || offset >= blockSize) return;
+  count = std::min(count, blockSize - offset);
+  // A large page partly given back would be split by the system only when
+  // it runs short of memory, the part given back held meanwhile: the whole
+  // page goes back now, the bytes outside the range copied aside and back
+  // (into small pages). Without memory for the copy, the system's way holds.
+  const uintptr_t from = reinterpret_cast<uintptr_t>(Bits) + offset, to = from + count;
+  const size_t firstStretch = largeStretch_.empty() ? 0 : (from - largeBase_) / kLargePageBytes;
+  for (size_t i = firstStretch; i < largeStretch_.size() && largeBase_ + i * kLargePageBytes < to; ++i) {
+    if (largeStretch_[i] == 0) continue;
+    const uintptr_t start = largeBase_ + i * kLargePageBytes, end = start + kLargePageBytes;
+    largeStretch_[i] = 0;
+    if (from <= start && end <= to) continue;  // wholly inside: given back whole below
+    const size_t before = from > start ? from - start : 0, after = to < end ? end - to : 0;
+    auto* kept = static_cast<uint8_t*>(allocBlock(before + after));
+    if (kept == nullptr) continue;
+    auto* stretch = reinterpret_cast<uint8_t*>(start);
+    std::memcpy(kept, stretch, before);
+    std::memcpy(kept + before, stretch + kLargePageBytes - after, after);
+    releasePages(Bits, blockSize, start - reinterpret_cast<uintptr_t>(Bits), kLargePageBytes);
+    std::memcpy(stretch, kept, before);
+    std::memcpy(stretch + kLargePageBytes - after, kept + before, after);
+    freeBlock(kept);
+  }
+  releasePages(Bits, blockSize, offset, count);
 }
 
 template <class F>
@@ -170,14 +239,20 @@ int32_t TSharedRowTTC::shareFlatRows(int32_t y, int32_t count) {
 void TSharedRowTTC::takeRows(const TMTC& from, int32_t y, int32_t count) {
   if (!IsAllocated() || !from.IsAllocated() || from.Width != Width || from.Height < Height) return;
   const auto bytes = static_cast<size_t>(rowBytes());
-  std::vector<int32_t> copies;
+  std::vector<int32_t> copies, wereShared;
   releaseWhere(y, count, [&](int32_t row) {
     const bool wasOwn = !isShared(row);
     if (flatRows_ > 0 && rowIsFlat(from.rowAddress(row), bytes) && shareRow(row, from.getPixel(0, row))) return wasOwn;
     unshareRow(row);
     copies.push_back(row);
+    if (!wasOwn) wereShared.push_back(row);
     return false;
   });
+  // The rows that get their own memory back, a run at a time.
+  for (size_t i = 0, j = 0; i < wereShared.size(); i = j) {
+    for (j = i + 1; j < wereShared.size() && wereShared[j] == wereShared[j - 1] + 1;) ++j;
+    makeRowsPresent(wereShared[i], static_cast<int32_t>(j - i));
+  }
   // The copies (into pages an own row may be getting for the first time)
   // on every core, as a plane's first pages are had.
   constexpr int64_t kRowsAPiece = 8;
@@ -199,7 +274,13 @@ void TSharedRowTTC::takeRows(const TMTC& from, int32_t y, int32_t count) {
 }
 
 void TSharedRowTTC::releaseOwnRows() {
-  if (IsAllocated()) releasePages(Bits, static_cast<size_t>(blockBytes()), 0, static_cast<size_t>(ByteSize()));
+  if (!IsAllocated()) return;
+  releaseBlockPages(0, static_cast<size_t>(ByteSize()));
+  // The rows read 0 now, as a new plane's do: they share the flat row of 0
+  // (where one is free), so that the writes after get their memory a run of
+  // rows at a time, as into a new plane.
+  for (int32_t y = 0; y < Height && flatRows_ > 0; ++y)
+    if (!isShared(y) && !shareRow(y, 0)) break;  // no flat row free for 0: the rest stay their own
 }
 
 void TSharedRowTTC::keepBlockForNext() {

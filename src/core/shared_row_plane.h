@@ -16,7 +16,12 @@
 // The block holds Height own rows, allocated without touching their pages,
 // and kFlatRows flat rows; ByteSize stays the own rows' bytes, the picture's
 // size. A new plane's rows are all shared (every pixel 0): an own row's
-// pages are had only when it is first written.
+// pages are had only when it is owned again, a run of rows in a few calls
+// rather than a fault per page (a first paint of 10,000 x 10,000 took most
+// of a second in faults). Stretches of a large page wholly inside such a
+// run are had as large pages; a row of one of them given back later gives
+// back the whole large page (the rest of it is written again in small
+// pages), so a shared row never holds memory.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -55,8 +60,9 @@ class TSharedRowTTC final : public TTC {
   void takeRows(const TMTC& from, int32_t y, int32_t count);
   // Some row among y .. y + count - 1 is shared.
   [[nodiscard]] bool anyShared(int32_t y, int32_t count) const;
-  // Gives the pages of every own row back (they read as 0 afterwards) while
-  // the block stays; shared rows keep their colour.
+  // Gives the pages of every own row back (they read as 0 afterwards, and
+  // share the flat row of 0 where one is free) while the block stays; shared
+  // rows keep their colour.
   void releaseOwnRows();
 
   // The row's memory is a flat row shared with others.
@@ -79,6 +85,17 @@ class TSharedRowTTC final : public TTC {
   int32_t slotFor(uint32_t colour);
   // Gives back the pages wholly inside own rows first .. first + count - 1.
   void releaseRowPages(int32_t first, int32_t count);
+  // Gives back the pages wholly inside bytes [offset, offset + count) of the
+  // block; a large page partly inside goes back whole, the bytes of it
+  // outside the range kept.
+  void releaseBlockPages(size_t offset, size_t count);
+  // Own rows first .. first + count - 1, shared until now, are about to be
+  // written: their pages are made present.
+  void makeRowsPresent(int32_t first, int32_t count);
+  // Calls run(first, count) for each run of shared rows among rows
+  // y .. y + count - 1 (clipped), in order.
+  template <class F>
+  void forSharedRuns(int32_t y, int32_t count, F&& run);
   // The row shares the flat row of colour: True, else (no flat row free)
   // False and the row is left as it was.
   [[nodiscard]] bool shareRow(int32_t row, uint32_t colour);
@@ -95,6 +112,10 @@ class TSharedRowTTC final : public TTC {
   std::array<uint32_t, kFlatRows> slotColour_{};  // each flat row's colour while it has users
   int32_t sharedRows_ = 0;
   int32_t flatRows_ = 0;  // kFlatRows, or 0 where their offsets would not fit 32 bits
+  // Per stretch of kLargePageBytes from largeBase_ (an address on a multiple
+  // of it): 1 where a large page may back the stretch.
+  std::vector<uint8_t> largeStretch_;
+  uintptr_t largeBase_ = 0;
 };
 
 }  // namespace pg

@@ -59,6 +59,13 @@ TRect pendingPreviewOf(TPaper& doc) {
 // than a band of pixels. Own rows are composed in place and their rows of
 // one colour shared afterwards.
 constexpr int64_t kShareBandBytes = int64_t{4} << 20;
+// Once a band over shared rows shared none of them (a photograph's), the
+// bands after it over shared rows are composed in place this many at a
+// time: rows shared until then get their memory a run at a time, mostly in
+// large pages, which a band alone holds few of whole. A picture that turns
+// flat again holds the pages of this many bands at most before its flat
+// rows give them back.
+constexpr int32_t kInPlaceSharedBands = 4;
 
 int32_t shareBandRows(const TSharedRowTTC& composite) {
   return static_cast<int32_t>(std::max<int64_t>(16, kShareBandBytes / (4 * int64_t{composite.Width})));
@@ -112,10 +119,12 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
       continue;
     }
     // Bands of own rows are composed in place in one go, as a composite
-    // without shared rows always was; a band over shared rows alone.
+    // without shared rows always was; bands over shared rows a few at a time.
     int32_t end = y + band.Height;
-    while (!overShared && end < bottom && !composite.anyShared(end, std::min(rows, bottom - end)))
-      end += std::min(rows, bottom - end);
+    if (overShared)
+      end = std::min(bottom, y + rows * kInPlaceSharedBands);
+    else
+      while (end < bottom && !composite.anyShared(end, std::min(rows, bottom - end))) end += std::min(rows, bottom - end);
     const SRectXYWH run{r.X, y, r.Width, end - y};
     inPlace(run);
     const int32_t shared = composite.shareFlatRows(run.Y, run.Height);

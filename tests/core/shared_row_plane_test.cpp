@@ -151,5 +151,53 @@ TEST(SharedRowPlane, CopiesAndRowWritersSeeTheSharedRows) {
   EXPECT_TRUE(samePixels(plane, back));
 }
 
+// A plane large enough that its rows get their memory a run at a time (in
+// large pages where the system has them): rows that turn flat give their
+// pages back, and the own rows around them, in the same large page, keep
+// every pixel; rows given back read 0 and are written again as new ones.
+TEST(SharedRowPlane, LargeRunsKeepTheirPixelsWhenRowsAmongThemGoBack) {
+  // Rows of 4,000 bytes: page and large-page edges fall inside rows.
+  constexpr int32_t kW = 1000, kH = 2100;
+  const auto flatRow = [](int32_t y) { return y % 97 < 5 || (y >= 1000 && y < 1600) || y == kH - 1; };
+  const PixelAt picture = [&](int32_t x, int32_t y) {
+    return flatRow(y) ? 0xFF808080u : 0xFF000000u | (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u);
+  };
+  std::vector<int32_t> flatRows;
+  for (int32_t y = 0; y < kH; ++y)
+    if (flatRow(y)) flatRows.push_back(y);
+  TTC reference(true, kW, kH);
+  paint(reference, picture);
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "taken" : "in place");
+    TSharedRowTTC plane;
+    ASSERT_TRUE(plane.Resize(kW, kH));
+    ASSERT_EQ(plane.sharedRows(), kH);
+    for (int round = 0; round < 2; ++round) {  // a new plane, then one whose rows went back
+      SCOPED_TRACE(round);
+      if (apart) {
+        TMTC made(kW, kH);
+        paint(made, picture);
+        plane.takeRows(made, 0, kH);
+      } else {
+        plane.ownRowsToOverwrite(0, kH);
+        EXPECT_EQ(plane.sharedRows(), 0);
+        paint(plane, picture);
+        EXPECT_EQ(plane.shareFlatRows(0, kH), int32_t(flatRows.size()));
+      }
+      EXPECT_EQ(sharedRowsOf(plane), flatRows);
+      EXPECT_TRUE(samePixels(plane, reference));
+
+      plane.releaseOwnRows();
+      EXPECT_EQ(plane.sharedRows(), kH);
+      plane.ownRows(0, kH);
+      for (int32_t y = 0; y < kH; y += 101) {
+        EXPECT_EQ(plane.getPixel(0, y), flatRow(y) ? 0xFF808080u : 0u) << y;
+        EXPECT_EQ(plane.getPixel(kW - 1, y), flatRow(y) ? 0xFF808080u : 0u) << y;
+      }
+      EXPECT_EQ(plane.shareFlatRows(0, kH), kH);
+    }
+  }
+}
+
 }  // namespace shared_row_plane_test
 }  // namespace pg
