@@ -182,20 +182,38 @@ uint32_t spanSamplesLiteral(int64_t p, int64_t centre, int64_t half) {
   return n;
 }
 
-// One span along a row (Vertical false) or a column (true) at position `at`.
+// The rows of a larger plane that a plane holds: a band of `whole` from row
+// top. The plane itself is the band {its size, 0}.
+struct SRowWindow {
+  SSize whole;
+  int32_t top = 0;
+  static SRowWindow of(const TChannel& plane) { return SRowWindow{SSize{plane.Width, plane.Height}, 0}; }
+  // The rows of whole the plane holds, [first, last].
+  int32_t first() const { return std::max(top, 0); }
+  int32_t last(const TChannel& plane) const { return std::min(top + plane.Height, whole.H) - 1; }
+};
+
+// One span along a row (Vertical false) or a column (true) at position `at`
+// of the window's whole plane; only what falls on the plane's rows is written.
 template <bool Vertical, bool Literal>
-void span8(TChannel& plane, int32_t at, uint32_t value, float a0, float a1, float opacity, bool max) {
+void span8(TChannel& plane, int32_t at, uint32_t value, float a0, float a1, float opacity, bool max,
+           const SRowWindow& window) {
   if (!plane.IsAllocated() || !finite(a0) || !finite(a1)) return;
-  const int32_t length = Vertical ? plane.Height : plane.Width;
-  const int32_t across = Vertical ? plane.Width : plane.Height;
+  const int32_t length = Vertical ? window.whole.H : window.whole.W;
+  const int32_t across = Vertical ? window.whole.W : window.whole.H;
   if (at < 0 || at >= across) return;  // nothing on this line can be written
+  if (!Vertical && (at < window.first() || at > window.last(plane))) return;
   const double s0 = clampCoord(a0), s1 = clampCoord(a1);
   const int64_t half = trunc64((s1 - s0) / 2 * 64);
   const int64_t centre = trunc64((s1 + s0) / 2 * 64);
   const uint32_t v = scaledByte(value, opacity);
   const int64_t first = trunc64(s0 - 1), last = trunc64(s1 + 1);
   if (last < first) return;
-  const int64_t from = std::max<int64_t>(first, 0), to = std::min<int64_t>(last, length - 1);
+  int64_t from = std::max<int64_t>(first, 0), to = std::min<int64_t>(last, length - 1);
+  if (Vertical) {
+    from = std::max<int64_t>(from, window.first());
+    to = std::min<int64_t>(to, window.last(plane));
+  }
   for (int64_t i = from; i <= to; ++i) {
     const int64_t p = 64 * i;
     uint32_t byte = v;
@@ -203,7 +221,7 @@ void span8(TChannel& plane, int32_t at, uint32_t value, float a0, float a1, floa
       const uint32_t n = Literal ? spanSamplesLiteral(p, centre, half) : spanSamples(p, centre, half);
       byte = (v * n) >> 6;
     }
-    const int32_t x = Vertical ? at : int32_t(i), y = Vertical ? int32_t(i) : at;
+    const int32_t x = Vertical ? at : int32_t(i), y = (Vertical ? int32_t(i) : at) - window.top;
     if (max && plane.getPixelClamped(x, y) >= byte) continue;
     blendPixelTab(plane, x, y, byte, 255);
   }
@@ -232,7 +250,8 @@ struct SPassEdge {
 // are tested on it (an active list; Literal tests every edge on every line),
 // and there is no limit on crossings.
 template <bool Columns, bool Literal>
-void polygonPass(TChannel& plane, const std::vector<TPoint>& pts, int32_t from, int32_t to) {
+void polygonPass(TChannel& plane, const SRowWindow& window, const std::vector<TPoint>& pts, int32_t from,
+                 int32_t to) {
   std::vector<SPassEdge> edges;
   edges.reserve(pts.size());
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -252,7 +271,7 @@ void polygonPass(TChannel& plane, const std::vector<TPoint>& pts, int32_t from, 
                      [](const SPassEdge& a, const SPassEdge& b) { return a.WMin < b.WMin; });
   }
 
-  const float limit = float(Columns ? plane.Height : plane.Width);
+  const float limit = float(Columns ? window.whole.H : window.whole.W);
   std::vector<const SPassEdge*> active;
   std::vector<SCrossing> crossings;
   size_t next = 0;
@@ -296,11 +315,7 @@ void polygonPass(TChannel& plane, const std::vector<TPoint>& pts, int32_t from, 
       if (a.Steep != Columns) start += a.Slope / 2;
       if (b.Steep != Columns) end -= b.Slope / 2;
       if (start < end) {
-        if (Columns) {
-          spanAAV(plane, line, 255, start, end, 1.0f, true);
-        } else {
-          spanAAH(plane, line, 255, start, end, 1.0f, true);
-        }
+        span8<Columns, false>(plane, line, 255, start, end, 1.0f, true, window);
       }
     }
   }
@@ -358,11 +373,11 @@ void fillDiscAA(TMTC& plane, uint32_t colour, bool antialias, float cx, float cy
 // ---- spans ------------------------------------------------------------------
 
 void spanAAH(TChannel& plane, int32_t y, uint32_t value, float x0, float x1, float opacity, bool max) {
-  span8<false, false>(plane, y, value, x0, x1, opacity, max);
+  span8<false, false>(plane, y, value, x0, x1, opacity, max, SRowWindow::of(plane));
 }
 
 void spanAAV(TChannel& plane, int32_t x, uint32_t value, float y0, float y1, float opacity, bool max) {
-  span8<true, false>(plane, x, value, y0, y1, opacity, max);
+  span8<true, false>(plane, x, value, y0, y1, opacity, max, SRowWindow::of(plane));
 }
 
 // ---- polygons -------------------------------------------------------------------
@@ -386,7 +401,7 @@ bool segmentXAtY(float& x, bool& steep, float& slope, float y, float x0, float y
 namespace {
 
 template <bool Literal>
-void rasterPolygon(TChannel& plane, const TPoint* points, size_t count) {
+void rasterPolygon(TChannel& plane, const SRowWindow& window, const TPoint* points, size_t count) {
   if (points == nullptr || !plane.IsAllocated()) return;
   std::vector<TPoint> pts(points, points + count);
   // Repeated consecutive points go. (Removing them one at a time only while
@@ -403,22 +418,34 @@ void rasterPolygon(TChannel& plane, const TPoint* points, size_t count) {
   }
   minX = std::max(minX, 0);
   minY = std::max(minY, 0);
-  maxX = std::min(maxX, plane.Width);
-  maxY = std::min(maxY, plane.Height);
-  polygonPass<false, Literal>(plane, pts, minY, maxY);
-  polygonPass<true, Literal>(plane, pts, minX, maxX);
+  maxX = std::min(maxX, window.whole.W);
+  maxY = std::min(maxY, window.whole.H);
+  // The scan lines of rows the plane does not hold draw nothing on it.
+  polygonPass<false, Literal>(plane, window, pts, std::max(minY, window.first()), std::min(maxY, window.last(plane)));
+  polygonPass<true, Literal>(plane, window, pts, minX, maxX);
+}
+
+std::vector<TPoint> closedPolygon(const TPoint* points, size_t count) {
+  std::vector<TPoint> closed(points, points + count);
+  closed.push_back(points[0]);
+  return closed;
 }
 
 }  // namespace
 
 void rasterPolygonAA(TChannel& plane, const TPoint* points, size_t count) {
-  rasterPolygon<false>(plane, points, count);
+  rasterPolygon<false>(plane, SRowWindow::of(plane), points, count);
+}
+
+void fillPolygonAABand(TChannel& band, SSize whole, int32_t top, const TPoint* points, size_t count) {
+  if (points == nullptr || count == 0 || band.Width != whole.W) return;
+  const std::vector<TPoint> closed = closedPolygon(points, count);
+  rasterPolygon<false>(band, SRowWindow{whole, top}, closed.data(), closed.size());
 }
 
 void fillPolygonAA(TChannel& plane, const TPoint* points, size_t count) {
   if (points == nullptr || count == 0) return;
-  std::vector<TPoint> closed(points, points + count);
-  closed.push_back(points[0]);
+  const std::vector<TPoint> closed = closedPolygon(points, count);
   rasterPolygonAA(plane, closed.data(), closed.size());
 }
 
@@ -466,11 +493,11 @@ void drawLineAA(TMTC& plane, uint32_t colour, bool antialias, float x0, float y0
 // ---- literal forms ----------------------------------------------------------
 
 void reference::spanAAH(TChannel& plane, int32_t y, uint32_t value, float x0, float x1, float opacity, bool max) {
-  span8<false, true>(plane, y, value, x0, x1, opacity, max);
+  span8<false, true>(plane, y, value, x0, x1, opacity, max, SRowWindow::of(plane));
 }
 
 void reference::rasterPolygonAA(TChannel& plane, const TPoint* points, size_t count) {
-  rasterPolygon<true>(plane, points, count);
+  rasterPolygon<true>(plane, SRowWindow::of(plane), points, count);
 }
 
 void reference::fillDiscSoftAA(TChannel& plane, uint32_t value, bool max, float cx, float cy, float radius,

@@ -74,6 +74,11 @@ void rasterPolygonAA(TChannel& plane, const TPoint* points, size_t count);
 // neither written nor needs room for a closing point).
 void fillPolygonAA(TChannel& plane, const TPoint* points, size_t count);
 
+// Rows top .. top + band.Height - 1 of what fillPolygonAA draws on a plane of
+// size whole, on band (whole's width, cleared by the caller): a polygon over
+// a large plane filled a band of rows at a time, to the same bytes.
+void fillPolygonAABand(TChannel& band, SSize whole, int32_t top, const TPoint* points, size_t count);
+
 // ---- lines ------------------------------------------------------------------
 
 // A one-pixel line through blendPixel: along the major axis one point per

@@ -336,5 +336,30 @@ TEST_F(AaDraw, FastFormsMatchTheLiteralOnes) {
   }
 }
 
+// A polygon filled a band of rows at a time gives the bytes of the whole
+// fill, whatever the band's height (a row, a few, more than the plane) and
+// wherever the polygon reaches past the plane.
+TEST_F(AaDraw, APolygonFilledByBandsMatchesTheWholeFill) {
+  std::mt19937 rng(977);
+  constexpr int32_t kW = 53, kH = 61;
+  for (int round = 0; round < 120; ++round) {
+    std::vector<TPoint> poly(size_t(3 + round % 11));
+    for (TPoint& p : poly) p = {int32_t(rng() % 90) - 18, int32_t(rng() % 100) - 20};
+    if (round % 5 == 0) poly[1] = poly[0];
+    TChannel whole(kW, kH);
+    fillPolygonAA(whole, poly.data(), poly.size());
+    for (const int32_t rows : {1, 7, 16, kH + 5}) {
+      std::vector<uint8_t> banded;
+      for (int32_t top = 0; top < kH; top += rows) {
+        TChannel band(kW, std::min(rows, kH - top));
+        fillPolygonAABand(band, SSize{kW, kH}, top, poly.data(), poly.size());
+        const std::vector<uint8_t> part = pixels(band);
+        banded.insert(banded.end(), part.begin(), part.end());
+      }
+      ASSERT_EQ(banded, pixels(whole)) << "round " << round << ", bands of " << rows;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pg
