@@ -13,7 +13,9 @@
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
+#include "core/plane_copy_plan.h"
 #include "document/doc_compose.h"
+#include "document/flow_transfer.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
 #include "document/layer_data.h"
@@ -69,12 +71,12 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 // The records whose operation, stopped by a question, leaves the document
 // as it was and that change nothing before it: the canvas-wide ones, a
 // layer's in-place transforms, the merge of the visible layers and the
-// rectangle fills.
+// rectangle and polygon fills.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
   if (!packet.peekCode(code)) return false;
-  return code == 258 || (code >= 288 && code <= 291) || code == 295 || code == 296 || (code >= 514 && code <= 517) ||
-         (code >= 528 && code <= 531);
+  return code == 258 || (code >= 288 && code <= 291) || (code >= 295 && code <= 297) || code == 304 ||
+         (code >= 514 && code <= 517) || (code >= 528 && code <= 531);
 }
 
 }  // namespace
@@ -132,34 +134,132 @@ bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet
   if (layer == nullptr) return true;
   const uint32_t colour =
       withColour ? uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3] : layerBlendNeutral(layer->blendMode) & 0xFFFFFFu;
-  storeStepUndo(doc_, b[0]);
-  // The polygon becomes the current selection slot, and the fill goes
-  // through the slot's coverage in the layer image's coordinates.
+  // The polygon is the current selection slot's shape, and the fill goes
+  // through its coverage in the layer image's coordinates; the slot is empty
+  // again afterwards. The coverage is built a band of rows at a time beside
+  // the slot, straight into the flow image, and painted there: everything
+  // that may be stopped comes before the layer, its undo or a slot changes.
   if (!doc_.sizeSelectionSlots()) return false;
   TSelectMng& slots = *doc_.selectionSlots();
   std::vector<TPoint> points;
   points.reserve(list.size());
   for (const SLegacyPoint& p : list) points.push_back(TPoint{p.x, p.y});
-  const int32_t slot = slots.currentIndex();
-  const bool stored = slots.setFromPolygon(slot, points.data(), points.size());
-  TRect covered{};
-  const bool empty =
-      !stored || slots.isEmpty(slot) || !boundsOfNonZero(slots.currentSlot().channel, covered);
-  if (empty) {
+  const bool heldLayer = flow.valid;
+  const int32_t held = flow.layerIndex;
+  // A stop, or a failure, leaves the flow image holding what it held (by tile).
+  const auto putBack = [&] {
+    if (heldLayer)
+      doc_.refreshFlowImageByTile(flow, held);
+    else
+      flow.valid = false;
+  };
+  if ((!flow.isMade() && !flow.make()) || !flow.loadLayerByTile(b[0], *layer->image, layer->id)) {
+    putBack();
+    return false;
+  }
+  SPolygonCoverage painted;
+  if (points.size() >= 3 && !paintPolygonCoverage(flow, *layer, points, colour, painted)) {
+    putBack();
+    return false;
+  }
+  if (!painted.covers) {
     // An empty selection covers the whole layer.
+    putBack();
+    storeStepUndo(doc_, b[0]);
     slots.clearSlot(0);
+    // Asks nothing that could leave the step's undo without its fill.
+    const CStopHold hold;
     return CLayerFill(doc_).fillLayerOpaque(flow, b[0], colour, false);
   }
-  if (!doc_.loadFlowImage(flow, b[0], true) || !flow.coverage.IsAllocated()) return false;
-  flow.clearCoverage();
-  // Both planes are of the document's size and of one pixel size: the copy cannot be refused.
-  (void)copyPlaneRect(slots.currentSlot().channel, flow.coverage, TPoint{layer->offsetX, layer->offsetY},
-                      SRectXYWH{0, 0, doc_.width(), doc_.height()});
+  CFlowTransfer transfer(doc_);
+  CPlaneCopyPlan plan;
+  if (painted.landed && !transfer.planFlowRect(flow, b[0], painted.rect, plan)) {
+    doc_.showOutOfMemoryMessage();
+    putBack();
+    return false;
+  }
+  if (stopAsked()) {
+    plan.cancel();
+    putBack();
+    return false;
+  }
+  // From here on the step is carried out whole.
+  storeStepUndo(doc_, b[0]);
   slots.clearSlot(0);
+  if (painted.landed) {
+    (void)transfer.syncPlannedFlowRect(flow, b[0], painted.rect, plan);  // its tiles were committed by the plan
+    doc_.markModified(true);
+    const TRect& r = painted.rect;
+    doc_.repaintRect(b[0], TRect{r.Left - layer->offsetX, r.Top - layer->offsetY, r.Right - layer->offsetX,
+                                 r.Bottom - layer->offsetY});
+    doc_.services().toolWindowLink().refreshMaskList();
+  }
+  // The flow image follows the layer by tile: its pixels come when asked.
+  doc_.refreshFlowImageByTile(flow, b[0]);
+  return true;
+}
+
+bool CLegacyPlayer::paintPolygonCoverage(TFlowImage& flow, const CLayerData& layer, const std::vector<TPoint>& points,
+                                         uint32_t colour, SPolygonCoverage& painted) {
+  const SSize whole{doc_.width(), doc_.height()};
+  int32_t minY = INT32_MAX, maxY = INT32_MIN;
+  for (const TPoint& p : points) {
+    minY = std::min(minY, p.Y);
+    maxY = std::max(maxY, p.Y);
+  }
+  // The fill reaches at most a row or two past the polygon's own rows.
+  const int32_t first = std::max(minY - 2, 0), end = int32_t(std::min<int64_t>(int64_t{maxY} + 3, whole.H));
+  if (first >= end) return true;
+  TChannel band;
+  const int32_t bandRows = int32_t(std::min<int64_t>(kStopAskRowSpan, end - first));
+  if (!band.Resize(whole.W, bandRows)) {
+    doc_.showOutOfMemoryMessage();
+    return false;
+  }
+  const TRect within{0, 0, std::min(layer.imageWidth(), flow.pixels.Width),
+                     std::min(layer.imageHeight(), flow.pixels.Height)};
   TStroke plot;
   plot.setColor(colour);
   plot.setOpacity(1.0f);
-  return CRegionTools(doc_).placeTextOnLayer(flow, b[0], CRegionTools::STextPlacement{}, plot, false);
+  for (int32_t top = first; top < end; top += bandRows) {
+    if (top != first && stopAsked()) return false;
+    fill(band, 0);
+    fillPolygonAABand(band, whole, top, points.data(), points.size());
+    const int32_t rows = std::min(bandRows, end - top);
+    // The band's covered pixels (document coordinates).
+    TRect covered{whole.W, 0, 0, 0};
+    bool any = false;
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* row = band.pixelAt(0, y);
+      int32_t x0 = 0;
+      while (x0 < whole.W && row[x0] == 0) ++x0;
+      if (x0 == whole.W) continue;
+      int32_t x1 = whole.W;
+      while (row[x1 - 1] == 0) --x1;
+      if (!any) covered.Top = top + y;
+      covered.Bottom = top + y + 1;
+      covered.Left = std::min(covered.Left, x0);
+      covered.Right = std::max(covered.Right, x1);
+      any = true;
+    }
+    if (!any) continue;
+    painted.covers = true;
+    TRect r{covered.Left + layer.offsetX, covered.Top + layer.offsetY, covered.Right + layer.offsetX,
+            covered.Bottom + layer.offsetY};
+    if (!intersectRect(r, within)) continue;
+    (void)copyPlaneRect(band, flow.coverage, TPoint{r.Left, r.Top},
+                        SRectXYWH{r.Left - layer.offsetX, r.Top - layer.offsetY - top, r.Right - r.Left,
+                                  r.Bottom - r.Top});  // one pixel size, clipped: it cannot be refused
+    flow.ensureLoaded(r);
+    // No more than a band of rows: it asks nothing.
+    (void)CRegionTools(doc_).paintRegion(flow, layer, r, false, plot);
+    if (!painted.landed)
+      painted.rect = r;
+    else
+      unionRect(painted.rect, r);
+    painted.landed = true;
+  }
+  return true;
 }
 
 bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {

@@ -4,11 +4,15 @@
 // with the record flag cleared. A light object made where it is used:
 // CLegacyPlayer(doc).playPenPacket(...) or playLegacyRecords(...).
 #include <cstdint>
+#include <vector>
+
+#include "core/rect.h"
 
 namespace pg {
 
 enum class LegacyPlay : uint8_t { Ended, Failed, Stopped };
 
+class CLayerData;
 class TEventPacket;
 class TFlowImage;
 class TPaper;
@@ -31,7 +35,7 @@ class CLegacyPlayer {
   // the read position after that record. The canvas-wide records (scale,
   // size, quarter turn, flip or mirror of the visible layers), a layer's
   // in-place transforms, the merge of the visible layers and the rectangle
-  // fills ask inside too and put back what they began when stopped: the
+  // and polygon fills ask inside too and put back what they began when stopped: the
   // read position goes back to that record's start. Every other record
   // changes the document before its operation asks, and runs whole. Either
   // way the next call goes on where the stop left it. Failed when a record cannot be performed (the
@@ -56,6 +60,19 @@ class CLegacyPlayer {
   [[nodiscard]] bool playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
   [[nodiscard]] bool playLegacyRectFill(TFlowImage& flow, TEventPacket& packet, bool withColour);
   [[nodiscard]] bool playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet, bool withColour);
+  // What a polygon fill's coverage painted into the flow image.
+  struct SPolygonCoverage {
+    bool covers = false;  // some pixel of the canvas is covered
+    bool landed = false;  // some of them on the layer's image
+    TRect rect{};         // the bounds of those painted (layer image coordinates)
+  };
+  // Builds the polygon's coverage (document coordinates, clipped to the
+  // canvas) a band of rows at a time into the flow image, which holds the
+  // layer by tile, and paints the colour through it there; asks between
+  // the bands whether to stop. False when stopped or short of memory: the
+  // flow's coverage and pixels are then left to the caller to put back.
+  [[nodiscard]] bool paintPolygonCoverage(TFlowImage& flow, const CLayerData& layer, const std::vector<TPoint>& points,
+                                          uint32_t colour, SPolygonCoverage& painted);
   [[nodiscard]] bool playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
 
   TPaper& doc_;

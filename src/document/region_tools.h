@@ -86,15 +86,17 @@ class CRegionTools {
   // image coordinates); it is combined into the current mask and cleared.
   [[nodiscard]] bool lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record);
 
+  // Paints (or erases) the coverage over rect (layer image coordinates) of
+  // the flow's pixels, which hold the layer there; nothing else changes. It
+  // asks whether to stop (core/stop_check.h) every kStopAskRowSpan rows:
+  // false when a stop was asked, with rows of the flow painted.
+  [[nodiscard]] bool paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
+                                 const TStroke& stroke);
+
  private:
   [[nodiscard]] bool combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset,
                                            SSize size, int32_t mode, bool antiAlias,
                                            const SRegionFillSettings& settings, bool record, uint8_t subcode);
-  // Paints (or erases) the coverage over rect of the flow's pixels. It asks
-  // whether to stop (core/stop_check.h) every kStopAskRowSpan rows: false
-  // when a stop was asked, with rows of the flow painted.
-  [[nodiscard]] bool paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
-                                 const TStroke& stroke);
   [[nodiscard]] bool paintCoverageOnLayer(
       TFlowImage& flow, int32_t layerIndex, bool erase, const TStroke& stroke, bool record,
       const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event);

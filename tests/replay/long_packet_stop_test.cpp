@@ -337,6 +337,26 @@ LegacyStream rectangleFills() {
   return s;
 }
 
+// Polygon fills: a small one; one that covers nothing, which fills its
+// whole layer (a second one); one over the tall layer reaching past the
+// canvas on three sides, and one of the layer mode's neutral colour over
+// it (both ask inside); then undone, the last only (a stopped fill that
+// left part of its paint leaves other pixels), or all three (so does one
+// that kept its undo step twice, or none).
+LegacyStream polygonFills(int undone) {
+  LegacyStream s(40, kH);
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(kH - 40)});
+  s.record(256, {0});
+  s.polygon(0, &kGreen, {{3, 3}, {30, 8}, {12, 40}});
+  s.polygon(1, &kOrange, {{7, 7}, {7, 7}, {7, 7}});
+  s.polygon(0, &kOrange, {{-10, -30}, {50, 200}, {20, int16_t(kH + 20)}, {-5, 600}});
+  s.polygon(0, nullptr, {{2, 100}, {38, 150}, {30, int16_t(kH - 10)}, {5, int16_t(kH - 100)}});
+  for (int i = 0; i < undone; ++i) s.record(272, {0});
+  return s;
+}
+LegacyStream polygonFillsLastUndone() { return polygonFills(1); }
+LegacyStream polygonFillsAllUndone() { return polygonFills(3); }
+
 // Three visible layers of one mode merged into the lowest (it asks between
 // them), and a stroke on what is left. The recording's own first layer,
 // under the stream's first, is of another mode: it is hidden.
@@ -385,6 +405,11 @@ const SStreamCase kStreams[] = {
     {"rectangle fills", rectangleFills, 15, 4},
     // Between the second and the third layer it composes.
     {"visible layers merged", visibleLayersMerged, 12, 11},
+    // After the canvas record, the line, the layer, the small fill (one
+    // inside, before it changes anything) and the whole-layer fill: the
+    // tall one's first, between its bands.
+    {"polygon fills, the last undone", polygonFillsLastUndone, 15, 7},
+    {"polygon fills, all undone", polygonFillsAllUndone, 15, 7},
 };
 
 // Steps the stream's packet, the interrupt answering yes at the questions
