@@ -285,9 +285,12 @@ TEST(LegacyDocumentWindow, OpensTheLayersItsRecordingDrewAndDropsTheRecording) {
     ASSERT_EQ(r.status, LegacyImport::Layers);
     ASSERT_FALSE(r.eventsRefused);
     EXPECT_EQ(LegacyReplay::pixels(read), expected);
+    // A flow image works for the document that owns it (its tiles come
+    // from that document's layers when asked).
     TPaper replayed(nullptr, w.doc().services());
-    replayed.setFlowImage(&flow);
-    LegacyReplay::play(replayed, flow, embedded);
+    TFlowImage replayedFlow(&replayed);
+    replayed.setFlowImage(&replayedFlow);
+    LegacyReplay::play(replayed, replayedFlow, embedded);
     EXPECT_EQ(LegacyReplay::pixels(replayed), expected);
     replayed.setFlowImage(nullptr);
   }
