@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brush/stroke_settings.h"
+#include "core/stop_check.h"
 #include "doc_ops_fixture.h"
 #include "document/doc_setup.h"
 #include "document/flow_image.h"
@@ -387,6 +388,9 @@ TEST(LegacyPlayer, ARecordWithoutTileMemoryStopsTheReplayAndChangesNothing) {
   // 0..47 x 0..39 covers the first tile whole, then reaches into the next.
   cases.push_back({"a rectangle fill", LegacyStream(80, 48), 1, 296});
   cases.back().stream.record(296, {0, 0, 0, 0, 0, 48, 0, 40, 0, 0, 0, 255});
+  const uint32_t red = 0xE02010;
+  cases.push_back({"a polygon fill", LegacyStream(80, 48), 1, 304});
+  cases.back().stream.polygon(0, &red, {{2, 3}, {70, 10}, {30, 45}});
   cases.push_back({"a stroke's last point", LegacyStream(80, 48), 1, 0});
   cases.back().stream.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {20, 9, 700}, {40, 30, 300}});
   cases.push_back({"a straight line", LegacyStream(80, 48), 1, 305});
@@ -416,6 +420,65 @@ TEST(LegacyPlayer, ARecordWithoutTileMemoryStopsTheReplayAndChangesNothing) {
     EXPECT_FALSE(on) << c.what;
     EXPECT_EQ(code, c.stopCode) << c.what;
     EXPECT_EQ(picture(*f.doc), before) << c.what;
+  }
+}
+
+// A polygon fill over a tall layer asks between the bands of rows it
+// builds and once more before it writes; stopped at any of those questions
+// it answers false with the layers, the layer's own undo, the selection
+// slots and the flow image's coverage as they were, and played again it
+// paints what a fill never stopped paints.
+TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
+  const auto stream = [] {
+    LegacyStream s(40, 700);
+    const uint32_t red = 0xE02010;
+    s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {30, 690, 700}});
+    s.polygon(0, &red, {{-4, 2}, {38, 30}, {20, 710}, {3, 400}});
+    return s;
+  };
+  struct SPlayed {
+    OpsFixture f;
+    TEventPacket packet;
+    TStroke stroke;
+    uint16_t code = 0;
+    bool refresh = false;
+    explicit SPlayed(LegacyStream s) : packet(adopted(s)) {
+      f.doc->enterOlderFormatMode();
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(next());  // the canvas and the stroke's two points
+    }
+    bool next() { return CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke); }
+  };
+  int questions = 0;
+  std::string filled;
+  {
+    SPlayed p(stream());
+    const CStopCheck counting([&] { return ++questions < 0; });
+    ASSERT_TRUE(p.next());
+    filled = picture(*p.f.doc);
+  }
+  ASSERT_GE(questions, 3) << "two between its three bands, one before it writes";
+  for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+    SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
+    SPlayed p(stream());
+    const std::string before = picture(*p.f.doc);
+    const int64_t undoKept = p.f.doc->getLayer(0)->ownUndoMemory();
+    const size_t start = p.packet.readPosition();
+    int asked = 0;
+    {
+      const CStopCheck check([&] { return ++asked == stopAt; });
+      EXPECT_FALSE(p.next());
+    }
+    EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
+    EXPECT_EQ(picture(*p.f.doc), before);
+    EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoKept);
+    ASSERT_NE(p.f.doc->selectionSlots(), nullptr);
+    EXPECT_TRUE(p.f.doc->selectionSlots()->isEmpty(0));
+    const TChannel& coverage = p.f.flow->coverage;
+    for (int32_t y = 0; y < coverage.Height; ++y)
+      for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;
+    p.packet.backTo(start);
+    EXPECT_TRUE(p.next());
+    EXPECT_EQ(picture(*p.f.doc), filled);
   }
 }
 
