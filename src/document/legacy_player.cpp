@@ -153,7 +153,8 @@ bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet
     else
       flow.valid = false;
   };
-  if ((!flow.isMade() && !flow.make()) || !flow.loadLayerByTile(b[0], *layer->image, layer->id)) {
+  // Planes not made yet are made untouched: their pages come as the bands write them.
+  if (!flow.loadLayerByTile(b[0], *layer->image, layer->id)) {
     putBack();
     return false;
   }
