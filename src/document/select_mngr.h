@@ -1,7 +1,8 @@
 #pragma once
 // The 32 selection slots of version 1.1 documents. While such a recording
-// replays, its polygon fills store their polygon as the anti-aliased coverage
-// of the current slot and fill through it; the slot is emptied afterwards.
+// replays, a polygon fill goes through the anti-aliased coverage of its
+// polygon and leaves the slot empty again; the player builds that coverage
+// beside the slot, a band of rows at a time (document/legacy_player.h).
 // A slot's channel has the document's size and is made when the slot is
 // first stored, so that only the slots in use hold memory.
 #include <array>
