@@ -146,7 +146,13 @@ TEST_P(StopDuringReplay, TheReplayStopsAndTheProgramClosesAsItWouldWithout) {
     quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
     return quitSignals->installed();
   }));
-  TDrawWindowWidget* replay = gui([&] { return form().openRecording(QString::fromStdString(recording), false); });
+  TDrawWindowWidget* replay = gui([&] {
+    TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
+    // Every reading of the replay's clock is a slice later, so every question
+    // a filter asks lets the user in, however fast this machine blurs.
+    if (w != nullptr) w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
+    return w;
+  });
   ASSERT_NE(replay, nullptr);
   // The program answers only between the filter's bands now.
   ASSERT_TRUE(waitFor([replay] { return replay->window().insideReplayStep(); }, "a filter of the replay runs"));
