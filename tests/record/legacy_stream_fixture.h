@@ -67,10 +67,11 @@ class LegacyStream {
   const std::vector<uint8_t>& bytes() const { return packet_.bytes(); }
   // The body of a recording's packet that carries the stream: its length,
   // then its bytes.
-  std::vector<uint8_t> packetBody() const {
+  std::vector<uint8_t> packetBody() const { return packetBodyOf(bytes()); }
+  static std::vector<uint8_t> packetBodyOf(const std::vector<uint8_t>& stream) {
     std::vector<uint8_t> body(4);
-    writeLE32(body.data(), uint32_t(bytes().size()));
-    body.insert(body.end(), bytes().begin(), bytes().end());
+    writeLE32(body.data(), uint32_t(stream.size()));
+    body.insert(body.end(), stream.begin(), stream.end());
     return body;
   }
 

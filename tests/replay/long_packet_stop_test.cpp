@@ -644,10 +644,7 @@ TEST(LongPacketStop, AVersionOneStreamEndedInsideHandsBackThePartItPlayed) {
 
     StreamBuilder b;
     b.imageCreate();
-    std::vector<uint8_t> body(4);
-    writeLE32(body.data(), uint32_t(part.size()));
-    body.insert(body.end(), part.begin(), part.end());
-    b.packet(kPktDocument, kDocLegacyStream, body).seal();
+    b.packet(kPktDocument, kDocLegacyStream, LegacyStream::packetBodyOf(part)).seal();
     RawReplay again(b);
     ASSERT_EQ(again.engine->startLoaded(), ReplayStart::Started);
     EXPECT_EQ(again.engine->replayNext(), ReplayStep::EventDone);
