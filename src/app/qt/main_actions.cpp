@@ -1,11 +1,13 @@
 #include "app/qt/main_actions.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "app/action_table.h"
+#include "app/qt/action_state_refresh.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -44,6 +46,7 @@ TMainActions::TMainActions(QObject* parent) : QObject(parent) {
     });
     byId_[i] = a;
   }
+  refresh_ = new TActionStateRefresh([this] { updateAll(); }, [this](const QKeyEvent& key) { updateForKey(key); }, this);
 }
 
 QAction* TMainActions::action(std::string_view name) const {
@@ -60,14 +63,45 @@ void TMainActions::bind(EAction id, Execute execute, Update update, bool checkab
   if (checkable) a->setChecked(s.checked);
 }
 
-void TMainActions::updateAll() {
-  for (auto& [a, b] : bound_) {
-    if (!b.update) continue;
-    SActionState s = b.update();
-    if (a->isEnabled() != s.enabled) a->setEnabled(s.enabled);
-    if (a->isCheckable() && a->isChecked() != s.checked) a->setChecked(s.checked);
-  }
+void TMainActions::refresh(QAction& a, const Bound& b) {
+  const SActionState s = b.update();
+  if (a.isEnabled() != s.enabled) a.setEnabled(s.enabled);
+  if (a.isCheckable() && a.isChecked() != s.checked) a.setChecked(s.checked);
 }
+
+void TMainActions::updateAll() {
+  for (auto& [a, b] : bound_)
+    if (b.update) refresh(*a, b);
+}
+
+namespace {
+
+// Whether one of the action's shortcuts is that key alone or that key with
+// modifiers.
+bool shortcutEndsIn(const QAction& action, int key) {
+  for (const QKeySequence& sequence : action.shortcuts())
+    if (sequence.count() == 1 && sequence[0].key() == key) return true;
+  return false;
+}
+
+}  // namespace
+
+void TMainActions::updateForKey(const QKeyEvent& key) {
+  bool named = false;
+  for (auto& [a, b] : bound_) {
+    if (!b.update || !shortcutEndsIn(*a, key.key())) continue;
+    named = true;
+    refresh(*a, b);
+  }
+  // A modifier pressed alone is no shortcut's key.
+  const bool modifierKey = key.key() == Qt::Key_Control || key.key() == Qt::Key_Shift || key.key() == Qt::Key_Alt ||
+                           key.key() == Qt::Key_Meta || key.key() == Qt::Key_AltGr;
+  if (named || modifierKey || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) return;
+  for (auto& [a, b] : bound_)
+    if (b.update && !a->shortcuts().isEmpty()) refresh(*a, b);
+}
+
+bool TMainActions::idleUpdatePending() const { return refresh_->idlePending(); }
 
 void TMainActions::buildMenus(QMenuBar& bar) {
   for (const SMenuDef& menuDef : mainMenuLayout()) {

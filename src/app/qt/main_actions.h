@@ -3,8 +3,10 @@
 // and the menu bar laid out from the table. A command runs only through a
 // handler bound to it; an action without a handler stays disabled, so no menu
 // item is ever a dead click. Enabled and checked states come from the bound
-// update functions, evaluated before a menu opens, on the main window's timer
-// and after every command.
+// update functions, evaluated before a menu opens, after every command, once
+// the program is idle after input that may change them, and, for the
+// commands of a key, just before that key's shortcut is looked up
+// (TActionStateRefresh).
 #include <QObject>
 #include <QString>
 #include <array>
@@ -15,10 +17,13 @@
 #include "app/action_table.h"
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 
 namespace pg {
+
+class TActionStateRefresh;
 
 struct SActionState {
   bool enabled = true;
@@ -50,6 +55,14 @@ class TMainActions : public QObject {
 
   // Re-evaluates every bound update function.
   void updateAll();
+  // Re-evaluates the update functions of the commands a key press may run:
+  // those whose shortcut ends in its key. A key with Ctrl or Alt that no
+  // shortcut names that way (a keyboard layout of other letters, which the
+  // toolkit matches by the key's place) asks every command with a shortcut.
+  void updateForKey(const QKeyEvent& key);
+  // True while an idle pass (one updateAll once the program is idle, asked
+  // for by input that may change the states) has not yet run.
+  bool idleUpdatePending() const;
 
   // Where the recent files go: a hidden marker action in the File menu (the
   // entries are put before it), and the sub-menu of the open documents in
@@ -63,11 +76,14 @@ class TMainActions : public QObject {
     Execute execute;
     Update update;
   };
+  // Sets the action's enabled and checked states from its update function.
+  static void refresh(QAction& a, const Bound& b);
   std::array<QAction*, kActionCount> byId_{};
   std::unordered_map<QAction*, Bound> bound_;
   QMenu* recentParent_ = nullptr;
   QAction* recentMarker_ = nullptr;
   QMenu* documentMenu_ = nullptr;
+  TActionStateRefresh* refresh_ = nullptr;
 };
 
 // The caption of an action from its text id (empty ids show the name).

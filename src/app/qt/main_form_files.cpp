@@ -27,6 +27,7 @@
 #include "app/document_files.h"
 #include "app/file_open.h"
 #include "app/mru_file_list.h"
+#include "app/qt/clipboard_picture_state.h"
 #include "app/qt/command_gate_inputs.h"
 #include "app/qt/jpeg_option_dialog.h"
 #include "app/qt/main_actions.h"
@@ -537,7 +538,7 @@ void TMainForm::bindFileCommands() {
            w.window().setModified(true);
            w.window().documentLayoutChanged(false);
          }),
-         when([edit](TDrawWindowWidget& w) { return edit(w) && canPasteImage(); }));
+         when([edit](TDrawWindowWidget& w) { return edit(w) && clipboardOffersPicture(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
     std::string refusal;
     std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
@@ -558,7 +559,7 @@ void TMainForm::bindFileCommands() {
       return;
     }
     w->window().documentLayoutChanged(true);
-  }, [] { return SActionState{canPasteImage()}; });
+  }, [] { return SActionState{clipboardOffersPicture()}; });
 }
 
 }  // namespace pg

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_profile.h"
 #include "app/qt/main_actions.h"
@@ -20,16 +21,19 @@
 
 namespace pg::testing {
 
+// The composed picture, every pixel, rows from the top.
+inline std::vector<uint32_t> composedPicture(TPaper& doc) {
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < doc.composite().Height; ++y)
+    for (int32_t x = 0; x < doc.composite().Width; ++x) out.push_back(doc.composite().getPixel(x, y));
+  return out;
+}
+
 // Whether two documents compose to the same pixels (a live document and its
 // replay, say).
 inline bool sameComposite(TPaper& a, TPaper& b) {
-  CDocCompose(a).composeRect(SRectXYWH{0, 0, a.width(), a.height()}, false);
-  CDocCompose(b).composeRect(SRectXYWH{0, 0, b.width(), b.height()}, false);
-  if (a.composite().size() != b.composite().size()) return false;
-  for (int32_t y = 0; y < a.composite().Height; ++y)
-    for (int32_t x = 0; x < a.composite().Width; ++x)
-      if (a.composite().getPixel(x, y) != b.composite().getPixel(x, y)) return false;
-  return true;
+  return a.width() == b.width() && a.height() == b.height() && composedPicture(a) == composedPicture(b);
 }
 
 class MainFormFixture : public ::testing::Test {
