@@ -257,9 +257,13 @@ TEST_F(ShellCommands, TheMenusFollowAPausedReplayAndABusyWindow) {
   x.key("v");  // the layer move tool
   x.key("right");
   ASSERT_TRUE(waitFor([&] { return busy->window().isBusy(); }, "the layer moving by the keys"));
-  openMenuAt("WindowCascade1");
-  EXPECT_EQ(enabled(arrangements), std::vector<std::string>{}) << "the arrangements of a busy window";
-  closeMenu();
+  // Shut once the program is idle. (A menu cannot show them so: opening it
+  // takes the keys from the document, which ends the move.)
+  EXPECT_TRUE(waitFor([&] {
+    for (const char* n : arrangements)
+      if (form().actions().action(n)->isEnabled()) return false;
+    return true;
+  }, "the arrangements of a busy window shut"));
   x.key("return");  // the move ends
   ASSERT_TRUE(waitFor([&] { return !busy->window().isBusy(); }, "the move ended"));
   openMenuAt("WindowTileVertical1");
