@@ -22,20 +22,20 @@
 namespace pg {
 namespace {
 
-void ensureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
+bool ensureApp() {
+  if (QCoreApplication::instance() != nullptr) return true;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;
   static char name[] = "bench_action_states";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  return true;
 }
 
 // A shown main window with one document of side x side, a rectangle from
 // (8, 8) to three quarters of it selected when `selected`.
 struct SOpenForm {
   explicit SOpenForm(int side, bool selected) {
-    ensureApp();
     form.resize(1200, 800);
     form.show();
     window = form.newDrawWindow(QStringLiteral("bench"), side, side, 72);
@@ -47,6 +47,7 @@ struct SOpenForm {
   ~SOpenForm() {
     if (window != nullptr) window->window().exchangeModified(false);
   }
+  bool app = ensureApp();  // before the window
   TMainForm form;
   TDrawWindowWidget* window = nullptr;
   bool ok = true;
