@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QClipboard>
 #include <QImage>
 
