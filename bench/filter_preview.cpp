@@ -19,12 +19,6 @@
 #include <vector>
 
 #include "brush/gradient.h"
-#include "core/block_image.h"
-#include "document/flow_image.h"
-#include "document/layer_data.h"
-#include "document/layer_ops.h"
-#include "document/paper.h"
-#include "document/paper_view.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"
@@ -33,48 +27,10 @@
 #include "filters/gradient_map_filter.h"
 #include "filters/levels_filter.h"
 #include "filters/reference_paths.h"
+#include "preview_document.h"
 
 namespace pg {
 namespace {
-
-constexpr int32_t kDocW = 4000, kDocH = 3000;
-constexpr int32_t kViewW = 1920, kViewH = 1080;
-
-class BenchSurface final : public IViewSurface {
- public:
-  BenchSurface() : buffer(kViewW, kViewH) {}
-  SSize clientSize() const override { return buffer.size(); }
-  TMTC* backBuffer() override { return &buffer; }
-  void presentRect(const TRect&) override {}
-  void updateNow() override {}
-  TMTC buffer;
-};
-
-struct BenchDocument {
-  TPaper doc{nullptr};
-  BenchSurface surface;
-  TFlowImage flow{&doc};
-  int32_t layer = -1;
-
-  BenchDocument() {
-    (void)doc.setSize(nullptr, kDocW, kDocH);  // a small document: fails only without memory
-    doc.setViewSurface(&surface);
-    doc.setFlowImage(&flow);
-    layer = CLayerOps(doc).insertLayer(0, kDocW, kDocH, true, 255, 0);
-    CBlockVMTC& img = *doc.getLayer(layer)->image;
-    uint32_t s = 7;
-    for (int32_t y = 0; y < kDocH; ++y)
-      for (int32_t x = 0; x < kDocW; ++x) {
-        s = s * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(img.setPixel(x, y, 0xFF000000u | (s >> 8)));
-      }
-  }
-};
-
-BenchDocument& document() {
-  static BenchDocument d;
-  return d;
-}
 
 // A dialog's setting: its command, and a value moved from the default.
 struct SPreviewCase {
@@ -153,12 +109,12 @@ constexpr double kPreviewAimSeconds = 0.030;
 
 // What the dialog does on a value change: the visible part first.
 void previewVisible(benchmark::State& state, const SPreviewCase& c) {
-  BenchDocument& d = document();
+  bench::SPreviewDocument& d = bench::previewDocument();
   const bool oldReference = setFilterReferencePaths(c.reference);
   CPreviewParams params;
   CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
   if (!params.build(c, core)) return state.SkipWithError("no dialog");
-  const TRect visible{1000, 1000, 1000 + kViewW, 1000 + kViewH};
+  const TRect visible = bench::kVisible;
   const auto preview = [&](const void* p, int32_t size) { return core.preview(p, size, &visible); };
   // The dialog's first preview (on opening) has loaded the unfiltered copy.
   (void)params.with(preview);
@@ -175,7 +131,7 @@ void previewVisible(benchmark::State& state, const SPreviewCase& c) {
 }
 
 void previewWhole(benchmark::State& state, const SPreviewCase& c) {
-  BenchDocument& d = document();
+  bench::SPreviewDocument& d = bench::previewDocument();
   CPreviewParams params;
   CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
   if (!params.build(c, core)) return state.SkipWithError("no dialog");
@@ -188,7 +144,7 @@ void previewWhole(benchmark::State& state, const SPreviewCase& c) {
 }
 
 void previewFrame(benchmark::State& state, const SPreviewCase& c) {
-  BenchDocument& d = document();
+  bench::SPreviewDocument& d = bench::previewDocument();
   CPreviewParams params;
   CFlt4Core core(d.doc, d.flow, false, filterByCommand(c.command)->kernel, d.layer);
   if (!params.build(c, core)) return state.SkipWithError("no dialog");

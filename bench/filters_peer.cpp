@@ -7,18 +7,28 @@
 // OpenCV's thread count (1: the one-core figure to compare with ours; 0: as
 // many as the process may use, as ours takes them, so that a run under
 // taskset compares the two on the same cores).
+// BM_SharpenCustomPreviewAgainstFilter2D pairs the custom sharpen's canvas
+// preview (the dialog's opening amount over the 1920 x 1080 the window shows
+// of bench_filter_preview's layer) with filter2D over the same pixels, one
+// after the other in each iteration, and prints filter2D's time over ours
+// (`x_filter2d`, above 1 when ours is faster).
 // Built only where OpenCV's imgproc is installed.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
 #include "core/parallel.h"
 #include "filters/blur_filters.h"
+#include "filters/filter_dialog_model.h"
+#include "filters/filter_run.h"
+#include "filters/filter_table.h"
 #include "filters/gaussian_weights.h"
+#include "preview_document.h"
 
 namespace {
 
@@ -115,5 +125,69 @@ void BM_PeerFilter2D(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kW} * kH);
 }
 BENCHMARK(BM_PeerFilter2D)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview as the dialog runs it on a value change (the visible part,
+// the unfiltered pixels put back first, the view repainted) against
+// filter2D of the same grid over the same 1920 x 1080 pixels, on as many
+// threads as ours takes. The two alternate which goes first.
+void BM_SharpenCustomPreviewAgainstFilter2D(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  namespace pb = pg::bench;
+  pb::SPreviewDocument& d = pb::previewDocument();
+  cv::setNumThreads(pg::parallelWorkers());
+  const pg::SFilterDialogDef* def = pg::filterDialogFor("filterSharpenCustom");
+  pg::CFlt4Core core(d.doc, d.flow, false, pg::filterByCommand("filterSharpenCustom")->kernel, d.layer);
+  if (def == nullptr || !core.isValid()) return state.SkipWithError("no dialog");
+  pg::SFilterOpenInfo info;
+  info.width = info.areaWidth = pb::kDocW;
+  info.height = info.areaHeight = pb::kDocH;
+  const pg::CFilterDialogModel model(*def, 0, 12345u, info);
+  const std::vector<uint8_t> record = model.record();
+  const float amount = model.value(0);
+  // The same pixels as a plane, and the grid as filter2D takes it.
+  cv::Mat layer(pb::kDocH, pb::kDocW, CV_8UC4);
+  pg::bench::CPreviewNoise noise;
+  for (int y = 0; y < pb::kDocH; ++y) {
+    auto* row = layer.ptr<uint32_t>(y);
+    for (int x = 0; x < pb::kDocW; ++x) row[x] = noise.next();
+  }
+  const pg::TRect v = pb::kVisible;
+  const cv::Mat visible = layer(cv::Rect(v.Left, v.Top, v.Right - v.Left, v.Bottom - v.Top));
+  const auto s = static_cast<float>(pg::sharpenCustomStrength(amount));
+  const float sum = 999 - 4 * s;
+  const float grid[9] = {0, -s / sum, 0, -s / sum, 999 / sum, -s / sum, 0, -s / sum, 0};
+  const cv::Mat kernel(3, 3, CV_32F, const_cast<float*>(grid));
+  cv::Mat out(visible.rows, visible.cols, CV_8UC4, cv::Scalar::all(0));
+  const auto ours = [&] { return core.preview(record.data(), static_cast<int32_t>(record.size()), &v); };
+  const auto peer = [&] {
+    cv::filter2D(visible, out, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    benchmark::DoNotOptimize(out.data);
+  };
+  // The dialog's first preview (on opening) has loaded the unfiltered copy.
+  if (!ours()) return state.SkipWithError("preview refused");
+  peer();
+  double oursSeconds = 0, peerSeconds = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto start = Clock::now();
+      if (oursFirst == (turn == 0)) {
+        if (!ours()) state.SkipWithError("preview refused");
+        oursSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+      } else {
+        peer();
+        peerSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+      }
+    }
+    oursFirst = !oursFirst;
+  }
+  core.endPreview();
+  const auto n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["ours_ms"] = oursSeconds / n * 1e3;
+  state.counters["filter2d_ms"] = peerSeconds / n * 1e3;
+  state.counters["x_filter2d"] = oursSeconds > 0 ? peerSeconds / oursSeconds : 0.0;
+  state.counters["threads"] = pg::parallelWorkers();
+}
+BENCHMARK(BM_SharpenCustomPreviewAgainstFilter2D)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
