@@ -212,7 +212,7 @@ TEST(PsdModes, EachModeOpensAsItLooks) {
        {0xFFA0A0A0u, 0xFFA0A0A0u}},
       {"layers: Linear Dodge is Add", fromLayers({grey, {0, 0, 1, 2, 0xFF202020u, 255, "lddg"}}), {0xFFA0A0A0u, 0xFFA0A0A0u}},
       {"layers: Difference", fromLayers({grey, {0, 0, 1, 2, 0xFFFF0080u, 255, "diff"}}), {0xFF7F8000u, 0xFF7F8000u}},
-      {"layers: a key without a mode is Normal", fromLayers({grey, {0, 0, 1, 2, 0xFF102030u, 255, "hMix"}}),
+      {"layers: a key the format does not define is Normal", fromLayers({grey, {0, 0, 1, 2, 0xFF102030u, 255, "xxxx"}}),
        {0xFF102030u, 0xFF102030u}},
       {"layers: clipped to a layer at the left",
        fromLayers({white, {0, 0, 1, 1, 0xFF0000FFu, 255, "norm"}, {0, 0, 1, 2, 0xFFFF0000u, 255, "norm", 1}}),
