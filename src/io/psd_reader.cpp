@@ -68,7 +68,8 @@ std::string undefinedField(uint32_t mode, uint32_t depth) {
   if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return "depth of " + std::to_string(depth) + " bits";
   if (mode == 5 || mode == 6 || mode > kModeLab) return "colour mode " + std::to_string(mode);
   // One bit a pixel is the Bitmap mode's alone, and Bitmap has no other.
-  if ((mode == kModeBitmap) != (depth == 1)) return "Bitmap picture of " + std::to_string(depth) + " bits";
+  if (mode == kModeBitmap && depth != 1) return "Bitmap picture of " + std::to_string(depth) + " bits";
+  if (mode != kModeBitmap && depth == 1) return "1-bit picture in colour mode " + std::to_string(mode);
   return {};
 }
 
