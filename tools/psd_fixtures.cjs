@@ -277,7 +277,7 @@ function storedSamples(l, depth) {
   (l.children || []).forEach((c) => storedSamples(c, depth));
 }
 
-function write(dir, name, layers, { depth = 8, form = 'rle' } = {}) {
+function write(dir, name, layers, { depth = 8, form = 'rle', merged = true } = {}) {
   layers.forEach((l) => storedSamples(l, depth));
   const buf = blank();
   composeList(layers, buf);
@@ -286,6 +286,8 @@ function write(dir, name, layers, { depth = 8, form = 'rle' } = {}) {
     children: layers.map((l) => toAgLayer(l, depth, form)),
     imageData: imageData(W, H, depth, (x, y) => buf[y * W + x]),
   };
+  // Without a real merged picture the file's own readers build it from the layers.
+  if (!merged) psd.imageResources = { versionInfo: { hasRealMergedData: false, writerName: 'psd_fixtures', readerName: 'psd_fixtures', fileVersion: 1 } };
   const bytes = writePsdBuffer(psd, { compress: form === 'zip', noBackground: true, generateThumbnail: false });
   fs.writeFileSync(path.join(dir, name + '.psd'), bytes);
 }
@@ -355,6 +357,10 @@ function main() {
     vectorMask: { paths: [{ open: false, fillRule: 'non-zero', knots: [
       { linked: false, points: [2, 2, 2, 2, 2, 2] }, { linked: false, points: [14, 2, 14, 2, 14, 2] },
       { linked: false, points: [14, 14, 14, 14, 14, 14] }] }] } } }]);
+  write(dir, 'no_merged_gradient', [bg(), { name: 'Gradient', undrawable: true, agExtra: { vectorFill: { type: 'solid', name: 'G',
+    colorStops: [{ color: { r: 0, g: 0, b: 0 }, location: 0, midpoint: 50 }, { color: { r: 255, g: 255, b: 255 }, location: 4096, midpoint: 50 }],
+    opacityStops: [{ opacity: 1, location: 0, midpoint: 50 }, { opacity: 1, location: 4096, midpoint: 50 }], style: 'linear', angle: 0 } } },
+    pixels('Over', disc, { blendMode: 'multiply' })], { merged: false });
   write(dir, 'adjustment', [bg(), { name: 'Invert', undrawable: true, agExtra: { adjustment: { type: 'invert' } } }]);
   // Depths and forms: 8 bits raw, PackBits and deflated; 16 bits raw, PackBits and deflated with prediction.
   const mixed = () => [bg(),

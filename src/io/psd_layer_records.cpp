@@ -212,6 +212,8 @@ void readBlocks(CPsdCursor r, SPsdLayerRecord& layer) {
       layer.kind = PsdRecordKind::PatternFill;
     } else if (std::memcmp(key, "vmsk", 4) == 0 || std::memcmp(key, "vsms", 4) == 0) {
       layer.vectorMask = true;
+    } else if (std::memcmp(key, "lfx2", 4) == 0 || std::memcmp(key, "lmfx", 4) == 0) {
+      layer.effects = true;
     } else if (isAdjustment(key)) {
       layer.kind = PsdRecordKind::Adjustment;
     }

@@ -63,6 +63,7 @@ struct SPsdLayerRecord {
   bool fillColourKnown = false;
   float fillColour[3] = {0, 0, 0};  // a solid fill's red, green, blue
   bool blendRanges = false;  // blend-if ranges that narrow what the layer shows
+  bool effects = false;      // layer effects (shadows, glows, strokes ...), which are not drawn
   std::string name;          // UTF-8
   CPsdChannelRows rows[kPsdSlotCount];
   bool has[kPsdSlotCount] = {};

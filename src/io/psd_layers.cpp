@@ -23,9 +23,14 @@ constexpr size_t kMaxNesting = 64;
 // row is made.
 constexpr uint64_t kCanvasPasses = 8;
 constexpr uint64_t kPixelsPerSectionByte = 64;
-// A feathered mask is blurred whole, in two planes of floats; larger ones
-// are drawn sharp and named.
+// The pixels a whole plane may have per byte of the section (layers may
+// leave most of the picture see-through).
+constexpr uint64_t kPixelsPerPlaneByte = 4096;
+// A feathered mask is blurred whole, in two planes of floats of at most
+// this many pixels; larger ones are drawn sharp and named ...
 constexpr int64_t kMaxFeatherPixels = int64_t{16} << 20;
+// ... and of at most this many products of the blur (a second's work).
+constexpr int64_t kMaxFeatherSums = int64_t{1} << 30;
 // At most this many layers are named in the warning.
 constexpr size_t kNamedLayers = 8;
 
@@ -183,6 +188,7 @@ SPsdRect CPsdComposer::extentOf(size_t n) {
   (void)psdBlendOf(r.blendKey, known);
   if (!known) note(i, r.blendKey == kPsdDissolve ? "Dissolve, drawn as Normal" : "blend mode, drawn as Normal");
   if (r.blendRanges) note(i, "blend-if ranges, left out");
+  if (r.effects) note(i, "layer effects, left out");
   node.extent = intersect(r.hasColour() ? r.rect : canvas_, canvas_);
   return node.extent;
 }
@@ -217,11 +223,14 @@ bool CPsdComposer::featherMasks() {
                       static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
                       static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))};
       if (!r.has[slot] || m.rect.empty() || region.empty()) continue;  // a mask of its fill alone stays so
-      if (area(region) > kMaxFeatherPixels || total + area(region) > 2 * kMaxFeatherPixels) {
+      // The blur's plane across (with the reach above and below) and its sums.
+      const int64_t planeArea = region.width() * (region.height() + 2 * int64_t{reach});
+      if (planeArea > kMaxFeatherPixels || total + planeArea > 2 * kMaxFeatherPixels ||
+          planeArea * (2 * int64_t{reach} + 1) > kMaxFeatherSums) {
         note(i, "mask feather, drawn sharp");
         continue;
       }
-      total += area(region);
+      total += planeArea;
       // The mask's values over the region and its reach, the fill around the rows.
       const int64_t ox = int64_t{region.left} - reach, oy = int64_t{region.top} - reach;
       const auto w = static_cast<size_t>(region.width() + 2 * reach), h = static_cast<size_t>(region.height() + 2 * reach);
@@ -390,11 +399,11 @@ void blendOver(float* buf, const float* src, int32_t x0, int32_t x1, PsdBlend bl
     const float ab = b[3];
     const SPsdRgb cb{b[0], b[1], b[2]}, cs{s[0], s[1], s[2]};
     const SPsdRgb mixed = blend != nullptr && ab > 0.0f ? blend(cb, cs) : cs;
-    const float ao = as + ab - as * ab;
-    const float ws = as * (1.0f - ab), wm = as * ab, wb = (1.0f - as) * ab;
-    b[0] = (ws * cs.r + wm * mixed.r + wb * cb.r) / ao;
-    b[1] = (ws * cs.g + wm * mixed.g + wb * cb.g) / ao;
-    b[2] = (ws * cs.b + wm * mixed.b + wb * cb.b) / ao;
+    const float ao = as + ab - as * ab, inverse = 1.0f / ao;
+    const float ws = as * (1.0f - ab) * inverse, wm = as * ab * inverse, wb = (1.0f - as) * ab * inverse;
+    b[0] = ws * cs.r + wm * mixed.r + wb * cb.r;
+    b[1] = ws * cs.g + wm * mixed.g + wb * cb.g;
+    b[2] = ws * cs.b + wm * mixed.b + wb * cb.b;
     b[3] = ao;
   }
 }
@@ -510,6 +519,10 @@ std::string warningOf(const std::vector<std::string>& notes) {
 FileResult compositePsdLayers(const uint8_t* section, size_t size, uint32_t width, uint32_t height, uint32_t depth,
                               uint32_t mode, TMTC& out, SPictureRead* read) {
   if ((depth != 8 && depth != 16) || mode != kModeRgb) return kRcVersion;
+  // Made whole (no bands to hand rows to), the picture costs its plane: a
+  // section far too small for its size is refused before that.
+  if ((read == nullptr || read->bands == nullptr) && uint64_t{width} * height > kPixelsPerPlaneByte * uint64_t{size})
+    return kRcShortRead;
   std::vector<SPsdLayerRecord> records;
   uint32_t badCompression = 0;
   if (const FileResult rc = readPsdLayerRecords(section, size, depth, records, badCompression); rc != kRcOk) {

@@ -6,8 +6,8 @@
 // vector masks as stored (density and feather included), hidden layers and
 // groups left out. What cannot be drawn as the file describes it (gradient
 // and pattern fills and shapes whose rendering the writer did not store,
-// adjustment layers, Dissolve, blend-if ranges) is named in the read's
-// warning, never dropped in silence.
+// adjustment layers, Dissolve, blend-if ranges, layer effects) is named in
+// the read's warning, never dropped in silence.
 //
 // The picture is made a row at a time into the read's bands (or the
 // plane): memory follows a row of each open group level and the layers'
