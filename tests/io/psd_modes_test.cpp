@@ -2,7 +2,9 @@
 // indexed, bitmap, a merged picture blended with white (as the writer rounds
 // it), an extra channel that is not transparency, a file without merged
 // picture opened from its layers (masks, blend modes, clipping, 16 bits);
-// the modes not read are refused with their name.
+// the modes not read are refused with their name, values the format does
+// not define as damage naming the field, and layer sections made to cost
+// before any row is made.
 #include <gtest/gtest.h>
 
 #include <optional>
