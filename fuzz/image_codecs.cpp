@@ -2,7 +2,8 @@
 // handing their rows over in bands) and the clipboard's layer record over
 // arbitrary bytes: each either refuses the data or delivers a plane within the
 // size limit, or every band of a picture within it exactly once; a delivered
-// PNG or PSD picture written again as PNG and read back gives the same pixels.
+// PNG or PSD picture (also a PSD's picture made from its layers) written again
+// as PNG and read back gives the same pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/chunk_head.h"
 #include "io/clipboard_image.h"
 #include "io/image_codecs.h"
+#include "io/psd_layers.h"
 
 namespace {
 
@@ -92,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkPlane(plane, false);
       }
     }
+  }
+  // A PSD's picture made from its layers even where it holds a merged one.
+  {
+    pg::TMTC plane;
+    pg::SPictureRead read;
+    if (pg::decodePsdFromLayers(data, size, plane, &read) == pg::kRcOk) checkPlane(plane, true);
   }
   pg::SClipLayerAttr attr;
   std::string name;

@@ -70,6 +70,7 @@ SPictureLoad loadPictureForOpen(const std::string& path, int32_t thumbnailEdge) 
     return load;
   }
   if (read.cutShort) load.warning = path + "\r" + fileResultReason(kRcShortRead);
+  if (!read.warning.empty()) load.warning = path + "\r" + read.warning;
   if (dpi > 0) load.resolution = dpi;
   return load;
 }

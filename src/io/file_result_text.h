@@ -25,6 +25,9 @@ inline constexpr uint32_t kResReasonChecksum = 69122;      // a checksum does no
 inline constexpr uint32_t kResReasonNoMerged = 69123;      // a PSD without merged picture or readable layers
 inline constexpr uint32_t kResReasonClipTooLarge = 69124;  // a clipboard picture past the clamp's reach
 inline constexpr uint32_t kResClipNoData = 69130;          // a clipboard picture offered whose data did not come (%s)
+inline constexpr uint32_t kResPsdNoSuchField = 69135;      // a PSD field holds a value the format does not define (%s)
+inline constexpr uint32_t kResPsdTooComplex = 69136;       // PSD layers that ask for far more work than their bytes
+inline constexpr uint32_t kResPsdLayersNotDrawn = 69137;   // PSD layers not drawn as the file describes them (%s)
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);

@@ -66,6 +66,9 @@ struct SPictureRead {
   // Out: the picture opened, but part of its data was missing (shown as the
   // decoder fills it); the user is told once.
   bool cutShort = false;
+  // Out: the picture opened, but not all of it as the file describes it
+  // (PSD layers it could not draw): the worded warning, naming them.
+  std::string warning;
   // In: the bands' taker, for decoders that can hand their rows over so
   // (PNG that is not interlaced, JPEG stored upright, plain and RLE BMP, a
   // PSD's merged picture).

@@ -1,332 +1,552 @@
 #include "io/psd_layers.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <string>
 #include <vector>
 
-#include "core/blend_modes.h"
-#include "document/layer_blend.h"
-#include "io/psd_packbits.h"
+#include "io/file_result_text.h"
+#include "io/picture_rows.h"
+#include "io/psd_blend.h"
+#include "io/psd_layer_records.h"
+#include "platform/message_service.h"
 
 namespace pg {
 namespace {
 
 constexpr uint32_t kModeRgb = 3;
-// A layer larger than this a side is not a layer of a picture within the limit.
-constexpr int64_t kMaxLayerSide = 30000;
-// The pixels a file's layer data may stand for, per byte of it: PackBits
-// gives at most 64 samples a byte, layers may leave the rest see-through.
-constexpr uint64_t kPixelsPerLayerByte = 4096;
+// Groups nest at most this deep; the program that made the format allows ten.
+constexpr size_t kMaxNesting = 64;
+// The pixel work the layers' extents ask for may be this many times the
+// picture, plus what the section's bytes can stand for (PackBits gives at
+// most 64 samples a byte); more is a file made to cost, refused before any
+// row is made.
+constexpr uint64_t kCanvasPasses = 8;
+constexpr uint64_t kPixelsPerSectionByte = 64;
+// The pixels a whole plane may have per byte of the section (layers may
+// leave most of the picture see-through).
+constexpr uint64_t kPixelsPerPlaneByte = 4096;
+// A feathered mask is blurred whole, in two planes of floats of at most
+// this many pixels; larger ones are drawn sharp and named ...
+constexpr int64_t kMaxFeatherPixels = int64_t{16} << 20;
+// ... and of at most this many products of the blur (a second's work).
+constexpr int64_t kMaxFeatherSums = int64_t{1} << 30;
+// At most this many layers are named in the warning.
+constexpr size_t kNamedLayers = 8;
 
-// Layer flags: bit 1 hides the layer.
-constexpr uint32_t kLayerHidden = 2;
-// Layer mask flags.
-constexpr uint32_t kMaskRelative = 1;  // the mask's rectangle is given from the layer's corner
-constexpr uint32_t kMaskDisabled = 2;
-constexpr uint32_t kMaskInverted = 4;
+constexpr size_t kNone = static_cast<size_t>(-1);
 
-// Where a channel's rows go: red, green, blue, transparency, the user mask
-// (id -2) and, beside a vector mask, the real user mask (id -3).
-enum ESlot : int { kSlotRed, kSlotGreen, kSlotBlue, kSlotAlpha, kSlotMask, kSlotRealMask, kSlotCount };
-int slotOf(int32_t id) {
-  if (id >= 0 && id <= 2) return id;
-  if (id >= -3 && id <= -1) return kSlotAlpha - 1 - id;
-  return -1;
+struct SNode {
+  size_t record = kNone;  // the leaf's record, or the group's head (none for a group whose head is missing)
+  bool group = false;
+  std::vector<size_t> children;  // bottom to top
+  SPsdRect extent;               // where it may draw, within the picture
+};
+
+SPsdRect intersect(const SPsdRect& a, const SPsdRect& b) {
+  SPsdRect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+  return r.empty() ? SPsdRect{} : r;
 }
 
-// The blend keys of PSD layers and the layer modes that blend alike. A key
-// without an equal here (dissolve, darker and lighter colour, hard mix,
-// divide) composes as Normal.
-struct SBlendKey {
-  char key[5];
-  uint32_t mode;
-};
-constexpr SBlendKey kBlendKeys[] = {
-    {"norm", lbmNormal},     {"pass", lbmNormal},       {"mul ", lbmMultiply},     {"lddg", lbmAdd},
-    {"fsub", lbmSubtract},   {"scrn", lbmScreen},       {"over", lbmOverlay},      {"hLit", lbmHardLight},
-    {"sLit", lbmSoftLight},  {"diff", lbmDifference},   {"smud", lbmExclusion},    {"dark", lbmDarken},
-    {"lite", lbmLighten},    {"idiv", lbmBurn},         {"div ", lbmDodge},        {"hue ", lbmHue},
-    {"sat ", lbmSaturation}, {"colr", lbmColor},        {"lum ", lbmLuminosity},   {"lbrn", lbmSubtractNega},
-    {"lLit", lbmLinearLight}, {"vLit", lbmVividLight},  {"pLit", lbmPinLight},
-};
-
-uint32_t modeOfKey(const uint8_t* key) {
-  for (const SBlendKey& k : kBlendKeys)
-    if (std::memcmp(key, k.key, 4) == 0) return k.mode;
-  return lbmNormal;
+SPsdRect unite(const SPsdRect& a, const SPsdRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
 }
 
-struct SPsdRect {
-  int32_t top = 0, left = 0, bottom = 0, right = 0;
-  int64_t width() const { return int64_t{right} - left; }
-  int64_t height() const { return int64_t{bottom} - top; }
-  bool sane() const { return width() >= 0 && height() >= 0 && width() <= kMaxLayerSide && height() <= kMaxLayerSide; }
-  bool empty() const { return width() <= 0 || height() <= 0; }
-};
+int64_t area(const SPsdRect& r) { return r.empty() ? 0 : r.width() * r.height(); }
 
-// A layer's mask: the rectangle its rows cover, the value everywhere else
-// (0 or 255) and its flags.
-struct SPsdMask {
+// A mask blurred by its feather: values over `rect`, the mask's fill elsewhere.
+struct SFeathered {
   SPsdRect rect;
-  uint32_t fill = 255, flags = 0;
-  bool stated = false;
+  std::vector<float> values;
 };
 
-struct SPsdChannel {
-  int32_t id = 0;
-  uint32_t length = 0;
-};
+// One scratch row of the picture's width: R, G, B, A from 0 to 1, not premultiplied.
+using Row = std::vector<float>;
 
-struct SPsdLayer {
-  SPsdRect rect;
-  std::vector<SPsdChannel> channels;
-  uint32_t opacity = 255, flags = 0, mode = lbmNormal;
-  bool clipped = false;        // composes within the alpha of the nearest unclipped layer below
-  SPsdMask masks[2];           // the user mask and the real user mask
-  SPsdRows rows[kSlotCount];   // the channels' rows, where present
-  bool has[kSlotCount] = {};
-};
-
-[[nodiscard]] bool readRect(CPsdCursor& r, SPsdRect& rect) {
-  uint32_t v[4] = {0, 0, 0, 0};
-  for (uint32_t& x : v)
-    if (!r.u32(x)) return false;
-  rect.top = static_cast<int32_t>(v[0]), rect.left = static_cast<int32_t>(v[1]);
-  rect.bottom = static_cast<int32_t>(v[2]), rect.right = static_cast<int32_t>(v[3]);
-  return true;
-}
-
-// The layer mask data at the start of a layer record's extra data: 0, 20 or
-// at least 36 bytes; the longer form adds the real user mask that stands
-// beside a vector mask (its flags, its fill, then its rectangle).
-[[nodiscard]] bool readMasks(CPsdCursor& extra, SPsdLayer& layer) {
-  uint32_t length = 0;
-  if (!extra.has(4)) return true;  // no extra data at all: no mask
-  (void)extra.u32(length);        // has(4) checked above
-  if (!extra.has(length)) return false;
-  CPsdCursor m(extra.here(), length);
-  (void)extra.skip(length);  // has() checked above
-  if (length < 18) return true;
-  SPsdMask& user = layer.masks[0];
-  if (!readRect(m, user.rect) || !m.u8(user.fill) || !m.u8(user.flags)) return false;
-  user.stated = true;
-  if (length < 36) return true;
-  SPsdMask& real = layer.masks[1];
-  if (!m.u8(real.flags) || !m.u8(real.fill) || !readRect(m, real.rect)) return false;
-  real.stated = true;
-  return true;
-}
-
-[[nodiscard]] bool readRecord(CPsdCursor& r, SPsdLayer& layer) {
-  uint32_t count = 0;
-  if (!readRect(r, layer.rect)) return false;
-  if (!r.u16(count) || count > 56) return false;
-  layer.channels.resize(count);
-  for (SPsdChannel& c : layer.channels) {
-    uint32_t id = 0;
-    if (!r.u16(id) || !r.u32(c.length)) return false;
-    c.id = static_cast<int16_t>(id);
+class CPsdComposer {
+ public:
+  CPsdComposer(std::vector<SPsdLayerRecord>& records, uint32_t depth, int32_t width, int32_t height)
+      : records_(records), depth_(depth), width_(width), height_(height),
+        canvas_{0, 0, height, width}, feathered_(records.size() * 2) {
+    // Levels are taken by reference while deeper ones are made: they never move.
+    levels_.reserve(kMaxNesting + 3);
   }
-  if (!r.has(12) || std::memcmp(r.here(), "8BIM", 4) != 0) return false;
-  layer.mode = modeOfKey(r.here() + 4);
-  (void)r.skip(8);  // has(12) checked above
-  uint32_t clipping = 0, filler = 0, extraLength = 0;
-  if (!r.u8(layer.opacity) || !r.u8(clipping) || !r.u8(layer.flags) || !r.u8(filler) || !r.u32(extraLength) ||
-      !r.has(extraLength))
-    return false;
-  layer.clipped = clipping != 0;
-  CPsdCursor extra(r.here(), extraLength);
-  (void)r.skip(extraLength);  // has() checked above
-  return readMasks(extra, layer);
+
+  // Builds the tree of groups; false when the nesting is past the limit.
+  [[nodiscard]] bool build();
+  // The pixel work the extents ask for.
+  uint64_t work() const;
+  // Blurs the feathered masks that are drawn.
+  [[nodiscard]] bool featherMasks();
+  // Row y of the picture as B, G, R, A bytes.
+  [[nodiscard]] bool row(int32_t y, uint8_t* dst);
+  const std::vector<std::string>& notes() const { return notes_; }
+
+ private:
+  struct SLevel {
+    Row isolated, clipped, before;
+  };
+
+  void note(size_t record, const char* what);
+  SPsdRect extentOf(size_t node);
+  bool drawnAlone(const SPsdLayerRecord& r) const;
+  uint32_t keyOf(const SPsdLayerRecord& r) const;
+  float opacityOf(size_t node) const;
+  SLevel& level(size_t depth);
+  [[nodiscard]] bool composeList(size_t node, int32_t y, float* buf, int32_t x0, int32_t x1, size_t depth);
+  [[nodiscard]] bool nodeRow(size_t node, int32_t y, float* dst, int32_t x0, int32_t x1, size_t depth);
+  [[nodiscard]] bool leafRow(size_t record, int32_t y, float* dst, int32_t x0, int32_t x1);
+  [[nodiscard]] bool maskRow(size_t record, int32_t y, float* dst, int32_t x0, int32_t x1);
+  [[nodiscard]] bool samplesOf(size_t record, int slot, size_t y, size_t w, std::vector<float>& out);
+
+  std::vector<SPsdLayerRecord>& records_;
+  uint32_t depth_;
+  int32_t width_, height_;
+  SPsdRect canvas_;
+  std::vector<SNode> nodes_;
+  std::vector<std::vector<size_t>> noteOf_;
+  std::vector<std::string> notes_;
+  std::vector<SFeathered> feathered_;
+  std::vector<SLevel> levels_;
+  std::vector<uint8_t> packed_;
+  std::vector<float> samples_[4];
+  Row root_;
+};
+
+void CPsdComposer::note(size_t record, const char* what) {
+  const SPsdLayerRecord& r = records_[record];
+  notes_.push_back("\"" + (r.name.empty() ? "#" + std::to_string(record + 1) : r.name) + "\" (" + what + ")");
 }
 
-// The layer records and their channel data: the layer info block, or in a
-// file of 16 bits a channel whose layer info is empty, the "Lr16" block
-// among the section's tagged blocks after the global mask info.
-[[nodiscard]] bool findLayerInfo(CPsdCursor r, CPsdCursor& info, FileResult& rc) {
-  uint32_t infoLength = 0;
-  rc = kRcShortRead;
-  if (!r.u32(infoLength)) return false;
-  if (infoLength != 0) {
-    if (!r.has(infoLength)) return false;
-    info = CPsdCursor(r.here(), infoLength);
-    return true;
-  }
-  uint32_t globalMask = 0;
-  rc = kRcVersion;  // no layers either
-  if (!r.u32(globalMask) || !r.skip(globalMask)) return false;
-  while (r.has(12)) {
-    // Blocks are padded, to 2 or 4 bytes depending on the writer.
-    for (int pad = 0; pad < 4 && r.has(12) && std::memcmp(r.here(), "8B", 2) != 0; ++pad) (void)r.skip(1);
-    if (!r.has(12) || (std::memcmp(r.here(), "8BIM", 4) != 0 && std::memcmp(r.here(), "8B64", 4) != 0)) return false;
-    const bool layers16 = std::memcmp(r.here() + 4, "Lr16", 4) == 0;
-    uint32_t length = 0;
-    (void)r.skip(8);     // has(12) checked above
-    (void)r.u32(length);  // as above
-    if (!r.has(length)) {
-      rc = kRcShortRead;
-      return false;
+bool CPsdComposer::build() {
+  nodes_.assign(1, SNode{});
+  nodes_[0].group = true;
+  std::vector<size_t> open = {0};
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const SPsdLayerRecord& r = records_[i];
+    if (r.kind == PsdRecordKind::GroupHead) {
+      // A head without its end closes nothing: it draws nothing either.
+      if (open.size() > 1) {
+        nodes_[open.back()].record = i;
+        open.pop_back();
+      }
+      continue;
     }
-    if (layers16) {
-      info = CPsdCursor(r.here(), length);
-      return true;
-    }
-    (void)r.skip(length);  // has() checked above
-  }
-  return false;
-}
-
-// Row y of one channel as 8-bit samples.
-[[nodiscard]] bool channelRow(const SPsdRows& rows, size_t y, uint32_t depth, size_t w, std::vector<uint8_t>& packed,
-                              std::vector<uint8_t>& samples) {
-  packed.resize(w * (depth / 8));
-  samples.resize(w);
-  if (!rows.row(0, y, packed.data())) return false;
-  psdSamplesTo8(packed.data(), depth, w, samples.data());
-  return true;
-}
-
-struct SRowScratch {
-  std::vector<uint8_t> packed;
-  std::vector<uint8_t> samples[kSlotCount];
-};
-
-// Takes a mask's value at every pixel of out (columns x0 ..) into its alpha:
-// the mask's row where its rectangle lies, its fill elsewhere.
-[[nodiscard]] bool applyMask(const SPsdLayer& layer, int slot, int64_t py, int64_t x0, int64_t from, int64_t to,
-                             uint32_t depth, uint32_t* out, SRowScratch& s) {
-  const SPsdMask& mask = layer.masks[slot - kSlotMask];
-  const bool relative = (mask.flags & kMaskRelative) != 0;
-  const int64_t top = int64_t{mask.rect.top} + (relative ? layer.rect.top : 0);
-  const int64_t left = int64_t{mask.rect.left} + (relative ? layer.rect.left : 0);
-  const bool rowInside = layer.has[slot] && !mask.rect.empty() && py >= top && py < top + mask.rect.height();
-  std::vector<uint8_t>& values = s.samples[slot];
-  const auto mw = static_cast<size_t>(std::max<int64_t>(mask.rect.width(), 0));
-  if (rowInside && !channelRow(layer.rows[slot], static_cast<size_t>(py - top), depth, mw, s.packed, values))
-    return false;
-  const uint32_t invert = (mask.flags & kMaskInverted) != 0 ? 255 : 0;
-  for (int64_t x = from; x < to; ++x) {
-    const bool inside = rowInside && x >= left && x < left + mask.rect.width();
-    const uint32_t v = (inside ? values[static_cast<size_t>(x - left)] : mask.fill) ^ invert;
-    uint32_t& p = out[x - x0];
-    p = (p & 0x00FFFFFFu) | ((((p >> 24) * v + 127) / 255) << 24);
-  }
-  return true;
-}
-
-// The layer's pixels of picture row py, columns x0 .. x0 + n, as B, G, R, A
-// (not premultiplied) with its masks in the alpha; 0 outside the layer.
-[[nodiscard]] bool layerRow(const SPsdLayer& layer, int64_t py, int64_t x0, size_t n, uint32_t depth, uint32_t* out,
-                            SRowScratch& s) {
-  std::fill(out, out + n, 0u);
-  if (!layer.has[kSlotRed] || !layer.has[kSlotGreen] || !layer.has[kSlotBlue]) return true;
-  if (py < layer.rect.top || py >= layer.rect.bottom) return true;
-  const int64_t from = std::max<int64_t>(x0, layer.rect.left);
-  const int64_t to = std::min<int64_t>(x0 + static_cast<int64_t>(n), layer.rect.right);
-  if (from >= to) return true;
-  const auto lw = static_cast<size_t>(layer.rect.width()), y = static_cast<size_t>(py - layer.rect.top);
-  for (int k = kSlotRed; k <= kSlotAlpha; ++k) {
-    if (layer.has[k]) {
-      if (!channelRow(layer.rows[k], y, depth, lw, s.packed, s.samples[k])) return false;
-    } else {
-      s.samples[k].assign(lw, 255);
+    const size_t node = nodes_.size();
+    nodes_.push_back(SNode{r.kind == PsdRecordKind::GroupEnd ? kNone : i, r.kind == PsdRecordKind::GroupEnd, {}, {}});
+    nodes_[open.back()].children.push_back(node);
+    if (r.kind == PsdRecordKind::GroupEnd) {
+      if (open.size() > kMaxNesting) return false;
+      open.push_back(node);
     }
   }
-  for (int64_t x = from; x < to; ++x) {
-    const auto i = static_cast<size_t>(x - layer.rect.left);
-    out[x - x0] = uint32_t{s.samples[kSlotAlpha][i]} << 24 | uint32_t{s.samples[kSlotRed][i]} << 16 |
-                  uint32_t{s.samples[kSlotGreen][i]} << 8 | s.samples[kSlotBlue][i];
+  (void)extentOf(0);  // sets every node's extent
+  return true;
+}
+
+// Whether a record draws its own pixels; names what it cannot draw.
+bool CPsdComposer::drawnAlone(const SPsdLayerRecord& r) const {
+  if (r.hidden() || r.opacity == 0) return false;
+  if (r.hasColour()) return r.kind != PsdRecordKind::Adjustment;
+  return r.kind == PsdRecordKind::SolidFill && r.fillColourKnown && !r.vectorMask;
+}
+
+SPsdRect CPsdComposer::extentOf(size_t n) {
+  SNode& node = nodes_[n];
+  if (node.group) {
+    const bool hidden = node.record != kNone && (records_[node.record].hidden() || records_[node.record].opacity == 0);
+    SPsdRect e;
+    for (size_t k = 0; k < node.children.size(); ++k) {
+      const size_t c = node.children[k];
+      const SPsdRect ce = extentOf(c);
+      // A clipped layer draws only within its base (the lowest has none and stands alone).
+      if (k == 0 || nodes_[c].record == kNone || !records_[nodes_[c].record].clipped) e = unite(e, ce);
+    }
+    node.extent = hidden ? SPsdRect{} : e;
+    return node.extent;
   }
-  for (int slot : {kSlotMask, kSlotRealMask}) {
-    const SPsdMask& mask = layer.masks[slot - kSlotMask];
+  const size_t i = node.record;
+  const SPsdLayerRecord& r = records_[i];
+  node.extent = {};
+  if (r.hidden() || r.opacity == 0) return node.extent;
+  if (r.kind == PsdRecordKind::Adjustment) {
+    note(i, "adjustment layer, left out");
+    return node.extent;
+  }
+  if (!r.hasColour()) {
+    if (r.kind == PsdRecordKind::GradientFill) note(i, "gradient fill, left out");
+    if (r.kind == PsdRecordKind::PatternFill) note(i, "pattern fill, left out");
+    if (r.kind == PsdRecordKind::SolidFill && r.vectorMask) note(i, "shape, left out");
+    if (r.kind == PsdRecordKind::SolidFill && !r.vectorMask && !r.fillColourKnown) note(i, "fill colour, left out");
+    if (r.kind == PsdRecordKind::Pixels && r.vectorMask) note(i, "shape, left out");
+    if (r.kind == PsdRecordKind::Pixels && !r.vectorMask && !r.rect.empty()) note(i, "pixels missing, left out");
+  }
+  if (!drawnAlone(r)) return node.extent;
+  bool known = true;
+  (void)psdBlendOf(r.blendKey, known);
+  if (!known) note(i, r.blendKey == kPsdDissolve ? "Dissolve, drawn as Normal" : "blend mode, drawn as Normal");
+  if (r.blendRanges) note(i, "blend-if ranges, left out");
+  if (r.effects) note(i, "layer effects, left out");
+  node.extent = intersect(r.hasColour() ? r.rect : canvas_, canvas_);
+  return node.extent;
+}
+
+uint64_t CPsdComposer::work() const {
+  uint64_t total = 0;
+  for (const SNode& node : nodes_) {
+    // Every node's extent is passed over once for itself, and once more for
+    // a group (its own row, then its blend into the one below).
+    total += static_cast<uint64_t>(area(node.extent)) * (node.group ? 2 : 1);
+  }
+  return total;
+}
+
+bool CPsdComposer::featherMasks() {
+  int64_t total = 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    SPsdLayerRecord& r = records_[i];
+    for (int k = 0; k < 2; ++k) {
+      const SPsdMask& m = r.masks[k];
+      if (!m.stated || m.feather <= 0 || (m.flags & kPsdMaskDisabled) != 0 || r.hidden()) continue;
+      const int slot = kPsdMask + k;
+      // The blur is a Gaussian whose standard deviation is the feather, cut at three of them.
+      const double sigma = std::min(m.feather, 1000.0);
+      const auto reach = static_cast<int32_t>(std::ceil(3 * sigma));
+      const bool relative = (m.flags & kPsdMaskRelative) != 0;
+      const int64_t top = int64_t{m.rect.top} + (relative ? r.rect.top : 0);
+      const int64_t left = int64_t{m.rect.left} + (relative ? r.rect.left : 0);
+      // What the blur can change: the rows' rectangle and its reach, within the picture.
+      SPsdRect region{static_cast<int32_t>(std::max<int64_t>(top - reach, 0)),
+                      static_cast<int32_t>(std::max<int64_t>(left - reach, 0)),
+                      static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
+                      static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))};
+      if (!r.has[slot] || m.rect.empty() || region.empty()) continue;  // a mask of its fill alone stays so
+      // The blur's plane across (with the reach above and below) and its sums.
+      const int64_t planeArea = region.width() * (region.height() + 2 * int64_t{reach});
+      if (planeArea > kMaxFeatherPixels || total + planeArea > 2 * kMaxFeatherPixels ||
+          planeArea * (2 * int64_t{reach} + 1) > kMaxFeatherSums) {
+        note(i, "mask feather, drawn sharp");
+        continue;
+      }
+      total += planeArea;
+      // The mask's values over the region and its reach, the fill around the rows.
+      const int64_t ox = int64_t{region.left} - reach, oy = int64_t{region.top} - reach;
+      const auto w = static_cast<size_t>(region.width() + 2 * reach), h = static_cast<size_t>(region.height() + 2 * reach);
+      const auto mw = static_cast<size_t>(m.rect.width());
+      const float fill = static_cast<float>(m.fill) / 255.0f;
+      std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
+      double sum = 0;
+      for (int32_t d = -reach; d <= reach; ++d) sum += std::exp(-0.5 * d * d / (sigma * sigma));
+      for (int32_t d = -reach; d <= reach; ++d)
+        kernel[static_cast<size_t>(d + reach)] = static_cast<float>(std::exp(-0.5 * d * d / (sigma * sigma)) / sum);
+      // Across first, into rows of the region's width; then down.
+      const auto rw = static_cast<size_t>(region.width()), rh = static_cast<size_t>(region.height());
+      std::vector<float> across(rw * h), line(w), values;
+      for (size_t y = 0; y < h; ++y) {
+        const int64_t my = oy + static_cast<int64_t>(y) - top;
+        std::fill(line.begin(), line.end(), fill);
+        if (my >= 0 && my < m.rect.height()) {
+          if (!samplesOf(i, slot, static_cast<size_t>(my), mw, values)) return false;
+          for (size_t x = 0; x < mw; ++x) {
+            const int64_t lx = left + static_cast<int64_t>(x) - ox;
+            if (lx >= 0 && lx < static_cast<int64_t>(w)) line[static_cast<size_t>(lx)] = values[x];
+          }
+        }
+        for (size_t x = 0; x < rw; ++x) {
+          float v = 0;
+          for (size_t k2 = 0; k2 < kernel.size(); ++k2) v += kernel[k2] * line[x + k2];
+          across[y * rw + x] = v;
+        }
+      }
+      r.rows[slot].release();
+      SFeathered& out = feathered_[i * 2 + static_cast<size_t>(k)];
+      out.rect = region;
+      out.values.assign(rw * rh, 0.0f);
+      for (size_t y = 0; y < rh; ++y)
+        for (size_t x = 0; x < rw; ++x) {
+          float v = 0;
+          for (size_t k2 = 0; k2 < kernel.size(); ++k2) v += kernel[k2] * across[(y + k2) * rw + x];
+          out.values[y * rw + x] = v;
+        }
+    }
+  }
+  return true;
+}
+
+// Row y of one of a record's channels (rows of w samples) as values from 0 to 1.
+bool CPsdComposer::samplesOf(size_t record, int slot, size_t y, size_t w, std::vector<float>& out) {
+  CPsdChannelRows& rows = records_[record].rows[slot];
+  packed_.resize(rows.rowBytes());
+  out.resize(w);
+  if (!rows.row(y, packed_.data())) return false;
+  if (depth_ == 16) {
+    for (size_t x = 0; x < w; ++x)
+      out[x] = static_cast<float>((uint32_t{packed_[2 * x]} << 8) | packed_[2 * x + 1]) / 65535.0f;
+  } else {
+    for (size_t x = 0; x < w; ++x) out[x] = static_cast<float>(packed_[x]) / 255.0f;
+  }
+  return true;
+}
+
+uint32_t CPsdComposer::keyOf(const SPsdLayerRecord& r) const {
+  return r.kind == PsdRecordKind::GroupHead && r.groupKey != 0 ? r.groupKey : r.blendKey;
+}
+
+float CPsdComposer::opacityOf(size_t n) const {
+  const size_t i = nodes_[n].record;
+  if (i == kNone) return 1.0f;
+  const SPsdLayerRecord& r = records_[i];
+  return static_cast<float>(r.opacity) / 255.0f * (nodes_[n].group ? 1.0f : static_cast<float>(r.fillOpacity) / 255.0f);
+}
+
+CPsdComposer::SLevel& CPsdComposer::level(size_t depth) {
+  if (levels_.size() <= depth) levels_.resize(depth + 1);
+  SLevel& l = levels_[depth];
+  if (l.isolated.empty()) {
+    const size_t n = size_t{4} * static_cast<size_t>(width_);
+    l.isolated.resize(n), l.clipped.resize(n), l.before.resize(n);
+  }
+  return l;
+}
+
+// Multiplies the alpha of dst (columns x0 ..) by the record's masks.
+bool CPsdComposer::maskRow(size_t record, int32_t y, float* dst, int32_t x0, int32_t x1) {
+  SPsdLayerRecord& r = records_[record];
+  for (int k = 0; k < 2; ++k) {
+    const SPsdMask& m = r.masks[k];
+    const int slot = kPsdMask + k;
     // A mask whose rows are missing counts only when it has no rectangle (its fill is the whole mask).
-    if (!mask.stated || (mask.flags & kMaskDisabled) != 0 || (!layer.has[slot] && !mask.rect.empty())) continue;
-    if (!applyMask(layer, slot, py, x0, from, to, depth, out, s)) return false;
+    if (!m.stated || (m.flags & kPsdMaskDisabled) != 0 || (!r.has[slot] && !m.rect.empty())) continue;
+    const bool relative = (m.flags & kPsdMaskRelative) != 0;
+    const int64_t top = int64_t{m.rect.top} + (relative ? r.rect.top : 0);
+    const int64_t left = int64_t{m.rect.left} + (relative ? r.rect.left : 0);
+    const bool invert = (m.flags & kPsdMaskInverted) != 0;
+    const float fill = static_cast<float>(m.fill) / 255.0f;
+    const SFeathered& f = feathered_[record * 2 + static_cast<size_t>(k)];
+    std::vector<float>& values = samples_[0];
+    const bool inRows = r.has[slot] && y >= top && y < top + m.rect.height();
+    if (f.values.empty() && inRows && !samplesOf(record, slot, static_cast<size_t>(y - top), static_cast<size_t>(m.rect.width()), values))
+      return false;
+    const bool inFeathered = !f.values.empty() && y >= f.rect.top && y < f.rect.bottom;
+    for (int32_t x = x0; x < x1; ++x) {
+      float v = fill;
+      if (inFeathered) {
+        if (x >= f.rect.left && x < f.rect.right)
+          v = f.values[static_cast<size_t>(y - f.rect.top) * static_cast<size_t>(f.rect.width()) +
+                       static_cast<size_t>(x - f.rect.left)];
+      } else if (f.values.empty() && inRows && x >= left && x < left + m.rect.width()) {
+        v = values[static_cast<size_t>(x - left)];
+      }
+      if (invert) v = 1.0f - v;
+      v = 1.0f - m.density * (1.0f - v);
+      dst[4 * x + 3] *= v;
+    }
+    if (f.values.empty() && inRows && y + 1 == top + m.rect.height()) r.rows[slot].release();
   }
   return true;
 }
 
-bool shown(const SPsdLayer& layer) { return (layer.flags & kLayerHidden) == 0 && layer.opacity != 0; }
-
-// Lays a base layer and the layers clipped to it (first .. last) on the
-// picture: the clipped layers blend, each with its mode and opacity, into the
-// base's colour within the base's alpha; that group then goes onto the
-// picture with the base's mode and opacity.
-[[nodiscard]] bool composeGroup(const SPsdLayer* first, const SPsdLayer* last, uint32_t depth, TMTC& out) {
-  const SPsdLayer& base = *first;
-  if (!shown(base)) return true;
-  const int64_t x0 = std::max<int64_t>(base.rect.left, 0), x1 = std::min<int64_t>(base.rect.right, out.Width);
-  const int64_t y0 = std::max<int64_t>(base.rect.top, 0), y1 = std::min<int64_t>(base.rect.bottom, out.Height);
-  if (x1 <= x0 || y1 <= y0) return true;
-  const auto n = static_cast<size_t>(x1 - x0);
-  std::vector<uint32_t> group(n), clipped(n);
-  SRowScratch scratch;
-  const PixelOp32 over = mergeOperator(layerOverOp(base.mode), lbmNormal, base.mode);
-  for (int64_t py = y0; py < y1; ++py) {
-    if (!layerRow(base, py, x0, n, depth, group.data(), scratch)) return false;
-    for (const SPsdLayer* c = first + 1; c <= last; ++c) {
-      if (!shown(*c)) continue;
-      if (!layerRow(*c, py, x0, n, depth, clipped.data(), scratch)) return false;
-      const PixelOp32 within = layerBlendInfo(c->mode)->SrcAlphaOp;  // keeps the base's alpha
-      for (size_t x = 0; x < n; ++x)
-        if ((group[x] >> 24) != 0 && (clipped[x] >> 24) != 0) within(&group[x], clipped[x], c->opacity);
+// A leaf's own pixels of row y over columns x0 .. x1 (0 outside it), its masks applied.
+bool CPsdComposer::leafRow(size_t record, int32_t y, float* dst, int32_t x0, int32_t x1) {
+  SPsdLayerRecord& r = records_[record];
+  std::fill(dst + 4 * x0, dst + 4 * x1, 0.0f);
+  if (r.hasColour()) {
+    if (y < r.rect.top || y >= r.rect.bottom) return true;
+    const int32_t from = std::max(x0, r.rect.left), to = std::min(x1, r.rect.right);
+    if (from >= to) return true;
+    const auto lw = static_cast<size_t>(r.rect.width()), ly = static_cast<size_t>(y - r.rect.top);
+    for (int k = kPsdRed; k <= kPsdAlpha; ++k) {
+      if (r.has[k]) {
+        if (!samplesOf(record, k, ly, lw, samples_[k])) return false;
+        if (y + 1 == r.rect.bottom) r.rows[k].release();
+      } else {
+        samples_[k].assign(lw, 1.0f);
+      }
     }
-    uint32_t* dst = out.pixelAt(static_cast<int32_t>(x0), static_cast<int32_t>(py));
-    for (size_t x = 0; x < n; ++x)
-      if ((group[x] >> 24) != 0) over(dst + x, group[x], base.opacity);
+    for (int32_t x = from; x < to; ++x) {
+      const auto i = static_cast<size_t>(x - r.rect.left);
+      float* p = dst + 4 * x;
+      p[0] = samples_[kPsdRed][i], p[1] = samples_[kPsdGreen][i], p[2] = samples_[kPsdBlue][i];
+      p[3] = samples_[kPsdAlpha][i];
+    }
+  } else {
+    for (int32_t x = x0; x < x1; ++x) {
+      float* p = dst + 4 * x;
+      p[0] = r.fillColour[0], p[1] = r.fillColour[1], p[2] = r.fillColour[2], p[3] = 1.0f;
+    }
+  }
+  return maskRow(record, y, dst, x0, x1);
+}
+
+bool CPsdComposer::nodeRow(size_t n, int32_t y, float* dst, int32_t x0, int32_t x1, size_t depth) {
+  const SNode& node = nodes_[n];
+  if (!node.group) return leafRow(node.record, y, dst, x0, x1);
+  std::fill(dst + 4 * x0, dst + 4 * x1, 0.0f);
+  if (!composeList(n, y, dst, x0, x1, depth + 1)) return false;
+  return node.record == kNone || maskRow(node.record, y, dst, x0, x1);
+}
+
+// Source over backdrop with the key's blend: the blended colour where both
+// are, each alone where the other is not.
+void blendOver(float* buf, const float* src, int32_t x0, int32_t x1, PsdBlend blend, float opacity) {
+  for (int32_t x = x0; x < x1; ++x) {
+    float* b = buf + 4 * x;
+    const float* s = src + 4 * x;
+    const float as = s[3] * opacity;
+    if (as <= 0.0f) continue;
+    const float ab = b[3];
+    const SPsdRgb cb{b[0], b[1], b[2]}, cs{s[0], s[1], s[2]};
+    const SPsdRgb mixed = blend != nullptr && ab > 0.0f ? blend(cb, cs) : cs;
+    const float ao = as + ab - as * ab, inverse = 1.0f / ao;
+    const float ws = as * (1.0f - ab) * inverse, wm = as * ab * inverse, wb = (1.0f - as) * ab * inverse;
+    b[0] = ws * cs.r + wm * mixed.r + wb * cb.r;
+    b[1] = ws * cs.g + wm * mixed.g + wb * cb.g;
+    b[2] = ws * cs.b + wm * mixed.b + wb * cb.b;
+    b[3] = ao;
+  }
+}
+
+// A clipped layer onto its base: within the base's alpha, which stays.
+void blendAtop(float* buf, const float* src, int32_t x0, int32_t x1, PsdBlend blend, float opacity) {
+  for (int32_t x = x0; x < x1; ++x) {
+    float* b = buf + 4 * x;
+    const float* s = src + 4 * x;
+    const float as = s[3] * opacity;
+    if (as <= 0.0f || b[3] <= 0.0f) continue;
+    const SPsdRgb cb{b[0], b[1], b[2]}, cs{s[0], s[1], s[2]};
+    const SPsdRgb mixed = blend != nullptr ? blend(cb, cs) : cs;
+    b[0] = as * mixed.r + (1.0f - as) * cb.r;
+    b[1] = as * mixed.g + (1.0f - as) * cb.g;
+    b[2] = as * mixed.b + (1.0f - as) * cb.b;
+  }
+}
+
+// A group passing through: what its layers made of the backdrop, taken
+// only as far as its opacity and masks (k, in the alpha of `weight`) allow.
+void mixThrough(float* buf, const float* before, const float* weight, int32_t x0, int32_t x1, float opacity) {
+  for (int32_t x = x0; x < x1; ++x) {
+    float* a = buf + 4 * x;
+    const float* b = before + 4 * x;
+    const float k = opacity * weight[4 * x + 3];
+    const float alpha = b[3] + k * (a[3] - b[3]);
+    if (alpha <= 0.0f) {
+      a[0] = a[1] = a[2] = a[3] = 0.0f;
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) a[c] = (b[c] * b[3] + k * (a[c] * a[3] - b[c] * b[3])) / alpha;
+    a[3] = alpha;
+  }
+}
+
+// A group's children over buf, columns x0 .. x1, bottom to top: each base
+// with the layers clipped to it.
+bool CPsdComposer::composeList(size_t n, int32_t y, float* buf, int32_t x0, int32_t x1, size_t depth) {
+  const std::vector<size_t>& children = nodes_[n].children;
+  for (size_t i = 0; i < children.size();) {
+    const size_t base = children[i];
+    size_t end = i + 1;
+    while (end < children.size() && nodes_[children[end]].record != kNone &&
+           records_[nodes_[children[end]].record].clipped)
+      ++end;
+    const size_t first = i;
+    i = end;
+    const SPsdRect& e = nodes_[base].extent;
+    const int32_t from = std::max(x0, e.left), to = std::min(x1, e.right);
+    if (e.empty() || y < e.top || y >= e.bottom || from >= to) continue;
+    const SNode& node = nodes_[base];
+    const SPsdLayerRecord* rec = node.record == kNone ? nullptr : &records_[node.record];
+    bool known = true;
+    const uint32_t key = rec == nullptr ? kPsdPassThrough : keyOf(*rec);
+    const PsdBlend blend = psdBlendOf(key, known);
+    const float opacity = opacityOf(base);
+    SLevel& l = level(depth);
+    if (node.group && key == kPsdPassThrough && end == first + 1) {
+      // Through: the layers go onto the backdrop itself.
+      const bool masked = rec != nullptr && (rec->masks[0].stated || rec->masks[1].stated);
+      if (opacity >= 1.0f && !masked) {
+        if (!composeList(base, y, buf, from, to, depth + 1)) return false;
+        continue;
+      }
+      std::copy(buf + 4 * from, buf + 4 * to, l.before.data() + 4 * from);
+      if (!composeList(base, y, buf, from, to, depth + 1)) return false;
+      for (int32_t x = from; x < to; ++x) l.clipped[4 * static_cast<size_t>(x) + 3] = 1.0f;
+      if (masked && !maskRow(node.record, y, l.clipped.data(), from, to)) return false;
+      mixThrough(buf, l.before.data(), l.clipped.data(), from, to, opacity);
+      continue;
+    }
+    if (!nodeRow(base, y, l.isolated.data(), from, to, depth)) return false;
+    for (size_t c = first + 1; c < end; ++c) {
+      const SNode& clip = nodes_[children[c]];
+      const SPsdRect& ce = clip.extent;
+      const int32_t cf = std::max(from, ce.left), ct = std::min(to, ce.right);
+      if (ce.empty() || y < ce.top || y >= ce.bottom || cf >= ct) continue;
+      if (!nodeRow(children[c], y, l.clipped.data(), cf, ct, depth)) return false;
+      bool clipKnown = true;
+      const PsdBlend clipBlend = psdBlendOf(keyOf(records_[clip.record]), clipKnown);
+      blendAtop(l.isolated.data(), l.clipped.data(), cf, ct, clipBlend, opacityOf(children[c]));
+    }
+    blendOver(buf, l.isolated.data(), from, to, blend, opacity);
   }
   return true;
+}
+
+bool CPsdComposer::row(int32_t y, uint8_t* dst) {
+  root_.assign(size_t{4} * static_cast<size_t>(width_), 0.0f);
+  if (!composeList(0, y, root_.data(), 0, width_, 0)) return false;
+  auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (int32_t x = 0; x < width_; ++x) {
+    const float* p = root_.data() + 4 * x;
+    uint8_t* d = dst + 4 * x;
+    const uint8_t a = p[3] <= 0.0f ? 0 : byte(p[3]);
+    d[3] = a;
+    d[2] = a == 0 ? 0 : byte(p[0]), d[1] = a == 0 ? 0 : byte(p[1]), d[0] = a == 0 ? 0 : byte(p[2]);
+  }
+  return true;
+}
+
+// The warning that names what was not drawn as described.
+std::string warningOf(const std::vector<std::string>& notes) {
+  std::string list;
+  for (size_t i = 0; i < notes.size() && i < kNamedLayers; ++i) list += (i == 0 ? "" : ", ") + notes[i];
+  if (notes.size() > kNamedLayers) list += ", +" + std::to_string(notes.size() - kNamedLayers);
+  return formatRes(kResPsdLayersNotDrawn, {list});
 }
 
 }  // namespace
 
 FileResult compositePsdLayers(const uint8_t* section, size_t size, uint32_t width, uint32_t height, uint32_t depth,
-                              uint32_t mode, TMTC& out) {
+                              uint32_t mode, TMTC& out, SPictureRead* read) {
   if ((depth != 8 && depth != 16) || mode != kModeRgb) return kRcVersion;
-  // The picture is made whole before the layers are laid on it: a file far
-  // too small for its size is refused before that.
-  if (uint64_t{width} * height > kPixelsPerLayerByte * uint64_t{size}) return kRcShortRead;
-  CPsdCursor info(nullptr, 0);
-  if (FileResult rc = kRcOk; !findLayerInfo(CPsdCursor(section, size), info, rc)) return rc;
-  uint32_t rawCount = 0;
-  if (!info.u16(rawCount)) return kRcShortRead;
-  const auto count = static_cast<uint32_t>(std::abs(static_cast<int16_t>(rawCount)));
-  if (count == 0) return kRcVersion;
-  std::vector<SPsdLayer> layers(count);
-  for (SPsdLayer& layer : layers) {
-    if (!readRecord(info, layer)) return kRcShortRead;
-    if (!layer.rect.sane() || !layer.masks[0].rect.sane() || !layer.masks[1].rect.sane()) return kRcShortRead;
+  // Made whole (no bands to hand rows to), the picture costs its plane: a
+  // section far too small for its size is refused before that.
+  if ((read == nullptr || read->bands == nullptr) && uint64_t{width} * height > kPixelsPerPlaneByte * uint64_t{size})
+    return kRcShortRead;
+  std::vector<SPsdLayerRecord> records;
+  uint32_t badCompression = 0;
+  if (const FileResult rc = readPsdLayerRecords(section, size, depth, records, badCompression); rc != kRcOk) {
+    if (badCompression != 0) noteReason(read, kResPsdNoSuchField, "compression " + std::to_string(badCompression));
+    return rc;
   }
-  // Every layer's channel data is proven before the picture is made.
-  for (SPsdLayer& layer : layers) {
-    for (const SPsdChannel& c : layer.channels) {
-      if (c.length < 2 || !info.has(c.length)) return kRcShortRead;
-      CPsdCursor channel(info.here(), c.length);
-      (void)info.skip(c.length);  // has() checked above
-      uint32_t compression = 0;
-      (void)channel.u16(compression);  // length >= 2 checked above
-      const int slot = slotOf(c.id);
-      if (slot < 0) continue;  // channels that are not part of the picture
-      const SPsdRect& rect = slot < kSlotMask ? layer.rect : layer.masks[slot - kSlotMask].rect;
-      if (rect.empty() || (slot >= kSlotMask && !layer.masks[slot - kSlotMask].stated)) continue;
-      if (compression > 1) return kRcVersion;
-      const auto w = static_cast<size_t>(rect.width()), h = static_cast<size_t>(rect.height());
-      if (const FileResult rc = locatePsdRows(channel, compression == 1, 1, h, w * (depth / 8), 1, layer.rows[slot]);
-          rc != kRcOk)
-        return rc;
-      layer.has[slot] = true;
-    }
+  CPsdComposer composer(records, depth, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!composer.build()) {
+    noteReason(read, kResPsdTooComplex);
+    return kRcDataNotValid;
   }
-  if (!out.Resize(static_cast<int32_t>(width), static_cast<int32_t>(height)) || !isPlaneReady(&out))
-    return kRcOutOfMemory;
-  // Bottom to top, each unclipped layer with the clipped ones right above
-  // it (a clipped bottom layer has nothing to clip to and stands alone).
-  for (size_t i = 0; i < count;) {
-    size_t end = i + 1;
-    while (end < count && layers[end].clipped) ++end;
-    if (!composeGroup(&layers[i], &layers[end - 1], depth, out)) return kRcShortRead;
-    i = end;
+  // Work the section's bytes cannot stand for is refused before any row is made.
+  if (composer.work() > kCanvasPasses * uint64_t{width} * height + kPixelsPerSectionByte * uint64_t{size}) {
+    noteReason(read, kResPsdTooComplex);
+    return kRcDataNotValid;
   }
+  if (!composer.featherMasks()) return kRcShortRead;
+  CPictureRows picture(out, read);
+  if (!picture.start(static_cast<int32_t>(width), static_cast<int32_t>(height))) return kRcOutOfMemory;
+  for (int32_t y = 0; y < static_cast<int32_t>(height); ++y) {
+    if (!composer.row(y, picture.row(y))) return kRcShortRead;
+    if (!picture.rowDone(y)) return kRcOutOfMemory;
+  }
+  if (read != nullptr && !composer.notes().empty()) read->warning = warningOf(composer.notes());
   return kRcOk;
 }
 

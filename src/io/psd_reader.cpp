@@ -18,13 +18,13 @@
 #include "io/image_codecs.h"
 #include "io/psd_layers.h"
 #include "io/picture_rows.h"
+#include "io/psd_channel_rows.h"
 #include "io/psd_packbits.h"
 
 namespace pg {
 namespace {
 
 constexpr uint32_t kModeBitmap = 0;
-constexpr uint32_t kModeGrey = 1;
 constexpr uint32_t kModeIndexed = 2;
 constexpr uint32_t kModeRgb = 3;
 constexpr uint32_t kModeCmyk = 4;
@@ -62,19 +62,26 @@ SPsdResources resourcesFrom(const uint8_t* p, size_t n) {
   return res;
 }
 
+// What the header holds that the format does not define at all (a damaged
+// file, not a form this version leaves out); empty when it is a real form.
+std::string undefinedField(uint32_t mode, uint32_t depth) {
+  if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return "depth of " + std::to_string(depth) + " bits";
+  if (mode == 5 || mode == 6 || mode > kModeLab) return "colour mode " + std::to_string(mode);
+  // One bit a pixel is the Bitmap mode's alone, and Bitmap has no other.
+  if (mode == kModeBitmap && depth != 1) return "Bitmap picture of " + std::to_string(depth) + " bits";
+  if (mode != kModeBitmap && depth == 1) return "1-bit picture in colour mode " + std::to_string(mode);
+  return {};
+}
+
 // The mode's name where it is refused; empty for the modes read.
 std::string refusedMode(uint32_t mode, uint32_t depth) {
   if (depth == 32) return "32-bit";
   switch (mode) {
-    case kModeBitmap: return depth == 1 ? "" : "Bitmap";
-    case kModeGrey:
-    case kModeRgb:
-    case kModeCmyk: return depth == 8 || depth == 16 ? "" : std::to_string(depth) + "-bit";
-    case kModeIndexed: return depth == 8 ? "" : "Indexed";
+    case kModeIndexed: return depth == 8 ? "" : "Indexed " + std::to_string(depth) + "-bit";
     case kModeMultichannel: return "Multichannel";
     case kModeDuotone: return "Duotone";
     case kModeLab: return "Lab";
-    default: return "mode " + std::to_string(mode);
+    default: return "";
   }
 }
 
@@ -169,7 +176,9 @@ class CPsdMerged {
 
 }  // namespace
 
-FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
+namespace {
+
+FileResult decode(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read, bool fromLayers) {
   dpi = 0;
   CPsdCursor r(data, size);
   if (!r.has(4) || std::memcmp(data, "8BPS", 4) != 0) return kRcWrongTag;
@@ -178,9 +187,13 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   if (!r.u16(version) || !r.skip(6) || !r.u16(channels) || !r.u32(height) || !r.u32(width) || !r.u16(depth) ||
       !r.u16(mode))
     return kRcShortRead;
-  if (version != 1) {
-    noteReason(read, kResReasonStoredForm, version == 2 ? "PSB" : "version " + std::to_string(version));
+  if (version == 2) {
+    noteReason(read, kResReasonStoredForm, "PSB");
     return kRcVersion;
+  }
+  if (version != 1) {
+    noteReason(read, kResPsdNoSuchField, "version " + std::to_string(version));
+    return kRcWrongTag;
   }
   if (channels < 1 || channels > 56) return kRcWrongTag;
   if (width < 1 || height < 1) {
@@ -189,6 +202,10 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   }
   // No clipboard carries PSD: a picture over the limit is refused, never cut.
   if (!pictureSizeAccepted(width, height, nullptr)) return kRcTooLarge;
+  if (const std::string undefined = undefinedField(mode, depth); !undefined.empty()) {
+    noteReason(read, kResPsdNoSuchField, undefined);
+    return kRcWrongTag;
+  }
   if (const std::string refused = refusedMode(mode, depth); !refused.empty()) {
     noteReason(read, kResReasonStoredForm, refused);
     return kRcVersion;
@@ -210,9 +227,9 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   // A negative layer count says the first extra channel is the merged picture's transparency.
   const bool transparency = layerSectionSize >= 6 && (layerSection[4] & 0x80) != 0;
 
-  if (!res.realMergedData) {
+  if (!res.realMergedData || fromLayers) {
     // The merged picture is a blank stand-in: the picture is the layers'.
-    const FileResult rc = compositePsdLayers(layerSection, layerSectionSize, width, height, depth, mode, out);
+    const FileResult rc = compositePsdLayers(layerSection, layerSectionSize, width, height, depth, mode, out, read);
     if (rc == kRcVersion) noteReason(read, kResReasonNoMerged);
     if (rc == kRcOk) dpi = res.dpi;
     return rc;
@@ -220,9 +237,14 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
 
   uint32_t compression = 0;
   if (!r.u16(compression)) return kRcShortRead;
-  if (compression > 1) {
+  if (compression == kPsdZip || compression == kPsdZipPredicted) {
+    // Layers may be deflated; writers store the merged picture raw or in PackBits.
     noteReason(read, kResReasonStoredForm, "ZIP");
     return kRcVersion;
+  }
+  if (compression > kPsdZipPredicted) {
+    noteReason(read, kResPsdNoSuchField, "compression " + std::to_string(compression));
+    return kRcDataNotValid;
   }
   const size_t w = width, h = height;
   const size_t rowBytes = depth == 1 ? (w + 7) / 8 : w * (depth / 8);
@@ -253,6 +275,17 @@ FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   }
   dpi = res.dpi;
   return kRcOk;
+}
+
+}  // namespace
+
+FileResult decodePsd(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPictureRead* read) {
+  return decode(data, size, out, dpi, read, false);
+}
+
+FileResult decodePsdFromLayers(const uint8_t* data, size_t size, TMTC& out, SPictureRead* read) {
+  int32_t dpi = 0;
+  return decode(data, size, out, dpi, read, true);
 }
 
 }  // namespace pg

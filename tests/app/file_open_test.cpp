@@ -537,5 +537,25 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   }
 }
 
+// A PSD saved without its merged picture whose gradient fill cannot be
+// drawn: it opens with the rest of its layers and a warning naming the
+// layer, as a recovered copy, so that a save does not pass it off as the file.
+TEST(FileOpen, APsdLayerThatCannotBeDrawnIsNamedAndTheFileNotKept) {
+  const std::string path = std::string(PIGMORA_TEST_DATA) + "/psd/no_merged_gradient.psd";
+  SPictureLoad load = loadPictureForOpen(path);
+  ASSERT_TRUE(load.picture) << load.failure;
+  EXPECT_NE(load.warning.find(path), std::string::npos) << load.warning;
+  EXPECT_NE(load.warning.find("\"Gradient\" (gradient fill"), std::string::npos) << load.warning;
+  // The background is drawn, multiplied by the disc at its middle.
+  EXPECT_EQ(load.picture->getPixel(0, 0) >> 24, 255u);
+  CanvasFixture f(load.picture->width(), load.picture->height());
+  const SOpenOutcome o = fillWindowFromFile(*f.window, path, load);
+  ASSERT_TRUE(o.ok);
+  EXPECT_TRUE(o.damaged);
+  ASSERT_FALSE(o.warnings.empty());
+  EXPECT_NE(o.warnings.front().find("Gradient"), std::string::npos);
+  EXPECT_EQ(f.window->fileName(), "");
+}
+
 }  // namespace
 }  // namespace pg::test

@@ -2,148 +2,26 @@
 // indexed, bitmap, a merged picture blended with white (as the writer rounds
 // it), an extra channel that is not transparency, a file without merged
 // picture opened from its layers (masks, blend modes, clipping, 16 bits);
-// the modes not read are refused with their name.
+// the modes not read are refused with their name, values the format does
+// not define as damage naming the field, and layer sections made to cost
+// before any row is made.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/chunk_head.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/picture_read.h"
+#include "test_support/psd_layer_file.h"
 
 namespace pg {
 namespace psd_modes_test {
 
-using Bytes = std::vector<uint8_t>;
-
-void be(Bytes& b, uint32_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-struct SPsdSpec {
-  uint32_t w = 2, h = 1, depth = 8, mode = 3;
-  std::vector<Bytes> channels;  // raw rows of each channel, as stored
-  Bytes colourData = {};
-  bool transparency = false;       // a negative layer count
-  bool noMergedPicture = false;    // version info says the merged picture is a stand-in
-  int transparentIndex = -1;
-  Bytes layerInfo = {};            // the layer info block (after its length), when given
-  bool layersIn16Block = false;    // the layer info empty, the layers in an "Lr16" block after it
-};
-
-void resource(Bytes& b, uint16_t id, const Bytes& data) {
-  b.insert(b.end(), {'8', 'B', 'I', 'M'});
-  be(b, id, 2);
-  be(b, 0, 2);  // empty name, padded
-  be(b, uint32_t(data.size()), 4);
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.size() % 2 != 0) b.push_back(0);
-}
-
-Bytes makePsd(const SPsdSpec& s) {
-  Bytes b = {'8', 'B', 'P', 'S'};
-  be(b, 1, 2);
-  b.insert(b.end(), 6, 0);
-  be(b, uint32_t(s.channels.size()), 2);
-  be(b, s.h, 4), be(b, s.w, 4), be(b, s.depth, 2), be(b, s.mode, 2);
-  be(b, uint32_t(s.colourData.size()), 4);
-  b.insert(b.end(), s.colourData.begin(), s.colourData.end());
-  Bytes res;
-  if (s.noMergedPicture) resource(res, 0x0421, {0, 0, 0, 1, 0});
-  if (s.transparentIndex >= 0) resource(res, 0x0417, {0, uint8_t(s.transparentIndex)});
-  be(b, uint32_t(res.size()), 4);
-  b.insert(b.end(), res.begin(), res.end());
-  if (s.layersIn16Block) {
-    be(b, uint32_t(s.layerInfo.size() + 20), 4);
-    be(b, 0, 4), be(b, 0, 4);  // no layer info, no global mask info
-    b.insert(b.end(), {'8', 'B', 'I', 'M', 'L', 'r', '1', '6'});
-    be(b, uint32_t(s.layerInfo.size()), 4);
-    b.insert(b.end(), s.layerInfo.begin(), s.layerInfo.end());
-  } else if (!s.layerInfo.empty()) {
-    be(b, uint32_t(s.layerInfo.size() + 4), 4);
-    be(b, uint32_t(s.layerInfo.size()), 4);
-    b.insert(b.end(), s.layerInfo.begin(), s.layerInfo.end());
-  } else if (s.transparency) {
-    be(b, 6, 4), be(b, 2, 4), be(b, 0xFFFF, 2);
-  } else {
-    be(b, 0, 4);
-  }
-  be(b, 0, 2);  // raw
-  for (const Bytes& c : s.channels) b.insert(b.end(), c.begin(), c.end());
-  return b;
-}
-
-// A layer's user mask: its rectangle, its value outside it, its flags (1
-// rectangle from the layer's corner, 2 disabled, 4 inverted) and its rows.
-struct SMask {
-  int32_t top, left, bottom, right;
-  uint8_t fill, flags;
-  Bytes values;
-};
-
-// A layer record and its raw channel data, R, G, B and transparency (and
-// the user mask, id -2), 8 or 16 bits a sample.
-struct SLayer {
-  int32_t top, left, bottom, right;
-  uint32_t rgba;  // one colour, 0xAARRGGBB
-  uint8_t opacity;
-  const char* blend;
-  uint8_t clipping = 0;
-  std::optional<SMask> mask = std::nullopt;
-};
-
-// A channel of n samples of one value v (or the given values), raw.
-void channel(Bytes& records, Bytes& data, int id, const Bytes& values, int depth) {
-  be(records, uint32_t(id) & 0xFFFF, 2);
-  be(records, uint32_t(2 + values.size() * size_t(depth / 8)), 4);
-  be(data, 0, 2);
-  for (uint8_t v : values) be(data, depth == 16 ? v * 257u : v, depth / 8);
-}
-
-Bytes layerInfo(const std::vector<SLayer>& layers, int depth = 8) {
-  Bytes records, data;
-  be(records, uint32_t(layers.size()), 2);
-  for (const SLayer& l : layers) {
-    const size_t n = size_t((l.bottom - l.top) * (l.right - l.left));
-    for (int32_t v : {l.top, l.left, l.bottom, l.right}) be(records, uint32_t(v), 4);
-    be(records, l.mask ? 5 : 4, 2);
-    for (int id : {0, 1, 2, -1}) {
-      const int shift = id == -1 ? 24 : 16 - 8 * id;
-      channel(records, data, id, Bytes(n, uint8_t(l.rgba >> shift)), depth);
-    }
-    if (l.mask) channel(records, data, -2, l.mask->values, depth);
-    records.insert(records.end(), {'8', 'B', 'I', 'M'});
-    records.insert(records.end(), l.blend, l.blend + 4);
-    records.insert(records.end(), {l.opacity, l.clipping, 0, 0});
-    Bytes extra;
-    if (l.mask) {
-      be(extra, 20, 4);
-      for (int32_t v : {l.mask->top, l.mask->left, l.mask->bottom, l.mask->right}) be(extra, uint32_t(v), 4);
-      extra.insert(extra.end(), {l.mask->fill, l.mask->flags, 0, 0});
-    } else {
-      be(extra, 0, 4);
-    }
-    be(extra, 0, 4);                               // no blending ranges
-    extra.insert(extra.end(), {0, 0, 0, 0});       // empty name, padded
-    be(records, uint32_t(extra.size()), 4);
-    records.insert(records.end(), extra.begin(), extra.end());
-  }
-  records.insert(records.end(), data.begin(), data.end());
-  return records;
-}
-
-// The merged picture of a file without one: the blank stand-in.
-SPsdSpec fromLayers(const std::vector<SLayer>& layers, int depth = 8, bool in16Block = false) {
-  SPsdSpec s;
-  s.depth = uint32_t(depth);
-  s.channels = {Bytes(size_t(2 * depth / 8), 255), Bytes(size_t(2 * depth / 8), 255), Bytes(size_t(2 * depth / 8), 255)};
-  s.transparency = true, s.noMergedPicture = true;
-  s.layerInfo = layerInfo(layers, depth);
-  s.layersIn16Block = in16Block;
-  return s;
-}
+using namespace psd_file;
 
 Bytes row16(std::initializer_list<uint32_t> v) {
   Bytes b;
@@ -212,7 +90,7 @@ TEST(PsdModes, EachModeOpensAsItLooks) {
        {0xFFA0A0A0u, 0xFFA0A0A0u}},
       {"layers: Linear Dodge is Add", fromLayers({grey, {0, 0, 1, 2, 0xFF202020u, 255, "lddg"}}), {0xFFA0A0A0u, 0xFFA0A0A0u}},
       {"layers: Difference", fromLayers({grey, {0, 0, 1, 2, 0xFFFF0080u, 255, "diff"}}), {0xFF7F8000u, 0xFF7F8000u}},
-      {"layers: a key without a mode is Normal", fromLayers({grey, {0, 0, 1, 2, 0xFF102030u, 255, "hMix"}}),
+      {"layers: a key the format does not define is Normal", fromLayers({grey, {0, 0, 1, 2, 0xFF102030u, 255, "xxxx"}}),
        {0xFF102030u, 0xFF102030u}},
       {"layers: clipped to a layer at the left",
        fromLayers({white, {0, 0, 1, 1, 0xFF0000FFu, 255, "norm"}, {0, 0, 1, 2, 0xFFFF0000u, 255, "norm", 1}}),
@@ -242,21 +120,39 @@ TEST(PsdModes, EachModeOpensAsItLooks) {
   }
 }
 
+// Forms this version leaves out are named as such; values the format does
+// not define at all are named as damage.
 TEST(PsdModes, RefusalsNameTheModeOrTheMissingPicture) {
   struct Case {
     const char* what;
     SPsdSpec spec;
+    FileResult code;
     uint32_t reason;
     std::string named;
   };
+  const SLayer red{0, 0, 1, 1, 0xFFFF0000u, 255, "norm"};
+  SPsdSpec version3{1, 1, 8, 3, {{0}, {0}, {0}}}, psb = version3, mergedZip = version3, merged48879 = version3;
+  version3.version = 3, psb.version = 2, mergedZip.compression = 2, merged48879.compression = 48879;
+  SPsdSpec layers48879 = fromLayers({red});
+  layers48879.layerInfo = layerInfo({red}, 8, 48879);
   const Case cases[] = {
-      {"Lab", {1, 1, 8, 9, {{0}, {0}, {0}}}, kResReasonStoredForm, "Lab"},
-      {"duotone", {1, 1, 8, 8, {{0}}}, kResReasonStoredForm, "Duotone"},
-      {"multichannel", {1, 1, 8, 7, {{0}, {0}}}, kResReasonStoredForm, "Multichannel"},
-      {"32 bits", {1, 1, 32, 3, {Bytes(4), Bytes(4), Bytes(4)}}, kResReasonStoredForm, "32-bit"},
+      {"Lab", {1, 1, 8, 9, {{0}, {0}, {0}}}, kRcVersion, kResReasonStoredForm, "Lab"},
+      {"duotone", {1, 1, 8, 8, {{0}}}, kRcVersion, kResReasonStoredForm, "Duotone"},
+      {"multichannel", {1, 1, 8, 7, {{0}, {0}}}, kRcVersion, kResReasonStoredForm, "Multichannel"},
+      {"32 bits", {1, 1, 32, 3, {Bytes(4), Bytes(4), Bytes(4)}}, kRcVersion, kResReasonStoredForm, "32-bit"},
+      {"indexed of 16 bits", {1, 1, 16, 2, {Bytes(2)}, Bytes(768)}, kRcVersion, kResReasonStoredForm, "Indexed 16-bit"},
+      {"PSB", psb, kRcVersion, kResReasonStoredForm, "PSB"},
+      {"a merged picture deflated", mergedZip, kRcVersion, kResReasonStoredForm, "ZIP"},
       {"no merged picture, CMYK layers",
        {1, 1, 8, 4, {{255}, {255}, {255}, {255}}, {}, false, true, -1, layerInfo({{0, 0, 1, 1, 0xFFFF0000u, 255, "norm"}})},
-       kResReasonNoMerged, ""},
+       kRcVersion, kResReasonNoMerged, ""},
+      {"version 3", version3, kRcWrongTag, kResPsdNoSuchField, "version 3"},
+      {"7 bits", {1, 1, 7, 3, {{0}, {0}, {0}}}, kRcWrongTag, kResPsdNoSuchField, "depth of 7 bits"},
+      {"colour mode 5", {1, 1, 8, 5, {{0}}}, kRcWrongTag, kResPsdNoSuchField, "colour mode 5"},
+      {"Bitmap of 8 bits", {1, 1, 8, 0, {{0}}}, kRcWrongTag, kResPsdNoSuchField, "Bitmap picture of 8 bits"},
+      {"grey of 1 bit", {8, 1, 1, 1, {{0}}}, kRcWrongTag, kResPsdNoSuchField, "1-bit picture in colour mode 1"},
+      {"merged picture in compression 48879", merged48879, kRcDataNotValid, kResPsdNoSuchField, "compression 48879"},
+      {"a layer in compression 48879", layers48879, kRcDataNotValid, kResPsdNoSuchField, "compression 48879"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,10 +160,87 @@ TEST(PsdModes, RefusalsNameTheModeOrTheMissingPicture) {
     TMTC out;
     int32_t dpi = 0;
     SPictureRead read;
-    EXPECT_EQ(decodePsd(file.data(), file.size(), out, dpi, &read), kRcVersion);
+    EXPECT_EQ(decodePsd(file.data(), file.size(), out, dpi, &read), c.code);
     EXPECT_EQ(read.reasonId, c.reason);
-    EXPECT_NE(fileResultReason(kRcVersion, read.reasonId, read.reasonArg).find(c.named), std::string::npos);
+    const std::string text = fileResultReason(c.code, read.reasonId, read.reasonArg);
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_EQ(text.find("ZIP"), c.named == "ZIP" ? text.find("ZIP") : std::string::npos) << text;
     EXPECT_EQ(out.Width, 0);
+  }
+}
+
+// Takes a picture's bands and counts the pixels that are not clear.
+class CBandCount final : public IPictureBands {
+ public:
+  bool start(int32_t w, int32_t h) override {
+    width = w, height = h;
+    return true;
+  }
+  bool take(const TMTC& band, int32_t /*y*/, int32_t count) override {
+    rows += count;
+    for (int32_t y = 0; y < count; ++y)
+      for (int32_t x = 0; x < band.Width; ++x) painted += band.getPixel(x, y) != 0;
+    return true;
+  }
+  int32_t width = 0, height = 0, rows = 0;
+  int64_t painted = 0;
+};
+
+// Layer sections made to cost: records without channels on the largest
+// picture open clear (naming them) a row at a time into bands; groups nested
+// past any writer's limit and fill layers that cover the picture more often
+// than the file's bytes stand for are refused, before any row is made; made
+// whole, a picture far larger than its section is refused before its plane.
+TEST(PsdModes, LayerSectionsMadeToCostOpenClearOrAreRefused) {
+  std::vector<SLayer> empty(300, SLayer{0, 0, 10000, 10000, 0, 255, "norm"});
+  for (SLayer& l : empty) l.channels = false;
+  SPsdSpec emptySpec = fromLayers(empty);
+  emptySpec.w = emptySpec.h = 10000;
+  const Bytes emptyFile = makePsd(emptySpec);
+  CBandCount bands;
+  SPictureRead read;
+  read.bands = &bands;
+  TMTC out;
+  int32_t dpi = 0;
+  ASSERT_EQ(decodePsd(emptyFile.data(), emptyFile.size(), out, dpi, &read), kRcOk);
+  EXPECT_EQ(bands.rows, 10000);
+  EXPECT_EQ(bands.painted, 0);
+  EXPECT_NE(read.warning.find("\"#1\" (pixels missing"), std::string::npos) << read.warning;
+  EXPECT_EQ(decodePsd(emptyFile.data(), emptyFile.size(), out, dpi), kRcShortRead);
+  EXPECT_EQ(out.Width, 0);
+
+  const Bytes groupEnd = block("lsct", {0, 0, 0, 3});
+  std::vector<SLayer> nested(70, SLayer{0, 0, 0, 0, 0, 255, "norm", 0, std::nullopt, groupEnd, false});
+  // A solid fill of red: the descriptor's colour keys, each a double.
+  Bytes red;
+  for (const char* key : {"Rd  ", "Grn ", "Bl  "}) {
+    red.insert(red.end(), {0, 0, 0, 0});
+    red.insert(red.end(), key, key + 4);
+    red.insert(red.end(), {'d', 'o', 'u', 'b'});
+    const Bytes value = std::string(key) == "Rd  " ? Bytes{0x40, 0x6F, 0xE0, 0, 0, 0, 0, 0} : Bytes(8, 0);
+    red.insert(red.end(), value.begin(), value.end());
+  }
+  std::vector<SLayer> fills(40, SLayer{0, 0, 0, 0, 0, 255, "norm", 0, std::nullopt, block("SoCo", red), false});
+  SPsdSpec fillSpec = fromLayers(fills);
+  fillSpec.w = fillSpec.h = 4000;
+  // Two of them on a small picture are drawn.
+  SPsdSpec twoFills = fromLayers({fills[0], fills[1]});
+  for (const auto& [what, spec, code] :
+       {std::tuple{"nested 70 deep", fromLayers(nested), kRcDataNotValid},
+        std::tuple{"40 fills over 4000 x 4000", fillSpec, kRcDataNotValid}, std::tuple{"two fills", twoFills, kRcOk}}) {
+    SCOPED_TRACE(what);
+    const Bytes file = makePsd(spec);
+    CBandCount counted;
+    SPictureRead r;
+    r.bands = &counted;
+    TMTC picture;
+    EXPECT_EQ(decodePsd(file.data(), file.size(), picture, dpi, &r), code);
+    if (code == kRcOk) {
+      EXPECT_EQ(counted.painted, 2);
+    } else {
+      EXPECT_EQ(r.reasonId, kResPsdTooComplex);
+      EXPECT_EQ(counted.rows, 0);
+    }
   }
 }
 
