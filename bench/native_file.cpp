@@ -190,15 +190,22 @@ const std::vector<char>& savedBytes() {
 }
 
 // As the native writer does: a temporary file, then renamed over the target;
-// synced, the data is forced to the disk before the rename (as the writer
-// does, so that a crash never leaves a damaged file under the name).
+// synced, the data is forced to the disk before the rename and the folder
+// after it (as the writer does, so that a crash never leaves a damaged file
+// under the name, nor the previous file once the save has answered).
 bool writeRawBytes(const std::vector<char>& bytes, const std::string& path, bool synced) {
   const std::string temp = path + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (ok && synced) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
   if (f != nullptr && std::fclose(f) != 0) ok = false;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok && synced) {
+    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0) ::close(folder);
+  }
+  return ok;
 }
 
 void saveRawBytes(benchmark::State& state, bool synced) {
