@@ -281,10 +281,12 @@ SStrokeSubject strokeSubject(size_t index) {
 // (the machine's pace moves between benchmarks run seconds apart), each
 // after the file system's earlier writes have landed. The
 // first argument is the document (kStrokeDocuments), the second how the
-// save's stages are written: 0 as the program writes them, 1 through the
-// cache and one sync, 2 past the cache where the file system allows. The time
-// is the save's; "of_write" is the save's time over the write's, a pair at
-// a time (the figure to read), "write_ms" the write's.
+// save's stages are written: 0 as the program writes them (the way its saves
+// measured faster, both tried in the first ones), 1 through the cache and
+// one sync, 2 past the cache where the file system allows. The time is the
+// save's; "of_write" is the save's time over the write's, a pair at a time
+// (the figure to read), "write_ms" the write's; with 0, "past_cache" tells
+// the way the saves chose in the end (1: past the cache).
 void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const int64_t mode = state.range(1);
   const std::optional<SaveWrites> was = setSaveWritesOverride(
@@ -331,6 +333,8 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   state.counters["of_write"] = ratioSum / n;
   state.counters["write_ms"] = 1e3 * writeSum / n;
   state.counters["MB"] = double(bytes.size()) / 1e6;
+  // As the program writes: whether its saves measured past the cache faster.
+  if (mode == 0) state.counters["past_cache"] = fasterSaveWrites() == SaveWrites::PastCache ? 1 : 0;
   (void)setSaveWritesOverride(was);  // the earlier setting back; nothing to check
   std::filesystem::remove(path);
   std::filesystem::remove(rawPath);
