@@ -190,15 +190,22 @@ const std::vector<char>& savedBytes() {
 }
 
 // As the native writer does: a temporary file, then renamed over the target;
-// synced, the data is forced to the disk before the rename (as the writer
-// does, so that a crash never leaves a damaged file under the name).
+// synced, the data is forced to the disk before the rename and the folder
+// after it (as the writer does, so that a crash never leaves a damaged file
+// under the name, nor the previous file once the save has answered).
 bool writeRawBytes(const std::vector<char>& bytes, const std::string& path, bool synced) {
   const std::string temp = path + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (ok && synced) ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
   if (f != nullptr && std::fclose(f) != 0) ok = false;
-  return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (ok && synced) {
+    const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0) ::close(folder);
+  }
+  return ok;
 }
 
 void saveRawBytes(benchmark::State& state, bool synced) {
@@ -274,10 +281,12 @@ SStrokeSubject strokeSubject(size_t index) {
 // (the machine's pace moves between benchmarks run seconds apart), each
 // after the file system's earlier writes have landed. The
 // first argument is the document (kStrokeDocuments), the second how the
-// save's stages are written: 0 as the program writes them, 1 through the
-// cache and one sync, 2 past the cache where the file system allows. The time
-// is the save's; "of_write" is the save's time over the write's, a pair at
-// a time (the figure to read), "write_ms" the write's.
+// save's stages are written: 0 as the program writes them (the way its saves
+// measured faster, both tried in the first ones), 1 through the cache and
+// one sync, 2 past the cache where the file system allows. The time is the
+// save's; "of_write" is the save's time over the write's, a pair at a time
+// (the figure to read), "write_ms" the write's; with 0, "past_cache" tells
+// the way the saves chose in the end (1: past the cache).
 void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const int64_t mode = state.range(1);
   const std::optional<SaveWrites> was = setSaveWritesOverride(
@@ -324,6 +333,8 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   state.counters["of_write"] = ratioSum / n;
   state.counters["write_ms"] = 1e3 * writeSum / n;
   state.counters["MB"] = double(bytes.size()) / 1e6;
+  // As the program writes: whether its saves measured past the cache faster.
+  if (mode == 0) state.counters["past_cache"] = fasterSaveWrites() == SaveWrites::PastCache ? 1 : 0;
   (void)setSaveWritesOverride(was);  // the earlier setting back; nothing to check
   std::filesystem::remove(path);
   std::filesystem::remove(rawPath);

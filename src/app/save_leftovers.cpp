@@ -21,7 +21,18 @@ constexpr uint32_t kResOlderLeftover = 69606;
 constexpr uint32_t kResLeftoverNotRestored = 69607;
 constexpr uint32_t kResLeftoverNotKept = 69608;
 
-// A kept version never takes the name of anything there.
+// Lines a question ends with: where there are several versions, that this
+// one is the newest (how many) or which newer one there is (its time, where
+// it stays); and, where Yes replaces a whole file, the name the file as it
+// is now is kept under.
+constexpr uint32_t kResLeftoverNewest = 69620;
+constexpr uint32_t kResLeftoverNewerOne = 69621;
+constexpr uint32_t kResLeftoverFileKept = 69622;
+
+// A kept version never takes the name of anything there, nor the bare
+// recovered name: that is the name a damaged file opens under, and a save
+// of it would then ask only whether to replace the version kept there.
+constexpr int kFirstKeptName = 2;
 constexpr int kMaxKeptNames = 1000;
 
 std::string localTime(int64_t ns) {
@@ -39,12 +50,22 @@ std::string withCause(const std::string& text) {
 }
 
 std::string freeKeptName(const std::string& file) {
-  for (int n = 1; n <= kMaxKeptNames; ++n) {
+  for (int n = kFirstKeptName; n <= kMaxKeptNames; ++n) {
     std::string name = keptVersionName(file, n);
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) return name;
   }
   return std::string();
+}
+
+// Moves a version to a free kept name; answers where it is now (its own
+// path when it could not be moved, with the warning added).
+std::string keepVersion(const SSaveLeftover& version, const std::string& file, std::vector<std::string>& warnings) {
+  clearFileError();
+  const std::string kept = freeKeptName(file);
+  if (!kept.empty() && renameWithoutReplacing(version.path, kept)) return kept;
+  warnings.push_back(withCause(formatRes(kResLeftoverNotKept, {kept, version.path})));
+  return version.path;
 }
 
 }  // namespace
@@ -61,22 +82,69 @@ std::string keptVersionName(const std::string& file, int n) {
 std::vector<std::string> offerSaveLeftovers(const std::string& path, const LeftoverQuestion& ask) {
   std::vector<std::string> warnings;
   const std::string file = writeTargetOf(path);
-  for (const SSaveLeftover& leftover : findSaveLeftovers(path)) {
-    // A copy of what the file holds tells nothing new (a save cut off after
-    // its last step but one): it goes without a question.
-    if (sameFileContent(leftover.path, file)) {
+  // The versions to offer, the newest first: a copy of what the file holds
+  // (a save cut off after its last step but one), or of a version met
+  // already, tells nothing new and goes without a question.
+  std::vector<SSaveLeftover> versions;
+  // The previous content kept aside and unlike the file: the file was being
+  // written in place and holds a mix, no version of its own.
+  bool fileMixed = false;
+  for (SSaveLeftover& leftover : findSaveLeftovers(path)) {
+    const bool fileCopy = sameFileContent(leftover.path, file);
+    fileMixed = fileMixed || (leftover.kind == LeftoverKind::Older && !fileCopy);
+    bool copy = fileCopy;
+    for (size_t i = 0; i < versions.size() && !copy; ++i) copy = sameFileContent(leftover.path, versions[i].path);
+    if (copy) {
       std::error_code error;
       (void)std::filesystem::remove(leftover.path, error);  // one left stays harmless and is met again
       continue;
     }
+    versions.push_back(std::move(leftover));
+  }
+  const bool fileWhole = !fileMixed && regularFileState(file) == ReadOpen::Opened;
+  // One version at most takes the file's place: once one did, the others
+  // are kept beside it, so that no answer puts an older version over a
+  // newer one. Whatever the answers, every version stays under a name of
+  // its own.
+  bool replaced = false;
+  std::string newer;  // the time of the newest version, and where it stays
+  std::string newerAt;
+  for (size_t i = 0; i < versions.size(); ++i) {
+    const SSaveLeftover& version = versions[i];
+    if (replaced) {
+      (void)keepVersion(version, file, warnings);  // a failure is among the warnings
+      continue;
+    }
     const std::string kept = freeKeptName(file);
-    const uint32_t question = leftover.kind == LeftoverKind::Newer ? kResNewerLeftover : kResOlderLeftover;
+    const std::string time = localTime(version.stamp.mtimeNs);
+    std::string text = formatRes(version.kind == LeftoverKind::Newer ? kResNewerLeftover : kResOlderLeftover,
+                                 {file, time, kept});
+    if (versions.size() > 1 && i == 0) text += "\r" + formatRes(kResLeftoverNewest, {std::to_string(versions.size())});
+    if (i > 0) text += "\r" + formatRes(kResLeftoverNewerOne, {newer, newerAt});
+    if (fileWhole) text += "\r" + formatRes(kResLeftoverFileKept, {kept});
     clearFileError();
-    if (ask(formatRes(question, {file, localTime(leftover.stamp.mtimeNs), kept})) == kMrYes) {
-      if (!restoreSaveLeftover(leftover.path, path))
-        warnings.push_back(withCause(formatRes(kResLeftoverNotRestored, {file, leftover.path})));
-    } else if (kept.empty() || !renameWithoutReplacing(leftover.path, kept)) {
-      warnings.push_back(withCause(formatRes(kResLeftoverNotKept, {kept, leftover.path})));
+    if (ask(text) == kMrYes) {
+      // The file as it is now is a whole version too: a copy of it stays.
+      if (fileWhole && (kept.empty() || !saveFileCopy(file, kept))) {
+        warnings.push_back(withCause(formatRes(kResLeftoverNotKept, {kept, file})));
+      } else if (restoreSaveLeftover(version.path, path)) {
+        replaced = true;
+        continue;
+      } else {
+        // The copy of the file stays: a restore that failed half-way in
+        // place may have left the file less than whole.
+        warnings.push_back(withCause(formatRes(kResLeftoverNotRestored, {file, version.path})));
+      }
+      if (i == 0) {
+        newer = time;
+        newerAt = version.path;
+      }
+      continue;
+    }
+    const std::string at = keepVersion(version, file, warnings);
+    if (i == 0) {
+      newer = time;
+      newerAt = at;
     }
   }
   return warnings;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 
 #include "core/block_pool.h"
 #include "io/mapped_stock.h"
+#include "io/save_write_way.h"
 #include "platform/file_io.h"
 
 namespace pg {
@@ -59,6 +61,16 @@ std::optional<SaveWrites>& saveWritesOverride() {
   return writes;
 }
 
+// What the saves of this process measured of the two ways of writing.
+std::mutex& chooserMutex() {
+  static std::mutex m;
+  return m;
+}
+CSaveWayChooser& chooser() {
+  static CSaveWayChooser c;
+  return c;
+}
+
 }  // namespace
 
 CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string temporary)
@@ -83,12 +95,19 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     file->stages_[0] = newStage();
     file->stageCount_ = file->freeCount_ = file->stages_[0] != nullptr ? 1 : 0;
     file->free_[0] = 0;
-    // Through the cache, with one sync before the rename, unless asked
-    // otherwise: on the disks measured (bench_native_file) a buffered write
-    // and its sync landed a save sooner than writes past the cache. Where the
-    // file system cannot write past its cache, the stages go through it.
-    file->pastCache_ =
-        saveWritesOverride().value_or(SaveWrites::Buffered) == SaveWrites::PastCache && setWritesPastCache(fd, true);
+    // The way the saves measured faster on this machine (the first saves
+    // try both), unless asked otherwise. Where the file system cannot write
+    // past its cache, the stages go through it.
+    file->measured_ = !saveWritesOverride().has_value();
+    SaveWrites way = SaveWrites::Buffered;
+    if (file->measured_) {
+      std::lock_guard<std::mutex> lk(chooserMutex());
+      way = chooser().next();
+    } else {
+      way = *saveWritesOverride();
+    }
+    file->pastCache_ = way == SaveWrites::PastCache && setWritesPastCache(fd, true);
+    file->started_ = std::chrono::steady_clock::now();
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary
@@ -301,7 +320,20 @@ bool CNativeOutputFile::finish(bool ok) {
   if (ok) ok = flush();
   finished_ = true;
   stopLander();
-  return finishReplacement(fd_, temporary_, target_, ok && !failed());
+  const bool replaced = finishReplacement(fd_, temporary_, target_, ok && !failed());
+  if (replaced && measured_) {
+    // The way it was written in the end (a refusal past the cache sends the
+    // rest through it), and the time the user waited for it.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::lock_guard<std::mutex> lk(chooserMutex());
+    chooser().record(pastCache_ ? SaveWrites::PastCache : SaveWrites::Buffered, size_, seconds);
+  }
+  return replaced;
+}
+
+SaveWrites fasterSaveWrites() {
+  std::lock_guard<std::mutex> lk(chooserMutex());
+  return chooser().faster();
 }
 
 void releaseKeptStages() { stageStock().releaseBeyond(0); }

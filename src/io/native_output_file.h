@@ -13,11 +13,13 @@
 // while full stages written straight to the disk past the cache took
 // 0.92-1.43 times it in the same runs. A buffered save moves with the
 // synced write whatever the state of the memory it copies into, so it is
-// the usual way. Past the cache (where the file system allows) spares the
-// core that copies every byte into the cache; a benchmark may ask for
-// either way (setSaveWritesOverride) to weigh the two on the machine it
-// runs on. The file's bytes, and how durable they are
-// when finish() answers, are the same either way.
+// the usual way at first. Past the cache (where the file system allows)
+// spares the core that copies every byte into the cache, and on some
+// machines lands a save far sooner: each save is timed, and the saves take
+// the way that measured faster on this machine (io/save_write_way.h); a
+// benchmark may ask for either way (setSaveWritesOverride). The file's
+// bytes, and how durable they are when finish() answers, are the same
+// either way.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
@@ -26,6 +28,7 @@
 // belongs to. After a failure nothing more is asked of the disk.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,13 +38,10 @@
 #include <thread>
 
 #include "core/streams.h"
+#include "io/save_write_way.h"
 
 namespace pg {
 
-// How a file's full stages are written: past the system's cache where the
-// file system allows, or through it with one sync at the end (the way a
-// save takes unless a caller asks for the other).
-enum class SaveWrites { PastCache, Buffered };
 
 class CNativeOutputFile final : public CStream {
  public:
@@ -137,6 +137,9 @@ class CNativeOutputFile final : public CStream {
   int64_t failedAt_ = -1;
   int error_ = 0;  // the system's error number of the failure, when it told one
   std::atomic<bool> failed_{false};
+  // The save counts in the choice of the way (no override asked for one).
+  bool measured_ = false;
+  std::chrono::steady_clock::time_point started_{};
   // The lander's own.
   bool pastCache_ = false;  // full stages go past the system's cache
   int64_t writeBackFrom_ = 0;
@@ -144,9 +147,12 @@ class CNativeOutputFile final : public CStream {
 };
 
 // Benchmark and test hook: every file created while it is set writes its
-// stages as told; std::nullopt restores the usual way (through the cache).
-// Answers the previous setting.
+// stages as told, and its time does not count in the choice of the way;
+// std::nullopt restores the measured way. Answers the previous setting.
 std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes);
+// The way this process's saves measured faster so far (through the cache
+// until both ways were measured).
+[[nodiscard]] SaveWrites fasterSaveWrites();
 
 // Unmaps the stages kept for the next save (when the last document closes,
 // nothing is likely to be saved soon).

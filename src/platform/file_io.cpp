@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -113,6 +115,42 @@ WriteLimitHook& writeLimitHook() {
 }  // namespace
 
 WriteLimitHook setWriteLimitHook(WriteLimitHook hook) { return std::exchange(writeLimitHook(), std::move(hook)); }
+
+namespace {
+
+DurableStepHook& durableStepHook() {
+  static DurableStepHook hook;
+  return hook;
+}
+
+void noteStep(DurableStep step, const std::string& path) {
+  if (const DurableStepHook& hook = durableStepHook(); hook) hook(step, path);
+}
+
+// Flushes fd's content to the disk; name is the file's, for the hook.
+bool syncFile(int fd, const std::string& name) {
+  if (::fsync(fd) != 0) {
+    noteFileError(errno);
+    return false;
+  }
+  noteStep(DurableStep::FileSynced, name);
+  return true;
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    noteFileError(errno);
+    return false;
+  }
+  noteStep(DurableStep::Renamed, to);
+  return true;
+}
+
+}  // namespace
+
+DurableStepHook setDurableStepHook(DurableStepHook hook) {
+  return std::exchange(durableStepHook(), std::move(hook));
+}
 
 int64_t writeFully(int fd, const void* buffer, int64_t count) {
   const SWritePiece piece{buffer, count};
@@ -279,33 +317,39 @@ void markLive(const std::string& name, bool live) {
     liveTemporaries().erase(name);
 }
 
-// Whether the temporary's writer may still be at work: its process lives
-// (or, for this process's id, this process has it open), or some process
-// holds the lock every writer keeps on its temporary until it is done (a
-// process whose id means nothing here, in another container, say).
-bool writerMayLive(const std::string& path, pid_t owner, int fd) {
+// Whether the save that made the file at path may still be at work on it.
+// Every writer holds a lock on its file from the moment the file has a name
+// until the save is over (renamed or written in place), so a lock nobody
+// holds tells that the writer has ended, whatever process has its id now:
+// ids are reused, after a restart most of all. The id still tells in three
+// cases: a file this process has in hand; a temporary just made (empty),
+// which another process may see before its writer takes the lock; and a file
+// system without locks.
+bool writerMayLive(const std::string& path, pid_t owner, int fd, bool justMade) {
   if (owner == ::getpid()) {
     std::lock_guard<std::mutex> lock(liveMutex());
     if (liveTemporaries().count(path) != 0) return true;
-  } else if (::kill(owner, 0) == 0 || errno != ESRCH) {
-    return true;
   }
   struct flock query {};
   query.l_type = F_RDLCK;  // any lock a writer holds conflicts with it
   query.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_GETLK, &query) != 0 || query.l_type != F_UNLCK;
+  if (::fcntl(fd, F_OFD_GETLK, &query) == 0 && (query.l_type != F_UNLCK || !justMade))
+    return query.l_type != F_UNLCK;
+  return owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH);
 }
 
-// The temporary at path when it is a stale one of this program's: a regular
-// file of this user under one of its names whose writer has ended.
-bool isStaleTemporary(const std::string& path, pid_t owner) {
+// The file at path when a save of this program left it and has ended: a
+// regular file of this user under one of its names whose writer is gone.
+// A temporary is swept then; a complete version is offered.
+bool isStaleTemporary(const std::string& path, pid_t owner, bool temporaryName) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat opened {};
   struct stat named {};
   const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-                     !writerMayLive(path, owner, fd) && ::lstat(path.c_str(), &named) == 0 &&
-                     named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+                     !writerMayLive(path, owner, fd, temporaryName && opened.st_size == 0) &&
+                     ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                     named.st_ino == opened.st_ino;
   ::close(fd);
   return stale;
 }
@@ -329,7 +373,7 @@ void removeStaleTemporariesBeside(const std::string& path) {
       const pid_t owner = temporaryOwner(entry->d_name);
       if (owner == 0) continue;
       std::string candidate = prefix + entry->d_name;
-      if (isStaleTemporary(candidate, owner)) stale.push_back(std::move(candidate));
+      if (isStaleTemporary(candidate, owner, true)) stale.push_back(std::move(candidate));
     }
     for (const std::string& name : stale) ::unlink(name.c_str());
   } catch (...) {
@@ -461,7 +505,8 @@ bool copyBytes(int in, int out, int64_t size) {
 // only once its folder is. A file system that cannot sync a folder is taken
 // at its word.
 bool syncFolderOf(const std::string& path) {
-  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = folderOf(path);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     noteFileError(errno);
     return false;
@@ -469,7 +514,44 @@ bool syncFolderOf(const std::string& path) {
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
   if (!ok) noteFileError(errno);
   ::close(fd);
+  if (ok) noteStep(DurableStep::FolderSynced, folder);
   return ok;
+}
+
+// While a save writes a file with other names in place, the file carries
+// the folder where that save's versions stay until it is over. Every name of
+// the file shares the attribute, so the open of the file under a name in
+// another folder finds the versions too.
+constexpr const char* kSaveFolderAttribute = "user.pigmora.save-folder";
+constexpr size_t kMaxFolderName = 4096;
+
+// Marks the file with the folder of its save's versions, on the disk before
+// the file is written in place. A file system without such attributes (or a
+// failing disk, which the save's own syncs will meet) leaves it unmarked:
+// the versions are still found under the names in their own folder.
+void markSaveFolder(const std::string& file) {
+  char* real = ::realpath(folderOf(file).c_str(), nullptr);
+  if (real == nullptr) return;
+  const std::string folder(real);
+  ::free(real);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  if (folder.size() < kMaxFolderName && ::fsetxattr(fd, kSaveFolderAttribute, folder.data(), folder.size(), 0) == 0)
+    (void)::fsync(fd);  // see above: a failure here shows in the syncs that follow
+  ::close(fd);
+}
+
+// The save is over and nothing of it is left beside the file.
+void clearSaveFolder(const std::string& file) { (void)::removexattr(file.c_str(), kSaveFolderAttribute); }
+
+// The folder a save of the file in place named (markSaveFolder), or empty:
+// only an absolute name of a sane length, as anyone could have set it.
+std::string saveFolderMarkOf(const std::string& file) {
+  char value[kMaxFolderName];
+  const ssize_t n = ::getxattr(file.c_str(), kSaveFolderAttribute, value, sizeof value);
+  if (n <= 1 || size_t(n) >= sizeof value || value[0] != '/' || std::memchr(value, 0, size_t(n)) != nullptr)
+    return std::string();
+  return std::string(value, size_t(n));
 }
 
 enum class InPlace : uint8_t { Written, Untouched, Broken };
@@ -501,10 +583,11 @@ InPlace writeInPlace(const std::string& source, const std::string& path) {
     return InPlace::Untouched;
   }
   bool ok = copyBytes(in, out, int64_t(from.st_size));
-  if (ok && (::ftruncate(out, from.st_size) != 0 || ::fsync(out) != 0)) {
+  if (ok && ::ftruncate(out, from.st_size) != 0) {
     noteFileError(errno);
     ok = false;
   }
+  if (ok) ok = syncFile(out, path);
   if (::close(out) != 0) {
     if (ok) noteFileError(errno);
     ok = false;
@@ -514,41 +597,33 @@ InPlace writeInPlace(const std::string& source, const std::string& path) {
 }
 
 // Copies the file's present content aside, whole on the disk, under the name
-// kept; answers whether it is there. Written first to a temporary (which a
-// later sweep removes when this is cut off), so that nothing under the kept
-// name is ever less than the whole file.
-bool keepAside(const std::string& file, const std::string& kept) {
+// kept; answers its descriptor (which holds the writer's lock: the caller
+// closes it once the save is over), or -1. Written first to a temporary
+// (which a later sweep removes when this is cut off), so that nothing under
+// the kept name is ever less than the whole file.
+int keepAside(const std::string& file, const std::string& kept) {
   std::string temporary;
   const int out = createTemporaryBeside(file, temporary);
-  if (out < 0) return false;
+  if (out < 0) return -1;
   bool ok = false;
   const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   struct stat st {};
   if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     noteFileError(in < 0 ? errno : EINVAL);
   } else {
-    ok = copyBytes(in, out, int64_t(st.st_size));
-    if (ok && ::fsync(out) != 0) {
-      noteFileError(errno);
-      ok = false;
-    }
+    ok = copyBytes(in, out, int64_t(st.st_size)) && syncFile(out, temporary);
   }
   if (in >= 0) ::close(in);
-  if (::close(out) != 0 && ok) {
-    noteFileError(errno);
-    ok = false;
-  }
   if (ok) {
     markLive(kept, true);
-    if (::rename(temporary.c_str(), kept.c_str()) != 0) {
-      noteFileError(errno);
-      markLive(kept, false);
-      ok = false;
-    }
+    ok = renameFile(temporary, kept);
+    if (!ok) markLive(kept, false);
   }
   if (!ok) ::unlink(temporary.c_str());
   markLive(temporary, false);
-  return ok;
+  if (ok) return out;
+  ::close(out);
+  return -1;
 }
 
 // Writes the complete new content into a file with other names, in place.
@@ -560,9 +635,12 @@ bool keepAside(const std::string& file, const std::string& kept) {
 // both versions stay beside the file. Answers whether the file holds the new
 // content; complete is gone unless it is all that holds it.
 bool replaceInPlace(const std::string& complete, const std::string& kept, const std::string& file) {
-  if (!keepAside(file, kept) || !syncFolderOf(file)) {
+  const int keptFd = keepAside(file, kept);
+  if (keptFd < 0 || !syncFolderOf(file)) {
     ::unlink(kept.c_str());
     ::unlink(complete.c_str());
+    if (keptFd >= 0) ::close(keptFd);
+    clearSaveFolder(file);
     return false;
   }
   const InPlace wrote = writeInPlace(complete, file);
@@ -570,28 +648,30 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
     const int cause = lastFileError();
     const bool restored = writeInPlace(kept, file) == InPlace::Written;
     noteFileError(cause != 0 ? cause : EIO);
-    if (!restored) return false;
+    if (!restored) {
+      ::close(keptFd);
+      return false;
+    }
   }
   // The previous content first: a kill between the two leaves only a copy
   // of what the file now holds.
   ::unlink(kept.c_str());
   ::unlink(complete.c_str());
+  clearSaveFolder(file);
+  ::close(keptFd);
   return wrote == InPlace::Written;
 }
 
 }  // namespace
 
 bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) {
-  if (ok && ::fsync(fd) != 0) {
-    noteFileError(errno);
-    ok = false;
-  }
-  if (fd >= 0 && ::close(fd) != 0) {
-    if (ok) noteFileError(errno);
-    ok = false;
-  }
+  if (ok) ok = syncFile(fd, temporary);
   const std::string file = replacedFile(temporary, target);
   const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
+  const bool inPlace = ok && named && hasOtherNames(file);
+  // Before the new content has a name beside the file: from then on an open
+  // of the file under any of its names finds it.
+  if (inPlace) markSaveFolder(file);
   // Whole on the disk, the temporary takes the name of a complete save: a
   // save cut off from here on leaves the new content for the next open of
   // the file to offer, and no sweep of stale temporaries removes it.
@@ -599,15 +679,14 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
   if (ok && named) {
     const std::string renamed = renamedSave(temporary, kCompleteMark);
     markLive(renamed, true);
-    if (::rename(temporary.c_str(), renamed.c_str()) == 0) {
+    if (renameFile(temporary, renamed)) {
       complete = renamed;
     } else {
-      noteFileError(errno);
       markLive(renamed, false);
       ok = false;
     }
   }
-  if (ok && named && hasOtherNames(file)) {
+  if (inPlace && ok) {
     const std::string kept = renamedSave(temporary, kKeptMark);
     try {
       ok = replaceInPlace(complete, kept, file);
@@ -617,16 +696,22 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
     }
     markLive(kept, false);
   } else {
+    if (inPlace) clearSaveFolder(file);
     const int replaced = ok ? holdReplaced(file) : -1;
-    if (ok && ::rename(complete.c_str(), file.c_str()) != 0) {
-      noteFileError(errno);
-      ok = false;
-    }
+    const bool renamed = ok && renameFile(complete, file);
+    // The new name is on the disk only once its folder is: a save that
+    // answered before would come back after a power cut as the previous
+    // file, or after a first save as no file at all.
+    ok = renamed && syncFolderOf(file);
     releaseReplaced(replaced);
-    if (!ok) ::unlink(complete.c_str());
+    if (!renamed) ::unlink(complete.c_str());
   }
   markLive(complete, false);
   markLive(temporary, false);
+  // The lock goes only now: until here another process that meets the
+  // save's files sees that it is under way. The content was synced, so what
+  // close would say adds nothing.
+  if (fd >= 0) ::close(fd);
   return ok;
 }
 
@@ -657,41 +742,66 @@ SFileStamp fileStamp(const std::string& path) {
   return stamp;
 }
 
+namespace {
+
+// Adds to found the complete versions in folder that saves cut off left of
+// the file base names there, or (self given) of any name there of the file
+// self is: this user's, whose writer has ended.
+void collectLeftovers(const std::string& folder, const std::string& base, const struct stat* self,
+                      std::vector<SSaveLeftover>& found) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return;
+  const std::string prefix = folder == "." ? std::string() : folder == "/" ? folder : folder + "/";
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    size_t mark = name.rfind(kCompleteMark);
+    const bool newer = mark != std::string_view::npos;
+    if (!newer) mark = name.rfind(kKeptMark);
+    if (mark == std::string_view::npos || mark == 0) continue;
+    const pid_t owner = saveIdOwner(name.substr(mark + (newer ? kCompleteMark : kKeptMark).size()));
+    if (owner == 0) continue;
+    // A save under this name, or under another name of the same file (a
+    // hard link).
+    const std::string_view saved = name.substr(0, mark);
+    if (saved != base) {
+      struct stat other {};
+      if (self == nullptr || ::stat((prefix + std::string(saved)).c_str(), &other) != 0 ||
+          other.st_ino != self->st_ino || other.st_dev != self->st_dev)
+        continue;
+    }
+    std::string candidate = prefix + std::string(name);
+    // The same test as for a stale temporary: a save under way is no leftover.
+    if (!isStaleTemporary(candidate, owner, false)) continue;
+    SSaveLeftover leftover{std::move(candidate), newer ? LeftoverKind::Newer : LeftoverKind::Older, {}};
+    leftover.stamp = fileStamp(leftover.path);
+    found.push_back(std::move(leftover));
+  }
+}
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  struct stat x {};
+  struct stat y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace
+
 std::vector<SSaveLeftover> findSaveLeftovers(const std::string& path) {
   std::vector<SSaveLeftover> found;
   try {
     const std::string file = writeTargetOf(path);
     const size_t slash = file.rfind('/');
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    const std::string folder = folderOf(file);
-    const std::string prefix = slash == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir || base.empty()) return found;
+    if (base.empty()) return found;
+    const std::string folder = slash == std::string::npos ? std::string(".") : folderOf(file);
     struct stat self {};
     const bool exists = ::stat(file.c_str(), &self) == 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const std::string_view name = entry->d_name;
-      size_t mark = name.rfind(kCompleteMark);
-      const bool newer = mark != std::string_view::npos;
-      if (!newer) mark = name.rfind(kKeptMark);
-      if (mark == std::string_view::npos || mark == 0) continue;
-      const pid_t owner = saveIdOwner(name.substr(mark + (newer ? kCompleteMark : kKeptMark).size()));
-      if (owner == 0) continue;
-      // A save under this name, or under another name of the same file in
-      // this folder (a hard link).
-      const std::string_view saved = name.substr(0, mark);
-      if (saved != base) {
-        struct stat other {};
-        if (!exists || ::stat((prefix + std::string(saved)).c_str(), &other) != 0 || other.st_ino != self.st_ino ||
-            other.st_dev != self.st_dev)
-          continue;
-      }
-      std::string candidate = prefix + std::string(name);
-      // The same test as for a stale temporary: a save under way is no leftover.
-      if (!isStaleTemporary(candidate, owner)) continue;
-      SSaveLeftover leftover{std::move(candidate), newer ? LeftoverKind::Newer : LeftoverKind::Older, {}};
-      leftover.stamp = fileStamp(leftover.path);
-      found.push_back(std::move(leftover));
+    collectLeftovers(folder, base, exists ? &self : nullptr, found);
+    // A save in place through a name in another folder left its versions
+    // there, under that name.
+    if (exists) {
+      const std::string marked = saveFolderMarkOf(file);
+      if (!marked.empty() && !sameFolder(marked, folder)) collectLeftovers(marked, std::string(), &self, found);
     }
     std::sort(found.begin(), found.end(), [](const SSaveLeftover& a, const SSaveLeftover& b) {
       if (a.kind != b.kind) return a.kind == LeftoverKind::Newer;
@@ -730,9 +840,9 @@ bool sameFileContent(const std::string& a, const std::string& b) {
   return same;
 }
 
-bool restoreSaveLeftover(const std::string& leftover, const std::string& path) {
+bool saveFileCopy(const std::string& source, const std::string& path) {
   ReadOpen why = ReadOpen::Opened;
-  const int in = openRegularForRead(leftover, why);
+  const int in = openRegularForRead(source, why);
   if (in < 0) {
     noteFileError(why == ReadOpen::Missing ? ENOENT : EACCES);
     return false;
@@ -750,8 +860,13 @@ bool restoreSaveLeftover(const std::string& leftover, const std::string& path) {
     ok = finishReplacement(out, temporary, path, ok);
   }
   ::close(in);
-  if (ok) ::unlink(leftover.c_str());
   return ok;
+}
+
+bool restoreSaveLeftover(const std::string& leftover, const std::string& path) {
+  if (!saveFileCopy(leftover, path)) return false;
+  ::unlink(leftover.c_str());
+  return true;
 }
 
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {

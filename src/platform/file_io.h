@@ -74,6 +74,14 @@ inline constexpr size_t kMaxWritePieces = 1024;
 using WriteLimitHook = std::function<int64_t(int64_t count)>;
 WriteLimitHook setWriteLimitHook(WriteLimitHook hook);
 
+// Test hook: told each step that puts a save on the disk, once it succeeded:
+// a file's content synced (path: the file's name then), a rename (path: the
+// new name) and a folder synced (path: the folder). An empty function
+// removes the hook. Answers the previous hook.
+enum class DurableStep : uint8_t { FileSynced, Renamed, FolderSynced };
+using DurableStepHook = std::function<void(DurableStep step, const std::string& path)>;
+DurableStepHook setDurableStepHook(DurableStepHook hook);
+
 // Creates a new temporary file beside target, exclusively and under a name no
 // other writer of this or another process uses ("<target>.tmp-<pid>-<n>-<16
 // hex digits>"), with the permissions of the regular file it is to replace,
@@ -89,9 +97,11 @@ int openReplacement(const std::string& target, std::string& temporary);
 // lock on them any more. Everything else stays: other programs' files, and
 // the saves under way of this or another instance.
 void removeStaleTemporariesBeside(const std::string& path);
-// Ends a replacement: when ok, flushes fd to the disk, closes it, renames it
-// to the name of a complete save ("<target>.new-<same id>", which no sweep
-// removes) and renames that over target; closes fd (when >= 0) in any case.
+// Ends a replacement: when ok, flushes fd to the disk, renames it to the
+// name of a complete save ("<target>.new-<same id>", which no sweep removes),
+// renames that over target and syncs the folder, so that the new name is on
+// the disk before the save answers; closes fd (when >= 0) in any case, only
+// at the end (its lock tells other processes that the save is under way).
 // When anything failed (ok already false included) the temporary file is
 // removed and the target stays as it was. The file replaced is let go on a
 // thread of its own (freeing a large file's blocks would hold the caller up
@@ -128,7 +138,10 @@ struct SFileStamp {
 // failing disk) left beside the file a save to path writes: the complete new
 // content it was writing (Newer), or the file's previous content, kept aside
 // while the new one was written in place (Older). Only files of this user
-// whose writer has ended; the newer first, each kind the latest first.
+// whose writer has ended (no process holds the lock a writer keeps on its
+// files, whichever process has its id now); the newer first, each kind the
+// latest first. Where the file has other names, what a save through a name
+// in another folder left there is found too.
 enum class LeftoverKind : uint8_t { Newer, Older };
 struct SSaveLeftover {
   std::string path;
@@ -138,6 +151,9 @@ struct SSaveLeftover {
 [[nodiscard]] std::vector<SSaveLeftover> findSaveLeftovers(const std::string& path);
 // Whether two files hold the same bytes (false when either cannot be read).
 [[nodiscard]] bool sameFileContent(const std::string& a, const std::string& b);
+// Saves a copy of source's content as the file path names (through the
+// replacement above); answers whether the file holds it.
+[[nodiscard]] bool saveFileCopy(const std::string& source, const std::string& path);
 // Saves the leftover's content as the file path names (through the
 // replacement above) and then removes the leftover; answers whether the file
 // holds it.

@@ -1,17 +1,19 @@
 // What the open of a file does with the versions a cut-off save left beside
-// it: one question each, the newer first; Yes saves it as the file, No keeps
-// it under a free recovered name; a copy of the file's own bytes goes
-// unasked; a file that is gone comes back on Yes.
+// it: one question each until one is put back, the newest first; Yes saves
+// it as the file, No keeps it under a free kept name; a copy of the file's
+// own bytes goes unasked; a file that is gone comes back on Yes.
 #include "app/save_leftovers.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,52 +45,99 @@ std::string leftoverName(const std::string& file, const char* mark, int n) {
   return file + mark + id;
 }
 
-TEST(SaveLeftovers, EachVersionIsOfferedAndNothingIsLostWhateverTheAnswer) {
+// Every situation a cut-off save leaves against every sequence of answers:
+// at most one version takes the file's place, the newest asked first; every
+// whole version (each leftover, and the file itself unless it was being
+// written in place) stays reachable, in the file or under a kept name of its
+// own, never under the bare recovered name a damaged file opens under; a
+// copy of the file's bytes or of another version goes unasked.
+TEST(SaveLeftovers, NoAnswerLosesAWholeVersion) {
   struct Case {
     const char* what;
-    bool fileThere;
-    const char* newer;  // the leftovers' contents (none when empty)
-    const char* older;
-    std::vector<int> answers;
-    size_t questions;
-    const char* file;                   // what the file holds afterwards ("" gone)
-    std::vector<const char*> keptAs;    // what the recovered names hold, first, second, ...
+    const char* file;                  // "" when the file is gone
+    std::vector<const char*> newer;    // the newer copies, the latest first
+    const char* older;                 // the previous content kept aside ("" none)
+    bool fileWhole;                    // the file is a version of its own
+    std::vector<const char*> offered;  // the versions asked about, in order
   };
   const Case cases[] = {
-      {"a copy of the file's own bytes goes unasked", true, "file", "", {}, 0, "file", {}},
-      {"yes to the newer, no to the older", true, "new", "old", {kMrYes, kMrNo}, 2, "new", {"old"}},
-      {"no to both", true, "new", "old", {kMrNo, kMrNo}, 2, "file", {"new", "old"}},
-      {"yes to the older after no to the newer", true, "new", "old", {kMrNo, kMrYes}, 2, "old", {"new"}},
-      {"a file that is gone comes back", false, "new", "", {kMrYes}, 1, "new", {}},
+      {"killed in the write in place", "half", {"new"}, "old", false, {"new", "old"}},
+      {"killed before the write in place", "old", {"new"}, "old", true, {"new"}},
+      {"killed between the renames", "old", {"new"}, "", true, {"new"}},
+      {"two saves cut off", "old", {"newest", "new"}, "", true, {"newest", "new"}},
+      {"only the previous content is left", "half", {}, "old", false, {"old"}},
+      {"the new content is the file's", "new", {"new"}, "", true, {}},
+      {"the previous content equals the new", "half", {"same"}, "same", false, {"same"}},
+      {"the file is gone", "", {"new"}, "", false, {"new"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::TempFolder dir;
-    const std::string file = dir.file("lake.kci");
-    if (c.fileThere) std::ofstream(file) << "file";
-    // A recovered copy the user made earlier: the first kept version takes the next name.
-    std::ofstream(keptVersionName(file, 1)) << "earlier";
-    if (*c.newer) std::ofstream(leftoverName(file, ".new-", 0)) << c.newer;
-    if (*c.older) std::ofstream(leftoverName(file, ".old-", 0)) << c.older;
-    std::vector<std::string> asked;
-    size_t next = 0;
-    const std::vector<std::string> warnings = offerSaveLeftovers(file, [&](const std::string& text) {
-      asked.push_back(text);
-      return next < c.answers.size() ? c.answers[next++] : kMrNo;
-    });
-    EXPECT_TRUE(warnings.empty());
-    ASSERT_EQ(asked.size(), c.questions);
-    if (c.questions > 0) {
-      EXPECT_NE(asked[0].find(keptVersionName(file, 2)), std::string::npos) << asked[0];
+    for (unsigned answers = 0; answers < (1u << c.offered.size()); ++answers) {
+      SCOPED_TRACE(std::string(c.what) + ", answers " + std::to_string(answers));
+      testing::TempFolder dir;
+      const std::string file = dir.file("lake.kci");
+      if (*c.file) std::ofstream(file) << c.file;
+      std::vector<std::string> whole;  // the versions that must stay reachable
+      int n = 0;
+      const auto leave = [&](const char* mark, const char* content, int age) {
+        const std::string name = leftoverName(file, mark, n++);
+        std::ofstream(name) << content;
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::seconds(age));
+        whole.push_back(content);
+      };
+      for (size_t i = 0; i < c.newer.size(); ++i) leave(".new-", c.newer[i], 10 + int(i));
+      if (*c.older) leave(".old-", c.older, 100);
+      if (c.fileWhole) whole.push_back(c.file);
+      std::vector<std::string> asked;
+      int yesAt = -1;
+      const std::vector<std::string> warnings = offerSaveLeftovers(file, [&](const std::string& text) {
+        asked.push_back(text);
+        const bool yes = (answers >> (asked.size() - 1)) & 1u;
+        if (yes && yesAt < 0) yesAt = int(asked.size()) - 1;
+        return yes ? kMrYes : kMrNo;
+      });
+      EXPECT_TRUE(warnings.empty());
+      // Asked until the first Yes, the newest first; each later question
+      // names where the newest is now.
+      const size_t questions = yesAt < 0 ? c.offered.size() : size_t(yesAt) + 1;
+      EXPECT_EQ(asked.size(), questions);
+      for (size_t i = 1; i < asked.size(); ++i)
+        EXPECT_NE(asked[i].find(keptVersionName(file, 2)), std::string::npos) << asked[i];
+      EXPECT_EQ(textOf(file), yesAt < 0 ? std::string(c.file) : std::string(c.offered[size_t(yesAt)]));
+      // Every whole version somewhere, each name one version.
+      std::multiset<std::string> held;
+      if (fs::exists(file)) held.insert(textOf(file));
+      for (int k = 2; fs::exists(keptVersionName(file, k)); ++k) held.insert(textOf(keptVersionName(file, k)));
+      for (const std::string& version : whole) EXPECT_EQ(held.count(version), size_t{1}) << version;
+      EXPECT_FALSE(fs::exists(keptVersionName(file, 1)));
+      // Nothing is left to offer again, and nothing else is in the folder.
+      EXPECT_TRUE(offerSaveLeftovers(file, [](const std::string&) { return kMrYes; }).empty());
+      EXPECT_EQ(dir.entries(), held.size());
     }
-    EXPECT_EQ(textOf(file), c.file);
-    EXPECT_EQ(textOf(keptVersionName(file, 1)), "earlier");
-    for (size_t i = 0; i < c.keptAs.size(); ++i) EXPECT_EQ(textOf(keptVersionName(file, int(i) + 2)), c.keptAs[i]);
-    EXPECT_FALSE(fs::exists(keptVersionName(file, int(c.keptAs.size()) + 2)));
-    // Nothing is left to offer again, and nothing else is in the folder.
-    EXPECT_TRUE(offerSaveLeftovers(file, [](const std::string&) { return kMrYes; }).empty());
-    EXPECT_EQ(dir.entries(), size_t{c.file[0] != 0} + 1 + c.keptAs.size());
   }
+}
+
+// A recovered copy the user saved earlier keeps its name: a kept version
+// takes the next free one.
+TEST(SaveLeftovers, AKeptVersionTakesAFreeName) {
+  testing::TempFolder dir;
+  const std::string file = dir.file("lake.kci");
+  std::ofstream(file) << "half";
+  std::ofstream(keptVersionName(file, 1)) << "earlier";
+  std::ofstream(keptVersionName(file, 2)) << "earlier too";
+  std::ofstream(leftoverName(file, ".new-", 0)) << "new";
+  std::ofstream(leftoverName(file, ".old-", 1)) << "old";
+  std::vector<std::string> asked;
+  EXPECT_TRUE(offerSaveLeftovers(file, [&](const std::string& text) {
+                asked.push_back(text);
+                return kMrNo;
+              }).empty());
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find(keptVersionName(file, 3)), std::string::npos) << asked[0];
+  EXPECT_EQ(textOf(keptVersionName(file, 1)), "earlier");
+  EXPECT_EQ(textOf(keptVersionName(file, 2)), "earlier too");
+  EXPECT_EQ(textOf(keptVersionName(file, 3)), "new");
+  EXPECT_EQ(textOf(keptVersionName(file, 4)), "old");
+  EXPECT_EQ(textOf(file), "half");
 }
 
 TEST(SaveLeftovers, KeptVersionsAreNamedAfterTheFile) {

@@ -45,13 +45,15 @@ bool replaceWith(const std::string& target, const std::string& text) {
   return finishReplacement(fd, temporary, target, ok);
 }
 
-// A temporary's name as a save of this program gives it.
-std::string temporaryOf(const std::string& target, pid_t pid, int n) {
+// A name a save of this program gives its files beside the target: under
+// mark ".tmp-" the temporary, ".new-" the complete new content.
+std::string saveFileOf(const std::string& target, const char* mark, pid_t pid, int n) {
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%d-%016llx", static_cast<long>(pid), n,
+  std::snprintf(suffix, sizeof suffix, "%s%ld-%d-%016llx", mark, static_cast<long>(pid), n,
                 0x0123456789abcdefull + unsigned(n));
   return target + suffix;
 }
+std::string temporaryOf(const std::string& target, pid_t pid, int n) { return saveFileOf(target, ".tmp-", pid, n); }
 
 // What saves of processes killed half-way left in the folder goes at the next
 // save there, whichever file it saves; what is not provably such a leftover
@@ -60,18 +62,23 @@ TEST(FileReplacement, StaleTemporariesOfTheFolderGoAtTheNextSave) {
   testing::TempFolder dir;
   const std::string target = dir.file("doc.kci");
   const pid_t dead = deadProcess();
-  // Stale: of a process that has ended, beside this file and another; and
-  // with this process's id but not opened by it (an earlier process had it).
-  std::vector<std::string> stale = {temporaryOf(target, dead, 0), temporaryOf(dir.file("other.kci"), dead, 3)};
+  // Stale: of a process that has ended, beside this file and another; with
+  // this process's id but not opened by it (an earlier process had it); and
+  // with a live process's id but written and locked by nobody (the id was
+  // given to another process since).
+  std::vector<std::string> stale = {temporaryOf(target, dead, 0), temporaryOf(dir.file("other.kci"), dead, 3),
+                                    temporaryOf(target, 1, 0)};
   for (int n = 0; n < 300; ++n) stale.push_back(temporaryOf(dir.file("settings"), ::getpid(), n));
   for (const std::string& name : stale) touch(name);
-  // Left alone: a live process's temporary, files that only look alike, a
-  // folder and a link under a temporary's name.
-  const std::vector<std::string> kept = {temporaryOf(target, 1, 0), target + ".tmp-notanumber",
+  // Left alone: a live process's temporary just made (empty: its writer
+  // locks it next), files that only look alike, a folder and a link under a
+  // temporary's name.
+  const std::vector<std::string> kept = {temporaryOf(target, 1, 5), target + ".tmp-notanumber",
                                          target + ".tmp-" + std::to_string(dead) + "-0",
                                          temporaryOf(target, dead, 1) + "0", dir.file(".tmp-1-2-0123456789abcdef"),
                                          dir.file("picture.png")};
   for (const std::string& name : kept) touch(name);
+  fs::resize_file(temporaryOf(target, 1, 5), 0);
   ASSERT_TRUE(fs::create_directory(temporaryOf(target, dead, 2)));
   fs::create_symlink(dir.file("picture.png"), temporaryOf(target, dead, 4));
 
@@ -262,8 +269,9 @@ TEST(FileReplacement, AFailedSaveOfAHardLinkedFileKeepsAWholeVersion) {
 // the power gone): while the previous content is copied aside, the file keeps
 // it and the complete new content stays beside it; inside the write in place
 // (both names half written) the new content and the previous one stay beside
-// it. Neither goes with the sweep of a later save in the folder, and a
-// restore puts the chosen one back under both names.
+// it. Neither goes with the sweep of a later save in the folder; the open
+// of the file under either name finds them, a name in another folder
+// included; and a restore puts the chosen one back under both names.
 TEST(FileReplacement, AKilledSaveOfAHardLinkedFileLeavesAWholeVersion) {
   testing::TempFolder dir;
   // Larger than one write of the copies, so that the kill lands between two.
@@ -273,14 +281,18 @@ TEST(FileReplacement, AKilledSaveOfAHardLinkedFileLeavesAWholeVersion) {
     const char* mark;  // the kill comes at the second write once a name with it is in the folder
     bool halfWritten;
     size_t left;
+    bool elsewhere;  // the second name is in another folder
   };
-  const Case cases[] = {{"killed while kept aside", ".new-", false, 1}, {"killed in place", ".old-", true, 2}};
+  const Case cases[] = {{"killed while kept aside", ".new-", false, 1, false},
+                        {"killed in place", ".old-", true, 2, false},
+                        {"killed in place, opened from another folder", ".old-", true, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = dir.file(c.what);
     fs::create_directory(folder);
     const std::string first = folder + "/doc.kci";
-    const std::string second = folder + "/link.kci";
+    if (c.elsewhere) fs::create_directory(folder + " (other)");
+    const std::string second = c.elsewhere ? folder + " (other)/link.kci" : folder + "/link.kci";
     std::ofstream(first, std::ios::binary) << before;
     fs::create_hard_link(first, second);
     const pid_t writer = ::fork();
@@ -313,6 +325,46 @@ TEST(FileReplacement, AKilledSaveOfAHardLinkedFileLeavesAWholeVersion) {
     EXPECT_EQ(contentOf(first), after);
     EXPECT_EQ(fs::hard_link_count(first), 2u);
     EXPECT_EQ(findSaveLeftovers(first).size(), c.left - 1);
+  }
+}
+
+// A complete version a cut-off save left is offered once no process holds
+// the lock its writer keeps, whatever process has the writer's id now (ids
+// are reused, after a restart most of all); while the lock is held it is a
+// save under way, even where the writer's id means nothing here.
+TEST(FileReplacement, ALeftoverIsOfferedOnceNoWriterHoldsItsLock) {
+  testing::TempFolder dir;
+  struct Case {
+    const char* what;
+    pid_t writer;
+    bool locked;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"the id now another process's", 1, false, true},
+      {"a writer at work", 1, true, false},
+      {"a writer in another container", deadProcess(), true, false},
+      {"a writer that has ended", deadProcess(), false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.file(std::string(c.what) + ".kci");
+    touch(file);
+    const std::string version = saveFileOf(file, ".new-", c.writer, n++);
+    std::ofstream(version) << "the new content";
+    // The lock as a writer holds it: its own open of the file.
+    const int held = ::open(version.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (c.locked) {
+      ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    }
+    EXPECT_EQ(leftoversOf(findSaveLeftovers(file)), c.offered ? "newer:the new content;" : "");
+    ::close(held);
+    EXPECT_EQ(leftoversOf(findSaveLeftovers(file)), "newer:the new content;");
   }
 }
 

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -541,11 +543,19 @@ TEST_F(MainFormFiles, AFailedSaveIsToldOnceAndKeepsTheFile) {
 }
 
 // What a save killed half-way left beside the files goes when a file of
-// that folder is opened; the temporaries of saves under way stay.
+// that folder is opened, even where its writer's id is a live process's now;
+// the temporaries of saves under way (their writer holds its lock) stay.
 TEST_F(MainFormFiles, OpeningAFileClearsWhatKilledSavesLeftInItsFolder) {
   const std::string killed = dir_.file("old.kci.tmp-999999999-0-0123456789abcdef");
-  const std::string running = dir_.file("old.kci.tmp-1-0-0123456789abcdef");  // the id of a live process
-  for (const std::string& name : {killed, running}) std::ofstream(name) << "half a save";
+  const std::string reused = dir_.file("old.kci.tmp-1-1-0123456789abcdef");  // the id of a live process
+  const std::string running = dir_.file("old.kci.tmp-1-0-0123456789abcdef");
+  for (const std::string& name : {killed, reused, running}) std::ofstream(name) << "half a save";
+  const int writer = ::open(running.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &whole), 0);
   TMainForm form;
   form.show();
   (void)setFileDialogRunner([&](SFileDialogRequest& r) {
@@ -555,7 +565,9 @@ TEST_F(MainFormFiles, OpeningAFileClearsWhatKilledSavesLeftInItsFolder) {
   trigger(form, "ActFileOpen");
   EXPECT_EQ(form.drawWindows().size(), 1);
   EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_FALSE(std::filesystem::exists(reused));
   EXPECT_TRUE(std::filesystem::exists(running));
+  ::close(writer);
 }
 
 // Save As to a flat picture from a document kept in the native format is an

@@ -332,8 +332,10 @@ TEST_F(SaveSafety, APictureReadWithDataMissingIsNeverSavedOver) {
 // place leaves both names half written; a save of another document in the
 // folder removes nothing of it, and File > Open of the file (under either
 // name) offers the complete new version first, then the previous one: Yes
-// puts it back as the file (both names), No keeps it beside the file under a
-// name File > Open reaches, and the file opens as it is.
+// puts it back as the file (both names) and keeps the previous one beside it
+// unasked, No keeps it beside the file under a name File > Open reaches, and
+// the file opens as it is, under the recovered name, which no kept version
+// takes.
 TEST_F(SaveSafety, AKilledSaveOfAHardLinkedDocumentIsOfferedAtTheNextOpen) {
   // A picture of noise: its document is larger than one write of the copies,
   // so that the kill lands between two.
@@ -343,10 +345,11 @@ TEST_F(SaveSafety, AKilledSaveOfAHardLinkedDocumentIsOfferedAtTheNextOpen) {
   struct Case {
     const char* what;
     std::deque<int> answers;  // to the newer version's question, then the older one's
+    size_t questions;
     int fileLayers;           // the layers the file reads back with (0: damaged)
     std::vector<int> keptLayers;  // those of the versions kept beside it, in the order of their names
   };
-  const Case cases[] = {{"put back", {kMrYes, kMrNo}, 2, {1}}, {"kept beside", {kMrNo, kMrNo}, 0, {2, 1}}};
+  const Case cases[] = {{"put back", {kMrYes}, 1, 2, {1}}, {"kept beside", {kMrNo, kMrNo}, 2, 0, {2, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = dir.file(c.what);
@@ -385,16 +388,18 @@ TEST_F(SaveSafety, AKilledSaveOfAHardLinkedDocumentIsOfferedAtTheNextOpen) {
     messages.answers = c.answers;
     TDrawWindowWidget* opened = openThroughMenu(link);
     ASSERT_NE(opened, nullptr);
-    ASSERT_EQ(messages.questions.size(), 2u);
+    ASSERT_EQ(messages.questions.size(), c.questions);
     EXPECT_NE(messages.questions[0].find(link), std::string::npos) << messages.questions[0];
-    EXPECT_NE(messages.questions[0].find(keptVersionName(link, 1)), std::string::npos) << messages.questions[0];
+    EXPECT_NE(messages.questions[0].find(keptVersionName(link, 2)), std::string::npos) << messages.questions[0];
     // The newer version is asked about first, then the older one.
     const auto opening = [&link](uint32_t id) {
       const std::string text = formatRes(id, {link, std::string("\x01")});
       return text.substr(0, text.find('\x01'));
     };
     EXPECT_EQ(messages.questions[0].rfind(opening(69605), 0), 0u) << messages.questions[0];
-    EXPECT_EQ(messages.questions[1].rfind(opening(69606), 0), 0u) << messages.questions[1];
+    if (c.questions > 1) {
+      EXPECT_EQ(messages.questions[1].rfind(opening(69606), 0), 0u) << messages.questions[1];
+    }
     EXPECT_EQ(fs::hard_link_count(file), 2u);
     EXPECT_EQ(bytesOf(link), bytesOf(file));
     test::NativeDoc reread(0, 0);
@@ -409,11 +414,15 @@ TEST_F(SaveSafety, AKilledSaveOfAHardLinkedDocumentIsOfferedAtTheNextOpen) {
     } else {
       EXPECT_TRUE(report.damaged);
       EXPECT_FALSE(opened->window().hasFileName());
+      // Named as a recovered copy, whose name holds no kept version: its
+      // save asks for a name and finds none of them there.
+      EXPECT_EQ(opened->window().paper().name(), keptVersionName(link, 1));
+      EXPECT_FALSE(fs::exists(keptVersionName(link, 1)));
     }
     for (size_t i = 0; i < c.keptLayers.size(); ++i) {
       test::NativeDoc kept(0, 0);
       SNativeOpenReport keptReport;
-      ASSERT_EQ(readNativeFile(keptVersionName(link, int(i) + 1), *kept.doc, NativeCompose::Now, &keptReport), kRcOk) << i;
+      ASSERT_EQ(readNativeFile(keptVersionName(link, int(i) + 2), *kept.doc, NativeCompose::Now, &keptReport), kRcOk) << i;
       EXPECT_FALSE(keptReport.damaged) << i;
       EXPECT_EQ(kept.doc->layerCount(), c.keptLayers[i]) << i;
     }

@@ -1,0 +1,51 @@
+#pragma once
+// Which way a native save writes its stages on this machine: through the
+// system's cache with one sync at the end, or past the cache. Neither is
+// faster everywhere: a copy into the cache costs a core and moves with the
+// state of the memory, a write past it moves with the disk, and the same
+// save took 165 ms one way and 2.3 s the other on one virtual machine and the
+// reverse on another. So the saves measure: the first ones that are large
+// enough to tell take the two ways in turn, and from then on the way whose
+// saves landed their bytes sooner (the median of its last few) is taken,
+// the other tried again now and then, as the machine's load moves.
+#include <array>
+#include <cstdint>
+
+namespace pg {
+
+// How a file's full stages are written: past the system's cache where the
+// file system allows, or through it with one sync at the end.
+enum class SaveWrites { PastCache, Buffered };
+
+class CSaveWayChooser {
+ public:
+  // Saves smaller than this tell nothing of the disk: their time is mostly
+  // the fixed cost of the syncs.
+  static constexpr int64_t kTellingBytes = int64_t{16} << 20;
+  // Saves each way must have made before the faster is kept.
+  static constexpr int kFirstRounds = 2;
+  // Every this many saves after that, one goes the other way.
+  static constexpr int kRetryEvery = 8;
+  // The last saves of each way that count.
+  static constexpr int kKept = 3;
+
+  // The way the next save writes.
+  [[nodiscard]] SaveWrites next() const;
+  // A save written the way made bytes in seconds (from its start to its
+  // answer); a small save, or one without a sane time, is not counted.
+  void record(SaveWrites way, int64_t bytes, double seconds);
+  // The way saves take once both were measured (through the cache before).
+  [[nodiscard]] SaveWrites faster() const;
+
+ private:
+  struct SWay {
+    std::array<double, kKept> secondsPerGigabyte{};
+    int count = 0;  // saves recorded, all of them
+  };
+  [[nodiscard]] static double median(const SWay& way);
+
+  std::array<SWay, 2> ways_{};  // by SaveWrites: past the cache, through it
+  int sinceRetry_ = 0;          // saves since the last that went the slower way
+};
+
+}  // namespace pg
