@@ -291,13 +291,20 @@ TEST(PenStrokes, TheFingerLaysNoColourOfItsOwn) {
   constexpr uint8_t kFinger = 14;
   constexpr uint32_t kPicture = 0x00708090u;
   for (const float size : {2.0f, 5.0f, 12.0f, 30.0f})
-    for (const uint32_t foreground : {0x00000000u, 0x00FFFFFFu}) {
-      const std::string label = "size " + std::to_string(size) + " foreground " + std::to_string(foreground);
+    for (const uint32_t foreground : {0x00000000u, 0x00FFFFFFu})
+    for (const bool pressureSize : {false, true}) {
+      const std::string label = "size " + std::to_string(size) + " foreground " + std::to_string(foreground) +
+                                (pressureSize ? " sized by pressure" : "");
       PenCanvas c(96, 72);
       TPaper& doc = c.doc();
       ASSERT_TRUE(CLayerFill(doc).fillLayerColor(c.window->flow(), doc.currentLayerIndex(), kPicture,
                                                  c.shared.toolStroke(), true, true));
-      c.useBrush(kFinger, [&](TPaintParam& p) { p.setSize(size); });
+      // As a mouse paints: every dab at full strength, from the first on.
+      c.useBrush(kFinger, [&](TPaintParam& p) {
+        p.setSize(size);
+        p.setPressureOpacity(false);
+        p.setPressureSize(pressureSize);
+      });
       c.shared.setMainColor(foreground);
       c.shared.setSecondColor(foreground);
       c.shared.penTools()->applyStrokeParams(*c.param, c.shared.toolStroke(), doc.penEngine());
