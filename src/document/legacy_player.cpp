@@ -78,11 +78,18 @@ bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta
     return false;
   }
   CLayerData& moved = *doc.getLayer(index);
+  // The old image's pixel (0, 0) in the new one. Snapshots are kept in
+  // whole tiles of the image they were taken of: those taken before a move
+  // that shifted the picture cannot be put back in the new image, and an
+  // undo that reaches past the move stops the play rather than lay them
+  // where they never were.
+  const TPoint placed{moved.offsetX - offset.X, moved.offsetY - offset.Y};
   moved.ownUndo = std::move(history);
+  if (placed.X != 0 || placed.Y != 0) moved.ownUndo->clear();
   // As in storeStepUndo: without the snapshot the move still stands.
   if (!picture) return true;
-  const std::unique_ptr<CLayerData> before = picture->cloneRegion(
-      SSize{moved.imageWidth(), moved.imageHeight()}, TPoint{moved.offsetX - offset.X, moved.offsetY - offset.Y});
+  const std::unique_ptr<CLayerData> before =
+      picture->cloneRegion(SSize{moved.imageWidth(), moved.imageHeight()}, placed);
   if (before) {
     before->index = moved.index;
     before->id = moved.id;

@@ -211,6 +211,21 @@ TEST(LegacyPlayer, AnUndoOnTheLayerTakesBackAMoveOfItsPicture) {
   LegacyStream twice = painted();
   move(move(twice, 13, -7), -4, 3).record(272, {0});
   EXPECT_EQ(playAll(twice), movedOnce) << "a second move, undone";
+  // Snapshots taken before a move that shifted the picture cannot follow
+  // it: an undo reaching past the move stops the play there, with the
+  // picture the undo of the move gave.
+  LegacyStream filled = painted();
+  move(filled.record(293, {0, 90, 60, 30}), 13, -7).record(272, {0}).record(272, {0}).end();
+  TEventPacket packet;
+  SLegacyStreamInfo info;
+  ASSERT_TRUE(packet.adopt(filled.bytes().data(), filled.bytes().size(), info));
+  OpsFixture f;
+  f.doc->enterOlderFormatMode();
+  TStroke stroke;
+  EXPECT_EQ(play(f, packet, stroke).back(), 272);
+  LegacyStream justFilled = painted();
+  justFilled.record(293, {0, 90, 60, 30});
+  EXPECT_EQ(picture(*f.doc), playAll(justFilled)) << "a fill before the move, undone after it";
 }
 
 // Rectangle and polygon fills on a white layer: inside the shape the colour
