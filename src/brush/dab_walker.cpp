@@ -65,6 +65,18 @@ void penDab(SDabContext& c, float size, float factor, float x, float y) {
   }
 }
 
+// Asks for the tiles of the plane's pixels in x0..x1 x y0..y1 (inclusive)
+// as the clamped reads take them: a dab off the plane reads its edge, where
+// the dab marks nothing.
+void readClamped(SDabContext& c, float x0, float y0, float x1, float y1) {
+  if (c.s.marks == nullptr) return;
+  const TMTC& plane = c.s.pixels;
+  const auto at = [](float v, int32_t size) {
+    return static_cast<int32_t>(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, float(std::max(size - 1, 0))));
+  };
+  c.s.marks->readRect(TRect{at(x0, plane.Width), at(y0, plane.Height), at(x1, plane.Width) + 1, at(y1, plane.Height) + 1});
+}
+
 void watercolorDab(SDabContext& c, float size, float factor, float x, float y) {
   TStroke& s = c.stroke;
   const float reach = s.SPEED * s.WIDTH * 2.0f;
@@ -75,6 +87,8 @@ void watercolorDab(SDabContext& c, float size, float factor, float x, float y) {
   int32_t b = 0, g = 0, r = 0;
   const TMTC& plane = c.s.pixels;
   const auto at = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
+  readClamped(c, float(at(x - size + 1.0f)), float(at(y - size + 1.0f)), float(at(x + size + 1.0f)),
+              float(at(y + size + 1.0f)));
   plane.accumulateRgb(at(x), at(y + size + 1.0f), b, g, r);
   plane.accumulateRgb(at(x), at(y - size + 1.0f), b, g, r);
   plane.accumulateRgb(at(x + size + 1.0f), at(y), b, g, r);
@@ -106,6 +120,9 @@ void airbrushDab(SDabContext& c, float size, float factor, float x, float y) {
 }
 
 void rubpenDab(SDabContext& c, float size, float factor, float x, float y) {
+  // The patch: Ceil(WIDTH) + 3 around the truncated point (CPenTC::setDab).
+  const float reach = std::ceil(std::clamp(c.stroke.WIDTH, 0.0f, 1.0e6f)) + 3.0f;
+  readClamped(c, std::trunc(x) - reach, std::trunc(y) - reach, std::trunc(x) + reach, std::trunc(y) + reach);
   c.stroke.pickSmudgeHere(c.s.pixels, x, y);
   const CPenTC* sample = c.stroke.getCurrentSample();
   if (sample == nullptr) return;

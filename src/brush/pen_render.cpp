@@ -404,7 +404,9 @@ void CPenRender::setDabOpacity(const TMTC* image, float size) {
 void CPenRender::smudgeCore(const SPenTarget& t, const CPenTC* sample, const SPlotter& base) {
   const SPlotter p = stroke_ == nullptr || !stroke_->opaque ? base.withMerge(blendPixelOver) : base;
   const PlotProc32 plot = p.plotProc32;
-  const bool usable = sample != nullptr && hasPixels(*sample);
+  // Without a sample there is nothing to smear: the dab colour laid over
+  // the whole dab would be a blot of colour the picture never held.
+  if (sample == nullptr || !hasPixels(*sample)) return;
   const int32_t fx = static_cast<int32_t>(std::floor(static_cast<double>(dab_.cx) / 65536.0));
   const int32_t fy = static_cast<int32_t>(std::floor(static_cast<double>(dab_.cy) / 65536.0));
   for (int32_t py = dab_.rect.Top; py < dab_.rect.Bottom; ++py) {
@@ -413,15 +415,13 @@ void CPenRender::smudgeCore(const SPenTarget& t, const CPenTC* sample, const SPl
       const uint32_t c = cov_[static_cast<size_t>(i)];
       if (c == 0) continue;
       const int32_t px = dab_.rect.Left + i;
-      uint32_t colour = dab_.colour;
-      if (usable) {
-        // Positions outside the sample take the dab colour.
-        const int32_t sx = px - fx + sample->radiusX, sy = py - fy + sample->radiusY;
-        if (sx >= 0 && sy >= 0 && sx < sample->Width && sy < sample->Height) {
-          const uint32_t p = sample->getPixel(sx, sy);
-          if ((p >> 24) != 0) colour = p;
-        }
-      }
+      // A dab larger than the sample (its size grew with the pressure since
+      // the pick) leaves the pixels past the sample as they are: there is
+      // nothing there to smear.
+      const int32_t sx = px - fx + sample->radiusX, sy = py - fy + sample->radiusY;
+      if (sx < 0 || sy < 0 || sx >= sample->Width || sy >= sample->Height) continue;
+      const uint32_t picked = sample->getPixel(sx, sy);
+      const uint32_t colour = (picked >> 24) != 0 ? picked : dab_.colour;
       plot(p, t.plane->pixelAt(px, py), px + t.origin.X, py + t.origin.Y, c, colour);
     }
   }
@@ -434,7 +434,9 @@ void CPenRender::dabSpread(const SPenTarget& t, const SPenDab& dab, const SPlott
 
 void CPenRender::dabFinger(const SPenTarget& t, const SPenDab& dab, const SPlotter& p) {
   if (stroke_ != nullptr) stroke_->pickSmudge(*t.plane, clampSize(dab.size), dab.x, dab.y);
-  smudgeCore(t, stroke_ != nullptr ? stroke_->getCurrentSample() : nullptr, p);
+  // The first dabs, still on the stroke's first point, smear the sample the
+  // stroke's start picked there.
+  smudgeCore(t, stroke_ != nullptr ? stroke_->getFingerSample() : nullptr, p);
 }
 
 void CPenRender::prepWatercolor(const SPenTarget& t, float x, float y) {
@@ -553,7 +555,7 @@ bool CPenRender::setupAndShape(const CDibCore& plane, const SPenDab& dab) {
                                         static_cast<float>(shape_->radiusY()) / 65536.0f);
 }
 
-TRect CPenRender::planeReadBox(const SPenTarget& t) const {
+TRect CPenRender::planeReadBox(const SPenTarget& t, const SPenDab& dab) const {
   const TMTC& plane = *t.plane;
   const TRect& r = dab_.rect;
   switch (render_.method) {
@@ -568,6 +570,10 @@ TRect CPenRender::planeReadBox(const SPenTarget& t) const {
       const int32_t cx = dab_.cx >> 16, cy = dab_.cy >> 16, rx = dab_.rx >> 16, ry = dab_.ry >> 16;
       return clampedBox(plane, int64_t{cx} - rx, int64_t{cy} - ry, int64_t{cx} + rx, int64_t{cy} + ry);
     }
+    case prmFinger:
+    case prmSpread:
+      // A dab off the plane picks the plane's edge, which it marks nothing of.
+      return patchReadBox(plane, clampSize(dab.size), dab.x, dab.y);
     default:
       return TRect{};
   }
@@ -578,7 +584,7 @@ bool CPenRender::drawDab(const SPenTarget& t, const SPenDab& dab) {
   if (!setupAndShape(*t.plane, dab)) return false;
   if (t.marks != nullptr) {
     t.marks->markRect(dab_.rect);
-    t.marks->readRect(planeReadBox(t));
+    t.marks->readRect(planeReadBox(t, dab));
   }
   const SPlotter& p = t.plotter != nullptr ? *t.plotter : defaultPlotter();
   // The blur's unweighted form keeps alpha through the keep-alpha merge.

@@ -187,8 +187,9 @@ class CPenRender {
   const TMTC* blurSourceFor(const SPenTarget& target) const;
   // The pixels of the target plane the set-up dab reads besides those it
   // paints (clamped to the plane, as they are read): the blur's window, the
-  // watercolour's four samples. Empty for the others.
-  TRect planeReadBox(const SPenTarget& target) const;
+  // watercolour's four samples, the patch the finger and the spread pick at
+  // the dab. Empty for the others.
+  TRect planeReadBox(const SPenTarget& target, const SPenDab& dab) const;
   void smudgeCore(const SPenTarget& target, const CPenTC* sample, const SPlotter& plot);
   void dabSpread(const SPenTarget& target, const SPenDab& dab, const SPlotter& plot);
   void dabFinger(const SPenTarget& target, const SPenDab& dab, const SPlotter& plot);

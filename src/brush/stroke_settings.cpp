@@ -323,6 +323,12 @@ const CPenTC* TStroke::getCurrentSample() const {
   return s.IsAllocated() ? &s : nullptr;
 }
 
+const CPenTC* TStroke::getFingerSample() const {
+  if (pickCount != 0) return getCurrentSample();
+  const CPenTC& s = sampleCache[0];
+  return s.IsAllocated() ? &s : nullptr;
+}
+
 void TStroke::prepare(uint32_t neutral, float x, float y) {
   stepCount = 0;
   travel = 0.0f;

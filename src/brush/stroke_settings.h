@@ -208,6 +208,10 @@ class TStroke {
   // The sample to smear: nullptr while fewer than one pick was made, else
   // cache (pickCount + 1) & 1, the one picked before the newest.
   const CPenTC* getCurrentSample() const;
+  // The sample the pen engine's finger lays under a dab: the current one, or,
+  // before the dabs moved off the stroke's first point, the one picked there
+  // at the stroke's start. nullptr only when no sample could be taken.
+  const CPenTC* getFingerSample() const;
 
   // -- stroke life --
   // Resets the counters and the dirty rectangle, keeps the neutral colour of

@@ -321,7 +321,7 @@ ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
   // last replayed event otherwise.
   const std::vector<uint32_t>& ends = replay_->engine().eventEnds();
   uint32_t keepEvents = uint32_t(ends.size());
-  if (kind == ReplayEndKind::Normal && keepEvents > 0) --keepEvents;
+  if (kind == ReplayEndKind::Normal && keepEvents > 0 && replay_->engine().endsOnCountedSeal()) --keepEvents;
   const uint32_t keepLength = keepEvents > 0 ? ends[keepEvents - 1] : 0;
   IReplayDisplay* d = replayDisplay();
   const SReplaySummary summary = finalReplayReport(d, kind, nowMs);

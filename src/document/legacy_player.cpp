@@ -4,6 +4,7 @@
 // whole; a code the player cannot perform stops the replay.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -21,6 +22,7 @@
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/layer_own_undo.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
 #include "document/region_tools.h"
@@ -55,6 +57,45 @@ int imageTransformOf(uint16_t code) {
 void storeStepUndo(TPaper& paper, int32_t layerIndex) { (void)paper.storeUndo(layerIndex, kUndoPixels); }
 void storeStepRectUndo(TPaper& paper, int32_t layerIndex, const SRectXYWH& rect) {
   (void)paper.storeRectUndo(layerIndex, rect, kUndoPixels);
+}
+
+// A layer's picture moved by delta (294). The move may build the layer
+// anew, its image grown to keep the document covered: the layer's own undo
+// goes with it, and the step's snapshot is the picture as it stood before
+// the move, in the new image's coordinates, so that an undo on the layer
+// (272) puts that picture back where it was.
+bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta) {
+  CLayerData* layer = doc.getLayer(index);
+  if (doc.hasUndo() || layer == nullptr || !layer->hasOwnUndo() || !layer->image) {
+    storeStepUndo(doc, index);
+    return CLayerOps(doc).offsetLayer(&flow, index, delta, false);
+  }
+  const TPoint offset{layer->offsetX, layer->offsetY};
+  const std::unique_ptr<CLayerData> picture = layer->cloneRegion(SSize{layer->imageWidth(), layer->imageHeight()}, {});
+  std::unique_ptr<CLayerOwnUndo> history = std::move(layer->ownUndo);
+  if (!CLayerOps(doc).offsetLayer(&flow, index, delta, false)) {
+    if (CLayerData* same = doc.getLayer(index)) same->ownUndo = std::move(history);
+    return false;
+  }
+  CLayerData& moved = *doc.getLayer(index);
+  // The old image's pixel (0, 0) in the new one. Snapshots are kept in
+  // whole tiles of the image they were taken of: those taken before a move
+  // that shifted the picture cannot be put back in the new image, and an
+  // undo that reaches past the move stops the play rather than lay them
+  // where they never were.
+  const TPoint placed{moved.offsetX - offset.X, moved.offsetY - offset.Y};
+  moved.ownUndo = std::move(history);
+  if (placed.X != 0 || placed.Y != 0) moved.ownUndo->clear();
+  // As in storeStepUndo: without the snapshot the move still stands.
+  if (!picture) return true;
+  const std::unique_ptr<CLayerData> before =
+      picture->cloneRegion(SSize{moved.imageWidth(), moved.imageHeight()}, placed);
+  if (before) {
+    before->index = moved.index;
+    before->id = moved.id;
+    (void)moved.ownUndo->record(*before, TRect{0, 0, moved.imageWidth(), moved.imageHeight()});  // as above
+  }
+  return true;
 }
 
 // Ends the open stroke and shows what it touched. False when an open stroke
@@ -401,8 +442,7 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
     }
     case 294: {  // the layer's picture moved by (dx, dy)
       if (!payload(5) || !doc_.isValidLayer(b[0])) return false;
-      storeStepUndo(doc_, b[0]);
-      return CLayerOps(doc_).offsetLayer(&flow, b[0], TPoint{int16_t(u16(1)), int16_t(u16(3))}, false);
+      return moveLayerPicture(doc_, flow, b[0], TPoint{int16_t(u16(1)), int16_t(u16(3))});
     }
     case 295:
     case 296:

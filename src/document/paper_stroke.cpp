@@ -146,9 +146,12 @@ void watchStrokeMarks(TFlowImage& flow, CTileMarks& marks, const CLayerData& lay
   marks.forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
                    [&](const SRectXYWH& run) { flow.ensureLoaded(xywhToRect(run)); });
   // The first point, as given and in layer coordinates (the walkers differ).
+  // What the kinds pick there (a colour, a patch) reads the pixels clamped
+  // to the image: a point off the layer reads its nearest edge.
+  const double right = std::max(layer.imageWidth() - 1, 0), bottom = std::max(layer.imageHeight() - 1, 0);
   for (const TPoint shift : {TPoint{0, 0}, TPoint{layer.offsetX, layer.offsetY}}) {
-    const double cx = std::isfinite(x) ? std::clamp(double(x) + shift.X, -1e9, 1e9) : 0.0;
-    const double cy = std::isfinite(y) ? std::clamp(double(y) + shift.Y, -1e9, 1e9) : 0.0;
+    const double cx = std::isfinite(x) ? std::clamp(double(x) + shift.X, 0.0, right) : 0.0;
+    const double cy = std::isfinite(y) ? std::clamp(double(y) + shift.Y, 0.0, bottom) : 0.0;
     const auto at = [](double v) { return static_cast<int32_t>(std::clamp(v, 0.0, 2147483647.0)); };
     flow.ensureLoaded(TRect{at(std::floor(cx) - margin), at(std::floor(cy) - margin), at(std::ceil(cx) + margin + 1),
                             at(std::ceil(cy) + margin + 1)});

@@ -36,6 +36,7 @@
 #include "platform/string_table.h"
 #include "brush/plot_merge.h"
 #include "record/packet_catalogue.h"
+#include "record/region_pieces.h"
 
 namespace pg {
 
@@ -206,14 +207,39 @@ bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, T
   if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
                  regionFits(flow.coverage, offset, size) && mode >= 0 && mode <= 3))
     return false;
-  // The new selection is built before anything is written, so that a
-  // failure (memory) leaves the document and the recording as they were.
-  std::unique_ptr<CMaskData> combined = doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, mode, offset, size);
-  if (!combined) {
+  const SRectXYWH bounds = regionBounds(flow.coverage, size);
+  // A region the recording carries in several packets is combined here as
+  // the player combines them, packet by packet.
+  std::vector<SRegionPiece> pieces;
+  if (record && doc_.events() != nullptr && !planRegionPieces(flow.coverage, bounds, mode, pieces)) {
+    doc_.showOutOfMemoryMessage();
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
-  const SRectXYWH bounds = regionBounds(flow.coverage, size);
+  // The new selection is built before anything is written, so that a
+  // failure (memory) leaves the document and the recording as they were.
+  std::unique_ptr<CMaskData> combined;
+  std::unique_ptr<CMaskData> before;  // the selection the pieces replaced, while they stand in its place
+  if (pieces.size() > 1) {
+    before = combinePieces(flow.coverage, bounds, pieces, maskIndex, offset, size);
+    if (!before) {
+      doc_.showOutOfMemoryMessage();
+      doc_.loadFlowImage(flow, layerIndex, true);
+      return false;
+    }
+  } else {
+    combined = doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, mode, offset, size);
+    if (!combined) {
+      doc_.loadFlowImage(flow, layerIndex, true);
+      return false;
+    }
+  }
+  const auto putBack = [&] {
+    if (before) {
+      (void)doc_.masks()->replaceMask(maskIndex, std::move(before));  // frees the pieces' selection
+      doc_.masks()->renumber();
+    }
+  };
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const SFillArgs args = fillArgs(mode, settings, antiAlias);
@@ -226,16 +252,48 @@ bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, T
                                     flow.coverage, bounds);
         });
       })) {
+    // Any region goes into the recording; only memory can refuse it.
+    putBack();
+    doc_.showOutOfMemoryMessage();
     return false;
   }
   const int32_t currentBefore = doc_.masks()->current();
-  combined->name = doc_.masks()->getMask(maskIndex)->name;
-  std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
-  doc_.masks()->renumber();
-  if (mode == kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
+  std::unique_ptr<CMaskData> old = std::move(before);
+  if (!old) {
+    combined->name = doc_.masks()->getMask(maskIndex)->name;
+    old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
+    doc_.masks()->renumber();
+    if (mode == kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
+  }
   const bool traced = CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
   doc_.loadFlowImage(flow, layerIndex, true);
   return traced;
+}
+
+std::unique_ptr<CMaskData> CRegionTools::combinePieces(const TChannel& region, const SRectXYWH& bounds,
+                                                       const std::vector<SRegionPiece>& pieces, int32_t maskIndex,
+                                                       TPoint offset, SSize size) {
+  CMaskMngr& masks = *doc_.masks();
+  TChannel part;
+  std::unique_ptr<CMaskData> before;
+  for (const SRegionPiece& piece : pieces) {
+    std::unique_ptr<CMaskData> next;
+    if (regionPieceChannel(region, bounds, piece, part))
+      next = masks.makeCombinedMask(maskIndex, part, piece.combine, offset, size);
+    if (!next) {
+      if (before) {
+        (void)masks.replaceMask(maskIndex, std::move(before));  // frees what the pieces built
+        masks.renumber();
+      }
+      return nullptr;
+    }
+    next->name = masks.getMask(maskIndex)->name;
+    std::unique_ptr<CMaskData> replaced = masks.replaceMask(maskIndex, std::move(next));
+    masks.renumber();
+    if (!before) before = std::move(replaced);
+    if (piece.combine == kCombineAdd) (void)masks.trimAfterAdd(maskIndex);  // as the player trims it
+  }
+  return before;
 }
 
 bool CRegionTools::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record) {
@@ -381,9 +439,12 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
     return false;
   }
   const SRectXYWH bounds = regionBounds(flow.coverage, SSize{layer->imageWidth(), layer->imageHeight()});
-  if (stopAsked() || !edit.event([&](IDocRecorder& r) {
+  const bool stopped = stopAsked();
+  if (stopped || !edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return event(e, bounds); });
       })) {
+    // Any region goes into the recording; only memory can refuse it.
+    if (!stopped) doc_.showOutOfMemoryMessage();
     plan.cancel();
     takeLayerPixels();
     return false;
@@ -462,7 +523,8 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
     (void)grown->image->copyFromPlaneRect(flow.pixels, TPoint{paint.Left, paint.Top}, 255,
                                           rectToXYWH(paint));  // committed above
   std::swap(static_cast<SDibInfo&>(flow.coverage), static_cast<SDibInfo&>(regionCopy));
-  if (!painted || stopAsked() || !edit.event([&](IDocRecorder& r) {
+  const bool stopped = !painted || stopAsked();
+  if (stopped || !edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
           return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(doc_.masks() ? doc_.masks()->current() : 0),
@@ -471,6 +533,7 @@ bool CRegionTools::fillRegionOnLayerGrow(TFlowImage& flow, int32_t layerIndex, T
                                       flow.coverage, regionBounds(flow.coverage, size));
         });
       })) {
+    if (!stopped) doc_.showOutOfMemoryMessage();  // as above
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }

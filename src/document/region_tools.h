@@ -10,7 +10,9 @@
 // Points are document coordinates.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/rect.h"
 #include "platform/fonts.h"
@@ -24,6 +26,8 @@ class TFlowImage;
 class TPaper;
 class TStroke;
 struct SModifierKeys;
+struct SRegionPiece;
+class TChannel;
 struct SRegionFillSettings;
 
 // A region found by the seed fillers lies in the flow image's coverage
@@ -97,6 +101,12 @@ class CRegionTools {
   [[nodiscard]] bool combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset,
                                            SSize size, int32_t mode, bool antiAlias,
                                            const SRegionFillSettings& settings, bool record, uint8_t subcode);
+  // The region's packets combined one after another into mask maskIndex,
+  // which then holds their selection; answers the selection they replaced,
+  // null (the mask as it was) when memory is short.
+  [[nodiscard]] std::unique_ptr<CMaskData> combinePieces(const TChannel& region, const SRectXYWH& bounds,
+                                                         const std::vector<SRegionPiece>& pieces, int32_t maskIndex,
+                                                         TPoint offset, SSize size);
   [[nodiscard]] bool paintCoverageOnLayer(
       TFlowImage& flow, int32_t layerIndex, bool erase, const TStroke& stroke, bool record,
       const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event);

@@ -88,8 +88,10 @@ bool applyInPlace(CUndoData& rec, CLayerMngr& layers, CLayerData* layer, TRect& 
   }
   if (rec.kind < kUndoMirrorAll || rec.kind > kUndoRotate180All) return false;
   const int code = rec.kind - (kUndoMirrorAll - kUndoMirror);
+  // The layers the command turned, and no other: a command of the visible
+  // layers while none was visible lists none and turned none.
   auto listed = [&](const CLayerData& l) {
-    return rec.ids.empty() || std::find(rec.ids.begin(), rec.ids.end(), static_cast<int64_t>(l.id)) != rec.ids.end();
+    return std::find(rec.ids.begin(), rec.ids.end(), static_cast<int64_t>(l.id)) != rec.ids.end();
   };
   // Every tile is committed before any layer changes: short of memory, the
   // record fails with every layer as it was.

@@ -13,6 +13,7 @@
 #include "record/packet_bodies.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_table.h"
+#include "record/region_pieces.h"
 #include "record/state_packets.h"
 #include "record/state_recorder.h"
 
@@ -145,26 +146,6 @@ struct SImagePacket {
   return true;
 }
 
-// A region cut out of a channel and packed for a fill packet.
-struct SPackedRegion {
-  SRectXYWH rect;
-  uint32_t unpacked = 0;
-  uint32_t packed = 0;
-  std::vector<uint8_t> data;  // padded to even
-};
-
-[[nodiscard]] bool packRegion(const TChannel& channel, const SRectXYWH& bounds, SPackedRegion& out) {
-  out.rect = bounds;
-  if (!channel.clipRectWH(out.rect)) return false;
-  SByteGrid grid;
-  if (!byteGridFromChannel(grid, channel, out.rect)) return false;
-  const int64_t bytes = byteGridByteSize(grid);
-  if (bytes <= 0 || bytes > int64_t(UINT32_MAX)) return false;
-  out.unpacked = uint32_t(bytes);
-  return packForPacket(grid.Data.get(), uint64_t(bytes), out.data, out.packed) &&
-         out.data.size() <= kRegionPackedMax;
-}
-
 // The fill values and the packed region's bounds and lengths, which end both
 // forms of the fill body.
 void fillTail(SRegionBody& r, uint8_t kind, const SFillArgs& args, const SPackedRegion& packed) {
@@ -220,33 +201,40 @@ CCommandRecorder::CCommandRecorder(CEventMngr& store, CStateRecorder& state, con
 
 bool CCommandRecorder::record(RecorderCall call, uint8_t type, uint8_t subcode,
                               const std::function<bool(CCommandBody&)>& write) {
+  return recordPackets(call, type, subcode, 1, [&](CCommandBody& body, size_t) { return write(body); });
+}
+
+bool CCommandRecorder::recordPackets(RecorderCall call, uint8_t type, uint8_t subcode, size_t count,
+                                     const std::function<bool(CCommandBody&, size_t)>& write) {
   // A call writes only the packets of its own rows.
   const SPacketRow* row = packetRow(type, subcode);
-  if (row == nullptr || row->call != call || call == RecorderCall::None) return false;
+  if (row == nullptr || row->call != call || call == RecorderCall::None || count == 0) return false;
   if (!store_.isRecording()) return true;
   COpenEventGuard guard(store_);
   try {
-    bool ok = false;
-    switch (row->state) {
-      case StateSet::Version: ok = state_.recordVersion(); break;
-      case StateSet::Document: ok = state_.recordDocumentState(); break;
-      case StateSet::Full: ok = state_.recordFullState(); break;
+    for (size_t i = 0; i < count; ++i) {
+      bool ok = false;
+      switch (row->state) {
+        case StateSet::Version: ok = state_.recordVersion(); break;
+        case StateSet::Document: ok = state_.recordDocumentState(); break;
+        case StateSet::Full: ok = state_.recordFullState(); break;
+      }
+      if (!ok) return false;
+      CCommandBody body(*row);
+      if (!write(body, i) || !body.fixedComplete()) return false;
+      if (body.dataSize > 0 && body.data == nullptr && !body.produce) return false;
+      const uint8_t* payload = body.fixed();
+      std::vector<uint8_t> joined;
+      if (!body.rest.empty()) {
+        joined.assign(body.fixed(), body.fixed() + row->size.base);
+        joined.insert(joined.end(), body.rest.begin(), body.rest.end());
+        payload = joined.data();
+      }
+      const uint32_t payloadSize = uint32_t(row->size.base + body.rest.size());
+      if (body.produce ? !store_.writePacketOpen(type, subcode, body.dataSize, body.produce, payloadSize, payload)
+                       : !store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload))
+        return false;
     }
-    if (!ok) return false;
-    CCommandBody body(*row);
-    if (!write(body) || !body.fixedComplete()) return false;
-    if (body.dataSize > 0 && body.data == nullptr && !body.produce) return false;
-    const uint8_t* payload = body.fixed();
-    std::vector<uint8_t> joined;
-    if (!body.rest.empty()) {
-      joined.assign(body.fixed(), body.fixed() + row->size.base);
-      joined.insert(joined.end(), body.rest.begin(), body.rest.end());
-      payload = joined.data();
-    }
-    const uint32_t payloadSize = uint32_t(row->size.base + body.rest.size());
-    if (body.produce ? !store_.writePacketOpen(type, subcode, body.dataSize, body.produce, payloadSize, payload)
-                     : !store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload))
-      return false;
     // The index could not take the event: the guard drops it whole.
     if (!store_.commit()) return false;
   } catch (const std::exception&) {
@@ -518,9 +506,7 @@ namespace {
 // The 54-byte fill body and its packed region as data. A target that is no
 // layer has no offset.
 [[nodiscard]] bool fillBody(CCommandBody& b, const IDocStateSource& doc, uint8_t subcode, int32_t target, uint16_t argument,
-              const SFillArgs& args, const TPoint* seed, const TChannel& region, const SRectXYWH& bounds) {
-  SPackedRegion packed;
-  if (!packRegion(region, bounds, packed)) return false;
+              const SFillArgs& args, const TPoint* seed, SPackedRegion packed) {
   uint8_t kind = 0;
   switch (subcode) {
     case 0: case 4: kind = 0; break;
@@ -542,26 +528,62 @@ namespace {
   return true;
 }
 
+// How the packets of a seed fill's or a wand's region combine: a wand's
+// by its combine mode, a fill's painting band by band. Other regions go in
+// one packet.
+bool piecesFor(uint8_t subcode, const SFillArgs& args, const TChannel& region, const SRectXYWH& bounds,
+               std::vector<SRegionPiece>& pieces) {
+  switch (subcode) {
+    case kRegionWandLayer:
+    case kRegionWandGrown:
+      return args.combine <= kPieceIntersect && planRegionPieces(region, bounds, args.combine, pieces);
+    case kRegionFillPaint:
+    case kRegionFillErase:
+    case kRegionFillPaintGrown:
+    case kRegionFillEraseGrown:
+      return planRegionPieces(region, bounds, kPieceFill, pieces);
+    default:
+      pieces.assign(1, SRegionPiece{bounds, kPieceFill, false});
+      return true;
+  }
+}
+
+// Piece i of the region packed, and the combine mode its packet carries.
+[[nodiscard]] bool packPiece(const std::vector<SRegionPiece>& pieces, size_t i, const TChannel& region,
+                             const SRectXYWH& bounds, SFillArgs& args, SPackedRegion& packed) {
+  const SRegionPiece& piece = pieces[i];
+  if (piece.combine != kPieceFill) args.combine = uint8_t(piece.combine);
+  return pieces.size() == 1 ? packRegion(region, bounds, packed) : packRegionPiece(region, bounds, piece, packed);
+}
+
 }  // namespace
 
 bool CCommandRecorder::recordFillRegion(int32_t target, uint16_t argument, uint8_t subcode, const SFillArgs& args,
                                         const TPoint* seed, const TChannel& region, const SRectXYWH& bounds) {
-  return record(C::Fill, kPktRegionFill, subcode, [&](CCommandBody& b) {
-    return fillBody(b, doc_, subcode, target, argument, args, seed, region, bounds);
+  std::vector<SRegionPiece> pieces;
+  if (store_.isRecording() && !piecesFor(subcode, args, region, bounds, pieces)) return false;
+  return recordPackets(C::Fill, kPktRegionFill, subcode, std::max<size_t>(pieces.size(), 1), [&](CCommandBody& b, size_t i) {
+    SFillArgs piece = args;
+    SPackedRegion packed;
+    return packPiece(pieces, i, region, bounds, piece, packed) &&
+           fillBody(b, doc_, subcode, target, argument, piece, seed, std::move(packed));
   });
 }
 
 bool CCommandRecorder::recordFillRegionEx(int32_t target, uint16_t argument, uint8_t subcode, const SFillArgs& args,
                                           const std::array<TPoint, 3>& points, const TChannel& region,
                                           const SRectXYWH& bounds) {
-  return record(C::FillEx, kPktRegionFill, subcode, [&](CCommandBody& b) {
+  std::vector<SRegionPiece> pieces;
+  if (store_.isRecording() && !piecesFor(subcode, args, region, bounds, pieces)) return false;
+  return recordPackets(C::FillEx, kPktRegionFill, subcode, std::max<size_t>(pieces.size(), 1), [&](CCommandBody& b, size_t i) {
+    SFillArgs piece = args;
     SPackedRegion packed;
-    if (!packRegion(region, bounds, packed)) return false;
+    if (!packPiece(pieces, i, region, bounds, piece, packed)) return false;
     SRegion72Body r;
     r.target = uint16_t(target);
     r.argument = argument;
-    for (size_t i = 0; i < points.size(); ++i) r.points[i] = SPointBody{points[i].X, points[i].Y};
-    fillTail(r, subcode == 3 ? 5 : 4, args, packed);
+    for (size_t k = 0; k < points.size(); ++k) r.points[k] = SPointBody{points[k].X, points[k].Y};
+    fillTail(r, subcode == 3 ? 5 : 4, piece, packed);
     if (!b.put(r)) return false;
     b.ownData(std::move(packed.data));
     return true;
@@ -594,7 +616,9 @@ bool CCommandRecorder::recordColorRangeMask(int32_t layer, uint16_t argument, co
     uint8_t head[4];
     if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
         !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
-    return fillBody(b, doc_, kRegionColorRange, layer, argument, SFillArgs{}, nullptr, region, bounds);
+    SPackedRegion packed;
+    return packRegion(region, bounds, packed) &&
+           fillBody(b, doc_, kRegionColorRange, layer, argument, SFillArgs{}, nullptr, std::move(packed));
   });
 }
 

@@ -202,6 +202,10 @@ class CCommandRecorder {
   // packet, and marks the layer structure changed when the row says so. A
   // failure anywhere, an exception included, leaves nothing of the event open.
   [[nodiscard]] bool record(RecorderCall call, uint8_t type, uint8_t subcode, const std::function<bool(CCommandBody&)>& write);
+  // The same with `count` packets of the row in one event (write is told
+  // which), committed together after the last.
+  [[nodiscard]] bool recordPackets(RecorderCall call, uint8_t type, uint8_t subcode, size_t count,
+                                   const std::function<bool(CCommandBody&, size_t)>& write);
   [[nodiscard]] bool writeOffset(RecorderCall call, uint8_t subcode, int32_t index, uint8_t offsetClass, uint8_t option,
                    TPoint delta);
   [[nodiscard]] bool writeFilter(uint8_t type, int32_t layer, uint16_t argument,

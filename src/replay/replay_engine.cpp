@@ -170,6 +170,7 @@ ReplayStart CReplayEngine::startLoaded() {
   for (auto& c : cache_) c.clear();
   eventEnds_.clear();
   completed_ = 0;
+  sealCounted_ = false;
   pos_ = 0;
   error_ = ReplayError::None;
   stopped_ = false;
@@ -362,7 +363,12 @@ ReplayStep CReplayEngine::replayNext() {
   lastHeader_ = header;
   if (r == ReplayStep::Interrupted) return r;
   if (r != ReplayStep::Error && !strokeOpen() && !markEventDone()) return ReplayStep::Error;
-  if (r == ReplayStep::End) store_.setMode(EventMode::Sealed);
+  if (r == ReplayStep::End) {
+    // The seal was counted as an event: whoever cuts the recording after
+    // the replay leaves it out.
+    sealCounted_ = true;
+    store_.setMode(EventMode::Sealed);
+  }
   return r;
 }
 

@@ -107,6 +107,10 @@ class CReplayEngine final : public IReplayGradientSource {
   uint32_t completedEvents() const { return completed_; }
   // Where each replayed event ended, in order.
   const std::vector<uint32_t>& eventEnds() const { return eventEnds_; }
+  // Whether the last event counted is the stream's seal: a sealed stream
+  // played to its end. A stream without a seal (a native file's) ends after
+  // its last event with nothing more counted.
+  bool endsOnCountedSeal() const { return sealCounted_; }
   SPacketHeader lastHeader() const { return lastHeader_; }
   // Why the last step failed; None after a success.
   ReplayError lastError() const { return error_; }
@@ -245,6 +249,7 @@ private:
   uint32_t pos_ = 0;
   uint32_t completed_ = 0;
   std::vector<uint32_t> eventEnds_;
+  bool sealCounted_ = false;
   uint8_t refresh_ = 0;
   SPacketHeader lastHeader_{};
   ReplayError error_ = ReplayError::None;

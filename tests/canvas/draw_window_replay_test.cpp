@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "canvas/replay_display.h"
@@ -12,7 +14,11 @@
 #include "document/flow_image.h"
 #include "canvas_fixture.h"
 #include "core/resample.h"
+#include "document/image_transform.h"
+#include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "io/native_file_writer.h"
+#include "io/native_header.h"
 #include "record/event_vocabulary.h"
 #include "record/packet_catalogue.h"
 #include "document/flow_image.h"
@@ -376,6 +382,63 @@ TEST(DrawWindowReplay, SavingTheRecordingAsksForANameAndWritesAFileThatReplays) 
   EXPECT_FALSE(w.window->saveEventsTo(dir.file("no/such/folder/x.ke4")));
   ASSERT_EQ(w.host.messages.size(), 1u);
   EXPECT_TRUE(w.window->isRecording());
+}
+
+// A native file carries its recording unsealed: played to its end in a
+// window, every one of its events stays in the recording the work goes on
+// with, the last one too, whatever kind it is. What the window shows, the
+// kept recording replays to, from its store and from a file saved from it.
+TEST(DrawWindowReplay, WorkGoesOnAfterANativeFileWithEveryOneOfItsEvents) {
+  using Last = std::function<bool(ReplayFixture&)>;
+  const std::pair<const char*, Last> lasts[] = {
+      {"fill",
+       [](ReplayFixture& r) {
+         return CLayerFill(*r.x.doc).fillLayerColor(*r.x.flow, 0, 0x002060A0u, r.tool, true, true);
+       }},
+      {"flip", [](ReplayFixture& r) { return CImageTransform(*r.x.doc).flipLayer(*r.x.flow, 0, true); }},
+      {"stroke",
+       [](ReplayFixture& r) {
+         r.paint(ReplayFixture::line(4, 40, 60, 6, 8));
+         return true;
+       }},
+  };
+  for (const auto& [name, last] : lasts) {
+    SCOPED_TRACE(name);
+    pg::testing::TempFolder dir;
+    ReplayFixture rec;
+    ASSERT_TRUE(CLayerFill(*rec.x.doc).fillLayerColor(*rec.x.flow, 0, 0x00C08040u, rec.tool, true, true));
+    ASSERT_TRUE(CLayerFill(*rec.x.doc).layerFigureRect(*rec.x.flow, 0, {8, 6}, {40, 30}, rec.tool, true, true));
+    ASSERT_TRUE(last(rec));
+    ASSERT_TRUE(writeNativeFile(dir.file("work.kci"), *rec.x.doc, kNativeLayers | kNativeMasks | kNativeEvents));
+    CanvasFixture w(64, 48);
+    uint32_t now = 1000;
+    ASSERT_TRUE(w.window->openEventFile(dir.file("work.kci"), now));
+    for (int guard = 0; guard < 100000 && w.window->isReplaying(); ++guard) (void)w.window->replayStep(now += 1);
+    ASSERT_FALSE(w.window->isReplaying());
+    ASSERT_EQ(w.host.summaries.size(), 1u);
+    EXPECT_EQ(w.host.summaries[0].kind, ReplayEndKind::Normal);
+    EXPECT_EQ(picture(w.doc()), picture(*rec.x.doc));
+    // The work goes on.
+    ASSERT_TRUE(CLayerFill(w.doc()).layerFigureRect(w.window->flow(), 0, {20, 20}, {30, 44}, w.shared.toolStroke(),
+                                                    true, true));
+    const std::string shown = picture(w.doc());
+    CEventMngr* store = documentEventStore(w.doc());
+    ASSERT_NE(store, nullptr);
+    RecordedDoc fromStore(nullptr);
+    fromStore.window.replaying = true;
+    CReplaySession session(*fromStore.doc, *fromStore.flow);
+    ASSERT_EQ(session.openStore(*store), ReplayStart::Started);
+    EXPECT_EQ(session.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*fromStore.doc), shown) << "replayed from the store";
+    CPaperEventDocument events(w.doc());
+    ASSERT_TRUE(saveEventFile(dir.file("after.ke4"), events, false).saved());
+    RecordedDoc fromFile(nullptr);
+    fromFile.window.replaying = true;
+    CReplaySession again(*fromFile.doc, *fromFile.flow);
+    ASSERT_EQ(again.open(dir.file("after.ke4")), ReplayStart::Started);
+    EXPECT_EQ(again.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*fromFile.doc), shown) << "replayed from the saved file";
+  }
 }
 
 TEST(DrawWindowReplay, StoppingTheRecordingAsksAndMayOfferToSaveFirst) {

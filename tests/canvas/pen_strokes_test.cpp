@@ -6,7 +6,9 @@
 // control of the nib reaches the painted pixels.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "canvas/tool_brush.h"
 #include "canvas_fixture.h"
 #include "core/random.h"
+#include "document/layer_fill.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "io/thumbnail_document.h"
@@ -264,6 +267,75 @@ TEST(PenStrokes, AnImageNibBlurReplaysAsOnALayerLoadedWhole) {
   c.stroke(10, 245, 390, 250, 20);
   ASSERT_NE(picture(doc), before);
   expectReplaysAlike(c, "blur with an image nib");
+}
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  EXPECT_TRUE(out.good()) << path;
+}
+
+// The Finger moves the picture's own colours and lays none of its own: its
+// first dabs, still on the stroke's first point, smear the sample taken
+// there instead of a blot of the foreground colour. Strokes of several
+// radii, black and white foregrounds, over a picture of one opaque colour
+// leave nothing but that colour, and replay so from the recording as this
+// system stamps it and from one an older recorder stamped (the finger
+// smears alike whatever the recording's version).
+TEST(PenStrokes, TheFingerLaysNoColourOfItsOwn) {
+  constexpr uint8_t kFinger = 14;
+  constexpr uint32_t kPicture = 0x00708090u;
+  for (const float size : {2.0f, 5.0f, 12.0f, 30.0f})
+    for (const uint32_t foreground : {0x00000000u, 0x00FFFFFFu})
+    for (const bool pressureSize : {false, true}) {
+      const std::string label = "size " + std::to_string(size) + " foreground " + std::to_string(foreground) +
+                                (pressureSize ? " sized by pressure" : "");
+      PenCanvas c(96, 72);
+      TPaper& doc = c.doc();
+      ASSERT_TRUE(CLayerFill(doc).fillLayerColor(c.window->flow(), doc.currentLayerIndex(), kPicture,
+                                                 c.shared.toolStroke(), true, true));
+      // As a mouse paints: every dab at full strength, from the first on.
+      c.useBrush(kFinger, [&](TPaintParam& p) {
+        p.setSize(size);
+        p.setPressureOpacity(false);
+        p.setPressureSize(pressureSize);
+      });
+      c.shared.setMainColor(foreground);
+      c.shared.setSecondColor(foreground);
+      c.shared.penTools()->applyStrokeParams(*c.param, c.shared.toolStroke(), doc.penEngine());
+      c.stroke(20, 20, 76, 52, 16);
+      c.stroke(70, 14, 30, 60, 3);
+      c.stroke(48, 36, 48, 36, 2);  // a dab that never leaves its point
+      const CBlockVMTC& img = *doc.getLayer(doc.currentLayerIndex())->image;
+      int32_t foreign = 0;
+      for (int32_t y = 0; y < doc.height(); ++y)
+        for (int32_t x = 0; x < doc.width(); ++x) foreign += img.getPixelClamped(x, y) != (kPicture | 0xFF000000u);
+      EXPECT_EQ(foreign, 0) << label;
+      expectReplaysAlike(c, label);
+      // The same work as an older recorder stamps it (version 4.00).
+      pg::testing::TempFolder dir;
+      CPaperEventDocument events(doc);
+      ASSERT_TRUE(saveEventFile(dir.file("work.ke4"), events, false, -1, -1, false).saved()) << label;
+      std::string bytes = readFileBytes(dir.file("work.ke4"));
+      const std::string stamp("\x04\x00\x3A\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+      const size_t at = bytes.find(stamp);
+      ASSERT_NE(at, std::string::npos) << label;
+      ASSERT_EQ(bytes.find(stamp, at + 1), std::string::npos) << label;
+      bytes[at + 2] = 0;
+      writeFileBytes(dir.file("older.ke4"), bytes);
+      RecordedDoc y(nullptr);
+      y.window.replaying = true;
+      CReplaySession session(*y.doc, *y.flow);
+      ASSERT_EQ(session.open(dir.file("older.ke4")), ReplayStart::Started) << label;
+      EXPECT_EQ(session.step(100000), ReplayStep::End) << label;
+      EXPECT_EQ(session.engine().recorderVersion(), 400) << label;
+      EXPECT_EQ(picture(*y.doc), picture(doc)) << label << " replayed from the older stamp";
+    }
 }
 
 // The nib object keeps its id while the brush's nib stays the same, so that

@@ -4,6 +4,7 @@
 // perform stops the replay and changes nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,61 @@ TEST(LegacyPlayer, TheEndACutStreamAndRecordsItCannotPerformStopThePlay) {
     EXPECT_EQ(code, c.stopCode) << c.what;
     EXPECT_EQ(picture(*f.doc), before) << c.what;
   }
+}
+
+// An undo on the layer (272) after its picture moved (294) puts back the
+// picture as it stood before the move, also where the move built the layer
+// anew to keep the document covered; a play that goes on from there moves
+// and undoes again.
+TEST(LegacyPlayer, AnUndoOnTheLayerTakesBackAMoveOfItsPicture) {
+  const auto move = [](LegacyStream& s, int16_t dx, int16_t dy) -> LegacyStream& {
+    return s.record(294, {0, uint8_t(uint16_t(dx)), uint8_t(uint16_t(dx) >> 8), uint8_t(uint16_t(dy)),
+                          uint8_t(uint16_t(dy) >> 8)});
+  };
+  const auto playAll = [](LegacyStream& s) {
+    s.end();
+    EXPECT_TRUE(s.ok());
+    TEventPacket packet;
+    SLegacyStreamInfo info;
+    EXPECT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
+    auto f = std::make_unique<OpsFixture>();
+    f->doc->enterOlderFormatMode();
+    TStroke stroke;
+    EXPECT_EQ(play(*f, packet, stroke).back(), kLegacyEndCode);
+    return picture(*f->doc);
+  };
+  const auto painted = [] {
+    LegacyStream s(80, 60);
+    s.record(293, {0, 200, 220, 240}).stroke(0, 0, 0x203040, 6 * 256, {{5, 5, 1024}, {70, 50, 800}, {20, 55, 600}});
+    return s;
+  };
+  LegacyStream base = painted();
+  const std::string stroked = playAll(base);
+  LegacyStream once = painted();
+  move(once, 13, -7).record(272, {0});
+  EXPECT_EQ(playAll(once), stroked) << "a move built anew, undone";
+  LegacyStream moved = painted();
+  move(moved, 13, -7);
+  const std::string movedOnce = playAll(moved);
+  ASSERT_NE(movedOnce, stroked);
+  LegacyStream twice = painted();
+  move(move(twice, 13, -7), -4, 3).record(272, {0});
+  EXPECT_EQ(playAll(twice), movedOnce) << "a second move, undone";
+  // Snapshots taken before a move that shifted the picture cannot follow
+  // it: an undo reaching past the move stops the play there, with the
+  // picture the undo of the move gave.
+  LegacyStream filled = painted();
+  move(filled.record(293, {0, 90, 60, 30}), 13, -7).record(272, {0}).record(272, {0}).end();
+  TEventPacket packet;
+  SLegacyStreamInfo info;
+  ASSERT_TRUE(packet.adopt(filled.bytes().data(), filled.bytes().size(), info));
+  OpsFixture f;
+  f.doc->enterOlderFormatMode();
+  TStroke stroke;
+  EXPECT_EQ(play(f, packet, stroke).back(), 272);
+  LegacyStream justFilled = painted();
+  justFilled.record(293, {0, 90, 60, 30});
+  EXPECT_EQ(picture(*f.doc), playAll(justFilled)) << "a fill before the move, undone after it";
 }
 
 // Rectangle and polygon fills on a white layer: inside the shape the colour

@@ -185,7 +185,7 @@ constexpr std::array<std::array<uint64_t, 3>, kPaintKindCount> kGolden = {{
     {0x324ea0a0a53fb4a4ull, 0x32d583d877efef45ull, 0xd4258c52d02bb9c9ull},
     {0x29f1420525f84abfull, 0xd3eea1016c41b54aull, 0x58e62d05a41cbc25ull},
     {0x0554d42d710e3c83ull, 0x563d6837f91d3790ull, 0x87e497970a4af998ull},
-    {0xd8600a3ce7431ca5ull, 0x66fc92314c0fe13cull, 0x22f03eccc54ab7faull},
+    {0x7114f75acf1a5083ull, 0x8f53456cb50ba650ull, 0x3d789f8100fba9c8ull},  // the Finger: its first dabs smear the sample taken there
     {0x7be5acfeff192872ull, 0xb9f634ec6b8762c0ull, 0xea1b13f7c8b1baf7ull},
     {0xb041e57b1451fe73ull, 0x92709e1b407516cdull, 0xb041e57b1451fe73ull},
     {0x708f284158c834deull, 0xf5c5c4bed1eb468full, 0x708f284158c834deull},

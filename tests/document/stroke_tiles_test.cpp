@@ -267,30 +267,60 @@ TEST(StrokeTiles, AnImageNibPaintsAsOnALayerLoadedWhole) {
 }
 
 // A layer put in place of another (a turn, a move past the document's
-// edge) reaches the flow tile by tile as strokes ask for its tiles: on
-// planes a stroke used before, the strokes after it, their undo, the
-// replacement's undo and a stroke after that paint as where the new layer
-// was loaded whole at once.
+// edge, a crop and a scale of the image, a flip) reaches the flow tile by
+// tile as strokes ask for its tiles: on planes a stroke used before, the
+// strokes after it of every brush (each kind of the dab table, each method
+// of the pen engine), their undo, the replacement's undo and a stroke after
+// that paint as where the new layer was loaded whole at once. Tiles the
+// flow did not load are poisoned: a brush reading one paints otherwise.
 TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
   struct SReplaceCase {
     const char* name;
+    int undoSteps;
     bool (*replace)(TilesDoc& d);
   };
   const SReplaceCase replacements[] = {
-      {"quarter turn", [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer90(*d.f.flow, 0, false, true); }},
-      {"turn by 30 degrees",
-       [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer(*d.f.flow, 0, false, 30.0f); }},
-      {"move past the edge",
-       [](TilesDoc& d) { return CLayerOps(*d.f.doc).offsetLayer(d.f.flow.get(), 0, TPoint{45, -30}, false); }},
+      {"quarter turn", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer90(*d.f.flow, 0, true, true); }},
+      {"turn by 30 degrees", 1,
+       [](TilesDoc& d) { return CImageTransform(*d.f.doc).rotateLayer(*d.f.flow, 0, true, 30.0f); }},
+      {"move past the edge", 1,
+       [](TilesDoc& d) { return CLayerOps(*d.f.doc).offsetLayer(d.f.flow.get(), 0, TPoint{45, -30}, true); }},
+      {"crop, then scale", 2,
+       [](TilesDoc& d) {
+         return CImageTransform(*d.f.doc).cropToRect(*d.f.flow, TRect{37, 21, 541, 389}, true) &&
+                CImageTransform(*d.f.doc).scaleImage(*d.f.flow, 590, 440, 2, true);
+       }},
+      {"scale down", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).scaleImage(*d.f.flow, 433, 297, 1, true); }},
+      {"flip", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).flipLayer(*d.f.flow, 0, true); }},
+      {"mirror", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).mirrorLayer(*d.f.flow, 0, true); }},
   };
-  const SKindCase kinds[] = {kKinds[0], kKinds[2], kKinds[3], kKinds[6]};
+  struct SBrush {
+    std::string name;
+    bool engine;
+    std::function<void(TilesDoc&)> setUp;
+  };
+  std::vector<SBrush> brushes;
+  for (const SKindCase& k : kKinds)
+    brushes.push_back({k.name, false, [k](TilesDoc& d) {
+                         d.stroke.setKind(k.kind);
+                         d.stroke.WIDTH = k.width;
+                       }});
+  for (const uint8_t method : {uint8_t{prmNormal}, uint8_t{prmWatercolor}, uint8_t{prmBlur}, uint8_t{prmEraser},
+                               uint8_t{prmSpread}, uint8_t{prmFinger}, uint8_t{prmBurnDodge}})
+    brushes.push_back({"pen method " + std::to_string(method), true, [method](TilesDoc& d) {
+                         (void)d.renderer.setRenderMethod(method, -1, -1, 255);  // answers whether it changed
+                         SPenRenderParam values;
+                         values.effect = 60;
+                         values.env = 40;
+                         values.speed = 30;
+                         (void)d.renderer.setRenderValues(values, kRenderValuesAll);
+                         d.stroke.WIDTH = 6.0f;
+                       }});
   for (const SReplaceCase& r : replacements)
-    for (const SKindCase& k : kinds) {
-      SCOPED_TRACE(std::string(r.name) + ", " + k.name);
-      TilesDoc byTile(false), whole(false);
+    for (const SBrush& b : brushes) {
+      SCOPED_TRACE(std::string(r.name) + ", " + b.name);
+      TilesDoc byTile(false, b.engine), whole(false, b.engine);
       for (TilesDoc* d : {&byTile, &whole}) {
-        d->stroke.setKind(k.kind);
-        d->stroke.WIDTH = k.width;
         // Planes that hold the replaced layer without growing (growing makes
         // them anew), holding a stroke's pixels
         ASSERT_TRUE(d->f.flow->growTo(1000, 1000));
@@ -298,6 +328,7 @@ TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
         // and coverage a stroke left past its rectangle (as a dab's rim may)
         for (int32_t y = 100; y < 140; ++y) std::fill_n(d->f.flow->coverage.pixelAt(0, y), 300, uint8_t{200});
         ASSERT_TRUE(r.replace(*d));
+        b.setUp(*d);
       }
       ASSERT_FALSE(byTile.f.flow->allLoaded());
       CLayerData& layer = whole.layer();
@@ -307,7 +338,7 @@ TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
         ASSERT_TRUE(whole.paint(kStrokes[i]));
         ASSERT_EQ(firstDifference(*byTile.layer().image, *layer.image), "") << "stroke " << i;
       }
-      for (int i = 0; i < 3; ++i) {  // both strokes, then the replacement
+      for (int i = 0; i < 2 + r.undoSteps; ++i) {  // both strokes, then the replacement
         ASSERT_TRUE(byTile.undo());
         ASSERT_TRUE(whole.undo());
       }

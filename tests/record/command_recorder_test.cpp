@@ -416,12 +416,60 @@ TEST_F(CommandRecorderTest, RegionFillsNameTheirKindAfterTheSubcode) {
   expectCatalogueSizes(store);
 }
 
-TEST_F(CommandRecorderTest, ARegionThatPacksTooLargeIsNotRecorded) {
+// A region that packs past what one packet carries goes into several fill
+// packets of one event, each within the limit, in bands of whole rows: a
+// fill paints band by band, a replaced selection takes the first band and
+// adds the others, an intersection carries the whole bounds each time (the
+// other bands at 255). Regions of the other subcodes stay one packet, and
+// one too large is still refused with nothing written.
+TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEvent) {
   TChannel noise(512, 512);
   std::mt19937 random(7);
-  for (int64_t i = 0; i < noise.ByteSize(); ++i) noise.Bits[i] = uint8_t(random());
+  for (int64_t i = 0; i < noise.ByteSize(); ++i) noise.Bits[i] = uint8_t(random() | 1);
+  struct Case {
+    uint8_t subcode;
+    uint8_t combine;
+    std::vector<uint8_t> combines;  // of the first packet and of the others
+    bool wholeBounds;
+  };
+  const Case cases[] = {{0, 0, {0, 0}, false},
+                        {1, 0, {0, 1}, false},
+                        {1, 2, {2, 2}, false},
+                        {1, 3, {3, 3}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.subcode) + "/" + std::to_string(c.combine));
+    const uint32_t events = store.committedCount();
+    std::vector<SPacket> packets = recordedBy([&](auto& r) {
+      return r.recordFillRegion(1, 0, c.subcode, SFillArgs{.combine = c.combine}, nullptr, noise,
+                                SRectXYWH{0, 0, 512, 512});
+    });
+    EXPECT_EQ(store.committedCount(), events + 1);
+    std::erase_if(packets, [](const SPacket& p) { return p.type != kPktRegionFill; });
+    ASSERT_GE(packets.size(), 4u);
+    int64_t rows = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+      const SPacket& p = packets[i];
+      EXPECT_EQ(p.subcode, c.subcode);
+      EXPECT_LE(p.body.size() - kRegion54Header, kRegionPackedMax);
+      EXPECT_EQ(p.body[kRegion54Kind + 1], c.combines[i == 0 ? 0 : 1]) << i;
+      const int32_t y = int32_t(readLE32(p.body.data() + kRegion54Bounds + 4));
+      const int32_t h = int32_t(readLE32(p.body.data() + kRegion54Bounds + 12));
+      EXPECT_EQ(readLE32(p.body.data() + kRegion54Bounds + 8), 512u);
+      if (c.wholeBounds) {
+        EXPECT_EQ(y, 0);
+        EXPECT_EQ(h, 512);
+      } else {
+        EXPECT_EQ(y, rows) << "bands in order, none left out";
+        rows += h;
+      }
+    }
+    if (!c.wholeBounds) {
+      EXPECT_EQ(rows, 512);
+    }
+  }
+  expectCatalogueSizes(store);
   const uint32_t end = store.writePosition();
-  EXPECT_FALSE(commands.recordFillRegion(1, 0, 0, SFillArgs{}, nullptr, noise, SRectXYWH{0, 0, 512, 512}));
+  EXPECT_FALSE(commands.recordFillRegion(1, 0, kRegionTextPaint, SFillArgs{}, nullptr, noise, SRectXYWH{0, 0, 512, 512}));
   EXPECT_EQ(store.writePosition(), end);
   EXPECT_EQ(store.committedEnd(), end);
 }

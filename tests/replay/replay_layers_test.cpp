@@ -232,6 +232,34 @@ TEST(ReplayLayers, RegionFills) {
   }
 }
 
+// A mirror or flip of the visible layers while none is visible changes
+// nothing and is recorded; its undo and redo change nothing either, on the
+// recording document and in the replay.
+TEST(ReplayLayers, ATransformOfNoVisibleLayerUndoesToNothing) {
+  for (const int code : {kTransformMirrorAll, kTransformFlipAll}) {
+    SCOPED_TRACE(code);
+    ReplayFixture f(70, 50);
+    TPaper& d = *f.x.doc;
+    TFlowImage& flow = *f.x.flow;
+    f.tool.setColor(0);
+    ASSERT_TRUE(CLayerFill(d).layerFigureRect(flow, 0, TPointF{4, 6}, TPointF{30, 40}, f.tool, true, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 1, true, 255, 3, 50, 70, true));
+    ASSERT_TRUE(CLayerOps(d).newLayerEx(&flow, 2, true, 255, 3, 50, 70, true));
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(CLayerOps(d).setLayerVisible(i, false, true));
+    const std::string before = picture(d);
+    ASSERT_TRUE(CImageTransform(d).transformVisibleInPlace(flow, code, true));
+    EXPECT_EQ(picture(d), before);
+    ASSERT_TRUE(f.undo());
+    EXPECT_EQ(picture(d), before) << "undone";
+    ASSERT_TRUE(f.redo());
+    EXPECT_EQ(picture(d), before) << "redone";
+    ASSERT_TRUE(f.undo());
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    EXPECT_EQ(f.replayAll(), ReplayStep::End);
+    EXPECT_EQ(picture(*f.y.doc), before);
+  }
+}
+
 TEST(ReplayLayers, BadFieldsAndMissingLayersStopTheReplay) {
   const std::vector<StopCase> cases = {
       {"blend mode out of range", StreamBuilder().imageCreate().packet(kPktLayer, 16, {0, 0, 200, 255, 1, 0}),

@@ -1,0 +1,107 @@
+#include "record/region_pieces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/plane_ops.h"
+#include "core/ring_buffers.h"
+#include "record/packet_catalogue.h"
+#include "record/state_packets.h"
+
+namespace pg {
+
+namespace {
+
+[[nodiscard]] bool packGrid(const SByteGrid& grid, const SRectXYWH& rect, SPackedRegion& out) {
+  out.rect = rect;
+  const int64_t bytes = byteGridByteSize(grid);
+  if (bytes <= 0 || bytes > int64_t(UINT32_MAX)) return false;
+  out.unpacked = uint32_t(bytes);
+  return packForPacket(grid.Data.get(), uint64_t(bytes), out.data, out.packed) && out.data.size() <= kRegionPackedMax;
+}
+
+bool anyPixel(const TChannel& region, const SRectXYWH& band) {
+  for (int32_t y = band.Y; y < band.Y + band.Height; ++y) {
+    const uint8_t* row = region.pixelAt(band.X, y);
+    if (std::any_of(row, row + band.Width, [](uint8_t v) { return v != 0; })) return true;
+  }
+  return false;
+}
+
+// The bands of `band` that pack, halving those that do not.
+[[nodiscard]] bool addBands(const TChannel& region, const SRectXYWH& bounds, const SRectXYWH& band, int32_t combine,
+                            std::vector<SRegionPiece>& pieces) {
+  if (!anyPixel(region, band)) return true;
+  const SRegionPiece piece{band, combine, combine == kPieceIntersect};
+  SPackedRegion packed;
+  if (packRegionPiece(region, bounds, piece, packed)) {
+    pieces.push_back(piece);
+    return true;
+  }
+  if (band.Height <= 1) return false;
+  const int32_t top = band.Height / 2;
+  return addBands(region, bounds, SRectXYWH{band.X, band.Y, band.Width, top}, combine, pieces) &&
+         addBands(region, bounds, SRectXYWH{band.X, band.Y + top, band.Width, band.Height - top}, combine, pieces);
+}
+
+}  // namespace
+
+bool packRegion(const TChannel& channel, const SRectXYWH& bounds, SPackedRegion& out) {
+  SRectXYWH rect = bounds;
+  if (!channel.clipRectWH(rect)) return false;
+  SByteGrid grid;
+  return byteGridFromChannel(grid, channel, rect) && packGrid(grid, rect, out);
+}
+
+bool packRegionPiece(const TChannel& region, const SRectXYWH& bounds, const SRegionPiece& piece, SPackedRegion& out) {
+  if (!piece.restFull) return packRegion(region, piece.band, out);
+  SRectXYWH rect = bounds;
+  SByteGrid grid;
+  if (!region.clipRectWH(rect) || !byteGridFromChannel(grid, region, rect)) return false;
+  for (int32_t row = 0; row < rect.Height; ++row) {
+    const int32_t y = rect.Y + row;
+    if (y < piece.band.Y || y >= piece.band.Y + piece.band.Height)
+      std::memset(grid.Data.get() + int64_t(row) * rect.Width, 255, size_t(rect.Width));
+  }
+  return packGrid(grid, rect, out);
+}
+
+bool planRegionPieces(const TChannel& region, const SRectXYWH& bounds, int32_t combine,
+                      std::vector<SRegionPiece>& pieces) {
+  pieces.clear();
+  SRectXYWH rect = bounds;
+  if (!isPlaneReady(&region) || !region.clipRectWH(rect)) return false;
+  try {
+    SPackedRegion whole;
+    if (packRegion(region, rect, whole) || !anyPixel(region, rect)) {
+      pieces.push_back(SRegionPiece{rect, combine, false});
+      return true;
+    }
+    if (!addBands(region, rect, rect, combine, pieces)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // A replaced selection is the first band's, then the others are added.
+  if (combine == kPieceReplace)
+    for (size_t i = 1; i < pieces.size(); ++i) pieces[i].combine = kPieceAdd;
+  return !pieces.empty();
+}
+
+bool regionPieceChannel(const TChannel& region, const SRectXYWH& bounds, const SRegionPiece& piece, TChannel& out) {
+  SRectXYWH rect = bounds;
+  if (!isPlaneReady(&region) || !region.clipRectWH(rect)) return false;
+  if ((out.Width != region.Width || out.Height != region.Height) && !out.Resize(region.Width, region.Height))
+    return false;
+  fill(out, 0);
+  for (int32_t y = rect.Y; y < rect.Y + rect.Height; ++y) {
+    uint8_t* to = out.pixelAt(rect.X, y);
+    if (y >= piece.band.Y && y < piece.band.Y + piece.band.Height)
+      std::memcpy(to, region.pixelAt(rect.X, y), size_t(rect.Width));
+    else if (piece.restFull)
+      std::memset(to, 255, size_t(rect.Width));
+  }
+  return true;
+}
+
+}  // namespace pg

@@ -1,0 +1,60 @@
+#pragma once
+// A region too large for one fill packet goes into several packets of one
+// event, each a fill or a selection the player already knows. The region's
+// bounds are cut into bands of whole rows, each packing within
+// kRegionPackedMax (a row of the widest image always does). A fill paints
+// band by band. A selection replaces with its first band and adds the
+// others, adds or subtracts band by band, and intersects with each band
+// while the rest of the bounds stands at 255 in that packet's region, so
+// that the packets together leave what the whole region would.
+#include <cstdint>
+#include <vector>
+
+#include "core/rect.h"
+#include "core/planes.h"
+
+namespace pg {
+
+// The combine modes a fill packet carries, as the selection knows them.
+inline constexpr int32_t kPieceReplace = 0, kPieceAdd = 1, kPieceSubtract = 2, kPieceIntersect = 3;
+// What a fill of pixels (no selection) passes as its combine mode.
+inline constexpr int32_t kPieceFill = -1;
+
+struct SRegionPiece {
+  SRectXYWH band;             // the rows of the region this packet brings
+  int32_t combine = kPieceFill;
+  bool restFull = false;      // the rest of the bounds at 255 (an intersection)
+};
+
+// A region cut out of a channel and packed for a fill packet.
+struct SPackedRegion {
+  SRectXYWH rect;
+  uint32_t unpacked = 0;
+  uint32_t packed = 0;
+  std::vector<uint8_t> data;  // padded to even
+};
+
+// Packs the part `bounds` of the channel (clipped to it); false when nothing
+// of it lies on the channel, packing fails or the packed form is larger than
+// one packet carries.
+[[nodiscard]] bool packRegion(const TChannel& channel, const SRectXYWH& bounds, SPackedRegion& out);
+
+// The packets the region's part `bounds` goes into, combined with `combine`
+// (kPieceFill for a fill): one piece, the whole bounds, when it packs whole;
+// bands without a pixel of the region are left out (a fill of nothing is no
+// fill), except that a region with no pixel at all stays one piece. False
+// when memory is short or the bounds lie off the channel.
+[[nodiscard]] bool planRegionPieces(const TChannel& region, const SRectXYWH& bounds, int32_t combine,
+                                    std::vector<SRegionPiece>& pieces);
+
+// The region a piece's packet carries, packed: the band alone, or (an
+// intersection) the bounds with the band's pixels and 255 elsewhere.
+[[nodiscard]] bool packRegionPiece(const TChannel& region, const SRectXYWH& bounds, const SRegionPiece& piece,
+                                   SPackedRegion& out);
+
+// The same region written into `out` as a channel of the region's size (0
+// outside what the packet carries), as the player unpacks it.
+[[nodiscard]] bool regionPieceChannel(const TChannel& region, const SRectXYWH& bounds, const SRegionPiece& piece,
+                                      TChannel& out);
+
+}  // namespace pg
