@@ -220,6 +220,7 @@ TEST_F(ReplayClose, AReplaysReportWaitsForTheModalWindowUp) {
 // A stop request (SIGTERM) while the text window runs its loop: the text
 // window closes as Cancel closes it, and only then is the modified document
 // asked about; a file handed over meanwhile opens once the loop is over.
+// Cancel keeps the program; No ends it, and the request hears of it.
 TEST_F(ReplayClose, TheTextWindowClosesBeforeAStopRequestAsks) {
   form.show();
   TDrawWindowWidget* handedMaker = form.newDrawWindow(QStringLiteral("handed"), 30, 20, 72);
@@ -229,30 +230,38 @@ TEST_F(ReplayClose, TheTextWindowClosesBeforeAStopRequestAsks) {
   delete handedMaker->parentWidget();
   TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("written"), 200, 150, 72);
   ASSERT_NE(w, nullptr);
-  w->window().setModified(true);
-  messages.clear();
-  messages.setDefaultAnswer(kMrCancel);
-  bool inside = false;
-  bool closed = false;
-  QTimer::singleShot(0, &form, [&] {
-    inside = runningTextWindow() != nullptr;
-    form.handOverFile(QString::fromStdString(handed));
+  for (const int answer : {kMrCancel, kMrNo}) {
+    SCOPED_TRACE(answer == kMrNo ? "No" : "Cancel");
+    const bool handOver = answer == kMrCancel;
+    w->window().setModified(true);
+    messages.clear();
+    messages.setDefaultAnswer(answer);
+    bool inside = false;
+    bool closed = false;
+    QTimer::singleShot(0, &form, [&] {
+      inside = runningTextWindow() != nullptr;
+      if (handOver) {
+        form.handOverFile(QString::fromStdString(handed));
+        testing::deliverPosted();
+        EXPECT_EQ(form.drawWindows().size(), 1) << "the handed file opened inside the text window's loop";
+      }
+      form.requestStop([&closed] { closed = true; });
+      EXPECT_TRUE(questions().empty()) << "asked while the text window's loop takes the input";
+    });
+    form.canvas().host().runTextTool(w->window(), {20, 20}, false);  // returns once its loop has ended
+    EXPECT_TRUE(inside) << "the text window did not run its loop";
+    EXPECT_EQ(runningTextWindow(), nullptr);
     testing::deliverPosted();
-    EXPECT_EQ(form.drawWindows().size(), 1) << "the handed file opened inside the text window's loop";
-    form.requestStop([&closed] { closed = true; });
-    EXPECT_TRUE(questions().empty()) << "asked while the text window's loop takes the input";
-  });
-  form.canvas().host().runTextTool(w->window(), {20, 20}, false);  // returns once its loop has ended
-  EXPECT_TRUE(inside) << "the text window did not run its loop";
-  EXPECT_EQ(runningTextWindow(), nullptr);
-  testing::deliverPosted();
-  testing::deliverPosted();
-  EXPECT_EQ(form.drawWindows().size(), 2) << "the handed file did not open after the text window";
-  const std::vector<std::string> asked = questions();
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].find("written"), std::string::npos) << asked[0];
-  EXPECT_FALSE(closed) << "Cancel closed the program";
-  EXPECT_TRUE(form.isVisible());
+    testing::deliverPosted();
+    if (handOver) {
+      EXPECT_EQ(form.drawWindows().size(), 2) << "the handed file did not open after the text window";
+    }
+    const std::vector<std::string> asked = questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("written"), std::string::npos) << asked[0];
+    EXPECT_EQ(closed, answer == kMrNo);
+    EXPECT_EQ(form.isVisible(), answer == kMrCancel);
+  }
 }
 
 }  // namespace
