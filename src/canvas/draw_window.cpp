@@ -3,6 +3,7 @@
 #include "canvas/draw_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -31,6 +32,14 @@
 #include "replay/replay_session.h"
 
 namespace pg {
+
+namespace {
+// Milliseconds of the steady clock, as the main window times a replay.
+uint32_t steadyClockMs() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
 
 TDrawWindow::TDrawWindow(CCanvasShared& shared, IDrawWindowHost* host, DocServices services)
     : shared_(shared), host_(host), services_(std::move(services)), handlers_(&nullToolHandlers()) {
@@ -170,7 +179,20 @@ void TDrawWindow::focusLost() {
 }
 
 bool TDrawWindow::closeQuery() {
-  // Inside a replay step (a long packet lets the user in) the document is in use.
+  if (replaying_) {
+    // Inside a replay step (a long packet lets the user in) the document is
+    // in use: the packet stops at its next stop question, and the step's end
+    // of the replay brings the close back.
+    if (stepGuard_) {
+      stopNowPending_ = true;
+      closeStop_ = CloseStop::AfterStep;
+      return false;
+    }
+    // Nothing replays on under the question, and no report of the replay
+    // comes over it.
+    closeStop_ = CloseStop::Now;
+    stopReplayNow(steadyClockMs());
+  }
   if (stepGuard_) return false;
   if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
   if (modified_ && !shared_.renderMode && host_ != nullptr) {

@@ -141,6 +141,12 @@ struct SReplaySummary {
   std::array<uint32_t, kEventNameCount> counters{};
   // One picture of the document per tenth of the replay; empty slots stay null.
   std::array<std::shared_ptr<const TMTC>, kReplayThumbSlots> thumbnails{};
+  // The replay was ended by its window's close: nothing reports it, since
+  // the window asks its own question and goes.
+  bool byClose = false;
+  // The close came inside a step and was refused until the step ended the
+  // replay: the host closes the window again.
+  bool closeAgain = false;
 };
 
 // The progress-thumbnail slot of a step: the tenth of the replay that the
@@ -214,6 +220,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   const std::string& fileName() const { return fileName_; }
   void setFileName(const std::string& path) { fileName_ = path; }
   bool hasFileName() const { return !fileName_.empty(); }
+  // The recording this window replays or replayed; empty for a document
+  // that never replayed.
+  const std::string& replaySource() const { return replaySource_; }
   // What the file was when this window last read or wrote it, so that a
   // save can tell that another program changed it since.
   const SFileStamp& knownStamp() const { return knownStamp_; }
@@ -230,7 +239,11 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // Whether the window may close now; asks about unsaved changes through the
   // host, whose Yes answers Yes only once the document is saved (a failed
   // save answers Cancel and the window stays). Ends an open stroke when it
-  // answers true.
+  // answers true. A running replay ends first, where it stands and without a
+  // report, so that nothing plays on under the question; asked inside a
+  // replay step (a long packet lets the user in) it answers false, the
+  // packet stops at its next stop question, and the replay's end tells the
+  // host to close the window again (SReplaySummary::closeAgain).
   [[nodiscard]] bool closeQuery();
 
   // ---- gates ----
@@ -549,6 +562,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool endPending_ = false;
   // The program asked to stop inside a step: the step ends the replay without asking.
   bool stopNowPending_ = false;
+  // Why the replay is ending, if by its window's close: stopped at once, or
+  // to be stopped by the step it is inside (the close then comes again).
+  enum class CloseStop : uint8_t { None, Now, AfterStep };
+  CloseStop closeStop_ = CloseStop::None;
   bool stepGuard_ = false;
   // Inside a replay step: when the user last had the thread (replay clock).
   uint64_t userInMs_ = 0;

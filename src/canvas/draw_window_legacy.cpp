@@ -115,6 +115,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   replaying_ = true;
   endPending_ = false;
   stopNowPending_ = false;
+  closeStop_ = CloseStop::None;
   stepGuard_ = false;
   replayedEvents_ = 1;
   replayCounters_.fill(0);

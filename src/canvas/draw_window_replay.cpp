@@ -93,6 +93,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   replaying_ = true;
   endPending_ = false;
   stopNowPending_ = false;
+  closeStop_ = CloseStop::None;
   stepGuard_ = false;
   replayedEvents_ = 0;
   replayCounters_.fill(0);
@@ -275,6 +276,9 @@ SReplaySummary TDrawWindow::finalReplayReport(IReplayDisplay* display, ReplayEnd
   summary.events = replayedEvents_;
   summary.counters = replayCounters_;
   summary.thumbnails = thumbs_;
+  summary.byClose = closeStop_ != CloseStop::None;
+  summary.closeAgain = closeStop_ == CloseStop::AfterStep;
+  closeStop_ = CloseStop::None;
   return summary;
 }
 

@@ -47,6 +47,10 @@ inline constexpr uint32_t kResAskSaveChanged = 65211;
 inline constexpr uint32_t kResFileChangedOnDisk = 69602;
 inline constexpr uint32_t kResSaveCause = 69604;             // "原因: %s" (the system's text), after a failed save
 inline constexpr uint32_t kResReplayName = 69603;            // "%s (再生)" (file name), a replayed recording's document
+// Before a save goes over a file that another window of the program shows
+// (its document's file, or the recording it replays): "%s\r...上書きしますか?"
+// (path), Yes/No.
+inline constexpr uint32_t kResSaveOverOpenFile = 69640;
 
 // ---- Replay driver -------------------------------------------------------------
 inline constexpr uint32_t kResBadEventPacket = 65153;

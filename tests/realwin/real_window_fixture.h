@@ -200,7 +200,11 @@ class RealWindow : public ::testing::Test {
   // back while it hands that window the focus, and keys sent meanwhile
   // overtake it (a menu opened by a key would close on it).
   // `local` (the widget's own coordinates) is where, when not its middle.
-  void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt) {
+  // `approach`, when given, is a point of the widget the pointer rests on
+  // first, until the widget has it under the pointer: a widget that lights
+  // a part up as the pointer comes onto it takes a click only there.
+  void clickWidget(QWidget* widget, const std::string& what, std::optional<QPoint> local = std::nullopt,
+                   std::optional<QPoint> approach = std::nullopt) {
     QPoint at;
     std::string seen;
     if (!waitFor(
@@ -223,6 +227,12 @@ class RealWindow : public ::testing::Test {
             "the pointer over " + what)) {
       ADD_FAILURE() << seen << "; " << whereIs(widget);
       return;
+    }
+    if (approach) {
+      const QPoint near = at - local.value_or(widget->rect().center()) + *approach;
+      x.moveTo(near.x(), near.y());
+      (void)waitFor([widget] { return widget->underMouse(); }, what + ": the pointer over it");
+      x.moveTo(at.x(), at.y());
     }
     x.press();
     (void)waitFor([widget] { return QApplication::mouseButtons() != Qt::NoButton || !widget->isVisible(); }, what + " pressed");

@@ -7,17 +7,12 @@
 // the same way.
 #include <QPushButton>
 
-#include <bit>
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "app/qt/quit_signals.h"
-#include "core/little_endian.h"
-#include "filters/blur_filters.h"
-#include "filters/filter_dialog_model.h"
-#include "filters/filter_table.h"
+#include "filter_recording.h"
 #include "real_window_fixture.h"
 
 namespace pg::realwin {
@@ -101,33 +96,7 @@ class StopDuringReplay : public WithQuitSignals, public ::testing::WithParamInte
   static constexpr int kBlurs = 12;
   std::string makeLongRecording() {
     const std::string path = dir.file("filters.kci");
-    const bool saved = gui([&] {
-      TDrawWindowWidget* w = form().newDrawWindow(QStringLiteral("filters"), 2400, 2400, 72);
-      if (w == nullptr) return false;
-      TDrawWindow& window = w->window();
-      // Noise at its dialog's opening values gives the blurs something to blur.
-      SFilterOpenInfo info;
-      info.width = info.areaWidth = window.paper().width();
-      info.height = info.areaHeight = window.paper().height();
-      const std::vector<uint8_t> noise =
-          CFilterDialogModel(*filterDialogFor("filterNoise"), 0, 0x2468ACE1u, info).record();
-      bool ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
-                          *filterByCommand("filterNoise"), noise.data(), uint32_t(noise.size()), nullptr,
-                          true) == FilterResult::Done;
-      std::vector<uint8_t> amount(SFltAmount::kSize, 0);
-      writeLE32(amount.data(), std::bit_cast<uint32_t>(12.0f));
-      for (int i = 0; i < kBlurs && ok; ++i)
-        ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
-                       *filterByCommand("filterGaussianBlur"), amount.data(), uint32_t(amount.size()), nullptr,
-                       true) == FilterResult::Done;
-      ok = ok && form().saveDrawWindow(*w, QString::fromStdString(path));
-      window.exchangeModified(false);
-      QWidget* frame = w->parentWidget();
-      frame->close();
-      delete frame;
-      return ok;
-    });
-    return saved ? path : std::string();
+    return gui([&] { return recordFilters(form(), path, 2400, kBlurs); }) ? path : std::string();
   }
 };
 

@@ -23,6 +23,7 @@
 #include <QWindowStateChangeEvent>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/action_table.h"
@@ -51,11 +52,12 @@
 #include "app/qt/window_document_dialogs.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
-#include "ui/qt/when_no_modal_window.h"
+#include "app/qt/when_input_free.h"
 #include "ui/qt/modal_focus_return.h"
 #include "ui/qt/res_text.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
 #include "canvas/qt/qt_tablet.h"
 #include "document/paper.h"
 #include "canvas/tablet_input.h"
@@ -389,9 +391,10 @@ void TMainForm::buildStatusPopups() {
 void TMainForm::handOverFile(const QString& absolutePath) {
   // Opened once the hand-over is answered: a message about the file must not
   // hold up the instance that handed it over. A modal window up is answered
-  // first: the file's window and messages never come over it.
+  // first, and the text window closed: the file's window and messages never
+  // come over them, nor take the input from the text window's loop.
   QTimer::singleShot(0, this, [this, absolutePath] {
-    whenNoModalWindow(this, [this, absolutePath] {
+    whenInputFree(this, [this, absolutePath] {
       if (openFile(absolutePath) == nullptr) return;
       dock_->bringToFront();
     });
@@ -515,7 +518,25 @@ void TMainForm::setBatchMode(bool on) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // The text window's loop takes the input of every other window, a save
+  // question's too: the text window closes first, as Cancel closes it, and
+  // the close comes again once its loop has returned.
+  if (runningTextWindow() != nullptr) {
+    event->ignore();
+    cancelTextWindow();
+    afterTextWindowLoop(this, [this] { (void)close(); });  // a question may keep the program
+    return;
+  }
   if (!batchMode_) {
+    // A replay step that lets the user in holds its window open: the replays
+    // stop as a stop request stops them, and the close comes again once the
+    // step has returned.
+    for (TDrawWindowWidget* w : drawWindows())
+      if (w->window().insideReplayStep()) {
+        event->ignore();
+        requestStop(std::exchange(stopClosed_, nullptr));
+        return;
+      }
     // Every question comes before anything closes: each modified document
     // (saved on Yes), then the modified preset sets, in order. Cancel at any
     // of them keeps the program and every document open.

@@ -45,6 +45,7 @@ class TWidgetDockView;
 class TDrawWindowWidget;
 class TDrawWindow;
 struct SGateInputs;
+struct SReplaySummary;
 
 // The gates' view of a document window (main_form_commands.cpp).
 SGateInputs gateInputs(TDrawWindow& w, bool batchMode);
@@ -82,7 +83,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // window closes the normal way, asking what it must ask; closed runs once
   // it has closed. Asked while a replay step has the thread, the request is
   // carried out once that step has returned, the replay stopped at its next
-  // stop question.
+  // stop question. The text window, whose loop holds the input, closes
+  // first, as Cancel closes it.
   void requestStop(std::function<void()> closed);
 
   // ---- files (main_form_files.cpp) ----
@@ -104,6 +106,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // document's own folder when the preferences give it priority and it
   // exists, else the remembered save folder.
   [[nodiscard]] static std::string saveFolderFor(const TDrawWindowWidget& w);
+  // A window other than `except` that shows the file: its document's file,
+  // or the recording it replays or replayed; nullptr when none does.
+  [[nodiscard]] TDrawWindowWidget* otherWindowWithFile(const QString& path, const TDrawWindowWidget& except) const;
 
   // ---- replay (main_form_replay.cpp) ----
   // Opens a recording (an event file, or a native file that carries one)
@@ -250,6 +255,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // main_form_files.cpp: open, save, revert, clipboard commands.
   void bindFileCommands();
   [[nodiscard]] TDrawWindowWidget* findDrawWindow(const QString& path) const;
+  // Before a save over a file another window shows: the user is asked,
+  // naming it (Yes/No); true when the save may go on.
+  [[nodiscard]] bool confirmSaveOverOpenFile(const TDrawWindowWidget& window, const std::string& path) const;
   // Closes a window made for a document that could not be filled, asking nothing.
   void discardNewWindow(TDrawWindowWidget& window);
   // Whether a file may open now: in a batch mode only the first, otherwise
@@ -298,6 +306,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   TDrawWindow* replayingWindow() const;
   // A new document window's replay questions and its report.
   void bindReplayHost(TDrawWindowWidget& window);
+  // The report of a replay that ended (its summary).
+  void showReplayReport(const SReplaySummary& summary);
   TReplayDisplayBridge* replayBridge_ = nullptr;
 
   QMdiArea* mdi_ = nullptr;

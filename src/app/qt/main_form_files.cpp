@@ -35,6 +35,7 @@
 #include "ui/qt/dock_float_manager.h"
 #include "app/qt/mru_menu.h"
 #include "app/save_leftovers.h"
+#include "app/save_name_proposal.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
@@ -139,18 +140,36 @@ std::string TMainForm::saveFolderFor(const TDrawWindowWidget& w) {
 
 // ---- opening -------------------------------------------------------------------------------
 
+namespace {
+// File names differ by case on this system: the same file is the same
+// canonical path (links resolved), compared exactly.
+QString canonicalPath(const QString& p) {
+  const QFileInfo info(p);
+  const QString c = info.canonicalFilePath();
+  return c.isEmpty() ? info.absoluteFilePath() : c;
+}
+}  // namespace
+
 TDrawWindowWidget* TMainForm::findDrawWindow(const QString& path) const {
-  // File names differ by case on this system: the same file is the same
-  // canonical path (links resolved), compared exactly.
-  auto canonical = [](const QString& p) {
-    const QFileInfo info(p);
-    const QString c = info.canonicalFilePath();
-    return c.isEmpty() ? info.absoluteFilePath() : c;
-  };
-  const QString wanted = canonical(path);
+  const QString wanted = canonicalPath(path);
   for (TDrawWindowWidget* w : drawWindows())
-    if (w->window().hasFileName() && canonical(QString::fromStdString(w->window().fileName())) == wanted) return w;
+    if (w->window().hasFileName() && canonicalPath(QString::fromStdString(w->window().fileName())) == wanted) return w;
   return nullptr;
+}
+
+TDrawWindowWidget* TMainForm::otherWindowWithFile(const QString& path, const TDrawWindowWidget& except) const {
+  const QString wanted = canonicalPath(path);
+  auto same = [&wanted](const std::string& p) { return !p.empty() && canonicalPath(QString::fromStdString(p)) == wanted; };
+  for (TDrawWindowWidget* w : drawWindows())
+    if (w != &except && (same(w->window().fileName()) || same(w->window().replaySource()))) return w;
+  return nullptr;
+}
+
+bool TMainForm::confirmSaveOverOpenFile(const TDrawWindowWidget& window, const std::string& path) const {
+  // The other window keeps showing what the file held: the user decides
+  // knowing so.
+  if (otherWindowWithFile(QString::fromStdString(path), window) == nullptr) return true;
+  return askConfirm(formatRes(kResSaveOverOpenFile, {path}), MessageButtons::YesNo) == kMrYes;
 }
 
 void TMainForm::discardNewWindow(TDrawWindowWidget& window) {
@@ -374,9 +393,13 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
 }
 
 bool TMainForm::saveDrawWindowAs(TDrawWindowWidget& window) {
-  if (window.window().isStrokeOpen()) return false;
+  const TDrawWindow& w = window.window();
+  if (w.isStrokeOpen()) return false;
   std::string chosen;
-  if (!runSaveDialog(*dialogs_, 8, window.window().paper().name(), saveFolderFor(window), chosen)) return false;
+  // A replay proposes a name of its own, never its recording's.
+  const std::string proposed = proposedSaveName(w.paper().name(), w.fileName(), w.replaySource());
+  if (!runSaveDialog(*dialogs_, 8, proposed, saveFolderFor(window), chosen)) return false;
+  if (!confirmSaveOverOpenFile(window, chosen)) return false;
   return saveDrawWindow(window, QString::fromStdString(chosen));
 }
 
@@ -394,6 +417,7 @@ bool TMainForm::saveDrawWindowInPlace(TDrawWindowWidget& window) {
     if (answer == kMrNo) return saveDrawWindowAs(window);
     if (answer != kMrYes) return false;
   }
+  if (!confirmSaveOverOpenFile(window, w.fileName())) return false;
   return saveDrawWindow(window, QString::fromStdString(w.fileName()));
 }
 

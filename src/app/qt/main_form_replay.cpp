@@ -20,12 +20,14 @@
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
+#include "app/qt/when_input_free.h"
 #include "app/qt/web_page_commands.h"
 #include "app/qt/widget_dock_view.h"
 #include "brush/stroke_settings.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
 #include "canvas/replay_display.h"
 #include "document/paper.h"
 #include "io/qt/file_dialog.h"
@@ -298,6 +300,14 @@ void TMainForm::stopReplaysForQuit() {
 }
 
 void TMainForm::requestStop(std::function<void()> closed) {
+  // The text window's loop takes the input of every other window, the save
+  // questions' too: it closes first, as Cancel closes it (its text is kept
+  // for the next time), and the request goes on once its loop has returned.
+  if (runningTextWindow() != nullptr) {
+    cancelTextWindow();
+    afterTextWindowLoop(this, [this, closed = std::move(closed)]() mutable { requestStop(std::move(closed)); });
+    return;
+  }
   stopClosed_ = std::move(closed);
   stopWaiting_ = false;
   stopReplaysForQuit();
@@ -354,16 +364,23 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
     // The commands a replay held off (the saves) are open again: a key
     // reaches only an enabled command.
     actions_->updateAll();
-    QTimer::singleShot(0, this, [this, summary] {
-      TEventReportParam param;
-      param.outcome = reportOutcomeOfEndKind(uint8_t(summary.kind));
-      param.name = summary.documentName;
-      param.elapsed = summary.elapsedMs;
-      param.steps = summary.events;
-      for (int i = 0; i < kReportImages; ++i) param.images[size_t(i)] = summary.thumbnails[size_t(i)].get();
-      (void)showEventReport(param, this);  // the report only informs: how it closed changes nothing
-    });
+    // A replay ended by its window's close is not reported: the window asks
+    // its own question and goes.
+    if (summary.byClose) return;
+    // Never over a question or another modal window, nor while the text
+    // window's loop holds the input: the report waits for them.
+    QTimer::singleShot(0, this, [this, summary] { whenInputFree(this, [this, summary] { showReplayReport(summary); }); });
   };
+}
+
+void TMainForm::showReplayReport(const SReplaySummary& summary) {
+  TEventReportParam param;
+  param.outcome = reportOutcomeOfEndKind(uint8_t(summary.kind));
+  param.name = summary.documentName;
+  param.elapsed = summary.elapsedMs;
+  param.steps = summary.events;
+  for (int i = 0; i < kReportImages; ++i) param.images[size_t(i)] = summary.thumbnails[size_t(i)].get();
+  (void)showEventReport(param, this);  // the report only informs: how it closed changes nothing
 }
 
 std::string TMainForm::legacyOpenFailure() const {

@@ -19,6 +19,7 @@
 #include "ui/qt/dock_float_manager.h"
 #include "app/qt/quit_signals.h"
 #include "app/qt/single_instance.h"
+#include "canvas/qt/text_tool_window.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
@@ -97,6 +98,19 @@ void bringToFront(TMainForm* window) {
   if (!window) return;
   if (window->isMinimized()) window->showNormal();
   window->dockManager().bringToFront();
+  // The text window stays over what came forward and keeps the keys: its
+  // loop takes the input of every other window, and buried under them (no
+  // window manager keeps it on top) the program would look frozen.
+  // A modal box up over it stays over it.
+  if (TTextToolWindow* text = runningTextWindow()) {
+    text->raise();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->raise();
+      modal->activateWindow();
+    } else {
+      text->activateWindow();
+    }
+  }
 }
 
 [[nodiscard]] bool handOver(TMainForm* form, const QString& path) {

@@ -15,6 +15,7 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -317,6 +318,14 @@ void TDrawWindowWidget::letUserIn() {
 
 void TDrawWindowWidget::replayEnded(const SReplaySummary& summary) {
   if (onReplayEnded) onReplayEnded(*this, summary);
+  // A close refused while the step ran comes again once the step is over.
+  if (summary.closeAgain)
+    QTimer::singleShot(0, this, [this] {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        (void)sub->close();  // the question may keep it
+      else
+        (void)close();
+    });
 }
 
 int32_t TDrawWindowWidget::askOkCancel(const std::string& text) {

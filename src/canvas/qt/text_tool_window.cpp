@@ -14,10 +14,14 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "brush/text_charsets.h"
 #include "canvas/canvas_shared.h"
@@ -255,8 +259,12 @@ class TTextLoopFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!isInput(event->type())) return false;
+    // A modal box that came up over the text window (a warning of another
+    // window's replay, say) takes its answer: the toolkit keeps every
+    // window under it, the text window too, from input meanwhile.
+    QWidget* modal = QApplication::activeModalWidget();
     for (QObject* o = watched; o != nullptr; o = o->parent())
-      if (o == &text_) return false;
+      if (o == &text_ || (modal != nullptr && o == modal)) return false;
     // The windows of the window system pass their input on to the widgets,
     // which are judged there.
     if (watched->isWindowType()) return false;
@@ -313,6 +321,31 @@ TDrawWindowWidget* viewOf(const TDrawWindow& window) {
 
 }  // namespace
 
+namespace {
+
+TTextToolWindow* gRunning = nullptr;
+// What waits for the running loop to return, in the order it asked.
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& afterLoop() {
+  static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+  return waiting;
+}
+
+}  // namespace
+
+TTextToolWindow* runningTextWindow() { return gRunning; }
+
+void cancelTextWindow() {
+  if (gRunning != nullptr) gRunning->reject();
+}
+
+void afterTextWindowLoop(QObject* context, std::function<void()> run) {
+  if (gRunning == nullptr) {
+    run();
+    return;
+  }
+  afterLoop().emplace_back(context, std::move(run));
+}
+
 int TTextToolWindow::runLoop() {
   setWindowModality(Qt::NonModal);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -326,11 +359,18 @@ int TTextToolWindow::runLoop() {
   const QMetaObject::Connection quitLink = connect(qApp, &QCoreApplication::aboutToQuit, this, &QDialog::reject);
   TTextLoopFilter filter(*this, window_);
   qApp->installEventFilter(&filter);
+  TTextToolWindow* const outer = std::exchange(gRunning, this);
   show();
   raise();
   activateWindow();
   if (!closed) (void)loop.exec(QEventLoop::DialogExec);  // ends when the window closes
   qApp->removeEventFilter(&filter);
+  gRunning = outer;
+  // What waited for the loop runs from the loop that opened the window, once
+  // what opened it has returned.
+  if (gRunning == nullptr)
+    for (auto& [context, run] : std::exchange(afterLoop(), {}))
+      if (context) QTimer::singleShot(0, context, std::move(run));
   disconnect(finishedLink);
   disconnect(quitLink);
   hide();

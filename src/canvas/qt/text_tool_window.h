@@ -7,6 +7,7 @@
 // rest of the program takes no input, except that a click on the picture
 // moves the text to the point clicked.
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "canvas/text_tool.h"
@@ -76,5 +77,17 @@ class TTextToolWindow : public QDialog {
 // runs its loop over the document window's widget (the canvas host's
 // runTextTool).
 void runTextToolWindow(CCanvasShared& shared, TDrawWindow& window, TPoint at, bool selectMode);
+
+// The text window whose loop runs now, or null. While it runs, the rest of
+// the program takes no input: a window or a box that comes up meanwhile
+// (other than a modal box over it) would take none either.
+TTextToolWindow* runningTextWindow();
+// Closes the running text window as Cancel does (its settings, the text
+// among them, are kept for the next time); nothing without one.
+void cancelTextWindow();
+// Runs `run` once no text window runs its loop: at once when none does,
+// else once its loop has returned (never inside it), unless `context` is
+// gone by then.
+void afterTextWindowLoop(QObject* context, std::function<void()> run);
 
 }  // namespace pg

@@ -89,13 +89,12 @@ class MainFormReplay : public ::testing::Test {
     trigger(form, command);
     (void)setFileDialogRunner(nullptr);
   }
-  // Ticks once; where the step lets the user in, runs there (when given),
-  // then chooses the Event menu's Stop (enabled) with the answer queued for
-  // its question. Answers whether the user was let in.
-  bool chooseStopInsideTheNextStep(TMainForm& form, int answer, const std::function<void()>& there = nullptr) {
+  // Ticks once; where the step lets the user in, chooses the Event menu's
+  // Stop (enabled) with the answer queued for its question. Answers whether
+  // the user was let in.
+  bool chooseStopInsideTheNextStep(TMainForm& form, int answer) {
     bool chosen = false;
     QTimer::singleShot(0, &form, [&] {
-      if (there) there();
       form.actions().updateAll();
       EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
       messages.queueAnswer(answer);
@@ -209,8 +208,7 @@ TEST_F(MainFormReplay, ATickReplaysASliceOfAStrokeAndStopEndsTheReplayAtTheNext)
 
 // A filter over a layer taller than one stretch of tile rows is one packet:
 // the tick lets the user in between its bands once its slice has passed,
-// where the window cannot be closed, and the Event menu's Stop chosen there
-// stops the filter at once and asks.
+// and the Event menu's Stop chosen there stops the filter at once and asks.
 // Yes ends the replay with the work before the filter; No lets the next tick
 // run the filter again whole, and the replay goes on to the work.
 TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) {
@@ -230,9 +228,7 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     // The reset point and the first stroke: the blur is next.
     for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
     ASSERT_EQ(window.replayedEvents(), 2u);
-    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer, [&] {
-      EXPECT_FALSE(window.closeQuery()) << "the window's document is in use until the step ends";
-    })) << "the user was let in inside the blur";
+    ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer)) << "the user was let in inside the blur";
     if (answer == kMrYes) {
       EXPECT_FALSE(window.isReplaying());
       EXPECT_TRUE(window.canEdit(true, false, false));

@@ -597,7 +597,9 @@ TEST_F(SaveSafety, AReplayIsNamedAsOneAndNeverSavedOverItsSource) {
   saveDialogAnswers("");
   pressSave();
   ASSERT_EQ(saveRequests.size(), 1u);
-  EXPECT_EQ(saveRequests[0].initialName, replayName);
+  // A name of the replay's own, which the dialog's extension does not turn
+  // back into the file's.
+  EXPECT_EQ(saveRequests[0].initialName, formatRes(kResReplayName, {std::string("lake")}) + ".kci");
   replay->window().setModified(true);
   replay->saveQuestion = [](const std::string&) { return kAnswerYes; };
   EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(replay->parentWidget())->close());  // the name was not given

@@ -1,0 +1,268 @@
+// Closing a replay, and what waits for the user's input (offscreen): a
+// replay window closed mid-replay stops at once, or, closed while a long
+// packet lets the user in, stops at that packet's next stop question and
+// closes once the step is over; then it asks its save question, and no
+// report of the replay comes. A replay's Save As proposes a name of its
+// own, and a save over a file another window shows asks, naming it. A
+// replay's report waits for the modal window up. The text window's loop,
+// which takes every other window's input, closes before a stop request
+// asks anything, and a file handed over meanwhile opens after it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+
+#include "app/batch_fixture.h"
+#include "app/qt/event_report_dialog.h"
+#include "app/qt/main_form_fixture.h"
+#include "app/qt/menu_command.h"
+#include "canvas/canvas_host.h"
+#include "canvas/canvas_shared.h"
+#include "canvas/qt/text_tool_window.h"
+#include "io/qt/file_dialog.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
+
+namespace pg::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+T* findShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<T*>(w); t != nullptr && t->isVisible()) return t;
+  return nullptr;
+}
+
+class ReplayClose : public ::testing::Test {
+ protected:
+  void SetUp() override { appProfile().eventWait = 0; }
+  void TearDown() override {
+    (void)setFileDialogRunner(nullptr);
+    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+  }
+  // The questions asked since the last clear: their texts.
+  std::vector<std::string> questions() const {
+    std::vector<std::string> out;
+    for (const RecordingMessageService::Shown& m : messages.shown())
+      if (m.kind == MessageKind::Question) out.push_back(m.text);
+    return out;
+  }
+  // The recording replayed in the form, its tick stopped (the test steps),
+  // every reading of the replay's clock a slice later (a long packet lets
+  // the user in at each of its stop questions), up to the blur.
+  TDrawWindowWidget* replayUpToTheBlur() {
+    form.show();
+    form.timer().stop();
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
+    if (w == nullptr) return nullptr;
+    w->window().setReplayClock([now = uint64_t{0}]() mutable { return now += kReplaySliceMs; });
+    for (int tick = 0; tick < 100 && w->window().replayedEvents() < 2; ++tick) emit form.ticked();
+    return w;
+  }
+
+  RecordedFilter f;
+  // The recording's fixture installs a message service of its own; this
+  // one comes after it.
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  // The application exists before the window.
+  static TMainForm* makeForm() {
+    pg::testing::ensureQtApp();
+    return new TMainForm;
+  }
+  std::unique_ptr<TMainForm> owned{makeForm()};
+  TMainForm& form = *owned;
+};
+
+enum class EWhere { BetweenSteps, InsideALongPacket };
+enum class EAnswer { Cancel, No, Yes };
+
+TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
+  struct Case {
+    const char* what;
+    EWhere where;
+    EAnswer answer;
+  };
+  const Case cases[] = {{"between steps, Cancel", EWhere::BetweenSteps, EAnswer::Cancel},
+                        {"between steps, No", EWhere::BetweenSteps, EAnswer::No},
+                        {"between steps, Yes", EWhere::BetweenSteps, EAnswer::Yes},
+                        {"inside the blur, Cancel", EWhere::InsideALongPacket, EAnswer::Cancel},
+                        {"inside the blur, No", EWhere::InsideALongPacket, EAnswer::No}};
+  const std::string source = f.path();
+  const std::string sourceBytes = slurp(source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDrawWindowWidget* w = replayUpToTheBlur();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 2u) << "the blur is next";
+    QPointer<TDrawWindowWidget> alive(w);
+    messages.clear();
+    messages.setDefaultAnswer(c.answer == EAnswer::Cancel ? kMrCancel : c.answer == EAnswer::No ? kMrNo : kMrYes);
+    std::string proposed;
+    (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+      proposed = (fs::path(request.folder) / request.initialName).string();
+      request.fileName = f.dir.file("kept.kci");
+      return true;
+    });
+    if (c.where == EWhere::BetweenSteps) {
+      testing::runCommand(form, "ActFileClose");
+    } else {
+      bool refused = false;
+      QTimer::singleShot(0, &form, [&] {
+        testing::runCommand(form, "ActFileClose");
+        // The document is in use until the step ends: the close waits.
+        refused = alive != nullptr && questions().empty();
+      });
+      emit form.ticked();
+      EXPECT_TRUE(refused) << "the user was let in inside the blur, and the close waited";
+      EXPECT_TRUE(questions().empty()) << "asked inside the step";
+      testing::deliverPosted();  // the close comes again
+    }
+    // One question, the save question; the replay had stopped where it
+    // stood (the blur not run), and nothing reports it.
+    const std::vector<std::string> asked = questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("filtered.ke4"), std::string::npos) << asked[0];
+    testing::deliverPosted();
+    EXPECT_EQ(findShown<TFormEventReport>(), nullptr) << "a report of a replay its window's close ended";
+    EXPECT_EQ(alive != nullptr, c.answer == EAnswer::Cancel);
+    if (alive) {
+      EXPECT_FALSE(alive->window().isReplaying());
+      EXPECT_EQ(alive->window().replayedEvents(), 2u);
+      EXPECT_TRUE(testing::sameComposite(*f.upToFilter.x.doc, alive->window().paper()));
+      alive->window().exchangeModified(false);
+      delete alive->parentWidget();
+    }
+    if (c.answer == EAnswer::Yes) {
+      EXPECT_NE(proposed, source) << "Save As proposed the recording itself";
+      EXPECT_EQ(fs::path(proposed).filename().string(), formatRes(kResReplayName, {std::string("filtered")}) + ".kci");
+      EXPECT_TRUE(fs::exists(f.dir.file("kept.kci")));
+    }
+    EXPECT_EQ(slurp(source), sourceBytes) << "the recording was written";
+    (void)setFileDialogRunner(nullptr);
+  }
+}
+
+// Long.kci open in a window and replayed in another: the replay's Save As
+// proposes a name of its own; the user who types the file's name anyway is
+// asked, naming it, after the dialog's own question; No keeps the file.
+// A file only replayed in another window is asked about the same way.
+TEST_F(ReplayClose, ASaveOverAFileAnotherWindowShowsAsksNamingIt) {
+  Recorded r;
+  const ScopedMessageService mine{messages};  // after the recording's own
+  const std::string kci = r.dir.file("work.kci");
+  const std::string bytes = slurp(kci);
+  form.show();
+  TDrawWindowWidget* open = form.openFile(QString::fromStdString(kci));
+  ASSERT_NE(open, nullptr);
+  TDrawWindowWidget* replay = form.openRecording(QString::fromStdString(kci), false);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(testing::eventually([replay] { return !replay->window().isReplaying(); }));
+  testing::deliverPosted();
+  if (auto* report = findShown<TFormEventReport>()) report->close();
+  std::string proposed;
+  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+    proposed = request.initialName;
+    request.fileName = kci;
+    return true;
+  });
+  const std::string question = formatRes(kResSaveOverOpenFile, {kci});
+  for (const int answer : {kMrNo, kMrYes}) {
+    messages.clear();
+    messages.queueAnswer(answer);
+    EXPECT_EQ(form.saveDrawWindowAs(*replay), answer == kMrYes);
+    EXPECT_EQ(questions(), std::vector<std::string>{question});
+    EXPECT_EQ(proposed, formatRes(kResReplayName, {std::string("work")}) + ".kci");
+    EXPECT_EQ(slurp(kci) == bytes, answer == kMrNo);
+  }
+  // The window that showed the file goes; the replay's window still shows it
+  // (saved there, and its recording). A new document saved there asks too.
+  open->window().exchangeModified(false);
+  delete open->parentWidget();
+  TDrawWindowWidget* fresh = form.newDrawWindow(QStringLiteral("fresh"), 30, 20, 72);
+  ASSERT_NE(fresh, nullptr);
+  messages.clear();
+  messages.queueAnswer(kMrNo);
+  EXPECT_FALSE(form.saveDrawWindowAs(*fresh));
+  EXPECT_EQ(questions(), std::vector<std::string>{question});
+}
+
+// A replay that ends while a modal window is up reports once it is gone,
+// never over it.
+TEST_F(ReplayClose, AReplaysReportWaitsForTheModalWindowUp) {
+  form.show();
+  form.timer().stop();
+  Recorded r;
+  const ScopedMessageService mine{messages};  // after the recording's own
+  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  ASSERT_NE(w, nullptr);
+  QDialog modal(&form);
+  modal.setWindowModality(Qt::ApplicationModal);
+  modal.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  for (int i = 0; i < 1000 && w->window().isReplaying(); ++i) emit form.ticked();
+  ASSERT_FALSE(w->window().isReplaying());
+  testing::deliverPosted();
+  EXPECT_EQ(findShown<TFormEventReport>(), nullptr) << "the report came over the modal window";
+  modal.hide();
+  EXPECT_TRUE(testing::eventually([] { return findShown<TFormEventReport>() != nullptr; }));
+  if (auto* report = findShown<TFormEventReport>()) report->close();
+}
+
+// A stop request (SIGTERM) while the text window runs its loop: the text
+// window closes as Cancel closes it, and only then is the modified document
+// asked about; a file handed over meanwhile opens once the loop is over.
+// Cancel keeps the program; No ends it, and the request hears of it.
+TEST_F(ReplayClose, TheTextWindowClosesBeforeAStopRequestAsks) {
+  form.show();
+  TDrawWindowWidget* handedMaker = form.newDrawWindow(QStringLiteral("handed"), 30, 20, 72);
+  ASSERT_NE(handedMaker, nullptr);
+  const std::string handed = f.dir.file("handed.png");
+  ASSERT_TRUE(form.saveDrawWindow(*handedMaker, QString::fromStdString(handed)));
+  delete handedMaker->parentWidget();
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("written"), 200, 150, 72);
+  ASSERT_NE(w, nullptr);
+  for (const int answer : {kMrCancel, kMrNo}) {
+    SCOPED_TRACE(answer == kMrNo ? "No" : "Cancel");
+    const bool handOver = answer == kMrCancel;
+    w->window().setModified(true);
+    messages.clear();
+    messages.setDefaultAnswer(answer);
+    bool inside = false;
+    bool closed = false;
+    QTimer::singleShot(0, &form, [&] {
+      inside = runningTextWindow() != nullptr;
+      if (handOver) {
+        form.handOverFile(QString::fromStdString(handed));
+        testing::deliverPosted();
+        EXPECT_EQ(form.drawWindows().size(), 1) << "the handed file opened inside the text window's loop";
+      }
+      form.requestStop([&closed] { closed = true; });
+      EXPECT_TRUE(questions().empty()) << "asked while the text window's loop takes the input";
+    });
+    form.canvas().host().runTextTool(w->window(), {20, 20}, false);  // returns once its loop has ended
+    EXPECT_TRUE(inside) << "the text window did not run its loop";
+    EXPECT_EQ(runningTextWindow(), nullptr);
+    testing::deliverPosted();
+    testing::deliverPosted();
+    if (handOver) {
+      EXPECT_EQ(form.drawWindows().size(), 2) << "the handed file did not open after the text window";
+    }
+    const std::vector<std::string> asked = questions();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("written"), std::string::npos) << asked[0];
+    EXPECT_EQ(closed, answer == kMrNo);
+    EXPECT_EQ(form.isVisible(), answer == kMrCancel);
+  }
+}
+
+}  // namespace
+}  // namespace pg::test
