@@ -16,8 +16,8 @@
 //
 // BM_WideClipboardPng: a 40,000 x 10,000 PNG (400 million pixels) pasted,
 // cut to its top left 10,000 x 10,000: /0 the paste's decode; /1 libpng
-// inflating the same rows with no transform (the floor any read of the
-// kept rows pays).
+// inflating the same rows with no transform, their kept bytes copied into a
+// new plane of the kept size (the floor any read of the kept part pays).
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -174,8 +174,12 @@ void BM_WideClipboardPng(benchmark::State& state) {
     png_set_user_limits(png, 1000000, 1000000);
     png_read_info(png, info);
     std::vector<uint8_t> row(png_get_rowbytes(png, info));
-    for (int y = 0; y < 10000; ++y) png_read_row(png, row.data(), nullptr);
-    benchmark::DoNotOptimize(row.data());
+    TMTC kept(10000, 10000);  // where the kept part must land, new to the process as the paste's is
+    for (int y = 0; y < 10000; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      std::memcpy(kept.PixelAddress(0, y), row.data(), 4 * 10000);
+    }
+    benchmark::DoNotOptimize(kept.PixelAddress(0, 0));
     png_destroy_read_struct(&png, &info, nullptr);
   }
   state.counters["file_KB"] = double(bytes.size()) / 1024.0;
