@@ -297,9 +297,12 @@ void expandCompactRow(const SCompactForm& f, const uint8_t* in, uint8_t* out, in
 // The rows of a picture wider than the limit (a clipboard picture cut to
 // it), read in its own form a row of its full width at a time, only the
 // part kept turned into B, G, R, A; only the rows kept are read. Into the
-// read's bands, or into the plane, which grows as the rows arrive.
+// read's bands, or into the plane: made whole at once when the compressed
+// data can carry every kept row (deflate packs at most 1032 to 1; growing it
+// would fault its pages in twice over), else grown as the rows arrive.
+constexpr uint64_t kDeflateMostRatio = 1032;
 [[nodiscard]] FileResult readCompactRows(png_structp png, png_infop info, TMTC& out, SPictureRead* read,
-                                         int fileDepth, png_uint_32 width, png_uint_32 height) {
+                                         int fileDepth, png_uint_32 width, png_uint_32 height, size_t dataSize) {
   const size_t rowBytes = png_get_rowbytes(png, info);
   const SCompactForm form = compactForm(png, info, fileDepth);
   if (form.depth > 8 || rowBytes != (size_t(width) * size_t(form.channels) * size_t(form.depth) + 7) / 8)
@@ -308,7 +311,8 @@ void expandCompactRow(const SCompactForm& f, const uint8_t* in, uint8_t* out, in
   const bool banded = read != nullptr && read->bands != nullptr;
   std::vector<uint8_t> row(rowBytes);
   CPictureRows target(out, read);
-  if (banded ? !target.start(w, h) : !out.Resize(w, std::min(h, kFirstRows)) || !isPlaneReady(&out))
+  const bool carried = uint64_t{dataSize} * kDeflateMostRatio >= uint64_t(h) * rowBytes;
+  if (banded ? !target.start(w, h) : !out.Resize(w, carried ? h : std::min(h, kFirstRows)) || !isPlaneReady(&out))
     return kRcOutOfMemory;
   for (int32_t y = 0; y < h; ++y) {
     if (!banded && !planeHolds(out, y + 1, h)) return kRcOutOfMemory;
@@ -405,7 +409,7 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
     dpi = head.dpi;
     src.rowsLeft = decodedRows(head.width, head.height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
     if (wide) {
-      rc = readCompactRows(png, info, out, read, data[24], head.width, head.height);
+      rc = readCompactRows(png, info, out, read, data[24], head.width, head.height, size);
     } else if (head.compact) {
       CPictureRows target(out, read);
       rc = readCompactPasses(png, info, target, data[24], head.width, head.height, head.passes, read);
