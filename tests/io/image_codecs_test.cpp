@@ -380,15 +380,8 @@ std::vector<uint8_t> jpegOneComponentDc(uint32_t w, uint32_t h) {
 // alphas when asked; the transparent value is the first pixel's.
 std::vector<uint8_t> pngOfForm(uint32_t w, uint32_t h, int colour, int depth, bool transparent, bool interlaced) {
   std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = pg::testing::pngWriterInto(out);
   png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
   png_set_IHDR(png, info, w, h, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const int channels = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE ? 1
@@ -535,7 +528,10 @@ TEST(ImageCodecs, JpegProcessesNotDecodedAreNamed) {
 // question's first refusal.
 TEST(ImageCodecs, WidePicturesCutToTheLimitKeepTheirTopLeft) {
   TMTC source(10070, 24);
-  fillSmooth(source);
+  // Gentle ramps, which JPEG keeps near across the whole width.
+  testing::fillWith(source, [](int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(x * 255 / 10070) << 16 | uint32_t(y * 8) << 8 | 0x80u;
+  });
   TMTC kept(10000, 24);
   for (int32_t y = 0; y < 24; ++y) std::memcpy(kept.pixelAt(0, y), source.pixelAt(0, y), 4 * 10000);
   const std::vector<uint8_t> jpg = encodeJpeg(source, 0, {});

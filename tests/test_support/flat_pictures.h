@@ -11,13 +11,9 @@
 
 namespace pg::testing {
 
-// A PNG of one colour written a row at a time, so that a test can hold a
-// picture far larger than it could decode whole: 8-bit RGB, or a 1-bit
-// palette of that colour alone; interlaced or not.
-inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb, int depth = 8, bool interlaced = false) {
-  std::vector<uint8_t> out;
+// A libpng writer that appends the file's bytes to out (which outlives it).
+inline png_structp pngWriterInto(std::vector<uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
   png_set_write_fn(
       png, &out,
       [](png_structp p, png_bytep data, png_size_t n) {
@@ -25,6 +21,16 @@ inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb, int de
         v->insert(v->end(), data, data + n);
       },
       nullptr);
+  return png;
+}
+
+// A PNG of one colour written a row at a time, so that a test can hold a
+// picture far larger than it could decode whole: 8-bit RGB, or a 1-bit
+// palette of that colour alone; interlaced or not.
+inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb, int depth = 8, bool interlaced = false) {
+  std::vector<uint8_t> out;
+  png_structp png = pngWriterInto(out);
+  png_infop info = png_create_info_struct(png);
   png_set_compression_level(png, 1);
   const bool indexed = depth == 1;
   png_set_IHDR(png, info, w, h, indexed ? 1 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
