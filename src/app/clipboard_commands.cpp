@@ -67,7 +67,9 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
 
 SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   std::string refusal;
-  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
+  bool stopped = false;
+  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped);
+  if (stopped) return {};  // the user stopped it: nothing to say
   if (!picture) return refusal.empty() ? failed(kResNoClipboardBitmap) : SClipOutcome{false, refusal};
   SClipLayerAttr attr;
   std::string name;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,12 @@ constexpr uint32_t kBiAlphaBitFields = 6;
 constexpr uint32_t kOs2Huffman = 3;  // compression 3 and 4 of an OS/2 2.x header
 constexpr uint32_t kOs2Rle24 = 4;
 constexpr size_t kV4HeaderSize = 108;
-// The pixels RLE data may stand for, per byte of it: runs give up to 127.5;
-// the skips of the rare picture drawn mostly by skipping get some room.
-constexpr int64_t kRlePixelsPerByte = 512;
+// The pixels a picture's data may stand for, per byte of it there: RLE runs
+// give up to 127.5 (the skips of the rare picture drawn mostly by skipping get
+// some room), uncompressed rows 8 at most. Data that cannot stand for a fair
+// part of the picture it claims (a header whose rows end at once) is refused
+// as cut short before the picture is made, so it costs what it holds.
+constexpr int64_t kPixelsPerDataByte = 512;
 
 // What the header says, in the terms every header size shares.
 struct SBmpHead {
@@ -149,6 +153,18 @@ bool maskFits(uint32_t m) {
 }
 
 int64_t rowBytes(int64_t width, uint32_t bits) { return ((width * bits + 31) / 32) * 4; }
+
+// The words a refusal names a form it does not read by: a compression value
+// no BMP defines by its number, a depth the compression does not go with by
+// both ("24-bit RLE8").
+std::string unreadForm(const SBmpHead& h) {
+  static constexpr const char* kNames[] = {"", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
+  const bool os2v2 = h.headerSize == 16 || h.headerSize == 64;  // its values stop at 4 (RLE24)
+  if (h.compression >= (os2v2 ? 5u : std::size(kNames)))
+    return "compression " + std::to_string(h.compression);
+  const std::string depth = std::to_string(h.bits) + "-bit";
+  return h.compression == kBiRgb ? depth : depth + " " + kNames[h.compression];
+}
 
 // What walking RLE data gave.
 enum class RleWalk : uint8_t { Done, BadData, Stopped };
@@ -397,6 +413,7 @@ bool copyTakes(const SBmpHead& h, int (&at)[4]) {
       }
     }
     if (!target.rowDone(y)) return kRcOutOfMemory;
+    if (!readGoesOn(read, y + 1, keptH)) return kRcNothing;
   }
   // A caller that takes no notes is told the file was cut short, as before.
   if (cut && read == nullptr) return kRcShortRead;
@@ -440,7 +457,7 @@ struct StbFree {
                      (h.compression == kBiRle8 && h.bits == 8) || (h.compression == kBiRle4 && h.bits == 4) ||
                      (h.hasMasks && (h.bits == 16 || h.bits == 32));
   if (!known) {
-    noteReason(read, kResReasonStoredForm, std::to_string(h.bits) + "-bit");
+    noteReason(read, kResReasonStoredForm, unreadForm(h));
     return kRcVersion;
   }
   if (h.hasMasks) {
@@ -468,6 +485,7 @@ struct StbFree {
   const size_t total = file != nullptr ? fileSize : size;
   if (pixelsAt > total) return kRcShortRead;
   const size_t available = total - pixelsAt;
+  if (w * rows > kPixelsPerDataByte * static_cast<int64_t>(available)) return kRcShortRead;
 
   // The plain 24- and 32-bit pictures most programs write take our own row
   // copy, five times faster than stb_image's byte-by-byte reading; so do a
@@ -491,9 +509,6 @@ struct StbFree {
   if (file != nullptr) return std::nullopt;
   std::vector<uint8_t> canonical;
   if (rle) {
-    // A run of two bytes draws at most 255 pixels; data that cannot draw a
-    // fair part of the picture claims a size it does not have.
-    if (w * rows > int64_t{kRlePixelsPerByte} * static_cast<int64_t>(available)) return kRcShortRead;
     bool cut = false;
     if (read != nullptr && read->bands != nullptr && w <= kMaxImageWidth && rows <= kMaxImageHeight) {
       uint32_t colours[256] = {};

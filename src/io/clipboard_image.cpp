@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/bmp_file.h"
@@ -170,33 +171,77 @@ bool canPasteImage() {
   return false;
 }
 
-std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
-  if (refusal != nullptr) refusal->clear();
-  try {
+namespace {
+
+IClipboardDecodeRunner*& decodeRunner() {
+  static IClipboardDecodeRunner* runner = nullptr;
+  return runner;
+}
+
+// Runs a decode where the installed runner puts it; false when the user stopped it.
+[[nodiscard]] bool runDecode(const std::function<void(const ClipRowQuestion&)>& work) {
+  if (decodeRunner() != nullptr) return decodeRunner()->run(work);
+  work(ClipRowQuestion{});
+  return true;
+}
+
+// One decode of clipboard bytes (off the interface thread under a runner):
+// the code, and the plane when it read; exceptions become codes.
+struct SClipDecode {
+  FileResult rc = kRcNothing;
+  std::unique_ptr<TMTC> picture;
+  SPictureRead read;
+};
+
+void decodeInto(SClipDecode& d, Decoder decode, const uint8_t* data, size_t size, bool opaque, const ClipRowQuestion& ask) {
+  d.read.rowDone = ask;
+  d.rc = guardedCode([&] {
+    auto p = std::make_unique<TMTC>();
     int32_t dpi = 0;
+    const FileResult rc = decode(data, size, *p, dpi, &d.read);
+    if (rc != kRcOk) return rc;
+    if (opaque)
+      for (int32_t y = 0; y < p->Height; ++y)
+        for (int32_t x = 0; x < p->Width; ++x) *p->pixelAt(x, y) |= 0xFF000000u;
+    d.picture = std::move(p);
+    return kRcOk;
+  });
+}
+
+}  // namespace
+
+IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner) {
+  return std::exchange(decodeRunner(), runner);
+}
+
+std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped) {
+  if (refusal != nullptr) refusal->clear();
+  if (stopped != nullptr) *stopped = false;
+  try {
     if (clipFileMarked()) {
       // Our own file keeps the copied layer's alpha, however much of it is zero.
-      SPictureRead read;
-      read.bmpAlphaAsStored = true;
-      std::vector<uint8_t> bytes;
-      auto p = std::make_unique<TMTC>();
-      if (readWholeFile(clipFilePath(), bytes) == kRcOk &&
-          decodeBmp(bytes.data(), bytes.size(), *p, dpi, &read) == kRcOk)
-        return p;
+      SClipDecode d;
+      d.read.bmpAlphaAsStored = true;
+      const std::string path = clipFilePath();
+      const bool ran = runDecode([&d, &path](const ClipRowQuestion& ask) {
+        std::vector<uint8_t> bytes;
+        if (readWholeFile(path, bytes) == kRcOk) decodeInto(d, decodeBmp, bytes.data(), bytes.size(), false, ask);
+      });
+      if (!ran) {
+        if (stopped != nullptr) *stopped = true;
+        return nullptr;
+      }
+      if (d.rc == kRcOk) return std::move(d.picture);
     }
     // The first kind there that reads gives the picture; otherwise the first
-    // refusal says why.
+    // refusal says why. Each kind's data is taken here, on the clipboard's
+    // thread, only when the kinds before it did not read.
     std::string firstRefusal;
     const bool withLayerRecord = clipHasLayerAttr();
     for (const SClipKind& kind : kClipKinds) {
-      auto p = std::make_unique<TMTC>();
-      SPictureRead read;
-      read.clampToLimit = true;
-      FileResult rc = kRcNothing;
-      bool opaque = false;
-      const bool there = clipboardReadFormat(kind.format, [&](const uint8_t* data, size_t size) {
-        rc = kind.decode(data, size, *p, dpi, &read);
-        opaque = opaqueBmp(kind.format, data, size, withLayerRecord);
+      std::vector<uint8_t> bytes;
+      const bool there = clipboardReadFormat(kind.format, [&bytes](const uint8_t* data, size_t size) {
+        bytes.assign(data, data + size);
         return true;
       });
       if (!there) {
@@ -206,15 +251,20 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
           firstRefusal = formatRes(kResClipNoData, {std::string(kind.format)});
         continue;
       }
-      if (rc == kRcOk) {
-        if (opaque)
-          for (int32_t y = 0; y < p->Height; ++y)
-            for (int32_t x = 0; x < p->Width; ++x) *p->pixelAt(x, y) |= 0xFF000000u;
-        return p;
+      SClipDecode d;
+      d.read.clampToLimit = true;
+      const bool opaque = opaqueBmp(kind.format, bytes.data(), bytes.size(), withLayerRecord);
+      const bool ran = runDecode([&](const ClipRowQuestion& ask) {
+        decodeInto(d, kind.decode, bytes.data(), bytes.size(), opaque, ask);
+      });
+      if (!ran) {
+        if (stopped != nullptr) *stopped = true;
+        return nullptr;
       }
+      if (d.rc == kRcOk) return std::move(d.picture);
       if (firstRefusal.empty())
-        firstRefusal = rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
-                                         : fileResultReason(rc, read.reasonId, read.reasonArg);
+        firstRefusal = d.rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
+                                           : fileResultReason(d.rc, d.read.reasonId, d.read.reasonArg);
     }
     if (refusal != nullptr) *refusal = firstRefusal;
     return nullptr;

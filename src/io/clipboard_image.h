@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,10 +68,33 @@ using SClipLayerAttr = SLayerAttrRecord;
 // A picture can be pasted: a picture of one of the kinds above on the
 // clipboard, or our clipboard file.
 [[nodiscard]] bool canPasteImage();
+// The progress window's text while a clipboard picture is decoded.
+inline constexpr uint32_t kResClipDecoding = 69131;
+
+// The question a decode asks as it goes: rows made so far of the rows it
+// makes in all (0 while it reads what comes before its rows); false: stop.
+using ClipRowQuestion = std::function<bool(int64_t done, int64_t total)>;
+
+// Where a clipboard picture is decoded. The picture's data is taken from the
+// clipboard on the interface thread, whose clipboard it is; its decode may
+// take seconds (a picture far past the limit), so the program's runner runs
+// it beside the interface with a progress window and Cancel. Without a
+// runner installed it runs on the calling thread and is never stopped.
+class IClipboardDecodeRunner {
+ public:
+  virtual ~IClipboardDecodeRunner() = default;
+  // Runs work to its end, handing it the question it asks as it goes; false
+  // when the user asked it to stop (work then ended at its next question).
+  [[nodiscard]] virtual bool run(const std::function<void(const ClipRowQuestion&)>& work) = 0;
+};
+// Installs the runner (not owned) and answers the previous one.
+IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner);
+
 // A new 32-bit plane of the clipboard picture, or none. A picture larger than
 // 10,000 pixels a side is cut to its top left 10,000 x 10,000. refusal, when
 // given, receives why a picture that is there could not be read (empty when
-// there is none).
-[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr);
+// there is none, or when the user stopped the decode: stopped, when given,
+// says so).
+[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr, bool* stopped = nullptr);
 
 }  // namespace pg

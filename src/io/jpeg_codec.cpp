@@ -34,6 +34,10 @@ struct SJpegError {
   uint64_t scanBlocks;
   int countedScan;
   uint64_t scanBlockBudget;
+  // The read whose row question is asked while the scans are read, and
+  // whether it asked to stop.
+  const SPictureRead* read;
+  bool stopped;
 };
 
 // Real progressive files have ten or so scans; each scan costs a pass over
@@ -53,6 +57,45 @@ uint64_t pictureBlocks(const jpeg_decompress_struct& d) {
   return blocks;
 }
 
+// The scans of the file and the blocks they visit, from its markers alone,
+// before any of them is decoded: a file past either limit is refused at once
+// rather than after decoding the scans up to it (seconds for a large
+// picture). Entropy-coded data stuffs every 0xFF it holds, so a marker seen
+// while skipping over it is one the library would take as a marker too.
+[[nodiscard]] bool scansWithinLimits(const jpeg_decompress_struct& d, const uint8_t* data, size_t size,
+                                     uint64_t blockBudget) {
+  uint64_t visits = 0;
+  int scans = 0;
+  size_t i = 2;  // past SOI
+  while (i + 1 < size) {
+    if (data[i] != 0xFF || data[i + 1] == 0xFF) {  // entropy-coded data, or fill before a marker
+      ++i;
+      continue;
+    }
+    const uint8_t marker = data[i + 1];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // stuffing, TEM, restarts
+      i += 2;
+      continue;
+    }
+    if (marker == 0xD9 || i + 4 > size) break;  // EOI, or the data ends
+    const size_t length = size_t{data[i + 2]} << 8 | data[i + 3];
+    if (length < 2) break;
+    if (marker == 0xDA && i + 5 <= size) {
+      if (++scans > kMaxJpegScans) return false;
+      const size_t count = data[i + 4];
+      for (size_t k = 0; k < count && i + 5 + 2 * k < size && 5 + 2 * k < length + 2; ++k)
+        for (int c = 0; c < d.num_components; ++c)
+          if (d.comp_info[c].component_id == data[i + 5 + 2 * k]) {
+            visits += uint64_t{d.comp_info[c].width_in_blocks} * d.comp_info[c].height_in_blocks;
+            break;
+          }
+      if (visits > blockBudget) return false;
+    }
+    i += 2 + length;
+  }
+  return true;
+}
+
 [[noreturn]] void refuseScans(j_common_ptr info) {
   info->err->msg_code = JERR_NOTIMPL;
   info->err->error_exit(info);
@@ -67,6 +110,11 @@ void limitScans(j_common_ptr info) {
   const auto* d = reinterpret_cast<j_decompress_ptr>(info);
   if (d->input_scan_number > kMaxJpegScans) refuseScans(info);
   auto* err = reinterpret_cast<SJpegError*>(info->err);
+  // Asked while the scans are read before the first row (rows ask for themselves).
+  if (d->output_scanline == 0 && !readGoesOn(err->read, 0, d->output_height)) {
+    err->stopped = true;
+    refuseScans(info);
+  }
   if (d->input_scan_number == err->countedScan) return;
   err->countedScan = d->input_scan_number;
   for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
@@ -112,7 +160,7 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 
 // The header and the size check; the output is set to B, G, R, A (or CMYK).
 [[nodiscard]] FileResult readHeader(jpeg_decompress_struct& d, SJpegError& err, const uint8_t* data, size_t size,
-                                    int32_t& dpi, const SPictureRead* read) {
+                                    int32_t& dpi, SPictureRead* read) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_create_decompress(&d);
   // Set after the create, which clears the struct. Until the header is read
@@ -128,6 +176,10 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
   if (!pictureSizeAccepted(d.image_width, d.image_height, read)) return kRcTooLarge;
   if (!bytesHoldTheBlocks(d, size)) return kRcShortRead;
   err.scanBlockBudget = pictureBlocks(d) * kScanVisitsPerBlock;
+  if (!scansWithinLimits(d, data, size, err.scanBlockBudget)) {
+    noteReason(read, kResReasonDamaged);
+    return kRcDataNotValid;
+  }
   d.mem->max_memory_to_use = memoryForFile(size);
   const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
   d.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -137,9 +189,17 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 // Starts decoding: a progressive file's scans are all read here, into
 // coefficients held to what the file's bytes can describe, so a file that
 // claims more than it holds fails before the picture is made.
+// A picture wider than the limit (a clipboard picture cut to it) is decoded
+// only in the columns of blocks that reach the part kept, and one column of
+// blocks more (the last kept column's colours are upsampled from its right).
+constexpr JDIMENSION kCropMargin = 32;
 [[nodiscard]] FileResult startRows(jpeg_decompress_struct& d, SJpegError& err) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_start_decompress(&d);
+  if (d.output_width > static_cast<JDIMENSION>(kMaxImageWidth) + kCropMargin) {
+    JDIMENSION left = 0, width = static_cast<JDIMENSION>(kMaxImageWidth) + kCropMargin;
+    jpeg_crop_scanline(&d, &left, &width);
+  }
   return d.output_components == 4 ? kRcOk : kRcVersion;
 }
 
@@ -160,7 +220,7 @@ void cmykToBgra(uint8_t* p, int32_t width) {
 // ends early gives the library's grey for the rest, as other viewers show
 // it; the caller tells the user.
 [[nodiscard]] FileResult readRows(jpeg_decompress_struct& d, SJpegError& err, CPictureRows& target, int32_t height,
-                                  JSAMPROW wideRow, size_t copyBytes) {
+                                  JSAMPROW wideRow, size_t copyBytes, const SPictureRead* read) {
   if (setjmp(err.jump)) return kRcShortRead;
   while (d.output_scanline < static_cast<JDIMENSION>(height)) {
     const auto y = static_cast<int32_t>(d.output_scanline);
@@ -173,12 +233,27 @@ void cmykToBgra(uint8_t* p, int32_t width) {
       jpeg_abort_decompress(&d);
       return kRcOutOfMemory;
     }
+    if (!readGoesOn(read, y + 1, height)) {
+      jpeg_abort_decompress(&d);
+      return kRcNothing;
+    }
   }
   if (d.output_scanline < d.output_height)
     jpeg_abort_decompress(&d);
   else
     jpeg_finish_decompress(&d);
   return kRcOk;
+}
+
+// The coding process of a frame marker the library does not decode, as the
+// refusal names it.
+std::string unreadProcess(int marker) {
+  switch (marker) {
+    case 0xC3: case 0xCB: return "lossless JPEG";
+    case 0xC7: case 0xCF: return "hierarchical lossless JPEG";
+    case 0xC5: case 0xC6: case 0xCD: case 0xCE: return "hierarchical JPEG";
+    default: return "JPEG extension";
+  }
 }
 
 // The result of an error the library raised, from its message code.
@@ -192,6 +267,10 @@ FileResult codeOfError(const jpeg_decompress_struct& d, const SJpegError& err, S
       return kRcVersion;
     case JERR_ARITH_NOTIMPL:
     case JERR_NOT_COMPILED:
+      return kRcVersion;
+    case JERR_SOF_UNSUPPORTED:
+      // A valid file of a process the library does not decode: named, not damaged.
+      noteReason(read, kResReasonStoredForm, unreadProcess(err.mgr.msg_parm.i[0]));
       return kRcVersion;
     default:
       noteReason(read, kResReasonDamaged);
@@ -239,6 +318,7 @@ FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
   err.mgr.error_exit = jumpOnError;
   err.mgr.output_message = noMessage;
   err.mgr.emit_message = noteWarning;
+  err.read = read;
   FileResult rc = readHeader(d, err, data, size, dpi, read);
   if (rc == kRcOk) rc = startRows(d, err);
   SExifFacts exif;
@@ -262,9 +342,10 @@ FileResult decodeJpeg(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi,
     } else {
       std::vector<JSAMPLE> wide;
       if (d.output_width > static_cast<JDIMENSION>(w)) wide.resize(size_t{d.output_width} * 4);
-      rc = readRows(d, err, target, h, wide.empty() ? nullptr : wide.data(), 4 * static_cast<size_t>(w));
+      rc = readRows(d, err, target, h, wide.empty() ? nullptr : wide.data(), 4 * static_cast<size_t>(w), read);
     }
   }
+  if (err.stopped) rc = kRcNothing;
   if (rc == kRcShortRead && !err.truncated && err.raised) rc = codeOfError(d, err, read);
   jpeg_destroy_decompress(&d);
   if (rc != kRcOk) {

@@ -359,7 +359,8 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     if (!stream.readExact(bytes, kNativeHeaderBytes)) return kRcShortRead;
     if (const FileResult code = checkNativeHeader(bytes); code != kRcOk) return code;
     const SNativeHeader h = parseNativeHeader(bytes);
-    if (!chunksMayBackSize(stream, h)) return kRcTooLarge;
+    // Refused as data the file lacks (its size is within the limit).
+    if (!chunksMayBackSize(stream, h)) return kRcShortRead;
 
     const int64_t total =
         int64_t{(h.flags & kNativeLayers) ? h.layerCount : 0} + int64_t{(h.flags & kNativeMasks) ? h.maskCount : 0};
@@ -390,7 +391,7 @@ FileResult readNativeStream(CStream& stream, TPaper& doc, const std::string& nam
     } else if (!text.empty()) {
       showWarning(text);
     }
-    if (nothingBacksSize(staged, h)) return kRcTooLarge;
+    if (nothingBacksSize(staged, h)) return kRcShortRead;
     const bool masksRead = finishStaged(staged, h);
     if (!install(doc, staged, h, masksRead, compose)) return kRcOutOfMemory;
     return kRcOk;

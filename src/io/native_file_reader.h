@@ -29,9 +29,10 @@ class TPaper;
 // Reads the file into a document the caller has just made (empty). Codes:
 // 0 (read, perhaps with reported chunk errors); 4 (no such file); 6 (cannot
 // be opened); 9, 16, 17, 12, 13 (header: short, tag, size, version, size
-// outside 1..10,000) with the document untouched; 13 as well, after the
-// chunks were read, for a document past 2048 x 2048 pixels of which nothing
-// was read (no layer, mask or recording); 1 or 3 when memory failed
+// outside 1..10,000) with the document untouched; 9 as well, from the chunks'
+// heads or after the chunks were read, for a document past 2048 x 2048 pixels
+// whose size no layer in the file backs (the file lacks the layers a document
+// of that size has); 1 or 3 when memory failed
 // or an exception was caught outside any one item (the document's lists are
 // then untouched).
 // The read document's picture (its composite) is made before the answer

@@ -14,6 +14,7 @@
 // 12 bits a sample) it names the string that says it, with its one argument.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/chunk_head.h"
@@ -75,7 +76,17 @@ struct SPictureRead {
   // Out: banded says the picture went there and out stayed empty.
   IPictureBands* bands = nullptr;
   bool banded = false;
+  // In: asked as the decoder goes (rows made so far of the rows it makes in
+  // all, every pass counted; 0 while it reads what comes before its rows);
+  // false stops the read, which answers kRcNothing. Set for a read the user
+  // may stop: a clipboard picture decoded beside the interface.
+  std::function<bool(int64_t done, int64_t total)> rowDone;
 };
+
+// Whether the read goes on after `done` of `total` rows (see rowDone).
+[[nodiscard]] inline bool readGoesOn(const SPictureRead* read, int64_t done, int64_t total) {
+  return read == nullptr || !read->rowDone || read->rowDone(done, total);
+}
 
 // Whether a picture of w x h (as the file claims) may be decoded, and the
 // size of the plane it gives.

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
@@ -70,6 +71,9 @@ struct SPngHeader {
   png_uint_32 width = 0, height = 0;
   int32_t dpi = 0;
   int passes = 1;
+  // In: the passes are gathered in the picture's own form (see
+  // SCompactForm) rather than as B, G, R, A.
+  bool compact = false;
 };
 
 // Reads the header and sets the transforms to 8-bit B, G, R, A. Answers a code.
@@ -83,6 +87,17 @@ struct SPngHeader {
   if (png_get_pHYs(png, info, &xppu, &yppu, &unit) != 0 && unit == PNG_RESOLUTION_METER)
     head.dpi = static_cast<int32_t>(static_cast<double>(xppu) * 2.54 / 100.0 + 0.41);
   if (!pictureSizeAccepted(head.width, head.height, head.read)) return kRcTooLarge;
+  if (head.compact) {
+    // Only what must come before the passes are combined: 16-bit samples are
+    // compared with their transparent value whole, then cut to 8 bits.
+    if (depth == 16) {
+      if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+      png_set_strip_16(png);
+    }
+    head.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return kRcOk;
+  }
   if (depth == 16) png_set_strip_16(png);
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -136,40 +151,177 @@ constexpr int32_t kFirstRows = 64;
 // Reads the rows pass by pass into the plane, which is made as the first
 // pass's rows arrive: the header alone never buys the whole picture, only
 // rows the data really decodes do.
-// A picture wider or higher than the plane (a clipboard picture cut to the
-// limit) is read row by row through a row of its full width, and only the
-// rows the plane holds are read.
 [[nodiscard]] FileResult readRows(png_structp png, TMTC& out, png_uint_32 width, png_uint_32 height, int passes,
-                                  png_bytep wideRow) {
-  const int32_t h = clampedHeight(height);
-  if (!out.Resize(clampedWidth(width), std::min(h, kFirstRows)) || !isPlaneReady(&out)) return kRcOutOfMemory;
+                                  const SPictureRead* read) {
+  const auto h = static_cast<int32_t>(height);
+  if (!out.Resize(static_cast<int32_t>(width), std::min(h, kFirstRows)) || !isPlaneReady(&out)) return kRcOutOfMemory;
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t y = 0; y < h; ++y) {
       if (!planeHolds(out, y + 1, h)) return kRcOutOfMemory;
-      const int state = readOneRow(png, wideRow != nullptr ? wideRow : out.PixelAddress(0, y));
+      const int state = readOneRow(png, out.PixelAddress(0, y));
       if (state == 2) return kRcShortRead;
-      // The last row is stored before libpng's clean-up ends the read.
-      if (wideRow != nullptr) std::memcpy(out.PixelAddress(0, y), wideRow, 4 * static_cast<size_t>(out.Width));
       if (state == 1) return out.Height == h ? kRcOk : kRcShortRead;
+      if (!readGoesOn(read, int64_t{pass} * h + y + 1, int64_t{passes} * h)) return kRcNothing;
     }
   }
   return kRcOk;
 }
 
 // The rows of a picture that is not interlaced, in order, to the read's
-// bands: the band (and one row of the full width for a picture cut to the
-// limit) is all the memory the picture takes here.
+// bands: the band is all the memory the picture takes here.
 [[nodiscard]] FileResult readRowsToBands(png_structp png, CPictureRows& target, png_uint_32 width,
-                                         png_uint_32 height, png_bytep wideRow) {
-  const int32_t w = clampedWidth(width), h = clampedHeight(height);
+                                         png_uint_32 height, const SPictureRead* read) {
+  const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (!target.start(w, h)) return kRcOutOfMemory;
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = target.row(y);
-    const int state = readOneRow(png, wideRow != nullptr ? wideRow : row);
+    const int state = readOneRow(png, target.row(y));
     if (state == 2) return kRcShortRead;
-    if (wideRow != nullptr) std::memcpy(row, wideRow, 4 * static_cast<size_t>(w));
     if (!target.rowDone(y)) return kRcOutOfMemory;
     if (state == 1) return y + 1 == h ? kRcOk : kRcShortRead;
+    if (!readGoesOn(read, y + 1, h)) return kRcNothing;
+  }
+  return kRcOk;
+}
+
+// An interlaced picture is whole only after its last pass, so its passes are
+// gathered first; gathered in the picture's own form (palette indices, grey
+// of 1 to 8 bits, 8-bit samples), a picture of few bits a pixel costs those
+// bits, not four bytes a pixel, and a flat one still becomes uniform tiles
+// when its rows go to the bands. Each row turns into B, G, R, A as libpng's
+// transforms would have made it.
+struct SCompactForm {
+  int colour = 0, depth = 8, channels = 1;
+  bool transparentValue = false;  // grey or RGB of 8 bits or fewer with a transparent value
+  uint16_t trans[3] = {0, 0, 0};  // that value: grey, or red, green, blue
+  uint32_t palette[256] = {};     // B, G, R, A of each index (black past the palette, opaque past tRNS)
+};
+
+SCompactForm compactForm(png_structp png, png_infop info, int fileDepth) {
+  SCompactForm f;
+  f.colour = png_get_color_type(png, info);
+  f.depth = png_get_bit_depth(png, info);
+  f.channels = png_get_channels(png, info);
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  png_color_16p value = nullptr;
+  const bool trns = png_get_tRNS(png, info, &alpha, &alphas, &value) != 0;
+  if (f.colour == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) == 0) count = 0;
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t a = trns && alpha != nullptr && i < alphas ? alpha[i] : 255u;
+      const uint32_t rgb = i < count ? uint32_t{colours[i].red} << 16 | uint32_t{colours[i].green} << 8 | colours[i].blue : 0u;
+      f.palette[i] = a << 24 | rgb;
+    }
+  } else if (trns && value != nullptr && fileDepth != 16) {
+    // libpng compares a grey of fewer than 8 bits within its depth, and
+    // 8-bit samples by their low byte.
+    const uint16_t mask = f.depth < 8 ? uint16_t((1u << f.depth) - 1) : uint16_t{0xFF};
+    f.transparentValue = f.colour == PNG_COLOR_TYPE_GRAY || f.colour == PNG_COLOR_TYPE_RGB;
+    f.trans[0] = uint16_t((f.colour == PNG_COLOR_TYPE_GRAY ? value->gray : value->red) & mask);
+    f.trans[1] = uint16_t(value->green & mask);
+    f.trans[2] = uint16_t(value->blue & mask);
+  }
+  return f;
+}
+
+// One gathered row into B, G, R, A.
+void expandCompactRow(const SCompactForm& f, const uint8_t* in, uint8_t* out, int32_t width) {
+  auto* px = reinterpret_cast<uint32_t*>(out);
+  if (f.depth < 8 || f.colour == PNG_COLOR_TYPE_PALETTE) {
+    const unsigned bits = unsigned(f.depth), perByte = 8u / bits, mask = (1u << bits) - 1;
+    const uint32_t scale = f.depth == 8 ? 1u : 255u / mask;
+    for (int32_t x = 0; x < width; ++x) {
+      const unsigned shift = 8u - bits * (1u + unsigned(x) % perByte);
+      const unsigned v = (in[unsigned(x) / perByte] >> shift) & mask;
+      if (f.colour == PNG_COLOR_TYPE_PALETTE) {
+        std::memcpy(px + x, &f.palette[v], 4);
+      } else {
+        const uint32_t g = v * scale, a = f.transparentValue && v == f.trans[0] ? 0u : 255u;
+        const uint32_t p = a << 24 | g << 16 | g << 8 | g;
+        std::memcpy(px + x, &p, 4);
+      }
+    }
+    return;
+  }
+  const auto n = static_cast<size_t>(f.channels);
+  for (int32_t x = 0; x < width; ++x, in += n) {
+    uint32_t r = in[0], g = in[0], b = in[0], a = 255;
+    if (f.colour == PNG_COLOR_TYPE_GRAY_ALPHA) a = in[1];
+    if (f.colour == PNG_COLOR_TYPE_RGB || f.colour == PNG_COLOR_TYPE_RGB_ALPHA) g = in[1], b = in[2];
+    if (f.colour == PNG_COLOR_TYPE_RGB_ALPHA) a = in[3];
+    if (f.transparentValue && r == f.trans[0] && (f.colour == PNG_COLOR_TYPE_GRAY || (g == f.trans[1] && b == f.trans[2])))
+      a = 0;
+    const uint32_t p = a << 24 | r << 16 | g << 8 | b;
+    std::memcpy(px + x, &p, 4);
+  }
+}
+
+// The passes of an interlaced picture gathered in its own form, its rows
+// made as the data reaches them (the header alone never buys the picture),
+// then handed over in order as B, G, R, A.
+[[nodiscard]] FileResult readCompactPasses(png_structp png, png_infop info, CPictureRows& target, int fileDepth,
+                                           png_uint_32 width, png_uint_32 height, int passes,
+                                           const SPictureRead* read) {
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  const SCompactForm form = compactForm(png, info, fileDepth);
+  if (form.depth > 8 || rowBytes != (size_t(width) * size_t(form.channels) * size_t(form.depth) + 7) / 8)
+    return kRcVersion;
+  std::vector<uint8_t> gathered;
+  bool complete = false;  // libpng's clean-up found the data's end after the last row
+  try {
+    for (int pass = 0; pass < passes && !complete; ++pass) {
+      for (int32_t y = 0; y < h && !complete; ++y) {
+        const size_t need = (size_t(y) + 1) * rowBytes;
+        if (gathered.size() < need) gathered.resize(std::min(size_t(h) * rowBytes, std::max(need, 2 * gathered.size())));
+        const int state = readOneRow(png, gathered.data() + size_t(y) * rowBytes);
+        if (state == 2) return kRcShortRead;
+        complete = state == 1;
+        if (!readGoesOn(read, int64_t{pass} * h + y + 1, int64_t{passes} * h)) return kRcNothing;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return kRcOutOfMemory;
+  }
+  if (gathered.size() != size_t(h) * rowBytes) return kRcShortRead;
+  if (!target.start(w, h)) return kRcOutOfMemory;
+  for (int32_t y = 0; y < h; ++y) {
+    expandCompactRow(form, gathered.data() + size_t(y) * rowBytes, target.row(y), w);
+    if (!target.rowDone(y)) return kRcOutOfMemory;
+  }
+  return kRcOk;
+}
+
+// The rows of a picture wider than the limit (a clipboard picture cut to
+// it), read in its own form a row of its full width at a time, only the
+// part kept turned into B, G, R, A; only the rows kept are read. Into the
+// read's bands, or into the plane: made whole at once when the compressed
+// data can carry every kept row (deflate packs at most 1032 to 1; growing it
+// would fault its pages in twice over), else grown as the rows arrive.
+constexpr uint64_t kDeflateMostRatio = 1032;
+[[nodiscard]] FileResult readCompactRows(png_structp png, png_infop info, TMTC& out, SPictureRead* read,
+                                         int fileDepth, png_uint_32 width, png_uint_32 height, size_t dataSize) {
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  const SCompactForm form = compactForm(png, info, fileDepth);
+  if (form.depth > 8 || rowBytes != (size_t(width) * size_t(form.channels) * size_t(form.depth) + 7) / 8)
+    return kRcVersion;
+  const int32_t w = clampedWidth(width), h = clampedHeight(height);
+  const bool banded = read != nullptr && read->bands != nullptr;
+  std::vector<uint8_t> row(rowBytes);
+  CPictureRows target(out, read);
+  const bool carried = uint64_t{dataSize} * kDeflateMostRatio >= uint64_t(h) * rowBytes;
+  if (banded ? !target.start(w, h) : !out.Resize(w, carried ? h : std::min(h, kFirstRows)) || !isPlaneReady(&out))
+    return kRcOutOfMemory;
+  for (int32_t y = 0; y < h; ++y) {
+    if (!banded && !planeHolds(out, y + 1, h)) return kRcOutOfMemory;
+    const int state = readOneRow(png, row.data());
+    if (state == 2) return kRcShortRead;
+    expandCompactRow(form, row.data(), banded ? target.row(y) : out.PixelAddress(0, y), w);
+    if (banded && !target.rowDone(y)) return kRcOutOfMemory;
+    if (state == 1) return y + 1 == h && (banded || out.Height == h) ? kRcOk : kRcShortRead;
+    if (!readGoesOn(read, y + 1, h)) return kRcNothing;
   }
   return kRcOk;
 }
@@ -248,18 +400,24 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
   png_set_read_user_transform_fn(png, countRow);
   SPngHeader head;
   head.read = read;
+  // An interlaced picture read into bands is gathered in its own form, and
+  // a picture cut to the limit read in it.
+  const bool wide = w > kMaxImageWidth || h > kMaxImageHeight;
+  head.compact = (interlaced && read != nullptr && read->bands != nullptr) || wide;
   FileResult rc = readHeader(png, info, head);
-  std::vector<uint8_t> wideRow;
   if (rc == kRcOk) {
     dpi = head.dpi;
     src.rowsLeft = decodedRows(head.width, head.height, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
-    if (head.width > kMaxImageWidth) wideRow.resize(4 * size_t{head.width});
-    png_bytep wide = wideRow.empty() ? nullptr : wideRow.data();
-    if (read != nullptr && read->bands != nullptr && head.passes == 1) {
+    if (wide) {
+      rc = readCompactRows(png, info, out, read, data[24], head.width, head.height, size);
+    } else if (head.compact) {
       CPictureRows target(out, read);
-      rc = readRowsToBands(png, target, head.width, head.height, wide);
+      rc = readCompactPasses(png, info, target, data[24], head.width, head.height, head.passes, read);
+    } else if (read != nullptr && read->bands != nullptr && head.passes == 1) {
+      CPictureRows target(out, read);
+      rc = readRowsToBands(png, target, head.width, head.height, read);
     } else {
-      rc = readRows(png, out, head.width, head.height, head.passes, wide);
+      rc = readRows(png, out, head.width, head.height, head.passes, read);
     }
     // What was read of a picture that failed is not kept.
     if (rc != kRcOk) out.FreeData();

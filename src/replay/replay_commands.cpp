@@ -28,7 +28,9 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/select_extent.h"
-#include "platform/debug_output.h"
+#include "platform/message_service.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
 #include "platform/text_codec.h"
 #include "record/legacy_event_packet.h"
 #include "record/packet_catalogue.h"
@@ -241,7 +243,9 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
         if (!e.read(bytes.data(), b.length)) return false;
         // The stream's form is checked whole before the document is touched.
         if (!e.legacy_->adopt(bytes.data(), bytes.size())) {
-          debugOutput("replay: version 1.1 stream refused: " + legacyRefusalText(e.legacy_->refusal()));
+          // Told as a stream that cannot be replayed is told, with its cause.
+          showWarning(resString(kResBadEventPacket) + "\r" +
+                      formatRes(kResSaveCause, {legacyRefusalText(e.legacy_->refusal())}));
           e.legacy_.reset();
           return e.fail(ReplayError::BadField);
         }

@@ -491,9 +491,10 @@ TEST(FileOpen, AFlatPictureSharesItsCompositeRowsAndAStrokeOverItReplays) {
 
 // A picture of one colour, however large, costs its tiles' records, not its
 // pixels: 10,000 x 10,000 opens with no tile committed (a BMP's rows read
-// from its file a band at a time). RLE data that ends at once, and plain rows
-// that end with the headers, open the same way, with the warning of a file
-// cut short.
+// from its file a band at a time, an interlaced PNG gathered in its own
+// form). RLE data that ends early, and plain rows that end part way, open the
+// same way, with the warning of a file cut short; plain rows that end with
+// the headers stand for nothing and are refused as cut short.
 TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   pg::testing::TempFolder dir;
   std::vector<uint8_t> rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0};
@@ -505,23 +506,29 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
   // Runs of one pixel past the right edge of the first row, and no more
   // data: enough bytes to stand for the picture, none that reach its rows.
   for (int i = 0; i < 100000; ++i) rle.insert(rle.end(), {1, 0});
+  const std::vector<uint8_t> flat1 =
+      pg::testing::indexedBmp(10000, 10000, 1, false, {0x336699}, [](uint32_t, uint32_t) { return 0u; });
+  // The bottom 5,008 rows (stored first) of 1,252 bytes after 126 of headers
+  // and palette: the rows that end are the top 156 tile rows, whole.
+  const std::vector<uint8_t> halfRows1(flat1.begin(), flat1.begin() + 126 + 1252 * 5008);
+  const std::vector<uint8_t> interlaced1 = pg::testing::flatPng(10000, 10000, 0x336699, 1, true);
   const std::vector<uint8_t> flat24 = pg::testing::flatBmp(1, 1, 0);
   std::vector<uint8_t> header24(flat24.begin(), flat24.begin() + 54);
   for (int at : {18, 22}) header24[size_t(at)] = 0x10, header24[size_t(at) + 1] = 0x27;  // 10,000 x 10,000
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
-    uint32_t colour;
+    uint32_t colour, top;  // at the bottom right, at the top left
     bool cut;
   } cases[] = {
-      {"flat.png", pg::testing::flatPng(10000, 10000, 0x336699), 0xFF336699u, false},
-      {"ends.bmp", rle, 0xFFC08040u, true},
+      {"flat.png", pg::testing::flatPng(10000, 10000, 0x336699), 0xFF336699u, 0xFF336699u, false},
+      {"ends.bmp", rle, 0xFFC08040u, 0xFFC08040u, true},
       {"flat.psd", pg::testing::rgbPsd(10000, 10000, false, true, [](uint32_t, uint32_t) { return 0xFF336699u; }),
-       0xFF336699u, false},
-      {"flat.bmp", pg::testing::indexedBmp(10000, 10000, 1, false, {0x336699}, [](uint32_t, uint32_t) { return 0u; }),
-       0xFF336699u, false},
-      // A 24-bit BMP whose data ends with its headers: transparent, cut short.
-      {"rows gone.bmp", header24, 0u, true},
+       0xFF336699u, 0xFF336699u, false},
+      {"flat.bmp", flat1, 0xFF336699u, 0xFF336699u, false},
+      {"interlaced.png", interlaced1, 0xFF336699u, 0xFF336699u, false},
+      // The rows above end: transparent there, cut short.
+      {"rows end.bmp", halfRows1, 0xFF336699u, 0u, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -533,8 +540,15 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
     EXPECT_EQ(load.picture->height(), 10000);
     EXPECT_EQ(load.picture->committedTiles(), 0);
     EXPECT_EQ(load.picture->getPixel(9999, 9999), c.colour);
+    EXPECT_EQ(load.picture->getPixel(0, 0), c.top);
     EXPECT_EQ(load.warning.empty(), !c.cut);
   }
+  // A 24-bit BMP whose data ends with its headers.
+  const std::string gone = dir.file("rows gone.bmp");
+  std::ofstream(gone, std::ios::binary).write(reinterpret_cast<const char*>(header24.data()), std::streamsize(header24.size()));
+  const SPictureLoad load = loadPictureForOpen(gone);
+  EXPECT_FALSE(load.picture);
+  EXPECT_NE(load.failure.find(fileResultReason(kRcShortRead)), std::string::npos) << load.failure;
 }
 
 // A PSD saved without its merged picture whose gradient fill cannot be

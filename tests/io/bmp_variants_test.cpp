@@ -278,26 +278,47 @@ TEST(BmpVariants, RefusalsNameTheirCause) {
   std::vector<uint8_t> wideMasks = makeBmp({40, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}});
   std::vector<uint8_t> rleClaimingMuch = makeBmp({40, 8, 1});
   rleClaimingMuch[18] = 0x10, rleClaimingMuch[19] = 0x27, rleClaimingMuch[22] = 0x10, rleClaimingMuch[23] = 0x27;
+  std::vector<uint8_t> compression7 = makeBmp({40, 24});
+  compression7[30] = 7;
+  std::vector<uint8_t> rle8Of24 = makeBmp({40, 24});
+  rle8Of24[30] = 1;
+  // A 58-byte file: the headers and a palette of one entry, claiming
+  // 10,000 x 10,000 pixels of 8 bits whose rows end at once.
+  std::vector<uint8_t> rowsEndAtOnce = makeBmp({40, 8});
+  rowsEndAtOnce[18] = 0x10, rowsEndAtOnce[19] = 0x27, rowsEndAtOnce[22] = 0x10, rowsEndAtOnce[23] = 0x27;
+  rowsEndAtOnce[46] = 1, rowsEndAtOnce[47] = 0;
+  rowsEndAtOnce[10] = 58;
+  rowsEndAtOnce.resize(58);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     FileResult code;
     uint32_t reason;
+    const char* form;  // the form a refusal names, where it names one
   };
   const Case cases[] = {
-      {"negative width", negativeWidth, kRcHeaderSize, kResReasonBadSize},
-      {"65,540 wide", wide, kRcTooLarge, kResReasonTooLarge},
-      {"JPEG inside", jpegInside, kRcVersion, kResReasonStoredForm},
-      {"10-bit masks", wideMasks, kRcVersion, kResReasonStoredForm},
-      {"RLE too short for 10,000 x 10,000", rleClaimingMuch, kRcShortRead, kResReasonCutShort},
+      {"negative width", negativeWidth, kRcHeaderSize, kResReasonBadSize, ""},
+      {"65,540 wide", wide, kRcTooLarge, kResReasonTooLarge, ""},
+      {"JPEG inside", jpegInside, kRcVersion, kResReasonStoredForm, "JPEG in BMP"},
+      {"10-bit masks", wideMasks, kRcVersion, kResReasonStoredForm, "bit fields"},
+      {"compression 7", compression7, kRcVersion, kResReasonStoredForm, "compression 7"},
+      {"RLE8 of 24 bits", rle8Of24, kRcVersion, kResReasonStoredForm, "24-bit RLE8"},
+      {"RLE too short for 10,000 x 10,000", rleClaimingMuch, kRcShortRead, kResReasonCutShort, ""},
+      {"rows that end at once", rowsEndAtOnce, kRcShortRead, kResReasonCutShort, ""},
   };
   for (const Case& c : cases) {
-    TMTC out;
-    int32_t dpi = 0;
-    SPictureRead read;
-    EXPECT_EQ(decodeBmp(c.bytes.data(), c.bytes.size(), out, dpi, &read), c.code) << c.what;
-    EXPECT_EQ(read.reasonId != 0 ? read.reasonId : fileResultReasonId(c.code), c.reason) << c.what;
-    EXPECT_EQ(out.Width, 0) << c.what;
+    // As a file, and as another program's clipboard picture (which takes
+    // sizes past the limit).
+    for (const bool clamp : {false, c.code != kRcTooLarge}) {
+      TMTC out;
+      int32_t dpi = 0;
+      SPictureRead read;
+      read.clampToLimit = clamp;
+      EXPECT_EQ(decodeBmp(c.bytes.data(), c.bytes.size(), out, dpi, &read), c.code) << c.what;
+      EXPECT_EQ(read.reasonId != 0 ? read.reasonId : fileResultReasonId(c.code), c.reason) << c.what;
+      EXPECT_EQ(read.reasonArg, c.form) << c.what;
+      EXPECT_EQ(out.Width, 0) << c.what;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // quality with the resolution kept, PSD merged pictures in every supported
 // form, and hostile files refused with their codes.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "core/mem_utils.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/picture_tiles.h"
+#include "../test_support/flat_pictures.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/png_chunks.h"
 #include "../test_support/temp_folder.h"
@@ -370,6 +373,210 @@ std::vector<uint8_t> jpegOneComponentDc(uint32_t w, uint32_t h) {
   b.insert(b.end(), size_t(w / 8) * (h / 8) / 8 + 1, 0x00);
   b.insert(b.end(), {0xFF, 0xD9});
   return b;
+}
+
+// A PNG of w x h in the given form, written by libpng from samples of a
+// hash (each at the depth's range), with a transparent value or palette
+// alphas when asked; the transparent value is the first pixel's.
+std::vector<uint8_t> pngOfForm(uint32_t w, uint32_t h, int colour, int depth, bool transparent, bool interlaced) {
+  std::vector<uint8_t> out;
+  png_structp png = pg::testing::pngWriterInto(out);
+  png_infop info = png_create_info_struct(png);
+  png_set_IHDR(png, info, w, h, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int channels = colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_PALETTE ? 1
+                       : colour == PNG_COLOR_TYPE_GRAY_ALPHA                              ? 2
+                       : colour == PNG_COLOR_TYPE_RGB                                     ? 3
+                                                                                          : 4;
+  const uint32_t top = (1u << depth) - 1;
+  // Few values, so that the transparent one recurs.
+  const auto sample = [&](uint32_t x, uint32_t y, int c) { return ((x / 3 * 7 + y / 2 * 5 + uint32_t(c) * 3) % 5) * top / 4; };
+  std::vector<png_color> palette(size_t(1) << std::min(depth, 8));
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = {uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101)};
+  std::vector<uint8_t> alphas = {0, 90, 180};
+  if (colour == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (transparent) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+  } else if (transparent) {
+    png_color_16 value{};
+    value.gray = value.red = uint16_t(sample(0, 0, 0));
+    value.green = uint16_t(sample(0, 0, 1));
+    value.blue = uint16_t(sample(0, 0, 2));
+    png_set_tRNS(png, info, nullptr, 0, &value);
+  }
+  png_write_info(png, info);
+  const size_t rowBytes = (size_t(w) * size_t(channels) * size_t(depth) + 7) / 8;
+  std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(rowBytes, 0));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const uint32_t v = sample(x, y, c);
+        const size_t bit = (size_t(x) * size_t(channels) + size_t(c)) * size_t(depth);
+        if (depth == 16) {
+          rows[y][bit / 8] = uint8_t(v >> 8), rows[y][bit / 8 + 1] = uint8_t(v);
+        } else {
+          rows[y][bit / 8] = uint8_t(rows[y][bit / 8] | v << (8 - depth - int(bit % 8)));
+        }
+      }
+  std::vector<png_bytep> pointers;
+  for (auto& r : rows) pointers.push_back(r.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// An interlaced picture read into bands is gathered in its own form and
+// turned into B, G, R, A row by row: in every form, with transparency by
+// value or palette, it gives the pixels libpng's transforms give the same
+// picture stored without interlacing; and a picture of one bit a pixel
+// never asks for a plane of the whole picture.
+TEST(ImageCodecs, AnInterlacedPngReadIntoBandsIsThePictureInEveryForm) {
+  struct Case {
+    int colour, depth;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {PNG_COLOR_TYPE_GRAY, 1, false},      {PNG_COLOR_TYPE_GRAY, 2, true},       {PNG_COLOR_TYPE_GRAY, 4, true},
+      {PNG_COLOR_TYPE_GRAY, 8, true},       {PNG_COLOR_TYPE_GRAY, 16, true},      {PNG_COLOR_TYPE_GRAY, 16, false},
+      {PNG_COLOR_TYPE_RGB, 8, false},       {PNG_COLOR_TYPE_RGB, 8, true},        {PNG_COLOR_TYPE_RGB, 16, true},
+      {PNG_COLOR_TYPE_PALETTE, 1, false},   {PNG_COLOR_TYPE_PALETTE, 2, true},    {PNG_COLOR_TYPE_PALETTE, 4, true},
+      {PNG_COLOR_TYPE_PALETTE, 8, true},    {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false}, {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false},
+      {PNG_COLOR_TYPE_RGB_ALPHA, 8, false}, {PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+  };
+  constexpr uint32_t w = 75, h = 41;  // off the tile edge and the passes' steps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colour) + "/" + std::to_string(c.depth) + (c.transparent ? " transparent" : ""));
+    const std::vector<uint8_t> plain = pngOfForm(w, h, c.colour, c.depth, c.transparent, false);
+    const std::vector<uint8_t> interlaced = pngOfForm(w, h, c.colour, c.depth, c.transparent, true);
+    TMTC want;
+    int32_t dpi = 0;
+    ASSERT_EQ(decodePng(plain.data(), plain.size(), want, dpi), kRcOk);
+    CTileBands bands;
+    SPictureRead read;
+    read.bands = &bands;
+    TMTC unused;
+    ASSERT_EQ(decodePng(interlaced.data(), interlaced.size(), unused, dpi, &read), kRcOk);
+    ASSERT_TRUE(bands.finish());
+    ASSERT_TRUE(read.banded);
+    ASSERT_TRUE(bands.image);
+    ASSERT_EQ(bands.image->width(), int32_t(w));
+    ASSERT_EQ(bands.image->height(), int32_t(h));
+    for (int32_t y = 0; y < int32_t(h); ++y)
+      for (int32_t x = 0; x < int32_t(w); ++x) ASSERT_EQ(bands.image->getPixel(x, y), want.getPixel(x, y)) << x << "," << y;
+    // Cut inside its passes, it is refused.
+    const std::vector<uint8_t> cut(interlaced.begin(), interlaced.begin() + ptrdiff_t(interlaced.size() * 2 / 3));
+    CTileBands cutBands;
+    read.bands = &cutBands;
+    EXPECT_EQ(decodePng(cut.data(), cut.size(), unused, dpi, &read), kRcShortRead);
+  }
+  const std::vector<uint8_t> large = pg::testing::flatPng(2000, 2000, 0x336699, 1, true);
+  size_t largest = 0;
+  const AllocFailHook before = setAllocFailHook([&largest](size_t bytes) {
+    largest = std::max(largest, bytes);
+    return false;
+  });
+  CTileBands bands;
+  SPictureRead read;
+  read.bands = &bands;
+  TMTC unused;
+  int32_t dpi = 0;
+  const FileResult rc = decodePng(large.data(), large.size(), unused, dpi, &read);
+  (void)setAllocFailHook(before);
+  ASSERT_EQ(rc, kRcOk);
+  ASSERT_TRUE(bands.finish());
+  EXPECT_EQ(bands.image->getPixel(1999, 1999), 0xFF336699u);
+  EXPECT_LT(largest, size_t{2000} * 2000 * 4 / 8);
+}
+
+// A lossless JPEG of 8 x 8 grey (predictor 1, every difference 0), its frame
+// marker given: 0xC3 is lossless, 0xC5 a hierarchical process.
+std::vector<uint8_t> jpegOfProcess(uint8_t frameMarker) {
+  std::vector<uint8_t> b = {0xFF, 0xD8};
+  b.insert(b.end(), {0xFF, frameMarker, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00});
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01});  // DC table 0: one code of one bit, for 0
+  b.insert(b.end(), 15, 0);
+  b.push_back(0x00);
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00});
+  b.insert(b.end(), 8, 0x00);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// Valid files of coding processes the library does not decode are refused by
+// the process's name, not as damaged data.
+TEST(ImageCodecs, JpegProcessesNotDecodedAreNamed) {
+  const struct {
+    uint8_t marker;
+    const char* form;
+  } cases[] = {{0xC3, "lossless JPEG"}, {0xCB, "lossless JPEG"}, {0xC5, "hierarchical JPEG"},
+               {0xC7, "hierarchical lossless JPEG"}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> file = jpegOfProcess(c.marker);
+    TMTC out;
+    int32_t dpi = 0;
+    SPictureRead read;
+    EXPECT_EQ(decodeJpeg(file.data(), file.size(), out, dpi, &read), kRcVersion) << c.form;
+    EXPECT_EQ(read.reasonId, kResReasonStoredForm) << c.form;
+    EXPECT_EQ(read.reasonArg, c.form);
+  }
+}
+
+// A picture past the limit from the clipboard keeps its top left: a wide JPEG
+// is decoded only in the columns kept (and a margin), a wide PNG's kept part
+// of each row turned from the file's own form; either stops at its row
+// question's first refusal.
+TEST(ImageCodecs, WidePicturesCutToTheLimitKeepTheirTopLeft) {
+  TMTC source(10070, 24);
+  // Gentle ramps, which JPEG keeps near across the whole width.
+  testing::fillWith(source, [](int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(x * 255 / 10070) << 16 | uint32_t(y * 8) << 8 | 0x80u;
+  });
+  TMTC kept(10000, 24);
+  for (int32_t y = 0; y < 24; ++y) std::memcpy(kept.pixelAt(0, y), source.pixelAt(0, y), 4 * 10000);
+  const std::vector<uint8_t> jpg = encodeJpeg(source, 0, {});
+  std::vector<uint8_t> png;
+  {
+    // The same picture as 4-bit grey: its kept part turned from the file's form.
+    png = pngOfForm(10070, 24, PNG_COLOR_TYPE_GRAY, 4, true, false);
+  }
+  TMTC grey;
+  {
+    const std::vector<uint8_t> narrow = pngOfForm(10000, 24, PNG_COLOR_TYPE_GRAY, 4, true, false);
+    int32_t dpi = 0;
+    ASSERT_EQ(decodePng(narrow.data(), narrow.size(), grey, dpi), kRcOk);
+  }
+  struct Case {
+    const char* what;
+    FileResult (*decode)(const uint8_t*, size_t, TMTC&, int32_t&, SPictureRead*);
+    const std::vector<uint8_t>& bytes;
+    const TMTC& want;
+    int tolerance;
+  };
+  const Case cases[] = {{"jpeg", decodeJpeg, jpg, kept, 24}, {"png", decodePng, png, grey, 0}};
+  for (const Case& c : cases) {
+    SPictureRead read;
+    read.clampToLimit = true;
+    TMTC out;
+    int32_t dpi = 0;
+    ASSERT_EQ(c.decode(c.bytes.data(), c.bytes.size(), out, dpi, &read), kRcOk) << c.what;
+    ASSERT_EQ(out.Width, 10000) << c.what;
+    ASSERT_EQ(out.Height, 24) << c.what;
+    EXPECT_LE(maxChannelDifference(out, c.want), c.tolerance) << c.what;
+    EXPECT_TRUE(samePixels(out, c.want, 0xFF000000u)) << c.what;
+    // Stopped at its fifth row.
+    SPictureRead stopped;
+    stopped.clampToLimit = true;
+    int64_t asked = 0;
+    stopped.rowDone = [&asked](int64_t done, int64_t) {
+      asked = std::max(asked, done);
+      return done < 5;
+    };
+    TMTC none;
+    EXPECT_EQ(c.decode(c.bytes.data(), c.bytes.size(), none, dpi, &stopped), kRcNothing) << c.what;
+    EXPECT_EQ(asked, 5) << c.what;
+    EXPECT_FALSE(none.IsAllocated()) << c.what;
+  }
 }
 
 TEST(ImageCodecs, PngPlaneGrowsOnlyWithTheRowsThatArrive) {

@@ -333,7 +333,7 @@ TEST_F(NativeFile, ALargeSizeNoLayerBacksIsRefusedBeforeAnyLayerIsRead) {
     FileResult code;
     int64_t layersRead;
   } cases[] = {
-      {"small layers, one fewer than announced", lie, kRcTooLarge, 0},
+      {"small layers, one fewer than announced", lie, kRcShortRead, 0},
       {"a layer spans the document", spanned, kRcOk, 51},
       {"every announced layer there", whole, kRcOk, 50},
   };
@@ -640,17 +640,19 @@ TEST_F(NativeFile, ALargeDocumentOpensWithAnyLayerButNotFromABareHeader) {
 
   // A bare header holds nothing this program writes, nor does a header whose
   // announced layers are not all there: past 2048 x 2048 it is refused
-  // before the document takes its size.
+  // before the document takes its size, for the data it lacks (its size is
+  // within the limit).
   const struct {
     const char* what;
     Bytes file;
     FileResult code;
   } bare[] = {
-      {"bare header, 10,000 a side", headerBytes(10000, 10000, kNativeLayers), kRcTooLarge},
-      {"bare header just past the area", headerBytes(kSide, kSide, 0), kRcTooLarge},
+      {"bare header, 10,000 a side", headerBytes(10000, 10000, kNativeLayers), kRcShortRead},
+      {"bare header just past the area", headerBytes(kSide, kSide, 0), kRcShortRead},
+      {"bare header, 3000 a side", headerBytes(3000, 3000, kNativeLayers), kRcShortRead},
       {"bare header, small", headerBytes(2000, 2000, kNativeLayers), kRcOk},
-      {"a layer fewer than announced", layerMissing, kRcTooLarge},
-      {"masks alone", masksOnly, kRcTooLarge},
+      {"a layer fewer than announced", layerMissing, kRcShortRead},
+      {"masks alone", masksOnly, kRcShortRead},
   };
   for (const auto& c : bare) expectReadOrUntouched(c.file, c.code, c.what);
 

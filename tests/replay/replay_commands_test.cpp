@@ -15,6 +15,10 @@
 #include "document/mask_data.h"
 #include "document/mask_ops.h"
 #include "document/paper_gradient.h"
+#include "platform/message_service.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
+#include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
 #include "record/packet_bodies.h"
 #include "record/packet_table.h"
@@ -256,16 +260,35 @@ TEST(ReplayCommands, BadCommandPacketsStopCleanly) {
   move.dx = 4;
   cases.push_back({"rebuilding move of a missing layer",
                    StreamBuilder().imageCreate().packet(kPktLayer, 7, bodyBytes(move)), ReplayError::OperationFailed});
-  // A version 1.1 recording carried whole is checked whole before it plays:
-  // one that does not begin with a canvas size, and one that lacks its end.
+  expectStops(cases);
+}
+
+// A version 1.1 recording carried whole is checked whole before it plays:
+// one that does not begin with a canvas size, and one that lacks its end,
+// stop the replay, and the user is told why as for any stream that cannot
+// be replayed.
+TEST(ReplayCommands, ABrokenVersionOneStreamStopsWithItsReasonShown) {
   for (const std::vector<uint8_t>& legacy : {std::vector<uint8_t>{0x01, 0x02, 0xFF, 0xFF},
                                              std::vector<uint8_t>{0x00, 0x02, 0x40, 0x00, 0x30, 0x00}}) {
     std::vector<uint8_t> body = {uint8_t(legacy.size()), 0, 0, 0};
     body.insert(body.end(), legacy.begin(), legacy.end());
-    cases.push_back({"a broken version 1.1 recording",
-                     StreamBuilder().imageCreate().packet(kPktDocument, kDocLegacyStream, body), ReplayError::BadField});
+    RawReplay r(StreamBuilder().imageCreate().packet(kPktDocument, kDocLegacyStream, body));
+    // Installed after the replay's own set-up, which has a service of its own.
+    RecordingMessageService messages;
+    const ScopedMessageService scoped(messages);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    EXPECT_EQ(r.engine->replayNext(), ReplayStep::Error);
+    EXPECT_EQ(r.engine->lastError(), ReplayError::BadField);
+    TEventPacket packet;
+    SLegacyStreamInfo info;
+    ASSERT_FALSE(packet.adopt(legacy.data(), legacy.size(), info));
+    const std::string reason = legacyRefusalText(packet.refusal());
+    ASSERT_FALSE(reason.empty());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].kind, MessageKind::Warning);
+    EXPECT_NE(messages.shown()[0].text.find(resString(kResBadEventPacket)), std::string::npos);
+    EXPECT_NE(messages.shown()[0].text.find(reason), std::string::npos) << messages.shown()[0].text;
   }
-  expectStops(cases);
 }
 
 // A well-formed version 1.1 stream is real work: however many times it

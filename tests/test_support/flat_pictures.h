@@ -11,12 +11,9 @@
 
 namespace pg::testing {
 
-// A PNG of one colour written a row at a time, so that a test can hold a
-// picture far larger than it could decode whole.
-inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb) {
-  std::vector<uint8_t> out;
+// A libpng writer that appends the file's bytes to out (which outlives it).
+inline png_structp pngWriterInto(std::vector<uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
   png_set_write_fn(
       png, &out,
       [](png_structp p, png_bytep data, png_size_t n) {
@@ -24,13 +21,30 @@ inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb) {
         v->insert(v->end(), data, data + n);
       },
       nullptr);
+  return png;
+}
+
+// A PNG of one colour written a row at a time, so that a test can hold a
+// picture far larger than it could decode whole: 8-bit RGB, or a 1-bit
+// palette of that colour alone; interlaced or not.
+inline std::vector<uint8_t> flatPng(uint32_t w, uint32_t h, uint32_t rgb, int depth = 8, bool interlaced = false) {
+  std::vector<uint8_t> out;
+  png_structp png = pngWriterInto(out);
+  png_infop info = png_create_info_struct(png);
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  const bool indexed = depth == 1;
+  png_set_IHDR(png, info, w, h, indexed ? 1 : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  png_color entry{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+  if (indexed) png_set_PLTE(png, info, &entry, 1);
   png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(w) * 3);
-  for (size_t x = 0; x < w; ++x) row[3 * x] = uint8_t(rgb >> 16), row[3 * x + 1] = uint8_t(rgb >> 8), row[3 * x + 2] = uint8_t(rgb);
-  for (uint32_t y = 0; y < h; ++y) png_write_row(png, row.data());
+  std::vector<uint8_t> row(indexed ? (size_t(w) + 7) / 8 : size_t(w) * 3);
+  if (!indexed)
+    for (size_t x = 0; x < w; ++x) row[3 * x] = entry.red, row[3 * x + 1] = entry.green, row[3 * x + 2] = entry.blue;
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < h; ++y) png_write_row(png, row.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

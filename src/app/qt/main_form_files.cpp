@@ -45,6 +45,7 @@
 #include "io/clipboard_image.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
+#include "io/qt/clipboard_decode_window.h"
 #include "io/qt/progress_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/file_io.h"
@@ -102,19 +103,22 @@ bool runSaveDialog(IDocumentDialogs& dialogs, int32_t kind, const std::string& p
   return true;
 }
 
-// Qt's clipboard, the clipboard file beside the preferences and the progress
-// window are the program's while the main window lives.
+// Qt's clipboard, the clipboard file beside the preferences, the progress
+// window and the clipboard pictures' decode beside the interface are the
+// program's while the main window lives.
 class CFileServices final : public QObject {
  public:
-  explicit CFileServices(QWidget* owner) : QObject(owner), progress_(owner) {
+  explicit CFileServices(QWidget* owner) : QObject(owner), progress_(owner), clipDecode_(owner) {
     previousClipboard_ = setClipboard(&clipboard_);
     previousProgress_ = setProgressService(&progress_);
+    previousClipDecode_ = setClipboardDecodeRunner(&clipDecode_);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (!folder.isEmpty() && QDir().mkpath(folder)) setClipboardFile(std8(folder + QStringLiteral("/pgClip.bmp")));
   }
   ~CFileServices() override {
     setClipboard(previousClipboard_);
     setProgressService(previousProgress_);
+    setClipboardDecodeRunner(previousClipDecode_);
     setClipboardFile({});
   }
   CFileServices(const CFileServices&) = delete;
@@ -123,8 +127,10 @@ class CFileServices final : public QObject {
  private:
   CQtClipboard clipboard_;
   TQtProgressService progress_;
+  TQtClipboardDecodeRunner clipDecode_;
   IClipboard* previousClipboard_ = nullptr;
   ProgressService* previousProgress_ = nullptr;
+  IClipboardDecodeRunner* previousClipDecode_ = nullptr;
 };
 
 }  // namespace
@@ -565,7 +571,9 @@ void TMainForm::bindFileCommands() {
          when([edit](TDrawWindowWidget& w) { return edit(w) && clipboardOffersPicture(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
     std::string refusal;
-    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
+    bool stopped = false;
+    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped);
+    if (stopped) return;  // the user stopped the decode
     if (!picture) {
       showWarning(refusal.empty() ? resString(kResNoClipboardBitmap) : refusal);
       return;
