@@ -144,14 +144,18 @@ namespace {
 bool CBlockVMTC::assignRect(const CBlockVMTC& src, TPoint point, SRectXYWH rect) {
   if (!isValid() || !src.isValid() || !clipCopyRect(size(), src.size(), point, rect)) return false;
   const int32_t dx = rect.X - point.X, dy = rect.Y - point.Y;  // src = dst + (dx, dy)
+  // A rectangle of src of one colour throughout (a blank layer) is known
+  // once, not asked again for every tile it lands on.
+  uint32_t flatColour = 0;
+  const bool flat = uniformColour(src, rect, flatColour);
   return forEachTileRect(SRectXYWH{point.X, point.Y, rect.Width, rect.Height}, [&](STileRec& dt, const SRectXYWH& piece) {
     const SRectXYWH from{piece.X + dx, piece.Y + dy, piece.Width, piece.Height};
     // A tile that stays of one colour (its piece all of uniform tiles of src
     // in that colour, over the whole tile or over a tile of that colour
     // already) takes it without memory: a copy moved off the tile grid would
     // otherwise commit every tile a flat layer's pieces land in.
-    uint32_t colour = 0;
-    if (!dt.committed() && uniformColour(src, from, colour) && (isWholeTile(piece) || dt.uniform == colour)) {
+    uint32_t colour = flatColour;
+    if (!dt.committed() && (flat || uniformColour(src, from, colour)) && (isWholeTile(piece) || dt.uniform == colour)) {
       dt.uniform = colour;
       return true;
     }
