@@ -7,14 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <csignal>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/batch_render.h"
+#include "app/batch_stop.h"
 #include "app/memory_trim.h"
 #include "brush/stroke_settings.h"
 #include "document/doc_compose.h"
@@ -32,6 +37,7 @@
 #include "io/thumbnail_document.h"
 #include "platform/memory_budget.h"
 #include "record/event_file.h"
+#include "record/legacy_event_packet.h"
 
 namespace pg {
 namespace {
@@ -437,6 +443,134 @@ void BM_BatchRenderSmallOnLargest(benchmark::State& state) {
   state.counters["added MB"] = double(added) / double(1 << 20);
 }
 BENCHMARK(BM_BatchRenderSmallOnLargest)->DenseRange(0, 6)->Unit(benchmark::kSecond)->Iterations(1);
+
+// ---- recordings of a few bytes that ask for much ---------------------------------------------
+
+// A version 1.1 recording of 15 canvas scales on 10000 x 10000, between
+// 9000 and 10000 pixels a side (under 110 bytes): /0 on the blank layer the
+// recording sets up, /1 after two lines of a 12-pixel pen from corner to
+// corner, whose painted tiles are the content a scale really has to
+// resample.
+const std::string& legacyScalesRecording(bool painted) {
+  static std::map<bool, std::string> made;
+  auto it = made.find(painted);
+  if (it != made.end()) return it->second;
+  TEventPacket p;
+  const auto record = [&p](uint16_t code, std::vector<uint8_t> payload) {
+    return p.appendRecord(code, payload.data(), payload.size());
+  };
+  const auto size = [](int32_t w, int32_t h) {
+    return std::vector<uint8_t>{uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+  };
+  bool ok = record(512, size(kLargest, kLargest));
+  if (painted) {
+    // Two lines (305) of a 12-pixel pen from corner to corner.
+    for (const uint16_t from : {uint16_t(100), uint16_t(9900)}) {
+      std::vector<uint8_t> line = {0, 0x30, 0x60, 0x90, 1};
+      for (const uint16_t v : {uint16_t(0), uint16_t(12 * 256), uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256),
+                               uint16_t(1), from, uint16_t(100), uint16_t(10000 - from), uint16_t(9900)}) {
+        line.push_back(uint8_t(v));
+        line.push_back(uint8_t(v >> 8));
+      }
+      ok = ok && record(305, line);
+    }
+  }
+  for (int i = 0; i < 15; ++i) ok = ok && record(515, size(i % 2 == 0 ? 9000 + i : kLargest, i % 2 == 0 ? 9001 : kLargest));
+  p.appendEnd();
+  std::string path;
+  const std::string file = (workFolder() / (painted ? "scales_painted.lge" : "scales.lge")).string();
+  if (ok) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(p.bytes().data()), std::streamsize(p.bytes().size()));
+    if (out.good()) path = file;
+  }
+  return made.emplace(painted, path).first->second;
+}
+
+// An event file of 2,000 canvas sizes on 10000 x 10000, centred, between
+// 9999 x 9997 and 10000 x 10000 (every other one moves the layer by half a
+// pixel's rounding, off the tile grid); /0 on the blank layer, /1 with a
+// colour-filled rectangle of 2000 x 2000 on it first.
+const std::string& canvasSizesRecording(bool painted) {
+  static std::map<bool, std::string> made;
+  auto it = made.find(painted);
+  if (it != made.end()) return it->second;
+  const std::string path = penRecording(painted ? "sizes_painted" : "sizes", kLargest, 12.0f,
+                                        [painted](SHalfHourDoc& d, TPaper& doc) {
+    if (painted && !CLayerFill(doc).layerFigureRect(*d.flow, 0, TPointF{4000, 4000}, TPointF{6000, 6000}, d.tool, true,
+                                                    true))
+      return false;
+    for (int i = 0; i < 2000; ++i) {
+      const bool small = i % 2 == 0;
+      if (!CImageTransform(doc).resizeCanvas(*d.flow, small ? 9999 : kLargest, small ? 9997 : kLargest, 4, true))
+        return false;
+    }
+    return true;
+  });
+  return made.emplace(painted, path).first->second;
+}
+
+// The longest a render took to end after SIGTERM, in seconds: the signal
+// raised from another thread at a quarter, half and three quarters of the
+// unstopped render's time, as `kill` would send it.
+double longestStop(const std::string& source, const StartupState& batch, double whole) {
+  double longest = 0;
+  for (const double part : {0.25, 0.5, 0.75}) {
+    const CBatchStopSignals handlers;
+    if (!handlers.installed()) return -1;
+    std::chrono::steady_clock::time_point sent{};
+    std::thread signaller([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(whole * part));
+      sent = std::chrono::steady_clock::now();
+      std::raise(SIGTERM);
+    });
+    const SBatchOutcome o = runBatchReplay(source, batch);
+    const auto ended = std::chrono::steady_clock::now();
+    signaller.join();
+    if (o.code != BatchCode::Stopped) continue;  // ended before the signal came
+    longest = std::max(longest, std::chrono::duration<double>(ended - sent).count());
+  }
+  return longest;
+}
+
+// Each rendered once per iteration as `pigmora -render` renders it, with
+// the process's peak memory during the render ("peak MB", after the memory
+// kept for reuse was given back), then stopped by SIGTERM at three points
+// of its run ("SIGTERM to end s", the longest it took to end).
+void renderCostlySmall(benchmark::State& state, const std::string& source) {
+  if (source.empty()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  const StartupState batch = renderState();
+  uint64_t peak = 0;
+  double whole = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    releaseReusableMemory();
+    const bool measured = resetPeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    if (runBatchReplay(source, batch).code != BatchCode::Written) state.SkipWithError("the batch run failed");
+    state.PauseTiming();
+    whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (measured) peak = std::max(peak, peakResidentBytes());
+    state.ResumeTiming();
+  }
+  state.counters["recording bytes"] = double(std::filesystem::file_size(source));
+  state.counters["peak MB"] = double(peak) / double(1 << 20);
+  state.counters["SIGTERM to end s"] = longestStop(source, batch, whole);
+}
+
+void BM_BatchRenderLegacyScales(benchmark::State& state) {
+  renderCostlySmall(state, legacyScalesRecording(state.range(0) != 0));
+}
+BENCHMARK(BM_BatchRenderLegacyScales)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_BatchRenderCanvasSizes(benchmark::State& state) {
+  renderCostlySmall(state, canvasSizesRecording(state.range(0) != 0));
+}
+BENCHMARK(BM_BatchRenderCanvasSizes)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -3,10 +3,17 @@
 // scale.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
+#include "brush/stroke_settings.h"
 #include "core/block_image.h"
+#include "core/block_stretch.h"
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
+#include "document/doc_compose.h"
+#include "document/layer_fill.h"
 #include "document/flow_image.h"
 #include "document/image_transform.h"
 #include "document/layer_data.h"
@@ -155,6 +162,148 @@ void BM_ImageScale(benchmark::State& state) {
   state.counters["scales/s"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ImageScale)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A blank 10000 x 10000 layer stretched to 9001 x 9001 (/0), and the plain
+// form the stretch was before flat tiles were kept uniform (/1): the
+// stretch's own cost on content of one colour, and its committed memory.
+void BM_StretchBlankLargest(benchmark::State& state) {
+  CBlockVMTC src(10000, 10000);
+  src.fill(0xFF336699u);
+  int64_t committed = 0;
+  for (auto _ : state) {
+    CBlockVMTC dst(9001, 9001);
+    benchmark::DoNotOptimize(state.range(0) == 0 ? dst.stretchFrom(src) : stretchFromReference(dst, src));
+    committed = dst.committedTiles();
+  }
+  state.counters["committed tiles"] = double(committed);
+}
+BENCHMARK(BM_StretchBlankLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- the largest canvas --------------------------------------------------------------------
+
+constexpr int32_t kLargest = 10000;
+
+// 10,000 layers of one opaque pixel each, scattered over 10000 x 10000 (what
+// a native file of 10,000 small layer records holds), composed whole when
+// the file opens (/0), against the same picture in one layer of the
+// canvas's size (/1): the cost of the picture's own content, whose 10,000
+// rows holding a pixel each take their own memory in the composite. The
+// composition checks for cells hidden under opaque layers only the layers
+// that meet each band.
+void BM_ComposeTinyLayers(benchmark::State& state) {
+  const bool apart = state.range(0) == 0;
+  TPaper doc(nullptr);
+  if (!doc.setSize(nullptr, kLargest, kLargest)) {
+    state.SkipWithError("no memory for the composite");
+    return;
+  }
+  if (!apart) (void)CLayerOps(doc).insertLayer(0, kLargest, kLargest, true, 255, 3);
+  for (int32_t i = 0; i < 10000; ++i) {
+    const uint32_t colour = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    const int32_t x = int32_t((uint32_t(i) * 7919u) % uint32_t(kLargest));
+    const int32_t y = int32_t((uint32_t(i) * 104729u) % uint32_t(kLargest));
+    if (!apart) {
+      benchmark::DoNotOptimize(doc.getLayer(0)->image->setPixel(x, y, colour));
+      continue;
+    }
+    const int32_t at = CLayerOps(doc).insertLayer(i, 1, 1, true, 255, 3);
+    CLayerData& l = *doc.getLayer(at);
+    benchmark::DoNotOptimize(l.image->setPixel(0, 0, colour));
+    l.offsetX = -x;
+    l.offsetY = -y;
+  }
+  for (auto _ : state) CDocCompose(doc).composeRect(SRectXYWH{0, 0, kLargest, kLargest}, false);
+  state.counters["layers"] = doc.layerCount();
+}
+BENCHMARK(BM_ComposeTinyLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 10000 x 10000 document with its working image and `layers` blank
+// layers of its size; ready() is false when the composite has no memory.
+struct SLargestDocument {
+  explicit SLargestDocument(int32_t layers) : flow(&doc) {
+    doc.setFlowImage(&flow);
+    made = doc.setSize(nullptr, kLargest, kLargest);
+    for (int32_t i = 0; i < layers && made; ++i) made = CLayerOps(doc).insertLayer(i, kLargest, kLargest, true, 255, 3) == i;
+  }
+  ~SLargestDocument() { doc.setFlowImage(nullptr); }
+  TPaper doc{nullptr};
+  TFlowImage flow;
+  bool made = false;
+};
+
+// A colour fill (/0) and a gradient fill (/1) of a blank 10000 x 10000
+// layer while the working image holds the other layer of the document: the
+// time until the fill first asks whether to stop (answered yes there), and
+// the fill's whole time unasked.
+void BM_FillFirstQuestion(benchmark::State& state) {
+  SLargestDocument d(2);
+  if (!d.made) {
+    state.SkipWithError("no memory for the document");
+    return;
+  }
+  TPaper& doc = d.doc;
+  TFlowImage& flow = d.flow;
+  TStroke tool;
+  tool.setColor(0x336699u);
+  const bool gradient = state.range(0) != 0;
+  const auto fillLayer = [&] {
+    return gradient ? CLayerFill(doc).fillLayerGradient(flow, 0, TPointF{0, 0}, TPointF{9000, 7000}, false, tool, false)
+                    : CLayerFill(doc).fillLayerColor(flow, 0, 0x336699u, tool, false, false);
+  };
+  double first = 0, whole = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!doc.loadFlowImage(flow, 1, true)) state.SkipWithError("the working image could not be loaded");
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    {
+      const CStopCheck stopAtOnce([&] {
+        first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+      });
+      benchmark::DoNotOptimize(fillLayer());
+    }
+    state.PauseTiming();
+    if (!doc.loadFlowImage(flow, 1, true)) state.SkipWithError("the working image could not be loaded");
+    const auto unasked = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(fillLayer());
+    whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - unasked).count();
+    state.ResumeTiming();
+  }
+  state.counters["first question s"] = first;
+  state.counters["whole fill s"] = whole;
+}
+BENCHMARK(BM_FillFirstQuestion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 15 scales of a blank 10000 x 10000 layer between 9000 and 10000 pixels a
+// side by the stretch (what a version 1.1 recording of a hundred bytes
+// asks), composition held as in a replay, and the longest wait between two
+// stop questions.
+void BM_ScaleLargestBlank(benchmark::State& state) {
+  SLargestDocument d(1);
+  if (!d.made) {
+    state.SkipWithError("no memory for the document");
+    return;
+  }
+  // Held as a replay holds it: the picture is composed when shown.
+  CDocCompose(d.doc).holdComposition(true);
+  double longest = 0;
+  for (auto _ : state) {
+    auto last = std::chrono::steady_clock::now();
+    const CStopCheck timing([&] {
+      const auto now = std::chrono::steady_clock::now();
+      longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+      last = now;
+      return false;
+    });
+    for (int i = 0; i < 15; ++i) {
+      const int32_t edge = i % 2 == 0 ? 9000 + i : kLargest;
+      benchmark::DoNotOptimize(CImageTransform(d.doc).scaleImage(d.flow, edge, edge, 1, false));
+    }
+  }
+  state.counters["longest gap s"] = longest;
+}
+BENCHMARK(BM_ScaleLargestBlank)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

@@ -534,6 +534,8 @@ const std::vector<SLegacyLong>& legacyLongRecords() {
       {"296 rectangle, colour", 296, legacyPayload({0}, {0, 0, kLargest, kLargest}, {0x40, 0x80, 0xC0})},
       {"297 polygon, neutral", 297, legacyPolygon({0})},
       {"304 polygon, colour", 304, legacyPolygon({0, 0x40, 0x80, 0xC0})},
+      {"515 canvas scale", 515, legacyPayload({}, {9001, 9001})},
+      {"514 canvas size, centred", 514, legacyPayload({}, {9999, 9997}, {4})},
   };
   return records;
 }
@@ -589,7 +591,7 @@ void BM_LegacyRecordStopGaps(benchmark::State& state) {
   gaps.report(state);
 }
 BENCHMARK(BM_LegacyRecordStopGaps)
-    ->DenseRange(0, 9)
+    ->DenseRange(0, 11)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -17,6 +17,7 @@
 #include "core/block_pool.h"
 #include "core/bmp_file.h"
 #include "core/mem_utils.h"
+#include "core/stop_check.h"
 #include "core/streams.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
@@ -311,7 +312,20 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       const bool inStroke = packet.insideStroke();
       uint16_t code = 0;
       bool refresh = false;
-      const bool played = CLegacyPlayer(doc).playPenPacket(*parts_->flow, packet, code, refresh, *parts_->legacyStroke);
+      bool stopped = false;
+      bool played = false;
+      {
+        // A record over the whole canvas (a scale, a fill) hears the signal
+        // between its bands and gives up with the document as it was.
+        const CStopCheck signalled([] { return batchStopSignal() != 0; });
+        played = CLegacyPlayer(doc).playNextRecord(*parts_->flow, packet, code, refresh, *parts_->legacyStroke, stopped);
+      }
+      if (stopped) {
+        // Put back whole: the signal ends the run here, with nothing written.
+        if (!stopAsked()) return true;
+        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        return false;
+      }
       const bool end = !played && code == kLegacyEndCode && packet.atEnd();
       if (overMemoryBudget(!played)) {
         (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again

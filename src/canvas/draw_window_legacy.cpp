@@ -13,6 +13,7 @@
 
 #include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
+#include "core/stop_check.h"
 #include "canvas/draw_window.h"
 #include "canvas/replay_display.h"
 #include "document/doc_compose.h"
@@ -152,7 +153,30 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   const bool inStroke = legacy_->insideStroke();
   uint16_t code = 0;
   bool refresh = false;
-  if (!CLegacyPlayer(*paper_).playPenPacket(*flow_, *legacy_, code, refresh, *legacyStroke_)) {
+  bool stopped = false;
+  bool played = false;
+  {
+    // A record over the whole canvas (a scale, a fill) lets the user in
+    // between its bands; a Stop asked there gives it up with the document
+    // as it was before it, to be played again from its start.
+    userInMs_ = replayClockNow();
+    const CStopCheck asked([this] { return replayInterruptAsked(); });
+    played = CLegacyPlayer(*paper_).playNextRecord(*flow_, *legacy_, code, refresh, *legacyStroke_, stopped);
+  }
+  if (stopped) {
+    if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
+    if (endPending_) {
+      endPending_ = false;
+      // The read position is at the start of the record given up: what
+      // lies before it is what was played.
+      if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
+        legacy_->truncateAtReadPosition();
+        return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
+      }
+    }
+    return kReplayNothing;
+  }
+  if (!played) {
     if (code == kLegacyEndCode && legacy_->atEnd()) {
       // The read position goes back before the end code: what lies before
       // it is what was played, and the stream can go on from there.
@@ -166,6 +190,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   if (!inStroke) reportLegacyEvent(code, nowMs);
   applyReplayRefresh(refresh ? uint8_t(kRefreshLayout | kRefreshCanvasSize) : uint8_t(0));
   if (!refresh) invalidateView();
+  if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
   if (endPending_ && !legacy_->insideStroke()) {
     endPending_ = false;
     if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {

@@ -10,6 +10,7 @@
 #include "core/blend_arith.h"
 #include "core/block_image.h"
 #include "core/block_pixels.h"
+#include "core/block_stretch.h"
 #include "core/colour.h"
 
 namespace pg {
@@ -308,14 +309,24 @@ bool CBlockVCH::stretchToChannel(TMTC& plane, SRectXYWH dstRect, SRectXYWH srcRe
   return true;
 }
 
+namespace {
+// Samples outside the source count as 0.
+uint8_t meanOfSixteen(const CBlockVCH& src, const int32_t* xs, const int32_t* ys) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) sum += src.getPixelOr0(xs[j], ys[i]);
+  return static_cast<uint8_t>(sum / 16);
+}
+}  // namespace
+
 bool CBlockVCH::stretchFrom(const CBlockVCH& src, bool* stopped) {
-  // Samples outside the source count as 0.
-  return stretchBySixteenSamples(*this, src, [&src](const int32_t* xs, const int32_t* ys) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) sum += src.getPixelOr0(xs[j], ys[i]);
-    return static_cast<uint8_t>(sum / 16);
-  }, stopped);
+  return stretchBySixteenSamples(
+      *this, src, [&src](const int32_t* xs, const int32_t* ys) { return meanOfSixteen(src, xs, ys); }, stopped);
+}
+
+bool stretchFromReference(CBlockVCH& dst, const CBlockVCH& src) {
+  return stretchBySixteenSamplesReference(
+      dst, src, [&src](const int32_t* xs, const int32_t* ys) { return meanOfSixteen(src, xs, ys); });
 }
 
 }  // namespace pg

@@ -17,6 +17,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/block_pixels.h"
+#include "core/block_stretch.h"
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
 #include "core/stop_check.h"
@@ -123,24 +124,59 @@ bool CBlockVMTC::assignFrom(const CBlockVMTC& src) {
   return assignRect(src, TPoint{0, 0}, SRectXYWH{0, 0, src.width(), src.height()});
 }
 
+namespace {
+// The one colour of every pixel in a rectangle (inside the image) of uniform
+// tiles; false when a tile of it holds pixels or the tiles differ.
+[[nodiscard]] bool uniformColour(const CBlockVMTC& img, SRectXYWH r, uint32_t& colour) {
+  const int32_t s = img.tileShift();
+  bool first = true;
+  for (int32_t row = r.Y >> s; row <= (r.Y + r.Height - 1) >> s; ++row)
+    for (int32_t col = r.X >> s; col <= (r.X + r.Width - 1) >> s; ++col) {
+      const STileRec* t = img.tileAtIndex(col, row);
+      if (t == nullptr || t->committed() || (!first && t->uniform != colour)) return false;
+      colour = t->uniform;
+      first = false;
+    }
+  return !first;
+}
+}  // namespace
+
 bool CBlockVMTC::assignRect(const CBlockVMTC& src, TPoint point, SRectXYWH rect) {
-  return forEachTileBlock(src, point, rect,
-                          [&](STileRec& dt, const STileRec& st, const SRectXYWH& piece, TPoint at) {
-                            if (!st.committed()) {
-                              const uint32_t c = st.uniform;
-                              if (!dt.committed() && isWholeTile(piece)) {
-                                dt.uniform = c;
+  if (!isValid() || !src.isValid() || !clipCopyRect(size(), src.size(), point, rect)) return false;
+  const int32_t dx = rect.X - point.X, dy = rect.Y - point.Y;  // src = dst + (dx, dy)
+  // A rectangle of src of one colour throughout (a blank layer) is known
+  // once, not asked again for every tile it lands on.
+  uint32_t flatColour = 0;
+  const bool flat = uniformColour(src, rect, flatColour);
+  return forEachTileRect(SRectXYWH{point.X, point.Y, rect.Width, rect.Height}, [&](STileRec& dt, const SRectXYWH& piece) {
+    const SRectXYWH from{piece.X + dx, piece.Y + dy, piece.Width, piece.Height};
+    // A tile that stays of one colour (its piece all of uniform tiles of src
+    // in that colour, over the whole tile or over a tile of that colour
+    // already) takes it without memory: a copy moved off the tile grid would
+    // otherwise commit every tile a flat layer's pieces land in.
+    uint32_t colour = flatColour;
+    if (!dt.committed() && (flat || uniformColour(src, from, colour)) && (isWholeTile(piece) || dt.uniform == colour)) {
+      dt.uniform = colour;
+      return true;
+    }
+    return forEachTileBlock(src, TPoint{piece.X, piece.Y}, from,
+                            [&](STileRec& t, const STileRec& st, const SRectXYWH& part, TPoint at) {
+                              if (!st.committed()) {
+                                const uint32_t c = st.uniform;
+                                if (!t.committed() && isWholeTile(part)) {
+                                  t.uniform = c;
+                                  return true;
+                                }
+                                if (!commitTile(t)) return false;
+                                fillRows32(pieceRows(*this, t, part), part.Width, part.Height, c);
                                 return true;
                               }
-                              if (!commitTile(dt)) return false;
-                              fillRows32(pieceRows(*this, dt, piece), piece.Width, piece.Height, c);
+                              const SConstRows32 s = constRows(tileRows32(src.tileMemory(st), at.X & 31, at.Y & 31));
+                              if (!commitTile(t)) return false;
+                              copyRows32(pieceRows(*this, t, part), s, part.Width, part.Height);
                               return true;
-                            }
-                            const SConstRows32 s = constRows(tileRows32(src.tileMemory(st), at.X & 31, at.Y & 31));
-                            if (!commitTile(dt)) return false;
-                            copyRows32(pieceRows(*this, dt, piece), s, piece.Width, piece.Height);
-                            return true;
-                          });
+                            });
+  });
 }
 
 // ---- fills ------------------------------------------------------------------------
@@ -293,21 +329,6 @@ bool CBlockVMTC::rotateToPlane(TMTC& plane, bool clockwise) {
 
 namespace {
 
-// The one colour of every pixel in a rectangle (inside the image) of uniform
-// tiles; false when a tile of it holds pixels or the tiles differ.
-[[nodiscard]] bool uniformColour(const CBlockVMTC& img, SRectXYWH r, uint32_t& colour) {
-  const int32_t s = img.tileShift();
-  bool first = true;
-  for (int32_t row = r.Y >> s; row <= (r.Y + r.Height - 1) >> s; ++row)
-    for (int32_t col = r.X >> s; col <= (r.X + r.Width - 1) >> s; ++col) {
-      const STileRec* t = img.tileAtIndex(col, row);
-      if (t == nullptr || t->committed() || (!first && t->uniform != colour)) return false;
-      colour = t->uniform;
-      first = false;
-    }
-  return !first;
-}
-
 // The question whether to stop, asked every kStopAskRowSpan rows of a
 // destination whose pieces come a row of tiles at a time, left to right.
 class CRowSpanQuestions {
@@ -420,17 +441,33 @@ bool CBlockVMTC::rotateToBlock(CBlockVMTC& dst, TPoint point, bool clockwise, bo
 
 // ---- scaled copies -------------------------------------------------------------------
 
+namespace {
+// Samples outside the source take the nearest edge pixel; each byte is averaged.
+uint32_t meanOfSixteen(const CBlockVMTC& src, const int32_t* xs, const int32_t* ys) {
+  uint32_t sum[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const uint32_t p = src.getPixelClamped(xs[j], ys[i]);
+      for (int b = 0; b < 4; ++b) sum[b] += (p >> (8 * b)) & 0xFFu;
+    }
+  return (sum[0] / 16) | (sum[1] / 16) << 8 | (sum[2] / 16) << 16 | (sum[3] / 16) << 24;
+}
+}  // namespace
+
 bool CBlockVMTC::stretchFrom(const CBlockVMTC& src, bool* stopped) {
-  // Samples outside the source take the nearest edge pixel; each byte is averaged.
-  return stretchBySixteenSamples(*this, src, [&src](const int32_t* xs, const int32_t* ys) {
-    uint32_t sum[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j) {
-        const uint32_t p = src.getPixelClamped(xs[j], ys[i]);
-        for (int b = 0; b < 4; ++b) sum[b] += (p >> (8 * b)) & 0xFFu;
-      }
-    return (sum[0] / 16) | (sum[1] / 16) << 8 | (sum[2] / 16) << 16 | (sum[3] / 16) << 24;
-  }, stopped);
+  return stretchBySixteenSamples(
+      *this, src, [&src](const int32_t* xs, const int32_t* ys) { return meanOfSixteen(src, xs, ys); }, stopped);
+}
+
+bool stretchIntoExtent(CBlockVMTC& dst, const CBlockVMTC& src, SSize extent, bool* stopped) {
+  if (extent.W <= 0 || extent.H <= 0) return false;
+  return stretchBySixteenSamples(
+      dst, src, [&src](const int32_t* xs, const int32_t* ys) { return meanOfSixteen(src, xs, ys); }, stopped, extent);
+}
+
+bool stretchFromReference(CBlockVMTC& dst, const CBlockVMTC& src) {
+  return stretchBySixteenSamplesReference(
+      dst, src, [&src](const int32_t* xs, const int32_t* ys) { return meanOfSixteen(src, xs, ys); });
 }
 
 bool CBlockVMTC::stretchToPlane(TMTC& plane, SRectXYWH dstRect, int32_t srcW, int32_t srcH) {

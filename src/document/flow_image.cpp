@@ -304,6 +304,18 @@ bool TFlowImage::loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t l
   return copied;
 }
 
+bool TFlowImage::loadWholeStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId) {
+  const bool held = valid && index == layerIndex && layerId == layerId_ && layerSize_ == image.size() &&
+                    pixels.Width >= image.width() && pixels.Height >= image.height();
+  if (!held && !loadLayerByTile(index, image, layerId)) return false;
+  if (held) followOwner(index);
+  for (int32_t top = 0; top < pixels.Height && unloadedCount_ != 0; top += kFlowLoadBandRows) {
+    if (top != 0 && stopAsked()) return false;
+    ensureLoaded(TRect{0, top, pixels.Width, std::min(pixels.Height, top + kFlowLoadBandRows)});
+  }
+  return true;
+}
+
 bool TFlowImage::copyWhole(CBlockVMTC& image) {
   const int32_t w = image.width(), h = image.height();
   const int32_t rows = std::max(h, coverage.Height);

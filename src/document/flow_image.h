@@ -69,6 +69,15 @@ class TFlowImage final : public ITileMarkWatch {
   // (core/stop_check.h); a stopped load holds no layer (marked invalid,
   // answer false).
   [[nodiscard]] bool loadLayerStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId = 0);
+  // loadLayer(index, image, false, layerId) for work that reads the whole
+  // planes and can give up (a fill or a figure over the largest layer): a
+  // layer not loaded yet is first taken by tile (loadLayerByTile), then
+  // every tile not loaded is copied a band of rows at a time, asking between
+  // bands whether to stop (core/stop_check.h). True once the planes hold the
+  // whole layer; false when stopped (the planes then hold the layer by tile,
+  // the rest to be loaded when asked, as after a stroke) or when the planes
+  // cannot be had (invalid).
+  [[nodiscard]] bool loadWholeStoppable(int32_t index, CBlockVMTC& image, uint32_t layerId);
   // Copies every tile of the pixels that rect (plane coordinates) meets and
   // that is not loaded from the loaded layer (white with alpha 0 beyond its
   // image), as a whole load would have left it.

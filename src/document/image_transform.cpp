@@ -9,6 +9,7 @@
 
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "core/block_stretch.h"
 #include "core/det_math.h"
 #include "core/limits.h"
 #include "core/layer_sampling.h"
@@ -829,12 +830,9 @@ bool CImageTransform::rescaleImage(SSize newSize, int32_t method, bool withMasks
     if (!old.image || !l->createImage(std::max(iw, w), std::max(ih, h), old.blendMode)) return nullptr;
     if (method == 2) {
       if (!resampleLayerImage(*old.image, *l->image, iw, ih, ask)) return nullptr;
-    } else {
-      CBlockVMTC scaled(iw, ih);
-      if (!scaled.isValid() || !scaled.stretchFrom(*old.image, ask)) return nullptr;
-      if (!l->image->assignRect(scaled, TPoint{0, 0}, SRectXYWH{0, 0, iw, ih}) && l->image->commitFailed())
-        return nullptr;
-      l->image->compact();
+    } else if (!stretchIntoExtent(*l->image, *old.image, SSize{iw, ih}, ask)) {
+      // Straight into the new image's top left: no scaled copy beside it.
+      return nullptr;
     }
     l->offsetX = std::clamp(static_cast<int32_t>(std::floor(old.offsetX * fx + 0.5)), 0, l->imageWidth() - w);
     l->offsetY = std::clamp(static_cast<int32_t>(std::floor(old.offsetY * fy + 0.5)), 0, l->imageHeight() - h);

@@ -243,8 +243,10 @@ bool CLayerFill::layerFigure(TFlowImage& flow, int32_t index, bool undo, const S
   if (!edit.gate(layer != nullptr && layer->image)) return false;
   // The fillers clip to the current layer.
   doc_.layers()->setCurrent(index);
-  doc_.loadFlowImage(flow, index, false);
-  if (!flow.pixels.IsAllocated()) return false;
+  // The layer comes into the flow a band of rows at a time, asking between
+  // bands: a whole copy of the largest layer takes more than a second. A
+  // stop there leaves the flow holding the layer by tile.
+  if (!flow.loadWholeStoppable(index, *layer->image, layer->id)) return false;
   std::unique_ptr<CFillMngr> filler;
   std::function<int32_t(CDibCore&)> fillInto;
   TRect shape{};

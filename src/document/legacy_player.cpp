@@ -490,22 +490,33 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
   }
 }
 
+bool CLegacyPlayer::playNextRecord(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh,
+                                   TStroke& stroke, bool& stopped) {
+  stopped = false;
+  const size_t start = packet.readPosition();
+  const bool stoppable = !packet.insideStroke() && putsBackWhenStopped(packet);
+  bool played = false;
+  if (stoppable) {
+    played = playPenPacket(flow, packet, code, refresh, stroke);
+  } else {
+    // Its operation may ask after the record changed the document (a
+    // step's undo, a layer made before it is loaded): it is not stopped.
+    const CStopHold hold;
+    played = playPenPacket(flow, packet, code, refresh, stroke);
+  }
+  if (!played && stoppable && !(code == kLegacyEndCode && packet.atEnd()) && stopAsked()) {
+    packet.backTo(start);
+    stopped = true;
+  }
+  return played;
+}
+
 LegacyPlay CLegacyPlayer::playLegacyRecords(TFlowImage& flow, TEventPacket& packet, TStroke& stroke) {
   uint16_t code = 0;
   bool refresh = false;
   for (;;) {
-    const size_t start = packet.readPosition();
-    const bool stoppable = !packet.insideStroke() && putsBackWhenStopped(packet);
-    bool played = false;
-    if (stoppable) {
-      played = playPenPacket(flow, packet, code, refresh, stroke);
-    } else {
-      // Its operation may ask after the record changed the document (a
-      // step's undo, a layer made before it is loaded): it is not stopped.
-      const CStopHold hold;
-      played = playPenPacket(flow, packet, code, refresh, stroke);
-    }
-    if (played) {
+    bool stopped = false;
+    if (playNextRecord(flow, packet, code, refresh, stroke, stopped)) {
       // Between two records nothing is half done: a stop keeps what was
       // played, and the next call goes on with the next record. Inside a
       // stroke that is its next point: the stroke stays open, its points so
@@ -513,11 +524,8 @@ LegacyPlay CLegacyPlayer::playLegacyRecords(TFlowImage& flow, TEventPacket& pack
       if (stopAsked()) return LegacyPlay::Stopped;
       continue;
     }
+    if (stopped) return LegacyPlay::Stopped;
     if (code == kLegacyEndCode && packet.atEnd()) return LegacyPlay::Ended;
-    if (stoppable && stopAsked()) {
-      packet.backTo(start);
-      return LegacyPlay::Stopped;
-    }
     return LegacyPlay::Failed;
   }
 }

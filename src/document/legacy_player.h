@@ -43,6 +43,14 @@ class CLegacyPlayer {
   // older-format mode, and before it leaves it ends a stroke a stop left
   // open (endOpenStroke).
   [[nodiscard]] LegacyPlay playLegacyRecords(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
+  // Plays the next record (or a stroke's next point) as playLegacyRecords
+  // plays each, for a caller that steps a stream record by record with a
+  // stop question installed: the records that put back what they began ask
+  // inside, and a yes there answers false with stopped set and the read
+  // position back at the record's start (the document as it was before
+  // it); every other record runs whole. Otherwise as playPenPacket.
+  [[nodiscard]] bool playNextRecord(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh,
+                                    TStroke& stroke, bool& stopped);
   // Ends the document's open stroke with the points played so far and shows
   // what it touched; true without one. False when the stroke could not be
   // stored in its layer (memory): the layer is as it was.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/blend_modes.h"
 #include "core/blend_rows.h"
@@ -175,20 +176,46 @@ bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& 
 
 namespace {
 
+// The layers that take part in the picture and whose image meets the band,
+// bottom first: a layer elsewhere adds nothing there, so neither the check
+// for covered cells nor the composition walks it. Ten thousand small layers
+// cost each band a pass over the list, not a test in every cell.
+void layersMeeting(const CLayerMngr& layers, const SRectXYWH& band, std::vector<int32_t>& meeting) {
+  meeting.clear();
+  SRectXYWH src;
+  TPoint at;
+  for (int32_t i = 0; i < layers.count(); ++i) {
+    const CLayerData& layer = *layers.getLayer(i);
+    if (takesPart(layer) && layerSource(layer, band, src, at)) meeting.push_back(i);
+  }
+}
+
 // For each cell of the band, the highest layer that covers it (see
 // mayCover), whose pixels are then the plane's there, else -1 (the bottom
 // layer covers too: its copy replaces the background's fill and its blend).
+// Only the layers of meeting (those that meet the band, bottom first) are
+// asked, and of those only the ones whose image holds the whole cell.
 // Answers whether
 // any cell is covered. first[r * kMaxCellColumns + c] is the cell of row r
 // and column c of the band (cells counted from the band's first row and
 // rect's first column, clipped to both).
-bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s, const SRectXYWH& band,
-                int32_t* first) {
+bool coverCells(TMTC& plane, const CLayerMngr& layers, const std::vector<int32_t>& meeting, const SComposeSettings& s,
+                const SRectXYWH& band, int32_t* first) {
   if (band.Width > kMaxImageWidth) return false;  // wider than any document: more cells than first holds
-  int32_t top = -1;  // the highest layer that may cover anything
-  for (int32_t i = layers.count() - 1; i >= 0 && top < 0; --i)
-    if (mayCover(*layers.getLayer(i), s)) top = i;
-  if (top < 0) return false;
+  // The layers that may cover a cell, top first, with their images'
+  // rectangles on the document (64 bits: offsets come from files).
+  struct SCoverer {
+    int32_t index;
+    int64_t left, top, right, bottom;
+  };
+  std::vector<SCoverer> coverers;
+  for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
+    const CLayerData& layer = *layers.getLayer(*it);
+    if (!mayCover(layer, s)) continue;
+    const int64_t left = -int64_t{layer.offsetX}, top = -int64_t{layer.offsetY};
+    coverers.push_back({*it, left, top, left + layer.imageWidth(), top + layer.imageHeight()});
+  }
+  if (coverers.empty()) return false;
   bool any = false;
   const int32_t right = band.X + band.Width, bottom = band.Y + band.Height;
   int32_t r = 0;
@@ -198,10 +225,13 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const SComposeSettings& s
     for (int32_t x = band.X; x < right; x = (x / kCellEdge + 1) * kCellEdge, ++c) {
       const SRectXYWH cell{x, y, std::min(right, (x / kCellEdge + 1) * kCellEdge) - x, h};
       int32_t from = -1;
-      for (int32_t i = top; i >= 0; --i) {
-        const CLayerData& layer = *layers.getLayer(i);
-        if (mayCover(layer, s) && coverCell(plane, layer, cell)) {
-          from = i;
+      for (const SCoverer& k : coverers) {
+        // A layer whose image leaves part of the cell out cannot cover it.
+        if (k.left > cell.X || k.top > cell.Y || k.right < int64_t{cell.X} + cell.Width ||
+            k.bottom < int64_t{cell.Y} + cell.Height)
+          continue;
+        if (coverCell(plane, *layers.getLayer(k.index), cell)) {
+          from = k.index;
           break;
         }
       }
@@ -248,14 +278,15 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
     const int32_t end = std::min(bottom, (firstBand + int32_t(k) + 1) * kComposeBandRows);
     const SRectXYWH band{rect.X, y, rect.Width, end - y};
     int32_t first[kBandCellRows * kMaxCellColumns];
-    if (coverCells(plane, layers, s, band, first)) {
+    std::vector<int32_t> meeting;
+    layersMeeting(layers, band, meeting);
+    if (coverCells(plane, layers, meeting, s, band, first)) {
       // The cells no layer covers start from the background and take every
       // layer; a covered cell holds its layer's pixels and takes those above.
       forEachCellRun(band, first, [](int32_t f) { return f < 0; },
                      [&](const SRectXYWH& run) { fillRectNoClip(plane, run, background); });
-      for (int32_t i = 0; i < layers.count(); ++i) {
+      for (const int32_t i : meeting) {
         const CLayerData& layer = *layers.getLayer(i);
-        if (!takesPart(layer)) continue;
         forEachCellRun(band, first, [i](int32_t f) { return i > f; }, [&](const SRectXYWH& run) {
           (void)composeLayer(plane, layer, s, run);  // a clip result only
         });
@@ -263,10 +294,7 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
       return;
     }
     fillRectNoClip(plane, band, background);
-    for (int32_t i = 0; i < layers.count(); ++i) {
-      const CLayerData& layer = *layers.getLayer(i);
-      if (takesPart(layer)) (void)composeLayer(plane, layer, s, band);  // a clip result only
-    }
+    for (const int32_t i : meeting) (void)composeLayer(plane, *layers.getLayer(i), s, band);  // a clip result only
   };
   // A large rectangle's bands are composed on every core: each band writes
   // only its own rows and reads the layers alone, so the pixels are those of

@@ -20,6 +20,8 @@
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_ops.h"
+#include "document/legacy_player.h"
+#include "document/paper.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "platform/memory_budget.h"
@@ -209,6 +211,63 @@ TEST(BatchRender, ASignalStopsAFilterBetweenItsBands) {
   ASSERT_EQ(after.code, BatchCode::Written);
   const TPaper& work = *r.work.x.doc;
   ASSERT_TRUE(saveBmp24(work.composite(), r.dir.file("expected.bmp"), work.resolution()));
+  EXPECT_TRUE(slurp(after.imagePath) == slurp(r.dir.file("expected.bmp"))) << "the rendered picture differs";
+}
+
+// A version 1.1 recording's scale of a tall canvas is one record that runs
+// row by row: the signal, raised by its first question, is heard at the
+// next through the run's handler, and the run stops there with nothing
+// written, the scale given up and the records before it counted. Unasked,
+// it renders what the stream played straight into a document draws.
+TEST(BatchRender, ASignalStopsAVersionOneScaleBetweenItsRows) {
+  BatchFolder r;
+  const int32_t tall = int32_t(4 * kStopAskRowSpan + 40);
+  LegacyStream stream(40, uint16_t(tall));
+  stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)}).canvas(515, 33, uint16_t(tall - 150)).end();
+  ASSERT_TRUE(stream.ok());
+  const std::string source = r.dir.file("scaled.lge");
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    int asked = 0;
+    {
+      const CBatchStopSignals handlers;
+      ASSERT_TRUE(handlers.installed());
+      CBatchReplay run(source, r.render());
+      ASSERT_TRUE(run.open());
+      const CStopCheck signalOnFirstQuestion([&] {
+        if (++asked == 1) std::raise(signal);
+        return false;
+      });
+      EXPECT_FALSE(run.step(0));
+      EXPECT_EQ(asked, 1) << "the scale stopped at the question after the signal";
+      const SBatchOutcome o = run.finish();
+      EXPECT_EQ(o.code, BatchCode::Stopped);
+      EXPECT_EQ(batchExitStatus(o), 128 + signal);
+      EXPECT_EQ(o.events, 2u) << "the canvas record and the line";
+    }
+    EXPECT_TRUE(fs::is_empty(r.out(""))) << "nothing written, no marker";
+  }
+  const SBatchOutcome after = runBatchReplay(source, r.render());
+  ASSERT_EQ(after.code, BatchCode::Written);
+  TPaper doc(nullptr, DocServices{});
+  TFlowImage flow(&doc);
+  doc.setFlowImage(&flow);
+  TEventPacket packet;
+  SLegacyStreamInfo info;
+  ASSERT_TRUE(packet.adopt(stream.bytes().data(), stream.bytes().size(), info));
+  doc.enterOlderFormatMode();
+  TStroke stroke;
+  uint16_t code = 0;
+  bool refresh = false;
+  while (CLegacyPlayer(doc).playPenPacket(flow, packet, code, refresh, stroke)) {
+  }
+  ASSERT_EQ(code, kLegacyEndCode);
+  (void)doc.leaveOlderFormatMode();  // as the render leaves it at the end
+  EXPECT_EQ(doc.width(), 33);
+  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+  ASSERT_TRUE(saveBmp24(doc.composite(), r.dir.file("expected.bmp"), doc.resolution()));
   EXPECT_TRUE(slurp(after.imagePath) == slurp(r.dir.file("expected.bmp"))) << "the rendered picture differs";
 }
 

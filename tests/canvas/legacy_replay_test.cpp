@@ -17,6 +17,7 @@
 #include "record/event_vocabulary.h"
 #include "canvas_fixture.h"
 #include "core/block_image.h"
+#include "core/stop_check.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "io/legacy_document.h"
@@ -29,7 +30,7 @@ namespace pg::test {
 namespace {
 
 struct LegacyReplay {
-  LegacyReplay() {
+  static LegacyStream standard() {
     LegacyStream s(90, 70);
     s.record(513, {240, 250, 230})
         .stroke(0, 0, 0x304050, 4 * 256, {{5, 5, 1024}, {30, 12, 800}, {60, 50, 400}})
@@ -40,6 +41,9 @@ struct LegacyReplay {
         .stroke(0, 0, 0x0000FF, 2 * 256, {{80, 5, 1024}, {10, 60, 1024}})
         .record(528, {})
         .end();
+    return s;
+  }
+  explicit LegacyReplay(const LegacyStream& s = standard()) {
     EXPECT_TRUE(s.ok());
     TEventPacket packet;
     SLegacyStreamInfo info;
@@ -215,6 +219,43 @@ TEST(LegacyReplay, AStopRequestEndsTheReplayWhereItIs) {
   ASSERT_EQ(t.w.host.summaries.size(), 1u);
   EXPECT_EQ(t.w.host.summaries[0].kind, ReplayEndKind::ByUser);
   EXPECT_EQ(t.w.doc().layerCount(), 1);
+}
+
+// Event > Stop asked while a record over the whole canvas (a scale of a
+// tall one) runs: the record hears it between its rows and is given up
+// with the document as it was before it, and the question comes. No plays
+// it again from its start, to the pixels of the stream played straight
+// into a document; Yes ends the replay with the records before it.
+TEST(LegacyReplay, AStopAskedInsideAScaleGivesItUpAndAsks) {
+  const int32_t tall = int32_t(4 * kStopAskRowSpan + 40);
+  LegacyStream s(40, uint16_t(tall));
+  s.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)})
+      .canvas(515, 33, uint16_t(tall - 150))
+      .stroke(1, 0, 0xC04000u, 3 * 256, {{2, 2, 1024}, {30, 300, 900}})
+      .end();
+  for (const int answer : {kAnswerNo, kAnswerYes}) {
+    SCOPED_TRACE(answer == kAnswerNo ? "no" : "yes");
+    LegacyReplay t(s);
+    ASSERT_TRUE(t.w.window->openLegacyEvents(t.path, t.now));
+    EXPECT_EQ(t.w.window->replayStep(t.now += 8), kReplayEventDone);  // the line
+    const uint32_t played = t.w.window->replayedEvents();
+    const std::vector<uint32_t> beforeScale = LegacyReplay::pixels(t.w.doc());
+    t.w.host.answer = answer;
+    t.w.window->requestReplayStop();
+    EXPECT_EQ(t.w.window->replayStep(t.now += 8), answer == kAnswerNo ? kReplayNothing : kReplayEnd);
+    EXPECT_EQ(t.w.host.questions, 1);
+    EXPECT_EQ(t.w.window->replayedEvents(), played) << "the scale given up counts no event";
+    if (answer == kAnswerYes) {
+      EXPECT_FALSE(t.w.window->isReplaying());
+      EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), beforeScale);
+      continue;
+    }
+    EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), beforeScale);
+    EXPECT_TRUE(t.w.window->isReplaying());
+    (void)t.runToEnd();
+    EXPECT_EQ(t.w.doc().width(), 33);
+    EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), t.playedDirectly());
+  }
 }
 
 TEST(LegacyReplay, BrokenFilesAreRefused) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "core/block_stretch.h"
 #include "core/plane_ops.h"
 
 namespace pg {
@@ -190,6 +193,33 @@ TEST(MaskStretch, StretchToADisplayPlaneAndFromAnotherChannel) {
   ASSERT_TRUE(half.stretchFrom(row));
   EXPECT_EQ(half.getPixel(0, 0), 15);
   EXPECT_EQ(half.getPixel(1, 0), 100);
+}
+
+// A mask's stretch skips its flat tiles as a layer's does: the plain form's
+// bytes and committed tiles, up and down, from masks of runs of one value
+// and of painted tiles.
+TEST(MaskStretch, StretchFromGivesThePlainFormsBytesAndTiles) {
+  const std::pair<SSize, SSize> sizes[] = {{{100, 70}, {333, 260}}, {{500, 300}, {130, 77}}, {{64, 64}, {64, 300}}};
+  for (const bool blocky : {true, false}) {
+    for (const auto& [from, to] : sizes) {
+      SCOPED_TRACE(std::to_string(to.W) + (blocky ? " blocky" : " painted"));
+      std::mt19937 rng(5);
+      CBlockVCH src(from.W, from.H);
+      fillSparse(src, rng);
+      if (blocky) {
+        for (int32_t i = 0; i < src.tileCount(); ++i) {
+          STileRec& t = src.tileRef(i);
+          if (t.committed() && rng() % 4 != 0) (void)src.decommitTile(t);
+          t.uniform = uint32_t(((i % src.columns()) / 2) * 40 % 256);
+        }
+      }
+      CBlockVCH plain(to.W, to.H), fast(to.W, to.H);
+      ASSERT_TRUE(stretchFromReference(plain, src));
+      ASSERT_TRUE(fast.stretchFrom(src));
+      EXPECT_EQ(bytesOf(fast), bytesOf(plain));
+      EXPECT_EQ(fast.committedTiles(), plain.committedTiles());
+    }
+  }
 }
 
 // The thumbnail sums each box a tile at a time; it must give the plain

@@ -9,6 +9,7 @@
 #include "block_test_util.h"
 #include "core/blend_arith.h"
 #include "core/block_image.h"
+#include "core/block_stretch.h"
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
 #include "core/stop_check.h"
@@ -145,6 +146,22 @@ TEST(BlockCopies, AssignRectCopiesAndKeepsUniformTilesUniform) {
   ASSERT_TRUE(copy.assignFrom(flat));
   EXPECT_EQ(copy.committedBytes(), 0u);  // whole uniform tiles, edge tiles included
   EXPECT_EQ(copy.getPixel(99, 69), 0x12345678u);
+
+  // Moved off the tile grid, a flat image's pieces land across tiles: a
+  // tile they cover whole, or one of their colour already, stays uniform;
+  // only the tiles at the copy's edge of another colour take memory.
+  for (const uint32_t under : {0x12345678u, 0xFF000000u}) {
+    CBlockVMTC moved(150, 120);
+    moved.fill(under);
+    Pixels expect = testing::toPixels(moved);
+    const TPoint at{13, 7};
+    ASSERT_TRUE(moved.assignRect(flat, at, SRectXYWH{0, 0, 100, 70}));
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 100; ++x) expect.at(at.X + x, at.Y + y) = 0x12345678u;
+    EXPECT_TRUE(same(testing::toPixels(moved), expect));
+    // The copy meets 4 x 3 tiles; the two in its middle it covers whole.
+    EXPECT_EQ(moved.committedTiles(), under == 0x12345678u ? 0 : 10);
+  }
 }
 
 // ---- fills ---------------------------------------------------------------------------
@@ -361,6 +378,75 @@ TEST(BlockTransforms, StretchFromAveragesSixteenSamples) {
   EXPECT_EQ(flatDst.committedTiles(), 7);
 }
 
+// A source of blocks: runs of tiles share one uniform colour (so that
+// samples fall on several uniform tiles of one colour), some runs hold
+// painted tiles, some differ by a tile.
+void fillBlocky(CBlockVMTC& img, std::mt19937& rng) {
+  std::vector<uint32_t> colours(64);
+  for (uint32_t& c : colours) c = testing::randomPixel(rng);
+  for (int32_t i = 0; i < img.tileCount(); ++i) {
+    STileRec& t = img.tileRef(i);
+    const int32_t column = i % img.columns(), row = i / img.columns();
+    t.uniform = colours[size_t((column / 3 + row / 2 * 7) % 64)];
+    if (rng() % 9 == 0) {
+      ASSERT_TRUE(img.commitTile(t));
+      for (int j = 0; j < 1024; ++j)
+        if (rng() % 40 == 0) img.tilePixels(t)[j] = testing::randomPixel(rng);
+    } else if (rng() % 13 == 0) {
+      t.uniform = testing::randomPixel(rng);
+    }
+  }
+}
+
+// The resampling that skips flat tiles, works out its samples once and
+// compacts as it goes gives the plain form's pixels and leaves the same
+// tiles committed, scaled up, down and unevenly, from painted, blocky and
+// flat sources; scaled into the top left of a larger image, the pixels
+// beyond stay as they were.
+TEST(BlockTransforms, StretchFromGivesThePlainFormsPixelsAndTiles) {
+  struct SCase {
+    const char* name;
+    SSize from, to;
+    int kind;  // 0 painted, 1 blocky, 2 flat
+  };
+  const SCase cases[] = {
+      {"up, blocky", {70, 50}, {333, 201}, 1},   {"down, blocky", {400, 260}, {97, 64}, 1},
+      {"uneven, blocky", {300, 90}, {64, 350}, 1}, {"up, painted", {60, 45}, {150, 140}, 0},
+      {"down, painted", {200, 170}, {71, 33}, 0}, {"up, flat", {90, 61}, {320, 256}, 2},
+      {"one pixel", {1, 1}, {70, 40}, 1},         {"to one pixel", {130, 70}, {1, 1}, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(41);
+    CBlockVMTC src(c.from.W, c.from.H);
+    if (c.kind == 0) testing::fillSparse(src, rng);
+    if (c.kind == 1) fillBlocky(src, rng);
+    if (c.kind == 2) src.fill(0x80336699u);
+    CBlockVMTC plain(c.to.W, c.to.H), fast(c.to.W, c.to.H);
+    ASSERT_TRUE(stretchFromReference(plain, src));
+    ASSERT_TRUE(fast.stretchFrom(src));
+    EXPECT_TRUE(same(testing::toPixels(fast), testing::toPixels(plain)));
+    EXPECT_EQ(fast.committedTiles(), plain.committedTiles());
+    // Into the top left of a painted image two tiles and a bit larger.
+    CBlockVMTC larger(c.to.W + 70, c.to.H + 45);
+    testing::fillSparse(larger, rng);
+    Pixels want = testing::toPixels(larger);
+    const Pixels scaled = testing::toPixels(plain);
+    for (int32_t y = 0; y < c.to.H; ++y)
+      for (int32_t x = 0; x < c.to.W; ++x) want.at(x, y) = scaled.at(x, y);
+    ASSERT_TRUE(stretchIntoExtent(larger, src, c.to));
+    EXPECT_TRUE(same(testing::toPixels(larger), want));
+  }
+  // A flat layer of the largest size scaled commits only the tiles at the
+  // right and bottom edges (their pixels beyond the image keep the old
+  // colour, as the plain form leaves them).
+  CBlockVMTC flat(10000, 10000), scaled(9999, 7001);
+  flat.fill(0xFF204060u);
+  ASSERT_TRUE(scaled.stretchFrom(flat));
+  EXPECT_EQ(scaled.committedTiles(), scaled.columns() + scaled.rows() - 1);
+  EXPECT_EQ(scaled.getPixel(9998, 7000), 0xFF204060u);
+}
+
 TEST(BlockTransforms, StretchToPlaneAveragesABox) {
   CBlockVMTC img(4, 4);
   for (int32_t y = 0; y < 4; ++y)
@@ -381,6 +467,8 @@ TEST(BlockTransforms, FailuresLeaveTheImageAsItWas) {
   if (img.tileRef(0).committed()) img.decommitTile(img.tileRef(0));
   const Pixels before = testing::toPixels(img);
   CBlockVMTC small(30, 30);
+  // Painted: no tile of the stretch takes a uniform colour without memory.
+  EXPECT_TRUE(small.setPixel(3, 3, 0xFF102030u));
   {
     CTilePoolFailScope fail(0);
     EXPECT_FALSE(img.mirrorRectH(SRectXYWH{0, 0, 100, 70}));

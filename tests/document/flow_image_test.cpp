@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/mem_utils.h"
+#include "core/stop_check.h"
 #include "doc_fixture.h"
 #include "document/doc_setup.h"
 #include "document/flow_transfer.h"
@@ -217,6 +218,48 @@ TEST(FlowImage, AWholeLoadAfterAStrokeByTileClearsWhatTheStrokeLeft) {
   EXPECT_TRUE(flow.allLoaded());
   EXPECT_EQ(flow.coverage.getPixel(50, 45), 0);
   EXPECT_EQ(flow.coverage.getPixel(90, 5), 0);
+}
+
+// The whole load of work that can give up (a figure fill) takes the layer
+// by tile and copies it a band of rows at a time, asking between bands: the
+// first question comes before the layer is copied whole, a yes leaves the
+// planes holding the layer by tile, and the load asked again without a stop
+// gives the pixels of a plain whole load.
+TEST(FlowImage, AStoppableWholeLoadAsksBetweenBandsAndLeavesTheLayerByTile) {
+  const int32_t tall = 3 * kFlowLoadBandRows + 10;
+  DocFixture f(8, 60, tall), plain(8, 60, tall);
+  for (DocFixture* d : {&f, &plain}) {
+    d->addLayer(0, 3, 60, tall);
+    d->addLayer(1, 5, 60, tall);
+  }
+  TFlowImage& flow = *f.flow;
+  ASSERT_TRUE(f.doc->loadFlowImage(flow, 1, true));
+  int questions = 0;
+  bool copiedAtFirst = true;
+  {
+    const CStopCheck stop([&] {
+      if (++questions == 1) copiedAtFirst = flow.allLoaded();
+      return true;
+    });
+    EXPECT_FALSE(flow.loadWholeStoppable(0, *f.layer(0)->image, f.layer(0)->id));
+  }
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(copiedAtFirst) << "the layer was copied whole before the first question";
+  EXPECT_TRUE(flow.holds(0));
+  EXPECT_FALSE(flow.allLoaded());
+  questions = 0;
+  {
+    const CStopCheck counting([&] { return ++questions < 0; });
+    EXPECT_TRUE(flow.loadWholeStoppable(0, *f.layer(0)->image, f.layer(0)->id));
+  }
+  EXPECT_GE(questions, 2);
+  EXPECT_TRUE(flow.allLoaded());
+  ASSERT_TRUE(plain.doc->loadFlowImage(*plain.flow, 0, true));
+  EXPECT_EQ(planeDifference(flow.pixels, plain.flow->pixels), "");
+  int32_t covered = 0;
+  for (int32_t y = 0; y < flow.coverage.Height; ++y)
+    for (int32_t x = 0; x < flow.coverage.Width; ++x) covered += flow.coverage.getPixel(x, y) != 0 ? 1 : 0;
+  EXPECT_EQ(covered, 0);
 }
 
 TEST(FlowImage, FitDocumentSizesToTheLargestLayerInWhite) {

@@ -271,6 +271,50 @@ TEST(PaperCompose, LayersUnderOpaqueOnesGiveTheReferencePixels) {
   }
 }
 
+// Many small layers scattered over the picture, some opaque Normal ones
+// (down to a single pixel, which covers a cell only where a rectangle cuts
+// the cell to that pixel), some reaching past the edges, under a large
+// opaque one: each band walks only the layers that meet it, and the picture
+// stays the reference's, whole and for rectangles of one pixel and a few.
+TEST(PaperCompose, ManySmallLayersGiveTheReferencePixels) {
+  ViewFixture f(260, 200, 64, 48);
+  f.randomLayer(0, 3, lbmNormal, 260, 200);
+  std::mt19937 rng(29);
+  for (int32_t k = 1; k <= 150; ++k) {
+    const int32_t w = 1 + int32_t(rng() % 40), h = 1 + int32_t(rng() % 40);
+    const int32_t at = f.randomLayer(k, 50 + uint32_t(k), k % 7 == 0 ? lbmMultiply : lbmNormal, w, h,
+                                     -int32_t(rng() % 280) + 10, -int32_t(rng() % 220) + 10);
+    if (k % 3 != 0) opaqueLayer(*f.layer(at), uint32_t(k), 0);
+  }
+  const int32_t big = f.randomLayer(151, 7, lbmNormal, 100, 70, -120, -90);
+  opaqueLayer(*f.layer(big), 7, 0);
+  for (int32_t k = 152; k < 170; ++k) f.randomLayer(k, uint32_t(k), lbmNormal, 1, 1, -int32_t(rng() % 260), -int32_t(rng() % 200));
+  std::vector<uint32_t> want;
+  for (int32_t y = 0; y < 200; ++y)
+    for (int32_t x = 0; x < 260; ++x) want.push_back(referencePixel(*f.doc, x, y));
+  const auto check = [&](const char* what) {
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 260; ++x)
+        ASSERT_EQ(f.doc->composite().getPixel(x, y), want[size_t(y) * 260 + size_t(x)]) << what << " " << x << "," << y;
+  };
+  for (const int workers : {1, 3}) {
+    const int oldWorkers = setParallelWorkers(workers);
+    fillPlane(f.doc->composite(), 0x12345678u);
+    CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 260, 200}, false);
+    check("whole");
+    // Every pixel alone, then rectangles of a few, at the small layers' corners.
+    fillPlane(f.doc->composite(), 0x12345678u);
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 260; ++x) CDocCompose(*f.doc).composeRect(SRectXYWH{x, y, 1, 1}, false);
+    check("pixel by pixel");
+    fillPlane(f.doc->composite(), 0x12345678u);
+    for (int32_t y = 0; y < 200; y += 3)
+      for (int32_t x = 0; x < 260; x += 5) CDocCompose(*f.doc).composeRect(SRectXYWH{x, y, 5, 3}, false);
+    check("in rectangles of 5 x 3");
+    setParallelWorkers(oldWorkers);
+  }
+}
+
 TEST(PaperCompose, HiddenAndClearLayersAreSkippedEntirely) {
   ViewFixture f(40, 30, 40, 30);
   f.randomLayer(0, 1, lbmNormal, 40, 30);
