@@ -170,8 +170,9 @@ bool canPasteImage() {
   return false;
 }
 
-std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
+std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, std::string* notice) {
   if (refusal != nullptr) refusal->clear();
+  if (notice != nullptr) notice->clear();
   try {
     int32_t dpi = 0;
     if (clipFileMarked()) {
@@ -210,6 +211,8 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal) {
         if (opaque)
           for (int32_t y = 0; y < p->Height; ++y)
             for (int32_t x = 0; x < p->Width; ++x) *p->pixelAt(x, y) |= 0xFF000000u;
+        if (notice != nullptr && (read.cutFromWidth > 0 || read.cutFromHeight > 0))
+          *notice = formatRes(kResClipCut, {read.cutFromWidth, read.cutFromHeight, int64_t{p->Width}, int64_t{p->Height}});
         return p;
       }
       if (firstRefusal.empty())

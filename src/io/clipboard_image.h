@@ -70,7 +70,9 @@ using SClipLayerAttr = SLayerAttrRecord;
 // A new 32-bit plane of the clipboard picture, or none. A picture larger than
 // 10,000 pixels a side is cut to its top left 10,000 x 10,000. refusal, when
 // given, receives why a picture that is there could not be read (empty when
-// there is none).
-[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr);
+// there is none); notice, when given, what the user is to be told of a
+// picture that was read: that it was cut, and from what size (empty when it
+// is whole).
+[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr, std::string* notice = nullptr);
 
 }  // namespace pg

@@ -25,6 +25,7 @@ inline constexpr uint32_t kResReasonChecksum = 69122;      // a checksum does no
 inline constexpr uint32_t kResReasonNoMerged = 69123;      // a PSD without merged picture or readable layers
 inline constexpr uint32_t kResReasonClipTooLarge = 69124;  // a clipboard picture past the clamp's reach
 inline constexpr uint32_t kResClipNoData = 69130;          // a clipboard picture offered whose data did not come (%s)
+inline constexpr uint32_t kResClipCut = 69131;             // a clipboard picture cut (its size and the size kept, %d each)
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);

@@ -112,7 +112,7 @@ int32_t densityDpi(const jpeg_decompress_struct& d) {
 
 // The header and the size check; the output is set to B, G, R, A (or CMYK).
 [[nodiscard]] FileResult readHeader(jpeg_decompress_struct& d, SJpegError& err, const uint8_t* data, size_t size,
-                                    int32_t& dpi, const SPictureRead* read) {
+                                    int32_t& dpi, SPictureRead* read) {
   if (setjmp(err.jump)) return kRcShortRead;
   jpeg_create_decompress(&d);
   // Set after the create, which clears the struct. Until the header is read

@@ -95,6 +95,8 @@ bool runSaveDialog(IDocumentDialogs& dialogs, int32_t kind, const std::string& p
   request.showPreview = appProfile().useFilePreview;
   if (!dialogs.chooseFile(request)) return false;
   appProfile().savePath = request.folder;
+  // The next Open starts in the last folder used, this one.
+  appProfile().loadPath = request.folder;
   appProfile().useFilePreview = request.showPreview;
   chosen = request.fileName;
   return true;
@@ -168,7 +170,12 @@ void TMainForm::fileOpened(TDrawWindowWidget& window, const QString& path) {
   // Readers that fill a window made before the picture's size was known
   // leave it at its first size: it opens around the document it now shows.
   fitDrawWindow(window, window.window().paper().width(), window.window().paper().height());
-  recentFiles().addItem(0, std8(path));
+  // A damaged file opens as a recovered copy that keeps no file: the damaged
+  // one is no recent document to open again.
+  if (window.window().paper().name() == recoveredCopyName(std8(path)))
+    (void)recentFiles().removeItem(std8(path));  // not listed: nothing to remove
+  else
+    recentFiles().addItem(0, std8(path));
   fileMruMenu_->rebuild();
   actions().updateAll();
 }
@@ -539,8 +546,8 @@ void TMainForm::bindFileCommands() {
          }),
          when([edit](TDrawWindowWidget& w) { return edit(w) && canPasteImage(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
-    std::string refusal;
-    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal);
+    std::string refusal, notice;
+    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &notice);
     if (!picture) {
       showWarning(refusal.empty() ? resString(kResNoClipboardBitmap) : refusal);
       return;
@@ -558,6 +565,7 @@ void TMainForm::bindFileCommands() {
       return;
     }
     w->window().documentLayoutChanged(true);
+    if (!notice.empty()) showWarning(notice);  // the picture was cut
   }, [] { return SActionState{canPasteImage()}; });
 }
 
