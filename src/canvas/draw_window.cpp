@@ -293,6 +293,15 @@ void TDrawWindow::resize(SSize client) {
   if (hadClient && imageReady_)
     keptCentre_ = clientToImage({static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
   client_ = client;
+  // Each margin is at least half the client, so that any image point can
+  // come to its middle: a picture smaller than a large window is centred in
+  // it, not held at a margin's edge. The positions move with the margins;
+  // the view stays.
+  const int32_t mx = std::max(marginX_, client.W / 2 + 1), my = std::max(marginY_, client.H / 2 + 1);
+  bars_.h.position = static_cast<int32_t>(std::min<int64_t>(int64_t{bars_.h.position} + mx - marginX_, INT32_MAX));
+  bars_.v.position = static_cast<int32_t>(std::min<int64_t>(int64_t{bars_.v.position} + my - marginY_, INT32_MAX));
+  marginX_ = mx;
+  marginY_ = my;
   if (client.W > 0 && client.H > 0) {
     if (!backBuffer_.Resize(client.W, client.H)) debugOutput("document window: no back buffer for the new size");
   } else {
