@@ -66,9 +66,9 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
 }
 
 SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
-  std::string refusal;
+  std::string refusal, notice;
   bool stopped = false;
-  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped);
+  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped, &notice);
   if (stopped) return {};  // the user stopped it: nothing to say
   if (!picture) return refusal.empty() ? failed(kResNoClipboardBitmap) : SClipOutcome{false, refusal};
   SClipLayerAttr attr;
@@ -77,7 +77,8 @@ SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   const std::array<uint8_t, SClipLayerAttr::kBytes> bytes = attr.bytes();
   const bool pasted =
       CLayerOps(doc).pasteLayerImage(&flow, *picture, withAttr ? name : std::string(), withAttr ? bytes.data() : nullptr, true);
-  return SClipOutcome{pasted, {}};
+  // A picture cut to the size a layer may have is not pasted without a word.
+  return SClipOutcome{pasted, pasted ? notice : std::string()};
 }
 
 }  // namespace pg

@@ -28,6 +28,8 @@ struct SClipOutcome {
 [[nodiscard]] SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow);
 // The clipboard's picture as a new layer, with the copied layer's attributes
 // when the clipboard holds them; they go into the recorded paste as well.
+// A picture cut to the largest size a layer may have is pasted with a
+// warning that says so.
 [[nodiscard]] SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow);
 
 }  // namespace pg

@@ -136,6 +136,7 @@ enum ResDialogText : uint32_t {
   kResScanNetwork = 68913,
   kResNoWebAddress = 68930,
   kResScanReading = 68931,
+  kResScanDevice = 68932,
 };
 
 }  // namespace pg

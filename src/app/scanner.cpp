@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/dialog_texts.h"
@@ -96,6 +97,25 @@ SScanResult scanToImage(IScanSource& source,
   return result;
 }
 
+int32_t offeredScanResolution(double deviceValue, const SScanOptions& limits) {
+  constexpr double kMaxDpi = 65535;
+  const int32_t own =
+      std::isfinite(deviceValue) && deviceValue >= 0.5 && deviceValue <= kMaxDpi ? static_cast<int32_t>(std::lround(deviceValue)) : 0;
+  if (!limits.resolutions.empty()) {
+    int32_t best = 0;
+    for (int32_t r : limits.resolutions) {
+      if (r < 1 || r > kMaxDpi) continue;
+      if (r == own) return own;
+      if (best == 0 || std::abs(r - kScanDefaultResolution) < std::abs(best - kScanDefaultResolution)) best = r;
+    }
+    return best;
+  }
+  const int32_t lo = std::max(1, limits.resolutionMin);
+  const int32_t hi = std::min(static_cast<int32_t>(kMaxDpi), limits.resolutionMax);
+  if (hi >= lo) return own >= lo && own <= hi ? own : std::clamp(kScanDefaultResolution, lo, hi);
+  return own;
+}
+
 namespace {
 
 // An option of the open device by its well-known name: its number and
@@ -159,7 +179,6 @@ SScanOptions readOptions(SANE_Handle h) {
   SOption res = findOption(h, SANE_NAME_SCAN_RESOLUTION);
   double dpi = 0;
   if (getNumber(h, res, dpi)) {
-    o.resolution = static_cast<int32_t>(std::lround(dpi));
     if (res.d->constraint_type == SANE_CONSTRAINT_RANGE) {
       o.resolutionMin = static_cast<int32_t>(std::ceil(toDouble(res.d, res.d->constraint.range->min)));
       o.resolutionMax = static_cast<int32_t>(std::floor(toDouble(res.d, res.d->constraint.range->max)));
@@ -168,6 +187,7 @@ SScanOptions readOptions(SANE_Handle h) {
       for (SANE_Word i = 1; i <= list[0] && i <= 256; ++i)
         o.resolutions.push_back(static_cast<int32_t>(std::lround(toDouble(res.d, list[i]))));
     }
+    o.resolution = offeredScanResolution(dpi, o);
   }
   // The area only when all four corners are millimetres with a range.
   const char* corners[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y};
@@ -193,6 +213,8 @@ SScanOptions readOptions(SANE_Handle h) {
   return o;
 }
 
+int32_t readResolution(SANE_Handle h);
+
 // Sets the mode when it is one the device offers and not the one it has.
 void setMode(SANE_Handle h, const std::string& want) {
   const SScanOptions before = readOptions(h);
@@ -211,7 +233,9 @@ void writeOptions(SANE_Handle h, const SScanOptions& o) {
   // The mode first: it may change which resolutions and areas there are.
   setMode(h, o.mode);
   const SScanOptions now = readOptions(h);
-  if (o.resolution > 0 && o.resolution != now.resolution) setNumber(h, SANE_NAME_SCAN_RESOLUTION, o.resolution);
+  // Compared with what the device has, not with what it was offered as: a
+  // value the device does not accept was offered as another one.
+  if (o.resolution > 0 && o.resolution != readResolution(h)) setNumber(h, SANE_NAME_SCAN_RESOLUTION, o.resolution);
   if (!o.hasArea || !now.hasArea || o.right <= o.left || o.bottom <= o.top) return;
   const struct {
     const char* name;

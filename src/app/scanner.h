@@ -50,6 +50,15 @@ struct SScanOptions {
   double areaMinX = 0, areaMinY = 0, areaMaxX = 0, areaMaxY = 0;
   double left = 0, top = 0, right = 0, bottom = 0;
 };
+// The resolution offered to the user: the device's own value when the device
+// accepts it (inside its range or one of its list), else the accepted value
+// nearest to kScanDefaultResolution. A device may report a value outside its
+// own limits, such as a fraction of a dot per inch, which would scan a page
+// of one pixel. 0 when the device limits its resolution in no way and its
+// value is no resolution.
+inline constexpr int32_t kScanDefaultResolution = 300;
+[[nodiscard]] int32_t offeredScanResolution(double deviceValue, const SScanOptions& limits);
+
 // The options the device offers once the mode is the given one: a mode
 // changes which resolutions and areas there are.
 using ScanOptionsForMode = std::function<SScanOptions(const std::string& mode)>;

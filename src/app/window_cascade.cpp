@@ -8,6 +8,9 @@ namespace {
 
 // Narrower than this, the free part is no place for a document.
 constexpr int32_t kMinFreeWidth = 200;
+// The smallest window a cascade makes (before a third of the area).
+constexpr int32_t kMinCascadeWidth = 200;
+constexpr int32_t kMinCascadeHeight = 150;
 
 }  // namespace
 
@@ -26,17 +29,26 @@ TRect freeDocumentArea(const TRect& area, const std::vector<TRect>& panels) {
   return free;
 }
 
-std::vector<TRect> cascadeWindows(const TRect& free, int32_t count) {
+std::vector<TRect> cascadeWindows(const TRect& free, int32_t count, int32_t step) {
   std::vector<TRect> places;
   if (count <= 0) return places;
-  const int32_t steps = std::min(count, CWindowCascade::kPlaces) - 1;
-  const int32_t width = std::max<int32_t>(1, free.Right - free.Left - steps * CWindowCascade::kStep);
-  const int32_t height = std::max<int32_t>(1, free.Bottom - free.Top - steps * CWindowCascade::kStep);
+  step = std::max<int32_t>(1, step);
+  const int64_t areaW = std::max<int64_t>(1, int64_t{free.Right} - free.Left);
+  const int64_t areaH = std::max<int64_t>(1, int64_t{free.Bottom} - free.Top);
+  // As many places as leave a window of the smallest size.
+  const int64_t minW = std::min<int64_t>(areaW, std::max<int64_t>(kMinCascadeWidth, areaW / 3));
+  const int64_t minH = std::min<int64_t>(areaH, std::max<int64_t>(kMinCascadeHeight, areaH / 3));
+  // The captions need the steps down; the steps to the right shrink where
+  // the area is narrow.
+  const int64_t placeCount = std::min<int64_t>(count, (areaH - minH) / step + 1);
+  const int64_t across = placeCount > 1 ? std::min<int64_t>(step, (areaW - minW) / (placeCount - 1)) : 0;
+  const int64_t width = areaW - (placeCount - 1) * across, height = areaH - (placeCount - 1) * step;
   places.reserve(size_t(count));
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t offset = CWindowCascade::kStep * (i % CWindowCascade::kPlaces);
-    const int32_t left = free.Left + offset, top = free.Top + offset;
-    places.push_back(TRect{left, top, left + width, top + height});
+  for (int64_t i = 0; i < count; ++i) {
+    // Counted back from the front window, which takes the last place.
+    const int64_t place = placeCount - 1 - (count - 1 - i) % placeCount;
+    const int64_t left = free.Left + place * across, top = free.Top + place * step;
+    places.push_back(TRect{int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height)});
   }
   return places;
 }

@@ -16,10 +16,14 @@ namespace pg {
 // left, the whole area.
 TRect freeDocumentArea(const TRect& area, const std::vector<TRect>& panels);
 
-// Window > Cascade: `count` windows, one a step down and to the right of
-// the last, all of one size that leaves the last of them inside `free`;
-// after seven places the next window starts at the first place again.
-std::vector<TRect> cascadeWindows(const TRect& free, int32_t count);
+// Window > Cascade: `count` windows, from the back one to the front one, each
+// `step` pixels (at least its caption's height, so that every caption shows)
+// down and as far to the right (less in a narrow area) of the one before, all
+// of one size that leaves the last of them inside `free`. The windows shrink
+// as far as a third of the area (and 200 x 150 pixels); when more windows
+// than that allows remain, the back ones start over at the first place, and
+// the front ones still take the last places, the front window the very last.
+std::vector<TRect> cascadeWindows(const TRect& free, int32_t count, int32_t step = 24);
 
 // Window > Tile: `count` windows share `free` in a grid of as many columns
 // as the square root of the count allows (whole columns, rounded down) and

@@ -308,18 +308,30 @@ void TDrawWindow::resize(SSize client) {
   client.W = std::max(client.W, 0);
   client.H = std::max(client.H, 0);
   if (client == client_ && backBuffer_.IsAllocated()) return;
-  // The image point at the centre stays there.
-  const TPointF centre = clientToImage({static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
+  // The image point at the centre stays there, also across a moment without
+  // a client: a window being maximised or restored may pass through one, and
+  // a layout made for it would put the picture out of view when it is back.
   const bool hadClient = client_.W > 0 && client_.H > 0;
+  if (hadClient && imageReady_)
+    keptCentre_ = clientToImage({static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
   client_ = client;
+  // Each margin is at least half the client, so that any image point can
+  // come to its middle: a picture smaller than a large window is centred in
+  // it, not held at a margin's edge. The positions move with the margins;
+  // the view stays.
+  const int32_t mx = std::max(marginX_, client.W / 2 + 1), my = std::max(marginY_, client.H / 2 + 1);
+  bars_.h.position = static_cast<int32_t>(std::min<int64_t>(int64_t{bars_.h.position} + mx - marginX_, INT32_MAX));
+  bars_.v.position = static_cast<int32_t>(std::min<int64_t>(int64_t{bars_.v.position} + my - marginY_, INT32_MAX));
+  marginX_ = mx;
+  marginY_ = my;
   if (client.W > 0 && client.H > 0) {
     if (!backBuffer_.Resize(client.W, client.H)) debugOutput("document window: no back buffer for the new size");
   } else {
     backBuffer_.FreeData();
   }
   if (!ants_.resize(client_)) debugOutput("document window: no frame for the selection outline");
-  if (hadClient && imageReady_) {
-    showPointAt(centre, {static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
+  if (client.W > 0 && client.H > 0 && imageReady_ && keptCentre_) {
+    showPointAt(*keptCentre_, {static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
   } else {
     updateScrollLayout();
   }
@@ -459,7 +471,7 @@ void TDrawWindow::updateScrollLayout() {
   bars_.v = scrollAxisLayout(paper_->height(), z, marginY_, client_.H);
   bars_.h.position = oldH.position;
   bars_.v.position = oldV.position;
-  bars_.visible = shared_.prefs.showScrollBar && !isRotated();
+  bars_.visible = scrollBarsWanted(shared_.prefs.showScrollBar, imageSize(), client_) && !isRotated();
   if (isRotated()) {
     if (host_ != nullptr) host_->applyScrollBars(bars_);
     afterViewChange();
@@ -501,19 +513,9 @@ void TDrawWindow::showPointAt(TPointF imagePoint, TPointF windowPoint) {
   }
   bars_.h = scrollAxisLayout(paper_->width(), z, marginX_, client_.W);
   bars_.v = scrollAxisLayout(paper_->height(), z, marginY_, client_.H);
-  bars_.visible = shared_.prefs.showScrollBar;
-  // The inverse of the window-to-image mapping, with pixel centres. Past
-  // the margin the view moves by whole image pixels: at zooms above 1 the
-  // nearest whole offset is taken, and the position that gives exactly it.
-  const auto position = [z](float p, float w, int32_t margin) -> int64_t {
-    const double exact = (static_cast<double>(p) + 0.5) * z - w - 0.5;
-    if (!std::isfinite(exact)) return margin;
-    const double clamped = std::clamp(exact, -4.0e9, 4.0e9);
-    if (clamped < 0.0 || z <= 1.0f) return static_cast<int64_t>(std::floor(clamped + 0.5)) + margin;
-    const double offset = std::floor(clamped / z + 0.5);
-    return static_cast<int64_t>(std::ceil(offset * z - 1e-6)) + margin;
-  };
-  applyScrollPosition(position(imagePoint.X, windowPoint.X, marginX_), position(imagePoint.Y, windowPoint.Y, marginY_));
+  bars_.visible = scrollBarsWanted(shared_.prefs.showScrollBar, imageSize(), client_);
+  applyScrollPosition(scrollPositionShowing(imagePoint.X, windowPoint.X, z, marginX_),
+                      scrollPositionShowing(imagePoint.Y, windowPoint.Y, z, marginY_));
 }
 
 void TDrawWindow::relayoutAt(TPointF imagePoint) {
@@ -561,7 +563,19 @@ bool TDrawWindow::canFitWindow() const {
   const SRatio r = fitRatio(SSize{paper_->width(), paper_->height()}, client_, paper_->view().sinA(), paper_->view().cosA(), true);
   // The document keeps a ratio within its zoom range: compare what it would keep.
   const float fitted = std::clamp(ratioToFloat(r), CViewState::kMinZoom, CViewState::kMaxZoom);
-  return fitted != paper_->view().zoomValue();
+  const float z = paper_->view().zoomValue();
+  if (fitted != z) return true;
+  // At the fitted zoom the fit still brings back a picture moved off the
+  // middle of the window.
+  const TPointF middle{paper_->width() / 2.0f, paper_->height() / 2.0f};
+  if (isRotated()) {
+    const TPointF c = paper_->view().center();
+    return std::fabs(c.X - middle.X) >= 0.5f || std::fabs(c.Y - middle.Y) >= 0.5f;
+  }
+  return clampScrollPosition(bars_.h, scrollPositionShowing(middle.X, static_cast<float>(client_.W / 2), z, marginX_)) !=
+             bars_.h.position ||
+         clampScrollPosition(bars_.v, scrollPositionShowing(middle.Y, static_cast<float>(client_.H / 2), z, marginY_)) !=
+             bars_.v.position;
 }
 
 void TDrawWindow::zoomToFit(bool allowEnlarge) {

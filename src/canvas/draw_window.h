@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool imageReady_ = false;
   SKeyState keys_;
   SSize client_{};
+  // The image point last at the middle of a client that showed the picture.
+  std::optional<TPointF> keptCentre_;
   TMTC backBuffer_;
   CAntsOverlay ants_;
   bool fullPaintDue_ = true;

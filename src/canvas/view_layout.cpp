@@ -49,6 +49,22 @@ SAxisPlacement axisPlacement(int32_t position, int32_t margin, float z) {
   return p;
 }
 
+int64_t scrollPositionShowing(float p, float w, float z, int32_t margin) {
+  z = saneZoom(z);
+  const double exact = (static_cast<double>(p) + 0.5) * z - w - 0.5;
+  if (!std::isfinite(exact)) return margin;
+  const double clamped = std::clamp(exact, -4.0e9, 4.0e9);
+  if (clamped < 0.0 || z <= 1.0f) return static_cast<int64_t>(std::floor(clamped + 0.5)) + margin;
+  const double offset = std::floor(clamped / z + 0.5);
+  return static_cast<int64_t>(std::ceil(offset * z - 1e-6)) + margin;
+}
+
+bool scrollBarsWanted(bool preference, SSize image, SSize client) {
+  if (preference) return true;
+  const auto atSmallest = [](int32_t side) { return roundHalfUp(static_cast<double>(side) * kViewZoomMin); };
+  return atSmallest(image.W) > client.W || atSmallest(image.H) > client.H;
+}
+
 SRatio fitRatio(SSize image, SSize client, float sinA, float cosA, bool allowEnlarge) {
   const int64_t availW = int64_t{client.W} - kFitBorder;
   const int64_t availH = int64_t{client.H} - kFitBorder;

@@ -60,6 +60,17 @@ struct SAxisPlacement {
 };
 SAxisPlacement axisPlacement(int32_t position, int32_t margin, float z);
 
+// The scroll position (before clamping) that shows the image coordinate p at
+// the window coordinate w on one axis, pixel centres matched. Past the margin
+// the view moves by whole image pixels: at zooms above 1 the nearest whole
+// offset is taken, and the position that gives exactly it.
+int64_t scrollPositionShowing(float p, float w, float z, int32_t margin);
+
+// Whether the view shows its scroll bars: when the preference asks, and
+// always while the image at the smallest zoom is larger than the client,
+// which no fit can then show whole (the bars are the way to the rest).
+bool scrollBarsWanted(bool preference, SSize image, SSize client);
+
 // The ratio that fits the image, turned by the view angle, into the client
 // less 80 pixels on each axis. Without allowEnlarge a ratio above 1 becomes
 // 1/1. A client too small to hold anything fits at the smallest zoom.

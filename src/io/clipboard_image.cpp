@@ -214,9 +214,10 @@ IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner)
   return std::exchange(decodeRunner(), runner);
 }
 
-std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped) {
+std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std::string* notice) {
   if (refusal != nullptr) refusal->clear();
   if (stopped != nullptr) *stopped = false;
+  if (notice != nullptr) notice->clear();
   try {
     if (clipFileMarked()) {
       // Our own file keeps the copied layer's alpha, however much of it is zero.
@@ -261,7 +262,12 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped) {
         if (stopped != nullptr) *stopped = true;
         return nullptr;
       }
-      if (d.rc == kRcOk) return std::move(d.picture);
+      if (d.rc == kRcOk) {
+        if (notice != nullptr && (d.read.cutFromWidth > 0 || d.read.cutFromHeight > 0))
+          *notice = formatRes(kResClipCut, {d.read.cutFromWidth, d.read.cutFromHeight, int64_t{d.picture->Width},
+                                            int64_t{d.picture->Height}});
+        return std::move(d.picture);
+      }
       if (firstRefusal.empty())
         firstRefusal = d.rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
                                            : fileResultReason(d.rc, d.read.reasonId, d.read.reasonArg);

@@ -94,7 +94,9 @@ IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner)
 // 10,000 pixels a side is cut to its top left 10,000 x 10,000. refusal, when
 // given, receives why a picture that is there could not be read (empty when
 // there is none, or when the user stopped the decode: stopped, when given,
-// says so).
-[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr, bool* stopped = nullptr);
+// says so); notice, when given, what the user is to be told of a picture that
+// was read: that it was cut, and from what size (empty when it is whole).
+[[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr, bool* stopped = nullptr,
+                                                      std::string* notice = nullptr);
 
 }  // namespace pg

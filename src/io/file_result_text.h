@@ -28,6 +28,7 @@ inline constexpr uint32_t kResClipNoData = 69130;          // a clipboard pictur
 inline constexpr uint32_t kResPsdNoSuchField = 69135;      // a PSD field holds a value the format does not define (%s)
 inline constexpr uint32_t kResPsdTooComplex = 69136;       // PSD layers that ask for far more work than their bytes
 inline constexpr uint32_t kResPsdLayersNotDrawn = 69137;   // PSD layers not drawn as the file describes them (%s)
+inline constexpr uint32_t kResClipCut = 69138;             // a clipboard picture cut (its size and the size kept, %d each)
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);

@@ -70,6 +70,9 @@ struct SPictureRead {
   // Out: the picture opened, but not all of it as the file describes it
   // (PSD layers it could not draw): the worded warning, naming them.
   std::string warning;
+  // Out: with clampToLimit, the size of a larger picture that was cut to its
+  // top-left 10,000 x 10,000 (0 x 0 when nothing was cut).
+  int64_t cutFromWidth = 0, cutFromHeight = 0;
   // In: the bands' taker, for decoders that can hand their rows over so
   // (PNG that is not interlaced, JPEG stored upright, plain and RLE BMP, a
   // PSD's merged picture).
@@ -89,11 +92,15 @@ struct SPictureRead {
 }
 
 // Whether a picture of w x h (as the file claims) may be decoded, and the
-// size of the plane it gives.
-[[nodiscard]] inline bool pictureSizeAccepted(int64_t w, int64_t h, const SPictureRead* read) {
+// size of the plane it gives; a picture accepted only to be cut notes its
+// own size in `read`.
+[[nodiscard]] inline bool pictureSizeAccepted(int64_t w, int64_t h, SPictureRead* read) {
   if (w < 1 || h < 1) return false;
   if (w <= kMaxImageWidth && h <= kMaxImageHeight) return true;
-  return read != nullptr && read->clampToLimit && w <= kMaxClampedSide && h <= kMaxClampedSide;
+  if (read == nullptr || !read->clampToLimit || w > kMaxClampedSide || h > kMaxClampedSide) return false;
+  read->cutFromWidth = w;
+  read->cutFromHeight = h;
+  return true;
 }
 inline int32_t clampedWidth(int64_t w) { return static_cast<int32_t>(std::min<int64_t>(w, kMaxImageWidth)); }
 inline int32_t clampedHeight(int64_t h) { return static_cast<int32_t>(std::min<int64_t>(h, kMaxImageHeight)); }

@@ -67,7 +67,7 @@ void quietWarning(png_structp, png_const_charp) {}
 }
 
 struct SPngHeader {
-  const SPictureRead* read = nullptr;
+  SPictureRead* read = nullptr;
   png_uint_32 width = 0, height = 0;
   int32_t dpi = 0;
   int passes = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -368,6 +369,66 @@ TEST(SaneScan, TheChosenModeResolutionAndAreaReachTheFrames) {
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scanWithOptions(), ::testing::ExitedWithCode(0), "");
+}
+
+// The resolution offered: the device's own when it accepts it, else the
+// accepted value nearest to 300 dpi.
+TEST(ScanOptions, TheResolutionOfferedIsOneTheDeviceAccepts) {
+  SScanOptions range;
+  range.resolutionMin = 1;
+  range.resolutionMax = 1200;
+  SScanOptions narrow;
+  narrow.resolutionMin = 50;
+  narrow.resolutionMax = 200;
+  SScanOptions list;
+  list.resolutions = {75, 150, 600, 1200};
+  const SScanOptions none;
+  const struct {
+    const char* what;
+    double device;
+    const SScanOptions& limits;
+    int32_t offered;
+  } cases[] = {
+      {"its own, in the range", 100.0, range, 100},
+      {"a fraction of a dpi (SANE's test device)", 50.0 / 65536.0, range, 300},
+      {"zero", 0.0, range, 300},
+      {"past the range", 5000.0, range, 300},
+      {"not a number", std::nan(""), range, 300},
+      {"a range below 300", 0.0, narrow, 200},
+      {"its own, listed", 600.0, list, 600},
+      {"not listed", 100.0, list, 150},
+      {"no limits, its own", 240.0, none, 240},
+      {"no limits, none", 0.0, none, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(offeredScanResolution(c.device, c.limits), c.offered) << c.what;
+}
+
+// SANE's test device left at its own resolution reports a fraction of a dot
+// per inch, outside the range it accepts: 300 dpi is offered, and a scan
+// left at it scans at 300 dpi, not as one pixel.
+TEST(SaneScan, ADeviceReportingNoResolutionScansAtTheOneOffered) {
+  auto scanAtDefaults = [] {
+    SaneFolder folder("defaults");
+    std::string message;
+    std::unique_ptr<IScanSource> source = startTestBackend(message);
+    const std::vector<IScanSource::SDevice> devices = source->devices();
+    SScanOptions shown;
+    int32_t dpi = 0;
+    std::unique_ptr<TMTC> image = source->scanPage(
+        devices[0].name,
+        [&shown](SScanOptions& o, const ScanOptionsForMode&) {
+          shown = o;
+          return true;  // OK with what is offered
+        },
+        {}, dpi, message);
+    if (shown.resolution != 300 || shown.resolutionMax < 600) std::_Exit(4);
+    if (image == nullptr || dpi != 300) std::_Exit(5);
+    // The folder's test.conf: 1 x 0.5 inch.
+    if (std::abs(image->Width - 300) > 2 || std::abs(image->Height - 150) > 2) std::_Exit(6);
+    std::_Exit(0);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(scanAtDefaults(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace scanner_test

@@ -42,19 +42,44 @@ TEST(WindowCascade, SevenPlacesThenAgainAndEverySixthWindowStartsOver) {
 }
 
 // Cascade and Tile arrange within the free area only, never under a panel,
-// and cover it (tile) or reach its far corner (the last of the cascade).
-TEST(WindowCascade, CascadeStepsInsideTheFreeAreaAndStartsOverAfterSevenPlaces) {
+// and cover it (tile) or reach its far corner (the front window of the
+// cascade).
+TEST(WindowCascade, CascadeShowsEveryCaptionAndPutsTheFrontWindowLast) {
   const TRect free{60, 10, 560, 610};
   EXPECT_TRUE(cascadeWindows(free, 0).empty());
   EXPECT_EQ(cascadeWindows(free, 1), (std::vector<TRect>{free})) << "one window fills the area";
-  const std::vector<TRect> three = cascadeWindows(free, 3);
-  EXPECT_EQ(three, (std::vector<TRect>{{60, 10, 512, 562}, {84, 34, 536, 586}, {108, 58, 560, 610}}));
-  const std::vector<TRect> nine = cascadeWindows(free, 9);
-  ASSERT_EQ(nine.size(), 9u);
-  EXPECT_EQ(nine[6].Right, free.Right) << "the seventh place ends at the area's edge";
-  EXPECT_EQ(nine[6].Bottom, free.Bottom);
-  EXPECT_EQ(nine[7].Left, free.Left) << "the eighth window starts over";
-  EXPECT_EQ(nine[8].Top, free.Top + 24);
+  EXPECT_EQ(cascadeWindows(free, 3), (std::vector<TRect>{{60, 10, 512, 562}, {84, 34, 536, 586}, {108, 58, 560, 610}}));
+  // The area takes 17 places 24 pixels apart before a window would be
+  // lower than 200 pixels (a third of it); with 30 pixels (a taller caption)
+  // 14. A narrow area has the steps to the right shrink, not the places.
+  const TRect narrow{60, 10, 360, 610};
+  const struct {
+    const TRect& area;
+    int32_t count, step;
+    int32_t places;  // the places the front windows take
+  } cases[] = {{free, 9, 24, 9},  {free, 10, 24, 10}, {free, 17, 24, 17},  {free, 20, 24, 17},
+               {free, 10, 30, 10}, {free, 16, 30, 14}, {narrow, 10, 24, 10}, {narrow, 20, 24, 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.count << " windows, step " << c.step << ", " << c.area.Right - c.area.Left
+                                      << " wide");
+    const TRect& area = c.area;
+    const std::vector<TRect> all = cascadeWindows(area, c.count, c.step);
+    ASSERT_EQ(all.size(), size_t(c.count));
+    EXPECT_EQ(all.back().Right, area.Right) << "the front window ends at the area's corner";
+    EXPECT_EQ(all.back().Bottom, area.Bottom);
+    EXPECT_GE(all.back().Right - all.back().Left, 200);
+    // Of the windows in the front places, none lies over a caption of a
+    // window behind it.
+    for (int32_t i = c.count - c.places; i < c.count; ++i) {
+      const TRect& w = all[size_t(i)];
+      EXPECT_TRUE(w.Left >= area.Left && w.Top >= area.Top && w.Right <= area.Right && w.Bottom <= area.Bottom);
+      for (int32_t j = i + 1; j < c.count; ++j) EXPECT_GE(all[size_t(j)].Top, w.Top + c.step) << i << " under " << j;
+    }
+    // Windows past the places start over behind the front ones.
+    if (c.count > c.places) {
+      EXPECT_EQ(all[size_t(c.count - c.places)].Top, area.Top);
+    }
+  }
 }
 
 TEST(WindowCascade, TileSharesTheFreeAreaInAGrid) {

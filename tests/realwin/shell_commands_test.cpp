@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +22,9 @@
 
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
+#include "app/dialog_texts.h"
 #include "app/qt/scan_options_dialog.h"
+#include "canvas/view_layout.h"
 #include "real_window_fixture.h"
 #include "ui/qt/res_text.h"
 
@@ -139,11 +143,13 @@ const std::string& saneFolder() {
   static const std::string path = folder.path().string();
   return path;
 }
-void saneDevices(int count) {
+// Without `resolution`, the device keeps its own default, which it reports
+// as a fraction of a dot per inch.
+void saneDevices(int count, bool resolution = true) {
   std::ofstream(std::filesystem::path(saneFolder()) / "test.conf")
-      << "number_of_devices " << count
-      << "\nmode Color\ndepth 8\nresolution 100.0\ntest-picture \"Color pattern\"\n"
-         "tl_x 0.0\ntl_y 0.0\nbr_x 50.8\nbr_y 25.4\n";
+      << "number_of_devices " << count << "\nmode Color\ndepth 8\n"
+      << (resolution ? "resolution 100.0\n" : "")
+      << "test-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\nbr_x 50.8\nbr_y 25.4\n";
 }
 
 // A scan from SANE's test device through the real chooser and settings
@@ -156,22 +162,25 @@ TEST_F(ShellCommands, AScanGoesThroughTheRealDialogsToANewDocument) {
     int devices;
     bool chooserOk;
     bool settingsOk;
+    int dpi = 100;  // the resolution set in the device, 0 for its own default
   };
   const Case cases[] = {
       {"one device, OK", 1, true, true},
       {"two devices, the second chosen, OK", 2, true, true},
       {"two devices, Cancel in the chooser", 2, false, true},
       {"one device, Cancel in the settings", 1, true, false},
+      {"one device at its own resolution, OK", 1, true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    saneDevices(c.devices);
+    saneDevices(c.devices, c.dpi != 0);
     const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
     chooseMenuItem("ActFileNewFromTwain32");
     if (c.devices > 1) {
       auto* chooser = waitForDialog<QInputDialog>("the device chooser");
       ASSERT_NE(chooser, nullptr);
       EXPECT_EQ(gui([&] { return whyNotOnTop(chooser); }), "") << "the device chooser";
+      EXPECT_EQ(gui([&] { return chooser->labelText(); }), resText(kResScanDevice)) << "the chooser's label, in the interface's language";
       EXPECT_EQ(gui([&] { return chooser->comboBoxItems().size(); }), c.devices);
       x.key("down");  // the second device
       EXPECT_TRUE(waitFor([&] { return chooser->textValue() == chooser->comboBoxItems().value(1); },
@@ -182,14 +191,21 @@ TEST_F(ShellCommands, AScanGoesThroughTheRealDialogsToANewDocument) {
       auto* settings = waitForDialog<TFormScanOptions>("the scanner's settings");
       ASSERT_NE(settings, nullptr);
       EXPECT_EQ(gui([&] { return whyNotOnTop(settings); }), "") << "the settings dialog";
+      // The resolution offered: the device's, or for a device that reports
+      // none it accepts, 300 dpi of the range it accepts.
+      auto* dpi = gui([&] { return settings->findChild<QSpinBox*>(QStringLiteral("NumScanResolution")); });
+      ASSERT_NE(dpi, nullptr);
+      EXPECT_TRUE(gui([&] { return dpi->isVisible(); })) << "the resolution is offered";
+      EXPECT_EQ(gui([&] { return dpi->value(); }), c.dpi != 0 ? c.dpi : 300);
       x.key(c.settingsOk ? "return" : "escape");
     }
     if (c.chooserOk && c.settingsOk) {
       TDrawWindowWidget* scanned = waitForNewWindow(before);
       ASSERT_NE(scanned, nullptr);
-      // Two inches by one at 100 dpi.
-      EXPECT_EQ(gui([&] { return scanned->window().paper().width(); }), 199);
-      EXPECT_EQ(gui([&] { return scanned->window().paper().height(); }), 99);
+      // Two inches by one at 100 dpi; at 300 dpi three times that.
+      const int scale = c.dpi != 0 ? 1 : 3;
+      EXPECT_NEAR(gui([&] { return scanned->window().paper().width(); }), 199 * scale, scale);
+      EXPECT_NEAR(gui([&] { return scanned->window().paper().height(); }), 99 * scale, scale);
       EXPECT_TRUE(waitFor([&] { return form().activeDrawWindow() == scanned; }, "the scanned document in front"));
     } else {
       // Nothing said, nothing opened: the next window up is the preferences.
@@ -274,6 +290,124 @@ TEST_F(ShellCommands, TheMenusFollowAPausedReplayAndABusyWindow) {
     const QList<QMdiSubWindow*> subs = form().documentArea()->subWindowList();
     return subs.size() == 2 && !subs[0]->geometry().intersects(subs[1]->geometry());
   }, "the two windows side by side"));
+}
+
+// Empty when the whole picture of `w` is in its view, where the user sees
+// it: the view's size is the one the window lays out for, and the picture
+// lies inside it. Called on the program's thread.
+std::string whyPictureNotInSight(TDrawWindowWidget* w) {
+  const SSize client = w->window().clientSize();
+  const QSize view = w->viewport()->size();
+  if (view != QSize(client.W, client.H))
+    return "the view is " + std::to_string(view.width()) + "x" + std::to_string(view.height()) + ", laid out for " +
+           std::to_string(client.W) + "x" + std::to_string(client.H);
+  const TRect r = imageWindowRect(w->window().viewState(), w->window().imageSize());
+  if (r.Left < 0 || r.Top < 0 || r.Right > client.W || r.Bottom > client.H)
+    return "the picture lies at " + std::to_string(r.Left) + "," + std::to_string(r.Top) + " - " +
+           std::to_string(r.Right) + "," + std::to_string(r.Bottom) + " in a view of " + std::to_string(client.W) +
+           "x" + std::to_string(client.H);
+  return {};
+}
+
+// The picture stays in sight as a user handles the windows: a document
+// window maximised and restored again; a picture moved out of the view and
+// brought back by F8 (View > Fit to Window) even at the zoom that fits; an
+// 8000 x 8000 document opened whole in its window.
+TEST_F(ShellCommands, ThePictureStaysInSightWhenTheWindowChangesAndF8BringsItBack) {
+  const std::string path = makePicture("picture.png", 400, 300);
+  ASSERT_FALSE(path.empty());
+  TDrawWindowWidget* w = gui([&] { return form().openFile(QString::fromStdString(path)); });
+  ASSERT_NE(w, nullptr);
+  std::string why;
+  const auto expectInSight = [&](TDrawWindowWidget* doc, const std::string& what) {
+    if (!waitFor([&] { return (why = whyPictureNotInSight(doc)).empty(); }, what)) ADD_FAILURE() << what << ": " << why;
+  };
+  expectInSight(w, "the opened picture in sight");
+  auto* sub = gui([w] { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); });
+  ASSERT_NE(sub, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first maximise" : "second maximise");
+    gui([sub] { sub->showMaximized(); });
+    ASSERT_TRUE(waitFor([sub] { return sub->isMaximized(); }, "the window maximised"));
+    expectInSight(w, "the picture in sight, maximised");
+    gui([sub] { sub->showNormal(); });
+    ASSERT_TRUE(waitFor([sub] { return !sub->isMaximized(); }, "the window restored"));
+    expectInSight(w, "the picture in sight, restored");
+  }
+  // Fitted by F8, then moved away as the hand tool moves it: F8 brings it
+  // back at the zoom it has.
+  clickCaption(w);
+  expectInFront(w, "the picture's window in front");
+  x.key("f8");
+  ASSERT_TRUE(waitFor([w] { return !w->window().canFitWindow(); }, "F8 fits the picture"));
+  const float zoom = gui([w] { return w->window().zoomValue(); });
+  gui([this, w] {
+    w->window().scrollBy(-w->window().clientSize().W, 0);
+    form().actions().updateAll();  // the commands follow the view, as when the program is idle
+  });
+  ASSERT_FALSE(gui([w] { return whyPictureNotInSight(w).empty(); })) << "the picture moved out of the view";
+  x.key("f8");
+  expectInSight(w, "F8 brings the picture back");
+  EXPECT_EQ(gui([w] { return w->window().zoomValue(); }), zoom) << "it fitted already";
+
+  // A picture larger than its window shows at the smallest zoom, 1/16: whole
+  // when the window has room for it, else with the scroll bars (whatever the
+  // preference) that reach the rest.
+  for (const int side : {8000, 10000}) {
+    SCOPED_TRACE(side);
+    TDrawWindowWidget* large = gui([this, side] { return form().newDrawWindow(QStringLiteral("large"), side, side, 72); });
+    ASSERT_NE(large, nullptr);
+    const auto wholeOrBars = [&] {
+      why = whyPictureNotInSight(large);
+      if (why.empty() || why.rfind("the view is", 0) == 0) return why.empty();
+      return large->horizontalScrollBar()->isVisible() && large->verticalScrollBar()->isVisible();
+    };
+    if (!waitFor(wholeOrBars, "the large document whole or with its scroll bars")) ADD_FAILURE() << why;
+    EXPECT_LT(gui([large] { return large->window().zoomValue(); }), 0.1f);
+  }
+}
+
+// Window > Cascade with ten windows: the active one stays active, in front
+// and in the last place, and no window lies over the caption of one behind it.
+TEST_F(ShellCommands, CascadeLeavesEveryCaptionInSightAndTheActiveWindowInFront) {
+  QList<TDrawWindowWidget*> windows;
+  for (int i = 0; i < 10; ++i) {
+    TDrawWindowWidget* w = gui([this, i] { return form().newDrawWindow(QStringLiteral("doc %1").arg(i), 200, 150, 72); });
+    ASSERT_NE(w, nullptr);
+    windows << w;
+  }
+  // The user works in the fourth one (chosen as the Window menu's list of
+  // documents does: its caption may lie under a later window).
+  gui([&] { form().documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[3]->parentWidget())); });
+  expectInFront(windows[3], "the fourth document in front");
+  // Its letter is the Colour panel's too: the item is clicked.
+  openMenuAt("WindowCascade1");
+  QMenu* menu = gui([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+  ASSERT_NE(menu, nullptr);
+  clickWidget(menu, "Window > Cascade", gui([&] { return menu->actionGeometry(form().actions().action("WindowCascade1")).center(); }));
+  const auto captionsCovered = [this] {
+    std::string covered;
+    const QList<QMdiSubWindow*> stack = form().documentArea()->subWindowList(QMdiArea::StackingOrder);
+    for (int i = 0; i < stack.size(); ++i) {
+      const QRect caption(stack[i]->geometry().topLeft(),
+                          QSize(stack[i]->width(), stack[i]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, stack[i])));
+      for (int j = i + 1; j < stack.size(); ++j)
+        if (stack[j]->geometry().intersects(caption))
+          covered += " " + stack[i]->windowTitle().toStdString() + " at " + std::to_string(stack[i]->y()) + " under " +
+                     stack[j]->windowTitle().toStdString() + " at " + std::to_string(stack[j]->y()) + ";";
+    }
+    return covered;
+  };
+  std::string covered;
+  EXPECT_TRUE(waitFor([&] { return (covered = captionsCovered()).empty(); }, "every caption in sight")) << covered;
+  expectInFront(windows[3], "the fourth document still in front");
+  EXPECT_TRUE(gui([&] {
+    const QRect area = form().documentArea()->viewport()->rect();
+    const QRect front = windows[3]->parentWidget()->geometry();
+    int lowest = 0;
+    for (QMdiSubWindow* s : form().documentArea()->subWindowList()) lowest = std::max(lowest, s->geometry().top());
+    return front.top() == lowest && area.contains(front);
+  })) << "the front window in the last place of the cascade, inside the area";
 }
 
 }  // namespace shell_commands_test

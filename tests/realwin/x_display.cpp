@@ -1,5 +1,7 @@
 #include "x_display.h"
 
+#include <cctype>
+
 #include <xcb/xtest.h>
 
 #include <chrono>
@@ -30,6 +32,11 @@ uint32_t keysymOf(const std::string& name) {
   for (const SNamedKey& k : kNamedKeys)
     if (name == k.name) return k.keysym;
   if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+  // The function keys by number: "f1" .. "f12".
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1])) != 0) {
+    const int n = std::stoi(name.substr(1));
+    if (n >= 1 && n <= 12) return 0xffbdu + static_cast<uint32_t>(n);
+  }
   throw std::invalid_argument("no key named " + name);
 }
 

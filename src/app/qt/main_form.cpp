@@ -19,8 +19,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -683,17 +685,22 @@ QRect TMainForm::freeDocumentRect() const {
 }
 
 void TMainForm::arrangeDocumentWindows(EArrange how) {
-  // The cascade keeps the windows' stacking, the front one in the last place
-  // where all of it shows; the tiles follow the order the windows opened in.
+  // The cascade keeps the windows' stacking, the active one in front in the
+  // last place, where all of it shows, and every caption behind it in view;
+  // the tiles follow the order the windows opened in.
   QList<QMdiSubWindow*> list;
   const auto order = how == EArrange::Cascade ? QMdiArea::StackingOrder : QMdiArea::CreationOrder;
   for (QMdiSubWindow* s : mdi_->subWindowList(order))
     if (!s->isMinimized()) list << s;
   if (list.isEmpty()) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  if (how == EArrange::Cascade && active != nullptr && list.removeOne(active)) list << active;
   const QRect free = freeDocumentRect();
   const TRect area{free.left(), free.top(), free.right() + 1, free.bottom() + 1};
   const int32_t count = static_cast<int32_t>(list.size());
-  const std::vector<TRect> places = how == EArrange::Cascade ? cascadeWindows(area, count)
+  // A step of at least a caption's height leaves each caption above the next window.
+  const int32_t step = std::max(CWindowCascade::kStep, list.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, list.first()));
+  const std::vector<TRect> places = how == EArrange::Cascade ? cascadeWindows(area, count, step)
                                                              : tileWindows(area, count, how == EArrange::TileHorizontally);
   for (int i = 0; i < list.size(); ++i) {
     const TRect& r = places[size_t(i)];
@@ -701,6 +708,7 @@ void TMainForm::arrangeDocumentWindows(EArrange how) {
     list[i]->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     if (how == EArrange::Cascade) list[i]->raise();
   }
+  if (active != nullptr && mdi_->activeSubWindow() != active) mdi_->setActiveSubWindow(active);
 }
 
 void TMainForm::lineUpMinimisedWindows() {

@@ -98,6 +98,8 @@ bool runSaveDialog(IDocumentDialogs& dialogs, int32_t kind, const std::string& p
   request.showPreview = appProfile().useFilePreview;
   if (!dialogs.chooseFile(request)) return false;
   appProfile().savePath = request.folder;
+  // The next Open starts in the last folder used, this one.
+  appProfile().loadPath = request.folder;
   appProfile().useFilePreview = request.showPreview;
   chosen = request.fileName;
   return true;
@@ -194,7 +196,12 @@ void TMainForm::fileOpened(TDrawWindowWidget& window, const QString& path) {
   // Readers that fill a window made before the picture's size was known
   // leave it at its first size: it opens around the document it now shows.
   fitDrawWindow(window, window.window().paper().width(), window.window().paper().height());
-  recentFiles().addItem(0, std8(path));
+  // A damaged file opens as a recovered copy that keeps no file: the damaged
+  // one is no recent document to open again.
+  if (window.window().paper().name() == recoveredCopyName(std8(path)))
+    (void)recentFiles().removeItem(std8(path));  // not listed: nothing to remove
+  else
+    recentFiles().addItem(0, std8(path));
   fileMruMenu_->rebuild();
   actions().updateAll();
 }
@@ -570,9 +577,9 @@ void TMainForm::bindFileCommands() {
          }),
          when([edit](TDrawWindowWidget& w) { return edit(w) && clipboardOffersPicture(); }));
   a.bind(EAction::ActFileNewFromCB, [this] {
-    std::string refusal;
+    std::string refusal, notice;
     bool stopped = false;
-    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped);
+    std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped, &notice);
     if (stopped) return;  // the user stopped the decode
     if (!picture) {
       showWarning(refusal.empty() ? resString(kResNoClipboardBitmap) : refusal);
@@ -591,6 +598,7 @@ void TMainForm::bindFileCommands() {
       return;
     }
     w->window().documentLayoutChanged(true);
+    if (!notice.empty()) showWarning(notice);  // the picture was cut
   }, [] { return SActionState{clipboardOffersPicture()}; });
 }
 

@@ -135,6 +135,7 @@ bool TMainForm::acquireFromScanner() {
     QInputDialog chooser(this);
     chooser.setObjectName(QStringLiteral("ScanDevices"));
     chooser.setWindowTitle(resText(kResScanChoose));
+    chooser.setLabelText(resText(kResScanDevice));
     chooser.setComboBoxItems(names);
     chooser.setComboBoxEditable(false);
     if (showModalDialog(chooser) != kMrOk) return -1;

@@ -133,13 +133,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 QByteArray TMainForm::panelLayout() const { return dock_->saveLayout(); }
 
 void TMainForm::bindPanelCommand(EAction name, TCustomDockView* view) {
-  // Ticked while the panel is open, its tab in front or behind another; the
-  // command closes an open panel and opens (and brings to the front) a
-  // closed one.
+  // Ticked while the panel is in front, where the user sees it; the command
+  // closes a panel in front and brings any other to the front: one closed,
+  // folded or open behind another panel's tab.
   actions_->bind(name, [this, view] {
-    view->setShown(!view->isOpen());
+    view->setShown(view->showState() != kDockStateShown);
     dock_->sync();
-  }, [view] { return SActionState{true, view->isOpen()}; }, true);
+  }, [view] { return SActionState{true, view->showState() == kDockStateShown}; }, true);
 }
 
 void TMainForm::bindPanelCommands() {
@@ -155,7 +155,7 @@ void TMainForm::bindPanelCommands() {
   panelCommand(EAction::actShowSelectWindow, docPanels_[5]);
   panelCommand(EAction::actShowPenMtdList, docPanels_[6]);
   a.bind(EAction::actWindowInitAllPos, [this] { dock_->defaultArrangement(); });
-  // Ctrl+0 .. Ctrl+9 toggle the tool window and the nine panels.
+  // Ctrl+0 .. Ctrl+9: the tool window and the nine panels.
   static constexpr EAction kToggles[] = {EAction::actShowToolBox,    EAction::actShowCtrlWindow,     EAction::actShowPreviewWindow,
                                              EAction::ActShowInfomationView, EAction::ActShowEventView, EAction::actShowColorWindow,
                                              EAction::actShowPalWindow,  EAction::actShowPenMtdList,     EAction::actShowLayerWindow,

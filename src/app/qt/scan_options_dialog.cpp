@@ -67,11 +67,14 @@ TFormScanOptions::TFormScanOptions(const SScanOptions& options, ScanOptionsForMo
 void TFormScanOptions::showOffer(const SScanOptions& offer, bool keepValues) {
   const SScanOptions was = keepValues ? chosen() : offer;
   options_ = offer;
-  const bool hasResolution = offer.resolution > 0;
+  // The resolutions the device accepts are offered even when the value it
+  // reports is none of them.
+  if (options_.resolution <= 0) options_.resolution = offeredScanResolution(offer.resolution, offer);
+  const bool hasResolution = options_.resolution > 0;
   const bool listed = hasResolution && !offer.resolutions.empty();
   form_->setRowVisible(resolutionList_, listed);
   form_->setRowVisible(resolution_, hasResolution && !listed);
-  const int32_t wanted = was.resolution > 0 ? was.resolution : offer.resolution;
+  const int32_t wanted = was.resolution > 0 ? was.resolution : options_.resolution;
   resolutionList_->clear();
   for (int32_t r : offer.resolutions) resolutionList_->addItem(QString::number(r) + QStringLiteral(" dpi"), r);
   if (listed) {

@@ -1,6 +1,7 @@
-// The Window menu's panel commands: a panel is ticked while it is open, its
-// tab in front of its pane or behind another; the command closes an open
-// panel and opens a closed one in front.
+// The Window menu's panel commands (also Ctrl+0 .. Ctrl+9): a panel is
+// ticked while it is in front of its pane; the command closes a panel in
+// front and brings any other to the front, one open behind another's tab
+// included.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,7 +28,7 @@ bool ticked(TMainForm& form, const char* command) {
   return testing::commandEnabled(form, command) && form.actions().action(command)->isChecked();
 }
 
-TEST(PanelCommands, ATabbedPanelIsTickedWhileOpenInFrontOrBehind) {
+TEST(PanelCommands, APanelBehindAnotherTabComesToTheFrontAndOnlyAPanelInFrontCloses) {
   testing::ensureQtApp();
   TMainForm form;
   form.resize(1000, 760);
@@ -45,20 +46,24 @@ TEST(PanelCommands, ATabbedPanelIsTickedWhileOpenInFrontOrBehind) {
   struct SStep {
     const char* run;  // the command clicked, or nullptr to look only
     bool layersTicked, masksTicked;
+    bool masksOpen;                // its tab there, in front or behind
     const TCustomDockView* front;  // the panel in front of the pane, or nullptr when none shows
   };
   const SStep steps[] = {
-      {nullptr, true, true, layers},                // both open, the layers in front
-      {"actShowSelectWindow", true, false, layers},  // the masks' tab closed; the layers stay
-      {"actShowSelectWindow", true, true, masks},    // opened again, in front
-      {"actShowLayerWindow", false, true, masks},   // the layers' tab, behind, closed
-      {"actShowLayerWindow", true, true, layers},   // and opened in front
+      {nullptr, true, false, true, layers},                // both open, the layers in front
+      {"actShowSelectWindow", false, true, true, masks},   // the masks, behind, come to the front
+      {"actShowSelectWindow", true, false, false, layers}, // in front, they close; the layers stay
+      {"actShowSelectWindow", false, true, true, masks},   // opened again, in front
+      {"actShowLayerWindow", true, false, true, layers},   // the layers, behind, come to the front
+      {"actShowLayerWindow", false, true, true, masks},    // in front, they close
+      {"actShowLayerWindow", true, false, true, layers},   // and open again in front
   };
   for (const SStep& s : steps) {
     SCOPED_TRACE(s.run ? s.run : "as arranged");
     if (s.run) testing::runCommand(form, s.run);
     EXPECT_EQ(ticked(form, "actShowLayerWindow"), s.layersTicked);
     EXPECT_EQ(ticked(form, "actShowSelectWindow"), s.masksTicked);
+    EXPECT_EQ(masks->isOpen(), s.masksOpen);
     EXPECT_EQ(layers->isVisible(), s.front == layers);
     EXPECT_EQ(masks->isVisible(), s.front == masks);
   }

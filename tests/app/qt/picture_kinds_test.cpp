@@ -201,7 +201,8 @@ TEST_F(PictureKinds, ClipboardKindsPasteAndMakeNewDocuments) {
     }
   }
 
-  // A picture wider than 10,000 pixels becomes a document 10,000 wide.
+  // A picture wider than 10,000 pixels becomes a document 10,000 wide, and
+  // the user is told it was cut.
   QImage wide(10050, 3, QImage::Format_ARGB32);
   wide.fill(0xFF336699u);
   for (const bool asPng : {false, true}) {
@@ -219,7 +220,8 @@ TEST_F(PictureKinds, ClipboardKindsPasteAndMakeNewDocuments) {
     QGuiApplication::clipboard()->setMimeData(m);
     messages_.clear();
     testing::runCommand(form, "ActFileNewFromCB");
-    EXPECT_TRUE(messages_.shown().empty());
+    ASSERT_EQ(messages_.shown().size(), 1u);
+    EXPECT_EQ(messages_.shown().front().text, formatRes(kResClipCut, {10050, 3, 10000, 3}));
     TDrawWindowWidget* w = form.activeDrawWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->window().paper().width(), 10000);
@@ -244,7 +246,8 @@ TEST_F(PictureKinds, ClipboardKindsPasteAndMakeNewDocuments) {
 }
 
 // Pictures larger than 10,000 pixels a side, by any measure, come in cut to
-// their top left 10,000 x 10,000 through both clipboard commands.
+// their top left 10,000 x 10,000 through both clipboard commands, which say
+// so; a picture of the largest size comes in whole without a word.
 TEST_F(PictureKinds, ClipboardPicturesOfAnySizeAreClampedTo10000) {
   TMainForm form;
   form.show();
@@ -253,11 +256,12 @@ TEST_F(PictureKinds, ClipboardPicturesOfAnySizeAreClampedTo10000) {
     const char* what;
     const char* mime;
     std::vector<uint8_t> bytes;
-    int32_t width, height;
+    int32_t fromWidth, fromHeight, width, height;
   } cases[] = {
-      {"PNG 10001 x 10001", "image/png", testing::flatPng(10001, 10001, kColour), 10000, 10000},
-      {"PNG 70000 x 10", "image/png", testing::flatPng(70000, 10, kColour), 10000, 10},
-      {"BMP 70000 x 10", "image/bmp", testing::flatBmp(70000, 10, kColour), 10000, 10},
+      {"PNG 10001 x 10001", "image/png", testing::flatPng(10001, 10001, kColour), 10001, 10001, 10000, 10000},
+      {"PNG 70000 x 10", "image/png", testing::flatPng(70000, 10, kColour), 70000, 10, 10000, 10},
+      {"BMP 70000 x 10", "image/bmp", testing::flatBmp(70000, 10, kColour), 70000, 10, 10000, 10},
+      {"PNG 10000 x 3", "image/png", testing::flatPng(10000, 3, kColour), 10000, 3, 10000, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +276,11 @@ TEST_F(PictureKinds, ClipboardPicturesOfAnySizeAreClampedTo10000) {
     }
       messages_.clear();
       testing::runCommand(form, command);
-      EXPECT_TRUE(messages_.shown().empty());
+      const bool cut = c.fromWidth != c.width || c.fromHeight != c.height;
+      ASSERT_EQ(messages_.shown().size(), cut ? 1u : 0u);
+      if (cut) {
+        EXPECT_EQ(messages_.shown().front().text, formatRes(kResClipCut, {c.fromWidth, c.fromHeight, c.width, c.height}));
+      }
       TDrawWindowWidget* w = form.activeDrawWindow();
       ASSERT_NE(w, nullptr);
       TPaper& doc = w->window().paper();

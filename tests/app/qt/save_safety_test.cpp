@@ -16,6 +16,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -29,6 +30,7 @@
 #include "app/app_profile.h"
 #include "app/document_files.h"
 #include "app/file_open.h"
+#include "app/mru_file_list.h"
 #include "app/save_leftovers.h"
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
@@ -226,6 +228,9 @@ TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
     EXPECT_EQ(frontLayers, w->window().paper().layerCount());
     EXPECT_EQ(panelRows, w->window().paper().layerCount());
     EXPECT_GE(w->window().paper().layerCount(), 2);
+    // Open Recent offers no damaged file to open again.
+    const std::vector<std::string>& recent = form.recentFiles().items();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), damaged), recent.end()) << "the damaged file is listed";
 
     // Ctrl+S asks for a name; Cancel writes nothing.
     expectSaveAsksForANewName(*w, damaged);
@@ -244,6 +249,7 @@ TEST_F(SaveSafety, ADamagedFileOpensAsARecoveredCopyThatSaveNeverWritesOver) {
     EXPECT_EQ(readNativeFile(copy, *reread.doc), kRcOk);
     EXPECT_EQ(reread.doc->layerCount(), 3);
     EXPECT_TRUE(messages.warnings.empty());
+    EXPECT_EQ(form.recentFiles().items().front(), copy) << "the saved copy is the recent one";
   }
 }
 

@@ -25,6 +25,7 @@
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/swatch_list.h"
 #include "toolwin/tool_tables.h"
+#include "ui/dock_model.h"
 #include "ui/qt/dock_view.h"
 
 namespace pg {
@@ -125,7 +126,8 @@ TEST_F(ToolWindowSettings, ToolVariantsAndListStylesAreKeptAndTheBrushListIsAWin
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
   QApplication::processEvents();
-  // Window > Brush list (Ctrl+7) shows and hides the brush-set panel.
+  // Window > Brush list (Ctrl+7) brings the brush-set panel to the front,
+  // then closes it, then opens it in front again.
   QAction* brushList = form->actions().action("actShowPenMtdList");
   ASSERT_NE(brushList, nullptr);
   form->actions().updateAll();
@@ -137,11 +139,13 @@ TEST_F(ToolWindowSettings, ToolVariantsAndListStylesAreKeptAndTheBrushListIsAWin
   ASSERT_TRUE(view && colourView);
   ASSERT_NE(view->floatForm(), nullptr);
   EXPECT_EQ(view->floatForm(), colourView->floatForm());
-  const bool shown = view->shown();
+  ASSERT_NE(view->showState(), kDockStateShown) << "behind the colour's tab";
   brushList->trigger();
-  EXPECT_NE(view->shown(), shown);
+  EXPECT_EQ(view->showState(), kDockStateShown);
   brushList->trigger();
-  EXPECT_EQ(view->shown(), shown);
+  EXPECT_FALSE(view->shown());
+  brushList->trigger();
+  EXPECT_EQ(view->showState(), kDockStateShown);
 
   // The magic eraser remembered on the eraser button, the dodge on burn.
   tools.model().setToolMode(ToolMode::MagicEraser);
