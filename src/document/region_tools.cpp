@@ -323,7 +323,12 @@ bool CRegionTools::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint 
                                    const TStroke& stroke, const SRegionFillSettings& settings, bool record) {
   if (!doc_.isValidLayer(layerIndex)) return false;
   CWaitCursor wait(doc_.ownerWindow());
-  doc_.loadFlowImage(flow, layerIndex, false);
+  // The layer comes into the flow a band of rows at a time, asking between
+  // bands, as the other fills take it: a whole copy of the largest layer
+  // takes more than a second. A stop there has changed nothing.
+  const CLayerData* target = doc_.getLayer(layerIndex);
+  if (target == nullptr || !target->image || !flow.loadWholeStoppable(layerIndex, *target->image, target->id))
+    return false;
   SRegionShape region;
   const CMaskData* mask = doc_.selectionEnabled() && doc_.masks() ? doc_.masks()->currentMask() : nullptr;
   if (!seedRegion(flow, layerIndex, point, antiAlias, settings.limit, settings.target != 0, mask, region)) {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/block_image.h"
 #include "core/block_pool.h"
+#include "core/stop_check.h"
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
 #include "document/layer_fill.h"
@@ -160,6 +162,47 @@ TEST(FigureFillTiles, ShortOfMemoryAFillChangesNothing) {
     for (int32_t y = 0; y < f->image().height(); ++y)
       for (int32_t x = 0; x < f->image().width(); ++x)
         ASSERT_EQ(f->flow->pixels.getPixel(x, y), f->image().getPixel(x, y)) << x << "," << y;
+  }
+}
+
+// Each fill asks whether to stop while it takes a layer of several bands of
+// rows into the flow, before the layer is copied whole (which takes more
+// than a second on the largest layer) and before it has changed anything: a
+// stop there leaves the layer, the document and the recording as they were.
+TEST(FigureFillTiles, AStopWhileTheLayerIsTakenInChangesNothing) {
+  const std::pair<const char*, Op> kFills[] = {
+      {"colour fill", colourFill()},
+      {"rectangle", rectangle({5, 7}, {77, 66})},
+      {"bucket fill",
+       [](TileFixture& f) {
+         return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, TPoint{2, 2}, true, false, f.stroke,
+                                                     SRegionFillSettings{}, true);
+       }},
+      {"gradient",
+       [](TileFixture& f) {
+         return CLayerFill(*f.doc).fillLayerGradient(*f.flow, 0, {0, 0}, {90, 10}, false, f.stroke, true);
+       }},
+  };
+  for (const auto& [what, op] : kFills) {
+    SCOPED_TRACE(what);
+    TileFixture f(100, 3 * kFlowLoadBandRows + 10);
+    const std::string layerBefore = tilesAndPixels(f.image());
+    const std::string docBefore = snapshot(*f.doc);
+    const uint32_t from = f.position();
+    int questions = 0;
+    bool copiedAtFirst = true;
+    {
+      const CStopCheck stop([&] {
+        if (++questions == 1) copiedAtFirst = f.flow->allLoaded();
+        return true;
+      });
+      EXPECT_FALSE(op(f));
+    }
+    EXPECT_GE(questions, 1);
+    EXPECT_FALSE(copiedAtFirst) << "the layer was copied whole before the first question";
+    EXPECT_TRUE(tilesAndPixels(f.image()) == layerBefore) << "the layer changed";
+    EXPECT_TRUE(snapshot(*f.doc) == docBefore) << "the document changed";
+    EXPECT_TRUE(f.packetsSince(from).empty());
   }
 }
 
