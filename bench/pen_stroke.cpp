@@ -14,6 +14,7 @@
 #include "canvas/pen_tools.h"
 #include "document/paper.h"
 #include "document/paper_stroke_session.h"
+#include "document/stroke_modes.h"
 #include "stroke_document.h"
 
 namespace pg {
@@ -31,7 +32,7 @@ void strokeBench(benchmark::State& state, uint8_t kind, int32_t level) {
   TStroke stroke(kStrokeCreatedByTool);
   CPenRender render;
   CPenTools tools(render);
-  if (!doc.createPenEngine(stroke, render)) state.SkipWithError("no pen engine");
+  if (!CStrokeModes(doc).createPenEngine(stroke, render)) state.SkipWithError("no pen engine");
   TPaintParam brush(kind);
   brush.setSize(32.0f);  // the radius: a 64-pixel dab
   brush.setSpacing(0.1f);

@@ -32,6 +32,7 @@
 #include "document/region_tools.h"
 #include "document/paper.h"
 #include "document/paper_stroke_session.h"
+#include "document/stroke_modes.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
@@ -574,7 +575,7 @@ void BM_LegacyRecordStopGaps(benchmark::State& state) {
       state.SkipWithError("the stream could not be written");
       return;
     }
-    d.doc->enterOlderFormatMode();
+    CStrokeModes(*d.doc).enterOlderFormatMode();
     holdAsAReplay(*d.doc);
     CLegacyPlayer player(*d.doc);
     for (int i = 0; i < kSetUpRecords; ++i) {

@@ -26,6 +26,7 @@
 #include "document/legacy_player.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
+#include "document/stroke_modes.h"
 #include "io/file_kinds.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
@@ -245,12 +246,12 @@ bool CBatchReplay::open() {
     // Such a stream cannot be continued in the current format: the document
     // records nothing while it plays.
     if (CEventMngr* store = documentEventStore(doc)) store->setMode(EventMode::Idle);
-    doc.enterOlderFormatMode();
+    CStrokeModes(doc).enterOlderFormatMode();
     auto stroke = std::make_unique<TStroke>();
     uint16_t code = 0;
     bool refresh = false;
     if (!CLegacyPlayer(doc).playPenPacket(*parts_->flow, *packet, code, refresh, *stroke)) {
-      (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
+      (void)CStrokeModes(doc).leaveOlderFormatMode();  // already failing: the document is not used again
       return fail("its recording does not begin by setting a picture up");
     }
     parts_->legacy = std::move(packet);
@@ -306,7 +307,7 @@ bool CBatchReplay::step(uint32_t budgetMs) {
     TEventPacket& packet = *parts_->legacy;
     while (!spent()) {
       if (stopAsked()) {
-        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        (void)CStrokeModes(doc).leaveOlderFormatMode();  // stopped: the document is not used again
         return false;
       }
       const bool inStroke = packet.insideStroke();
@@ -323,17 +324,17 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       if (stopped) {
         // Put back whole: the signal ends the run here, with nothing written.
         if (!stopAsked()) return true;
-        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        (void)CStrokeModes(doc).leaveOlderFormatMode();  // stopped: the document is not used again
         return false;
       }
       const bool end = !played && code == kLegacyEndCode && packet.atEnd();
       if (overMemoryBudget(!played)) {
-        (void)doc.leaveOlderFormatMode();  // stopped: the document is not used again
+        (void)CStrokeModes(doc).leaveOlderFormatMode();  // stopped: the document is not used again
         state_ = State::Broken;
         return false;
       }
       if (!played) {
-        (void)doc.leaveOlderFormatMode();  // already failing: the document is not used again
+        (void)CStrokeModes(doc).leaveOlderFormatMode();  // already failing: the document is not used again
         state_ = end ? State::Ended : State::Broken;
         if (!end) return fail("the replay stopped on an error");
         return false;

@@ -22,6 +22,7 @@
 #include "document/layer_thumbnail.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/stroke_modes.h"
 #include "document/view_mapping.h"
 #include "document/view_state.h"
 #include "io/native_file_reader.h"
@@ -92,7 +93,7 @@ void TDrawWindow::attachDocument() {
   paper_->setOwner(this);
   paper_->setViewSurface(this);
   paper_->setFlowImage(flow_.get());
-  paper_->setToolTools(&shared_.toolTones(), nullptr);
+  CStrokeModes(*paper_).setToolTools(&shared_.toolTones(), nullptr);
   flow_->owner = paper_.get();
 }
 
@@ -162,7 +163,7 @@ void TDrawWindow::activate() {
   updatePlotCallbacks(paper_->plotState(), shared_.toolStroke(), paper_.get());
   (void)selectPenEngine(shared_.penEngineLevel);  // refused while a stroke or replay runs
   // The recorder hears of it, and the pen engine takes the current settings.
-  paper_->activate(true);
+  CStrokeModes(*paper_).activate(true);
   updateTitle();
   updateCursor(toolState_.pointerPos);
 }
@@ -170,7 +171,7 @@ void TDrawWindow::activate() {
 void TDrawWindow::deactivate() {
   cancelPointer();
   finishOpenStroke();
-  paper_->activate(false);
+  CStrokeModes(*paper_).activate(false);
 }
 
 void TDrawWindow::focusLost() {
@@ -209,7 +210,7 @@ void TDrawWindow::makePenEngine() {
   CPenTools* tools = shared_.penTools();
   if (tools == nullptr || !paper_) return;
   // A document that cannot have the engine keeps painting with the walker.
-  if (!paper_->createPenEngine(shared_.toolStroke(), tools->render())) return;
+  if (!CStrokeModes(*paper_).createPenEngine(shared_.toolStroke(), tools->render())) return;
   (void)selectPenEngine(shared_.penEngineLevel);  // refused during replay
 }
 
@@ -404,7 +405,7 @@ void TDrawWindow::presentRect(const TRect& rect) {
 }
 
 void TDrawWindow::composeHeld() {
-  TPaper::SHeldComposition& held = paper_->heldComposition();
+  SHeldComposition& held = paper_->heldComposition();
   if (held.on && paper_->strokeState().isOpen() && held.pending.Right > held.pending.Left &&
       held.pending.Bottom > held.pending.Top) {
     const TRect r = held.pending;

@@ -20,6 +20,7 @@
 #include "document/flow_image.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
+#include "document/stroke_modes.h"
 #include "io/legacy_document.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
@@ -98,12 +99,13 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   cancelPointer();
   if (!adoptDocument(std::make_unique<TPaper>(this, services_))) return false;
   if (CEventMngr* store = documentEventStore(*paper_)) store->setMode(EventMode::Idle);
-  paper_->enterOlderFormatMode();
+  CStrokeModes(*paper_).enterOlderFormatMode();
   auto stroke = std::make_unique<TStroke>();
   uint16_t code = 0;
   bool refresh = false;
   if (!CLegacyPlayer(*paper_).playPenPacket(*flow_, *packet, code, refresh, *stroke)) {
-    (void)paper_->leaveOlderFormatMode();  // already failing; short of memory the document stays without undo
+    // Already failing; short of memory the document stays without undo.
+    (void)CStrokeModes(*paper_).leaveOlderFormatMode();
     handlers_ = &nullToolHandlers();
     return false;
   }
@@ -242,7 +244,7 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   endPending_ = false;
   stopNowPending_ = false;
   legacyPaused_ = false;
-  (void)paper_->leaveOlderFormatMode();  // short of memory the document stays without undo
+  (void)CStrokeModes(*paper_).leaveOlderFormatMode();  // short of memory the document stays without undo
   // The tool's settings were told of the older mode (full opacity, the plain
   // RGB blend) when the window became active during the replay; the work that
   // goes on is the standard mode's, and its first stroke is recorded with

@@ -43,7 +43,7 @@ void markPending(TRect& pending, const TRect& r) {
 // The preview's part of what a hold has marked: its own rectangle and the
 // reduction of the composite's.
 TRect pendingPreviewOf(TPaper& doc) {
-  const TPaper::SHeldComposition& held = doc.heldComposition();
+  const SHeldComposition& held = doc.heldComposition();
   TRect p = held.pendingPreview;
   TRect fromComposite;
   const TMTC& preview = doc.preview();
@@ -77,7 +77,7 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   SRectXYWH r = rect;
   TSharedRowTTC& composite = doc_.composite();
   if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;
-  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+  if (SHeldComposition& held = doc_.heldComposition(); held.on) {
     // Composed later with the grid: every composition of a replay draws it
     // (the grid is drawn only where the document shows one).
     markPending(held.pending, xywhToRect(r));
@@ -161,7 +161,7 @@ void CDocCompose::holdComposition(bool on) {
 }
 
 void CDocCompose::composePending() {
-  TPaper::SHeldComposition& held = doc_.heldComposition();
+  SHeldComposition& held = doc_.heldComposition();
   const TRect pending = held.pending, preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
   held = {};
@@ -171,7 +171,7 @@ void CDocCompose::composePending() {
 }
 
 void CDocCompose::composeAllNow(bool withGrid) {
-  TPaper::SHeldComposition& held = doc_.heldComposition();
+  SHeldComposition& held = doc_.heldComposition();
   const TRect preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
   held = {};
@@ -192,7 +192,7 @@ void CDocCompose::setGridSize(bool show, int32_t gx, int32_t gy, bool redrawNow)
 void CDocCompose::drawGrid(const SRectXYWH& rect) {
   const CViewState& view = doc_.view();
   if (!view.showGrid()) return;
-  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+  if (SHeldComposition& held = doc_.heldComposition(); held.on) {
     // Composing the rectangle again draws its grid as well.
     SRectXYWH r = rect;
     if (doc_.composite().IsAllocated() && doc_.composite().clipRectWH(r)) markPending(held.pending, xywhToRect(r));
@@ -257,7 +257,7 @@ void CDocCompose::updateLayerPreview(bool skipLayer, int32_t layerIndex, const T
 }
 
 void CDocCompose::updatePreviewRect(const TRect& previewRect) {
-  if (TPaper::SHeldComposition& held = doc_.heldComposition(); held.on) {
+  if (SHeldComposition& held = doc_.heldComposition(); held.on) {
     markPending(held.pendingPreview, previewRect);
     return;
   }

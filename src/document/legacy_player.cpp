@@ -28,6 +28,7 @@
 #include "document/region_tools.h"
 #include "document/layer_mngr.h"
 #include "document/select_mngr.h"
+#include "document/stroke_modes.h"
 #include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
 #include "record/legacy_event_packet.h"
@@ -180,8 +181,8 @@ bool CLegacyPlayer::playLegacyPolygonFill(TFlowImage& flow, TEventPacket& packet
   // again afterwards. The coverage is built a band of rows at a time beside
   // the slot, straight into the flow image, and painted there: everything
   // that may be stopped comes before the layer, its undo or a slot changes.
-  if (!doc_.sizeSelectionSlots()) return false;
-  TSelectMng& slots = *doc_.selectionSlots();
+  if (!CStrokeModes(doc_).sizeSelectionSlots()) return false;
+  TSelectMng& slots = *CStrokeModes(doc_).selectionSlots();
   std::vector<TPoint> points;
   points.reserve(list.size());
   for (const SLegacyPoint& p : list) points.push_back(TPoint{p.x, p.y});

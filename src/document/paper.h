@@ -21,6 +21,7 @@
 #include "core/shared_row_plane.h"
 #include "document/doc_gradient.h"
 #include "document/doc_services.h"
+#include "document/held_composition.h"
 #include "document/paper_color.h"
 #include "document/stroke_state.h"
 #include "document/undo_document.h"
@@ -95,14 +96,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   TMTC& preview() { return preview_; }
   const TMTC& preview() const { return preview_; }
 
-  // Recomposition held back: while on, what would be recomposed (and the
-  // preview reduced from it) is only marked, and done once when the
-  // picture is shown or read (CDocCompose::holdComposition).
-  struct SHeldComposition {
-    bool on = false;
-    TRect pending{};         // of the composite; empty when nothing waits
-    TRect pendingPreview{};  // of the preview, besides what follows from pending
-  };
+  // Recomposition held back (held_composition.h).
   SHeldComposition& heldComposition() { return held_; }
 
   // Called as handler(document, ready): true once set up, false when it goes.
@@ -273,13 +267,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   [[nodiscard]] bool continueStroke(TFlowImage& flow, TStroke& stroke, bool record, bool paintWindow, float x, float y,
                       float pressure);
   [[nodiscard]] bool endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH& strokeRect, bool paintWindow);
-  // 1: the dab-table walker, 2: the pen engine (made by createPenEngine);
+  // 1: the dab-table walker, 2: the pen engine (CStrokeModes::createPenEngine);
   // any other level, or one above the engine level, is refused.
   [[nodiscard]] bool selectPenEngine(int32_t level);
-  // The pen-method engine (mode 2): made over the given settings and dab
-  // renderer (both the caller's, kept by pointer); the engine level becomes 2.
-  [[nodiscard]] bool createPenEngine(TStroke& stroke, CPenRender& renderer);
-  void freePenEngine();
   CStrokeMngr* penEngine() const { return penEngine_.get(); }
   [[nodiscard]] bool beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure);
   [[nodiscard]] bool continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, bool paintWindow, float x, float y,
@@ -312,33 +302,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The pending-run capacity of the seed fills (setSeedFillCapacity).
   int32_t seedFillCapacity() const { return seedFillCapacity_; }
 
-  // ---- stroke modes and tools (paper_stroke_modes.cpp) ----
-  // The tool window's tone set and pen renderer, and those of a running
-  // replay (any may be null; not owned).
-  void setToolTools(const CToneMngr* tones, CPenRender* render);
-  // nib: the nib a replayed pen-method stroke draws with, asked at each
-  // stroke's first dab (it may answer null: no image nib).
-  void setReplayTools(const CToneMngr* tones, CPenRender* render, std::function<CPenShapeObj*()> nib = {});
-  // The replayed nib during replay, else null (the renderer keeps the nib
-  // the tool window gave it).
-  CPenShapeObj* replayPenShape() const;
-  // During replay the recorder's renderer, else the tool window's.
-  CPenRender* currentPenRender() const;
-  // The window was activated or deactivated: the recorder is told, and an
-  // activation outside replay brings the pen engine to the current settings.
-  void activate(bool active);
-  void resetPenEngine();
-  // Installing the older-format procedure frees the document undo manager;
-  // leaving it makes a new one and installs the dab-table walker.
-  void enterOlderFormatMode();
-  [[nodiscard]] bool leaveOlderFormatMode();
-  // The selection slots of a document set up by newPacketDocument; nullptr
-  // once the older-format mode is left.
-  TSelectMng* selectionSlots() const { return selectMng_.get(); }
-  // The selection slots at the document's size, made when there are none
-  // (the version 1.1 player fills polygons through them); false when memory
-  // is short.
-  [[nodiscard]] bool sizeSelectionSlots();
+  // ---- stroke modes and tools ----
+  // The tool sets, activation and the older-format mode are CStrokeModes
+  // (stroke_modes.h), which keeps them here.
   // One straight segment of the open stroke from (x0, y0) to (x1, y1), both
   // ends at full pressure, through the stroke sink (paper_stroke.cpp).
   [[nodiscard]] bool drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1);
@@ -351,7 +317,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   bool currentLayerProtectsAlpha() const override;
   bool isReplaying() const override;
   // The tone set of a stroke or fill: during replay the recorder's, else
-  // the tool window's (paper_stroke_modes.cpp).
+  // the tool window's (stroke_modes.cpp).
   const CToneMngr* toneManager() const override;
   const CGradation* gradient() const override { return &gradient_.gradation(); }
   void setStrokeProc(TStrokeSink sink) override;
@@ -376,6 +342,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   void undoSetSelectionFlags(bool enabled, bool shown) override;
 
  private:
+  friend class CStrokeModes;
   enum class Direction { Undo, Redo };
   [[nodiscard]] bool beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure,
                        bool fromFlow);

@@ -16,6 +16,7 @@
 #include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "document/paper_stroke_util.h"
+#include "document/stroke_modes.h"
 
 namespace pg {
 
@@ -26,7 +27,7 @@ namespace {
 // The document as the pen engine sees it.
 class CPaperPenDocument final : public IPenDocument {
  public:
-  explicit CPaperPenDocument(const TPaper& doc) : doc_(doc) {}
+  explicit CPaperPenDocument(TPaper& doc) : doc_(doc) {}
   int32_t currentLayerIndex() const override { return doc_.currentLayerIndex(); }
   int32_t layerCount() const override { return doc_.layerCount(); }
   TPoint layerOffset(int32_t index) const override {
@@ -38,10 +39,10 @@ class CPaperPenDocument final : public IPenDocument {
   const TMTC* layerImage(int32_t) const override { return nullptr; }
   bool isReplaying() const override { return doc_.isReplaying(); }
   uint32_t replayVersion() const override { return doc_.eventStreamVersion(); }
-  CPenShapeObj* activePenShape() const override { return doc_.replayPenShape(); }
+  CPenShapeObj* activePenShape() const override { return CStrokeModes(doc_).replayPenShape(); }
 
  private:
-  const TPaper& doc_;
+  TPaper& doc_;
 };
 
 CLayerData* engineLayer(TPaper& doc, const TStroke& stroke) {
@@ -51,23 +52,23 @@ CLayerData* engineLayer(TPaper& doc, const TStroke& stroke) {
 
 }  // namespace
 
-bool TPaper::createPenEngine(TStroke& stroke, CPenRender& renderer) {
-  if (strokeState_.engineLevel() >= 2 && penEngine_) return true;
-  penDocument_ = std::make_shared<CPaperPenDocument>(*this);
-  penEngine_ = std::make_shared<CStrokeMngr>(&stroke, &renderer);
-  penRender_ = &renderer;
-  penStroke_ = &stroke;
-  strokeState_.setEngineLevel(2);
+bool CStrokeModes::createPenEngine(TStroke& stroke, CPenRender& renderer) {
+  if (doc_.strokeState_.engineLevel() >= 2 && doc_.penEngine_) return true;
+  doc_.penDocument_ = std::make_shared<CPaperPenDocument>(doc_);
+  doc_.penEngine_ = std::make_shared<CStrokeMngr>(&stroke, &renderer);
+  doc_.penRender_ = &renderer;
+  doc_.penStroke_ = &stroke;
+  doc_.strokeState_.setEngineLevel(2);
   return true;
 }
 
-void TPaper::freePenEngine() {
-  penEngine_.reset();
-  penDocument_.reset();
-  penRender_ = nullptr;
-  penStroke_ = nullptr;
-  strokeState_.setEngineLevel(1);
-  if (strokeState_.engineMode() > 1) setStrokeProc(TStrokeSink::DabTable);
+void CStrokeModes::freePenEngine() {
+  doc_.penEngine_.reset();
+  doc_.penDocument_.reset();
+  doc_.penRender_ = nullptr;
+  doc_.penStroke_ = nullptr;
+  doc_.strokeState_.setEngineLevel(1);
+  if (doc_.strokeState_.engineMode() > 1) doc_.setStrokeProc(TStrokeSink::DabTable);
 }
 
 bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure) {
@@ -81,7 +82,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   }
   // The engine paints with the renderer in use now: the replay's while a
   // recording replays, else the one the tool window feeds.
-  if (CPenRender* render = currentPenRender()) penEngine_->setPenRender(render);
+  if (CPenRender* render = CStrokeModes(*this).currentPenRender()) penEngine_->setPenRender(render);
   const SSize size{layer->imageWidth(), layer->imageHeight()};
   // The call-backs are chosen before the first dab, so that it too keeps to
   // the selection and the layer's protected alpha.
@@ -124,7 +125,7 @@ bool TPaper::continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record
   penEngine_->drawSegment();
   const SRectXYWH docRect = penEngine_->getStrokeRect();
   const SRectXYWH r = layerRectOf(docRect, *layer);
-  const CPenRender* render = currentPenRender();
+  const CPenRender* render = CStrokeModes(*this).currentPenRender();
   if (r.Width > 0 && render != nullptr && render->usesWorkPlane())
     coverageToColorPainted(plotState().plotter, flow, *layer, strokeState_.paintedTiles(), r, stroke.color,
                            stroke.getOpacity255(), stroke.useGradation ? gradient() : nullptr);

@@ -7,6 +7,7 @@
 
 #include "document/doc_compose.h"
 #include "document/paper.h"
+#include "document/stroke_modes.h"
 
 namespace pg {
 
@@ -14,7 +15,7 @@ CLegacyStreamRun::~CLegacyStreamRun() { (void)finish(); }  // dropped: a failure
 
 LegacyPlay CLegacyStreamRun::play() {
   if (!entered_) {
-    doc_.enterOlderFormatMode();
+    CStrokeModes(doc_).enterOlderFormatMode();
     entered_ = true;
   }
   // The stream's many operations compose the picture once; a stop composes
@@ -42,7 +43,7 @@ bool CLegacyStreamRun::finish() {
     while (ended && packet_.insideStroke()) ended = player.playPenPacket(flow_, packet_, code, refresh, stroke_);
     if (!ended) (void)player.endOpenStroke(flow_, stroke_);  // a failure is already answered
   }
-  const bool left = doc_.leaveOlderFormatMode();
+  const bool left = CStrokeModes(doc_).leaveOlderFormatMode();
   CDocCompose(doc_).updateThumbnails(false, -1);
   return ended && left;
 }

@@ -10,6 +10,7 @@
 #include "core/stop_check.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "document/stroke_modes.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -58,8 +59,8 @@ CReplayEngine::~CReplayEngine() {
   legacy_.reset();
   // The document's pen engine was made over our stroke and renderer, and
   // its strokes read our tones.
-  if (penEngineMade_) doc_.freePenEngine();
-  doc_.setReplayTools(nullptr, nullptr);
+  if (penEngineMade_) CStrokeModes(doc_).freePenEngine();
+  CStrokeModes(doc_).setReplayTools(nullptr, nullptr);
   doc_.docGradient().setReplaySource(nullptr);
 }
 
@@ -80,7 +81,7 @@ void CReplayEngine::ensurePenEngine() {
   // keeps it: each replayed stroke hands it our settings and renderer at
   // its begin. A document without one gets one over ours for the replay.
   if (penEngineMade_ || doc_.penEngine() != nullptr) return;
-  penEngineMade_ = doc_.createPenEngine(*stroke_, *render_);
+  penEngineMade_ = CStrokeModes(doc_).createPenEngine(*stroke_, *render_);
 }
 
 bool CReplayEngine::fail(ReplayError error) {
@@ -116,10 +117,10 @@ bool CReplayEngine::skip(uint32_t count) {
 
 bool CReplayEngine::createReplayObjects() {
   // The document must not read the objects about to be replaced.
-  doc_.setReplayTools(nullptr, nullptr);
+  CStrokeModes(doc_).setReplayTools(nullptr, nullptr);
   // The document's engine must not outlive the stroke and renderer it uses.
   if (penEngineMade_) {
-    doc_.freePenEngine();
+    CStrokeModes(doc_).freePenEngine();
     penEngineMade_ = false;
   }
   try {
@@ -131,7 +132,7 @@ bool CReplayEngine::createReplayObjects() {
     // Replayed strokes and fills take the tones and renderer the recording sets.
     // The nib is the object (parametric or image) the recording chose
     // last; the objects live as long as this engine.
-    doc_.setReplayTools(tones_.get(), render_.get(),
+    CStrokeModes(doc_).setReplayTools(tones_.get(), render_.get(),
                         [this] { return const_cast<CPenShapeObj*>(activeReplayNib()); });
     doc_.docGradient().setReplaySource(this);
     imageNib_.reset();

@@ -22,6 +22,7 @@
 #include "document/layer_ops.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
+#include "document/stroke_modes.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "platform/memory_budget.h"
@@ -257,14 +258,14 @@ TEST(BatchRender, ASignalStopsAVersionOneScaleBetweenItsRows) {
   TEventPacket packet;
   SLegacyStreamInfo info;
   ASSERT_TRUE(packet.adopt(stream.bytes().data(), stream.bytes().size(), info));
-  doc.enterOlderFormatMode();
+  CStrokeModes(doc).enterOlderFormatMode();
   TStroke stroke;
   uint16_t code = 0;
   bool refresh = false;
   while (CLegacyPlayer(doc).playPenPacket(flow, packet, code, refresh, stroke)) {
   }
   ASSERT_EQ(code, kLegacyEndCode);
-  (void)doc.leaveOlderFormatMode();  // as the render leaves it at the end
+  (void)CStrokeModes(doc).leaveOlderFormatMode();  // as the render leaves it at the end
   EXPECT_EQ(doc.width(), 33);
   CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
   ASSERT_TRUE(saveBmp24(doc.composite(), r.dir.file("expected.bmp"), doc.resolution()));

@@ -12,6 +12,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/replay_display.h"
 #include "document/legacy_player.h"
+#include "document/stroke_modes.h"
 #include "io/thumbnail_document.h"
 #include "record/event_file.h"
 #include "record/event_vocabulary.h"
@@ -68,7 +69,7 @@ struct LegacyReplay {
   }
   // A whole stream played into a document, up to its end code.
   static void play(TPaper& doc, TFlowImage& flow, TEventPacket& packet) {
-    doc.enterOlderFormatMode();
+    CStrokeModes(doc).enterOlderFormatMode();
     TStroke stroke;
     uint16_t code = 0;
     bool refresh = false;

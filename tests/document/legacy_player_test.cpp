@@ -22,6 +22,7 @@
 #include "document/layer_ops.h"
 #include "document/legacy_player.h"
 #include "document/select_mngr.h"
+#include "document/stroke_modes.h"
 #include "record/legacy_event_packet.h"
 #include "record/legacy_stream_fixture.h"
 
@@ -98,7 +99,7 @@ TEST(LegacyPlayer, ARecordingGivesThePixelsOfTheSameWorkDoneDirectly) {
   ASSERT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
 
   OpsFixture played;
-  played.doc->enterOlderFormatMode();
+  CStrokeModes(*played.doc).enterOlderFormatMode();
   TStroke replayStroke;
   const std::vector<uint16_t> codes = play(played, packet, replayStroke);
   ASSERT_FALSE(codes.empty());
@@ -106,7 +107,7 @@ TEST(LegacyPlayer, ARecordingGivesThePixelsOfTheSameWorkDoneDirectly) {
   EXPECT_EQ(codes.size(), 17u);  // 12 records, the five later points of the two strokes
 
   OpsFixture direct;
-  direct.doc->enterOlderFormatMode();
+  CStrokeModes(*direct.doc).enterOlderFormatMode();
   TPaper& d = *direct.doc;
   TFlowImage& flow = *direct.flow;
   TStroke stroke;
@@ -189,7 +190,7 @@ TEST(LegacyPlayer, AnUndoOnTheLayerTakesBackAMoveOfItsPicture) {
     SLegacyStreamInfo info;
     EXPECT_TRUE(packet.adopt(s.bytes().data(), s.bytes().size(), info));
     auto f = std::make_unique<OpsFixture>();
-    f->doc->enterOlderFormatMode();
+    CStrokeModes(*f->doc).enterOlderFormatMode();
     TStroke stroke;
     EXPECT_EQ(play(*f, packet, stroke).back(), kLegacyEndCode);
     return picture(*f->doc);
@@ -220,7 +221,7 @@ TEST(LegacyPlayer, AnUndoOnTheLayerTakesBackAMoveOfItsPicture) {
   SLegacyStreamInfo info;
   ASSERT_TRUE(packet.adopt(filled.bytes().data(), filled.bytes().size(), info));
   OpsFixture f;
-  f.doc->enterOlderFormatMode();
+  CStrokeModes(*f.doc).enterOlderFormatMode();
   TStroke stroke;
   EXPECT_EQ(play(f, packet, stroke).back(), 272);
   LegacyStream justFilled = painted();
@@ -259,7 +260,7 @@ TEST(LegacyPlayer, RectangleAndPolygonFills) {
     SLegacyStreamInfo info;
     ASSERT_TRUE(packet.adopt(c.stream.bytes().data(), c.stream.bytes().size(), info)) << c.what;
     OpsFixture f;
-    f.doc->enterOlderFormatMode();
+    CStrokeModes(*f.doc).enterOlderFormatMode();
     TStroke stroke;
     const std::vector<uint16_t> codes = play(f, packet, stroke);
     ASSERT_EQ(codes.back(), kLegacyEndCode) << c.what;
@@ -314,7 +315,7 @@ TEST(LegacyPlayer, TheOlderMergeOfTheVisibleLayers) {
     s.record(258, {});
     TEventPacket packet = adopted(s);
     OpsFixture f;
-    f.doc->enterOlderFormatMode();
+    CStrokeModes(*f.doc).enterOlderFormatMode();
     TStroke stroke;
     const std::vector<uint16_t> codes = play(f, packet, stroke);
     EXPECT_EQ(codes.back(), kLegacyEndCode) << c.what;
@@ -357,7 +358,7 @@ TEST(LegacyPlayer, StraightLines) {
     s.record(305, c.payload);
     TEventPacket packet = adopted(s);
     OpsFixture f;
-    f.doc->enterOlderFormatMode();
+    CStrokeModes(*f.doc).enterOlderFormatMode();
     TStroke stroke;
     EXPECT_EQ(play(f, packet, stroke).back(), kLegacyEndCode) << c.what;
     const CLayerData& l = *f.doc->getLayer(0);
@@ -379,18 +380,18 @@ TEST(LegacyPlayer, SelectionSlots) {
   s.polygon(0, &blue, {{2, 2}, {30, 2}, {30, 20}, {2, 20}});
   TEventPacket packet = adopted(s);
   OpsFixture f;
-  f.doc->enterOlderFormatMode();
+  CStrokeModes(*f.doc).enterOlderFormatMode();
   TStroke stroke;
-  EXPECT_EQ(f.doc->selectionSlots(), nullptr) << "the recording's document brings them";
+  EXPECT_EQ(CStrokeModes(*f.doc).selectionSlots(), nullptr) << "the recording's document brings them";
   EXPECT_EQ(play(f, packet, stroke).back(), kLegacyEndCode);
-  ASSERT_NE(f.doc->selectionSlots(), nullptr);
-  EXPECT_EQ(f.doc->selectionSlots()->width(), 40);
-  EXPECT_EQ(f.doc->selectionSlots()->height(), 30);
-  EXPECT_TRUE(f.doc->selectionSlots()->isEmpty(0));
+  ASSERT_NE(CStrokeModes(*f.doc).selectionSlots(), nullptr);
+  EXPECT_EQ(CStrokeModes(*f.doc).selectionSlots()->width(), 40);
+  EXPECT_EQ(CStrokeModes(*f.doc).selectionSlots()->height(), 30);
+  EXPECT_TRUE(CStrokeModes(*f.doc).selectionSlots()->isEmpty(0));
   EXPECT_EQ(f.doc->getLayer(0)->image->getPixel(15, 10), 0xFF0000FFu);
   EXPECT_EQ(f.doc->getLayer(0)->image->getPixel(35, 25), 0xFFFFFFFFu);
-  EXPECT_TRUE(f.doc->leaveOlderFormatMode());
-  EXPECT_EQ(f.doc->selectionSlots(), nullptr);
+  EXPECT_TRUE(CStrokeModes(*f.doc).leaveOlderFormatMode());
+  EXPECT_EQ(CStrokeModes(*f.doc).selectionSlots(), nullptr);
 
   TSelectMng slots(100, 50);
   const TPoint square[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}};
@@ -460,7 +461,7 @@ TEST(LegacyPlayer, ARecordWithoutTileMemoryStopsTheReplayAndChangesNothing) {
   for (Case& c : cases) {
     TEventPacket packet = adopted(c.stream);
     OpsFixture f;
-    f.doc->enterOlderFormatMode();
+    CStrokeModes(*f.doc).enterOlderFormatMode();
     TStroke stroke;
     uint16_t code = 0;
     bool refresh = false;
@@ -499,7 +500,7 @@ TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
     uint16_t code = 0;
     bool refresh = false;
     explicit SPlayed(LegacyStream s) : packet(adopted(s)) {
-      f.doc->enterOlderFormatMode();
+      CStrokeModes(*f.doc).enterOlderFormatMode();
       for (int i = 0; i < 3; ++i) EXPECT_TRUE(next());  // the canvas and the stroke's two points
     }
     bool next() { return CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke); }
@@ -527,8 +528,8 @@ TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
     EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
     EXPECT_EQ(picture(*p.f.doc), before);
     EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoKept);
-    ASSERT_NE(p.f.doc->selectionSlots(), nullptr);
-    EXPECT_TRUE(p.f.doc->selectionSlots()->isEmpty(0));
+    ASSERT_NE(CStrokeModes(*p.f.doc).selectionSlots(), nullptr);
+    EXPECT_TRUE(CStrokeModes(*p.f.doc).selectionSlots()->isEmpty(0));
     const TChannel& coverage = p.f.flow->coverage;
     for (int32_t y = 0; y < coverage.Height; ++y)
       for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;

@@ -18,6 +18,7 @@
 #include "brush/tone_list.h"
 #include "document/paper_stroke_util.h"
 #include "doc_fixture.h"
+#include "document/stroke_modes.h"
 
 namespace pg::test {
 namespace {
@@ -65,7 +66,7 @@ struct GoldenDoc {
         for (int32_t x = 0; x < 3; ++x) *tile.pixelAt(x, y) = static_cast<uint8_t>(x * 120 + y * 10);
       EXPECT_EQ(tones.addTone(tile, 100, false, 0, 0), 0);
       tones.setCurrentIndex(0);
-      f.doc->setToolTools(&tones, nullptr);
+      CStrokeModes(*f.doc).setToolTools(&tones, nullptr);
       stroke.useTone = 1;
     }
     pen = paintKind >= 9;
@@ -78,8 +79,8 @@ struct GoldenDoc {
       (void)renderer.setRenderMethod(render);  // false when nothing changes
       EXPECT_EQ(renderer.method(), render.method);
       (void)renderer.setRenderValues(render, 7);
-      EXPECT_TRUE(f.doc->createPenEngine(stroke, renderer));
-      f.doc->setToolTools(variant == TVariant::SelectionAndTone ? &tones : nullptr, &renderer);
+      EXPECT_TRUE(CStrokeModes(*f.doc).createPenEngine(stroke, renderer));
+      CStrokeModes(*f.doc).setToolTools(variant == TVariant::SelectionAndTone ? &tones : nullptr, &renderer);
       EXPECT_TRUE(f.doc->selectPenEngine(2));
     }
   }

@@ -19,6 +19,7 @@
 #include "doc_fixture.h"
 #include "document/layer_ops.h"
 #include "document/paper_stroke.h"
+#include "document/stroke_modes.h"
 
 namespace pg::test {
 namespace {
@@ -215,7 +216,7 @@ TEST(PaperStroke, WithTheToneSwitchOnTheStrokeFollowsTheScreenTone) {
   tones.setCurrentIndex(0);
   for (const bool toneOn : {false, true}) {
     StrokeFixture f;
-    f.doc->setToolTools(&tones, nullptr);
+    CStrokeModes(*f.doc).setToolTools(&tones, nullptr);
     f.stroke.useTone = toneOn ? 1 : 0;
     const auto before = f.layerPlane();
     ASSERT_TRUE(f.paint(kLine));
@@ -366,7 +367,7 @@ TEST(PaperStroke, ThePenEngineLevelLimitsTheModes) {
 TEST(PaperStroke, PenEngineStrokesPaintRecordAndUndo) {
   StrokeFixture f;
   CPenRender renderer;
-  ASSERT_TRUE(f.doc->createPenEngine(f.stroke, renderer));
+  ASSERT_TRUE(CStrokeModes(*f.doc).createPenEngine(f.stroke, renderer));
   EXPECT_EQ(f.doc->strokeState().engineLevel(), 2);
   ASSERT_TRUE(f.doc->selectPenEngine(2));
   EXPECT_EQ(f.doc->strokeState().engineMode(), 2);
@@ -385,7 +386,7 @@ TEST(PaperStroke, PenEngineStrokesPaintRecordAndUndo) {
   EXPECT_EQ(snapshot(*f.doc), before);
   ASSERT_TRUE(f.redo());
   EXPECT_EQ(snapshot(*f.doc), after);
-  f.doc->freePenEngine();
+  CStrokeModes(*f.doc).freePenEngine();
   EXPECT_EQ(f.doc->strokeState().engineMode(), 1);
   EXPECT_FALSE(f.doc->selectPenEngine(2));
 }
@@ -403,7 +404,7 @@ TEST(PaperStroke, PenEngineEraserPaintsTheLayersNeutralWhateverTheStrokeKept) {
     f.stroke.layerNeutral = kept[i];
     CPenRender renderer;
     ASSERT_TRUE(renderer.setRenderMethod(prmEraser, -1, -1, 255));
-    ASSERT_TRUE(f.doc->createPenEngine(f.stroke, renderer));
+    ASSERT_TRUE(CStrokeModes(*f.doc).createPenEngine(f.stroke, renderer));
     ASSERT_TRUE(f.doc->selectPenEngine(2));
     ASSERT_TRUE(f.doc->beginEngineStroke(*f.flow, f.stroke, false, 8, 20, 1.0f));
     for (float x = 12; x <= 52; x += 4) ASSERT_TRUE(f.doc->continueEngineStroke(*f.flow, f.stroke, false, true, x, 20, 1.0f));

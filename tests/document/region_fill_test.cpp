@@ -10,6 +10,7 @@
 #include "document/doc_recorder.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
+#include "document/stroke_modes.h"
 #include "document/undo_mngr_ex.h"
 #include "platform/string_table.h"
 
@@ -157,8 +158,8 @@ TEST(BucketFill, WithTheToneSwitchOnThePaintFollowsTheScreenTone) {
   };
   for (const Case& c : cases) {
     RegionFixture f;
-    f.doc->setToolTools(tools.get(), nullptr);
-    f.doc->setReplayTools(replay.get(), nullptr);
+    CStrokeModes(*f.doc).setToolTools(tools.get(), nullptr);
+    CStrokeModes(*f.doc).setReplayTools(replay.get(), nullptr);
     f.window.replaying = c.replaying;
     f.stroke.color = 0x00FF0000;
     f.stroke.useTone = c.tone ? 1 : 0;

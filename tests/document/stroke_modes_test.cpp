@@ -12,6 +12,7 @@
 #include "document/image_transform.h"
 #include "document/layer_coords.h"
 #include "document/layer_ops.h"
+#include "document/stroke_modes.h"
 #include "document/undo_mngr_ex.h"
 
 namespace pg::test {
@@ -22,7 +23,7 @@ TEST(StrokeModes, TheOlderFormatModeHasNoDocumentUndo) {
   f.addLayer(0, 1);
   ASSERT_TRUE(CLayerOps(*f.doc).setLayerOpacity(0, 10, true));
   ASSERT_TRUE(f.doc->hasUndo());
-  f.doc->enterOlderFormatMode();
+  CStrokeModes(*f.doc).enterOlderFormatMode();
   EXPECT_FALSE(f.doc->hasUndo());
   EXPECT_FALSE(f.doc->isStandardMode());
   // Edits still work; their snapshots go to the layers' own undo.
@@ -32,7 +33,7 @@ TEST(StrokeModes, TheOlderFormatModeHasNoDocumentUndo) {
   EXPECT_TRUE(f.layer(0)->image->setPixel(3, 4, 0x00123456u));
   ASSERT_TRUE(f.flow->make());
   fill(f.flow->pixels, 0x10FFFFFFu);
-  ASSERT_TRUE(f.doc->leaveOlderFormatMode());
+  ASSERT_TRUE(CStrokeModes(*f.doc).leaveOlderFormatMode());
   EXPECT_TRUE(f.doc->hasUndo());
   EXPECT_TRUE(f.doc->isStandardMode());
   EXPECT_EQ(f.doc->strokeState().engineMode(), 1);
@@ -45,23 +46,23 @@ TEST(StrokeModes, PenRendererAndActivation) {
   OpsFixture f;
   f.addLayer(0, 1);
   CPenRender tools, replay;
-  EXPECT_EQ(f.doc->currentPenRender(), nullptr);
-  f.doc->setToolTools(nullptr, &tools);
-  f.doc->setReplayTools(nullptr, &replay);
-  EXPECT_EQ(f.doc->currentPenRender(), &tools);
+  EXPECT_EQ(CStrokeModes(*f.doc).currentPenRender(), nullptr);
+  CStrokeModes(*f.doc).setToolTools(nullptr, &tools);
+  CStrokeModes(*f.doc).setReplayTools(nullptr, &replay);
+  EXPECT_EQ(CStrokeModes(*f.doc).currentPenRender(), &tools);
   f.window.replaying = true;
-  EXPECT_EQ(f.doc->currentPenRender(), &replay);
+  EXPECT_EQ(CStrokeModes(*f.doc).currentPenRender(), &replay);
   f.window.replaying = false;
   // Activation brings the pen engine to the settings' opacity.
-  ASSERT_TRUE(f.doc->createPenEngine(f.stroke, tools));
+  ASSERT_TRUE(CStrokeModes(*f.doc).createPenEngine(f.stroke, tools));
   f.stroke.setOpacity(0.25f);
-  f.doc->activate(false);
+  CStrokeModes(*f.doc).activate(false);
   EXPECT_EQ(f.doc->penEngine()->getParam().opacity, 1000);
-  f.doc->activate(true);
+  CStrokeModes(*f.doc).activate(true);
   EXPECT_EQ(f.doc->penEngine()->getParam().opacity, 250);
   // Leaving the older format keeps the engine available.
-  f.doc->enterOlderFormatMode();
-  ASSERT_TRUE(f.doc->leaveOlderFormatMode());
+  CStrokeModes(*f.doc).enterOlderFormatMode();
+  ASSERT_TRUE(CStrokeModes(*f.doc).leaveOlderFormatMode());
   EXPECT_TRUE(f.doc->selectPenEngine(2));
 }
 
@@ -70,12 +71,12 @@ TEST(StrokeModes, ToneSetOfTheToolsOrOfTheReplay) {
   const auto* tools = reinterpret_cast<const CToneMngr*>(0x1000);
   const auto* replay = reinterpret_cast<const CToneMngr*>(0x2000);
   EXPECT_EQ(f.doc->toneManager(), nullptr);
-  f.doc->setToolTools(tools, nullptr);
-  f.doc->setReplayTools(replay, nullptr);
+  CStrokeModes(*f.doc).setToolTools(tools, nullptr);
+  CStrokeModes(*f.doc).setReplayTools(replay, nullptr);
   EXPECT_EQ(f.doc->toneManager(), tools);
   f.window.replaying = true;
   EXPECT_EQ(f.doc->toneManager(), replay);
-  f.doc->setReplayTools(nullptr, nullptr);
+  CStrokeModes(*f.doc).setReplayTools(nullptr, nullptr);
   EXPECT_EQ(f.doc->toneManager(), tools);
 }
 

@@ -21,6 +21,7 @@
 #include "doc_fixture.h"
 #include "document/image_transform.h"
 #include "document/paper_stroke.h"
+#include "document/stroke_modes.h"
 
 namespace pg::test {
 namespace {
@@ -48,7 +49,7 @@ struct TilesDoc {
     stroke.exactPoints = 1;
     stroke.layerIndex = at;
     if (engine) {
-      EXPECT_TRUE(f.doc->createPenEngine(stroke, renderer));
+      EXPECT_TRUE(CStrokeModes(*f.doc).createPenEngine(stroke, renderer));
       EXPECT_TRUE(f.doc->selectPenEngine(2));
     }
     engine_ = engine;

@@ -21,6 +21,7 @@
 #include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "document/paper_gradient.h"
+#include "document/stroke_modes.h"
 #include "io/thumbnail_document.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
@@ -45,7 +46,7 @@ struct RecordedDoc {
     s.makeRecorder = eventStoreRecorderFactory(SRecorderTools{tool, tones, toolState});
     s.gradients = gradients;
     doc = std::make_unique<TPaper>(&window, s);
-    if (tones != nullptr) doc->setToolTools(tones, nullptr);
+    if (tones != nullptr) CStrokeModes(*doc).setToolTools(tones, nullptr);
     flow = std::make_unique<TFlowImage>(doc.get());
     doc->setFlowImage(flow.get());
   }
@@ -145,7 +146,7 @@ struct ReplayFixture {
   }
   // Switches X to the pen-method engine over the tool's renderer.
   void usePenEngine() {
-    ASSERT_TRUE(x.doc->createPenEngine(tool, penTool));
+    ASSERT_TRUE(CStrokeModes(*x.doc).createPenEngine(tool, penTool));
     ASSERT_TRUE(x.doc->selectPenEngine(2));
   }
   // A brush handed to X's engine and the tool's renderer as the tool window

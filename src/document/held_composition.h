@@ -1,0 +1,15 @@
+#pragma once
+// Recomposition held back: while on, what would be recomposed (and the
+// preview reduced from it) is only marked, and done once when the picture is
+// shown or read (CDocCompose::holdComposition).
+#include "core/rect.h"
+
+namespace pg {
+
+struct SHeldComposition {
+  bool on = false;
+  TRect pending{};         // of the composite; empty when nothing waits
+  TRect pendingPreview{};  // of the preview, besides what follows from pending
+};
+
+}  // namespace pg
