@@ -146,7 +146,9 @@ struct TallLayer : ReplayFixture {
   explicit TallLayer(const SPacketCase& c) : ReplayFixture(c.w, kH) {
     gradients.active = CGradObj::CreateTwoColor(0x0000FF, "a", 0xFF8000);
     paint(line(8, 100, 40, 900, 20));
-    if (c.prepare != nullptr) EXPECT_TRUE(c.prepare(*this));
+    if (c.prepare != nullptr) {
+      EXPECT_TRUE(c.prepare(*this));
+    }
     tool.color = 0x00208040u;
   }
 };
