@@ -4,6 +4,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -39,6 +40,9 @@ uint32_t keysymOf(const std::string& name) {
   }
   throw std::invalid_argument("no key named " + name);
 }
+
+// Marks the suite's pings ("PGMP").
+constexpr uint32_t kPingWord = 0x50474D50;
 
 template <typename T>
 struct SFree {
@@ -307,6 +311,41 @@ bool CXDisplay::windowManagerAnswered() {
   Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
       conn_, xcb_get_property(conn_, 0, own_, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
   return r && r->format == 32 && xcb_get_property_value_length(r.get()) > 0;
+}
+
+uint32_t CXDisplay::ping(uint32_t window) {
+  if (!watchingRoot_) {
+    // The answer goes to the root window, to the clients that watch its
+    // structure (and to the window manager).
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(conn_, screen_->root, XCB_CW_EVENT_MASK, &mask);
+    watchingRoot_ = true;
+  }
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = window;
+  m.type = atom("WM_PROTOCOLS");
+  m.data.data32[0] = atom("_NET_WM_PING");
+  // The mark rides where a window manager puts its time, and a word of our
+  // own tells our pings from a window manager's.
+  m.data.data32[1] = ++lastPing_;
+  m.data.data32[2] = window;
+  m.data.data32[3] = kPingWord;
+  xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  xcb_flush(conn_);
+  return lastPing_;
+}
+
+bool CXDisplay::pingReturned(uint32_t mark) {
+  const uint32_t pingAtom = atom("_NET_WM_PING");
+  while (Reply<xcb_generic_event_t> e{xcb_poll_for_event(conn_)}) {
+    if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
+    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e.get());
+    if (m->format == 32 && m->window == screen_->root && m->data.data32[0] == pingAtom && m->data.data32[3] == kPingWord)
+      returnedPing_ = std::max(returnedPing_, m->data.data32[1]);
+  }
+  return returnedPing_ >= mark;
 }
 
 bool CXDisplay::originOf(uint32_t window, int& x, int& y) {

@@ -79,6 +79,15 @@ class CXDisplay {
   bool askWindowManager();
   [[nodiscard]] bool windowManagerAnswered();
 
+  // ---- the program's pace ----
+  // The program reads what the server sends it in order. A _NET_WM_PING
+  // sent to one of its windows after some input comes back once it has read
+  // that input, whether it acted on it or held it back for later (as it
+  // does while a modal loop keeps the user's input waiting). `ping` sends
+  // one and answers its mark; `pingReturned` tells whether it came back.
+  uint32_t ping(uint32_t window);
+  [[nodiscard]] bool pingReturned(uint32_t mark);
+
  private:
   struct SKey {
     uint8_t code = 0;
@@ -95,6 +104,8 @@ class CXDisplay {
 
   xcb_connection_t* conn_ = nullptr;
   uint32_t own_ = 0;
+  uint32_t lastPing_ = 0, returnedPing_ = 0;
+  bool watchingRoot_ = false;
   xcb_screen_t* screen_ = nullptr;
   uint8_t minCode_ = 0;
   int perCode_ = 0;

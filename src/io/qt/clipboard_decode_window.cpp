@@ -1,8 +1,14 @@
 #include "io/qt/clipboard_decode_window.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QProgressDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <exception>
@@ -18,12 +24,48 @@ constexpr int kBarSteps = 1000;
 constexpr int kLookMs = 30;
 constexpr uint32_t kResCancel = 66507;
 
+// What the user faces while the picture is read: the text, the bar and
+// Cancel. Its button, Escape and its close box all reject it.
+class TClipboardDecodeWindow final : public QDialog {
+ public:
+  explicit TClipboardDecodeWindow(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("ClipboardDecodeProgress"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    // It keeps the owner's input away while it is up.
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    auto* text = new QLabel(resText(kResClipDecoding), this);
+    text->setObjectName(QStringLiteral("Label1"));
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("ProgressBar1"));
+    bar_->setRange(0, kBarSteps);
+    bar_->setValue(0);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* cancel = buttons->addButton(resText(kResCancel), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    column->addWidget(text);
+    column->addWidget(bar_);
+    column->addWidget(buttons);
+    setMinimumWidth(320);
+  }
+  // Only forward: the bar shows how far the work came.
+  void showDone(int64_t done, int64_t of) {
+    const int value = of > 0 ? static_cast<int>(done * kBarSteps / of) : 0;
+    if (value > bar_->value()) bar_->setValue(value);
+  }
+
+ private:
+  QProgressBar* bar_;
+};
+
 }  // namespace
 
 bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestion&)>& work) {
   std::atomic<bool> stop{false}, finished{false};
   std::atomic<int64_t> done{0}, total{0};
   std::exception_ptr failure;
+  const RowGate gate = gate_;
   std::thread worker([&] {
     try {
       work([&](int64_t rows, int64_t of) {
@@ -31,6 +73,7 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
           total.store(of, std::memory_order_relaxed);
           done.store(rows, std::memory_order_relaxed);
         }
+        if (gate) gate(rows, of);
         return !stop.load(std::memory_order_relaxed);
       });
     } catch (...) {
@@ -39,32 +82,41 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
     finished.store(true, std::memory_order_release);
   });
 
-  QProgressDialog dialog(resText(kResClipDecoding), resText(kResCancel), 0, kBarSteps, owner_);
-  dialog.setObjectName(QStringLiteral("ClipboardDecodeProgress"));
-  // It keeps the other windows' input away while the events go on.
-  dialog.setWindowModality(Qt::WindowModal);
-  dialog.setAutoReset(false);
-  dialog.setAutoClose(false);
-  dialog.setMinimumDuration(showAfterMs_);
+  TClipboardDecodeWindow window(owner_);
   QEventLoop loop;
-  QTimer look;
+  QTimer look, showDelay;
   look.setInterval(kLookMs);
+  showDelay.setSingleShot(true);
   QObject::connect(&look, &QTimer::timeout, &loop, [&] {
     if (finished.load(std::memory_order_acquire)) {
       loop.quit();
       return;
     }
-    // However the window was dismissed (its button, Escape, its close box).
-    if (dialog.wasCanceled()) stop.store(true, std::memory_order_relaxed);
-    const int64_t of = total.load(std::memory_order_relaxed);
-    // Only forward: the dialog takes its first value as the start of its clock.
-    const int value = of > 0 ? static_cast<int>(done.load(std::memory_order_relaxed) * kBarSteps / of) : 0;
-    if (value > dialog.value()) dialog.setValue(value);
+    window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
   });
-  QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] { stop.store(true, std::memory_order_relaxed); });
+  // Each change of whether the window is up starts the loop again, with the
+  // user's input let through or held.
+  showNow_ = [&] {
+    showDelay.stop();
+    if (finished.load(std::memory_order_acquire) || stop.load(std::memory_order_relaxed) || window.isVisible()) return;
+    window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
+    window.show();
+    loop.quit();
+  };
+  QObject::connect(&showDelay, &QTimer::timeout, &loop, [this] { showWindowNow(); });
+  QObject::connect(&window, &QDialog::rejected, &loop, [&] {
+    stop.store(true, std::memory_order_relaxed);
+    loop.quit();
+  });
   look.start();
-  if (!finished.load(std::memory_order_acquire)) loop.exec();
+  if (!showHeld_) showDelay.start(showAfterMs_);
+  // Input held until the window is up (and again once it is dismissed while
+  // the work ends): keys typed meanwhile act once the work has ended.
+  while (!finished.load(std::memory_order_acquire))
+    (void)loop.exec(window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  showNow_ = nullptr;
   look.stop();
+  showDelay.stop();
   worker.join();
   if (failure) std::rethrow_exception(failure);
   return !stop.load(std::memory_order_relaxed);

@@ -4,7 +4,8 @@
 // picture a decode on the calling thread gives.
 #include <gtest/gtest.h>
 
-#include <QProgressDialog>
+#include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "platform/clipboard.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
+#include "test_support/row_gate.h"
 
 namespace pg {
 namespace {
@@ -28,27 +30,40 @@ class ClipboardDecodeWindow : public ::testing::Test {
   void SetUp() override { testing::ensureQtApp(); }
 };
 
+// The work held at its 250th row: no window before the show delay runs out;
+// then the window with the bar a quarter along, and Cancel stops the work at
+// the question after the gate.
 TEST_F(ClipboardDecodeWindow, TheWindowFollowsTheRowsAndCancelStopsTheWork) {
   QWidget owner;
   owner.show();
-  TQtClipboardDecodeRunner runner(&owner, 0);
-  constexpr int64_t kRows = 1000;
+  TQtClipboardDecodeRunner runner(&owner);
+  runner.holdShowDelay(true);
+  testing::CRowGate gate;
+  constexpr int64_t kRows = 1000, kHeldAt = 250;
+  // Only the question at that row waits (the rows in all do not matter).
+  runner.setRowGate([&gate](int64_t done, int64_t /*total*/) {
+    if (done == kHeldAt) gate.pass();
+  });
   std::atomic<int64_t> asked{0};
   std::thread::id workThread;
-  int barSeen = 0;
-  bool shown = false;
-  // Cancel is clicked once the window shows the bar past its start.
+  bool hiddenBeforeTheDelay = false, shown = false;
+  int barSeen = -1;
+  // Looks once the work waits at the gate, from inside the runner's loop.
   QTimer watch;
   watch.setInterval(1);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* dialog = owner.findChild<QProgressDialog*>(QStringLiteral("ClipboardDecodeProgress"));
-    if (dialog == nullptr || !dialog->isVisible() || dialog->value() <= 0) return;
-    shown = true;
-    barSeen = dialog->value();
+    if (gate.reached() == 0) return;
     watch.stop();
-    auto* cancel = dialog->findChild<QPushButton*>();
+    auto* window = owner.findChild<QDialog*>(QStringLiteral("ClipboardDecodeProgress"));
+    ASSERT_NE(window, nullptr);
+    hiddenBeforeTheDelay = !window->isVisible();
+    runner.showWindowNow();
+    shown = window->isVisible();
+    if (auto* bar = window->findChild<QProgressBar*>()) barSeen = bar->value();
+    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("ButtonCancel"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
+    gate.open();
   });
   watch.start();
   const bool ran = runner.run([&](const ClipRowQuestion& ask) {
@@ -57,12 +72,13 @@ TEST_F(ClipboardDecodeWindow, TheWindowFollowsTheRowsAndCancelStopsTheWork) {
     for (int64_t row = 1; ask(std::min(row, kRows - 1), kRows); ++row) asked.store(row);
   });
   EXPECT_FALSE(ran);
+  EXPECT_TRUE(hiddenBeforeTheDelay);
   EXPECT_TRUE(shown);
-  EXPECT_GT(barSeen, 0);
-  EXPECT_LT(barSeen, 1000);
+  EXPECT_EQ(barSeen, 250);
   EXPECT_NE(workThread, std::this_thread::get_id());
-  const int64_t atStop = asked.load();
-  EXPECT_GT(atStop, 0);
+  // The question held at the gate was the one Cancel answered.
+  EXPECT_EQ(asked.load(), kHeldAt - 1);
+  EXPECT_EQ(owner.findChild<QDialog*>(QStringLiteral("ClipboardDecodeProgress")), nullptr);
 }
 
 TEST_F(ClipboardDecodeWindow, APasteThroughTheRunnerGivesThePicture) {
