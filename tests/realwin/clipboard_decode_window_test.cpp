@@ -21,6 +21,7 @@
 #include "document/undo_mngr_ex.h"
 #include "io/clipboard_image.h"
 #include "io/qt/clipboard_decode_window.h"
+#include "platform/message_service.h"
 #include "test_support/row_gate.h"
 #include "ui/qt/res_text.h"
 #include "foreign_clipboard.h"
@@ -95,6 +96,7 @@ class ClipboardDecodeWindowShows : public RealWindow {
     QDialog* window = waitForDialog<QDialog>("the decode's window, active over the main window");
     if (window == nullptr) return nullptr;
     EXPECT_EQ(gui([window] { return window->objectName(); }), QStringLiteral("ClipboardDecodeProgress"));
+    EXPECT_EQ(gui([window] { return window->windowTitle().toStdString(); }), kProductName);
     EXPECT_EQ(gui([window] {
                 auto* text = window->findChild<QLabel*>(QStringLiteral("Label1"));
                 return text != nullptr ? text->text() : QString();
@@ -149,7 +151,7 @@ TEST_F(ClipboardDecodeWindowShows, CancelLeavesTheDocumentAsItWasAndGivesTheKeys
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     CForeignClipboard other(png_);
-    pasteHeld(other);
+    ASSERT_NO_FATAL_FAILURE(pasteHeld(other));
     QDialog* window = facedWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(gui([window] { return cancelOf(window)->hasFocus(); })) << "Cancel holds the keys";
@@ -173,7 +175,7 @@ TEST_F(ClipboardDecodeWindowShows, CancelLeavesTheDocumentAsItWasAndGivesTheKeys
 TEST_F(ClipboardDecodeWindowShows, TheWindowClosesByItselfAndThePastedPictureLands) {
   const SState before = state();
   CForeignClipboard other(png_);
-  pasteHeld(other);
+  ASSERT_NO_FATAL_FAILURE(pasteHeld(other));
   ASSERT_NE(facedWindow(), nullptr);
   gate.open();
   ASSERT_TRUE(waitFor([this] { return decodeWindow() == nullptr; }, "the window closes by itself"));
@@ -199,7 +201,7 @@ TEST_F(ClipboardDecodeWindowShows, KeysTypedBeforeTheWindowShowsActAfterThePaste
   strokeOn(doc_, "a stroke before the paste");
   const SState stroked = state();
   CForeignClipboard other(png_);
-  pasteHeld(other);
+  ASSERT_NO_FATAL_FAILURE(pasteHeld(other));
   x.key("ctrl+z");
   const uint32_t mark = x.ping(uint32_t(gui([this] { return form().winId(); })));
   ASSERT_TRUE(waitFor([&] { return x.pingReturned(mark); }, "the program has read the key"));

@@ -1,6 +1,5 @@
 #include "io/qt/clipboard_decode_window.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -14,6 +13,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/message_service.h"
 #include "ui/qt/res_text.h"
 
 namespace pg {
@@ -28,9 +28,11 @@ constexpr uint32_t kResCancel = 66507;
 // Cancel. Its button, Escape and its close box all reject it.
 class TClipboardDecodeWindow final : public QDialog {
  public:
-  explicit TClipboardDecodeWindow(QWidget* owner) : QDialog(owner) {
+  // A title and a close box (which cancels); nothing to make it larger or smaller.
+  explicit TClipboardDecodeWindow(QWidget* owner)
+      : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("ClipboardDecodeProgress"));
-    setWindowTitle(QApplication::applicationDisplayName());
+    setWindowTitle(QString::fromUtf8(kProductName.data(), qsizetype(kProductName.size())));
     // It keeps the owner's input away while it is up.
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -68,8 +67,8 @@ TEST_F(ClipboardDecodeWindow, TheWindowFollowsTheRowsAndCancelStopsTheWork) {
   watch.start();
   const bool ran = runner.run([&](const ClipRowQuestion& ask) {
     workThread = std::this_thread::get_id();
-    // Rows short of the last, until told to stop.
-    for (int64_t row = 1; ask(std::min(row, kRows - 1), kRows); ++row) asked.store(row);
+    // Row after row until told to stop.
+    for (int64_t row = 1; row <= kRows && ask(row, kRows); ++row) asked.store(row);
   });
   EXPECT_FALSE(ran);
   EXPECT_TRUE(hiddenBeforeTheDelay);
