@@ -6,8 +6,13 @@
 // save took 165 ms one way and 2.3 s the other on one virtual machine and the
 // reverse on another. So the saves measure: the first ones that are large
 // enough to tell take the two ways in turn, and from then on the way whose
-// saves landed their bytes sooner (the median of its last few) is taken,
-// the other tried again now and then, as the machine's load moves.
+// saves wrote their bytes sooner (the median of its last few) is taken, the
+// other tried again now and then, as the machine's load moves. What counts
+// is the time of the writes (the landing of the stages, the syncs and the
+// renames), not the save's whole time: a save that packs every run is
+// bound by the packing, and counted whole, the first save of a document
+// (through the cache) made that way look three times slower than the saves
+// after one stroke that went the other way.
 #include <array>
 #include <cstdint>
 
@@ -31,8 +36,8 @@ class CSaveWayChooser {
 
   // The way the next save writes.
   [[nodiscard]] SaveWrites next() const;
-  // A save written the way made bytes in seconds (from its start to its
-  // answer); a small save, or one without a sane time, is not counted.
+  // A save written the way made bytes, its writes taking seconds; a small
+  // save, or one without a sane time, is not counted.
   void record(SaveWrites way, int64_t bytes, double seconds);
   // The way saves take once both were measured (through the cache before).
   [[nodiscard]] SaveWrites faster() const;
