@@ -296,6 +296,10 @@ void CNativeOutputFile::askSync(int64_t offset, int64_t bytes) {
   if (!syncer_.joinable()) return;
   {
     std::lock_guard<std::mutex> lk(m_);
+    // Only while the writer is behind (no other stage waits to land): a
+    // sync beside writes that wait slows them as much as it saves at the
+    // end, as the journal's commit holds up the writes that allocate.
+    if (queued_ > 1 || writesEnded_) return;
     ++syncAsks_;
     syncFrom_ = std::min(syncFrom_, unsyncedFrom_);
   }
@@ -307,7 +311,7 @@ void CNativeOutputFile::askSync(int64_t offset, int64_t bytes) {
 void CNativeOutputFile::syncAll() {
   std::unique_lock<std::mutex> lk(m_);
   for (;;) {
-    syncCv_.wait(lk, [&] { return syncAsks_ > syncsMade_ || syncStop_; });
+    syncCv_.wait(lk, [&] { return (syncAsks_ > syncsMade_ && !writesEnded_) || syncStop_; });
     // Once stopped (the file finished or failed), the sync before the
     // rename covers whatever is left.
     if (syncStop_ || failed_.load()) return;
@@ -328,6 +332,11 @@ void CNativeOutputFile::syncAll() {
       cv_.notify_all();  // a writer waiting for a stage sees the failure
     }
   }
+}
+
+void CNativeOutputFile::endWrites() {
+  std::lock_guard<std::mutex> lk(m_);
+  writesEnded_ = true;
 }
 
 bool CNativeOutputFile::flush() {

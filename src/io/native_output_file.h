@@ -72,6 +72,10 @@ class CNativeOutputFile final : public CStream {
   // the call that failed would have written). -1 before.
   [[nodiscard]] int64_t failedAt() const;
 
+  // Nothing more will be written: what is left to land is made durable by
+  // finish's sync alone, not by one of its own just before.
+  void endWrites();
+
   // With ok and no failure: writes what is left, makes the file durable and
   // renames it over the target. Otherwise removes it. Answers whether the
   // target was replaced. The replaced file's storage is given back on a
@@ -87,8 +91,8 @@ class CNativeOutputFile final : public CStream {
   static constexpr int64_t kStageBytes = int64_t{2} << 20;
   static constexpr int kMaxStages = 32;
   // What landed is made durable a stretch at a time, on a thread of its own
-  // while the rest is packed and written, so that the sync before the rename
-  // waits only for the last stretch. That sync is where the disk takes the
+  // while the rest is packed (when no other stage waits to land), so that the
+  // sync before the rename waits only for the last stretch. That sync is where the disk takes the
   // bytes for good: under a virtual machine the host writes them back then,
   // and at the end of a 285 MB save it waited 150-250 ms for all of them,
   // the cores that packed the save idle (about 20 ms for the last stretch).
@@ -158,6 +162,7 @@ class CNativeOutputFile final : public CStream {
   int64_t syncAsks_ = 0;
   int64_t syncsMade_ = 0;
   int64_t syncFrom_ = std::numeric_limits<int64_t>::max();
+  bool writesEnded_ = false;
   bool syncStop_ = false;
   std::condition_variable syncCv_;
   // The lander's own.

@@ -270,10 +270,12 @@ TEST(NativeOutputFile, ASyncWhileWritingThatFailsFailsTheFile) {
   testing::TempFolder folder;
   const std::string target = folder.file("doc.kci");
   const int64_t stage = CNativeOutputFile::kStageBytes;
-  const std::vector<SStep> steps = burst(int(2 * CNativeOutputFile::kSyncStretch / stage), {stage / 2 + 1, stage / 2 - 1});
+  const std::vector<SStep> steps =
+      burst(int(2 * CNativeOutputFile::kSyncStretch / stage), {stage / 2 + 1, stage / 2 - 1});
   for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
     for (const bool fails : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << (fails ? "failing" : "sound") << (writes == SaveWrites::Buffered ? ", buffered" : ""));
+      SCOPED_TRACE(::testing::Message() << (fails ? "failing" : "sound")
+                                        << (writes == SaveWrites::Buffered ? ", buffered" : ""));
       {
         std::ofstream(target, std::ios::binary) << "the old file";
       }
