@@ -37,7 +37,7 @@ SaveWrites CSaveWayChooser::next() const {
   if (past.count < kFirstRounds || buffered.count < kFirstRounds)
     return past.count < buffered.count ? SaveWrites::PastCache : SaveWrites::Buffered;
   const SaveWrites best = faster();
-  return sinceRetry_ + 1 >= kRetryEvery ? other(best) : best;
+  return sinceRetry_ + 1 >= retryEvery_ ? other(best) : best;
 }
 
 void CSaveWayChooser::record(SaveWrites way, int64_t bytes, double seconds) {
@@ -47,7 +47,13 @@ void CSaveWayChooser::record(SaveWrites way, int64_t bytes, double seconds) {
   SWay& w = ways_[indexOf(way)];
   w.secondsPerGigabyte[size_t(w.count % kKept)] = seconds / (double(bytes) / 1e9);
   ++w.count;
-  if (settled) sinceRetry_ = way == best ? sinceRetry_ + 1 : 0;
+  if (!settled) return;
+  if (way == best) {
+    ++sinceRetry_;
+    return;
+  }
+  sinceRetry_ = 0;
+  retryEvery_ = faster() == best ? std::min(2 * retryEvery_, kMostRetryEvery) : kRetryEvery;
 }
 
 }  // namespace pg

@@ -29,8 +29,12 @@ class CSaveWayChooser {
   static constexpr int64_t kTellingBytes = int64_t{16} << 20;
   // Saves each way must have made before the faster is kept.
   static constexpr int kFirstRounds = 2;
-  // Every this many saves after that, one goes the other way.
+  // Every this many saves after that, one goes the other way; each retry
+  // that finds the other way still slower doubles the wait for the next, up
+  // to kMostRetryEvery (a retry the slower way costs that save up to twice
+  // its time), and one that turns the choice starts again from kRetryEvery.
   static constexpr int kRetryEvery = 8;
+  static constexpr int kMostRetryEvery = 64;
   // The last saves of each way that count.
   static constexpr int kKept = 3;
 
@@ -51,6 +55,7 @@ class CSaveWayChooser {
 
   std::array<SWay, 2> ways_{};  // by SaveWrites: past the cache, through it
   int sinceRetry_ = 0;          // saves since the last that went the slower way
+  int retryEvery_ = kRetryEvery;
 };
 
 }  // namespace pg
