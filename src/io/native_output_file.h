@@ -11,11 +11,12 @@
 // same bytes (bench/README.md): through the system's cache, with one sync
 // before the rename, it came within 0.78-0.84 of that write at 70 to 285 MB,
 // while full stages written straight to the disk past the cache took
-// 0.92-1.43 times it in the same runs. A buffered save moves with the
-// synced write whatever the state of the memory it copies into, so it is
-// the usual way at first. Past the cache (where the file system allows)
-// spares the core that copies every byte into the cache, and on some
-// machines lands a save far sooner: each save is timed, and the saves take
+// 0.92-1.43 times it in the same runs. But a buffered save waits, as the
+// synced write does, on the pages it copies into, and when the host of a
+// virtual machine backs them anew, one took 1.2-4 s where past the cache
+// took 0.2-0.6 s; past the cache (where the file system allows) also
+// spares the core that copies every byte into the cache. So the first save
+// goes past the cache, each save's writes are timed, and the saves take
 // the way that measured faster on this machine (io/save_write_way.h); a
 // benchmark may ask for either way (setSaveWritesOverride). The file's
 // bytes, and how durable they are when finish() answers, are the same

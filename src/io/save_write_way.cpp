@@ -26,16 +26,16 @@ double CSaveWayChooser::median(const SWay& way) {
 SaveWrites CSaveWayChooser::faster() const {
   const SWay& past = ways_[indexOf(SaveWrites::PastCache)];
   const SWay& buffered = ways_[indexOf(SaveWrites::Buffered)];
-  if (past.count < kFirstRounds || buffered.count < kFirstRounds) return SaveWrites::Buffered;
+  if (past.count < kFirstRounds || buffered.count < kFirstRounds) return SaveWrites::PastCache;
   return median(past) < median(buffered) ? SaveWrites::PastCache : SaveWrites::Buffered;
 }
 
 SaveWrites CSaveWayChooser::next() const {
   const SWay& past = ways_[indexOf(SaveWrites::PastCache)];
   const SWay& buffered = ways_[indexOf(SaveWrites::Buffered)];
-  // The first rounds alternate, through the cache first.
+  // The first rounds alternate, past the cache first.
   if (past.count < kFirstRounds || buffered.count < kFirstRounds)
-    return past.count < buffered.count ? SaveWrites::PastCache : SaveWrites::Buffered;
+    return buffered.count < past.count ? SaveWrites::Buffered : SaveWrites::PastCache;
   const SaveWrites best = faster();
   return sinceRetry_ + 1 >= retryEvery_ ? other(best) : best;
 }

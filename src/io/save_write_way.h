@@ -43,7 +43,10 @@ class CSaveWayChooser {
   // A save written the way made bytes, its writes taking seconds; a small
   // save, or one without a sane time, is not counted.
   void record(SaveWrites way, int64_t bytes, double seconds);
-  // The way saves take once both were measured (through the cache before).
+  // The way saves take once both were measured (past the cache before: a
+  // copy through the cache into pages the host backs anew took a first save
+  // four times as long as its floor, where past the cache saves held within
+  // a fifth of their median).
   [[nodiscard]] SaveWrites faster() const;
 
  private:

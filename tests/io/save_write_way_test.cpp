@@ -43,16 +43,16 @@ TEST(SaveWriteWay, TheWayMeasuredFasterIsTakenAndTheOtherRetried) {
   };
   const Case cases[] = {
       {"past the cache is faster; the retries that find it so come ever more seldom",
-       std::vector<SSave>(48, pastFaster), "BPBPPPPPPPPBPPPPPPPPPPPPPPPBPPPPPPPPPPPPPPPPPPPP"},
-      {"through the cache is faster", std::vector<SSave>(14, bufferedFaster), "BPBPBBBBBBBPBB"},
-      {"small saves tell nothing", std::vector<SSave>(6, small), "BBBBBB"},
+       std::vector<SSave>(48, pastFaster), "PBPBPPPPPPPBPPPPPPPPPPPPPPPBPPPPPPPPPPPPPPPPPPPP"},
+      {"through the cache is faster", std::vector<SSave>(14, bufferedFaster), "PBPBBBBBBBBPBB"},
+      {"small saves tell nothing", std::vector<SSave>(6, small), "PPPPPP"},
       {"one slow round does not turn it",
-       {bufferedFaster, bufferedFaster, bufferedFaster, bufferedFaster, {0.5, 5.0}, bufferedFaster}, "BPBPBB"},
+       {bufferedFaster, bufferedFaster, bufferedFaster, bufferedFaster, {0.5, 5.0}, bufferedFaster}, "PBPBBB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CSaveWayChooser chooser;
-    EXPECT_EQ(chooser.faster(), SaveWrites::Buffered);
+    EXPECT_EQ(chooser.faster(), SaveWrites::PastCache);
     EXPECT_EQ(waysOf(chooser, c.saves), c.ways);
   }
   // The machine changes: the retries see it and the way follows.
