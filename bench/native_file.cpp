@@ -285,8 +285,9 @@ SStrokeSubject strokeSubject(size_t index) {
 // measured faster, both tried in the first ones), 1 through the cache and
 // one sync, 2 past the cache where the file system allows. The time is the
 // save's; "of_write" is the save's time over the write's, a pair at a time
-// (the figure to read), "write_ms" the write's; with 0, "past_cache" tells
-// the way the saves chose in the end (1: past the cache).
+// (the figure to read), "worst_of_write" the slowest pair's, "write_ms" the
+// write's; with 0, "past_cache" tells the way the saves chose in the end (1:
+// past the cache).
 void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const int64_t mode = state.range(1);
   const std::optional<SaveWrites> was = setSaveWritesOverride(
@@ -299,7 +300,7 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const std::string rawPath = benchPath() + ".raw";
   if (bytes.empty() || !writeNativeFile(path, doc, kFlags))  // the blocks the next save finds
     return state.SkipWithError("save failed");
-  double ratioSum = 0, writeSum = 0;
+  double ratioSum = 0, writeSum = 0, worst = 0;
   uint32_t round = 0;
   bool saveFirst = true;
   for (auto _ : state) {
@@ -327,10 +328,12 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
     }
     state.SetIterationTime(saveSeconds);
     ratioSum += saveSeconds / writeSeconds;
+    worst = std::max(worst, saveSeconds / writeSeconds);
     writeSum += writeSeconds;
   }
   const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
   state.counters["of_write"] = ratioSum / n;
+  state.counters["worst_of_write"] = worst;  // the slowest pair's
   state.counters["write_ms"] = 1e3 * writeSum / n;
   state.counters["MB"] = double(bytes.size()) / 1e6;
   // As the program writes: whether its saves measured past the cache faster.
@@ -485,15 +488,16 @@ BENCHMARK(BM_SaveLimit)->Unit(benchmark::kMillisecond)->UseManualTime();
 // moves with other work on the machine between two benchmarks run seconds
 // apart, far more than the save's distance from its limit. The time is the
 // save's; "of_limit" is the limit's time over the save's, a pair at a time,
-// the figure to read; "limit_ms" the limit's time, "cpu_s" and
-// "pack_cpu_s" the processor time of the save and of the limit's packing.
+// the figure to read ("worst_x_limit": the slowest pair's save time over its
+// limit's); "limit_ms" the limit's time, "cpu_s" and "pack_cpu_s" the
+// processor time of the save and of the limit's packing.
 void BM_SaveAgainstLimit(benchmark::State& state) {
   TPaper& doc = document();
   CSaveLimit limit(doc);
   const std::vector<char>& bytes = savedBytes();
   const std::string path = benchPath();
   const std::string limitPath = benchPath() + ".limit";
-  double ratioSum = 0, limitSum = 0, saveCpu = 0, packCpu = 0;
+  double ratioSum = 0, limitSum = 0, saveCpu = 0, packCpu = 0, worst = 0;
   bool saveFirst = true;
   for (auto _ : state) {
     doc.savedBlocks().reset();
@@ -522,10 +526,12 @@ void BM_SaveAgainstLimit(benchmark::State& state) {
     saveFirst = !saveFirst;
     state.SetIterationTime(saveSeconds);
     ratioSum += limitSeconds / saveSeconds;
+    worst = std::max(worst, saveSeconds / limitSeconds);
     limitSum += limitSeconds;
   }
   const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
   state.counters["of_limit"] = ratioSum / n;
+  state.counters["worst_x_limit"] = worst;  // the slowest pair's save over its limit
   state.counters["limit_ms"] = 1e3 * limitSum / n;
   state.counters["cpu_s"] = saveCpu / n;
   state.counters["pack_cpu_s"] = packCpu / n;

@@ -215,8 +215,10 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
       uint8_t header[kNativeHeaderBytes];
       storeNativeHeader(header, headerOf(doc, flags));
       ItemLog log(failed);
-      const bool whole = file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, log) &&
-                         log.land(*file);
+      const bool written =
+          file->writeExact(header, kNativeHeaderBytes) && writeSections(*file, doc, flags, *progress, log);
+      if (written) file->endWrites();
+      const bool whole = written && log.land(*file);
       // Only a file whose every item and write landed takes the target's place.
       replaced = file->finish(whole);
     }

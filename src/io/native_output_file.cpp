@@ -107,7 +107,6 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
       way = *saveWritesOverride();
     }
     file->pastCache_ = way == SaveWrites::PastCache && setWritesPastCache(fd, true);
-    file->started_ = std::chrono::steady_clock::now();
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary
@@ -224,7 +223,11 @@ void CNativeOutputFile::landAll(bool ownThread) {
     const SJob job = queue_[size_t(queueHead_)];
     const bool write = !failed_.load() && !stop_;
     lk.unlock();
-    if (write) land(job);
+    if (write) {
+      const auto t0 = std::chrono::steady_clock::now();
+      land(job);
+      landSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
     lk.lock();
     queueHead_ = (queueHead_ + 1) % kMaxStages;
     --queued_;
@@ -266,13 +269,74 @@ void CNativeOutputFile::land(const SJob& job) {
       }
     }
   }
-  if (ok) return;
+  if (ok) {
+    askSync(job.offset, job.bytes);
+    return;
+  }
   const int error = lastFileError();
   std::lock_guard<std::mutex> lk(m_);
   if (failed_.load()) return;
   failedAt_ = job.offset + done;
   error_ = error;
   failed_.store(true, std::memory_order_release);
+}
+
+void CNativeOutputFile::askSync(int64_t offset, int64_t bytes) {
+  unsyncedFrom_ = std::min(unsyncedFrom_, offset);
+  unsyncedBytes_ += bytes;
+  if (unsyncedBytes_ < kSyncStretch) return;
+  if (!syncerTried_) {
+    syncerTried_ = true;
+    try {
+      syncer_ = std::thread([this] { syncAll(); });
+    } catch (const std::system_error&) {
+      // no thread: the sync before the rename makes all of it durable
+    }
+  }
+  if (!syncer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    // Only while the writer is behind (no other stage waits to land): a
+    // sync beside writes that wait slows them as much as it saves at the
+    // end, as the journal's commit holds up the writes that allocate.
+    if (queued_ > 1 || writesEnded_) return;
+    ++syncAsks_;
+    syncFrom_ = std::min(syncFrom_, unsyncedFrom_);
+  }
+  unsyncedFrom_ = std::numeric_limits<int64_t>::max();
+  unsyncedBytes_ = 0;
+  syncCv_.notify_one();
+}
+
+void CNativeOutputFile::syncAll() {
+  std::unique_lock<std::mutex> lk(m_);
+  for (;;) {
+    syncCv_.wait(lk, [&] { return (syncAsks_ > syncsMade_ && !writesEnded_) || syncStop_; });
+    // Once stopped (the file finished or failed), the sync before the
+    // rename covers whatever is left.
+    if (syncStop_ || failed_.load()) return;
+    const int64_t asks = syncAsks_;
+    const int64_t from = syncFrom_;
+    syncFrom_ = std::numeric_limits<int64_t>::max();
+    lk.unlock();
+    // A failed sync is told once: the one before the rename would not see
+    // it again, so the file fails here, at the first byte it may have lost.
+    const bool synced = syncWrittenData(fd_);
+    const int error = synced ? 0 : lastFileError();
+    lk.lock();
+    syncsMade_ = asks;
+    if (!synced && !failed_.load()) {
+      failedAt_ = from;
+      error_ = error;
+      failed_.store(true, std::memory_order_release);
+      cv_.notify_all();  // a writer waiting for a stage sees the failure
+    }
+  }
+}
+
+void CNativeOutputFile::endWrites() {
+  std::lock_guard<std::mutex> lk(m_);
+  writesEnded_ = true;
 }
 
 bool CNativeOutputFile::flush() {
@@ -310,6 +374,12 @@ void CNativeOutputFile::stopLander() {
   }
   cv_.notify_all();
   if (lander_.joinable()) lander_.join();
+  {
+    std::lock_guard<std::mutex> lk(m_);
+    syncStop_ = true;
+  }
+  syncCv_.notify_all();
+  if (syncer_.joinable()) syncer_.join();
   // Whatever was not landed is dropped with the file.
   for (int k = 0; k < stageCount_; ++k) stageStock().give(stages_[size_t(k)]);
   stageCount_ = 0;
@@ -320,11 +390,16 @@ bool CNativeOutputFile::finish(bool ok) {
   if (ok) ok = flush();
   finished_ = true;
   stopLander();
+  const auto syncStart = std::chrono::steady_clock::now();
   const bool replaced = finishReplacement(fd_, temporary_, target_, ok && !failed());
   if (replaced && measured_) {
     // The way it was written in the end (a refusal past the cache sends the
-    // rest through it), and the time the user waited for it.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    // rest through it), and the time its writes took: the landing of its
+    // stages and the syncs and renames after them. Not the save's whole
+    // time, which is mostly packing when every run is packed and tells
+    // nothing of the way.
+    const double seconds =
+        landSeconds_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
     std::lock_guard<std::mutex> lk(chooserMutex());
     chooser().record(pastCache_ ? SaveWrites::PastCache : SaveWrites::Buffered, size_, seconds);
   }

@@ -11,11 +11,12 @@
 // same bytes (bench/README.md): through the system's cache, with one sync
 // before the rename, it came within 0.78-0.84 of that write at 70 to 285 MB,
 // while full stages written straight to the disk past the cache took
-// 0.92-1.43 times it in the same runs. A buffered save moves with the
-// synced write whatever the state of the memory it copies into, so it is
-// the usual way at first. Past the cache (where the file system allows)
-// spares the core that copies every byte into the cache, and on some
-// machines lands a save far sooner: each save is timed, and the saves take
+// 0.92-1.43 times it in the same runs. But a buffered save waits, as the
+// synced write does, on the pages it copies into, and when the host of a
+// virtual machine backs them anew, one took 1.2-4 s where past the cache
+// took 0.2-0.6 s; past the cache (where the file system allows) also
+// spares the core that copies every byte into the cache. So the first save
+// goes past the cache, each save's writes are timed, and the saves take
 // the way that measured faster on this machine (io/save_write_way.h); a
 // benchmark may ask for either way (setSaveWritesOverride). The file's
 // bytes, and how durable they are when finish() answers, are the same
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +73,10 @@ class CNativeOutputFile final : public CStream {
   // the call that failed would have written). -1 before.
   [[nodiscard]] int64_t failedAt() const;
 
+  // Nothing more will be written: what is left to land is made durable by
+  // finish's sync alone, not by one of its own just before.
+  void endWrites();
+
   // With ok and no failure: writes what is left, makes the file durable and
   // renames it over the target. Otherwise removes it. Answers whether the
   // target was replaced. The replaced file's storage is given back on a
@@ -85,6 +91,13 @@ class CNativeOutputFile final : public CStream {
   // whose thread packs as well.
   static constexpr int64_t kStageBytes = int64_t{2} << 20;
   static constexpr int kMaxStages = 32;
+  // What landed is made durable a stretch at a time, on a thread of its own
+  // while the rest is packed (when no other stage waits to land), so that the
+  // sync before the rename waits only for the last stretch. That sync is where the disk takes the
+  // bytes for good: under a virtual machine the host writes them back then,
+  // and at the end of a 285 MB save it waited 150-250 ms for all of them,
+  // the cores that packed the save idle (about 20 ms for the last stretch).
+  static constexpr int64_t kSyncStretch = int64_t{32} << 20;
 
  private:
   struct SJob {
@@ -107,7 +120,12 @@ class CNativeOutputFile final : public CStream {
   // started, or none could be had) it lands the oldest job, if any.
   void landAll(bool ownThread);
   void land(const SJob& job);
-  // Stops the lander and gives the stages back.
+  // After bytes landed: asks the syncer to make what landed so far durable
+  // once another stretch of it did (started when first needed).
+  void askSync(int64_t offset, int64_t bytes);
+  // The syncer's loop on its own thread.
+  void syncAll();
+  // Stops the lander and the syncer and gives the stages back.
   void stopLander();
 
   int fd_;
@@ -139,11 +157,24 @@ class CNativeOutputFile final : public CStream {
   std::atomic<bool> failed_{false};
   // The save counts in the choice of the way (no override asked for one).
   bool measured_ = false;
-  std::chrono::steady_clock::time_point started_{};
+  // The syncer's, guarded by m_: the syncs asked for and made, and the
+  // first offset landed since the last sync made (where a failed sync is
+  // told to have failed).
+  int64_t syncAsks_ = 0;
+  int64_t syncsMade_ = 0;
+  int64_t syncFrom_ = std::numeric_limits<int64_t>::max();
+  bool writesEnded_ = false;
+  bool syncStop_ = false;
+  std::condition_variable syncCv_;
   // The lander's own.
   bool pastCache_ = false;  // full stages go past the system's cache
   int64_t writeBackFrom_ = 0;
+  int64_t unsyncedFrom_ = std::numeric_limits<int64_t>::max();  // landed since the last ask
+  int64_t unsyncedBytes_ = 0;
+  bool syncerTried_ = false;
+  double landSeconds_ = 0;      // the time spent landing stages (for the choice of the way)
   std::thread lander_;
+  std::thread syncer_;
 };
 
 // Benchmark and test hook: every file created while it is set writes its

@@ -26,18 +26,18 @@ double CSaveWayChooser::median(const SWay& way) {
 SaveWrites CSaveWayChooser::faster() const {
   const SWay& past = ways_[indexOf(SaveWrites::PastCache)];
   const SWay& buffered = ways_[indexOf(SaveWrites::Buffered)];
-  if (past.count < kFirstRounds || buffered.count < kFirstRounds) return SaveWrites::Buffered;
+  if (past.count < kFirstRounds || buffered.count < kFirstRounds) return SaveWrites::PastCache;
   return median(past) < median(buffered) ? SaveWrites::PastCache : SaveWrites::Buffered;
 }
 
 SaveWrites CSaveWayChooser::next() const {
   const SWay& past = ways_[indexOf(SaveWrites::PastCache)];
   const SWay& buffered = ways_[indexOf(SaveWrites::Buffered)];
-  // The first rounds alternate, through the cache first.
+  // The first rounds alternate, past the cache first.
   if (past.count < kFirstRounds || buffered.count < kFirstRounds)
-    return past.count < buffered.count ? SaveWrites::PastCache : SaveWrites::Buffered;
+    return buffered.count < past.count ? SaveWrites::Buffered : SaveWrites::PastCache;
   const SaveWrites best = faster();
-  return sinceRetry_ + 1 >= kRetryEvery ? other(best) : best;
+  return sinceRetry_ + 1 >= retryEvery_ ? other(best) : best;
 }
 
 void CSaveWayChooser::record(SaveWrites way, int64_t bytes, double seconds) {
@@ -47,7 +47,13 @@ void CSaveWayChooser::record(SaveWrites way, int64_t bytes, double seconds) {
   SWay& w = ways_[indexOf(way)];
   w.secondsPerGigabyte[size_t(w.count % kKept)] = seconds / (double(bytes) / 1e9);
   ++w.count;
-  if (settled) sinceRetry_ = way == best ? sinceRetry_ + 1 : 0;
+  if (!settled) return;
+  if (way == best) {
+    ++sinceRetry_;
+    return;
+  }
+  sinceRetry_ = 0;
+  retryEvery_ = faster() == best ? std::min(2 * retryEvery_, kMostRetryEvery) : kRetryEvery;
 }
 
 }  // namespace pg

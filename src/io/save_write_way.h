@@ -6,8 +6,13 @@
 // save took 165 ms one way and 2.3 s the other on one virtual machine and the
 // reverse on another. So the saves measure: the first ones that are large
 // enough to tell take the two ways in turn, and from then on the way whose
-// saves landed their bytes sooner (the median of its last few) is taken,
-// the other tried again now and then, as the machine's load moves.
+// saves wrote their bytes sooner (the median of its last few) is taken, the
+// other tried again now and then, as the machine's load moves. What counts
+// is the time of the writes (the landing of the stages, the syncs and the
+// renames), not the save's whole time: a save that packs every run is
+// bound by the packing, and counted whole, the first save of a document
+// (through the cache) made that way look three times slower than the saves
+// after one stroke that went the other way.
 #include <array>
 #include <cstdint>
 
@@ -24,17 +29,24 @@ class CSaveWayChooser {
   static constexpr int64_t kTellingBytes = int64_t{16} << 20;
   // Saves each way must have made before the faster is kept.
   static constexpr int kFirstRounds = 2;
-  // Every this many saves after that, one goes the other way.
+  // Every this many saves after that, one goes the other way; each retry
+  // that finds the other way still slower doubles the wait for the next, up
+  // to kMostRetryEvery (a retry the slower way costs that save up to twice
+  // its time), and one that turns the choice starts again from kRetryEvery.
   static constexpr int kRetryEvery = 8;
+  static constexpr int kMostRetryEvery = 64;
   // The last saves of each way that count.
   static constexpr int kKept = 3;
 
   // The way the next save writes.
   [[nodiscard]] SaveWrites next() const;
-  // A save written the way made bytes in seconds (from its start to its
-  // answer); a small save, or one without a sane time, is not counted.
+  // A save written the way made bytes, its writes taking seconds; a small
+  // save, or one without a sane time, is not counted.
   void record(SaveWrites way, int64_t bytes, double seconds);
-  // The way saves take once both were measured (through the cache before).
+  // The way saves take once both were measured (past the cache before: a
+  // copy through the cache into pages the host backs anew took a first save
+  // four times as long as its floor, where past the cache saves held within
+  // a fifth of their median).
   [[nodiscard]] SaveWrites faster() const;
 
  private:
@@ -46,6 +58,7 @@ class CSaveWayChooser {
 
   std::array<SWay, 2> ways_{};  // by SaveWrites: past the cache, through it
   int sinceRetry_ = 0;          // saves since the last that went the slower way
+  int retryEvery_ = kRetryEvery;
 };
 
 }  // namespace pg

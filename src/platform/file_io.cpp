@@ -146,7 +146,30 @@ bool renameFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+SyncFailHook& syncFailHook() {
+  static SyncFailHook hook;
+  return hook;
+}
+
 }  // namespace
+
+SyncFailHook setSyncFailHook(SyncFailHook hook) { return std::exchange(syncFailHook(), std::move(hook)); }
+
+bool syncWrittenData(int fd) {
+  if (const SyncFailHook& hook = syncFailHook(); hook) {
+    if (const int error = hook(); error != 0) {
+      noteFileError(error);
+      return false;
+    }
+  }
+  int r = 0;
+  do {
+    r = ::fdatasync(fd);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return true;
+  noteFileError(errno);
+  return false;
+}
 
 DurableStepHook setDurableStepHook(DurableStepHook hook) {
   return std::exchange(durableStepHook(), std::move(hook));

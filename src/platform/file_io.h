@@ -74,6 +74,19 @@ inline constexpr size_t kMaxWritePieces = 1024;
 using WriteLimitHook = std::function<int64_t(int64_t count)>;
 WriteLimitHook setWriteLimitHook(WriteLimitHook hook);
 
+// Makes the data written to fd so far durable (and what reading it back
+// needs, as fdatasync does) while the file is still being written, without
+// telling the durable-step hook: the sync before the file's rename stays the
+// one that counts. False with the error noted; the error is then told only
+// here, not again by a later sync of the file.
+[[nodiscard]] bool syncWrittenData(int fd);
+// Test hook: when set, syncWrittenData asks it before each sync (from any
+// thread), and an answer other than 0 fails the sync with that error number,
+// as a disk that lost the bytes would. An empty function removes the hook.
+// Answers the previous hook.
+using SyncFailHook = std::function<int()>;
+SyncFailHook setSyncFailHook(SyncFailHook hook);
+
 // Test hook: told each step that puts a save on the disk, once it succeeded:
 // a file's content synced (path: the file's name then), a rename (path: the
 // new name) and a folder synced (path: the folder). An empty function

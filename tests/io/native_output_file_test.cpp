@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -259,6 +260,59 @@ TEST(NativeOutputFile, ADiskThatFallsBehindDoesNotHoldUpTheWriter) {
   EXPECT_TRUE(file->finish(true));
   (void)setWriteLimitHook(previous);
   EXPECT_TRUE(fileBytes(target) == expected(steps));
+}
+
+// What landed is synced a stretch at a time while the rest is written. A
+// sync that fails fails the file at the first byte it covered (no later sync
+// of the file tells that error again) and the old file stays; syncs that
+// succeed leave the bytes as written.
+TEST(NativeOutputFile, ASyncWhileWritingThatFailsFailsTheFile) {
+  testing::TempFolder folder;
+  const std::string target = folder.file("doc.kci");
+  const int64_t stage = CNativeOutputFile::kStageBytes;
+  const std::vector<SStep> steps =
+      burst(int(2 * CNativeOutputFile::kSyncStretch / stage), {stage / 2 + 1, stage / 2 - 1});
+  for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
+    for (const bool fails : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (fails ? "failing" : "sound")
+                                        << (writes == SaveWrites::Buffered ? ", buffered" : ""));
+      {
+        std::ofstream(target, std::ios::binary) << "the old file";
+      }
+      std::mutex m;
+      std::condition_variable cv;
+      int syncs = 0;
+      const SyncFailHook previous = setSyncFailHook([&] {
+        {
+          std::lock_guard<std::mutex> lk(m);
+          ++syncs;
+        }
+        cv.notify_all();
+        return fails ? EIO : 0;
+      });
+      const CSaveWritesScope scope(writes);
+      std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
+      ASSERT_TRUE(file);
+      const bool wrote = run(*file, steps) && file->flush();
+      {
+        // Once everything landed, a sync was asked for; the file's finish
+        // waits for the one under way.
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return syncs > 0; });
+      }
+      const bool replaced = file->finish(true);
+      (void)setSyncFailHook(previous);
+      if (fails) {
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(file->failedAt(), 0);
+        EXPECT_TRUE(fileBytes(target) == Bytes({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+        EXPECT_EQ(folder.entries(), 1u);
+      } else {
+        EXPECT_TRUE(wrote && replaced);
+        EXPECT_TRUE(fileBytes(target) == expected(steps));
+      }
+    }
+  }
 }
 
 // The pieces of one gathered write land in order, however many there are and

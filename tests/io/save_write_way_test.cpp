@@ -1,7 +1,8 @@
 // The way native saves write is the one measured faster on the machine: the
 // first saves large enough to tell try both in turn, then the faster by the
-// median of its last saves is kept, the other tried again now and then, so
-// that a change of the machine's pace changes the way.
+// median of its last saves is kept, the other tried again now and then (less
+// often while the retries find it slower), so that a change of the
+// machine's pace changes the way.
 #include "io/save_write_way.h"
 
 #include <gtest/gtest.h>
@@ -41,23 +42,24 @@ TEST(SaveWriteWay, TheWayMeasuredFasterIsTakenAndTheOtherRetried) {
     const char* ways;
   };
   const Case cases[] = {
-      {"past the cache is faster", std::vector<SSave>(14, pastFaster), "BPBPPPPPPPPBPP"},
-      {"through the cache is faster", std::vector<SSave>(14, bufferedFaster), "BPBPBBBBBBBPBB"},
-      {"small saves tell nothing", std::vector<SSave>(6, small), "BBBBBB"},
+      {"past the cache is faster; the retries that find it so come ever more seldom",
+       std::vector<SSave>(48, pastFaster), "PBPBPPPPPPPBPPPPPPPPPPPPPPPBPPPPPPPPPPPPPPPPPPPP"},
+      {"through the cache is faster", std::vector<SSave>(14, bufferedFaster), "PBPBBBBBBBBPBB"},
+      {"small saves tell nothing", std::vector<SSave>(6, small), "PPPPPP"},
       {"one slow round does not turn it",
-       {bufferedFaster, bufferedFaster, bufferedFaster, bufferedFaster, {0.5, 5.0}, bufferedFaster}, "BPBPBB"},
+       {bufferedFaster, bufferedFaster, bufferedFaster, bufferedFaster, {0.5, 5.0}, bufferedFaster}, "PBPBBB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CSaveWayChooser chooser;
-    EXPECT_EQ(chooser.faster(), SaveWrites::Buffered);
+    EXPECT_EQ(chooser.faster(), SaveWrites::PastCache);
     EXPECT_EQ(waysOf(chooser, c.saves), c.ways);
   }
   // The machine changes: the retries see it and the way follows.
   CSaveWayChooser chooser;
   (void)waysOf(chooser, std::vector<SSave>(6, bufferedFaster));
   EXPECT_EQ(chooser.faster(), SaveWrites::Buffered);
-  EXPECT_EQ(waysOf(chooser, std::vector<SSave>(30, pastFaster)), "BBBBBPBBBBBBBPPPPPPPPBPPPPPPPB");
+  EXPECT_EQ(waysOf(chooser, std::vector<SSave>(30, pastFaster)), "BBBBBPBBBBBBBBBBBBBBBPPPPPPPPB");
   EXPECT_EQ(chooser.faster(), SaveWrites::PastCache);
 }
 
