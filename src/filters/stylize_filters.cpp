@@ -106,6 +106,9 @@ inline int32_t roundDistance(double v) {
   return static_cast<int32_t>((v + kTwo52) - kTwo52);
 }
 
+// No average kept yet for a dot (an average is at most 255).
+constexpr uint16_t kNoInk = 0xFFFF;
+
 // One channel's dots drawn into the screen plane (which covers the region),
 // within its rows of clip.
 struct SHalftoneScreen {
@@ -147,6 +150,19 @@ struct SHalftoneScreen {
       *row = (*row & ~(0xFFu << shift)) | (rest << shift);
     }
   }
+  // averageChannel of the box, or the one a band before kept for this dot:
+  // the box is the dot's whole box in the work rectangle, the same in every
+  // band, so is the average. Two bands that average it at once store the
+  // same value.
+  uint32_t keptAverage(const TRect& box, uint16_t* kept) const {
+    if (kept == nullptr) return averageChannel(*ctx.workImage, box, channel);
+    const std::atomic_ref<uint16_t> slot(*kept);
+    const uint16_t had = slot.load(std::memory_order_relaxed);
+    if (had != kNoInk) return had;
+    const uint32_t average = averageChannel(*ctx.workImage, box, channel);
+    slot.store(static_cast<uint16_t>(average), std::memory_order_relaxed);
+    return average;
+  }
   // The reference: the block average of every channel, every pixel of the box.
   void dot(double cx, double cy) const {
     TRect box, target;
@@ -162,10 +178,12 @@ struct SHalftoneScreen {
   // more than the sums' rounding) keep their bytes and are passed over. In a
   // row, dx = |x - cx| - 0.5: a column with |x - cx| > S + 0.51, S the
   // radius's half chord at dy, has dx > S + 0.01, beyond the radius.
-  void dotFast(double cx, double cy) const {
+  // `kept` (or nullptr) is the dot's slot of the ink kept for every band
+  // (kNoInk until some band has averaged it).
+  void dotFast(double cx, double cy, uint16_t* kept) const {
     TRect box, target;
     if (!boxes(cx, cy, box, target)) return;
-    const int64_t ink = 255 - static_cast<int64_t>(averageChannel(*ctx.workImage, box, channel));
+    const int64_t ink = 255 - static_cast<int64_t>(keptAverage(box, kept));
     const int64_t reach = static_cast<int64_t>(diameter) * ink;
     if (reach <= 0) return;  // every distance is at least 0
     const double radius = static_cast<double>(reach) / 255.0 + 0.01;
@@ -267,6 +285,57 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
         walks[channel] = SHalftoneWalk::make(angles[channel], d, centreX, centreY, n);
       }))
     return false;
+  // A dot's box reaches past the rows of the band that draws it, so the
+  // bands next to it average it again (at the preview's diameter 8 a fifth
+  // of the work and more, across bands of 64 rows). The average is kept for
+  // each dot of the legs that can meet the region, numbered in the walk's
+  // order (leg s's first dot is legFirst[s]), unless that takes more than
+  // kKeptInksMost slots; then each band averages its dots itself.
+  const auto reachOf = [&](const TRect& clip) {
+    // A dot draws here only when its box, reaching d + 1 from its centre,
+    // meets clip: its centre lies within the distance returned (a pixel
+    // more) of the walk's start. The dots of the spiral's legs from s on are
+    // at least floor((s + 1) / 4) steps away in the lattice's own axes, so
+    // the walk can end once that is farther (the sums that place the dots
+    // stray by far less than a pixel).
+    const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
+    const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
+    return std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
+  };
+  constexpr int64_t kKeptInksMost = int64_t{1} << 22;
+  std::vector<int64_t> legFirst;
+  // The slots stay with the calling thread from one run to the next (a
+  // dialog runs the filter at every change): taken anew each time, they
+  // and the screen cost a twentieth of the preview in pages cleared.
+  thread_local std::vector<uint16_t> tKeptInks;
+  uint16_t* keptInks = nullptr;
+  // A large run's slots (a whole large layer's dots) are given back at its end.
+  struct SReleaseLarge {
+    ~SReleaseLarge() {
+      if (tKeptInks.capacity() > (size_t{1} << 20)) std::vector<uint16_t>().swap(tKeptInks);
+    }
+  } const releaseLarge;
+  int64_t keptDots = 0, keptLegs = 0;
+  if (fast) {
+    // Every band's reach is within the region's (its rows lie in the
+    // region's, its columns are the region's).
+    const double farthest = reachOf(r);
+    int64_t legs = 0;
+    while (legs <= n && static_cast<double>((legs + 1) / 4) * latticeStep <= farthest) ++legs;
+    for (int64_t s = 0; s < legs && keptDots <= kKeptInksMost; ++s) keptDots += s / 2 + 1;
+    if (keptDots <= kKeptInksMost) {
+      keptLegs = legs;
+      try {
+        legFirst.resize(static_cast<size_t>(legs));
+        tKeptInks.resize(static_cast<size_t>(3 * keptDots));
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      keptInks = tKeptInks.data();
+      for (int64_t s = 0, first = 0; s < legs; first += s / 2 + 1, ++s) legFirst[static_cast<size_t>(s)] = first;
+      std::fill_n(keptInks, static_cast<size_t>(3 * keptDots), kNoInk);
+    }
+  }
   // A dot takes from each pixel's byte what it covers of it, down to 0, so a
   // byte depends on the dots over it alone: bands of rows run on every core,
   // each walking all dots and drawing its own rows of them. The rows go in
@@ -275,18 +344,11 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const auto bandOf = [&](const TRect& clip) {
     std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
               screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
-    // A dot draws here only when its box, reaching d + 1 from its centre,
-    // meets clip: its centre lies within the distance `farthest` (a pixel
-    // more) of the walk's start. The dots of the spiral's legs from s on are
-    // at least floor((s + 1) / 4) steps away in the lattice's own axes, so
-    // the walk can end once that is farther (the sums that place the dots
-    // stray by far less than a pixel).
-    const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
-    const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
-    const double farthest = std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
+    const double farthest = reachOf(clip);
     for (int channel = 0; channel < 3; ++channel) {
       const SHalftoneWalk& walk = walks[channel];
       const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
+      uint16_t* const channelInks = keptInks != nullptr ? keptInks + channel * keptDots : nullptr;
       for (int64_t s = 0; s <= n; ++s) {
         // Every dot from here on lies beyond reach of the band's rows.
         if (fast && static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
@@ -300,9 +362,11 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
           const double last = y + static_cast<double>(steps - 1) * walk.vy[k];
           if (std::max(y, last) + d + 2 < clip.Top - 1 || std::min(y, last) - d - 2 > clip.Bottom + 1) continue;
         }
+        uint16_t* kept =
+            channelInks != nullptr && s < keptLegs ? channelInks + legFirst[static_cast<size_t>(s)] : nullptr;
         for (int64_t step = 0; step < steps; ++step) {
           if (fast)
-            painter.dotFast(x, y);
+            painter.dotFast(x, y, kept != nullptr ? kept + step : nullptr);
           else
             painter.dot(x, y);
           x += walk.vx[k];
@@ -321,10 +385,12 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
     });
     if (!ran) return false;
   }
-  // The screen's colour under the pixel's own alpha, as a write that keeps alpha makes it.
-  return filterPixelsInBands(ctx, r, true, [&](int32_t x, int32_t y, uint32_t& colour) {
-    colour = screen[static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(x - r.Left)];
-    return true;
+  // The screen's colour under the pixel's own alpha, as a write that keeps
+  // alpha makes it: its rows copied whole.
+  return filterRowsWeighted(ctx, r, true, [&](int32_t y, int32_t left, int32_t count, uint32_t* colours, uint8_t* has, int) {
+    std::memcpy(colours, screen.get() + static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(left - r.Left),
+                static_cast<size_t>(count) * sizeof(uint32_t));
+    std::fill_n(has, count, uint8_t{1});
   });
 }
 
