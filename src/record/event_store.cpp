@@ -108,6 +108,23 @@ void CMemSeg::free() {
   size_ = 0;
   owned_ = 0;
   repeating_ = false;
+  lender_.reset();
+}
+
+void CMemSeg::keepPattern(uint32_t size, const uint8_t (&pattern)[4]) {
+  free();
+  size_ = size;
+  owned_ = 1;
+  std::memcpy(pattern_, pattern, 4);
+  repeating_ = true;
+}
+
+void CMemSeg::lend(std::shared_ptr<const CSegmentLender> lender, uint64_t at, uint32_t size) {
+  free();
+  size_ = size;
+  owned_ = 1;
+  lender_ = std::move(lender);
+  lentAt_ = at;
 }
 
 namespace {
@@ -141,14 +158,22 @@ bool CMemSeg::unpack() {
   std::unique_ptr<uint8_t[]> block = takeCachedBlock(size_);
   if (!block) block.reset(new (std::nothrow) uint8_t[size_]);
   if (!block) return false;
-  fillPattern(block.get(), pattern_, 0, size_);
+  if (lender_) {
+    if (!lender_->read(lentAt_, size_, block.get())) {
+      cacheBlock(block, size_);
+      return false;
+    }
+  } else {
+    fillPattern(block.get(), pattern_, 0, size_);
+  }
   block_ = std::move(block);
   repeating_ = false;
+  lender_.reset();
   return true;
 }
 
 uint8_t* CMemSeg::writableAt(uint32_t offset) {
-  if (repeating_ && offset < size_ && !unpack()) return nullptr;
+  if ((repeating_ || lender_) && offset < size_ && !unpack()) return nullptr;
   if (!block_ || offset >= size_) return nullptr;
   return block_.get() + offset;
 }
@@ -162,8 +187,9 @@ uint32_t CMemSeg::copyIn(uint32_t offset, const void* source, uint32_t count) {
 }
 
 uint32_t CMemSeg::copyOut(uint32_t offset, void* destination, uint32_t count) const {
-  if ((!block_ && !repeating_) || offset >= size_) return 0;
+  if ((!block_ && !repeating_ && !lender_) || offset >= size_) return 0;
   uint32_t n = std::min(count, size_ - offset);
+  if (lender_) return lender_->read(lentAt_ + offset, n, static_cast<uint8_t*>(destination)) ? n : 0;
   if (repeating_)
     fillPattern(static_cast<uint8_t*>(destination), pattern_, offset, n);
   else
@@ -417,6 +443,30 @@ uint32_t CEventMngr::fillImpl(uint32_t count, const DataFill& fill) {
   return total;
 }
 
+uint32_t CEventMngr::lendImpl(uint32_t count, const std::shared_ptr<const CSegmentLender>& lender) {
+  uint32_t total = 0;
+  while (total < count) {
+    const uint32_t offset = writePos_ % segmentSize_;
+    const uint32_t piece = std::min(count - total, segmentSize_ - offset);
+    CMemSeg* segment = segmentForWrite(writePos_, piece);
+    if (segment == nullptr) break;
+    if (offset == 0 && piece == segmentSize_) {
+      // A whole segment of the data: its pattern, or the lender's bytes.
+      uint8_t pattern[4];
+      if (lender->repeats(total, piece, pattern))
+        segment->keepPattern(segmentSize_, pattern);
+      else
+        segment->lend(lender, total, segmentSize_);
+    } else {
+      uint8_t* into = segment->writableAt(offset);
+      if (into == nullptr || !lender->read(total, piece, into)) break;
+    }
+    advanceWrite(piece);
+    total += piece;
+  }
+  return total;
+}
+
 uint32_t CEventMngr::writeAt(uint32_t pos, const void* source, uint32_t count) {
   try {
     return writeAtImpl(pos, source, count);
@@ -465,8 +515,8 @@ uint64_t CEventMngr::saveStream(ByteSink& sink) const {
   for (size_t i = 0; i < segments_.size() && written < committedEnd_; ++i) {
     uint32_t n = uint32_t(std::min<uint64_t>(segmentSize_, committedEnd_ - written));
     const CMemSeg& segment = *segments_[i];
-    if (segment.isRepeating()) {
-      // Written from a block of the pattern's bytes.
+    if (segment.data() == nullptr) {
+      // Written from a block of the pattern's or the lender's bytes.
       std::vector<uint8_t> bytes(n);
       if (segment.copyOut(0, bytes.data(), n) != n || !sink.write(bytes.data(), n)) break;
     } else if (!sink.write(segment.data(), n)) {
@@ -513,7 +563,7 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   const uint64_t total = 2 + uint64_t(payloadSize) + (data ? dataLength : 0);
   const uint32_t offset = writePos_ % segmentSize_;
   if (index_.forwardCount() == 0 && offset + total <= segmentSize_ && writePos_ + total < allocated_ &&
-      !segments_[writePos_ / segmentSize_]->isRepeating()) {
+      segments_[writePos_ / segmentSize_]->data() != nullptr) {
     CMemSeg& segment = *segments_[writePos_ / segmentSize_];
     const uint8_t head[2] = {type, subcode};
     // The packet was checked to fit this segment whole: every copy is complete.
@@ -561,6 +611,19 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
   try {
     return fillImpl(dataLength, fill) == dataLength || dropOpenEvent(false);
+  } catch (...) {
+    return dropOpenEvent(true);
+  }
+}
+
+bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength,
+                                 const std::shared_ptr<const CSegmentLender>& lender, uint32_t payloadSize,
+                                 const void* payload) {
+  if (!isRecording()) return true;
+  if (!lender) return false;
+  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
+  try {
+    return lendImpl(dataLength, lender) == dataLength || dropOpenEvent(false);
   } catch (...) {
     return dropOpenEvent(true);
   }
