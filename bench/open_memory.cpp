@@ -1,24 +1,34 @@
 // The resident memory of the real program with a 10,000 x 10,000 picture
 // open in its window (offscreen platform), against the picture's pixels'
 // bytes (400 MB): peak (VmHWM) and settled (VmRSS once the program has been
-// idle for two seconds), and the ratios to the pixels. The pictures are PNG
+// idle for two seconds: the same size, a tick of processor time a tenth of
+// a second at most), and the ratios to the pixels. The pictures are PNG
 // files made once and kept in the temporary folder: noise (every pixel its
 // own), a photo-like picture (smooth areas with some grain) and a vertical
 // gradient (every row one colour, every row another).
 //
-// "shmem_MB" is the part of the resident memory that the layer's tiles
-// share with the recording's copy of the picture (one set of pages for
-// both); the program is measured from outside, as a user's system sees it.
+// The layer's tiles and the recording's picture share pages held by a
+// memory file (core/frozen_tiles.h); its pages count in the resident size
+// only while they are mapped and touched, so the resident size alone can
+// leave them out. "held_MB" counts them whatever they are: the resident size
+// without the mapped file pages ("shmem_MB"), plus every page the program's
+// memory files hold ("memfd_MB"). "held_ratio" is the figure to read; the
+// peak of held_MB ("held_peak_MB") is sampled every 100 ms. The program is
+// measured from outside, as a user's system sees it.
 //
 // Run alone, on the benchmark cores:
 //   flock /work/bench.lock taskset -c 6,7 build/bench/bench_open_memory
+// PG_BENCH_PROGRAM=<path of another build's pigmora> measures that program.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -80,9 +90,23 @@ std::string picturePath(int kind) {
 }
 
 struct SStatus {
-  int64_t rssKB = -1, hwmKB = -1, shmemKB = 0;
+  int64_t rssKB = -1, hwmKB = -1, shmemKB = 0, memfdKB = 0;
   uint64_t cpuTicks = 0;
+  int64_t heldKB() const { return rssKB - shmemKB + memfdKB; }
 };
+
+// The pages held by the process's memory files (open as descriptors).
+int64_t memfdKB(pid_t pid) {
+  int64_t kb = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code linkError;
+    const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+    struct stat st {};
+    if (!linkError && target.rfind("/memfd:", 0) == 0 && stat(entry.path().c_str(), &st) == 0) kb += int64_t(st.st_blocks) / 2;
+  }
+  return kb;
+}
 
 SStatus statusOf(pid_t pid) {
   SStatus s;
@@ -96,6 +120,7 @@ SStatus statusOf(pid_t pid) {
     if (key == "VmHWM:") s.hwmKB = kb;
     if (key == "RssShmem:") s.shmemKB = kb;
   }
+  s.memfdKB = memfdKB(pid);
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   // Fields after the command's closing parenthesis: utime and stime are the
@@ -119,30 +144,43 @@ void BM_OpenPictureResident(benchmark::State& state) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = PIGMORA_PROGRAM, file = picture;
+  // PG_BENCH_PROGRAM names another build's program (a figure from before a change).
+  const char* other = std::getenv("PG_BENCH_PROGRAM");
+  std::string program = other != nullptr ? other : PIGMORA_PROGRAM, file = picture;
   char* argv[] = {program.data(), file.data(), nullptr};
   SStatus settled;
+  int64_t heldPeakKB = 0;
   double openSeconds = 0;
   for (auto _ : state) {
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    // The program's messages are not the benchmark's output.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
       state.SkipWithError("the program did not start");
       return;
     }
     // Settled: the same resident size and no processor time for two seconds
     // (at most three minutes).
     SStatus last = statusOf(pid);
-    int quiet = 0;
+    int idle = 0;
     auto lastChange = start;
-    for (int i = 0; i < 1800 && quiet < 20; ++i) {
+    for (int i = 0; i < 1800 && idle < 20; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const SStatus now = statusOf(pid);
       if (now.rssKB < 0) break;  // ended
-      if (now.rssKB == last.rssKB && now.cpuTicks == last.cpuTicks) {
-        ++quiet;
+      heldPeakKB = std::max(heldPeakKB, now.heldKB());
+      // A timer's wake-up now and then is idle: a tick of processor time
+      // in a tenth of a second at most.
+      if (now.rssKB == last.rssKB && now.cpuTicks <= last.cpuTicks + 1) {
+        ++idle;
       } else {
-        quiet = 0;
+        idle = 0;
         lastChange = std::chrono::steady_clock::now();
       }
       last = now;
@@ -163,6 +201,10 @@ void BM_OpenPictureResident(benchmark::State& state) {
   state.counters["peak_MB"] = double(settled.hwmKB) * 1024 / 1e6;
   state.counters["settled_MB"] = double(settled.rssKB) * 1024 / 1e6;
   state.counters["shmem_MB"] = double(settled.shmemKB) * 1024 / 1e6;
+  state.counters["memfd_MB"] = double(settled.memfdKB) * 1024 / 1e6;
+  state.counters["held_MB"] = double(settled.heldKB()) * 1024 / 1e6;
+  state.counters["held_peak_MB"] = double(heldPeakKB) * 1024 / 1e6;
+  state.counters["held_ratio"] = double(settled.heldKB()) * 1024 / 1e6 / kPixelsMB;
   state.counters["peak_ratio"] = double(settled.hwmKB) * 1024 / 1e6 / kPixelsMB;
   state.counters["settled_ratio"] = double(settled.rssKB) * 1024 / 1e6 / kPixelsMB;
   state.counters["busy_s"] = openSeconds;

@@ -3,12 +3,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
+#include "platform/file_io.h"
 #include "platform/memory_budget.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -247,23 +247,6 @@ void CTilePool::freeBlock(uint32_t handle) {
   }
 }
 
-namespace {
-
-// Writes all of [p, p + bytes) at offset, however the system cuts it.
-[[nodiscard]] bool writeAllAt(int fd, const uint8_t* p, size_t bytes, uint64_t offset) {
-  while (bytes > 0) {
-    const ssize_t n = pwrite(fd, p, bytes, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 bool CTilePool::shareChunkWithFile(uint32_t index, int fd, uint64_t offset) {
   if (index >= chunks_.size() || chunks_[index].base == nullptr || offset % kChunkBytes != 0) return false;
   Chunk& c = chunks_[index];
@@ -276,7 +259,9 @@ bool CTilePool::shareChunkWithFile(uint32_t index, int fd, uint64_t offset) {
     }
     uint32_t e = s;
     while (e < kBlocksPerChunk && live[e]) ++e;
-    if (!writeAllAt(fd, c.base + size_t{s} * kBlockBytes, size_t{e - s} * kBlockBytes, offset + uint64_t{s} * kBlockBytes))
+    const auto bytes = static_cast<int64_t>(size_t{e - s} * kBlockBytes);
+    if (writeFullyAt(fd, c.base + size_t{s} * kBlockBytes, bytes, static_cast<int64_t>(offset + uint64_t{s} * kBlockBytes),
+                     nullptr) != bytes)
       return false;
     s = e;
   }

@@ -5,28 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "core/tile_row_bytes.h"
+#include "platform/file_io.h"
 
 namespace pg {
 
 namespace {
 
 constexpr uint32_t kTileRowBytes = 4 * CBlockVMTC::kEdge;
-
-// Reads all of [p, p + bytes) from offset, however the system cuts it.
-[[nodiscard]] bool readAllAt(int fd, uint8_t* p, size_t bytes, uint64_t offset) {
-  while (bytes > 0) {
-    const ssize_t n = pread(fd, p, bytes, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -98,7 +87,10 @@ bool CFrozenTiles::loadBand(int32_t tileRow) const {
       if (!next.committed() || fileAt(next) != first + uint64_t(end - column) * CTilePool::kBlockBytes) break;
       ++end;
     }
-    if (!readAllAt(fd_, band_.data() + size_t(column) * CTilePool::kBlockBytes, size_t(end - column) * CTilePool::kBlockBytes, first))
+    const auto bytes = static_cast<int64_t>(size_t(end - column) * CTilePool::kBlockBytes);
+    int64_t ahead = 0;
+    if (readFullyAt(fd_, static_cast<int64_t>(first), band_.data() + size_t(column) * CTilePool::kBlockBytes, bytes, nullptr, 0,
+                    ahead) != bytes)
       return false;
     column = end;
   }
@@ -111,13 +103,7 @@ bool CFrozenTiles::copyRowBytes(uint64_t at, uint32_t count, uint8_t* into) cons
   if (rowBytes == 0 || at + count > rowBytes * uint64_t(height_)) return false;
   std::lock_guard<std::mutex> guard(bandLock_);
   uint32_t flat[CBlockVMTC::kEdge];  // a uniform tile's row, for pieces that start inside a pixel
-  while (count > 0) {
-    const auto y = static_cast<int32_t>(at / rowBytes);
-    const auto inRow = static_cast<uint32_t>(at % rowBytes);
-    const auto column = static_cast<int32_t>(inRow / kTileRowBytes);
-    const uint32_t inTile = inRow % kTileRowBytes;
-    const auto tileBytes = static_cast<uint32_t>(std::min<uint64_t>(kTileRowBytes, rowBytes - uint64_t(column) * kTileRowBytes));
-    const uint32_t n = std::min(count, tileBytes - inTile);
+  return walkTileRowBytes(width_, CBlockVMTC::kEdge, at, count, [&](int32_t y, int32_t column, uint32_t inTile, uint32_t n) {
     const int32_t tileRow = y >> CBlockVMTC::kShift;
     const STileRec& t = tiles_[size_t(tileRow) * size_t(columns_) + size_t(column)];
     if (t.committed()) {
@@ -128,29 +114,22 @@ bool CFrozenTiles::copyRowBytes(uint64_t at, uint32_t count, uint8_t* into) cons
       std::memcpy(into, reinterpret_cast<const uint8_t*>(flat) + inTile, n);
     }
     into += n;
-    at += n;
-    count -= n;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool CFrozenTiles::repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4]) const {
   const uint64_t rowBytes = 4 * uint64_t(width_);
   if (rowBytes == 0 || count == 0 || at + count > rowBytes * uint64_t(height_)) return false;
-  bool first = true;
-  uint32_t colour = 0;
-  for (uint64_t pos = at, end = at + count; pos < end;) {
-    const auto y = static_cast<int32_t>(pos / rowBytes);
-    const auto column = static_cast<int32_t>((pos % rowBytes) / kTileRowBytes);
+  const STileRec* first = nullptr;
+  const bool flat = walkTileRowBytes(width_, CBlockVMTC::kEdge, at, count, [&](int32_t y, int32_t column, uint32_t, uint32_t) {
     const STileRec& t = tiles_[size_t(y >> CBlockVMTC::kShift) * size_t(columns_) + size_t(column)];
-    if (t.committed() || (!first && t.uniform != colour)) return false;
-    colour = t.uniform;
-    first = false;
-    // On to the row's next tile, or the next row.
-    pos = uint64_t(y) * rowBytes + std::min<uint64_t>(rowBytes, uint64_t(column + 1) * kTileRowBytes);
-  }
+    if (first == nullptr) first = &t;
+    return !t.committed() && t.uniform == first->uniform;
+  });
+  if (!flat) return false;
   uint8_t bytes[4];
-  std::memcpy(bytes, &colour, 4);
+  std::memcpy(bytes, &first->uniform, 4);
   for (uint32_t i = 0; i < 4; ++i) pattern[i] = bytes[(at + i) % 4];
   return true;
 }

@@ -429,38 +429,14 @@ uint32_t CEventMngr::appendImpl(const void* source, uint32_t count) {
   return total;
 }
 
-uint32_t CEventMngr::fillImpl(uint32_t count, const DataFill& fill) {
+uint32_t CEventMngr::placeImpl(uint32_t count, const DataPlace& place) {
   uint32_t total = 0;
   while (total < count) {
     // Up to the end of the segment under the write position.
-    const uint32_t piece = std::min(count - total, segmentSize_ - writePos_ % segmentSize_);
-    CMemSeg* segment = segmentForWrite(writePos_, piece);
-    uint8_t* into = segment != nullptr ? segment->writableAt(writePos_ % segmentSize_) : nullptr;
-    if (into == nullptr || !fill(into, total, piece)) break;
-    advanceWrite(piece);
-    total += piece;
-  }
-  return total;
-}
-
-uint32_t CEventMngr::lendImpl(uint32_t count, const std::shared_ptr<const CSegmentLender>& lender) {
-  uint32_t total = 0;
-  while (total < count) {
     const uint32_t offset = writePos_ % segmentSize_;
     const uint32_t piece = std::min(count - total, segmentSize_ - offset);
     CMemSeg* segment = segmentForWrite(writePos_, piece);
-    if (segment == nullptr) break;
-    if (offset == 0 && piece == segmentSize_) {
-      // A whole segment of the data: its pattern, or the lender's bytes.
-      uint8_t pattern[4];
-      if (lender->repeats(total, piece, pattern))
-        segment->keepPattern(segmentSize_, pattern);
-      else
-        segment->lend(lender, total, segmentSize_);
-    } else {
-      uint8_t* into = segment->writableAt(offset);
-      if (into == nullptr || !lender->read(total, piece, into)) break;
-    }
+    if (segment == nullptr || !place(*segment, offset, total, piece)) break;
     advanceWrite(piece);
     total += piece;
   }
@@ -603,17 +579,26 @@ bool CEventMngr::dropOpenEvent(bool thrown) {
   return false;
 }
 
+bool CEventMngr::writeHeadThenData(uint8_t type, uint8_t subcode, uint32_t dataLength, uint32_t payloadSize,
+                                   const void* payload, const DataPlace& place) {
+  // The head and payload first, alone; the data follows in place.
+  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
+  try {
+    return placeImpl(dataLength, place) == dataLength || dropOpenEvent(false);
+  } catch (...) {
+    return dropOpenEvent(true);
+  }
+}
+
 bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataFill& fill,
                                  uint32_t payloadSize, const void* payload) {
   if (!isRecording()) return true;
   if (!fill) return false;
-  // The head and payload first, alone; the data follows in place.
-  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
-  try {
-    return fillImpl(dataLength, fill) == dataLength || dropOpenEvent(false);
-  } catch (...) {
-    return dropOpenEvent(true);
-  }
+  return writeHeadThenData(type, subcode, dataLength, payloadSize, payload,
+                           [&fill](CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece) {
+                             uint8_t* into = segment.writableAt(offset);
+                             return into != nullptr && fill(into, at, piece);
+                           });
 }
 
 bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength,
@@ -621,12 +606,21 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
                                  const void* payload) {
   if (!isRecording()) return true;
   if (!lender) return false;
-  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
-  try {
-    return lendImpl(dataLength, lender) == dataLength || dropOpenEvent(false);
-  } catch (...) {
-    return dropOpenEvent(true);
-  }
+  const uint32_t whole = segmentSize_;
+  return writeHeadThenData(type, subcode, dataLength, payloadSize, payload,
+                           [&lender, whole](CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece) {
+                             if (offset == 0 && piece == whole) {
+                               // A whole segment of the data: its pattern, or the lender's bytes.
+                               uint8_t pattern[4];
+                               if (lender->repeats(at, piece, pattern))
+                                 segment.keepPattern(whole, pattern);
+                               else
+                                 segment.lend(lender, at, whole);
+                               return true;
+                             }
+                             uint8_t* into = segment.writableAt(offset);
+                             return into != nullptr && lender->read(at, piece, into);
+                           });
 }
 
 bool CEventMngr::writePacket(uint8_t type, uint8_t subcode, uint32_t dataLength, const void* data,

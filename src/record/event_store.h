@@ -341,10 +341,15 @@ class CEventMngr {
   [[nodiscard]] uint32_t appendImpl(const void* source, uint32_t count);                 // may throw
   // The write position moves on by n bytes just written.
   void advanceWrite(uint32_t n);
-  // appendImpl with the bytes written in place by fill (see DataFill).
-  [[nodiscard]] uint32_t fillImpl(uint32_t count, const DataFill& fill);                 // may throw
-  // appendImpl with the bytes lent (see the writePacketOpen that takes a lender).
-  [[nodiscard]] uint32_t lendImpl(uint32_t count, const std::shared_ptr<const CSegmentLender>& lender);  // may throw
+  // appendImpl with the data's bytes put in place a piece of one segment at
+  // a time: place(segment, offset in it, offset in the data, piece) answers
+  // false when it cannot.
+  using DataPlace = std::function<bool(CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece)>;
+  [[nodiscard]] uint32_t placeImpl(uint32_t count, const DataPlace& place);  // may throw
+  // The packet's head and payload, then its data through placeImpl; a failed
+  // write rolls the open event back as writePacketOpen does.
+  [[nodiscard]] bool writeHeadThenData(uint8_t type, uint8_t subcode, uint32_t dataLength, uint32_t payloadSize,
+                                       const void* payload, const DataPlace& place);
   // The segment holding pos, grown into and its redo bytes kept as a write
   // of count bytes there needs; null when no segment could be had.
   [[nodiscard]] CMemSeg* segmentForWrite(uint32_t pos, uint32_t count);  // may throw

@@ -55,6 +55,7 @@ const STileRec* firstCommitted(const CBlockVMTC& image) {
 // file's; a write into the image gives that tile a page of its own and
 // leaves the frozen pixels as they were, on every size off the tile edge.
 TEST(FrozenTiles, ShareTheImagesMemoryUntilTheImageWritesIt) {
+  const uint32_t sharedBefore = tilePool().sharedChunks();
   for (const SSize size : {SSize{100, 70}, SSize{333, 65}, SSize{32, 32}}) {
     SCOPED_TRACE(size.W);
     std::mt19937 rng(uint32_t(size.W));
@@ -71,7 +72,7 @@ TEST(FrozenTiles, ShareTheImagesMemoryUntilTheImageWritesIt) {
     EXPECT_EQ(rowBytes(*frozen), before);
     EXPECT_EQ(rowBytes(image), before);  // the image's tiles are as they were
     EXPECT_TRUE(pageIsFiles(image.tileMemory(*tile)));
-    EXPECT_GE(tilePool().sharedChunks(), 1u);
+    EXPECT_GT(tilePool().sharedChunks(), sharedBefore);
 
     // Every pixel written: the image changes, the frozen pixels do not.
     for (int32_t y = 0; y < size.H; ++y)
@@ -86,7 +87,7 @@ TEST(FrozenTiles, ShareTheImagesMemoryUntilTheImageWritesIt) {
     EXPECT_FALSE(frozen->copyRowBytes(1, uint32_t(before.size()), piece.data()));
   }
   // The images went: their chunks were given back, not kept with the files.
-  EXPECT_EQ(tilePool().sharedChunks(), 0u);
+  EXPECT_EQ(tilePool().sharedChunks(), sharedBefore);
 }
 
 // The frozen pixels outlive the image, and a second freeze of the same
