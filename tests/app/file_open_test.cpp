@@ -380,6 +380,15 @@ TEST(FileOpen, AWindowMadeForItsPictureComposesItWithThePicture) {
   }
 }
 
+// The picture saved as a PNG at path and opened into f's window as File >
+// Open opens it.
+void openAsPng(CanvasFixture& f, const TMTC& picture, const std::string& path) {
+  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+  SPictureLoad load = loadPictureForOpen(path);
+  ASSERT_TRUE(load.picture);
+  ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+}
+
 // The recording of a flat picture keeps the segments its pixels fill as
 // their one pixel; it replays, live and from a saved document, to the
 // picture, and so does a picture whose flat part ends inside a segment.
@@ -396,12 +405,8 @@ TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
     pg::testing::fillWith(picture, [&c](int32_t x, int32_t y) {
       return y < c.flatRows ? 0xFF2050A0u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
     });
-    const std::string path = dir.file("flat.png");
-    ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
-    SPictureLoad load = loadPictureForOpen(path);
-    ASSERT_TRUE(load.picture);
     CanvasFixture f(kW, kH);
-    ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+    ASSERT_NO_FATAL_FAILURE(openAsPng(f, picture, dir.file("flat.png")));
     const CEventMngr& store = *documentEventStore(f.doc());
     size_t repeating = 0;
     for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
@@ -423,12 +428,8 @@ TEST(FileOpen, AnOpenedPicturesRecordingSharesTheLayersTilesUntilTheyChange) {
   pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
     return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
   });
-  const std::string path = dir.file("noise.png");
-  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
-  SPictureLoad load = loadPictureForOpen(path);
-  ASSERT_TRUE(load.picture);
   CanvasFixture f(kW, kH);
-  ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+  ASSERT_NO_FATAL_FAILURE(openAsPng(f, picture, dir.file("noise.png")));
   const CEventMngr& store = *documentEventStore(f.doc());
   const auto lentSegments = [&store] {
     size_t lent = 0;
