@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <new>

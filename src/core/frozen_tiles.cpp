@@ -69,7 +69,11 @@ uint64_t CFrozenTiles::fileBytes() const {
 bool CFrozenTiles::loadBand(int32_t tileRow) const {
   if (bandRow_ == tileRow) return true;
   bandRow_ = -1;
-  if (band_.size() != size_t(columns_) * CTilePool::kBlockBytes) band_.resize(size_t(columns_) * CTilePool::kBlockBytes);
+  try {
+    band_.resize(size_t(columns_) * CTilePool::kBlockBytes);
+  } catch (const std::bad_alloc&) {
+    return false;  // the read fails as a short read of the file would
+  }
   // Tiles whose blocks follow one another in the file are read in one call.
   for (int32_t column = 0; column < columns_;) {
     const STileRec& t = tiles_[size_t(tileRow) * size_t(columns_) + size_t(column)];
