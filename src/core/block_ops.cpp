@@ -16,6 +16,7 @@
 #include "core/blend_arith.h"
 #include "core/blend_modes.h"
 #include "core/block_image.h"
+#include "core/tile_row_bytes.h"
 #include "core/block_pixels.h"
 #include "core/block_stretch.h"
 #include "core/plane_ops.h"
@@ -68,16 +69,8 @@ bool CBlockVMTC::copyToPlaneRect(TMTC& plane, TPoint point, bool skipTransparent
 
 void CBlockVMTC::copyRowBytes(uint64_t at, uint32_t count, uint8_t* into) const {
   constexpr uint32_t kTileRowBytes = 4 * kEdge;
-  const uint64_t rowBytes = 4 * uint64_t(width_);
   uint32_t flat[kEdge];  // a uniform tile's row, for pieces that start inside a pixel
-  while (count > 0) {
-    const auto y = static_cast<int32_t>(at / rowBytes);
-    const auto inRow = static_cast<uint32_t>(at % rowBytes);
-    const auto column = static_cast<int32_t>(inRow / kTileRowBytes);
-    const uint32_t inTile = inRow % kTileRowBytes;
-    // The tile's part of the row: cut at the image's right edge.
-    const auto tileBytes = static_cast<uint32_t>(std::min<uint64_t>(kTileRowBytes, rowBytes - uint64_t(column) * kTileRowBytes));
-    const uint32_t n = std::min(count, tileBytes - inTile);
+  (void)walkTileRowBytes(width_, kEdge, at, count, [&](int32_t y, int32_t column, uint32_t inTile, uint32_t n) {
     const STileRec& t = *tileAtIndex(column, y >> kShift);
     if (t.committed()) {
       std::memcpy(into, tileMemory(t) + (y & (kEdge - 1)) * kTileRowBytes + inTile, n);
@@ -86,9 +79,8 @@ void CBlockVMTC::copyRowBytes(uint64_t at, uint32_t count, uint8_t* into) const 
       std::memcpy(into, reinterpret_cast<const uint8_t*>(flat) + inTile, n);
     }
     into += n;
-    at += n;
-    count -= n;
-  }
+    return true;  // every piece is copied: the walk runs to its end
+  });
 }
 
 bool CBlockVMTC::copyFromPlane(const TMTC& plane, int32_t x, int32_t y, uint32_t opacity) {

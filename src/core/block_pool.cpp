@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/file_io.h"
 #include "platform/memory_budget.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,7 +23,7 @@
 namespace pg {
 
 namespace {
-constexpr size_t kChunkBytes = CTilePool::kBlockBytes * CTilePool::kBlocksPerChunk;
+constexpr size_t kChunkBytes = CTilePool::kChunkBytes;
 
 uint32_t defaultKeepChunks() { return static_cast<uint32_t>(tilePoolReserveFor(memoryForProcess()) / kChunkBytes); }
 
@@ -142,6 +143,7 @@ void CTilePool::unmapChunk(uint32_t index) {
   PG_UNPOISON(c.base, kChunkBytes);
   munmap(c.base, kChunkBytes);
   c.base = nullptr;
+  c.fileShared = false;
   bases_[index] = nullptr;
   std::vector<uint16_t>().swap(c.freeSlots);
   --chunksMapped_;
@@ -171,7 +173,8 @@ void CTilePool::removePartial(uint32_t index) {
 // all the same. A bounded reserve of memory written and ready serves the next
 // document at the pace of memory written before.
 void CTilePool::keepOrUnmap(uint32_t index) {
-  if (kept_.size() >= keepChunks_) {
+  // A chunk mapped from a file would keep the file's pages alive with it.
+  if (kept_.size() >= keepChunks_ || chunks_[index].fileShared) {
     unmapChunk(index);
     return;
   }
@@ -241,6 +244,42 @@ void CTilePool::freeBlock(uint32_t handle) {
   } else if (c.partialPos < 0) {
     addPartial(index);
   }
+}
+
+bool CTilePool::shareChunkWithFile(uint32_t index, int fd, uint64_t offset) {
+  if (index >= chunks_.size() || chunks_[index].base == nullptr || offset % kChunkBytes != 0) return false;
+  Chunk& c = chunks_[index];
+  std::vector<bool> live(kBlocksPerChunk, true);
+  for (const uint16_t slot : c.freeSlots) live[slot] = false;
+  for (uint32_t s = 0; s < kBlocksPerChunk;) {
+    if (!live[s]) {
+      ++s;
+      continue;
+    }
+    uint32_t e = s;
+    while (e < kBlocksPerChunk && live[e]) ++e;
+    const auto bytes = static_cast<int64_t>(size_t{e - s} * kBlockBytes);
+    if (writeFullyAt(fd, c.base + size_t{s} * kBlockBytes, bytes, static_cast<int64_t>(offset + uint64_t{s} * kBlockBytes),
+                     nullptr) != bytes)
+      return false;
+    s = e;
+  }
+  // Mapped apart first and then moved over the chunk in one call: a failure
+  // on the way leaves the chunk's own memory in place.
+  void* copy = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+  if (copy == MAP_FAILED) return false;
+  if (mremap(copy, kChunkBytes, kChunkBytes, MREMAP_MAYMOVE | MREMAP_FIXED, c.base) == MAP_FAILED) {
+    munmap(copy, kChunkBytes);
+    return false;
+  }
+  // The file's pages read as the blocks were; a write copies its page.
+  c.pagesPresent = true;
+  c.fileShared = true;
+  return true;
+}
+
+uint32_t CTilePool::sharedChunks() const {
+  return static_cast<uint32_t>(std::count_if(chunks_.begin(), chunks_.end(), [](const Chunk& c) { return c.base != nullptr && c.fileShared; }));
 }
 
 CTilePool& tilePool() {

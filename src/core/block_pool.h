@@ -93,6 +93,24 @@ class CTilePool {
   // memory that has them.
   bool pagesPresent(uint32_t handle) const { return chunks_[(handle - 1) >> kChunkShift].pagesPresent; }
 
+  // ---- sharing blocks with a file
+  // The chunk a live block lies in, and the block's place in it.
+  static uint32_t chunkOf(uint32_t handle) { return (handle - 1) >> kChunkShift; }
+  static uint32_t slotOf(uint32_t handle) { return (handle - 1) & (kBlocksPerChunk - 1); }
+  static constexpr size_t kChunkBytes = kBlockBytes * kBlocksPerChunk;
+  // Writes the live blocks of chunk `index` into the file fd from `offset` on
+  // (a block at offset + its slot's bytes; free blocks are left out, their
+  // contents being nobody's) and maps the chunk again as a private copy of
+  // that part of the file: its blocks keep their addresses and bytes, and
+  // their memory is the file's until a block is written, when the system
+  // gives the writer a copy of that page. The file then keeps the bytes the
+  // blocks had, as a copy would, without holding them twice. False (the
+  // chunk as it was) when the file or the mapping cannot be had. A chunk so
+  // shared goes back to the system when its last block is freed, never kept.
+  [[nodiscard]] bool shareChunkWithFile(uint32_t index, int fd, uint64_t offset);
+  // Chunks mapped from a file (shareChunkWithFile) now.
+  uint32_t sharedChunks() const;
+
   // Test hook: after `successes` more successful allocations every allocation
   // fails until the hook is cleared with a negative count.
   void setFailAfter(int64_t successes) { failAfter_ = successes; }
@@ -103,6 +121,7 @@ class CTilePool {
     std::vector<uint16_t> freeSlots;    // stack of free block numbers
     bool pagesPresent = false;          // see pagesPresent()
     int32_t partialPos = -1;            // position in partial_, -1 when full or empty
+    bool fileShared = false;            // mapped from a file (shareChunkWithFile)
   };
 
   [[nodiscard]] bool mapChunk(uint32_t& index);

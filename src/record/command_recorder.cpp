@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "core/block_image.h"
 #include "core/byte_cursor.h"
+#include "core/frozen_tiles.h"
 #include "core/kept_band.h"
 #include "core/ring_buffers.h"
 #include "record/event_store.h"
@@ -45,6 +47,7 @@ class CCommandBody {
   uint32_t dataSize = 0;
   std::vector<uint8_t> owned;         // data the body builds itself
   CEventMngr::DataFill produce;       // or data written in place (dataSize bytes)
+  std::shared_ptr<const CSegmentLender> lender;  // or data lent (dataSize bytes)
 
   void ownData(std::vector<uint8_t> bytes) {
     owned = std::move(bytes);
@@ -222,7 +225,7 @@ bool CCommandRecorder::recordPackets(RecorderCall call, uint8_t type, uint8_t su
       if (!ok) return false;
       CCommandBody body(*row);
       if (!write(body, i) || !body.fixedComplete()) return false;
-      if (body.dataSize > 0 && body.data == nullptr && !body.produce) return false;
+      if (body.dataSize > 0 && body.data == nullptr && !body.produce && !body.lender) return false;
       const uint8_t* payload = body.fixed();
       std::vector<uint8_t> joined;
       if (!body.rest.empty()) {
@@ -231,9 +234,11 @@ bool CCommandRecorder::recordPackets(RecorderCall call, uint8_t type, uint8_t su
         payload = joined.data();
       }
       const uint32_t payloadSize = uint32_t(row->size.base + body.rest.size());
-      if (body.produce ? !store_.writePacketOpen(type, subcode, body.dataSize, body.produce, payloadSize, payload)
-                       : !store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload))
-        return false;
+      const bool written =
+          body.lender ? store_.writePacketOpen(type, subcode, body.dataSize, body.lender, payloadSize, payload)
+          : body.produce ? store_.writePacketOpen(type, subcode, body.dataSize, body.produce, payloadSize, payload)
+                         : store_.writePacketOpen(type, subcode, body.dataSize, body.data, payloadSize, payload);
+      if (!written) return false;
     }
     // The index could not take the event: the guard drops it whole.
     if (!store_.commit()) return false;
@@ -480,6 +485,29 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const TMTC& image, uint8_
   });
 }
 
+namespace {
+
+// A picture's pixels lent to the stream by its frozen tiles.
+class CFrozenTilesLender final : public CSegmentLender {
+ public:
+  explicit CFrozenTilesLender(std::shared_ptr<const CFrozenTiles> tiles) : tiles_(std::move(tiles)) {}
+  [[nodiscard]] bool read(uint64_t at, uint32_t count, uint8_t* into) const override {
+    return tiles_->copyRowBytes(at, count, into);
+  }
+  [[nodiscard]] bool repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4]) const override {
+    return tiles_->repeats(at, count, pattern);
+  }
+
+ private:
+  std::shared_ptr<const CFrozenTiles> tiles_;
+};
+
+// Pictures of at least this many segments' bytes are lent by their frozen
+// tiles rather than copied: below it a copy costs less than the freezing.
+constexpr uint64_t kLentPictureSegments = 4;
+
+}  // namespace
+
 bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
                                         const uint8_t* attributes72) {
   return record(C::LayerImage, kPktLayerImage, subcode, [&](CCommandBody& b) {
@@ -488,6 +516,15 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, 
     if (!b.put(packet.head)) return false;
     b.rest = std::move(packet.rest);
     b.dataSize = packet.head.pixelBytes;
+    // A large picture (an opened file's) is not copied at all: the stream
+    // reads the tiles as they are now, sharing their memory until the layer
+    // writes them. Where they cannot be frozen it copies them.
+    if (uint64_t{b.dataSize} >= kLentPictureSegments * store_.segmentSize()) {
+      if (std::shared_ptr<const CFrozenTiles> frozen = CFrozenTiles::freeze(image)) {
+        b.lender = std::make_shared<CFrozenTilesLender>(std::move(frozen));
+        return true;
+      }
+    }
     // The rows as a plane would give them, copied from the tiles straight
     // into the store: the image is never held whole outside its tiles, nor
     // passed through a band.

@@ -108,6 +108,23 @@ void CMemSeg::free() {
   size_ = 0;
   owned_ = 0;
   repeating_ = false;
+  lender_.reset();
+}
+
+void CMemSeg::keepPattern(uint32_t size, const uint8_t (&pattern)[4]) {
+  free();
+  size_ = size;
+  owned_ = 1;
+  std::memcpy(pattern_, pattern, 4);
+  repeating_ = true;
+}
+
+void CMemSeg::lend(std::shared_ptr<const CSegmentLender> lender, uint64_t at, uint32_t size) {
+  free();
+  size_ = size;
+  owned_ = 1;
+  lender_ = std::move(lender);
+  lentAt_ = at;
 }
 
 namespace {
@@ -141,14 +158,22 @@ bool CMemSeg::unpack() {
   std::unique_ptr<uint8_t[]> block = takeCachedBlock(size_);
   if (!block) block.reset(new (std::nothrow) uint8_t[size_]);
   if (!block) return false;
-  fillPattern(block.get(), pattern_, 0, size_);
+  if (lender_) {
+    if (!lender_->read(lentAt_, size_, block.get())) {
+      cacheBlock(block, size_);
+      return false;
+    }
+  } else {
+    fillPattern(block.get(), pattern_, 0, size_);
+  }
   block_ = std::move(block);
   repeating_ = false;
+  lender_.reset();
   return true;
 }
 
 uint8_t* CMemSeg::writableAt(uint32_t offset) {
-  if (repeating_ && offset < size_ && !unpack()) return nullptr;
+  if ((repeating_ || lender_) && offset < size_ && !unpack()) return nullptr;
   if (!block_ || offset >= size_) return nullptr;
   return block_.get() + offset;
 }
@@ -162,8 +187,9 @@ uint32_t CMemSeg::copyIn(uint32_t offset, const void* source, uint32_t count) {
 }
 
 uint32_t CMemSeg::copyOut(uint32_t offset, void* destination, uint32_t count) const {
-  if ((!block_ && !repeating_) || offset >= size_) return 0;
+  if ((!block_ && !repeating_ && !lender_) || offset >= size_) return 0;
   uint32_t n = std::min(count, size_ - offset);
+  if (lender_) return lender_->read(lentAt_ + offset, n, static_cast<uint8_t*>(destination)) ? n : 0;
   if (repeating_)
     fillPattern(static_cast<uint8_t*>(destination), pattern_, offset, n);
   else
@@ -403,14 +429,14 @@ uint32_t CEventMngr::appendImpl(const void* source, uint32_t count) {
   return total;
 }
 
-uint32_t CEventMngr::fillImpl(uint32_t count, const DataFill& fill) {
+uint32_t CEventMngr::placeImpl(uint32_t count, const DataPlace& place) {
   uint32_t total = 0;
   while (total < count) {
     // Up to the end of the segment under the write position.
-    const uint32_t piece = std::min(count - total, segmentSize_ - writePos_ % segmentSize_);
+    const uint32_t offset = writePos_ % segmentSize_;
+    const uint32_t piece = std::min(count - total, segmentSize_ - offset);
     CMemSeg* segment = segmentForWrite(writePos_, piece);
-    uint8_t* into = segment != nullptr ? segment->writableAt(writePos_ % segmentSize_) : nullptr;
-    if (into == nullptr || !fill(into, total, piece)) break;
+    if (segment == nullptr || !place(*segment, offset, total, piece)) break;
     advanceWrite(piece);
     total += piece;
   }
@@ -465,8 +491,8 @@ uint64_t CEventMngr::saveStream(ByteSink& sink) const {
   for (size_t i = 0; i < segments_.size() && written < committedEnd_; ++i) {
     uint32_t n = uint32_t(std::min<uint64_t>(segmentSize_, committedEnd_ - written));
     const CMemSeg& segment = *segments_[i];
-    if (segment.isRepeating()) {
-      // Written from a block of the pattern's bytes.
+    if (segment.data() == nullptr) {
+      // Written from a block of the pattern's or the lender's bytes.
       std::vector<uint8_t> bytes(n);
       if (segment.copyOut(0, bytes.data(), n) != n || !sink.write(bytes.data(), n)) break;
     } else if (!sink.write(segment.data(), n)) {
@@ -513,7 +539,7 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   const uint64_t total = 2 + uint64_t(payloadSize) + (data ? dataLength : 0);
   const uint32_t offset = writePos_ % segmentSize_;
   if (index_.forwardCount() == 0 && offset + total <= segmentSize_ && writePos_ + total < allocated_ &&
-      !segments_[writePos_ / segmentSize_]->isRepeating()) {
+      segments_[writePos_ / segmentSize_]->data() != nullptr) {
     CMemSeg& segment = *segments_[writePos_ / segmentSize_];
     const uint8_t head[2] = {type, subcode};
     // The packet was checked to fit this segment whole: every copy is complete.
@@ -553,17 +579,48 @@ bool CEventMngr::dropOpenEvent(bool thrown) {
   return false;
 }
 
+bool CEventMngr::writeHeadThenData(uint8_t type, uint8_t subcode, uint32_t dataLength, uint32_t payloadSize,
+                                   const void* payload, const DataPlace& place) {
+  // The head and payload first, alone; the data follows in place.
+  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
+  try {
+    return placeImpl(dataLength, place) == dataLength || dropOpenEvent(false);
+  } catch (...) {
+    return dropOpenEvent(true);
+  }
+}
+
 bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength, const DataFill& fill,
                                  uint32_t payloadSize, const void* payload) {
   if (!isRecording()) return true;
   if (!fill) return false;
-  // The head and payload first, alone; the data follows in place.
-  if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
-  try {
-    return fillImpl(dataLength, fill) == dataLength || dropOpenEvent(false);
-  } catch (...) {
-    return dropOpenEvent(true);
-  }
+  return writeHeadThenData(type, subcode, dataLength, payloadSize, payload,
+                           [&fill](CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece) {
+                             uint8_t* into = segment.writableAt(offset);
+                             return into != nullptr && fill(into, at, piece);
+                           });
+}
+
+bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength,
+                                 const std::shared_ptr<const CSegmentLender>& lender, uint32_t payloadSize,
+                                 const void* payload) {
+  if (!isRecording()) return true;
+  if (!lender) return false;
+  const uint32_t whole = segmentSize_;
+  return writeHeadThenData(type, subcode, dataLength, payloadSize, payload,
+                           [&lender, whole](CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece) {
+                             if (offset == 0 && piece == whole) {
+                               // A whole segment of the data: its pattern, or the lender's bytes.
+                               uint8_t pattern[4];
+                               if (lender->repeats(at, piece, pattern))
+                                 segment.keepPattern(whole, pattern);
+                               else
+                                 segment.lend(lender, at, whole);
+                               return true;
+                             }
+                             uint8_t* into = segment.writableAt(offset);
+                             return into != nullptr && lender->read(at, piece, into);
+                           });
 }
 
 bool CEventMngr::writePacket(uint8_t type, uint8_t subcode, uint32_t dataLength, const void* data,

@@ -26,10 +26,22 @@ class CPenRender;
 class TStroke;
 class CToneMngr;
 
+// Bytes of a packet's data that the stream borrows instead of holding them
+// (a picture recorded whole, kept by the layer's frozen tiles): read copies
+// bytes at .. at + count - 1 of the data. repeats answers whether those
+// bytes repeat one 4-byte pattern (their first four) without reading them.
+class CSegmentLender {
+ public:
+  virtual ~CSegmentLender() = default;
+  [[nodiscard]] virtual bool read(uint64_t at, uint32_t count, uint8_t* into) const = 0;
+  [[nodiscard]] virtual bool repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4]) const = 0;
+};
+
 // One segment of the stream. A full segment whose bytes repeat one 4-byte
 // pattern (the pixels of a flat picture recorded whole) may be kept as the
-// pattern alone: it reads as before, and a write into it makes its block
-// again.
+// pattern alone, and one whose bytes a lender keeps as the lender's bytes
+// from some place on: either reads as before, and a write into it makes its
+// block again.
 class CMemSeg {
  public:
   CMemSeg() = default;
@@ -42,7 +54,7 @@ class CMemSeg {
   // as it was.
   [[nodiscard]] bool allocate(uint32_t size, bool zeroed = true);
   void free();
-  [[nodiscard]] bool isAllocated() const { return block_ != nullptr || repeating_; }
+  [[nodiscard]] bool isAllocated() const { return block_ != nullptr || repeating_ || lender_ != nullptr; }
   // Copy min(count, size - offset) bytes and answer that number; 0 when the
   // segment is unallocated or offset >= size (or, for a segment kept as its
   // pattern, when its block cannot be made again).
@@ -56,15 +68,22 @@ class CMemSeg {
   // first four (its block goes back); answers whether it is kept so.
   [[nodiscard]] bool packIfRepeating();
   [[nodiscard]] bool isRepeating() const { return repeating_; }
+  // The segment, of `size` bytes, becomes the pattern (its first four
+  // bytes) repeated; its block goes back.
+  void keepPattern(uint32_t size, const uint8_t (&pattern)[4]);
+  // The segment, of `size` bytes, becomes the lender's bytes from `at` on;
+  // its block goes back.
+  void lend(std::shared_ptr<const CSegmentLender> lender, uint64_t at, uint32_t size);
+  [[nodiscard]] bool isLent() const { return lender_ != nullptr; }
 
   // The bytes of a segment that holds its block; null for one kept as its
-  // pattern (copyOut reads either).
+  // pattern or lent (copyOut reads any).
   [[nodiscard]] const uint8_t* data() const { return block_.get(); }
   uint32_t size() const { return size_; }
   [[nodiscard]] bool owned() const { return owned_ != 0; }
 
 private:
-  // Makes the block of a segment kept as its pattern again.
+  // Makes the block of a segment kept as its pattern or lent again.
   [[nodiscard]] bool unpack();
 
   std::unique_ptr<uint8_t[]> block_;
@@ -72,6 +91,8 @@ private:
   uint8_t owned_ = 0;
   bool repeating_ = false;
   uint8_t pattern_[4] = {};
+  std::shared_ptr<const CSegmentLender> lender_;
+  uint64_t lentAt_ = 0;
 };
 
 // Freed blocks of the standard segment size are kept (up to 256 MiB) for the
@@ -243,6 +264,14 @@ class CEventMngr {
   [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode,
                                      uint32_t dataLength, const DataFill &fill,
                                      uint32_t payloadSize, const void *payload);
+  // The same with the data lent (CSegmentLender): the segments the data
+  // fills whole borrow the lender's bytes, holding no copy of them (or keep
+  // their pattern, where the lender says they repeat one); the pieces at
+  // either end are copied in. Saves, replays and walks read the stream as
+  // if every byte had been written.
+  [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength,
+                                     const std::shared_ptr<const CSegmentLender>& lender,
+                                     uint32_t payloadSize, const void *payload);
   // writePacketOpen, then commit.
   [[nodiscard]] bool writePacket(uint8_t type, uint8_t subcode,
                                  uint32_t dataLength, const void *data,
@@ -312,8 +341,15 @@ class CEventMngr {
   [[nodiscard]] uint32_t appendImpl(const void* source, uint32_t count);                 // may throw
   // The write position moves on by n bytes just written.
   void advanceWrite(uint32_t n);
-  // appendImpl with the bytes written in place by fill (see DataFill).
-  [[nodiscard]] uint32_t fillImpl(uint32_t count, const DataFill& fill);                 // may throw
+  // appendImpl with the data's bytes put in place a piece of one segment at
+  // a time: place(segment, offset in it, offset in the data, piece) answers
+  // false when it cannot.
+  using DataPlace = std::function<bool(CMemSeg& segment, uint32_t offset, uint32_t at, uint32_t piece)>;
+  [[nodiscard]] uint32_t placeImpl(uint32_t count, const DataPlace& place);  // may throw
+  // The packet's head and payload, then its data through placeImpl; a failed
+  // write rolls the open event back as writePacketOpen does.
+  [[nodiscard]] bool writeHeadThenData(uint8_t type, uint8_t subcode, uint32_t dataLength, uint32_t payloadSize,
+                                       const void* payload, const DataPlace& place);
   // The segment holding pos, grown into and its redo bytes kept as a write
   // of count bytes there needs; null when no segment could be had.
   [[nodiscard]] CMemSeg* segmentForWrite(uint32_t pos, uint32_t count);  // may throw

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "app/document_files.h"
 #include "canvas/canvas_fixture.h"
 #include "core/block_image.h"
+#include "core/block_pool.h"
 #include "document/flow_image.h"
 #include "core/bmp_file.h"
 #include "core/mem_utils.h"
 #include "core/blend_modes.h"
 #include "document/layer_data.h"
+#include "document/layer_fill.h"
 #include "document/layer_ops.h"
 #include "document/layer_thumbnail.h"
 #include "io/native_file_reader.h"
@@ -376,6 +380,15 @@ TEST(FileOpen, AWindowMadeForItsPictureComposesItWithThePicture) {
   }
 }
 
+// The picture saved as a PNG at path and opened into f's window as File >
+// Open opens it.
+void openAsPng(CanvasFixture& f, const TMTC& picture, const std::string& path) {
+  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+  SPictureLoad load = loadPictureForOpen(path);
+  ASSERT_TRUE(load.picture);
+  ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+}
+
 // The recording of a flat picture keeps the segments its pixels fill as
 // their one pixel; it replays, live and from a saved document, to the
 // picture, and so does a picture whose flat part ends inside a segment.
@@ -392,18 +405,57 @@ TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
     pg::testing::fillWith(picture, [&c](int32_t x, int32_t y) {
       return y < c.flatRows ? 0xFF2050A0u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
     });
-    const std::string path = dir.file("flat.png");
-    ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
-    SPictureLoad load = loadPictureForOpen(path);
-    ASSERT_TRUE(load.picture);
     CanvasFixture f(kW, kH);
-    ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+    ASSERT_NO_FATAL_FAILURE(openAsPng(f, picture, dir.file("flat.png")));
     const CEventMngr& store = *documentEventStore(f.doc());
     size_t repeating = 0;
     for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
     EXPECT_GE(repeating, size_t(c.flatRows) * kW * 4 / CEventMngr::kSegmentSize - 2);
     expectReplaysAlike(f.doc(), c.name);
   }
+}
+
+// An opened picture's recording holds no copy of it: its segments are lent
+// by the layer's tiles, whose memory the two share until the layer is
+// written. An edit of every pixel then gives the layer pages of its own and
+// leaves the recorded picture as it was: the recording's bytes are still the
+// file's, and the picture and the edit replay, live and from a saved
+// document, to the window's pixels.
+TEST(FileOpen, AnOpenedPicturesRecordingSharesTheLayersTilesUntilTheyChange) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 300, kH = 260;
+  TMTC picture(kW, kH);
+  pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  });
+  CanvasFixture f(kW, kH);
+  ASSERT_NO_FATAL_FAILURE(openAsPng(f, picture, dir.file("noise.png")));
+  const CEventMngr& store = *documentEventStore(f.doc());
+  const auto lentSegments = [&store] {
+    size_t lent = 0;
+    for (size_t i = 0; i < store.segmentCount(); ++i) lent += store.segment(i).isLent() ? 1 : 0;
+    return lent;
+  };
+  EXPECT_GE(lentSegments(), size_t(kW) * kH * 4 / CEventMngr::kSegmentSize - 2);
+  EXPECT_GE(tilePool().sharedChunks(), 1u);
+  // Where the picture's rows lie in the stream: after the packet's head.
+  std::vector<uint8_t> rows(size_t(kW) * kH * 4);
+  for (int32_t y = 0; y < kH; ++y) std::memcpy(rows.data() + size_t(y) * kW * 4, picture.rowAddress(y), size_t(kW) * 4);
+  std::vector<uint8_t> stream(store.committedEnd());
+  ASSERT_EQ(store.readRange(0, stream.data(), uint32_t(stream.size())), stream.size());
+  const auto at = std::search(stream.begin(), stream.end(), rows.begin(), rows.begin() + 64);
+  ASSERT_NE(at, stream.end());
+  const auto recorded = [&] {
+    std::vector<uint8_t> bytes(rows.size());
+    EXPECT_EQ(store.readRange(uint32_t(at - stream.begin()), bytes.data(), uint32_t(bytes.size())), bytes.size());
+    return bytes;
+  };
+  EXPECT_EQ(recorded(), rows);
+
+  ASSERT_TRUE(CLayerFill(f.doc()).invertLayerAlpha(*f.doc().flowImage(), 0, true));
+  EXPECT_EQ(f.doc().getLayer(0)->image->getPixel(5, 5) >> 24, 0u);
+  EXPECT_EQ(recorded(), rows);
+  expectReplaysAlike(f.doc(), "inverted");
 }
 
 // A picture read band by band gathers its layer thumbnail on the way: the

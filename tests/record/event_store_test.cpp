@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <random>
@@ -383,7 +384,32 @@ TEST_F(EventStoreTest, SaveStreamWritesTheCommittedBytesOnly) {
 // A data block of one repeated pixel (a flat picture recorded whole) keeps
 // only the segments it does not fill as blocks; the stream reads, saves and
 // takes new events over undone ones exactly as if every byte were held.
-TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndReadTheSame) {
+// Data lent to the stream from a plain copy of it, saying honestly where it
+// repeats.
+class VectorLender final : public CSegmentLender {
+ public:
+  explicit VectorLender(Bytes bytes) : bytes_(std::move(bytes)) {}
+  bool read(uint64_t at, uint32_t count, uint8_t* into) const override {
+    if (at + count > bytes_.size()) return false;
+    std::copy_n(bytes_.begin() + ptrdiff_t(at), count, into);
+    return true;
+  }
+  bool repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4]) const override {
+    if (count < 8 || at + count > bytes_.size()) return false;
+    for (uint64_t i = at + 4; i < at + count; ++i)
+      if (bytes_[i] != bytes_[i - 4]) return false;
+    std::copy_n(bytes_.begin() + ptrdiff_t(at), 4, pattern);
+    return true;
+  }
+
+ private:
+  Bytes bytes_;
+};
+
+// A picture's bytes, copied into the stream or lent to it: segments of one
+// repeated pixel keep the pattern, lent segments hold no block, and either
+// reads, saves, is overwritten and comes back for redo as the bytes would.
+TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndLentOnesTheLender) {
   const auto lengthField = [](const Bytes& data) {
     const auto n = uint32_t(data.size());
     return Bytes{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
@@ -391,8 +417,10 @@ TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndReadTheSame) {
   struct Case {
     const char* name;
     bool flat;
+    bool lent;
   };
-  for (const Case c : {Case{"flat", true}, Case{"varied", false}}) {
+  for (const Case c : {Case{"flat", true, false}, Case{"varied", false, false}, Case{"flat lent", true, true},
+                       Case{"varied lent", false, true}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(store.startRecording(nullptr, nullptr, 40, 40));
     ASSERT_TRUE(writeEvent(1));
@@ -401,11 +429,22 @@ TEST_F(EventStoreTest, SegmentsOfOneRepeatedPixelKeepThePatternAndReadTheSame) {
     Bytes pixels(size_t{kPixels} * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
       pixels[i] = c.flat ? uint8_t(0x30 + i % 4) : uint8_t(i * 7 + i / 251);
-    ASSERT_TRUE(store.writePacket(kPktData, 0, uint32_t(pixels.size()), pixels.data(), 4, lengthField(pixels).data()));
-    size_t repeating = 0;
-    for (size_t i = 0; i < store.segmentCount(); ++i) repeating += store.segment(i).isRepeating() ? 1 : 0;
+    if (c.lent) {
+      const auto lender = std::make_shared<VectorLender>(pixels);
+      ASSERT_TRUE(store.writePacketOpen(kPktData, 0, uint32_t(pixels.size()), std::shared_ptr<const CSegmentLender>(lender), 4,
+                                        lengthField(pixels).data()));
+      ASSERT_TRUE(store.commit());
+    } else {
+      ASSERT_TRUE(store.writePacket(kPktData, 0, uint32_t(pixels.size()), pixels.data(), 4, lengthField(pixels).data()));
+    }
+    size_t repeating = 0, lent = 0;
+    for (size_t i = 0; i < store.segmentCount(); ++i) {
+      repeating += store.segment(i).isRepeating() ? 1 : 0;
+      lent += store.segment(i).isLent() && store.segment(i).data() == nullptr ? 1 : 0;
+    }
     // The first segment holds the earlier events, the last the block's end.
     EXPECT_EQ(repeating, c.flat ? 4u : 0u);
+    EXPECT_EQ(lent, c.lent && !c.flat ? 4u : 0u);
     const Bytes whole = streamBytes();
     Bytes back(pixels.size());
     ASSERT_EQ(store.readRange(store.committedEnd() - uint32_t(pixels.size()), back.data(), uint32_t(back.size())),
