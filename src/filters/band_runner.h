@@ -164,12 +164,19 @@ template <typename Row, typename Wanted>
 // thread count. A stretch whose every pixel is computed and wholly selected
 // goes to writeFull(p, colours, n) instead, which must give the bytes of
 // write at weight 255. False when a buffer or a tile could not be had or a
-// row threw.
+// row threw. A preview's stale pixels (SFlt4Context::stale) are put back
+// from the work image span by span just before the span is written, while
+// the row's sources are still in the cache: a span none of whose pixels is
+// selected was not written by an earlier preview either (the selection
+// stays while the core is bound), so only the spans written need it.
 template <typename ComputeRow, typename Write, typename WriteFull>
 [[nodiscard]] bool filterRowsInBands(const SFlt4Context& ctx, TRect region, ComputeRow&& computeRow, Write&& write,
                                      WriteFull&& writeFull) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
+  TRect stale = ctx.stale;
+  const bool putBack = ctx.stalePutBack != nullptr && intersectRect(stale, region);
+  const TMTC& work = *ctx.workImage;
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
   constexpr int32_t kPrefetchRows = 4;
   const int32_t left = region.Left, right = region.Right;
@@ -185,10 +192,11 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
+  const bool walked = walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
     uint32_t* colour = colours.data() + static_cast<size_t>(worker) * stride;
     uint8_t* done = has.data() + static_cast<size_t>(worker) * stride;
     computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
+    const bool staleRow = putBack && y >= stale.Top && y < stale.Bottom;
     size_t s = 0;
     for (int32_t x = left; x < right; x += spanLength(x), ++s) {
       const uint8_t selection = selected[s];
@@ -203,6 +211,10 @@ template <typename ComputeRow, typename Write, typename WriteFull>
         for (int32_t line = 0; line < kEdge; line += 16) __builtin_prefetch(p + kPrefetchRows * kEdge + line, 1);
       const size_t at = static_cast<size_t>(x - left);
       const int32_t n = spanLength(x);
+      if (staleRow) {
+        const int32_t a = std::max(x, stale.Left), b = std::min(x + n, stale.Right);
+        if (a < b) std::memcpy(p + (a - x), work.pixelAt(a, y), static_cast<size_t>(b - a) * sizeof(uint32_t));
+      }
       if (selection == 2 && std::memchr(done + at, 0, static_cast<size_t>(n)) == nullptr) {
         writeFull(p, colour + at, n);
         continue;
@@ -213,6 +225,9 @@ template <typename ComputeRow, typename Write, typename WriteFull>
     }
     return true;
   }, [](int32_t) { return true; });
+  // Every stale pixel lay in the rows walked.
+  if (walked && putBack && stale == ctx.stale) *ctx.stalePutBack = true;
+  return walked;
 }
 
 // forEachSelectedPixel with rows on every core: makeRow(y) gives the row's

@@ -55,6 +55,14 @@ struct SFlt4Context {
   TRect region{};                       // what this call must process: bounds, clipped for previews
   MaskValueProc maskValue = nullptr;    // selection weight of a layer pixel
   std::unique_ptr<CKernelWork>* kept = nullptr;  // the core's kept work memory; null: none is kept
+  // A preview over an earlier one: the part of region whose layer pixels may
+  // still hold the earlier results (empty otherwise). Only kernels that write
+  // through filterRowsInBands alone are handed it (kernelPutsBackAsItWrites):
+  // the walk puts the unfiltered pixels back from the work image row by row
+  // just before it writes there, and sets *stalePutBack once it has done so
+  // for all of it. Left unset, the core puts them back itself.
+  TRect stale{};
+  bool* stalePutBack = nullptr;
 };
 
 // The kept work of type Work in the context's slot, made there when the slot
