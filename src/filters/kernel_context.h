@@ -153,6 +153,19 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
     // The colour, or the pixel's colour bytes at alpha 0 where the colour
     // is transparent: the pixels are read only then (for opaque results
     // the write is a plain copy, which does not wait for the layer's memory).
+    // A run without a transparent colour (a filtered opaque layer's) is
+    // looked through once and copied whole.
+    using B16 = uint8_t __attribute__((vector_size(16)));  // the least of every byte: one instruction
+    B16 least = ~B16{};
+    for (int32_t k = 0; k + 4 <= n; k += 4) {
+      B16 c;
+      std::memcpy(&c, colours + k, sizeof c);
+      least = c < least ? c : least;
+    }
+    if ((least[3] != 0) & (least[7] != 0) & (least[11] != 0) & (least[15] != 0)) {
+      i = n & ~3;
+      std::memcpy(p, colours, static_cast<size_t>(i) * sizeof(uint32_t));
+    }
     for (; i + 4 <= n; i += 4) {
       V4 c, q;
       std::memcpy(&c, colours + i, sizeof c);
