@@ -240,7 +240,10 @@ template <typename ComputeRow, typename Write, typename WriteFull>
       const int32_t n = spanLength(x);
       if (staleRow) {
         const int32_t a = std::max(x, stale.Left), b = std::min(x + n, stale.Right);
-        if (a < b) std::memcpy(p + (a - x), work.pixelAt(a, y), static_cast<size_t>(b - a) * sizeof(uint32_t));
+        if (b - a == kEdge)  // a whole tile's row (most spans): a copy of known size, done in place
+          std::memcpy(p, work.pixelAt(a, y), kEdge * sizeof(uint32_t));
+        else if (a < b)
+          std::memcpy(p + (a - x), work.pixelAt(a, y), static_cast<size_t>(b - a) * sizeof(uint32_t));
       }
       if (selection == 2 && allSet(done + at, n)) {
         writeFull(p, colour + at, n);

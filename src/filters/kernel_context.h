@@ -163,8 +163,12 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
       least = c < least ? c : least;
     }
     if ((least[3] != 0) & (least[7] != 0) & (least[11] != 0) & (least[15] != 0)) {
+      constexpr int32_t kTileRow = CBlockVMTC::kEdge;  // the walks' usual span: a copy of known size
       i = n & ~3;
-      std::memcpy(p, colours, static_cast<size_t>(i) * sizeof(uint32_t));
+      if (i == kTileRow)
+        std::memcpy(p, colours, kTileRow * sizeof(uint32_t));
+      else
+        std::memcpy(p, colours, static_cast<size_t>(i) * sizeof(uint32_t));
     }
     for (; i + 4 <= n; i += 4) {
       V4 c, q;
