@@ -73,8 +73,9 @@ class CFlt4Core {
   // With clip (layer-image coordinates) only that part is filtered, so the
   // part of the layer the user sees can follow a change at once; a later
   // preview without clip completes it. Only the part about to be filtered is
-  // put back first: outside it the layer keeps what the last preview left
-  // there (the screen shows that too) until the completing preview or
+  // put back (before the kernel runs, or by the grids as they write: see
+  // SFlt4Context::stale): outside it the layer keeps what the last preview
+  // left there (the screen shows that too) until the completing preview or
   // endPreview puts it back.
   [[nodiscard]] bool preview(const void* param, int32_t size, const TRect* clip = nullptr);
   // The filtered pixels of rect (layer-image coordinates) into out (resized
