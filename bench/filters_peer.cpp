@@ -128,7 +128,7 @@ void BM_PeerFilter2D(benchmark::State& state) {
 BENCHMARK(BM_PeerFilter2D)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview as the dialog runs it on a value change (the visible part,
-// the unfiltered pixels put back first, the view repainted) against
+// the last preview's pixels put back, the view repainted) against
 // filter2D of the same grid over the same 1920 x 1080 pixels, on as many
 // threads as ours takes. The two alternate which goes first.
 void BM_SharpenCustomPreviewAgainstFilter2D(benchmark::State& state) {

@@ -93,6 +93,16 @@ bool mayCover(const CLayerData& layer, const SComposeSettings& s) {
          layer.opacity == 255 && !layer.dissolve;
 }
 
+// A Multiply layer at full opacity with nothing under it but white paper (a
+// new layer's mode over the usual paper) gives its opaque pixels exactly as
+// well: white times s is s (floor(255 s / 255) = s, the screen of s at full
+// alpha is s), and the alpha stays 255. It covers its cells like a Normal
+// one, but only as the lowest layer that meets the band.
+bool mayCoverPaper(const CLayerData& layer, const SComposeSettings& s) {
+  return s.canvasColor && s.standardMode && takesPart(layer) && layer.blendMode == lbmMultiply &&
+         layer.opacity == 255 && !layer.dissolve && composeBackground(s) == 0xFFFFFFFFu;
+}
+
 // Copies rect of the image (inside it) to at in the plane as long as its
 // pixels are opaque; answers whether all were (else the plane holds a part
 // of them there).
@@ -211,7 +221,7 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const std::vector<int32_t
   std::vector<SCoverer> coverers;
   for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
     const CLayerData& layer = *layers.getLayer(*it);
-    if (!mayCover(layer, s)) continue;
+    if (!mayCover(layer, s) && !(*it == meeting.front() && mayCoverPaper(layer, s))) continue;
     const int64_t left = -int64_t{layer.offsetX}, top = -int64_t{layer.offsetY};
     coverers.push_back({*it, left, top, left + layer.imageWidth(), top + layer.imageHeight()});
   }

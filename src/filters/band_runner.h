@@ -46,6 +46,21 @@ inline size_t lineRounded(size_t n) {
   return (n + kLine - 1) / kLine * kLine;
 }
 
+// Whether none of the n flags from f is 0, eight at a time: a word holds a
+// zero byte exactly where (w - 0x01..01) & ~w has a byte's top bit set.
+inline bool allSet(const uint8_t* f, int32_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  uint64_t zero = 0;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, f + i, sizeof w);
+    zero |= (w - kOnes) & ~w & kTops;
+  }
+  for (; i < n; ++i) zero |= f[i] == 0 ? 1 : 0;
+  return zero == 0;
+}
+
 // The walk under the band runs, over region (clipped to the image). First
 // every core reads the selection weights to find the tiles that hold
 // selected pixels. Then the region is taken a stretch of tile rows at a
@@ -93,7 +108,7 @@ template <typename Row, typename Wanted>
   // The selection is only read here, so every core can look through it;
   // without one every tile of a wanted row is selected.
   const bool all = ctx.maskValue == &maskValueAll;
-  const bool looked = parallelFor(static_cast<int64_t>(tileRows), [&](int64_t tr, int worker) {
+  const auto look = [&](int64_t tr, int worker) {
     uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
     uint8_t* flags = touched.data() + static_cast<size_t>(tr) * spans;
     const int32_t y0 = std::max(region.Top, (tileTop + static_cast<int32_t>(tr)) * kEdge);
@@ -112,16 +127,28 @@ template <typename Row, typename Wanted>
           ++found;
         }
     }
-  });
-  if (!looked) return false;
+  };
+  // Without a selection a tile row is looked through at its first wanted
+  // row: no work to share.
+  if (all) {
+    for (size_t tr = 0; tr < tileRows; ++tr) look(static_cast<int64_t>(tr), 0);
+  } else if (!parallelFor(static_cast<int64_t>(tileRows), look)) {
+    return false;
+  }
   std::atomic<bool> missing{false};
+  // Without a selection every weight is 255 and every span wholly selected,
+  // in every row: the rows' buffers are filled once.
+  if (all) {
+    std::fill(weights.begin(), weights.end(), uint8_t{255});
+    std::fill(selected.begin(), selected.end(), uint8_t{2});
+  }
   const auto doRow = [&](int32_t y, int worker) {
     if (!wanted(y)) return;
     uint8_t* w = weights.data() + static_cast<size_t>(worker) * stride;
     uint8_t* sel = selected.data() + static_cast<size_t>(worker) * spanStride;
     const uint8_t* flags = touched.data() + static_cast<size_t>(y / kEdge - tileTop) * spans;
     size_t s = 0;
-    for (int32_t x = left; x < right; x += spanLength(x), ++s) {
+    for (int32_t x = left; x < right && !all; x += spanLength(x), ++s) {
       bool whole = false;
       const bool any = flags[s] != 0 && selectionSpan(ctx, x, y, spanLength(x), w + (x - left), &whole);
       sel[s] = any ? (whole ? 2 : 1) : 0;
@@ -164,12 +191,19 @@ template <typename Row, typename Wanted>
 // thread count. A stretch whose every pixel is computed and wholly selected
 // goes to writeFull(p, colours, n) instead, which must give the bytes of
 // write at weight 255. False when a buffer or a tile could not be had or a
-// row threw.
+// row threw. A preview's stale pixels (SFlt4Context::stale) are put back
+// from the work image span by span just before the span is written, while
+// the row's sources are still in the cache: a span none of whose pixels is
+// selected was not written by an earlier preview either (the selection
+// stays while the core is bound), so only the spans written need it.
 template <typename ComputeRow, typename Write, typename WriteFull>
 [[nodiscard]] bool filterRowsInBands(const SFlt4Context& ctx, TRect region, ComputeRow&& computeRow, Write&& write,
                                      WriteFull&& writeFull) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
+  TRect stale = ctx.stale;
+  const bool putBack = ctx.stalePutBack != nullptr && intersectRect(stale, region);
+  const TMTC& work = *ctx.workImage;
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
   constexpr int32_t kPrefetchRows = 4;
   const int32_t left = region.Left, right = region.Right;
@@ -185,10 +219,11 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
+  const bool walked = walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
     uint32_t* colour = colours.data() + static_cast<size_t>(worker) * stride;
     uint8_t* done = has.data() + static_cast<size_t>(worker) * stride;
     computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
+    const bool staleRow = putBack && y >= stale.Top && y < stale.Bottom;
     size_t s = 0;
     for (int32_t x = left; x < right; x += spanLength(x), ++s) {
       const uint8_t selection = selected[s];
@@ -203,7 +238,14 @@ template <typename ComputeRow, typename Write, typename WriteFull>
         for (int32_t line = 0; line < kEdge; line += 16) __builtin_prefetch(p + kPrefetchRows * kEdge + line, 1);
       const size_t at = static_cast<size_t>(x - left);
       const int32_t n = spanLength(x);
-      if (selection == 2 && std::memchr(done + at, 0, static_cast<size_t>(n)) == nullptr) {
+      if (staleRow) {
+        const int32_t a = std::max(x, stale.Left), b = std::min(x + n, stale.Right);
+        if (b - a == kEdge)  // a whole tile's row (most spans): a copy of known size, done in place
+          std::memcpy(p, work.pixelAt(a, y), kEdge * sizeof(uint32_t));
+        else if (a < b)
+          std::memcpy(p + (a - x), work.pixelAt(a, y), static_cast<size_t>(b - a) * sizeof(uint32_t));
+      }
+      if (selection == 2 && allSet(done + at, n)) {
         writeFull(p, colour + at, n);
         continue;
       }
@@ -213,6 +255,9 @@ template <typename ComputeRow, typename Write, typename WriteFull>
     }
     return true;
   }, [](int32_t) { return true; });
+  // Every stale pixel lay in the rows walked.
+  if (walked && putBack && stale == ctx.stale) *ctx.stalePutBack = true;
+  return walked;
 }
 
 // forEachSelectedPixel with rows on every core: makeRow(y) gives the row's

@@ -15,6 +15,7 @@
 #include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
 #include "core/byte_cursor.h"
+#include "filters/blur_filters.h"
 #include "record/event_vocabulary.h"
 #include "record/filter_codes.h"
 
@@ -104,7 +105,8 @@ bool CFlt4Core::run(const void* param, int32_t size, const TRect* clip) {
   return false;
 }
 
-bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip) {
+bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip, const TRect& stale,
+                      bool* putBack) {
   // Kernels read the unfiltered layer from the view. It is loaded from the
   // unfiltered copy, once: the layer may hold a preview by now, and nothing
   // else changes the view while the core is bound.
@@ -129,6 +131,10 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   if (clip != nullptr && !intersectRect(ctx.region, *clip)) return false;
   ctx.maskValue = maskValueFor(selection_);
   ctx.kept = &kernelWork_;
+  if (putBack != nullptr) {
+    ctx.stale = stale;
+    ctx.stalePutBack = putBack;
+  }
   return kernel_(&ctx, param, size);
 }
 
@@ -225,16 +231,16 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   // The kernel writes the region only, and reads the layer only where it
   // writes: the unfiltered pixels are needed there alone. Putting back the
   // whole layer before each preview cost more than filtering the visible part.
+  TRect stale{};
+  bool staleLeft = false;  // the kernel puts the stale part back as it writes
   if (previewed_) {
-    TRect stale = previewDirty_;
-    // The filter turned tiles that ended of one colour back into uniform
-    // ones, so putting back their unfiltered pixels may need tiles that
-    // cannot be had: then the whole layer is put back and the preview fails,
-    // rather than filtering over what the last preview left.
-    if (intersectRect(stale, region) &&
-        !layer_->image->assignRect(*undoCopy_, TPoint{stale.Left, stale.Top}, rectToXYWH(stale))) {
-      endPreview(nullptr);
-      return false;
+    stale = previewDirty_;
+    if (intersectRect(stale, region)) {
+      // The grids put the stale pixels back themselves, a span at a time
+      // just before they write it, from the row they have just read; a
+      // separate pass would copy the whole part once more on one core.
+      staleLeft = kernelPutsBackAsItWrites(kernel_);
+      if (!staleLeft && !putBackRect(stale)) return false;
     }
     unionRect(previewDirty_, region);
   } else {
@@ -243,10 +249,13 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   // From here the layer may hold filtered pixels: a kernel that refuses
   // half way still leaves something for endPreview to undo.
   previewed_ = true;
-  if (!run(param, size, &region)) {
+  bool putBack = false;
+  if (!runOn(*layer_->image, param, size, &region, stale, staleLeft ? &putBack : nullptr)) {
     endPreview(nullptr);
     return false;
   }
+  // A grid that wrote nothing (every weight 0) left the stale pixels.
+  if (staleLeft && !putBack && !putBackRect(stale)) return false;
   const CBlockVCH* maskImage = selection_ != nullptr && selection_->hasImage() ? selection_->image.get() : nullptr;
   const TPoint maskOffset = selection_ != nullptr ? TPoint{selection_->offsetX, selection_->offsetY} : TPoint{};
   TRect r{};
@@ -255,6 +264,16 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
     doc_.repaintRect(layerIndex_, r);
   }
   return true;
+}
+
+bool CFlt4Core::putBackRect(const TRect& rect) {
+  // The filter turned tiles that ended of one colour back into uniform
+  // ones, so putting back their unfiltered pixels may need tiles that
+  // cannot be had: then the whole layer is put back and the preview fails,
+  // rather than filtering over what the last preview left.
+  if (layer_->image->assignRect(*undoCopy_, TPoint{rect.Left, rect.Top}, rectToXYWH(rect))) return true;
+  endPreview(nullptr);
+  return false;
 }
 
 SFlt4Context CFlt4Core::readContext() const {

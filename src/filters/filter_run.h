@@ -73,8 +73,9 @@ class CFlt4Core {
   // With clip (layer-image coordinates) only that part is filtered, so the
   // part of the layer the user sees can follow a change at once; a later
   // preview without clip completes it. Only the part about to be filtered is
-  // put back first: outside it the layer keeps what the last preview left
-  // there (the screen shows that too) until the completing preview or
+  // put back (before the kernel runs, or by the grids as they write: see
+  // SFlt4Context::stale): outside it the layer keeps what the last preview
+  // left there (the screen shows that too) until the completing preview or
   // endPreview puts it back.
   [[nodiscard]] bool preview(const void* param, int32_t size, const TRect* clip = nullptr);
   // The filtered pixels of rect (layer-image coordinates) into out (resized
@@ -95,8 +96,12 @@ class CFlt4Core {
  private:
   // Run, redraw, then (with the record flag) the event written by `write`
   // and the undo record.
-  // The context over image with region = bounds limited to clip.
-  [[nodiscard]] bool runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip);
+  // The context over image with region = bounds limited to clip, and with
+  // the stale part of a preview when putBack is given (SFlt4Context::stale).
+  [[nodiscard]] bool runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip,
+                           const TRect& stale = TRect{}, bool* putBack = nullptr);
+  // The unfiltered pixels of rect back into the layer.
+  [[nodiscard]] bool putBackRect(const TRect& rect);
   // eventParam is what the event is written from when it is not the kernel's param.
   [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                                const void* eventParam = nullptr);

@@ -55,6 +55,14 @@ struct SFlt4Context {
   TRect region{};                       // what this call must process: bounds, clipped for previews
   MaskValueProc maskValue = nullptr;    // selection weight of a layer pixel
   std::unique_ptr<CKernelWork>* kept = nullptr;  // the core's kept work memory; null: none is kept
+  // A preview over an earlier one: the part of region whose layer pixels may
+  // still hold the earlier results (empty otherwise). Only kernels that write
+  // through filterRowsInBands alone are handed it (kernelPutsBackAsItWrites):
+  // the walk puts the unfiltered pixels back from the work image row by row
+  // just before it writes there, and sets *stalePutBack once it has done so
+  // for all of it. Left unset, the core puts them back itself.
+  TRect stale{};
+  bool* stalePutBack = nullptr;
 };
 
 // The kept work of type Work in the context's slot, made there when the slot
@@ -145,6 +153,23 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
     // The colour, or the pixel's colour bytes at alpha 0 where the colour
     // is transparent: the pixels are read only then (for opaque results
     // the write is a plain copy, which does not wait for the layer's memory).
+    // A run without a transparent colour (a filtered opaque layer's) is
+    // looked through once and copied whole.
+    using B16 = uint8_t __attribute__((vector_size(16)));  // the least of every byte: one instruction
+    B16 least = ~B16{};
+    for (int32_t k = 0; k + 4 <= n; k += 4) {
+      B16 c;
+      std::memcpy(&c, colours + k, sizeof c);
+      least = c < least ? c : least;
+    }
+    if ((least[3] != 0) & (least[7] != 0) & (least[11] != 0) & (least[15] != 0)) {
+      constexpr int32_t kTileRow = CBlockVMTC::kEdge;  // the walks' usual span: a copy of known size
+      i = n & ~3;
+      if (i == kTileRow)
+        std::memcpy(p, colours, kTileRow * sizeof(uint32_t));
+      else
+        std::memcpy(p, colours, static_cast<size_t>(i) * sizeof(uint32_t));
+    }
     for (; i + 4 <= n; i += 4) {
       V4 c, q;
       std::memcpy(&c, colours + i, sizeof c);

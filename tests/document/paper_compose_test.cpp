@@ -525,34 +525,41 @@ TEST(PaperGrid, RedrawFullDrawsTheGridWithoutRecomposing) {
   EXPECT_GE(f.window.invalidations, 1);
 }
 
-// An opened picture is an opaque Normal bottom layer: where it covers a cell
-// its pixels are copied instead of the paper filled and the layer blended.
-// The picture stays the reference's where the layer leaves the document's
-// edge uncovered, where a pixel of a cell is not opaque, under a layer that
-// blends over it, and when the bottom layer is at opacity 254.
+// An opened picture is an opaque Normal bottom layer, and a new layer's mode
+// is Multiply: where either covers a cell over white paper its pixels are
+// copied instead of the paper filled and the layer blended. The picture
+// stays the reference's where the layer leaves the document's edge
+// uncovered, where a pixel of a cell is not opaque, under a layer that
+// blends over it, when the bottom layer is at opacity 254, over coloured
+// paper, and when a small layer lies under it in some bands (a Multiply
+// layer then multiplies what is under it).
 TEST(PaperCompose, AnOpaqueBottomLayerGivesTheReferencePixels) {
   const ComposeCase cases[] = {
       {"over white paper", true, 0xFFFFFF},
       {"over coloured paper", true, 0x3366CC},
       {"transparent display", false, 0xFFFFFF},
   };
-  for (const uint8_t bottomOpacity : {uint8_t{255}, uint8_t{254}})
-    for (const ComposeCase& c : cases) {
-      SCOPED_TRACE(c.name);
-      SCOPED_TRACE(int(bottomOpacity));
-      ViewFixture f(150, 100, 64, 48);
-      const int32_t bottom = f.randomLayer(0, 21, lbmNormal, 140, 92, 3, 5);
-      opaqueLayer(*f.layer(bottom), 21, 4);
-      f.layer(bottom)->opacity = bottomOpacity;
-      f.randomLayer(1, 22, lbmMultiply, 60, 50, 40, 30);
-      f.doc->setBackgroundFlags(c.canvasColor, f.doc->showBgPattern());
-      f.doc->setPaperColorValue(PaperColor::fromPixel(c.paper));
-      fillPlane(f.doc->composite(), 0x12345678u);
-      CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 150, 100}, false);
-      for (int32_t y = 0; y < 100; ++y)
-        for (int32_t x = 0; x < 150; ++x)
-          ASSERT_EQ(f.doc->composite().getPixel(x, y), referencePixel(*f.doc, x, y)) << x << "," << y;
-    }
+  for (const uint8_t mode : {uint8_t{lbmNormal}, uint8_t{lbmMultiply}})
+    for (const bool under : {false, true})
+      for (const uint8_t bottomOpacity : {uint8_t{255}, uint8_t{254}})
+        for (const ComposeCase& c : cases) {
+          SCOPED_TRACE(c.name);
+          SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << (under ? ", a layer under it" : "") << ", opacity "
+                                            << int(bottomOpacity));
+          ViewFixture f(150, 100, 64, 48);
+          const int32_t bottom = f.randomLayer(0, 21, mode, 140, 92, 3, 5);
+          opaqueLayer(*f.layer(bottom), 21, under ? 0 : 4);  // under another: every cell it can cover, covered
+          f.layer(bottom)->opacity = bottomOpacity;
+          f.randomLayer(1, 22, lbmMultiply, 60, 50, 40, 30);
+          if (under) opaqueLayer(*f.layer(f.randomLayer(0, 23, lbmNormal, 70, 20, -20, -10)), 23, 0);  // in the first band alone
+          f.doc->setBackgroundFlags(c.canvasColor, f.doc->showBgPattern());
+          f.doc->setPaperColorValue(PaperColor::fromPixel(c.paper));
+          fillPlane(f.doc->composite(), 0x12345678u);
+          CDocCompose(*f.doc).composeRect(SRectXYWH{0, 0, 150, 100}, false);
+          for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 150; ++x)
+              ASSERT_EQ(f.doc->composite().getPixel(x, y), referencePixel(*f.doc, x, y)) << x << "," << y;
+        }
 }
 
 // ---- the picture made band by band ---------------------------------------------------------

@@ -5,17 +5,22 @@
 // leave the unfiltered layer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "brush/gradient.h"
 #include "core/block_image.h"
 #include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"
 #include "filters/floor_command.h"
 #include "filters/floor_filter.h"
+#include "filters/blur_filters.h"
 #include "filters/gradient_map_filter.h"
 #include "filters/table_filters.h"
 #include "replay_fixture.h"
@@ -161,6 +166,84 @@ TEST(FilterPreviewRegions, APartOverAnOlderWholeKeepsTheOlderPixelsOutsideIt) {
   EXPECT_FALSE(core.preview(four, 8, &outside));
   EXPECT_EQ(f.pixels(), before);
   EXPECT_FALSE(core.endPreview());
+}
+
+// The grids put the pixels an earlier preview left back themselves as they
+// write (the others are put back before the kernel runs). Under a soft
+// selection a pixel's new value mixes the filtered colour into the pixel
+// found there, so a pixel not put back shows at once: every preview over
+// earlier ones at other amounts and over other parts, with the layer's
+// alpha protected and not, must give what one preview from the unfiltered
+// layer gives.
+struct SoftSelection : Fixture {
+  explicit SoftSelection(bool protect) {
+    EXPECT_TRUE(CMaskOps(*x.doc).maskFigureRect(*x.flow, x.doc->currentLayerIndex(), TPointF{0, 0},
+                                                TPointF{kW, kH}, 0, tool, false));
+    CMaskData* mask = x.doc->masks()->currentMask();
+    EXPECT_TRUE(CMaskData::hasImage(mask));
+    if (!CMaskData::hasImage(mask)) return;
+    std::mt19937 rng(43);
+    // Unselected, partly and wholly selected pixels, mixed.
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t xx = 0; xx < kW; ++xx) {
+        const uint32_t r = rng() % 4;
+        EXPECT_TRUE(mask->image->setPixel(xx, y, r == 0 ? 0 : r == 1 ? uint8_t(1 + rng() % 254) : 255));
+      }
+    x.doc->getLayer(x.doc->currentLayerIndex())->protectAlpha = protect;
+  }
+};
+
+std::vector<uint8_t> amountRecord(float amount) {
+  std::vector<uint8_t> bytes(kSharpenCustomRecordSize, 0);
+  std::memcpy(bytes.data(), &amount, sizeof amount);
+  return bytes;
+}
+
+// The layer after one preview from the unfiltered layer.
+std::vector<uint32_t> onePreview(bool protect, FilterKernel kernel, const std::vector<uint8_t>& record,
+                                 const TRect* clip) {
+  SoftSelection f(protect);
+  CFlt4Core core(*f.x.doc, *f.x.flow, false, kernel, f.x.doc->currentLayerIndex());
+  if (!core.isValid() || !core.preview(record.data(), int32_t(record.size()), clip)) return {};
+  return f.pixels();
+}
+
+TEST(FilterPreviewRegions, GridPreviewsOverEarlierOnesGiveWhatOneFromTheUnfilteredLayerGives) {
+  const TRect first{10, 12, 50, 40}, second{35, 30, 80, 66};
+  struct SStep {
+    float amount;  // sharpen custom's; the fixed grids take no record
+    const TRect* clip;
+  };
+  const SStep steps[] = {{0.5f, &first}, {0.05f, &second}, {1.0f, nullptr}, {0.3f, &first}, {0.8f, nullptr}};
+  struct SGrid {
+    const char* name;
+    FilterKernel kernel;
+  };
+  const SGrid grids[] = {{"sharpen custom", &sharpenCustomKernel},
+                         {"sharpen more", &sharpenMoreKernel},
+                         {"blur more box", &blurMoreBoxKernel}};
+  for (const SGrid& grid : grids)
+    for (const bool protect : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << grid.name << (protect ? ", alpha protected" : ""));
+      const auto recordOf = [&](float amount) {
+        return grid.kernel == &sharpenCustomKernel ? amountRecord(amount) : std::vector<uint8_t>{};
+      };
+      SoftSelection f(protect);
+      const std::vector<uint32_t> before = f.pixels();
+      CFlt4Core core(*f.x.doc, *f.x.flow, false, grid.kernel, f.x.doc->currentLayerIndex());
+      ASSERT_TRUE(core.isValid());
+      std::vector<uint32_t> expected = before;
+      for (const SStep& step : steps) {
+        const std::vector<uint8_t> record = recordOf(step.amount);
+        const std::vector<uint32_t> alone = onePreview(protect, grid.kernel, record, step.clip);
+        ASSERT_FALSE(alone.empty());
+        expected = step.clip != nullptr ? overlay(expected, alone, *step.clip) : alone;
+        ASSERT_TRUE(core.preview(record.data(), int32_t(record.size()), step.clip));
+        EXPECT_EQ(f.pixels(), expected) << "amount " << step.amount;
+      }
+      EXPECT_TRUE(core.endPreview());
+      EXPECT_EQ(f.pixels(), before);
+    }
 }
 
 }  // namespace filter_preview_regions_test
