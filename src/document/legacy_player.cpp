@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -112,12 +113,12 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 
 // The records whose operation, stopped by a question, leaves the document
 // as it was and that change nothing before it: the canvas-wide ones, a
-// layer's in-place transforms, the merge of the visible layers and the
-// rectangle and polygon fills.
+// layer's in-place transforms, the merge of the visible layers, the
+// rectangle and polygon fills and the straight line.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
   if (!packet.peekCode(code)) return false;
-  return code == 258 || (code >= 288 && code <= 291) || (code >= 295 && code <= 297) || code == 304 ||
+  return code == 258 || (code >= 288 && code <= 291) || (code >= 295 && code <= 297) || code == 304 || code == 305 ||
          (code >= 514 && code <= 517) || (code >= 528 && code <= 531);
 }
 
@@ -310,8 +311,35 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   if (!packet.readStrokeBeginKind(stroke, ends)) return false;
   // A line on a layer that is not there draws nothing; the replay goes on.
   if (!doc_.isValidLayer(stroke.layerIndex)) return true;
-  if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
-  (void)doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);  // the stroke was just opened
+  // A long line over the largest canvas (a wide pen, a blur) takes seconds:
+  // its walk asks between its dabs, and a stop gives the line up whole. Its
+  // dabs went into the flow image alone, so the layer and its undo are as
+  // they were; the flow takes the layer again by tile, and the tile marks
+  // go back to those the line found (those of earlier strokes' rims
+  // included). Without the memory to keep them the line runs whole.
+  CStrokeState& state = doc_.strokeState();
+  std::unique_ptr<CTileMarks> found;
+  try {
+    found = std::make_unique<CTileMarks>(state.paintedTiles());
+  } catch (const std::bad_alloc&) {
+    found.reset();
+  }
+  {
+    const CStopHold hold;  // the walk alone asks
+    if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
+  }
+  bool stopped = false;
+  if (found) state.setWalkStop(&stopped);
+  const bool walked = doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);
+  state.setWalkStop(nullptr);
+  if (!walked && stopped) {
+    state.paintedTiles() = std::move(*found);
+    state.paintedTiles().setWatch(nullptr);
+    state.close();
+    doc_.refreshFlowImageByTile(flow, stroke.layerIndex);
+    return false;
+  }
+  const CStopHold hold;
   return finishLegacyStroke(doc_, flow, stroke);
 }
 

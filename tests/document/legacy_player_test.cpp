@@ -539,5 +539,71 @@ TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
   }
 }
 
+// A straight line of the widest pen down a tall layer, of each stroke
+// kind, asks between its dabs; stopped at any of those questions it
+// answers false with the layers, the layer's own undo and the flow image's
+// coverage as they were and no stroke open, and played again it paints
+// what a line never stopped paints (a stopped walk that left its dabs, its
+// marks or its undo step, or the stroke's state, shows here).
+TEST(LegacyPlayer, AStraightLineStoppedInsideLeavesEverythingAsItWas) {
+  constexpr int16_t kTall = 1500;
+  const auto stream = [](uint16_t kind) {
+    LegacyStream s(40, uint16_t(kTall));
+    s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {30, kTall - 10, 700}});
+    s.line(kind, 0, 0xE02010, 255 * 256, {-20, 3, 60, kTall - 4});
+    return s;
+  };
+  struct SPlayed {
+    OpsFixture f;
+    TEventPacket packet;
+    TStroke stroke;
+    uint16_t code = 0;
+    bool refresh = false;
+    explicit SPlayed(LegacyStream s) : packet(adopted(s)) {
+      CStrokeModes(*f.doc).enterOlderFormatMode();
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(next());  // the canvas and the stroke's two points
+    }
+    bool next() { return CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke); }
+  };
+  for (const uint16_t kind : {skPen, skWatercolor, skBlur, skEraser, skBlur2}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    int questions = 0;
+    std::string drawn;
+    int64_t undoDrawn = 0;
+    {
+      SPlayed p(stream(kind));
+      const CStopCheck counting([&] { return ++questions < 0; });
+      ASSERT_TRUE(p.next());
+      drawn = picture(*p.f.doc);
+      undoDrawn = p.f.doc->getLayer(0)->ownUndoMemory();
+    }
+    ASSERT_GE(questions, 2) << "the walk asks between its dabs";
+    for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      SPlayed p(stream(kind));
+      const std::string before = picture(*p.f.doc);
+      ASSERT_NE(before, drawn);
+      const int64_t undoKept = p.f.doc->getLayer(0)->ownUndoMemory();
+      const size_t start = p.packet.readPosition();
+      int asked = 0;
+      {
+        const CStopCheck check([&] { return ++asked == stopAt; });
+        EXPECT_FALSE(p.next());
+      }
+      EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
+      EXPECT_EQ(picture(*p.f.doc), before);
+      EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoKept);
+      EXPECT_FALSE(p.f.doc->strokeState().isOpen());
+      const TChannel& coverage = p.f.flow->coverage;
+      for (int32_t y = 0; y < coverage.Height; ++y)
+        for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;
+      p.packet.backTo(start);
+      EXPECT_TRUE(p.next());
+      EXPECT_EQ(picture(*p.f.doc), drawn);
+      EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoDrawn);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pg::test
