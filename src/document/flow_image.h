@@ -125,6 +125,11 @@ class TFlowImage final : public ITileMarkWatch {
   void reloadRect(CBlockVMTC& image, const TRect& rect);
   // The planes hold layer `index` as loaded (what a stroke needs to begin).
   bool holds(int32_t index) const { return valid && layerIndex == index && pixels.IsAllocated(); }
+  // The planes hold that very layer (its id and image size too): a load
+  // without force copies nothing.
+  bool holdsSame(int32_t index, uint32_t layerId, SSize imageSize) const {
+    return holds(index) && layerId == layerId_ && layerSize_ == imageSize;
+  }
   // Marks the planes as holding layer `index` (id, image size) after the
   // caller copied its whole image into them.
   void noteLoaded(int32_t index, uint32_t layerId, SSize imageSize);

@@ -100,6 +100,18 @@ bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta
   return true;
 }
 
+// Before a stroke or line begins on a layer the flow image's planes do not
+// hold: they take it by tile, as fresh planes do, instead of copying it
+// whole (seconds for the largest layer, which no stop question could cut).
+// The stroke's dabs load the tiles they reach; the pixels are the same.
+void takeLayerByTile(TPaper& doc, TFlowImage& flow, int32_t index) {
+  const CLayerData* layer = doc.getLayer(index);
+  if (!flow.isMade() || layer == nullptr || !layer->image) return;
+  if (flow.holdsSame(index, layer->id, layer->image->size())) return;
+  // A flow that cannot be marked stays invalid: the stroke's begin loads it.
+  (void)flow.loadLayerByTile(index, *layer->image, layer->id);
+}
+
 // Ends the open stroke and shows what it touched. False when an open stroke
 // could not be stored in its layer (memory): the layer is as it was, and the
 // replay cannot go on as recorded.
@@ -326,6 +338,7 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   }
   {
     const CStopHold hold;  // the walk alone asks
+    takeLayerByTile(doc_, flow, stroke.layerIndex);
     if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
   }
   bool stopped = false;
@@ -400,6 +413,7 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
       if (!packet.readStrokeBegin(stroke, first)) return false;
       stroke.setKind(uint8_t(code));
       if (!doc_.isValidLayer(stroke.layerIndex)) return false;
+      takeLayerByTile(doc_, flow, stroke.layerIndex);
       // A flow image that cannot hold the layer (memory) stops the replay.
       if (!doc_.beginStrokeEx(flow, stroke, false, first.x, first.y, first.pressure)) return false;
       return packet.insideStroke() || finishLegacyStroke(doc_, flow, stroke);

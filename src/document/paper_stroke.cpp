@@ -24,6 +24,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/det_math.h"
+#include "core/stop_check.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -280,8 +281,11 @@ void repaintStrokeRect(TPaper& doc, TFlowImage& flow, TStroke& stroke, CLayerDat
                              stroke.useGradation ? doc.gradient() : nullptr);
     } else if (stroke.kind == skBlur2) {
       // Where the stroke never reached, the weight is 0 and the blur copies
-      // the layer, which the flow image already holds.
+      // the layer, which the flow image already holds. A walk that may stop
+      // asks between the pieces too (a wide line's blur is most of its work).
+      bool* stop = doc.strokeState().walkStop();
       forEachPaintedPiece(marks, layer, r, [&](const SRectXYWH& piece) {
+        if (stop != nullptr && (*stop || (*stop = stopAsked()))) return;
         blurByWeight(flow.pixels, *layer.image, flow.coverage, nullptr, piece);
       });
     }
@@ -362,11 +366,12 @@ bool TPaper::drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, floa
   stroke.setSegment(x1, y1, 1.0f, x0, y0, 1.0f);
   walkSegment(*this, flow, stroke, *layer);
   // A walk stopped inside is given up by its caller: nothing to show.
-  if (strokeState_.walkStop() != nullptr && *strokeState_.walkStop()) return false;
+  const bool* stop = strokeState_.walkStop();
+  if (stop != nullptr && *stop) return false;
   SRectXYWH dirty{};
   stroke.getDirtyRect(dirty);
   repaintStrokeRect(*this, flow, stroke, *layer, dirty, false);
-  return true;
+  return stop == nullptr || !*stop;
 }
 
 bool TPaper::endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH& strokeRect, bool) {
