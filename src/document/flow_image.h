@@ -87,6 +87,10 @@ class TFlowImage final : public ITileMarkWatch {
   // tiles beyond it are loaded (white with alpha 0 there), and those within
   // are taken as loaded, since the copy writes every one of their pixels.
   void prepareWholeCopy(SSize extent);
+  // Sets the alpha of every pixel of the loaded tiles (all of them when
+  // the planes were loaded whole); a tile not loaded yet keeps waiting for
+  // the layer's pixels. Only the loaded tiles' pages are touched.
+  void setLoadedAlpha(uint8_t alpha);
   // No tile waits to be loaded.
   bool allLoaded() const { return unloadedCount_ == 0; }
   // Loads the tiles a stroke's dabs mark (plane coordinates) before they

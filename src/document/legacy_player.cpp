@@ -26,6 +26,7 @@
 #include "document/layer_own_undo.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
+#include "document/paper_stroke_util.h"
 #include "document/region_tools.h"
 #include "document/layer_mngr.h"
 #include "document/select_mngr.h"
@@ -346,10 +347,20 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   const bool walked = doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);
   state.setWalkStop(nullptr);
   if (!walked && stopped) {
+    // The walk wrote only the tiles it marked: their pixels come back from
+    // the layer and their coverage is cleared, the rest of the planes left
+    // untouched (a whole reload would read every page of them). Marks that
+    // do not fit the layer stand for every tile.
+    CLayerData& layer = *doc_.getLayer(stroke.layerIndex);
+    if (stroke_detail::marksFitLayer(state.paintedTiles(), layer)) {
+      state.paintedTiles().forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
+                                      [&](const SRectXYWH& run) { flow.reloadRect(*layer.image, xywhToRect(run)); });
+    } else {
+      doc_.refreshFlowImageByTile(flow, stroke.layerIndex);
+    }
     state.paintedTiles() = std::move(*found);
     state.paintedTiles().setWatch(nullptr);
     state.close();
-    doc_.refreshFlowImageByTile(flow, stroke.layerIndex);
     return false;
   }
   const CStopHold hold;

@@ -65,10 +65,11 @@ bool CStrokeModes::leaveOlderFormatMode() {
   if (doc_.layers_) {
     for (int32_t i = 0; i < doc_.layers_->count(); ++i) doc_.layers_->getLayer(i)->setAlphaAll(255);
   }
-  // The working image takes the layer it holds again by tile, opaque now,
-  // as the next stroke asks for its tiles: copying the largest layer whole
-  // here would cost 400 MB and seconds after a stream that drew one line.
-  if (doc_.flow_ != nullptr && doc_.flow_->valid) doc_.refreshFlowImageByTile(*doc_.flow_, doc_.flow_->layerIndex);
+  // The working image's loaded tiles turn opaque with it; those not loaded
+  // yet take the layers' opaque pixels when a stroke asks for them (loading
+  // the largest layer whole here would cost 400 MB and seconds after a
+  // stream that drew one line).
+  if (doc_.flow_ != nullptr) doc_.flow_->setLoadedAlpha(255);
   if (doc_.undoMngr_) return true;
   try {
     const int32_t n = doc_.undoMax();
