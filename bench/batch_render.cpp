@@ -562,6 +562,38 @@ void renderCostlySmall(benchmark::State& state, const std::string& source) {
   state.counters["SIGTERM to end s"] = longestStop(source, batch, whole);
 }
 
+// A version 1.1 recording of one line of the widest pen (255 pixels) from
+// corner to corner of 10000 x 10000, of the stroke kind given (37 bytes):
+// a record whose walk is seconds of real work, asking between its dabs.
+const std::string& legacyWideLineRecording(uint16_t kind) {
+  static std::map<uint16_t, std::string> made;
+  auto it = made.find(kind);
+  if (it != made.end()) return it->second;
+  TEventPacket p;
+  std::vector<uint8_t> canvas = {uint8_t(kLargest), uint8_t(kLargest >> 8), uint8_t(kLargest), uint8_t(kLargest >> 8)};
+  std::vector<uint8_t> line = {0, 0x30, 0x60, 0x90, 1};
+  for (const uint16_t v : {uint16_t(0), uint16_t(255 * 256), uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256),
+                           kind, uint16_t(100), uint16_t(100), uint16_t(9900), uint16_t(9900)}) {
+    line.push_back(uint8_t(v));
+    line.push_back(uint8_t(v >> 8));
+  }
+  const bool ok = p.appendRecord(512, canvas.data(), canvas.size()) && p.appendRecord(305, line.data(), line.size());
+  p.appendEnd();
+  std::string path;
+  const std::string file = (workFolder() / ("wide_line_" + std::to_string(kind) + ".lge")).string();
+  if (ok) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(p.bytes().data()), std::streamsize(p.bytes().size()));
+    if (out.good()) path = file;
+  }
+  return made.emplace(kind, path).first->second;
+}
+
+void BM_BatchRenderLegacyWideLine(benchmark::State& state) {
+  renderCostlySmall(state, legacyWideLineRecording(uint16_t(state.range(0))));
+}
+BENCHMARK(BM_BatchRenderLegacyWideLine)->DenseRange(0, 4)->Unit(benchmark::kSecond)->Iterations(1);
+
 void BM_BatchRenderLegacyScales(benchmark::State& state) {
   renderCostlySmall(state, legacyScalesRecording(state.range(0) != 0));
 }

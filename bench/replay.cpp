@@ -523,6 +523,12 @@ std::vector<uint8_t> legacyPolygon(std::initializer_list<uint8_t> head) {
   return legacyPayload(head, {4, 100, 200, 9900, 300, 9500, 9800, 300, 9000});
 }
 
+// A line (305) of the widest pen (255 pixels) on layer 0 from corner to
+// corner, of a stroke kind.
+std::vector<uint8_t> legacyWideLine(int32_t kind) {
+  return legacyPayload({0, 0x60, 0x30, 0x90, 1}, {0, 255 * 256, 256, 0, 0, 256, kind, 100, 100, 9900, 9900});
+}
+
 const std::vector<SLegacyLong>& legacyLongRecords() {
   static const std::vector<SLegacyLong> records = {
       {"258 merge visible", 258, {}},
@@ -537,6 +543,12 @@ const std::vector<SLegacyLong>& legacyLongRecords() {
       {"304 polygon, colour", 304, legacyPolygon({0, 0x40, 0x80, 0xC0})},
       {"515 canvas scale", 515, legacyPayload({}, {9001, 9001})},
       {"514 canvas size, centred", 514, legacyPayload({}, {9999, 9997}, {4})},
+      // A line of the widest pen corner to corner, of each stroke kind.
+      {"305 wide line, pen", 305, legacyWideLine(0)},
+      {"305 wide line, watercolour", 305, legacyWideLine(1)},
+      {"305 wide line, blur", 305, legacyWideLine(2)},
+      {"305 wide line, eraser", 305, legacyWideLine(3)},
+      {"305 wide line, blur 2", 305, legacyWideLine(4)},
   };
   return records;
 }
@@ -592,7 +604,7 @@ void BM_LegacyRecordStopGaps(benchmark::State& state) {
   gaps.report(state);
 }
 BENCHMARK(BM_LegacyRecordStopGaps)
-    ->DenseRange(0, 11)
+    ->DenseRange(0, 16)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -9,6 +9,7 @@
 #include "core/blend_arith.h"
 #include "core/blend_modes.h"
 #include "core/det_math.h"
+#include "core/stop_check.h"
 #include "core/tile_marks.h"
 
 namespace pg {
@@ -78,7 +79,7 @@ void mixWatercolor(TStroke& stroke, uint32_t canvas) {
 }
 
 void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
-                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks) {
+                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks, bool* stopped) {
   if (!finite(start) || !finite(end)) return;
   stroke.updateDirty();
   const uint32_t neutral = layerBlendNeutral(layer.blendMode);
@@ -110,15 +111,25 @@ void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrok
     pressureStep *= 0.5f;
   }
 
+  // The work since the last question: the dabs' boxes, and a pixel a step.
+  int64_t work = 0;
   for (int64_t i = 0; i < steps; ++i) {
+    if (stopped != nullptr && ++work >= kSegmentWorkPerQuestion) {
+      work = 0;
+      if (stopAsked()) {
+        *stopped = true;
+        return;
+      }
+    }
     if (static_cast<int64_t>(stroke.stepCount % static_cast<uint64_t>(interval)) == 0) {
       const float p = std::clamp(pressure, 0.0f, 1.0f);
       const float cMajor = major + 0.5f, cMinor = minor + 0.5f;
       const float cx = xMajor ? cMajor : cMinor, cy = xMajor ? cMinor : cMajor;
       // Every dab lies within the larger of the stroke width and the pen's
       // pressure width of its centre, its rim within the dabs' margin.
-      if (marks != nullptr)
-        marks->markAround(cx, cy, std::max(stroke.WIDTH, stroke.pressureWidth(p)) + kDabReachMargin);
+      const float reach = std::max(stroke.WIDTH, stroke.pressureWidth(p)) + kDabReachMargin;
+      if (marks != nullptr) marks->markAround(cx, cy, reach);
+      if (reach > 0.0f) work += static_cast<int64_t>(std::min(4.0f * reach * reach, 1e12f));
       switch (stroke.kind) {
         case skPen: {
           const float opacity = stroke.ifTRANSPARENCY ? p : 1.0f;

@@ -387,6 +387,28 @@ TChannel& TFlowImage::layerCoverage(SSize imageSize) {
   return coveragePart_;
 }
 
+void TFlowImage::setLoadedAlpha(uint8_t alpha) {
+  if (!pixels.IsAllocated()) return;
+  if (unloadedCount_ == 0) {
+    setAlpha(pixels, alpha);
+    return;
+  }
+  const uint32_t bits = uint32_t{alpha} << 24;
+  const int32_t rows = static_cast<int32_t>(unloaded_.size() / static_cast<size_t>(std::max(tileColumns_, 1)));
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t y0 = row << kTileShift, y1 = std::min(pixels.Height, y0 + kTileEdge);
+    for (int32_t column = 0; column < tileColumns_; ++column) {
+      if (unloaded_[static_cast<size_t>(row) * static_cast<size_t>(tileColumns_) + static_cast<size_t>(column)] != 0)
+        continue;
+      const int32_t x0 = column << kTileShift, x1 = std::min(pixels.Width, x0 + kTileEdge);
+      for (int32_t y = y0; y < y1; ++y) {
+        uint32_t* p = pixels.pixelAt(0, y);
+        for (int32_t x = x0; x < x1; ++x) p[x] = (p[x] & 0x00FFFFFFu) | bits;
+      }
+    }
+  }
+}
+
 void TFlowImage::reloadRect(CBlockVMTC& image, const TRect& rect) {
   TRect r = rect;
   if (!intersectRect(r, TRect{0, 0, std::min(image.width(), pixels.Width), std::min(image.height(), pixels.Height)}))

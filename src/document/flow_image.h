@@ -87,6 +87,10 @@ class TFlowImage final : public ITileMarkWatch {
   // tiles beyond it are loaded (white with alpha 0 there), and those within
   // are taken as loaded, since the copy writes every one of their pixels.
   void prepareWholeCopy(SSize extent);
+  // Sets the alpha of every pixel of the loaded tiles (all of them when
+  // the planes were loaded whole); a tile not loaded yet keeps waiting for
+  // the layer's pixels. Only the loaded tiles' pages are touched.
+  void setLoadedAlpha(uint8_t alpha);
   // No tile waits to be loaded.
   bool allLoaded() const { return unloadedCount_ == 0; }
   // Loads the tiles a stroke's dabs mark (plane coordinates) before they
@@ -125,6 +129,11 @@ class TFlowImage final : public ITileMarkWatch {
   void reloadRect(CBlockVMTC& image, const TRect& rect);
   // The planes hold layer `index` as loaded (what a stroke needs to begin).
   bool holds(int32_t index) const { return valid && layerIndex == index && pixels.IsAllocated(); }
+  // The planes hold that very layer (its id and image size too): a load
+  // without force copies nothing.
+  bool holdsSame(int32_t index, uint32_t layerId, SSize imageSize) const {
+    return holds(index) && layerId == layerId_ && layerSize_ == imageSize;
+  }
   // Marks the planes as holding layer `index` (id, image size) after the
   // caller copied its whole image into them.
   void noteLoaded(int32_t index, uint32_t layerId, SSize imageSize);

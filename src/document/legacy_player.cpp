@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -25,6 +26,7 @@
 #include "document/layer_own_undo.h"
 #include "document/legacy_player.h"
 #include "document/paper.h"
+#include "document/paper_stroke_util.h"
 #include "document/region_tools.h"
 #include "document/layer_mngr.h"
 #include "document/select_mngr.h"
@@ -99,6 +101,18 @@ bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta
   return true;
 }
 
+// Before a stroke or line begins on a layer the flow image's planes do not
+// hold: they take it by tile, as fresh planes do, instead of copying it
+// whole (seconds for the largest layer, which no stop question could cut).
+// The stroke's dabs load the tiles they reach; the pixels are the same.
+void takeLayerByTile(TPaper& doc, TFlowImage& flow, int32_t index) {
+  const CLayerData* layer = doc.getLayer(index);
+  if (!flow.isMade() || layer == nullptr || !layer->image) return;
+  if (flow.holdsSame(index, layer->id, layer->image->size())) return;
+  // A flow that cannot be marked stays invalid: the stroke's begin loads it.
+  (void)flow.loadLayerByTile(index, *layer->image, layer->id);
+}
+
 // Ends the open stroke and shows what it touched. False when an open stroke
 // could not be stored in its layer (memory): the layer is as it was, and the
 // replay cannot go on as recorded.
@@ -112,12 +126,12 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
 
 // The records whose operation, stopped by a question, leaves the document
 // as it was and that change nothing before it: the canvas-wide ones, a
-// layer's in-place transforms, the merge of the visible layers and the
-// rectangle and polygon fills.
+// layer's in-place transforms, the merge of the visible layers, the
+// rectangle and polygon fills and the straight line.
 bool putsBackWhenStopped(const TEventPacket& packet) {
   uint16_t code = 0;
   if (!packet.peekCode(code)) return false;
-  return code == 258 || (code >= 288 && code <= 291) || (code >= 295 && code <= 297) || code == 304 ||
+  return code == 258 || (code >= 288 && code <= 291) || (code >= 295 && code <= 297) || code == 304 || code == 305 ||
          (code >= 514 && code <= 517) || (code >= 528 && code <= 531);
 }
 
@@ -310,8 +324,46 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   if (!packet.readStrokeBeginKind(stroke, ends)) return false;
   // A line on a layer that is not there draws nothing; the replay goes on.
   if (!doc_.isValidLayer(stroke.layerIndex)) return true;
-  if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
-  (void)doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);  // the stroke was just opened
+  // A long line over the largest canvas (a wide pen, a blur) takes seconds:
+  // its walk asks between its dabs, and a stop gives the line up whole. Its
+  // dabs went into the flow image alone, so the layer and its undo are as
+  // they were; the flow takes the layer again by tile, and the tile marks
+  // go back to those the line found (those of earlier strokes' rims
+  // included). Without the memory to keep them the line runs whole.
+  CStrokeState& state = doc_.strokeState();
+  std::unique_ptr<CTileMarks> found;
+  try {
+    found = std::make_unique<CTileMarks>(state.paintedTiles());
+  } catch (const std::bad_alloc&) {
+    found.reset();
+  }
+  {
+    const CStopHold hold;  // the walk alone asks
+    takeLayerByTile(doc_, flow, stroke.layerIndex);
+    if (!doc_.beginStrokeEx(flow, stroke, false, ends[0], ends[1], 1.0f)) return false;
+  }
+  bool stopped = false;
+  if (found) state.setWalkStop(&stopped);
+  const bool walked = doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);
+  state.setWalkStop(nullptr);
+  if (!walked && stopped) {
+    // The walk wrote only the tiles it marked: their pixels come back from
+    // the layer and their coverage is cleared, the rest of the planes left
+    // untouched (a whole reload would read every page of them). Marks that
+    // do not fit the layer stand for every tile.
+    CLayerData& layer = *doc_.getLayer(stroke.layerIndex);
+    if (stroke_detail::marksFitLayer(state.paintedTiles(), layer)) {
+      state.paintedTiles().forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
+                                      [&](const SRectXYWH& run) { flow.reloadRect(*layer.image, xywhToRect(run)); });
+    } else {
+      doc_.refreshFlowImageByTile(flow, stroke.layerIndex);
+    }
+    state.paintedTiles() = std::move(*found);
+    state.paintedTiles().setWatch(nullptr);
+    state.close();
+    return false;
+  }
+  const CStopHold hold;
   return finishLegacyStroke(doc_, flow, stroke);
 }
 
@@ -372,6 +424,7 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
       if (!packet.readStrokeBegin(stroke, first)) return false;
       stroke.setKind(uint8_t(code));
       if (!doc_.isValidLayer(stroke.layerIndex)) return false;
+      takeLayerByTile(doc_, flow, stroke.layerIndex);
       // A flow image that cannot hold the layer (memory) stops the replay.
       if (!doc_.beginStrokeEx(flow, stroke, false, first.x, first.y, first.pressure)) return false;
       return packet.insideStroke() || finishLegacyStroke(doc_, flow, stroke);

@@ -34,8 +34,9 @@ class CLegacyPlayer {
   // after every record (a stroke's every point): a yes answers Stopped with
   // the read position after that record. The canvas-wide records (scale,
   // size, quarter turn, flip or mirror of the visible layers), a layer's
-  // in-place transforms, the merge of the visible layers and the rectangle
-  // and polygon fills ask inside too and put back what they began when stopped: the
+  // in-place transforms, the merge of the visible layers, the rectangle
+  // and polygon fills and the straight line (between its dabs) ask inside
+  // too and put back what they began when stopped: the
   // read position goes back to that record's start. Every other record
   // changes the document before its operation asks, and runs whole. Either
   // way the next call goes on where the stop left it. Failed when a record cannot be performed (the

@@ -306,7 +306,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The tool sets, activation and the older-format mode are CStrokeModes
   // (stroke_modes.h), which keeps them here.
   // One straight segment of the open stroke from (x0, y0) to (x1, y1), both
-  // ends at full pressure, through the stroke sink (paper_stroke.cpp).
+  // ends at full pressure, through the stroke sink (paper_stroke.cpp). False
+  // without an open stroke, or when a walk stop the stroke state holds
+  // (CStrokeState::setWalkStop) ended the segment inside.
   [[nodiscard]] bool drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1);
 
   // ---- IPlotDocument (plot_document_impl.cpp) ----

@@ -24,6 +24,7 @@
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/det_math.h"
+#include "core/stop_check.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/flow_transfer.h"
@@ -51,7 +52,7 @@ void clearCoverageRect(TChannel& coverage, const SRectXYWH& r) {
 
 // The older-format walker: stored points 2 to 1 through the stroke's own
 // segment walker, in layer coordinates.
-void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target, CTileMarks& marks) {
+void olderFormatSegment(TPaper& doc, TFlowImage& flow, TStroke& s, const CLayerData& target, CTileMarks& marks) {
   s.updateDirty();
   SStrokePoint a = s.getPoint(1), b = s.getPoint(2);
   for (SStrokePoint* p : {&a, &b}) {
@@ -62,7 +63,7 @@ void olderFormatSegment(TFlowImage& flow, TStroke& s, const CLayerData& target, 
   SSegmentLayer layer;
   layer.blendMode = target.blendMode;
   layer.image = target.image.get();
-  drawSegment(s, flow.coverage, flow.pixels, b, a, layer, &marks);
+  drawSegment(s, flow.coverage, flow.pixels, b, a, layer, &marks, doc.strokeState().walkStop());
 }
 
 // One segment of the installed walker onto the flow image.
@@ -71,7 +72,7 @@ void walkSegment(TPaper& doc, TFlowImage& flow, TStroke& stroke, const CLayerDat
   // Marks that cannot be laid load nothing: the dabs then find every tile loaded.
   if (!marks.valid()) flow.ensureAll();
   if (doc.strokeSink() == TStrokeSink::Segment) {
-    olderFormatSegment(flow, stroke, layer, marks);
+    olderFormatSegment(doc, flow, stroke, layer, marks);
     return;
   }
   const SSize size{layer.imageWidth(), layer.imageHeight()};
@@ -280,8 +281,11 @@ void repaintStrokeRect(TPaper& doc, TFlowImage& flow, TStroke& stroke, CLayerDat
                              stroke.useGradation ? doc.gradient() : nullptr);
     } else if (stroke.kind == skBlur2) {
       // Where the stroke never reached, the weight is 0 and the blur copies
-      // the layer, which the flow image already holds.
+      // the layer, which the flow image already holds. A walk that may stop
+      // asks between the pieces too (a wide line's blur is most of its work).
+      bool* stop = doc.strokeState().walkStop();
       forEachPaintedPiece(marks, layer, r, [&](const SRectXYWH& piece) {
+        if (stop != nullptr && (*stop || (*stop = stopAsked()))) return;
         blurByWeight(flow.pixels, *layer.image, flow.coverage, nullptr, piece);
       });
     }
@@ -361,10 +365,13 @@ bool TPaper::drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, floa
   // Both ends at full pressure: the walker runs from point 2 to point 1.
   stroke.setSegment(x1, y1, 1.0f, x0, y0, 1.0f);
   walkSegment(*this, flow, stroke, *layer);
+  // A walk stopped inside is given up by its caller: nothing to show.
+  const bool* stop = strokeState_.walkStop();
+  if (stop != nullptr && *stop) return false;
   SRectXYWH dirty{};
   stroke.getDirtyRect(dirty);
   repaintStrokeRect(*this, flow, stroke, *layer, dirty, false);
-  return true;
+  return stop == nullptr || !*stop;
 }
 
 bool TPaper::endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH& strokeRect, bool) {

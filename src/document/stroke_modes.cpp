@@ -2,7 +2,6 @@
 // and pen renderer of the tool window or of a running replay, the switch
 // into and out of the older-format mode, and window activation.
 #include "brush/stroke_mngr.h"
-#include "core/plane_ops.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -66,10 +65,11 @@ bool CStrokeModes::leaveOlderFormatMode() {
   if (doc_.layers_) {
     for (int32_t i = 0; i < doc_.layers_->count(); ++i) doc_.layers_->getLayer(i)->setAlphaAll(255);
   }
-  if (doc_.flow_ != nullptr && doc_.flow_->pixels.IsAllocated()) {
-    doc_.flow_->ensureAll();
-    setAlpha(doc_.flow_->pixels, 255);
-  }
+  // The working image's loaded tiles turn opaque with it; those not loaded
+  // yet take the layers' opaque pixels when a stroke asks for them (loading
+  // the largest layer whole here would cost 400 MB and seconds after a
+  // stream that drew one line).
+  if (doc_.flow_ != nullptr) doc_.flow_->setLoadedAlpha(255);
   if (doc_.undoMngr_) return true;
   try {
     const int32_t n = doc_.undoMax();

@@ -38,6 +38,12 @@ class CStrokeState {
   uint8_t stepAxis() const { return stepAxis_; }
   void setStepAxis(uint8_t axis) { stepAxis_ = axis; }
 
+  // While set, the older-format walker asks whether to stop between its
+  // dabs, and a yes sets *stopped and ends the segment there: a caller
+  // that gives the stroke up whole (a version 1.1 line) installs it.
+  void setWalkStop(bool* stopped) { walkStop_ = stopped; }
+  bool* walkStop() const { return walkStop_; }
+
   // The tiles of the layer image where the flow image may differ from the
   // layer or its working channel hold coverage: those the open stroke's
   // dabs touched, and those earlier strokes' dabs touched beyond the
@@ -56,6 +62,7 @@ class CStrokeState {
   bool open_ = false;
   int32_t pointCount_ = 0;
   uint8_t stepAxis_ = 0;
+  bool* walkStop_ = nullptr;
   CTileMarks painted_;
 };
 

@@ -216,60 +216,78 @@ TEST(BatchRender, ASignalStopsAFilterBetweenItsBands) {
 }
 
 // A version 1.1 recording's scale of a tall canvas is one record that runs
-// row by row: the signal, raised by its first question, is heard at the
+// row by row, and a line of the widest pen down it one that runs dab by
+// dab: the signal, raised by the record's first question, is heard at the
 // next through the run's handler, and the run stops there with nothing
-// written, the scale given up and the records before it counted. Unasked,
-// it renders what the stream played straight into a document draws.
-TEST(BatchRender, ASignalStopsAVersionOneScaleBetweenItsRows) {
-  BatchFolder r;
+// written, the record given up and the records before it counted (by the
+// run's own count, whatever the machine's speed). Unasked, it renders what
+// the stream played straight into a document draws.
+TEST(BatchRender, ASignalStopsAVersionOneRecordInside) {
   const int32_t tall = int32_t(4 * kStopAskRowSpan + 40);
-  LegacyStream stream(40, uint16_t(tall));
-  stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)}).canvas(515, 33, uint16_t(tall - 150)).end();
-  ASSERT_TRUE(stream.ok());
-  const std::string source = r.dir.file("scaled.lge");
-  std::ofstream(source, std::ios::binary)
-      .write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
-  for (const int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal);
-    int asked = 0;
-    {
-      const CBatchStopSignals handlers;
-      ASSERT_TRUE(handlers.installed());
-      CBatchReplay run(source, r.render());
-      ASSERT_TRUE(run.open());
-      const CStopCheck signalOnFirstQuestion([&] {
-        if (++asked == 1) std::raise(signal);
-        return false;
-      });
-      EXPECT_FALSE(run.step(0));
-      EXPECT_EQ(asked, 1) << "the scale stopped at the question after the signal";
-      const SBatchOutcome o = run.finish();
-      EXPECT_EQ(o.code, BatchCode::Stopped);
-      EXPECT_EQ(batchExitStatus(o), 128 + signal);
-      EXPECT_EQ(o.events, 2u) << "the canvas record and the line";
+  struct SCase {
+    const char* name;
+    LegacyStream stream;
+    uint32_t eventsBefore;
+    int32_t width;
+  };
+  SCase cases[] = {
+      {"a scale between its rows", LegacyStream(40, uint16_t(tall)), 2, 33},
+      {"a line between its dabs", LegacyStream(40, uint16_t(tall)), 2, 40},
+  };
+  cases[0].stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)}).canvas(515, 33, uint16_t(tall - 150));
+  cases[1].stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)})
+      .line(1, 0, 0xC04000u, 255 * 256, {-10, 2, 50, int16_t(tall - 3)});
+  for (SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchFolder r;
+    LegacyStream& stream = c.stream;
+    stream.end();
+    ASSERT_TRUE(stream.ok());
+    const std::string source = r.dir.file("record.lge");
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.bytes().data()), std::streamsize(stream.bytes().size()));
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(signal);
+      int asked = 0;
+      {
+        const CBatchStopSignals handlers;
+        ASSERT_TRUE(handlers.installed());
+        CBatchReplay run(source, r.render());
+        ASSERT_TRUE(run.open());
+        const CStopCheck signalOnFirstQuestion([&] {
+          if (++asked == 1) std::raise(signal);
+          return false;
+        });
+        EXPECT_FALSE(run.step(0));
+        EXPECT_EQ(asked, 1) << "the record stopped at the question after the signal";
+        const SBatchOutcome o = run.finish();
+        EXPECT_EQ(o.code, BatchCode::Stopped);
+        EXPECT_EQ(batchExitStatus(o), 128 + signal);
+        EXPECT_EQ(o.events, c.eventsBefore) << "the canvas record and the first line";
+      }
+      EXPECT_TRUE(fs::is_empty(r.out(""))) << "nothing written, no marker";
     }
-    EXPECT_TRUE(fs::is_empty(r.out(""))) << "nothing written, no marker";
+    const SBatchOutcome after = runBatchReplay(source, r.render());
+    ASSERT_EQ(after.code, BatchCode::Written);
+    TPaper doc(nullptr, DocServices{});
+    TFlowImage flow(&doc);
+    doc.setFlowImage(&flow);
+    TEventPacket packet;
+    SLegacyStreamInfo info;
+    ASSERT_TRUE(packet.adopt(stream.bytes().data(), stream.bytes().size(), info));
+    CStrokeModes(doc).enterOlderFormatMode();
+    TStroke stroke;
+    uint16_t code = 0;
+    bool refresh = false;
+    while (CLegacyPlayer(doc).playPenPacket(flow, packet, code, refresh, stroke)) {
+    }
+    ASSERT_EQ(code, kLegacyEndCode);
+    (void)CStrokeModes(doc).leaveOlderFormatMode();  // as the render leaves it at the end
+    EXPECT_EQ(doc.width(), c.width);
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
+    ASSERT_TRUE(saveBmp24(doc.composite(), r.dir.file("expected.bmp"), doc.resolution()));
+    EXPECT_TRUE(slurp(after.imagePath) == slurp(r.dir.file("expected.bmp"))) << "the rendered picture differs";
   }
-  const SBatchOutcome after = runBatchReplay(source, r.render());
-  ASSERT_EQ(after.code, BatchCode::Written);
-  TPaper doc(nullptr, DocServices{});
-  TFlowImage flow(&doc);
-  doc.setFlowImage(&flow);
-  TEventPacket packet;
-  SLegacyStreamInfo info;
-  ASSERT_TRUE(packet.adopt(stream.bytes().data(), stream.bytes().size(), info));
-  CStrokeModes(doc).enterOlderFormatMode();
-  TStroke stroke;
-  uint16_t code = 0;
-  bool refresh = false;
-  while (CLegacyPlayer(doc).playPenPacket(flow, packet, code, refresh, stroke)) {
-  }
-  ASSERT_EQ(code, kLegacyEndCode);
-  (void)CStrokeModes(doc).leaveOlderFormatMode();  // as the render leaves it at the end
-  EXPECT_EQ(doc.width(), 33);
-  CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.width(), doc.height()}, false);
-  ASSERT_TRUE(saveBmp24(doc.composite(), r.dir.file("expected.bmp"), doc.resolution()));
-  EXPECT_TRUE(slurp(after.imagePath) == slurp(r.dir.file("expected.bmp"))) << "the rendered picture differs";
 }
 
 TEST(BatchRender, WriteFailuresAndTheSourceAsItsOwnOutput) {

@@ -128,6 +128,37 @@ TEST(FlowImage, ATileLoadedWhenAskedForIsWhatAWholeLoadGives) {
   EXPECT_EQ(planeDifference(flow.pixels, whole.flow->pixels), "");
 }
 
+// Leaving the older-format mode makes the layers opaque and then the
+// working image: setLoadedAlpha touches the loaded tiles alone (nothing is
+// loaded for it), and the tiles loaded afterwards come from the opaque
+// layer, so that within the layer the planes are what a whole load made
+// opaque gives.
+TEST(FlowImage, TheLoadedTilesTakeAnAlphaAndTheOthersWaitForTheLayer) {
+  DocFixture lazy(8, 100, 70), whole(8, 100, 70);
+  for (DocFixture* f : {&lazy, &whole}) {
+    f->addLayer(0, 3, 100, 70);
+    f->addLayer(1, 5, 45, 80);
+    ASSERT_TRUE(f->doc->loadFlowImage(*f->flow, 0, false));
+    f->layer(1)->setAlphaAll(128);
+  }
+  TFlowImage& flow = *lazy.flow;
+  CLayerData& layer = *lazy.layer(1);
+  ASSERT_TRUE(flow.loadLayer(1, *layer.image, false, layer.id, true));  // grows: by tile
+  flow.ensureLoaded(TRect{33, 40, 34, 41});
+  ASSERT_EQ(flow.pixels.getPixel(33, 40) >> 24, 128u);
+  layer.setAlphaAll(255);
+  flow.setLoadedAlpha(255);
+  EXPECT_FALSE(flow.allLoaded()) << "nothing loaded for the alpha";
+  EXPECT_EQ(flow.pixels.getPixel(33, 40) >> 24, 255u);
+  ASSERT_TRUE(whole.doc->loadFlowImage(*whole.flow, 1, false));
+  whole.layer(1)->setAlphaAll(255);
+  whole.flow->setLoadedAlpha(255);
+  flow.ensureAll();
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 45; ++x)
+      ASSERT_EQ(flow.pixels.getPixel(x, y), whole.flow->pixels.getPixel(x, y)) << x << "," << y;
+}
+
 // A reset after a load by tile (undo, a stroke that could not merge) loads
 // the layer anew: its tiles, once asked for, and those beyond the layer are
 // as a whole load leaves them.

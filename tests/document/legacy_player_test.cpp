@@ -480,6 +480,42 @@ TEST(LegacyPlayer, ARecordWithoutTileMemoryStopsTheReplayAndChangesNothing) {
   }
 }
 
+// A stream of a canvas record and a stroke of two points, played up to the
+// record after them (in the older-format mode); next() plays one more.
+struct SPlayed {
+  OpsFixture f;
+  TEventPacket packet;
+  TStroke stroke;
+  uint16_t code = 0;
+  bool refresh = false;
+  explicit SPlayed(LegacyStream s) : packet(adopted(s)) {
+    CStrokeModes(*f.doc).enterOlderFormatMode();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(next());  // the canvas and the stroke's two points
+  }
+  bool next() { return CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke); }
+  // Plays the next record with a stop asked at question stopAt: it answers
+  // false having asked no more, the layers, the layer's own undo and the
+  // flow image's coverage as they were; the read position goes back to the
+  // record's start.
+  void stopsChangingNothing(int stopAt) {
+    const std::string before = picture(*f.doc);
+    const int64_t undoKept = f.doc->getLayer(0)->ownUndoMemory();
+    const size_t start = packet.readPosition();
+    int asked = 0;
+    {
+      const CStopCheck check([&] { return ++asked == stopAt; });
+      EXPECT_FALSE(next());
+    }
+    EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
+    EXPECT_EQ(picture(*f.doc), before);
+    EXPECT_EQ(f.doc->getLayer(0)->ownUndoMemory(), undoKept);
+    const TChannel& coverage = f.flow->coverage;
+    for (int32_t y = 0; y < coverage.Height; ++y)
+      for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;
+    packet.backTo(start);
+  }
+};
+
 // A polygon fill over a tall layer asks between the bands of rows it
 // builds and once more before it writes; stopped at any of those questions
 // it answers false with the layers, the layer's own undo, the selection
@@ -493,18 +529,6 @@ TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
     s.polygon(0, &red, {{-4, 2}, {38, 30}, {20, 710}, {3, 400}});
     return s;
   };
-  struct SPlayed {
-    OpsFixture f;
-    TEventPacket packet;
-    TStroke stroke;
-    uint16_t code = 0;
-    bool refresh = false;
-    explicit SPlayed(LegacyStream s) : packet(adopted(s)) {
-      CStrokeModes(*f.doc).enterOlderFormatMode();
-      for (int i = 0; i < 3; ++i) EXPECT_TRUE(next());  // the canvas and the stroke's two points
-    }
-    bool next() { return CLegacyPlayer(*f.doc).playPenPacket(*f.flow, packet, code, refresh, stroke); }
-  };
   int questions = 0;
   std::string filled;
   {
@@ -517,25 +541,51 @@ TEST(LegacyPlayer, APolygonFillStoppedInsideLeavesEverythingAsItWas) {
   for (int stopAt = 1; stopAt <= questions; ++stopAt) {
     SCOPED_TRACE("stopped at question " + std::to_string(stopAt));
     SPlayed p(stream());
-    const std::string before = picture(*p.f.doc);
-    const int64_t undoKept = p.f.doc->getLayer(0)->ownUndoMemory();
-    const size_t start = p.packet.readPosition();
-    int asked = 0;
-    {
-      const CStopCheck check([&] { return ++asked == stopAt; });
-      EXPECT_FALSE(p.next());
-    }
-    EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
-    EXPECT_EQ(picture(*p.f.doc), before);
-    EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoKept);
+    p.stopsChangingNothing(stopAt);
     ASSERT_NE(CStrokeModes(*p.f.doc).selectionSlots(), nullptr);
     EXPECT_TRUE(CStrokeModes(*p.f.doc).selectionSlots()->isEmpty(0));
-    const TChannel& coverage = p.f.flow->coverage;
-    for (int32_t y = 0; y < coverage.Height; ++y)
-      for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;
-    p.packet.backTo(start);
     EXPECT_TRUE(p.next());
     EXPECT_EQ(picture(*p.f.doc), filled);
+  }
+}
+
+// A straight line of the widest pen down a tall layer, of each stroke
+// kind, asks between its dabs; stopped at any of those questions it
+// answers false with the layers, the layer's own undo and the flow image's
+// coverage as they were and no stroke open, and played again it paints
+// what a line never stopped paints (a stopped walk that left its dabs, its
+// marks or its undo step, or the stroke's state, shows here).
+TEST(LegacyPlayer, AStraightLineStoppedInsideLeavesEverythingAsItWas) {
+  constexpr int16_t kTall = 1500;
+  const auto stream = [](uint16_t kind) {
+    LegacyStream s(40, uint16_t(kTall));
+    s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {30, kTall - 10, 700}});
+    s.line(kind, 0, 0xE02010, 255 * 256, {-20, 3, 60, kTall - 4});
+    return s;
+  };
+  for (const uint16_t kind : {skPen, skWatercolor, skBlur, skEraser, skBlur2}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    int questions = 0;
+    std::string drawn;
+    int64_t undoDrawn = 0;
+    {
+      SPlayed p(stream(kind));
+      const CStopCheck counting([&] { return ++questions < 0; });
+      ASSERT_TRUE(p.next());
+      drawn = picture(*p.f.doc);
+      undoDrawn = p.f.doc->getLayer(0)->ownUndoMemory();
+    }
+    ASSERT_GE(questions, 2) << "the walk asks between its dabs";
+    for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      SPlayed p(stream(kind));
+      ASSERT_NE(picture(*p.f.doc), drawn);
+      p.stopsChangingNothing(stopAt);
+      EXPECT_FALSE(p.f.doc->strokeState().isOpen());
+      EXPECT_TRUE(p.next());
+      EXPECT_EQ(picture(*p.f.doc), drawn);
+      EXPECT_EQ(p.f.doc->getLayer(0)->ownUndoMemory(), undoDrawn);
+    }
   }
 }
 

@@ -373,6 +373,20 @@ LegacyStream visibleLayersMerged() {
   return s;
 }
 
+// Lines of the widest pen down the tall canvas, of three kinds (their walks
+// ask between their dabs), after a small rectangle; then the last undone: a
+// stopped line that kept its undo step, or left dabs behind, leaves other
+// pixels.
+LegacyStream wideLines() {
+  LegacyStream s(40, kH);
+  rectangle(s, 0, 5, 5, 20, 40, &kGreen);
+  s.line(0, 0, 0x204080u, 255 * 256, {-10, 4, 50, int16_t(kH - 6)});
+  s.line(1, 0, 0xC04000u, 255 * 256, {45, 2, -5, int16_t(kH - 3)});
+  s.line(3, 0, 0, 200 * 256, {20, 0, 20, int16_t(kH)});
+  s.record(272, {0});
+  return s;
+}
+
 // A recording of an image set-up and the stream; or, as the program records
 // the work that goes on from a version 1.1 document, of the stream alone,
 // which then sets the image up.
@@ -412,6 +426,8 @@ const SStreamCase kStreams[] = {
     // tall one's first, between its bands.
     {"polygon fills, the last undone", polygonFillsLastUndone, 15, 7},
     {"polygon fills, all undone", polygonFillsAllUndone, 15, 7},
+    // After the canvas record and the rectangle: the first line's first.
+    {"wide lines", wideLines, 12, 3},
 };
 
 // Steps the stream's packet, the interrupt answering yes at the questions
