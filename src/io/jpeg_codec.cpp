@@ -68,7 +68,13 @@ uint64_t pictureBlocks(const jpeg_decompress_struct& d) {
   int scans = 0;
   size_t i = 2;  // past SOI
   while (i + 1 < size) {
-    if (data[i] != 0xFF || data[i + 1] == 0xFF) {  // entropy-coded data, or fill before a marker
+    if (data[i] != 0xFF) {  // entropy-coded data: on to its next 0xFF (a pass of its own over a photo's bytes)
+      const void* next = std::memchr(data + i, 0xFF, size - i);
+      if (next == nullptr) break;
+      i = size_t(static_cast<const uint8_t*>(next) - data);
+      continue;
+    }
+    if (data[i + 1] == 0xFF) {  // fill before a marker
       ++i;
       continue;
     }

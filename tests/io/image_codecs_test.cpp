@@ -656,6 +656,20 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
     EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), out, dpi), c.code) << c.what;
     EXPECT_LE(int64_t{out.Width} * out.Height, 16 * 16) << c.what;
   }
+  // Scans past either limit are refused from the file's markers alone,
+  // before the library reads any scan (which asks the read whether to go on).
+  for (const Case& c : {cases[4], cases[5]}) {
+    SPictureRead read;
+    bool asked = false;
+    read.rowDone = [&asked](int64_t, int64_t) {
+      asked = true;
+      return true;
+    };
+    TMTC out;
+    int32_t dpi = 0;
+    EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), out, dpi, &read), kRcDataNotValid) << c.what;
+    EXPECT_FALSE(asked) << c.what;
+  }
   // The same picture with every component's blocks present is read.
   const std::vector<uint8_t> small = jpegOneComponentDc(16, 16);
   TMTC out;
