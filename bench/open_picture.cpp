@@ -136,6 +136,14 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
   std::vector<uint8_t> pixels(size_t(kPhotoW) * kPhotoH * 4);
   CCanvasShared shared;
   test::FakeHost host;
+  // One open first, outside the figures: the process's first picture pays
+  // for memory new to it (the tile pool's chunks, the composite's pages), a
+  // cost of the first open alone that would otherwise fall on one sample.
+  {
+    TDrawWindow window(shared, &host, bench::nativeDocServices());
+    window.resize({1920, 1080});
+    if (const char* failure = openAsTheProgramDoes(window, path)) return state.SkipWithError(failure);
+  }
   double open = 0, floor = 0, read = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -169,7 +177,7 @@ void BM_PhotoOpenInWindow(benchmark::State& state) {
   state.counters["read_x_decode"] = read / floor;
   state.counters["floor_ms"] = floor / n * 1e3;
 }
-BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The photo's bands (decoded beforehand) into tiles as the read's thread
 // beside the decoder puts them, with the layer thumbnail's sums at the

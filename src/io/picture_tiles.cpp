@@ -26,14 +26,25 @@ bool CTileBands::start(int32_t width, int32_t height) {
                                                     thumbnailSizeFor(size, SSize{thumbnailEdge, thumbnailEdge}));
     if (!thumbnail->begin(1)) thumbnail.reset();  // the thumbnail is then made from the image
   }
-  if (beside && !queue_) queue_ = std::make_unique<CBesideQueue>();
+  // Up to all but the band the reader fills may wait their turn.
+  if (beside && (!queue_ || queueDepth_ != held_ - 1)) {
+    queue_.reset();
+    queueDepth_ = held_ - 1;
+    queue_ = std::make_unique<CBesideQueue>(queueDepth_);
+  }
+  held_ = 2;  // said again by the next read that keeps more
   return image->isValid();
+}
+
+void CTileBands::holdBands(int32_t count) {
+  settle();  // bands of a read before were given under its count
+  held_ = std::max(2, count);
 }
 
 bool CTileBands::take(const TMTC& band, int32_t y, int32_t count) {
   if (!image) return false;
   if (!queue_) return place(band, y, count);
-  // The band stays the reader's to leave alone until the next take or settle.
+  // The band stays the reader's to leave alone until it comes round again.
   return queue_->post([this, &band, y, count] { return place(band, y, count); });
 }
 
