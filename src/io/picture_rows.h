@@ -41,7 +41,8 @@ class CPlaneRowsView final : public TMTC {
     Width = 0;
     Height = 0;
   }
-  [[nodiscard]] bool Resize(int32_t, int32_t) override { return false; }
+  // A view is never resized: its rows are the other plane's.
+  [[nodiscard]] bool Resize(int32_t /*w*/, int32_t /*h*/) override { return false; }
 
  private:
   std::array<int32_t, kPictureBandRows> offsets_{};
