@@ -3,12 +3,21 @@
 // (`loadPictureForOpen`), the window's document made at its size and the
 // picture placed in it, recorded and composed (`fillWindowFromFile`).
 // Beside it the floor: libjpeg-turbo's decode of the same bytes into one
-// buffer, nothing else. The open reports its time over the floor's
-// ("x_decode"); the floor runs first.
+// buffer, nothing else, with the settings the open decodes with (the
+// library's default DCT method, B, G, R, A out). Each iteration of the open
+// decodes the photo so first (outside the open's time), so that the open's
+// time over the floor's ("x_decode") pairs runs taken in the same moments of
+// a shared machine; "read_x_decode" is the read alone over the floor (the
+// rest is the window's: composite, thumbnails and recording).
+// BM_PhotoBareDecode is the floor alone.
 //
 // The photo is made once for the run (smooth areas with some noise, as a
 // camera's picture compresses) and read once, so that both find it in the
 // system's cache.
+//
+// BM_PhotoBandsToTiles is the part of the read that runs beside the
+// decoder: the photo's bands (decoded beforehand) put into tiles, with the
+// layer thumbnail's sums (/48) or without (/0), on one thread.
 //
 // BM_FlatPictureToTiles reads a 10,000 x 10,000 picture of one colour into
 // tiles as File > Open does before the window is made (PNG, an RLE BMP
@@ -23,7 +32,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +47,7 @@
 #include "canvas/draw_window.h"
 #include "document/tool_window_link.h"
 #include "io/image_codecs.h"
+#include "io/picture_tiles.h"
 #include "native_document.h"
 #include "test_support/flat_pictures.h"
 #include "test_support/plane_pixels.h"
@@ -66,44 +78,44 @@ std::vector<uint8_t> photoBytes() {
   return bytes;
 }
 
-double& floorSeconds() {
-  static double seconds = 0;
-  return seconds;
+// libjpeg-turbo alone: the bytes decoded into B, G, R, A rows of one buffer.
+void bareDecode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& pixels) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  (void)jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&d);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = pixels.data() + size_t(d.output_scanline) * kPhotoW * 4;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  benchmark::DoNotOptimize(pixels.data());
 }
 
-// libjpeg-turbo alone: the bytes decoded into B, G, R, A rows of one buffer.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_PhotoBareDecode(benchmark::State& state) {
   const std::vector<uint8_t> bytes = photoBytes();
   std::vector<uint8_t> pixels(size_t(kPhotoW) * kPhotoH * 4);
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    (void)jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = pixels.data() + size_t(d.output_scanline) * kPhotoW * 4;
-      jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    benchmark::DoNotOptimize(pixels.data());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  floorSeconds() = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  for (auto _ : state) bareDecode(bytes, pixels);
 }
 BENCHMARK(BM_PhotoBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The picture read into tiles (its layer thumbnail gathered on the way, at
 // the layer panel's edge), the window's document made at its size and the
-// picture put in, as File > Open does; what failed, or null.
-const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
+// picture put in, as File > Open does; what failed, or null. The read's
+// seconds are added to *readSeconds when given.
+const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path, double* readSeconds = nullptr) {
+  const auto start = std::chrono::steady_clock::now();
   SPictureLoad load = loadPictureForOpen(path, CToolWindowLink::kDefaultThumbEdge);
+  if (readSeconds != nullptr) *readSeconds += secondsSince(start);
   if (!load.picture) return "read failed";
   if (!window.newDocument(path, load.picture->width(), load.picture->height(), load.resolution, false,
                           FirstComposite::FromPicture))
@@ -115,39 +127,84 @@ const char* openAsTheProgramDoes(TDrawWindow& window, const std::string& path) {
 // As File > Open: the window (made outside the time, as the program makes its
 // widget) gets its document at the picture's size and the picture; /0 read
 // into tiles a band at a time (the program's way), /1 read whole into a plane
-// that then moves into the layer (the way a clipboard picture goes).
+// that then moves into the layer (the way a clipboard picture goes). Before
+// each open, outside its time, the floor's decode of the same bytes.
 void BM_PhotoOpenInWindow(benchmark::State& state) {
   const bool whole = state.range(0) != 0;
   const std::string& path = photoPath();
+  const std::vector<uint8_t> bytes = photoBytes();
+  std::vector<uint8_t> pixels(size_t(kPhotoW) * kPhotoH * 4);
   CCanvasShared shared;
   test::FakeHost host;
-  double total = 0;
+  // One open first, outside the figures: the process's first picture pays
+  // for memory new to it (the tile pool's chunks, the composite's pages), a
+  // cost of the first open alone that would otherwise fall on one sample.
+  {
+    TDrawWindow window(shared, &host, bench::nativeDocServices());
+    window.resize({1920, 1080});
+    if (const char* failure = openAsTheProgramDoes(window, path)) return state.SkipWithError(failure);
+  }
+  double open = 0, floor = 0, read = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto window = std::make_unique<TDrawWindow>(shared, &host, bench::nativeDocServices());
     window->resize({1920, 1080});
+    const auto floorStart = std::chrono::steady_clock::now();
+    bareDecode(bytes, pixels);
+    floor += secondsSince(floorStart);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     if (whole) {
       int32_t dpi = 0;
       FileResult code = kRcOk;
       std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code);
+      read += secondsSince(start);
       if (!plane) return state.SkipWithError("read failed");
       if (!window->newDocument(path, plane->Width, plane->Height, 72)) return state.SkipWithError("no document");
       if (!fillWindowFromFile(*window, path, OpenRoute::Picture, plane.get()).ok)
         return state.SkipWithError("open failed");
-    } else if (const char* failure = openAsTheProgramDoes(*window, path)) {
+    } else if (const char* failure = openAsTheProgramDoes(*window, path, &read)) {
       return state.SkipWithError(failure);
     }
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    open += secondsSince(start);
     state.PauseTiming();
     window.reset();
     state.ResumeTiming();
   }
-  const double open = total / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-  if (floorSeconds() > 0) state.counters["x_decode"] = open / floorSeconds();
+  if (floor <= 0) return;
+  const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["x_decode"] = open / floor;
+  state.counters["read_x_decode"] = read / floor;
+  state.counters["floor_ms"] = floor / n * 1e3;
 }
-BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoOpenInWindow)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photo's bands (decoded beforehand) into tiles as the read's thread
+// beside the decoder puts them, with the layer thumbnail's sums at the
+// panel's edge (/48) or without them (/0).
+void BM_PhotoBandsToTiles(benchmark::State& state) {
+  int32_t dpi = 0;
+  FileResult code = kRcOk;
+  const std::unique_ptr<TMTC> photo = loadImageFile(photoPath(), dpi, &code);
+  if (!photo) return state.SkipWithError("read failed");
+  std::vector<std::unique_ptr<TMTC>> bands;
+  for (int32_t y = 0; y < photo->Height; y += kPictureBandRows) {
+    auto band = std::make_unique<TMTC>(photo->Width, std::min(kPictureBandRows, photo->Height - y));
+    for (int32_t r = 0; r < band->Height; ++r)
+      std::memcpy(band->PixelAddress(0, r), photo->PixelAddress(0, y + r), size_t(photo->Width) * 4);
+    bands.push_back(std::move(band));
+  }
+  for (auto _ : state) {
+    CTileBands tiles;
+    tiles.thumbnailEdge = static_cast<int32_t>(state.range(0));
+    if (!tiles.start(photo->Width, photo->Height)) return state.SkipWithError("no memory");
+    for (size_t i = 0; i < bands.size(); ++i)
+      if (!tiles.take(*bands[i], static_cast<int32_t>(i) * kPictureBandRows, bands[i]->Height))
+        return state.SkipWithError("no memory");
+    if (!tiles.finish()) return state.SkipWithError("no memory");
+  }
+}
+BENCHMARK(BM_PhotoBandsToTiles)->Arg(0)->Arg(CToolWindowLink::kDefaultThumbEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 10,000 x 10,000 RLE8 BMP of one palette colour whose data ends in its
 // first row: the size of the picture it stands for, none of its rows.

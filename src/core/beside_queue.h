@@ -1,11 +1,16 @@
 #pragma once
 // Jobs run one after another on one thread beside the caller, who goes on
 // with the next piece of its own work meanwhile: a picture's reader decodes
-// the next band of rows while the band before goes into tiles. The caller
-// hands over a job once the one before is done, so at most one runs at a
-// time and what the caller gave the job stays the job's until then. Where
-// no thread can be started every job runs at once on the caller's thread.
+// the next band of rows while the bands before go into tiles. Up to `depth`
+// jobs may be handed over and not done; the caller hands over another once
+// fewer are, so what the caller gave a job stays the job's until `depth`
+// later jobs were handed over (depth 1: until the next). A depth above one
+// lets the caller go on when the thread beside it was held up a while (a
+// busy machine's other work on its core). Where no thread can be started
+// every job runs at once on the caller's thread.
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,27 +19,32 @@ namespace pg {
 
 class CBesideQueue {
  public:
-  CBesideQueue();
+  explicit CBesideQueue(int depth = 1);
   // Waits for the job under way.
   ~CBesideQueue();
   CBesideQueue(const CBesideQueue&) = delete;
   CBesideQueue& operator=(const CBesideQueue&) = delete;
 
-  // Waits for the job before; when every job so far succeeded, starts this
-  // one and answers true, else answers false and drops it.
+  // Waits until fewer than depth jobs are handed over and not done; when
+  // every job so far succeeded, hands this one over and answers true, else
+  // answers false and drops it. A job after one that failed is not run.
   [[nodiscard]] bool post(std::function<bool()> job);
-  // Waits for the job under way; answers whether every job succeeded (a job
-  // that threw failed).
+  // Waits for the jobs handed over; answers whether every job succeeded (a
+  // job that threw failed).
   [[nodiscard]] bool wait();
 
  private:
   void loop();
+  // The jobs waiting that wake the thread (see post).
+  size_t wakeAt() const { return depth_ >= 3 ? 2 : 1; }
   [[nodiscard]] static bool runJob(const std::function<bool()>& job) noexcept;
 
   std::mutex lock_;
-  std::condition_variable changed_;
-  std::function<bool()> job_;
-  bool pending_ = false;  // job_ is handed over and not done
+  std::condition_variable handedOver_;  // the thread waits for a job (or to quit)
+  std::condition_variable done_;        // the caller waits for jobs to be done
+  std::deque<std::function<bool()>> jobs_;
+  int depth_;
+  int pending_ = 0;  // jobs handed over and not done (queued or running)
   bool quit_ = false;
   bool ok_ = true;
   std::thread thread_;  // last: started once the rest is made

@@ -57,6 +57,19 @@ uint64_t pictureBlocks(const jpeg_decompress_struct& d) {
   return blocks;
 }
 
+// Whether the kMarkerSpan bytes from p (with the one after them) hold a
+// 0xFF that is not the stuffing 0xFF 0x00 of entropy-coded data. A photo's
+// data stuffs a 0xFF every dozen bytes or so: this pass over its bytes,
+// looked at a byte at a time, cost as much as a twentieth of its decode, so
+// a span is checked without a branch a byte (the compiler makes vector
+// compares of it) and only one that may hold a marker is walked.
+constexpr size_t kMarkerSpan = 64;
+[[nodiscard]] bool mayHoldMarker(const uint8_t* p) {
+  unsigned hit = 0;
+  for (size_t k = 0; k < kMarkerSpan; ++k) hit |= unsigned(p[k] == 0xFF) & unsigned(p[k + 1] != 0x00);
+  return hit != 0;
+}
+
 // The scans of the file and the blocks they visit, from its markers alone,
 // before any of them is decoded: a file past either limit is refused at once
 // rather than after decoding the scans up to it (seconds for a large
@@ -68,7 +81,14 @@ uint64_t pictureBlocks(const jpeg_decompress_struct& d) {
   int scans = 0;
   size_t i = 2;  // past SOI
   while (i + 1 < size) {
-    if (data[i] != 0xFF || data[i + 1] == 0xFF) {  // entropy-coded data, or fill before a marker
+    if (data[i] != 0xFF) {  // entropy-coded data: on to its next 0xFF that may start a marker
+      while (i + kMarkerSpan < size && !mayHoldMarker(data + i)) i += kMarkerSpan;
+      const void* next = std::memchr(data + i, 0xFF, size - i);
+      if (next == nullptr) break;
+      i = size_t(static_cast<const uint8_t*>(next) - data);
+      continue;
+    }
+    if (data[i + 1] == 0xFF) {  // fill before a marker
       ++i;
       continue;
     }

@@ -34,6 +34,9 @@ class TMTC;
 // and what the taker keeps of it (a document's tiles, where a band of one
 // colour is one uniform tile row).
 inline constexpr int32_t kPictureBandRows = 32;
+// The most bands a reader keeps in turn (CPictureRows), so that its taker
+// may go on with the bands before while the reader fills the next.
+inline constexpr int32_t kPictureBandsHeld = 4;
 class IPictureBands {
  public:
   virtual ~IPictureBands() = default;
@@ -43,9 +46,14 @@ class IPictureBands {
   // Rows [0, count) of the band are the picture's rows [y, y + count), y a
   // multiple of kPictureBandRows; every band comes once, not necessarily
   // top first. False (no memory) ends the read. The taker may go on reading
-  // the band beside the reader until the next take or settle: the reader
-  // leaves it as it is until then (CPictureRows keeps two bands).
+  // the band beside the reader until the next take or settle (until the
+  // (n - 1)th take after it, after holdBands(n)): the reader leaves it as it
+  // is until then.
   [[nodiscard]] virtual bool take(const TMTC& band, int32_t y, int32_t count) = 0;
+  // Said before start by a reader that keeps n bands in turn (n >= 2); one
+  // that says nothing keeps two. A taker that reads every band at once has
+  // no use for it.
+  virtual void holdBands(int32_t /*count*/) {}
   // The taker is done with the last band given (the reader is about to free
   // it); whether it could keep every band is for the taker to say.
   virtual void settle() {}

@@ -1,6 +1,8 @@
 #include "io/picture_tiles.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "core/planes.h"
 #include "io/image_codecs.h"
@@ -24,14 +26,25 @@ bool CTileBands::start(int32_t width, int32_t height) {
                                                     thumbnailSizeFor(size, SSize{thumbnailEdge, thumbnailEdge}));
     if (!thumbnail->begin(1)) thumbnail.reset();  // the thumbnail is then made from the image
   }
-  if (beside && !queue_) queue_ = std::make_unique<CBesideQueue>();
+  // Up to all but the band the reader fills may wait their turn.
+  if (beside && (!queue_ || queueDepth_ != held_ - 1)) {
+    queue_.reset();
+    queueDepth_ = held_ - 1;
+    queue_ = std::make_unique<CBesideQueue>(queueDepth_);
+  }
+  held_ = 2;  // said again by the next read that keeps more
   return image->isValid();
+}
+
+void CTileBands::holdBands(int32_t count) {
+  settle();  // bands of a read before were given under its count
+  held_ = std::max(2, count);
 }
 
 bool CTileBands::take(const TMTC& band, int32_t y, int32_t count) {
   if (!image) return false;
   if (!queue_) return place(band, y, count);
-  // The band stays the reader's to leave alone until the next take or settle.
+  // The band stays the reader's to leave alone until it comes round again.
   return queue_->post([this, &band, y, count] { return place(band, y, count); });
 }
 
@@ -41,17 +54,47 @@ void CTileBands::settle() {
 
 bool CTileBands::finish() { return !queue_ || queue_->wait(); }
 
+namespace {
+
+constexpr int32_t kTileEdge = CBlockVMTC::kEdge;
+constexpr size_t kTileRowBytes = 4 * size_t{kTileEdge};
+
+// Rows [0, rows) of the band from column x, width pixels wide, into a tile's
+// memory. A whole row of the tile is a copy of fixed size, which the compiler
+// makes of a few vector moves: this copy is most of the work of putting a
+// picture into tiles, and a pixel at a time it took as long as a third of
+// the decode.
+void copyPieceRows(uint8_t* tile, const TMTC& band, int32_t x, int32_t width, int32_t rows) {
+  if (width == kTileEdge) {
+    for (int32_t r = 0; r < rows; ++r) std::memcpy(tile + size_t(r) * kTileRowBytes, band.PixelAddress(x, r), kTileRowBytes);
+    return;
+  }
+  for (int32_t r = 0; r < rows; ++r) std::memcpy(tile + size_t(r) * kTileRowBytes, band.PixelAddress(x, r), size_t(width) * 4);
+}
+
+}  // namespace
+
 bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
-  // A tile cut by the right or bottom edge is committed filled with its
-  // uniform colour, which stays past the edge: made the colour of its first
-  // pixel, a cut tile of one colour turns uniform like the others.
+  // The band is the image's row of tiles y / kEdge, each tile's pixels
+  // copied in whole; every tile is new, so it is committed as it is filled
+  // (a tile that cannot be is the read's failure: the image goes). A tile cut
+  // by the right or bottom edge is first filled with its uniform colour,
+  // which stays past the edge (compaction compares those bytes too): made
+  // the colour of its first pixel, a cut tile of one colour turns uniform
+  // like the others.
+  if (y < 0 || y % kPictureBandRows != 0 || count < 1 || count > kPictureBandRows || y + count > image->height() ||
+      band.Width < image->width() || band.Height < count)
+    return false;
   const int32_t row = y / kPictureBandRows;
   for (int32_t column = 0; column < image->columns(); ++column) {
     STileRec* t = image->tileAtIndex(column, row, false);
-    if (t != nullptr && !t->committed() && (image->clippedWidth(*t) < kPictureBandRows || count < kPictureBandRows))
-      t->uniform = band.getPixel(image->tileX(*t), 0);
+    const int32_t x = column * kTileEdge;
+    const int32_t width = image->clippedWidth(*t);
+    const bool whole = width == kTileEdge && count == kTileEdge;
+    if (!whole) t->uniform = band.getPixel(x, 0);
+    if (!(whole ? image->commitTileForOverwrite(*t) : image->commitTile(*t))) return false;
+    copyPieceRows(image->tileMemory(*t), band, x, width, count);
   }
-  if (!image->copyFromPlaneRect(band, TPoint{0, y}, 255, SRectXYWH{0, 0, image->width(), count})) return false;
   (void)image->compactTileRows(row, 1);  // the count of tiles made uniform
   if (thumbnail) {
     for (int32_t column = 0; column < image->columns(); ++column) {

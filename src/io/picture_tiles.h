@@ -42,6 +42,7 @@ class CTileBands final : public IPictureBands {
 
   [[nodiscard]] bool start(int32_t width, int32_t height) override;
   [[nodiscard]] bool take(const TMTC& band, int32_t y, int32_t count) override;
+  void holdBands(int32_t count) override;
   void settle() override;
   // Every band taken is in the image (waits for one under way): false when
   // one could not be kept.
@@ -56,14 +57,16 @@ class CTileBands final : public IPictureBands {
   int32_t thumbnailEdge = 0;
   std::unique_ptr<CThumbnailBoxSums> thumbnail;
   // Set before start: each band goes into the tiles on a thread beside the
-  // reader's while the reader makes the next (see IPictureBands::take).
+  // reader's while the reader makes the next ones (see IPictureBands::take).
   bool beside = false;
 
  private:
   [[nodiscard]] bool place(const TMTC& band, int32_t y, int32_t count);
 
   int64_t rowsPlaced_ = 0;
-  std::unique_ptr<CBesideQueue> queue_;  // made by start when beside
+  int32_t held_ = 2;  // the bands the reader keeps in turn
+  std::unique_ptr<CBesideQueue> queue_;  // made by start when beside, as deep as the reader's bands allow
+  int32_t queueDepth_ = 0;
 };
 
 }  // namespace pg

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,6 +54,44 @@ TEST(BesideQueue, JobsRunInTurnAndAFailureStopsTheRest) {
     ASSERT_EQ(order.size(), size_t(c.ran));
     for (int i = 0; i < c.ran; ++i) EXPECT_EQ(order[size_t(i)], i);
     for (const std::thread::id id : threads) EXPECT_NE(id, std::this_thread::get_id());
+  }
+}
+
+// With a depth of n the caller hands over up to n jobs not yet done and goes
+// on (the first job, held until n posts came back, sees them all), and no
+// more: job i starts before post i + n comes back. Every job runs, in turn,
+// however the thread was woken.
+TEST(BesideQueue, AsManyJobsAsItsDepthWaitTheirTurn) {
+  constexpr int kJobs = 9;
+  for (const int depth : {1, 2, 3, 4}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    std::mutex lock;
+    std::condition_variable changed;
+    int returned = 0;  // posts that came back
+    std::vector<int> order;
+    std::vector<int> returnedAtStart;
+    bool sawDepth = false;
+    CBesideQueue queue(depth);
+    for (int i = 0; i < kJobs; ++i) {
+      ASSERT_TRUE(queue.post([&, i] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (i == 0)  // a fault that makes post wait sooner would hold this for ever: bounded, it fails instead
+          sawDepth = changed.wait_for(hold, std::chrono::seconds(30), [&] { return returned >= depth; });
+        order.push_back(i);
+        returnedAtStart.push_back(returned);
+        return true;
+      }));
+      const std::lock_guard<std::mutex> guard(lock);
+      ++returned;
+      changed.notify_all();
+    }
+    EXPECT_TRUE(queue.wait());
+    EXPECT_TRUE(sawDepth);
+    ASSERT_EQ(order.size(), size_t(kJobs));
+    for (int i = 0; i < kJobs; ++i) {
+      EXPECT_EQ(order[size_t(i)], i);
+      EXPECT_LE(returnedAtStart[size_t(i)], i + depth) << "job " << i;
+    }
   }
 }
 

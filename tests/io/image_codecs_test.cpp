@@ -617,8 +617,8 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
       claimed[i + 5] = 0x0F, claimed[i + 6] = 0xA0, claimed[i + 7] = 0x0F, claimed[i + 8] = 0xA0;
       break;
     }
-  // The last scan of the progressive picture repeated.
-  const auto repeatLastScan = [&prog](int times) {
+  // The last scan of a progressive picture repeated.
+  const auto repeatLastScanOf = [](const std::vector<uint8_t>& prog, int times) {
     size_t last = 0;
     for (size_t i = 0; i + 1 < prog.size(); ++i)
       if (prog[i] == 0xFF && prog[i + 1] == 0xDA) last = i;
@@ -627,6 +627,7 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
   };
+  const auto repeatLastScan = [&](int times) { return repeatLastScanOf(prog, times); };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -655,6 +656,26 @@ TEST(ImageCodecs, JpegSizesAndScansTheBytesCannotCarryAreRefused) {
     int32_t dpi = 0;
     EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), out, dpi), c.code) << c.what;
     EXPECT_LE(int64_t{out.Width} * out.Height, 16 * 16) << c.what;
+  }
+  // Scans past either limit are refused from the file's markers alone,
+  // before the library reads any scan (which asks the read whether to go on).
+  // Noise makes scans of long entropy-coded data between the markers.
+  TMTC noise(96, 96);
+  fillRandomPixels(noise, 5, true);
+  const std::vector<uint8_t> noisy = encodeJpeg(noise, 0, progressive);
+  ASSERT_FALSE(noisy.empty());
+  const Case longScans{"long scans visiting every block too often", repeatLastScanOf(noisy, 60), kRcDataNotValid};
+  for (const Case& c : {cases[4], cases[5], longScans}) {
+    SPictureRead read;
+    bool asked = false;
+    read.rowDone = [&asked](int64_t, int64_t) {
+      asked = true;
+      return true;
+    };
+    TMTC out;
+    int32_t dpi = 0;
+    EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), out, dpi, &read), kRcDataNotValid) << c.what;
+    EXPECT_FALSE(asked) << c.what;
   }
   // The same picture with every component's blocks present is read.
   const std::vector<uint8_t> small = jpegOneComponentDc(16, 16);
