@@ -1,6 +1,7 @@
 #include "record/command_recorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -502,11 +503,16 @@ class CFrozenTilesLender final : public CSegmentLender {
   std::shared_ptr<const CFrozenTiles> tiles_;
 };
 
-// Pictures of at least this many segments' bytes are lent by their frozen
-// tiles rather than copied: below it a copy costs less than the freezing.
-constexpr uint64_t kLentPictureSegments = 4;
+// Pictures of at least this many bytes are lent by their frozen tiles rather
+// than copied. Freezing moves the layer's chunks onto a file mapping, whose
+// first writes and whose release back to the pool cost more than copying a
+// photo's 48 MB does (a 12-megapixel open went from 1.5 to 6.8 times its
+// decode); from here on the copy's memory is what matters.
+std::atomic<uint64_t> gLentPictureMinBytes{uint64_t{128} << 20};
 
 }  // namespace
+
+uint64_t CCommandRecorder::setLentPictureMinBytes(uint64_t bytes) { return gLentPictureMinBytes.exchange(bytes); }
 
 bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
                                         const uint8_t* attributes72) {
@@ -519,7 +525,7 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, 
     // A large picture (an opened file's) is not copied at all: the stream
     // reads the tiles as they are now, sharing their memory until the layer
     // writes them. Where they cannot be frozen it copies them.
-    if (uint64_t{b.dataSize} >= kLentPictureSegments * store_.segmentSize()) {
+    if (uint64_t{b.dataSize} >= std::max<uint64_t>(gLentPictureMinBytes.load(), store_.segmentSize())) {
       if (std::shared_ptr<const CFrozenTiles> frozen = CFrozenTiles::freeze(image)) {
         b.lender = std::make_shared<CFrozenTilesLender>(std::move(frozen));
         return true;

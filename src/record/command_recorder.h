@@ -141,6 +141,10 @@ class CCommandRecorder {
   // The same packet made from a tiled image, copied out a band at a time.
   [[nodiscard]] bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
                         const uint8_t* attributes72);
+  // Tiled pictures of at least this many bytes are lent to the stream by
+  // their frozen tiles instead of copied (see recordLayerImage); returns the
+  // value it replaces. Tests lower it to share small pictures.
+  static uint64_t setLentPictureMinBytes(uint64_t bytes);
 
   // ---- region fills (type 13) ----
   // The region is the part `bounds` of the channel. Subcodes 0, 1, 4, 16,

@@ -27,6 +27,7 @@
 #include "io/legacy_document.h"
 #include "io/native_header.h"
 #include "platform/string_table.h"
+#include "record/command_recorder.h"
 #include "io/legacy_document_fixture.h"
 #include "replay/replay_compare.h"
 #include "io/thumbnail_document.h"
@@ -423,6 +424,11 @@ TEST(FileOpen, AFlatPictureRecordedAsRepeatedSegmentsReplaysToIt) {
 // document, to the window's pixels.
 TEST(FileOpen, AnOpenedPicturesRecordingSharesTheLayersTilesUntilTheyChange) {
   pg::testing::TempFolder dir;
+  // Only large pictures are lent in the program; this small one stands for them.
+  struct SLendSmall {
+    uint64_t was = CCommandRecorder::setLentPictureMinBytes(0);
+    ~SLendSmall() { CCommandRecorder::setLentPictureMinBytes(was); }
+  } const lendSmall;
   constexpr int32_t kW = 300, kH = 260;
   TMTC picture(kW, kH);
   pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
