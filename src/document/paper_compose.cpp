@@ -87,20 +87,16 @@ constexpr int32_t kBandCellRows = kComposeBandRows / kCellEdge;
 constexpr int32_t kMaxCellColumns = kMaxImageWidth / kCellEdge + 2;
 static_assert(kComposeBandRows % kCellEdge == 0, "bands hold whole rows of cells");
 
-// Whether the layer can hide the layers under it at all.
-bool mayCover(const CLayerData& layer, const SComposeSettings& s) {
-  return s.canvasColor && s.standardMode && takesPart(layer) && layer.blendMode == lbmNormal &&
-         layer.opacity == 255 && !layer.dissolve;
-}
-
-// A Multiply layer at full opacity with nothing under it but white paper (a
-// new layer's mode over the usual paper) gives its opaque pixels exactly as
-// well: white times s is s (floor(255 s / 255) = s, the screen of s at full
-// alpha is s), and the alpha stays 255. It covers its cells like a Normal
-// one, but only as the lowest layer that meets the band.
-bool mayCoverPaper(const CLayerData& layer, const SComposeSettings& s) {
-  return s.canvasColor && s.standardMode && takesPart(layer) && layer.blendMode == lbmMultiply &&
-         layer.opacity == 255 && !layer.dissolve && composeBackground(s) == 0xFFFFFFFFu;
+// Whether the layer can hide the layers under it at all: a Normal layer at
+// full opacity, or a Multiply one as the lowest layer that meets the band
+// with nothing under it but white paper (a new layer's mode over the usual
+// paper): white times s is s (floor(255 s / 255) = s, the screen of s at
+// full alpha is s), and the alpha stays 255, so its opaque pixels are given
+// exactly as a Normal layer's.
+bool mayCover(const CLayerData& layer, const SComposeSettings& s, bool lowest) {
+  if (!s.canvasColor || !s.standardMode || !takesPart(layer) || layer.opacity != 255 || layer.dissolve) return false;
+  return layer.blendMode == lbmNormal ||
+         (lowest && layer.blendMode == lbmMultiply && composeBackground(s) == 0xFFFFFFFFu);
 }
 
 // Copies rect of the image (inside it) to at in the plane as long as its
@@ -221,7 +217,7 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const std::vector<int32_t
   std::vector<SCoverer> coverers;
   for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
     const CLayerData& layer = *layers.getLayer(*it);
-    if (!mayCover(layer, s) && !(*it == meeting.front() && mayCoverPaper(layer, s))) continue;
+    if (!mayCover(layer, s, *it == meeting.front())) continue;
     const int64_t left = -int64_t{layer.offsetX}, top = -int64_t{layer.offsetY};
     coverers.push_back({*it, left, top, left + layer.imageWidth(), top + layer.imageHeight()});
   }
