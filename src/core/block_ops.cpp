@@ -136,11 +136,45 @@ namespace {
 bool CBlockVMTC::assignRect(const CBlockVMTC& src, TPoint point, SRectXYWH rect) {
   if (!isValid() || !src.isValid() || !clipCopyRect(size(), src.size(), point, rect)) return false;
   const int32_t dx = rect.X - point.X, dy = rect.Y - point.Y;  // src = dst + (dx, dy)
+  // One part of a destination tile from one source tile.
+  const auto copyPart = [&](STileRec& t, const STileRec& st, const SRectXYWH& part, TPoint at) {
+    if (!st.committed()) {
+      const uint32_t c = st.uniform;
+      if (!t.committed() && isWholeTile(part)) {
+        t.uniform = c;
+        return true;
+      }
+      if (!commitTile(t)) return false;
+      fillRows32(pieceRows(*this, t, part), part.Width, part.Height, c);
+      return true;
+    }
+    const SConstRows32 s = constRows(tileRows32(src.tileMemory(st), at.X & 31, at.Y & 31));
+    if (!commitTile(t)) return false;
+    copyRows32(pieceRows(*this, t, part), s, part.Width, part.Height);
+    return true;
+  };
+  const SRectXYWH target{point.X, point.Y, rect.Width, rect.Height};
+  if (((dx | dy) & 31) == 0) {
+    // On the tile grid every destination piece comes from one source tile,
+    // read straight from its row of the table: no second walk to cut it.
+    const int32_t srcColumns = src.columns();
+    return forEachTileRect(target, [&](STileRec& dt, const SRectXYWH& piece) {
+      const TPoint at{piece.X + dx, piece.Y + dy};
+      const STileRec& st = src.tileRef((at.Y >> 5) * srcColumns + (at.X >> 5));
+      // As below: a uniform source tile over the whole tile, or over a tile
+      // of its colour already, leaves the destination uniform.
+      if (!dt.committed() && !st.committed() && (isWholeTile(piece) || dt.uniform == st.uniform)) {
+        dt.uniform = st.uniform;
+        return true;
+      }
+      return copyPart(dt, st, piece, at);
+    });
+  }
   // A rectangle of src of one colour throughout (a blank layer) is known
   // once, not asked again for every tile it lands on.
   uint32_t flatColour = 0;
   const bool flat = uniformColour(src, rect, flatColour);
-  return forEachTileRect(SRectXYWH{point.X, point.Y, rect.Width, rect.Height}, [&](STileRec& dt, const SRectXYWH& piece) {
+  return forEachTileRect(target, [&](STileRec& dt, const SRectXYWH& piece) {
     const SRectXYWH from{piece.X + dx, piece.Y + dy, piece.Width, piece.Height};
     // A tile that stays of one colour (its piece all of uniform tiles of src
     // in that colour, over the whole tile or over a tile of that colour
@@ -151,23 +185,7 @@ bool CBlockVMTC::assignRect(const CBlockVMTC& src, TPoint point, SRectXYWH rect)
       dt.uniform = colour;
       return true;
     }
-    return forEachTileBlock(src, TPoint{piece.X, piece.Y}, from,
-                            [&](STileRec& t, const STileRec& st, const SRectXYWH& part, TPoint at) {
-                              if (!st.committed()) {
-                                const uint32_t c = st.uniform;
-                                if (!t.committed() && isWholeTile(part)) {
-                                  t.uniform = c;
-                                  return true;
-                                }
-                                if (!commitTile(t)) return false;
-                                fillRows32(pieceRows(*this, t, part), part.Width, part.Height, c);
-                                return true;
-                              }
-                              const SConstRows32 s = constRows(tileRows32(src.tileMemory(st), at.X & 31, at.Y & 31));
-                              if (!commitTile(t)) return false;
-                              copyRows32(pieceRows(*this, t, part), s, part.Width, part.Height);
-                              return true;
-                            });
+    return forEachTileBlock(src, TPoint{piece.X, piece.Y}, from, copyPart);
   });
 }
 

@@ -364,6 +364,13 @@ bool TFlowImage::fitDocument(bool keepSize) {
   return true;
 }
 
+void TFlowImage::release() {
+  valid = false;
+  forgetUnloaded();
+  pixels.FreeData();
+  coverage.FreeData();
+}
+
 void TFlowImage::noteLoaded(int32_t index, uint32_t layerId, SSize imageSize) {
   // The caller copied the whole image: no tile waits to be loaded.
   forgetUnloaded();

@@ -112,6 +112,10 @@ class TFlowImage final : public ITileMarkWatch {
   // Whether the planes exist (painting needed them since they were last
   // sized away).
   bool isMade() const { return pixels.IsAllocated() && coverage.IsAllocated(); }
+  // Gives both planes back and forgets the loaded layer (invalid): the next
+  // use makes them untouched and takes its layer by tile, as a load by tile
+  // onto planes holding nothing of it would.
+  void release();
   // Sets every coverage byte to 0, writing only where some byte is not 0
   // already: pages of the plane nothing painted stay without memory.
   void clearCoverage();

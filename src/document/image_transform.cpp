@@ -662,7 +662,11 @@ bool CImageTransform::replaceLayerList(CDocEdit& edit, int kind, std::unique_ptr
   if (doc_.masks()) (void)doc_.masks()->updateAllThumbnails();  // a thumbnail that fails stays stale
   if (doc_.masks()) (void)doc_.masks()->traceAnts(SSize{doc_.width(), doc_.height()}, -1);  // the outline only shows the selection
   doc_.markModified(true);
-  if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
+  // Every layer is new: the working image holds nothing of them. Its planes
+  // are given back rather than marked and cleared for the current layer
+  // (reading through the largest coverage took longer than the change
+  // itself), and are made untouched at their next use.
+  if (doc_.flowImage() != nullptr) doc_.flowImage()->release();
   CDocCompose(doc_).redraw(true);
   if (doc_.ownerWindow() != nullptr) doc_.ownerWindow()->documentLayoutChanged(true);
   (void)CLayerOps(doc_).selectLayer(doc_.flowImage(), current);  // a valid index: this only selects it
@@ -767,7 +771,11 @@ bool CImageTransform::reframeInPlace(CDocEdit& edit, SSize newSize,
   }
   (void)doc_.fitComposite();  // a composite that cannot grow says so; the document stays usable
   doc_.markModified(true);
-  if (doc_.flowImage() != nullptr) doc_.flowImage()->fitDocument(false);
+  // Every layer is new: the working image holds nothing of them. Its planes
+  // are given back rather than marked and cleared for the current layer
+  // (reading through the largest coverage took longer than the change
+  // itself), and are made untouched at their next use.
+  if (doc_.flowImage() != nullptr) doc_.flowImage()->release();
   CDocCompose(doc_).redraw(true);
   if (doc_.ownerWindow() != nullptr) doc_.ownerWindow()->documentLayoutChanged(true);
   (void)CLayerOps(doc_).selectLayer(doc_.flowImage(), doc_.layers()->current());  // a valid index: this only selects it

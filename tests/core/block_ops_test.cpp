@@ -131,15 +131,42 @@ TEST(BlockCopies, AssignRectCopiesAndKeepsUniformTilesUniform) {
   CBlockVMTC src(128, 96);
   testing::fillSparse(src, rng);
   const Pixels s = testing::toPixels(src);
-  CBlockVMTC dst(100, 100);
-  Pixels want = testing::toPixels(dst);
-  TPoint pt{7, -3};
-  SRectXYWH r{10, 0, 128, 96};
-  ASSERT_TRUE(dst.assignRect(src, pt, r));
-  ASSERT_TRUE(clipCopyRect(dst.size(), src.size(), pt, r));
-  for (int32_t y = 0; y < r.Height; ++y)
-    for (int32_t x = 0; x < r.Width; ++x) want.at(pt.X + x, pt.Y + y) = s.at(r.X + x, r.Y + y);
-  EXPECT_TRUE(same(testing::toPixels(dst), want));
+  // Off the tile grid and on it (the source rectangle and the point moved
+  // by whole tiles), onto a fresh image and onto one of mixed tiles.
+  struct Case {
+    TPoint point;
+    SRectXYWH rect;
+  };
+  const Case cases[] = {{{7, -3}, {10, 0, 128, 96}}, {{0, 5}, {0, 0, 128, 96}},   {{-32, 0}, {0, 0, 128, 96}},
+                        {{32, 64}, {0, 0, 128, 96}}, {{0, 0}, {5, 3, 100, 90}},   {{-9, 32}, {23, 0, 60, 40}}};
+  for (const Case& c : cases) {
+    for (const bool mixed : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.point.X) + "," + std::to_string(c.point.Y) + (mixed ? " onto mixed" : ""));
+      CBlockVMTC dst(100, 100);
+      if (mixed) testing::fillSparse(dst, rng);
+      Pixels want = testing::toPixels(dst);
+      TPoint pt = c.point;
+      SRectXYWH r = c.rect;
+      ASSERT_TRUE(dst.assignRect(src, pt, r));
+      ASSERT_TRUE(clipCopyRect(dst.size(), src.size(), pt, r));
+      for (int32_t y = 0; y < r.Height; ++y)
+        for (int32_t x = 0; x < r.Width; ++x) want.at(pt.X + x, pt.Y + y) = s.at(r.X + x, r.Y + y);
+      EXPECT_TRUE(same(testing::toPixels(dst), want));
+      // Whole tiles moved by whole tiles onto a fresh image: a tile is
+      // committed only where the source's is.
+      if (!mixed && ((c.point.X | c.point.Y | c.rect.X | c.rect.Y) & 31) == 0 && c.rect.Width == 128) {
+        int64_t committed = 0;
+        for (int32_t i = 0; i < src.tileCount(); ++i) {
+          const STileRec& t = src.tileRef(i);
+          const int32_t x = src.tileX(t) - r.X + pt.X, y = src.tileY(t) - r.Y + pt.Y;
+          if (t.committed() && x >= 0 && y >= 0 && x < dst.width() && y < dst.height() && src.tileX(t) >= r.X &&
+              src.tileY(t) >= r.Y && src.tileX(t) < r.X + r.Width && src.tileY(t) < r.Y + r.Height)
+            ++committed;
+        }
+        EXPECT_EQ(dst.committedTiles(), committed);
+      }
+    }
+  }
 
   CBlockVMTC flat(100, 70), copy(100, 70);
   flat.fill(0x12345678u);

@@ -292,6 +292,8 @@ TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
                 CImageTransform(*d.f.doc).scaleImage(*d.f.flow, 590, 440, 2, true);
        }},
       {"scale down", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).scaleImage(*d.f.flow, 433, 297, 1, true); }},
+      {"canvas size off the grid", 1,
+       [](TilesDoc& d) { return CImageTransform(*d.f.doc).resizeCanvas(*d.f.flow, 615, 427, 8, true); }},
       {"flip", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).flipLayer(*d.f.flow, 0, true); }},
       {"mirror", 1, [](TilesDoc& d) { return CImageTransform(*d.f.doc).mirrorLayer(*d.f.flow, 0, true); }},
   };
@@ -331,7 +333,9 @@ TEST(StrokeTiles, AfterTheLayerWasReplacedStrokesPaintAsOnALayerLoadedWhole) {
         ASSERT_TRUE(r.replace(*d));
         b.setUp(*d);
       }
-      ASSERT_FALSE(byTile.f.flow->allLoaded());
+      // Nothing of the new layer copied yet: its tiles wait to be loaded, or
+      // the planes were given back (a change of the whole image's size).
+      ASSERT_TRUE(!byTile.f.flow->isMade() || !byTile.f.flow->allLoaded());
       CLayerData& layer = whole.layer();
       ASSERT_TRUE(whole.f.flow->loadLayer(0, *layer.image, true, layer.id, false));
       for (size_t i = 0; i < 2; ++i) {

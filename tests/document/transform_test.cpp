@@ -304,6 +304,95 @@ TEST(Transforms, AreaScalingAveragesAndOnlyTheImageScaleTakesTheMasks) {
   EXPECT_FALSE(CImageTransform(*f.doc).zoomLayers(*f.flow, 10, 10, 0, true));
 }
 
+// A canvas size moves every layer's whole image by the anchor's shift (and
+// keeps what falls outside the canvas) and the selection with it. Each case
+// is checked against a plain per-pixel move of the document before it, over
+// a painted layer, one painted in part (committed and uniform tiles), a
+// flat one and an empty one larger than the canvas and offset, with shifts
+// on and off the tile grid in x and y, growing and shrinking.
+TEST(Transforms, CanvasSizeMovesEveryPixelAsAPlainMoveWould) {
+  struct Case {
+    int32_t w, h, anchor;
+    TPoint shift;  // where the old content lands
+  };
+  const Case cases[] = {
+      {164, 134, 8, {64, 64}},   // grown, on the grid both ways
+      {132, 70, 4, {16, 0}},     // off the grid in x only
+      {100, 102, 4, {0, 16}},    // off the grid in y only
+      {101, 73, 4, {0, 1}},      // a pixel down
+      {68, 38, 8, {-32, -32}},   // shrunk on the grid
+      {99, 67, 4, {0, -1}},      // a pixel up: the sizes of the long recordings
+      {37, 20, 5, {-31, -50}},   // shrunk off the grid both ways
+      {133, 70, 6, {33, 0}},     // grown, off by one past a tile
+      {140, 90, 0, {0, 0}},      // grown at the corner: nothing moves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " anchor " + std::to_string(c.anchor));
+    OpsFixture f(100, 70);
+    f.addLayer(0, 1);
+    const int32_t part = CLayerOps(*f.doc).insertLayer(1, 100, 70, true, 255, 3);
+    EXPECT_TRUE(f.layer(part)->image->fillMaskedRect(SRectXYWH{20, 9, 45, 40}, 0xFFFFFFFF, 0xC0336699));
+    EXPECT_TRUE(f.layer(part)->image->setPixel(99, 69, 0x80FF0000));
+    const int32_t flat = CLayerOps(*f.doc).insertLayer(2, 100, 70, true, 255, 3);
+    f.layer(flat)->image->fill(0xFF204060);
+    const int32_t empty = CLayerOps(*f.doc).insertLayer(3, 150, 100, true, 255, 3);
+    f.layer(empty)->offsetX = 13;
+    f.layer(empty)->offsetY = 5;
+    ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 8}, {70, 50}, 0, f.stroke, false));
+    // The document before, as each layer and the selection show it at a
+    // point of the document.
+    struct Was {
+      TRect rect;  // in document coordinates
+      std::vector<uint32_t> px;
+    };
+    std::vector<Was> was;
+    for (int32_t i = 0; i < f.doc->layers()->count(); ++i) {
+      const CLayerData& l = *f.layer(i);
+      Was w{l.imageRect(), {}};
+      for (int32_t y = 0; y < l.imageHeight(); ++y)
+        for (int32_t x = 0; x < l.imageWidth(); ++x) w.px.push_back(l.image->getPixel(x, y));
+      was.push_back(std::move(w));
+    }
+    std::vector<int32_t> selection;
+    for (int32_t y = -5; y < 80; ++y)
+      for (int32_t x = -5; x < 110; ++x) selection.push_back(f.doc->masks()->currentMask()->valueAtPaper(x, y));
+
+    f.roundTrip([&] { return CImageTransform(*f.doc).resizeCanvas(*f.flow, c.w, c.h, c.anchor, true); }, kDoc | 2,
+                "canvas size");
+    ASSERT_EQ(f.doc->width(), c.w);
+    ASSERT_EQ(f.doc->height(), c.h);
+    for (int32_t i = 0; i < f.doc->layers()->count(); ++i) {
+      SCOPED_TRACE("layer " + std::to_string(i));
+      const CLayerData& l = *f.layer(i);
+      const Was& w = was[static_cast<size_t>(i)];
+      // Every old pixel is kept, and the image covers the new canvas.
+      TRect moved = w.rect;
+      offsetRect(moved, c.shift.X, c.shift.Y);
+      const TRect now = l.imageRect();
+      EXPECT_TRUE(now.Left <= std::min(0, moved.Left) && now.Top <= std::min(0, moved.Top) &&
+                  now.Right >= std::max(c.w, moved.Right) && now.Bottom >= std::max(c.h, moved.Bottom));
+      for (int32_t y = 0; y < l.imageHeight(); ++y)
+        for (int32_t x = 0; x < l.imageWidth(); ++x) {
+          const int32_t ox = x + now.Left - moved.Left, oy = y + now.Top - moved.Top;
+          const int32_t ow = moved.Right - moved.Left, oh = moved.Bottom - moved.Top;
+          const uint32_t want = ox >= 0 && oy >= 0 && ox < ow && oy < oh ? w.px[size_t(oy) * size_t(ow) + size_t(ox)]
+                                                                          : CBlockVMTC::kBackground;
+          ASSERT_EQ(l.image->getPixel(x, y), want) << x << "," << y;
+        }
+    }
+    // An empty layer takes no tile memory, nor a flat one whose image moved
+    // on the grid and kept its size (no edge of it meets the background).
+    EXPECT_EQ(f.layer(empty)->image->committedTiles(), 0);
+    if (((c.shift.X | c.shift.Y) & 31) == 0 && f.layer(flat)->image->size() == SSize{100, 70}) {
+      EXPECT_EQ(f.layer(flat)->image->committedTiles(), 0);
+    }
+    size_t k = 0;
+    for (int32_t y = -5; y < 80; ++y)
+      for (int32_t x = -5; x < 110; ++x, ++k)
+        ASSERT_EQ(f.doc->masks()->currentMask()->valueAtPaper(x + c.shift.X, y + c.shift.Y), selection[k]) << x << "," << y;
+  }
+}
+
 TEST(Transforms, OutOfTileMemoryLeavesTheDocumentAsItWas) {
   TransformFixture f;
   // A layer of uniform tiles: turning it needs tile memory.

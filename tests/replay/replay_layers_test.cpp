@@ -23,6 +23,28 @@
 namespace pg::test {
 namespace {
 
+// The pictures of X after each event recorded, replayed into Y event by
+// event and compared.
+struct EventPictures {
+  explicit EventPictures(ReplayFixture& fixture) : f(fixture), expected{picture(*fixture.x.doc)} {}
+  void step(const char* what, bool ok) {
+    ASSERT_TRUE(ok) << what;
+    expected.push_back(picture(*f.x.doc));
+  }
+  void replayEach() {
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone)
+          << "event " << i << " " << int(f.session->engine().lastHeader().type) << "/"
+          << int(f.session->engine().lastHeader().subcode) << " reason " << int(f.session->engine().lastError());
+      ASSERT_EQ(picture(*f.y.doc), expected[i]) << "after event " << i;
+    }
+    EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::End);
+  }
+  ReplayFixture& f;
+  std::vector<std::string> expected;
+};
+
 TEST(ReplayLayers, AttributesAndNamesReplayAsRecorded) {
   ReplayFixture f;
   f.paint(ReplayFixture::line(5, 5, 50, 30, 20));
@@ -84,11 +106,9 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   ReplayFixture f;
   TPaper& d = *f.x.doc;
   TFlowImage& flow = *f.x.flow;
-  std::vector<std::string> expected = {picture(d)};
-  auto step = [&](const char* what, bool ok) {
-    ASSERT_TRUE(ok) << what;
-    expected.push_back(picture(d));
-  };
+  EventPictures e(f);
+  std::vector<std::string>& expected = e.expected;
+  auto step = [&](const char* what, bool ok) { e.step(what, ok); };
   f.paint(ReplayFixture::line(5, 5, 50, 30, 20));
   expected.push_back(picture(d));
   step("bucket fill",
@@ -154,14 +174,43 @@ TEST(ReplayLayers, DocumentOperationsReplayEventByEvent) {
   TRect rect{};
   ASSERT_TRUE(d.undo(flow, index, rect));
   step("merge visible", CLayerOps(d).mergeVisible(&flow, true, false, true));
-  ASSERT_EQ(f.startReplay(), ReplayStart::Started);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_EQ(f.session->engine().replayNext(), ReplayStep::EventDone)
-        << "event " << i << " " << int(f.session->engine().lastHeader().type) << "/"
-        << int(f.session->engine().lastHeader().subcode) << " reason " << int(f.session->engine().lastError());
-    ASSERT_EQ(picture(*f.y.doc), expected[i]) << "after event " << i;
-  }
-  EXPECT_EQ(f.session->engine().replayNext(), ReplayStep::End);
+  e.replayEach();
+}
+
+// Canvas sizes on and off the tile grid, growing and shrinking, between
+// strokes and fills on two layers (the working image of the first given back
+// at each size) with a selection: the replay gives the picture of each event.
+TEST(ReplayLayers, CanvasSizesBetweenStrokesReplayEventByEvent) {
+  ReplayFixture f;
+  TPaper& d = *f.x.doc;
+  TFlowImage& flow = *f.x.flow;
+  EventPictures e(f);
+  auto step = [&](const char* what, bool ok) { e.step(what, ok); };
+  auto stroke = [&](float x0, float y0, float x1, float y1) {
+    f.paint(ReplayFixture::line(x0, y0, x1, y1, 12));
+    e.expected.push_back(picture(d));
+  };
+  stroke(5, 5, 50, 30);
+  step("bucket fill",
+       CRegionTools(d).bucketFillLayer(flow, 0, TPoint{60, 45}, true, false, f.tool, SRegionFillSettings{}, true));
+  step("grown on the grid", CImageTransform(d).resizeCanvas(flow, d.width() + 64, d.height() + 64, 8, true));
+  stroke(70, 70, 20, 100);
+  step("grown off the grid", CImageTransform(d).resizeCanvas(flow, d.width() + 5, d.height() + 3, 4, true));
+  step("new layer", CLayerOps(d).newLayerEx(&flow, 1, true, 200, 3, 48, 64, true));
+  f.tool.setColor(0x00FF8000u);
+  stroke(10, 60, 40, 2);
+  step("selection", CMaskOps(d).maskFigureRect(flow, 0, {30, 30}, {90, 80}, 0, f.tool, true));
+  step("shrunk off the grid", CImageTransform(d).resizeCanvas(flow, d.width() - 7, d.height() - 33, 5, true));
+  stroke(3, 3, 30, 40);
+  step("shrunk on the grid", CImageTransform(d).resizeCanvas(flow, d.width() - 32, d.height() - 32, 8, true));
+  step("selection again", CMaskOps(d).maskFigureRect(flow, 0, {4, 6}, {40, 30}, 0, f.tool, true));
+  for (int32_t i = 0; i < 4; ++i)
+    step("a pixel up and back", CImageTransform(d).resizeCanvas(flow, d.width() + (i % 2 ? 1 : -1),
+                                                                d.height() + (i % 2 ? 3 : -3), 4, true));
+  step("bucket fill after", CRegionTools(d).bucketFillLayer(flow, 0, TPoint{10, 12}, true, false, f.tool,
+                                                            SRegionFillSettings{}, true));
+  stroke(25, 5, 5, 25);
+  e.replayEach();
 }
 
 TEST(ReplayLayers, LinkGroupsMergeAndLeaveAsRecorded) {
