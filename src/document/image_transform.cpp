@@ -93,6 +93,31 @@ void takeCommandedImage(CLayerData& layer, int code, std::unique_ptr<CBlockVMTC>
   placeAfterInPlaceTransform(layer, code);
 }
 
+// An image a canvas size takes over whole, made as a tile-for-tile copy of
+// it onto a fresh image would have made it: its committed tiles keep the
+// fresh image's colour for when they are uniform again, and the pixels past
+// the image's right and bottom edges in them are that colour too (a copy
+// writes only the pixels inside), so that what reads whole tiles (their
+// alpha, whether they are flat) finds what the copy would have left.
+void settleTakenImage(CBlockVMTC& image) {
+  image.clearCommitFailed();
+  const uint32_t fresh = CBlockVMTC::kBackground;
+  const int32_t edge = CBlockVMTC::kEdge;
+  const int32_t restW = image.width() & (edge - 1), restH = image.height() & (edge - 1);
+  for (int32_t i = 0; i < image.tileCount(); ++i) {
+    STileRec& t = image.tileRef(i);
+    if (!t.committed()) continue;
+    t.uniform = fresh;
+    uint32_t* px = image.tilePixels(t);
+    const bool lastColumn = restW != 0 && image.tileColumn(t) == image.columns() - 1;
+    const bool lastRow = restH != 0 && image.tileRow(t) == image.rows() - 1;
+    for (int32_t y = 0; y < edge; ++y) {
+      const int32_t from = lastRow && y >= restH ? 0 : lastColumn ? restW : edge;
+      std::fill(px + y * edge + from, px + (y + 1) * edge, fresh);
+    }
+  }
+}
+
 // The anchor's offset of the old content in a canvas grown by (dx, dy):
 // a 3 x 3 grid counted down each column; halves truncate toward zero.
 TPoint anchorOffset(int32_t anchor, int32_t dx, int32_t dy) {
@@ -716,10 +741,33 @@ bool CImageTransform::reframeCanvas(SSize newSize, TPoint shift, int kind,
     }
     return l;
   };
+  // A layer whose image the canvas size leaves as it is (the image already
+  // covers the new canvas: every shrink, and a growth within it) only
+  // changes its offset. When the old list is not kept for undo, the new
+  // layer takes the old image itself once the list is built, rather than a
+  // copy of its tiles; until then the old list stays whole, so that a stop
+  // still leaves the document untouched.
+  const bool takeImages = keepOutside && !(record && doc_.undoAvailable());
+  const auto reframeBeside = [&](const CLayerData& old) -> std::unique_ptr<CLayerData> {
+    const int64_t left = int64_t{shift.X} - old.offsetX, top = int64_t{shift.Y} - old.offsetY;
+    if (!takeImages || !old.hasImage() || left > 0 || top > 0 || left + old.imageWidth() < newSize.W ||
+        top + old.imageHeight() < newSize.H)
+      return reframe(old);
+    std::unique_ptr<CLayerData> l;
+    try {
+      l = std::make_unique<CLayerData>(old.index, old.hasOwnUndo());
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    // Within the old image's place, so these fit 32 bits.
+    l->offsetX = static_cast<int32_t>(-left);
+    l->offsetY = static_cast<int32_t>(-top);
+    return l;
+  };
   // The new list is built beside the old one: a stop asked between its
   // layers leaves the document untouched.
   bool stopped = false;
-  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, reframe, &stopped);
+  std::unique_ptr<CLayerMngr> list = buildLayerList(newSize, reframeBeside, &stopped);
   if (stopped) return false;
   if (!list) {
     // Crop has no other way; the canvas size may still run layer by layer
@@ -734,6 +782,12 @@ bool CImageTransform::reframeCanvas(SSize newSize, TPoint shift, int kind,
     return reframeInPlace(edit, newSize, reframe, TPoint{-shift.X, -shift.Y});
   }
   if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
+  for (int32_t i = 0; i < list->count(); ++i) {
+    CLayerData& made = *list->getLayer(i);
+    if (made.image) continue;
+    made.image = std::move(doc_.layers()->getLayer(i)->image);
+    settleTakenImage(*made.image);
+  }
   return replaceLayerList(edit, kind, std::move(list), nullptr, TPoint{-shift.X, -shift.Y});
 }
 

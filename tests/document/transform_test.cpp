@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -328,17 +329,26 @@ TEST(Transforms, CanvasSizeMovesEveryPixelAsAPlainMoveWould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " anchor " + std::to_string(c.anchor));
+    static constexpr int32_t flat = 2, empty = 3;
+    const auto build = [](OpsFixture& f) {
+      f.addLayer(0, 1);
+      const int32_t part = CLayerOps(*f.doc).insertLayer(1, 100, 70, true, 255, 3);
+      EXPECT_TRUE(f.layer(part)->image->fillMaskedRect(SRectXYWH{20, 9, 45, 40}, 0xFFFFFFFF, 0xC0336699));
+      EXPECT_TRUE(f.layer(part)->image->setPixel(99, 69, 0x80FF0000));
+      EXPECT_EQ(CLayerOps(*f.doc).insertLayer(flat, 100, 70, true, 255, 3), flat);
+      f.layer(flat)->image->fill(0xFF204060);
+      EXPECT_EQ(CLayerOps(*f.doc).insertLayer(empty, 150, 100, true, 255, 3), empty);
+      f.layer(empty)->offsetX = 13;
+      f.layer(empty)->offsetY = 5;
+      // Flat tiles committed, their pixels past the image's edges opaque.
+      CBlockVMTC& opaque = *f.layer(CLayerOps(*f.doc).insertLayer(4, 100, 70, true, 255, 3))->image;
+      opaque.fill(0xFF102030);
+      for (int32_t i = 0; i < opaque.tileCount(); ++i) EXPECT_TRUE(opaque.commitTile(opaque.tileRef(i)));
+      EXPECT_TRUE(opaque.setPixel(98, 3, 0xFF000000));
+      EXPECT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 8}, {70, 50}, 0, f.stroke, false));
+    };
     OpsFixture f(100, 70);
-    f.addLayer(0, 1);
-    const int32_t part = CLayerOps(*f.doc).insertLayer(1, 100, 70, true, 255, 3);
-    EXPECT_TRUE(f.layer(part)->image->fillMaskedRect(SRectXYWH{20, 9, 45, 40}, 0xFFFFFFFF, 0xC0336699));
-    EXPECT_TRUE(f.layer(part)->image->setPixel(99, 69, 0x80FF0000));
-    const int32_t flat = CLayerOps(*f.doc).insertLayer(2, 100, 70, true, 255, 3);
-    f.layer(flat)->image->fill(0xFF204060);
-    const int32_t empty = CLayerOps(*f.doc).insertLayer(3, 150, 100, true, 255, 3);
-    f.layer(empty)->offsetX = 13;
-    f.layer(empty)->offsetY = 5;
-    ASSERT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 8}, {70, 50}, 0, f.stroke, false));
+    build(f);
     // The document before, as each layer and the selection show it at a
     // point of the document.
     struct Was {
@@ -390,6 +400,30 @@ TEST(Transforms, CanvasSizeMovesEveryPixelAsAPlainMoveWould) {
     for (int32_t y = -5; y < 80; ++y)
       for (int32_t x = -5; x < 110; ++x, ++k)
         ASSERT_EQ(f.doc->masks()->currentMask()->valueAtPaper(x + c.shift.X, y + c.shift.Y), selection[k]) << x << "," << y;
+    // Without undo kept (as a replay runs it) an image the canvas size
+    // leaves where it is goes over to the new layer whole: its tiles are
+    // what the copy made, to the pixels past the image's edges.
+    OpsFixture g(100, 70);
+    build(g);
+    ASSERT_TRUE(CImageTransform(*g.doc).resizeCanvas(*g.flow, c.w, c.h, c.anchor, false));
+    for (int32_t i = 0; i < f.doc->layers()->count(); ++i) {
+      const CBlockVMTC& a = *f.layer(i)->image;
+      const CBlockVMTC& b = *g.layer(i)->image;
+      ASSERT_EQ(a.size(), b.size()) << "layer " << i;
+      EXPECT_EQ(f.layer(i)->imageRect(), g.layer(i)->imageRect()) << "layer " << i;
+      for (int32_t t = 0; t < a.tileCount(); ++t) {
+        const STileRec& ta = a.tileRef(t);
+        const STileRec& tb = b.tileRef(t);
+        ASSERT_EQ(ta.committed(), tb.committed()) << "layer " << i << " tile " << t;
+        ASSERT_EQ(ta.uniform, tb.uniform) << "layer " << i << " tile " << t;
+        if (ta.committed()) {
+          ASSERT_EQ(std::memcmp(a.tilePixels(ta), b.tilePixels(tb), CTilePool::kBlockBytes), 0)
+              << "layer " << i << " tile " << t;
+        }
+      }
+    }
+    EXPECT_EQ(g.doc->masks()->currentMask()->offsetX, f.doc->masks()->currentMask()->offsetX);
+    EXPECT_EQ(g.doc->masks()->currentMask()->offsetY, f.doc->masks()->currentMask()->offsetY);
   }
 }
 
