@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/blend_arith.h"
+#include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/block_stretch.h"
 #include "core/det_math.h"
@@ -98,10 +99,10 @@ void takeCommandedImage(CLayerData& layer, int code, std::unique_ptr<CBlockVMTC>
 // fresh image's colour for when they are uniform again, and the pixels past
 // the image's right and bottom edges in them are that colour too (a copy
 // writes only the pixels inside), so that what reads whole tiles (their
-// alpha, whether they are flat) finds what the copy would have left.
-void settleTakenImage(CBlockVMTC& image) {
+// alpha, whether they are flat) finds what the copy would have left. fresh
+// is the colour a new image of the layer's mode starts in (its neutral).
+void settleTakenImage(CBlockVMTC& image, uint32_t fresh) {
   image.clearCommitFailed();
-  const uint32_t fresh = CBlockVMTC::kBackground;
   const int32_t edge = CBlockVMTC::kEdge;
   const int32_t restW = image.width() & (edge - 1), restH = image.height() & (edge - 1);
   for (int32_t i = 0; i < image.tileCount(); ++i) {
@@ -786,7 +787,7 @@ bool CImageTransform::reframeCanvas(SSize newSize, TPoint shift, int kind,
     CLayerData& made = *list->getLayer(i);
     if (made.image) continue;
     made.image = std::move(doc_.layers()->getLayer(i)->image);
-    settleTakenImage(*made.image);
+    settleTakenImage(*made.image, layerBlendNeutral(made.blendMode) & 0x00FFFFFFu);
   }
   return replaceLayerList(edit, kind, std::move(list), nullptr, TPoint{-shift.X, -shift.Y});
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/blend_modes.h"
 #include "core/block_pool.h"
 #include "core/transform_codes.h"
 #include "doc_ops_fixture.h"
@@ -345,6 +346,10 @@ TEST(Transforms, CanvasSizeMovesEveryPixelAsAPlainMoveWould) {
       opaque.fill(0xFF102030);
       for (int32_t i = 0; i < opaque.tileCount(); ++i) EXPECT_TRUE(opaque.commitTile(opaque.tileRef(i)));
       EXPECT_TRUE(opaque.setPixel(98, 3, 0xFF000000));
+      // A mode whose new images start black, not white: what the move
+      // leaves past the old content is that colour.
+      CBlockVMTC& screen = *f.layer(CLayerOps(*f.doc).insertLayer(5, 100, 70, true, 255, 4))->image;
+      EXPECT_TRUE(screen.fillMaskedRect(SRectXYWH{3, 40, 90, 29}, 0xFFFFFFFF, 0xFF806040));
       EXPECT_TRUE(CMaskOps(*f.doc).maskFigureRect(*f.flow, 0, {10, 8}, {70, 50}, 0, f.stroke, false));
     };
     OpsFixture f(100, 70);
@@ -386,7 +391,7 @@ TEST(Transforms, CanvasSizeMovesEveryPixelAsAPlainMoveWould) {
           const int32_t ox = x + now.Left - moved.Left, oy = y + now.Top - moved.Top;
           const int32_t ow = moved.Right - moved.Left, oh = moved.Bottom - moved.Top;
           const uint32_t want = ox >= 0 && oy >= 0 && ox < ow && oy < oh ? w.px[size_t(oy) * size_t(ow) + size_t(ox)]
-                                                                          : CBlockVMTC::kBackground;
+                                                                          : layerBlendNeutral(l.blendMode) & 0x00FFFFFFu;
           ASSERT_EQ(l.image->getPixel(x, y), want) << x << "," << y;
         }
     }
