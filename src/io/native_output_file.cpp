@@ -285,7 +285,7 @@ void CNativeOutputFile::weighTry(SaveWrites way) {
   if (left_ || refused_) return;
   const size_t k = indexOf(way);
   if (measured_) {
-    if (!CSaveWayChooser::leaves(wayBytes_[k], waySeconds_[k], leaveAbove_)) return;
+    if (!firstPace_.leaves(leaveAbove_)) return;
   } else if (leaveAfter_ == 0 || wayBytes_[k] < leaveAfter_) {
     return;
   }
@@ -299,8 +299,10 @@ void CNativeOutputFile::land(const SJob& job) {
   int64_t done = 0;
   const bool ok = writeJob(job, done);
   const size_t k = indexOf(way);
-  waySeconds_[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  waySeconds_[k] += seconds;
   wayBytes_[k] += done;
+  if (!left_) firstPace_.add(done, seconds);
   if (ok) {
     weighTry(way);
     askSync(job.offset, job.bytes);

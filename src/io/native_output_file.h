@@ -186,6 +186,7 @@ class CNativeOutputFile final : public CStream {
   // By SaveWrites: the bytes landed each way and the time they took.
   std::array<int64_t, 2> wayBytes_{};
   std::array<double, 2> waySeconds_{};
+  CLandingPace firstPace_;  // of the stages landed the first way
   int64_t writeBackFrom_ = 0;
   int64_t unsyncedFrom_ = std::numeric_limits<int64_t>::max();  // landed since the last ask
   int64_t unsyncedBytes_ = 0;

@@ -83,6 +83,24 @@ bool CSaveWayChooser::leaves(int64_t bytes, double seconds, double leaveAbove) {
   return seconds > leaveAbove * (double(std::max(bytes, kProbeBytes)) / 1e9);
 }
 
+void CLandingPace::add(int64_t bytes, double seconds) {
+  bytes_ += bytes;
+  seconds_ += seconds;
+  recent_[size_t(stages_++ % kRecent)] = SStage{bytes, seconds};
+}
+
+bool CLandingPace::leaves(double leaveAbove) const {
+  if (CSaveWayChooser::leaves(bytes_, seconds_, leaveAbove)) return true;
+  int64_t bytes = 0;
+  double seconds = 0;
+  for (const SStage& s : recent_) {
+    bytes += s.bytes;
+    seconds += s.seconds;
+  }
+  // Only over a probe's bytes: a few small writes tell no pace.
+  return bytes >= CSaveWayChooser::kProbeBytes && CSaveWayChooser::leaves(bytes, seconds, leaveAbove);
+}
+
 void CSaveWayChooser::recordLeft(SaveWrites way, int64_t bytes, double seconds, int64_t restBytes,
                                  double restSeconds) {
   if (bytes <= 0 || !std::isfinite(seconds) || seconds <= 0) return;

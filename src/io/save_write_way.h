@@ -45,6 +45,28 @@ struct SSavePlan {
   double leaveAbove = std::numeric_limits<double>::infinity();
 };
 
+// The landing of a save's stages the way it began, stage by stage: whether
+// to leave that way (CSaveWayChooser::leaves), by the pace so far or by the
+// last kRecent stages' alone (the pages a copy into the cache lands in can
+// turn slow halfway through a save, and the pace so far would lag behind by
+// tens of megabytes).
+class CLandingPace {
+ public:
+  static constexpr int kRecent = 4;
+  void add(int64_t bytes, double seconds);
+  [[nodiscard]] bool leaves(double leaveAbove) const;
+
+ private:
+  struct SStage {
+    int64_t bytes = 0;
+    double seconds = 0;
+  };
+  int64_t bytes_ = 0;
+  double seconds_ = 0;
+  std::array<SStage, kRecent> recent_{};
+  int64_t stages_ = 0;
+};
+
 class CSaveWayChooser {
  public:
   // Saves smaller than this tell nothing of the disk: their time is mostly

@@ -103,6 +103,40 @@ TEST(SaveWriteWay, ASaveThroughTheCacheLeavesOnceItsCopyLandsSlowerThanPastTheCa
   }
 }
 
+// A landing that turns slow halfway through a save is left within a few
+// stages, long before the pace so far shows it; one that stays fast, or
+// whose last writes were too few bytes to tell, goes on.
+TEST(SaveWriteWay, ALandingThatTurnsSlowIsLeftByItsLastStages) {
+  const double bound = 2.0;  // seconds a gigabyte
+  const int64_t stage = int64_t{2} << 20;
+  const auto seconds = [&](int64_t bytes, double timesBound) { return timesBound * bound * (double(bytes) / 1e9); };
+  struct Case {
+    const char* what;
+    int fast;          // stages at half the bound first
+    int64_t slowBytes;  // then stages of these bytes at three times it
+    int slow;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"fast throughout", 60, stage, 0, false},
+      {"turning slow: left after two stages", 60, stage, 2, true},
+      {"a few small slow writes tell no pace", 60, 4096, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CLandingPace pace;
+    for (int i = 0; i < c.fast; ++i) pace.add(stage, seconds(stage, 0.5));
+    for (int i = 0; i < c.slow; ++i) pace.add(c.slowBytes, seconds(c.slowBytes, 3.0));
+    EXPECT_EQ(pace.leaves(bound), c.leaves);
+    // The pace so far alone would not have told.
+    EXPECT_FALSE(CSaveWayChooser::leaves(c.fast * stage + c.slow * c.slowBytes,
+                                         c.fast * seconds(stage, 0.5) + c.slow * seconds(c.slowBytes, 3.0), bound));
+  }
+  CLandingPace slowFromTheStart;
+  slowFromTheStart.add(stage, seconds(stage, 2.5));
+  EXPECT_TRUE(slowFromTheStart.leaves(bound)) << "slower than the probe would take at the bound";
+}
+
 TEST(SaveWriteWay, ASaveLeftThroughTheCacheCountsAgainstIt) {
   const SSave pastFaster{0.2, 0.5};
   // Settled past the cache; a retry through the cache left after its probe
