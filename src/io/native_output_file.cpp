@@ -281,7 +281,7 @@ bool CNativeOutputFile::writeJob(const SJob& job, int64_t& done) {
   return true;
 }
 
-void CNativeOutputFile::weighTry(SaveWrites way) {
+void CNativeOutputFile::weighTry(SaveWrites way, int64_t landedTo) {
   if (left_ || refused_) return;
   const size_t k = indexOf(way);
   if (measured_) {
@@ -291,6 +291,13 @@ void CNativeOutputFile::weighTry(SaveWrites way) {
   }
   left_ = true;
   pastCache_ = way == SaveWrites::Buffered && setWritesPastCache(fd_, true);
+  // What went through the cache goes to the disk now, beside the rest, not
+  // all in the sync at the end.
+  if (way == SaveWrites::Buffered && landedTo > writeBackFrom_) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(landedTo - writeBackFrom_),
+                            SYNC_FILE_RANGE_WRITE);  // a hint, as in writeJob
+    writeBackFrom_ = landedTo;
+  }
 }
 
 void CNativeOutputFile::land(const SJob& job) {
@@ -304,7 +311,7 @@ void CNativeOutputFile::land(const SJob& job) {
   wayBytes_[k] += done;
   if (!left_) firstPace_.add(done, seconds);
   if (ok) {
-    weighTry(way);
+    weighTry(way, job.offset + job.bytes);
     askSync(job.offset, job.bytes);
     return;
   }

@@ -125,9 +125,9 @@ class CNativeOutputFile final : public CStream {
   // Writes the job the way the lander writes now; false when a write failed
   // (done tells how many of its bytes landed).
   [[nodiscard]] bool writeJob(const SJob& job, int64_t& done);
-  // After a job landed the way: whether the file goes on that way or leaves
-  // it for the other (once).
-  void weighTry(SaveWrites way);
+  // After a job landed the way, up to landedTo: whether the file goes on
+  // that way or leaves it for the other (once).
+  void weighTry(SaveWrites way, int64_t landedTo);
   // After bytes landed: asks the syncer to make what landed so far durable
   // once another stretch of it did (started when first needed).
   void askSync(int64_t offset, int64_t bytes);

@@ -17,10 +17,11 @@
 //
 // A save through the cache costs at most a share of its time more than one
 // past it would: the copy of its stages into the cache is weighed as it
-// goes, and once it is slower than kLeaveMargin times the median of the
-// writes past the cache (over kProbeBytes, or sooner when its first stages
-// alone take longer than that would), the rest of the save goes past the
-// cache. Beside 8 busy threads a whole save through the cache into pages the
+// goes, and once the copy alone is slower than the median of the whole
+// writes past the cache (over kProbeBytes or its last few stages, or sooner
+// when its first stages alone take longer than that would), the rest of the
+// save goes past the cache, and what it copied is sent to the disk at once.
+// Beside 8 busy threads a whole save through the cache into pages the
 // host backs anew took 2.6-4.3 times its floor, the saves past the cache
 // around it within 1.1, and the copy alone told; and so it did in saves
 // through the cache that were the faster way until then. A save past the
@@ -74,9 +75,12 @@ class CSaveWayChooser {
   static constexpr int64_t kTellingBytes = int64_t{16} << 20;
   // What a try lands before its pace is weighed (then after every stage).
   static constexpr int64_t kProbeBytes = int64_t{4} << 20;
-  // How much slower than the other way's median a try may land and still
-  // go on: the cost of a try that goes on to the end of its save.
-  static constexpr double kLeaveMargin = 1.5;
+  // How much slower than the median of the writes past the cache the copy
+  // into the cache may land and still go on. The copy is only part of what
+  // a save through the cache costs (its disk's part comes with the sync at
+  // the end), so a copy as slow as the whole writes past the cache has
+  // already lost.
+  static constexpr double kLeaveMargin = 1.0;
   // Saves each way must have made before the faster is kept.
   static constexpr int kFirstRounds = 2;
   // Every this many saves after that, one tries the other way; each try
