@@ -535,6 +535,8 @@ void BM_SaveAgainstLimit(benchmark::State& state) {
   state.counters["limit_ms"] = 1e3 * limitSum / n;
   state.counters["cpu_s"] = saveCpu / n;
   state.counters["pack_cpu_s"] = packCpu / n;
+  // Whether the saves measured past the cache faster (the way they take).
+  state.counters["past_cache"] = fasterSaveWrites() == SaveWrites::PastCache ? 1 : 0;
   std::filesystem::remove(path);
   std::filesystem::remove(limitPath);
 }

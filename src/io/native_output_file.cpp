@@ -61,6 +61,13 @@ std::optional<SaveWrites>& saveWritesOverride() {
   return writes;
 }
 
+int64_t& saveWritesLeaveAfter() {
+  static int64_t bytes = 0;
+  return bytes;
+}
+
+size_t indexOf(SaveWrites way) { return way == SaveWrites::PastCache ? 0 : 1; }
+
 // What the saves of this process measured of the two ways of writing.
 std::mutex& chooserMutex() {
   static std::mutex m;
@@ -79,6 +86,8 @@ CNativeOutputFile::CNativeOutputFile(int fd, std::string target, std::string tem
 std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes) {
   return std::exchange(saveWritesOverride(), writes);
 }
+
+int64_t setSaveWritesLeaveAfter(int64_t bytes) { return std::exchange(saveWritesLeaveAfter(), std::max<int64_t>(bytes, 0)); }
 
 std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& target) {
   if (target.empty()) return nullptr;
@@ -99,14 +108,18 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     // try both), unless asked otherwise. Where the file system cannot write
     // past its cache, the stages go through it.
     file->measured_ = !saveWritesOverride().has_value();
-    SaveWrites way = SaveWrites::Buffered;
+    SSavePlan plan;
     if (file->measured_) {
       std::lock_guard<std::mutex> lk(chooserMutex());
-      way = chooser().next();
+      plan = chooser().plan();
     } else {
-      way = *saveWritesOverride();
+      plan.way = *saveWritesOverride();
+      file->leaveAfter_ = saveWritesLeaveAfter();
     }
-    file->pastCache_ = way == SaveWrites::PastCache && setWritesPastCache(fd, true);
+    file->leaveAbove_ = plan.leaveAbove;
+    file->pastCache_ = plan.way == SaveWrites::PastCache && setWritesPastCache(fd, true);
+    file->refused_ = plan.way == SaveWrites::PastCache && !file->pastCache_;
+    file->firstWay_ = plan.way;
     if (file->stageCount_ > 0) return file;
     noteFileError(ENOMEM);
     file.reset();  // removes the temporary
@@ -223,11 +236,7 @@ void CNativeOutputFile::landAll(bool ownThread) {
     const SJob job = queue_[size_t(queueHead_)];
     const bool write = !failed_.load() && !stop_;
     lk.unlock();
-    if (write) {
-      const auto t0 = std::chrono::steady_clock::now();
-      land(job);
-      landSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    if (write) land(job);
     lk.lock();
     queueHead_ = (queueHead_ + 1) % kMaxStages;
     --queued_;
@@ -237,39 +246,72 @@ void CNativeOutputFile::landAll(bool ownThread) {
   }
 }
 
-void CNativeOutputFile::land(const SJob& job) {
+bool CNativeOutputFile::writeJob(const SJob& job, int64_t& done) {
   const uint8_t* const data = stages_[size_t(job.stage)];
-  int64_t done = 0;
-  bool ok = true;
+  done = 0;
   // The whole blocks of a stage that starts on one go past the cache, the
   // rest (the file's last bytes, or after a seek) through it.
   const int64_t direct = pastCache_ && job.offset % kPastCacheAlign == 0 ? job.bytes / kPastCacheAlign * kPastCacheAlign : 0;
   if (direct > 0) {
     bool dropped = false;
-    ok = setWritesPastCache(fd_, true);
-    if (ok) done = writeFullyAt(fd_, data, direct, job.offset, &dropped);
-    if (dropped) pastCache_ = false;  // refused: the rest goes through the cache
-    ok = ok && done == direct;
+    if (!setWritesPastCache(fd_, true)) return false;
+    done = writeFullyAt(fd_, data, direct, job.offset, &dropped);
+    if (dropped) {
+      pastCache_ = false;  // refused: the rest goes through the cache
+      refused_ = true;
+    }
+    if (done != direct) return false;
   }
-  if (ok && done < job.bytes) {
-    ok = setWritesPastCache(fd_, false);
-    if (ok) {
-      const int64_t rest = job.bytes - done;
-      const int64_t w = writeFullyAt(fd_, data + done, rest, job.offset + done);
-      done += w;
-      ok = w == rest;
-      // The disk takes what went through the cache while the rest is still
-      // being packed: the final sync then waits only for the last stretch.
-      // A hint only, so a refusal changes nothing.
-      const int64_t end = job.offset + done;
-      if (ok && end - writeBackFrom_ >= kWriteBackStretch) {
-        (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(end - writeBackFrom_),
-                                SYNC_FILE_RANGE_WRITE);
-        writeBackFrom_ = end;
-      }
+  if (done < job.bytes) {
+    if (!setWritesPastCache(fd_, false)) return false;
+    const int64_t rest = job.bytes - done;
+    const int64_t w = writeFullyAt(fd_, data + done, rest, job.offset + done);
+    done += w;
+    if (w != rest) return false;
+    // The disk takes what went through the cache while the rest is still
+    // being packed: the final sync then waits only for the last stretch.
+    // A hint only, so a refusal changes nothing.
+    const int64_t end = job.offset + done;
+    if (end - writeBackFrom_ >= kWriteBackStretch) {
+      (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(end - writeBackFrom_),
+                              SYNC_FILE_RANGE_WRITE);
+      writeBackFrom_ = end;
     }
   }
+  return true;
+}
+
+void CNativeOutputFile::weighTry(SaveWrites way, int64_t landedTo) {
+  if (left_ || refused_) return;
+  const size_t k = indexOf(way);
+  if (measured_) {
+    if (!firstPace_.leaves(leaveAbove_)) return;
+  } else if (leaveAfter_ == 0 || wayBytes_[k] < leaveAfter_) {
+    return;
+  }
+  left_ = true;
+  pastCache_ = way == SaveWrites::Buffered && setWritesPastCache(fd_, true);
+  // What went through the cache goes to the disk now, beside the rest, not
+  // all in the sync at the end.
+  if (way == SaveWrites::Buffered && landedTo > writeBackFrom_) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(landedTo - writeBackFrom_),
+                            SYNC_FILE_RANGE_WRITE);  // a hint, as in writeJob
+    writeBackFrom_ = landedTo;
+  }
+}
+
+void CNativeOutputFile::land(const SJob& job) {
+  const SaveWrites way = pastCache_ ? SaveWrites::PastCache : SaveWrites::Buffered;
+  const auto t0 = std::chrono::steady_clock::now();
+  int64_t done = 0;
+  const bool ok = writeJob(job, done);
+  const size_t k = indexOf(way);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  waySeconds_[k] += seconds;
+  wayBytes_[k] += done;
+  if (!left_) firstPace_.add(done, seconds);
   if (ok) {
+    weighTry(way, job.offset + job.bytes);
     askSync(job.offset, job.bytes);
     return;
   }
@@ -393,15 +435,22 @@ bool CNativeOutputFile::finish(bool ok) {
   const auto syncStart = std::chrono::steady_clock::now();
   const bool replaced = finishReplacement(fd_, temporary_, target_, ok && !failed());
   if (replaced && measured_) {
-    // The way it was written in the end (a refusal past the cache sends the
-    // rest through it), and the time its writes took: the landing of its
-    // stages and the syncs and renames after them. Not the save's whole
-    // time, which is mostly packing when every run is packed and tells
-    // nothing of the way.
-    const double seconds =
-        landSeconds_ + std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
+    // The time of the writes: the landing of the stages, and the sync and
+    // renames after them, which count for the way that wrote the end of the
+    // file (a save that left its first way counts that way's landing alone).
+    const double endSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - syncStart).count();
+    const size_t first = indexOf(firstWay_);
+    const size_t second = 1 - first;
     std::lock_guard<std::mutex> lk(chooserMutex());
-    chooser().record(pastCache_ ? SaveWrites::PastCache : SaveWrites::Buffered, size_, seconds);
+    if (refused_) {
+      // The file system writes through its cache only.
+      chooser().record(SaveWrites::Buffered, size_, waySeconds_[0] + waySeconds_[1] + endSeconds);
+    } else if (left_) {
+      chooser().recordLeft(firstWay_, wayBytes_[first], waySeconds_[first], wayBytes_[second],
+                           waySeconds_[second] + endSeconds);
+    } else {
+      chooser().record(firstWay_, size_, waySeconds_[first] + endSeconds);
+    }
   }
   return replaced;
 }

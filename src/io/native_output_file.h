@@ -16,11 +16,13 @@
 // virtual machine backs them anew, one took 1.2-4 s where past the cache
 // took 0.2-0.6 s; past the cache (where the file system allows) also
 // spares the core that copies every byte into the cache. So the first save
-// goes past the cache, each save's writes are timed, and the saves take
+// goes past the cache, each save's landing is timed, and the saves take
 // the way that measured faster on this machine (io/save_write_way.h); a
-// benchmark may ask for either way (setSaveWritesOverride). The file's
-// bytes, and how durable they are when finish() answers, are the same
-// either way.
+// save through the cache whose copy into it lands slower than the writes
+// past it would goes past it for the rest of the file. A benchmark may ask
+// for either way (setSaveWritesOverride).
+// The file's bytes, and how durable they are when finish() answers, are the
+// same either way, or with the way changed within the file.
 //
 // A write therefore lands some time after the call that made it, and a
 // failure shows at a later call: flush() waits for everything written so far
@@ -120,6 +122,12 @@ class CNativeOutputFile final : public CStream {
   // started, or none could be had) it lands the oldest job, if any.
   void landAll(bool ownThread);
   void land(const SJob& job);
+  // Writes the job the way the lander writes now; false when a write failed
+  // (done tells how many of its bytes landed).
+  [[nodiscard]] bool writeJob(const SJob& job, int64_t& done);
+  // After a job landed the way, up to landedTo: whether the file goes on
+  // that way or leaves it for the other (once).
+  void weighTry(SaveWrites way, int64_t landedTo);
   // After bytes landed: asks the syncer to make what landed so far durable
   // once another stretch of it did (started when first needed).
   void askSync(int64_t offset, int64_t bytes);
@@ -168,11 +176,21 @@ class CNativeOutputFile final : public CStream {
   std::condition_variable syncCv_;
   // The lander's own.
   bool pastCache_ = false;  // full stages go past the system's cache
+  bool refused_ = false;    // the file system refused writes past its cache
+  // Landing the first way slower than this (seconds a gigabyte,
+  // CSaveWayChooser::leaves), the rest goes the other way.
+  double leaveAbove_ = std::numeric_limits<double>::infinity();
+  bool left_ = false;
+  int64_t leaveAfter_ = 0;  // asked for by the test hook instead (0: never)
+  SaveWrites firstWay_ = SaveWrites::PastCache;  // the way the file began with
+  // By SaveWrites: the bytes landed each way and the time they took.
+  std::array<int64_t, 2> wayBytes_{};
+  std::array<double, 2> waySeconds_{};
+  CLandingPace firstPace_;  // of the stages landed the first way
   int64_t writeBackFrom_ = 0;
   int64_t unsyncedFrom_ = std::numeric_limits<int64_t>::max();  // landed since the last ask
   int64_t unsyncedBytes_ = 0;
   bool syncerTried_ = false;
-  double landSeconds_ = 0;      // the time spent landing stages (for the choice of the way)
   std::thread lander_;
   std::thread syncer_;
 };
@@ -181,6 +199,10 @@ class CNativeOutputFile final : public CStream {
 // stages as told, and its time does not count in the choice of the way;
 // std::nullopt restores the measured way. Answers the previous setting.
 std::optional<SaveWrites> setSaveWritesOverride(std::optional<SaveWrites> writes);
+// Test hook: every file created while it is set with the override above
+// goes the other way once this many bytes landed the first way; 0 restores
+// one way for the whole file. Answers the previous setting.
+int64_t setSaveWritesLeaveAfter(int64_t bytes);
 // The way this process's saves measured faster so far (through the cache
 // until both ways were measured).
 [[nodiscard]] SaveWrites fasterSaveWrites();

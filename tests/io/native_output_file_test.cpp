@@ -1,7 +1,8 @@
 // The file a native save writes: writes copied into stages that land on a
 // thread of their own, whole stages past the system's cache where it can or
-// through it (as a benchmark may ask). Whatever the mix of writes, seeks and
-// flushes, either way, the file holds what a plain
+// through it (as a benchmark may ask), or one way and then the other (a save
+// that leaves the way it began). Whatever the mix of writes, seeks and
+// flushes, any way, the file holds what a plain
 // stream given the same calls would hold; a disk that fills anywhere fails
 // the file, tells where the first byte that did not land lies, asks nothing
 // more of the disk, and leaves the old file under the name.
@@ -36,16 +37,37 @@ using Bytes = std::vector<uint8_t>;
 using test::fileBytes;
 using test::FullDisk;
 
-// Files created while it lives write their stages the way it names.
+// Files created while it lives write their stages the way it names, and
+// go the other way once leaveAfter bytes landed (0: never).
 class CSaveWritesScope {
  public:
-  explicit CSaveWritesScope(SaveWrites writes) : was_(setSaveWritesOverride(writes)) {}
-  ~CSaveWritesScope() { (void)setSaveWritesOverride(was_); }  // the earlier setting back; nothing to check
+  explicit CSaveWritesScope(SaveWrites writes, int64_t leaveAfter = 0)
+      : was_(setSaveWritesOverride(writes)), leaveWas_(setSaveWritesLeaveAfter(leaveAfter)) {}
+  ~CSaveWritesScope() {
+    // The earlier settings back; nothing to check.
+    (void)setSaveWritesLeaveAfter(leaveWas_);
+    (void)setSaveWritesOverride(was_);
+  }
   CSaveWritesScope(const CSaveWritesScope&) = delete;
   CSaveWritesScope& operator=(const CSaveWritesScope&) = delete;
 
  private:
   std::optional<SaveWrites> was_;
+  int64_t leaveWas_;
+};
+
+// The ways a file may be written: one way throughout, or a save that leaves
+// its first way for the other after its first stage.
+struct SWays {
+  SaveWrites first;
+  int64_t leaveAfter;
+  const char* name;
+};
+const SWays kWays[] = {
+    {SaveWrites::PastCache, 0, "past the cache"},
+    {SaveWrites::Buffered, 0, "buffered"},
+    {SaveWrites::Buffered, CNativeOutputFile::kStageBytes, "buffered, then past the cache"},
+    {SaveWrites::PastCache, CNativeOutputFile::kStageBytes, "past the cache, then buffered"},
 };
 
 // One call on the file, drawn from a seed: its kind and its bytes.
@@ -161,12 +183,12 @@ TEST(NativeOutputFile, AnyMixOfWritesLandsAsAPlainStreamWouldHoldIt) {
   // writes past the cache need, then on it again.
   const int64_t stage = CNativeOutputFile::kStageBytes;
   cases.emplace_back("stages off and on the alignment", burst(3, {stage - 1, 1, stage + 4097, 4095, stage}));
-  for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
+  for (const SWays& ways : kWays) {
     for (auto& [name, steps] : cases) {
-      SCOPED_TRACE(name + (writes == SaveWrites::Buffered ? ", buffered" : ", past the cache"));
+      SCOPED_TRACE(name + ", " + ways.name);
       const std::string target = folder.file("doc.kci");
       {
-        const CSaveWritesScope scope(writes);
+        const CSaveWritesScope scope(ways.first, ways.leaveAfter);
         std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
         ASSERT_TRUE(file);
         ASSERT_TRUE(run(*file, steps));
@@ -190,11 +212,11 @@ TEST(NativeOutputFile, ADiskThatFillsAnywhereFailsTheFileAndKeepsTheOldOne) {
   const Bytes old = fileBytes(target);
   const std::vector<SStep> steps = drawSteps(7, 300);
   const auto total = int64_t(expected(steps).size());
-  for (const SaveWrites writes : {SaveWrites::PastCache, SaveWrites::Buffered}) {
+  for (const SWays& ways : kWays) {
     for (const int64_t budget : {int64_t{0}, int64_t{1}, total / 7, total / 2, total - 1}) {
-      SCOPED_TRACE(::testing::Message() << budget << (writes == SaveWrites::Buffered ? ", buffered" : ""));
+      SCOPED_TRACE(::testing::Message() << budget << ", " << ways.name);
       FullDisk disk(budget);
-      const CSaveWritesScope scope(writes);
+      const CSaveWritesScope scope(ways.first, ways.leaveAfter);
       std::unique_ptr<CNativeOutputFile> file = CNativeOutputFile::create(target);
       ASSERT_TRUE(file);
       const bool wrote = run(*file, steps);
