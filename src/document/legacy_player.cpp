@@ -144,6 +144,7 @@ void giveUpWalk(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CTileMarks& f
   }
   std::swap(state.paintedTiles(), found);
   state.paintedTiles().setWatch(nullptr);
+  found.setWatch(nullptr);
   state.close();
 }
 
