@@ -46,7 +46,7 @@ class CStrokeState {
 
   // While set, the older-format walker asks whether to stop between its
   // dabs, and a yes sets *stopped and ends the segment there: a caller
-  // that gives the stroke up whole (a version 1.1 line) installs it.
+  // that gives the stroke up whole (a version 1.1 line or stroke) installs it.
   void setWalkStop(bool* stopped) { walkStop_ = stopped; }
   bool* walkStop() const { return walkStop_; }
   // The dab pixels the walk covers between two questions; 0 (the default)
