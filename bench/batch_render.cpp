@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -562,37 +563,68 @@ void renderCostlySmall(benchmark::State& state, const std::string& source) {
   state.counters["SIGTERM to end s"] = longestStop(source, batch, whole);
 }
 
-// A version 1.1 recording of one line of the widest pen (255 pixels) from
-// corner to corner of 10000 x 10000, of the stroke kind given (37 bytes):
-// a record whose walk is seconds of real work, asking between its dabs.
+// A version 1.1 recording on 10000 x 10000 of one record of the widest pen
+// (255 pixels) after the canvas, its header then the values given, written
+// to the work folder under name; the path, empty when it could not be written.
+std::string legacyWidePenRecording(const std::string& name, uint16_t code, std::initializer_list<uint16_t> values) {
+  TEventPacket p;
+  std::vector<uint8_t> canvas = {uint8_t(kLargest), uint8_t(kLargest >> 8), uint8_t(kLargest), uint8_t(kLargest >> 8)};
+  std::vector<uint8_t> record = {0, 0x30, 0x60, 0x90, 1};
+  for (const uint16_t v : {uint16_t(0), uint16_t(255 * 256), uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256)}) {
+    record.push_back(uint8_t(v));
+    record.push_back(uint8_t(v >> 8));
+  }
+  for (const uint16_t v : values) {
+    record.push_back(uint8_t(v));
+    record.push_back(uint8_t(v >> 8));
+  }
+  const bool ok =
+      p.appendRecord(512, canvas.data(), canvas.size()) && p.appendRecord(code, record.data(), record.size());
+  p.appendEnd();
+  const std::string file = (workFolder() / name).string();
+  if (!ok) return {};
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(p.bytes().data()), std::streamsize(p.bytes().size()));
+  return out.good() ? file : std::string();
+}
+
+// One line of the widest pen from corner to corner of 10000 x 10000, of
+// the stroke kind given (37 bytes): a record whose walk is seconds of real
+// work, asking between its dabs.
 const std::string& legacyWideLineRecording(uint16_t kind) {
   static std::map<uint16_t, std::string> made;
   auto it = made.find(kind);
   if (it != made.end()) return it->second;
-  TEventPacket p;
-  std::vector<uint8_t> canvas = {uint8_t(kLargest), uint8_t(kLargest >> 8), uint8_t(kLargest), uint8_t(kLargest >> 8)};
-  std::vector<uint8_t> line = {0, 0x30, 0x60, 0x90, 1};
-  for (const uint16_t v : {uint16_t(0), uint16_t(255 * 256), uint16_t(256), uint16_t(0), uint16_t(0), uint16_t(256),
-                           kind, uint16_t(100), uint16_t(100), uint16_t(9900), uint16_t(9900)}) {
-    line.push_back(uint8_t(v));
-    line.push_back(uint8_t(v >> 8));
-  }
-  const bool ok = p.appendRecord(512, canvas.data(), canvas.size()) && p.appendRecord(305, line.data(), line.size());
-  p.appendEnd();
-  std::string path;
-  const std::string file = (workFolder() / ("wide_line_" + std::to_string(kind) + ".lge")).string();
-  if (ok) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(p.bytes().data()), std::streamsize(p.bytes().size()));
-    if (out.good()) path = file;
-  }
-  return made.emplace(kind, path).first->second;
+  return made
+      .emplace(kind, legacyWidePenRecording("wide_line_" + std::to_string(kind) + ".lge", 305,
+                                            {kind, uint16_t(100), uint16_t(100), uint16_t(9900), uint16_t(9900)}))
+      .first->second;
 }
 
 void BM_BatchRenderLegacyWideLine(benchmark::State& state) {
   renderCostlySmall(state, legacyWideLineRecording(uint16_t(state.range(0))));
 }
 BENCHMARK(BM_BatchRenderLegacyWideLine)->DenseRange(0, 4)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One stroke of the widest pen of three points on 10000 x 10000, of the
+// stroke kind given (53 bytes): a segment corner to corner, then one across
+// the canvas, each seconds of real work that asks between its dabs.
+const std::string& legacyWideStrokeRecording(uint16_t kind) {
+  static std::map<uint16_t, std::string> made;
+  auto it = made.find(kind);
+  if (it != made.end()) return it->second;
+  return made
+      .emplace(kind, legacyWidePenRecording("wide_stroke_" + std::to_string(kind) + ".lge", kind,
+                                            {uint16_t(100), uint16_t(100), uint16_t(1024), uint16_t(2), uint16_t(9900),
+                                             uint16_t(9900), uint16_t(1024), uint16_t(100), uint16_t(9900),
+                                             uint16_t(1024)}))
+      .first->second;
+}
+
+void BM_BatchRenderLegacyWideStroke(benchmark::State& state) {
+  renderCostlySmall(state, legacyWideStrokeRecording(uint16_t(state.range(0))));
+}
+BENCHMARK(BM_BatchRenderLegacyWideStroke)->DenseRange(0, 4)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_BatchRenderLegacyScales(benchmark::State& state) {
   renderCostlySmall(state, legacyScalesRecording(state.range(0) != 0));

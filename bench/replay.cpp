@@ -503,6 +503,7 @@ struct SLegacyLong {
   const char* name;
   uint16_t code;
   std::vector<uint8_t> payload;
+  bool stroke = false;  // a stroke of more points: played on to the stream's end, as its replay plays it
 };
 
 void putI16(std::vector<uint8_t>& p, int32_t v) {
@@ -529,6 +530,13 @@ std::vector<uint8_t> legacyWideLine(int32_t kind) {
   return legacyPayload({0, 0x60, 0x30, 0x90, 1}, {0, 255 * 256, 256, 0, 0, 256, kind, 100, 100, 9900, 9900});
 }
 
+// A stroke (codes 0..4, its kind) of the widest pen on layer 0 with two
+// segments of the canvas's length: corner to corner, then across it.
+std::vector<uint8_t> legacyWideStroke() {
+  return legacyPayload({0, 0x60, 0x30, 0x90, 1},
+                       {0, 255 * 256, 256, 0, 0, 256, 100, 100, 1024, 2, 9900, 9900, 1024, 100, 9900, 1024});
+}
+
 const std::vector<SLegacyLong>& legacyLongRecords() {
   static const std::vector<SLegacyLong> records = {
       {"258 merge visible", 258, {}},
@@ -549,6 +557,13 @@ const std::vector<SLegacyLong>& legacyLongRecords() {
       {"305 wide line, blur", 305, legacyWideLine(2)},
       {"305 wide line, eraser", 305, legacyWideLine(3)},
       {"305 wide line, blur 2", 305, legacyWideLine(4)},
+      // A stroke of three points of the widest pen, two segments of the
+      // canvas's length, of each stroke kind.
+      {"wide stroke, pen", 0, legacyWideStroke(), true},
+      {"wide stroke, watercolour", 1, legacyWideStroke(), true},
+      {"wide stroke, blur", 2, legacyWideStroke(), true},
+      {"wide stroke, eraser", 3, legacyWideStroke(), true},
+      {"wide stroke, blur 2", 4, legacyWideStroke(), true},
   };
   return records;
 }
@@ -596,7 +611,10 @@ void BM_LegacyRecordStopGaps(benchmark::State& state) {
         return;
       }
     }
-    if (!gaps.time(state, [&] { return player.playPenPacket(*d.flow, packet, code, refresh, stroke); })) {
+    if (!gaps.time(state, [&] {
+          return c.stroke ? player.playLegacyRecords(*d.flow, packet, stroke) == LegacyPlay::Ended
+                          : player.playPenPacket(*d.flow, packet, code, refresh, stroke);
+        })) {
       state.SkipWithError("the record failed");
       return;
     }
@@ -604,7 +622,7 @@ void BM_LegacyRecordStopGaps(benchmark::State& state) {
   gaps.report(state);
 }
 BENCHMARK(BM_LegacyRecordStopGaps)
-    ->DenseRange(0, 16)
+    ->DenseRange(0, 21)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

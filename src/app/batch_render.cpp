@@ -323,6 +323,9 @@ bool CBatchReplay::step(uint32_t budgetMs) {
       }
       if (stopped) {
         // Put back whole: the signal ends the run here, with nothing written.
+        // A stroke given up inside one of its points is no longer played:
+        // its begin, counted when it was played, is not either.
+        if (inStroke) --events_;
         if (!stopAsked()) return true;
         (void)CStrokeModes(doc).leaveOlderFormatMode();  // stopped: the document is not used again
         return false;

@@ -79,7 +79,8 @@ void mixWatercolor(TStroke& stroke, uint32_t canvas) {
 }
 
 void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
-                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks, bool* stopped) {
+                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks, bool* stopped,
+                 int64_t workPerQuestion) {
   if (!finite(start) || !finite(end)) return;
   stroke.updateDirty();
   const uint32_t neutral = layerBlendNeutral(layer.blendMode);
@@ -114,7 +115,7 @@ void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrok
   // The work since the last question: the dabs' boxes, and a pixel a step.
   int64_t work = 0;
   for (int64_t i = 0; i < steps; ++i) {
-    if (stopped != nullptr && ++work >= kSegmentWorkPerQuestion) {
+    if (stopped != nullptr && ++work >= workPerQuestion) {
       work = 0;
       if (stopAsked()) {
         *stopped = true;

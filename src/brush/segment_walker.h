@@ -34,16 +34,15 @@ inline constexpr int64_t kMaxSegmentSteps = 1 << 20;
 // draws and counts nothing. When marks are given, every dab marks the tiles
 // within its reach before it paints. Given stopped, the walk asks whether to
 // stop (core/stop_check.h) each time its dabs have covered about
-// kSegmentWorkPerQuestion pixels (or walked as many steps) since the last
+// workPerQuestion pixels (or walked as many steps) since the last
 // question: a yes ends it there with *stopped set, what it drew so far left
 // for the caller to give up.
-void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
-                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks = nullptr,
-                 bool* stopped = nullptr);
-
 // The dab pixels a stoppable walk covers between two questions: a few
 // milliseconds of the widest dabs.
 inline constexpr int64_t kSegmentWorkPerQuestion = int64_t{1} << 21;
+void drawSegment(TStroke& stroke, TChannel& coverage, TMTC& colour, const SStrokePoint& start,
+                 const SStrokePoint& end, const SSegmentLayer& layer, CTileMarks* marks = nullptr,
+                 bool* stopped = nullptr, int64_t workPerQuestion = kSegmentWorkPerQuestion);
 
 // The dab interval of the kind for the segment's end pressures, at least 1.
 [[nodiscard]] int64_t segmentDabInterval(const TStroke& stroke, float p0, float p1);

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -124,6 +125,29 @@ bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
   return true;
 }
 
+// Gives up the walk a stop ended inside a stroke or line that began on the
+// layer at layerIndex: its dabs went into the flow image alone, so the
+// layer and its undo are as they were. The tiles it marked take their
+// pixels again from the layer and their coverage is cleared, the rest of
+// the planes left untouched (a whole reload would read every page of
+// them); marks that do not fit the layer stand for every tile. The marks
+// go back to those found before it began (earlier strokes' rims, which a
+// later stroke merges), and no stroke is left open.
+void giveUpWalk(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CTileMarks& found) {
+  CStrokeState& state = doc.strokeState();
+  CLayerData& layer = *doc.getLayer(layerIndex);
+  if (stroke_detail::marksFitLayer(state.paintedTiles(), layer)) {
+    state.paintedTiles().forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
+                                    [&](const SRectXYWH& run) { flow.reloadRect(*layer.image, xywhToRect(run)); });
+  } else {
+    doc.refreshFlowImageByTile(flow, layerIndex);
+  }
+  std::swap(state.paintedTiles(), found);
+  state.paintedTiles().setWatch(nullptr);
+  found.setWatch(nullptr);
+  state.close();
+}
+
 // The records whose operation, stopped by a question, leaves the document
 // as it was and that change nothing before it: the canvas-wide ones, a
 // layer's in-place transforms, the merge of the visible layers, the
@@ -141,9 +165,29 @@ bool CLegacyPlayer::playLegacyStrokePoint(TFlowImage& flow, TEventPacket& packet
   SLegacyPoint p;
   bool last = false;
   if (!packet.readPoint(p, last)) return false;
-  // Points paint the flow image only; the layer is written when the stroke ends.
-  (void)doc_.continueStroke(flow, stroke, false, false, p.x, p.y, p.pressure);
+  // Points paint the flow image only; the layer is written when the stroke
+  // ends. One segment of the widest pen across the largest canvas takes
+  // seconds: a stroke that can be given up whole has its walk ask between
+  // its dabs, and a stop there gives the stroke up (giveUpStroke).
+  CStrokeState& state = doc_.strokeState();
+  bool stopped = false;
+  if (state.giveUp().armed) state.setWalkStop(&stopped);
+  (void)doc_.continueStroke(flow, stroke, false, false, p.x, p.y, p.pressure);  // false only when stopped
+  state.setWalkStop(nullptr);
+  if (stopped) {
+    giveUpStroke(flow, packet, stroke);
+    return false;
+  }
+  const CStopHold hold;  // the end runs whole
   return !last || finishLegacyStroke(doc_, flow, stroke);
+}
+
+void CLegacyPlayer::giveUpStroke(TFlowImage& flow, TEventPacket& packet, const TStroke& stroke) {
+  CStrokeState::SGiveUp& giveUp = doc_.strokeState().giveUp();
+  const size_t beginAt = giveUp.beginAt;
+  giveUpWalk(doc_, flow, stroke.layerIndex, giveUp.found);
+  packet.backTo(beginAt);
+  strokeGivenUp_ = true;
 }
 
 bool CLegacyPlayer::endOpenStroke(TFlowImage& flow, TStroke& stroke) {
@@ -325,11 +369,9 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   // A line on a layer that is not there draws nothing; the replay goes on.
   if (!doc_.isValidLayer(stroke.layerIndex)) return true;
   // A long line over the largest canvas (a wide pen, a blur) takes seconds:
-  // its walk asks between its dabs, and a stop gives the line up whole. Its
-  // dabs went into the flow image alone, so the layer and its undo are as
-  // they were; the flow takes the layer again by tile, and the tile marks
-  // go back to those the line found (those of earlier strokes' rims
-  // included). Without the memory to keep them the line runs whole.
+  // its walk asks between its dabs, and a stop gives the line up whole
+  // (giveUpWalk). Without the memory to keep the marks it found the line
+  // runs whole.
   CStrokeState& state = doc_.strokeState();
   std::unique_ptr<CTileMarks> found;
   try {
@@ -347,20 +389,7 @@ bool CLegacyPlayer::playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStro
   const bool walked = doc_.drawStrokeSegment(flow, stroke, ends[0], ends[1], ends[2], ends[3]);
   state.setWalkStop(nullptr);
   if (!walked && stopped) {
-    // The walk wrote only the tiles it marked: their pixels come back from
-    // the layer and their coverage is cleared, the rest of the planes left
-    // untouched (a whole reload would read every page of them). Marks that
-    // do not fit the layer stand for every tile.
-    CLayerData& layer = *doc_.getLayer(stroke.layerIndex);
-    if (stroke_detail::marksFitLayer(state.paintedTiles(), layer)) {
-      state.paintedTiles().forEachRun(SRectXYWH{0, 0, layer.imageWidth(), layer.imageHeight()},
-                                      [&](const SRectXYWH& run) { flow.reloadRect(*layer.image, xywhToRect(run)); });
-    } else {
-      doc_.refreshFlowImageByTile(flow, stroke.layerIndex);
-    }
-    state.paintedTiles() = std::move(*found);
-    state.paintedTiles().setWatch(nullptr);
-    state.close();
+    giveUpWalk(doc_, flow, stroke.layerIndex, *found);
     return false;
   }
   const CStopHold hold;
@@ -402,10 +431,12 @@ bool CLegacyPlayer::mergeVisibleLegacy(TFlowImage& flow) {
 
 bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke) {
   refresh = false;
+  strokeGivenUp_ = false;
   if (packet.insideStroke()) {
     code = stroke.kind;
     return playLegacyStrokePoint(flow, packet, stroke);
   }
+  const size_t recordAt = packet.readPosition();
   // The whole record must be there before anything of it is read.
   if (legacyRecordLength(packet.bytes().data() + packet.readPosition(), packet.remaining()) == 0) return false;
   if (!packet.readCode(code)) return false;
@@ -424,9 +455,26 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
       if (!packet.readStrokeBegin(stroke, first)) return false;
       stroke.setKind(uint8_t(code));
       if (!doc_.isValidLayer(stroke.layerIndex)) return false;
+      // A stroke of more points may be given up whole inside one of its
+      // segments: the marks it finds are kept for that (their buffer used
+      // again from one stroke to the next); without the memory for them its
+      // walks run whole.
+      CStrokeState& state = doc_.strokeState();
+      bool givable = packet.insideStroke();
+      if (givable) {
+        try {
+          state.giveUp().found = state.paintedTiles();
+        } catch (const std::bad_alloc&) {
+          givable = false;
+        }
+      }
       takeLayerByTile(doc_, flow, stroke.layerIndex);
       // A flow image that cannot hold the layer (memory) stops the replay.
       if (!doc_.beginStrokeEx(flow, stroke, false, first.x, first.y, first.pressure)) return false;
+      if (givable) {
+        state.giveUp().armed = true;
+        state.giveUp().beginAt = recordAt;
+      }
       return packet.insideStroke() || finishLegacyStroke(doc_, flow, stroke);
     }
     case 256:  // a cleared layer on top, of the recorded mode
@@ -549,14 +597,22 @@ bool CLegacyPlayer::playNextRecord(TFlowImage& flow, TEventPacket& packet, uint1
   stopped = false;
   const size_t start = packet.readPosition();
   const bool stoppable = !packet.insideStroke() && putsBackWhenStopped(packet);
+  // A point of a stroke that can be given up whole asks inside its walk
+  // alone (its end runs whole).
+  const bool givable = packet.insideStroke() && doc_.strokeState().giveUp().armed;
   bool played = false;
-  if (stoppable) {
+  if (stoppable || givable) {
     played = playPenPacket(flow, packet, code, refresh, stroke);
   } else {
     // Its operation may ask after the record changed the document (a
     // step's undo, a layer made before it is loaded): it is not stopped.
     const CStopHold hold;
     played = playPenPacket(flow, packet, code, refresh, stroke);
+  }
+  if (strokeGivenUp_) {
+    // The read position is back at the stroke's begin.
+    stopped = true;
+    return false;
   }
   if (!played && stoppable && !(code == kLegacyEndCode && packet.atEnd()) && stopAsked()) {
     packet.backTo(start);

@@ -26,7 +26,11 @@ class CLegacyPlayer {
   // record's code, refresh whether the view must be laid out again. False
   // when the record is cut short, the stream has ended (code 0xFFFF), the
   // record is one this player cannot perform, or it could not be carried
-  // out (memory: what it would have written is as it was).
+  // out (memory: what it would have written is as it was). With a stop
+  // question installed (core/stop_check.h), the straight line and the
+  // points of a stroke of more than one point ask inside their walks; a
+  // yes gives the line or the whole stroke up and answers false, the
+  // document as it was before its begin (playNextRecord tells it apart).
   [[nodiscard]] bool playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh, TStroke& stroke);
   // Plays the records of a version 1.1 stream from its read position to its
   // end code, with the stroke its records set up (kept by the caller from
@@ -37,9 +41,13 @@ class CLegacyPlayer {
   // in-place transforms, the merge of the visible layers, the rectangle
   // and polygon fills and the straight line (between its dabs) ask inside
   // too and put back what they began when stopped: the
-  // read position goes back to that record's start. Every other record
-  // changes the document before its operation asks, and runs whole. Either
-  // way the next call goes on where the stop left it. Failed when a record cannot be performed (the
+  // read position goes back to that record's start. So does a stroke's
+  // point, between the dabs of its segment: a yes there gives the whole
+  // stroke up (its points so far, none of them on the layer), the read
+  // position back at the stroke's begin record and no stroke open. Every
+  // other record changes the document before its operation asks, and runs
+  // whole. Either way the next call goes on where the stop left it. Failed
+  // when a record cannot be performed (the
   // document keeps what was played). The caller has entered the
   // older-format mode, and before it leaves it ends a stroke a stop left
   // open (endOpenStroke).
@@ -49,7 +57,8 @@ class CLegacyPlayer {
   // stop question installed: the records that put back what they began ask
   // inside, and a yes there answers false with stopped set and the read
   // position back at the record's start (the document as it was before
-  // it); every other record runs whole. Otherwise as playPenPacket.
+  // it), or for a stroke's point at its stroke's begin (the stroke given
+  // up whole); every other record runs whole. Otherwise as playPenPacket.
   [[nodiscard]] bool playNextRecord(TFlowImage& flow, TEventPacket& packet, uint16_t& code, bool& refresh,
                                     TStroke& stroke, bool& stopped);
   // Ends the document's open stroke with the points played so far and shows
@@ -83,8 +92,15 @@ class CLegacyPlayer {
   [[nodiscard]] bool paintPolygonCoverage(TFlowImage& flow, const CLayerData& layer, const std::vector<TPoint>& points,
                                           uint32_t colour, SPolygonCoverage& painted);
   [[nodiscard]] bool playLegacyLine(TFlowImage& flow, TEventPacket& packet, TStroke& stroke);
+  // Gives the open stroke up whole after a walk stop ended one of its
+  // segments inside: the tiles it marked reloaded, the marks it found put
+  // back, no stroke open, the read position at the stroke's begin record.
+  void giveUpStroke(TFlowImage& flow, TEventPacket& packet, const TStroke& stroke);
 
   TPaper& doc_;
+  // The last record played was a stroke's point whose walk a stop ended:
+  // the stroke was given up.
+  bool strokeGivenUp_ = false;
 };
 
 }  // namespace pg

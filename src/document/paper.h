@@ -264,6 +264,9 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // The same, the settings starting from the flow plane itself (the legacy
   // pen packets and replay).
   [[nodiscard]] bool beginStrokeEx(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure);
+  // A point: false without an open stroke, or when a walk stop the stroke
+  // state holds ended its segment inside (nothing shown: the caller gives
+  // the stroke up).
   [[nodiscard]] bool continueStroke(TFlowImage& flow, TStroke& stroke, bool record, bool paintWindow, float x, float y,
                       float pressure);
   [[nodiscard]] bool endStroke(TFlowImage& flow, TStroke& stroke, bool record, SRectXYWH& strokeRect, bool paintWindow);

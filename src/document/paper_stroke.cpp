@@ -63,7 +63,9 @@ void olderFormatSegment(TPaper& doc, TFlowImage& flow, TStroke& s, const CLayerD
   SSegmentLayer layer;
   layer.blendMode = target.blendMode;
   layer.image = target.image.get();
-  drawSegment(s, flow.coverage, flow.pixels, b, a, layer, &marks, doc.strokeState().walkStop());
+  const CStrokeState& state = doc.strokeState();
+  const int64_t work = state.walkWorkPerQuestion() > 0 ? state.walkWorkPerQuestion() : kSegmentWorkPerQuestion;
+  drawSegment(s, flow.coverage, flow.pixels, b, a, layer, &marks, state.walkStop(), work);
 }
 
 // One segment of the installed walker onto the flow image.
@@ -353,10 +355,14 @@ bool TPaper::continueStroke(TFlowImage& flow, TStroke& stroke, bool record, bool
   // Mode 2 strokes go through the engine calls (paper_stroke_engine.cpp);
   // a point that arrives here all the same is walked by the dab table.
   walkSegment(*this, flow, stroke, *layer);
+  // A walk stopped inside is given up by its caller (a version 1.1 stroke,
+  // given up whole): nothing to show.
+  const bool* stop = strokeState_.walkStop();
+  if (stop != nullptr && *stop) return false;
   SRectXYWH dirty{};
   stroke.getDirtyRect(dirty);
   repaintStrokeRect(*this, flow, stroke, *layer, dirty, paintWindow);
-  return true;
+  return stop == nullptr || !*stop;
 }
 
 bool TPaper::drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1) {

@@ -5,7 +5,9 @@
 // engine); the engine mode is the family it paints with. The
 // open stroke counts its points from its begin; the walker keeps the major
 // axis of its latest segment, and the tiles of the layer its dabs touched
-// (what its end merges, copies for undo and clears). The document owns one.
+// (what its end merges, copies for undo and clears), and what a version 1.1
+// replay needs to give its open stroke up whole. The document owns one.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/tile_marks.h"
@@ -30,9 +32,13 @@ class CStrokeState {
   void open() {
     open_ = true;
     pointCount_ = 0;
+    giveUp_.armed = false;
   }
   void addPoint() { ++pointCount_; }
-  void close() { open_ = false; }
+  void close() {
+    open_ = false;
+    giveUp_.armed = false;
+  }
 
   // 1 when the latest segment's major axis is x, 0 when it is y.
   uint8_t stepAxis() const { return stepAxis_; }
@@ -40,9 +46,26 @@ class CStrokeState {
 
   // While set, the older-format walker asks whether to stop between its
   // dabs, and a yes sets *stopped and ends the segment there: a caller
-  // that gives the stroke up whole (a version 1.1 line) installs it.
+  // that gives the stroke up whole (a version 1.1 line or stroke) installs it.
   void setWalkStop(bool* stopped) { walkStop_ = stopped; }
   bool* walkStop() const { return walkStop_; }
+  // The dab pixels the walk covers between two questions; 0 (the default)
+  // for the walker's own measure. Tests ask often on small pictures.
+  void setWalkWorkPerQuestion(int64_t work) { walkWork_ = work; }
+  int64_t walkWorkPerQuestion() const { return walkWork_; }
+
+  // What a version 1.1 replay puts back to give its open stroke up whole
+  // when a walk stop ends one of its segments inside: where the stroke's
+  // begin record lies in the stream, and the tile marks found before it
+  // began (those of earlier strokes' rims). Armed by the player once the
+  // stroke has begun; a stroke that opens or closes disarms it.
+  struct SGiveUp {
+    bool armed = false;
+    size_t beginAt = 0;
+    CTileMarks found;
+  };
+  SGiveUp& giveUp() { return giveUp_; }
+  const SGiveUp& giveUp() const { return giveUp_; }
 
   // The tiles of the layer image where the flow image may differ from the
   // layer or its working channel hold coverage: those the open stroke's
@@ -63,7 +86,9 @@ class CStrokeState {
   int32_t pointCount_ = 0;
   uint8_t stepAxis_ = 0;
   bool* walkStop_ = nullptr;
+  int64_t walkWork_ = 0;
   CTileMarks painted_;
+  SGiveUp giveUp_;
 };
 
 }  // namespace pg

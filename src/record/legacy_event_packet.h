@@ -82,10 +82,15 @@ class TEventPacket {
   // that the position marks where the played records end); false, nothing
   // moved, when fewer than two bytes lie before it.
   [[nodiscard]] bool unreadCode();
-  // Puts the read position back at the start of a record read before it,
-  // outside a stroke (a record stopped by a question, to be played again);
-  // a position past the end is taken as the end.
-  void backTo(size_t position) { pos_ = position < bytes_.size() ? position : bytes_.size(); }
+  // Puts the read position back at the start of a record read before it (a
+  // record stopped by a question, or the begin of a stroke given up whole,
+  // to be played again): a stroke it was inside is left, its begin to be
+  // read again. A position past the end is taken as the end.
+  void backTo(size_t position) {
+    pos_ = position < bytes_.size() ? position : bytes_.size();
+    pointsLeft_ = 0;
+    insideStroke_ = false;
+  }
   // Cuts the stream at the read position (a replay stopped by the user).
   void truncateAtReadPosition() { bytes_.resize(pos_); }
 

@@ -5,7 +5,8 @@
 // was stopped instead of starting the stream over (the records before it
 // changed the document for good). A step may stop between the points of a
 // stroke: the stroke stays open in the document until the next step plays
-// its next point. The document stays in the older-format mode from the
+// its next point. A step stopped inside a point's segment gives the stroke
+// up whole, and the next step plays it again from its begin. The document stays in the older-format mode from the
 // stream's first record to its end; a run that is dropped before its end
 // (the replay ended, restarted or moved to another packet) plays a stroke
 // it left open on to its last point, as a replay ending inside a stroke

@@ -216,12 +216,13 @@ TEST(BatchRender, ASignalStopsAFilterBetweenItsBands) {
 }
 
 // A version 1.1 recording's scale of a tall canvas is one record that runs
-// row by row, and a line of the widest pen down it one that runs dab by
-// dab: the signal, raised by the record's first question, is heard at the
-// next through the run's handler, and the run stops there with nothing
-// written, the record given up and the records before it counted (by the
-// run's own count, whatever the machine's speed). Unasked, it renders what
-// the stream played straight into a document draws.
+// row by row, a line of the widest pen down it one that runs dab by dab,
+// and so does each segment of a stroke of that pen: the signal, raised by
+// the record's first question, is heard at the next through the run's
+// handler, and the run stops there with nothing written, the record (the
+// whole stroke) given up and the records before it counted (by the run's
+// own count, whatever the machine's speed). Unasked, it renders what the
+// stream played straight into a document draws.
 TEST(BatchRender, ASignalStopsAVersionOneRecordInside) {
   const int32_t tall = int32_t(4 * kStopAskRowSpan + 40);
   struct SCase {
@@ -233,10 +234,13 @@ TEST(BatchRender, ASignalStopsAVersionOneRecordInside) {
   SCase cases[] = {
       {"a scale between its rows", LegacyStream(40, uint16_t(tall)), 2, 33},
       {"a line between its dabs", LegacyStream(40, uint16_t(tall)), 2, 40},
+      {"a stroke between the dabs of a segment", LegacyStream(40, uint16_t(tall)), 2, 40},
   };
   cases[0].stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)}).canvas(515, 33, uint16_t(tall - 150));
   cases[1].stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)})
       .line(1, 0, 0xC04000u, 255 * 256, {-10, 2, 50, int16_t(tall - 3)});
+  cases[2].stream.line(0, 0, 0x204080u, 6 * 256, {4, 10, 36, int16_t(tall - 40)})
+      .stroke(1, 0, 0xC04000u, 255 * 256, {{-10, 2, 1024}, {50, int16_t(tall - 3), 800}, {5, 30, 1024}});
   for (SCase& c : cases) {
     SCOPED_TRACE(c.name);
     BatchFolder r;

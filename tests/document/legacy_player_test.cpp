@@ -589,5 +589,90 @@ TEST(LegacyPlayer, AStraightLineStoppedInsideLeavesEverythingAsItWas) {
   }
 }
 
+
+// A stroke of four points whose segments cross a tall layer with the widest
+// pen, of each stroke kind, between two other strokes, played as a stream's
+// replay plays it, its walk asking often, and stopped at each question in
+// turn. A stop between two points leaves the stroke open; a stop inside a
+// segment gives the stroke up whole: the layers, the layer's own undo and
+// redo and the flow image's coverage as they were before it, no stroke
+// open, the read position at its begin. Either way the replay resumed
+// paints what one never stopped paints (a given-up stroke that left its
+// dabs, its marks, the marks it found or its state shows here, in it or in
+// the stroke after it).
+TEST(LegacyPlayer, AStrokeStoppedInsideASegmentIsGivenUpWhole) {
+  constexpr int16_t kTall = 160;
+  const auto stream = [](int32_t kind, bool whole) {
+    LegacyStream s(40, uint16_t(kTall));
+    s.stroke(0, 0, 0x203040, 3 * 256, {{5, 5, 1024}, {30, kTall - 10, 700}});
+    if (whole) {
+      s.stroke(uint16_t(kind), 0, 0xE02010, 255 * 256,
+               {{-20, 3, 1024}, {60, kTall - 4, 600}, {2, 20, 900}, {38, kTall - 30, 300}});
+      s.stroke(0, 0, 0x10C040, 5 * 256, {{30, 10, 800}, {8, kTall - 5, 1024}});
+    }
+    return s;
+  };
+  struct SRun {
+    OpsFixture f;
+    TEventPacket packet;
+    TStroke stroke;
+    explicit SRun(LegacyStream s) : packet(adopted(s)) {
+      CStrokeModes(*f.doc).enterOlderFormatMode();
+      f.doc->strokeState().setWalkWorkPerQuestion(int64_t{1} << 17);
+    }
+    LegacyPlay play() { return CLegacyPlayer(*f.doc).playLegacyRecords(*f.flow, packet, stroke); }
+    std::string state() {
+      return picture(*f.doc) + " undo " + std::to_string(f.doc->getLayer(0)->ownUndoMemory()) + " redo " +
+             std::to_string(f.doc->getLayer(0)->canRedoOwn());
+    }
+  };
+  for (const int32_t kind : {skPen, skWatercolor, skBlur, skEraser, skBlur2}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    // Before the stroke: the stream of the first stroke alone.
+    std::string before;
+    size_t beginAt = 0;
+    {
+      LegacyStream first = stream(kind, false);
+      SRun r(first);
+      ASSERT_EQ(r.play(), LegacyPlay::Ended);
+      before = r.state();
+      beginAt = first.bytes().size();  // where the stroke begins in the whole stream
+    }
+    int questions = 0;
+    std::string drawn;
+    {
+      SRun r(stream(kind, true));
+      const CStopCheck counting([&] { return ++questions < 0; });
+      ASSERT_EQ(r.play(), LegacyPlay::Ended);
+      drawn = r.state();
+    }
+    ASSERT_NE(drawn, before);
+    int givenUp = 0;
+    for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+      SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      SRun r(stream(kind, true));
+      int asked = 0;
+      {
+        const CStopCheck check([&] { return ++asked == stopAt; });
+        ASSERT_EQ(r.play(), LegacyPlay::Stopped);
+      }
+      EXPECT_EQ(asked, stopAt) << "it went on asking after the stop";
+      if (!r.packet.insideStroke() && r.packet.readPosition() == beginAt) {
+        ++givenUp;
+        EXPECT_EQ(r.state(), before);
+        EXPECT_FALSE(r.f.doc->strokeState().isOpen());
+        const TChannel& coverage = r.f.flow->coverage;
+        for (int32_t y = 0; y < coverage.Height; ++y)
+          for (int32_t x = 0; x < coverage.Width; ++x) ASSERT_EQ(*coverage.pixelAt(x, y), 0) << x << "," << y;
+      }
+      EXPECT_EQ(r.play(), LegacyPlay::Ended);
+      EXPECT_EQ(r.state(), drawn);
+    }
+    // One stop lands between the first stroke and this one; the others
+    // there are inside its segments.
+    EXPECT_GE(givenUp, 3) << "its segments ask inside";
+  }
+}
+
 }  // namespace
 }  // namespace pg::test
