@@ -595,8 +595,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
                                        uint32_t nowMs);
   ReplayTick legacyReplayStep(uint32_t nowMs);
   // A record played (not a further point of a stroke): counters, the
-  // thumbnail of its tenth, and what the tool window shows of it.
-  void reportLegacyEvent(uint16_t code, uint32_t nowMs);
+  // thumbnail of its tenth, and what the tool window shows of it. A stroke
+  // played again after a stop gave it up (counted when it first began)
+  // shows its settings only.
+  void reportLegacyEvent(uint16_t code, uint32_t nowMs, bool again);
   ReplayTick endLegacyReplay(ReplayEndKind kind, uint32_t nowMs);
   // The records played so far start the window's recording again; false
   // (the window records nothing) when they cannot be recorded.
@@ -606,6 +608,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool legacyGoesOn_ = false;
   std::unique_ptr<TStroke> legacyStroke_;
   bool legacyPaused_ = false;
+  // Where a stroke a stop gave up begins again: its begin was counted.
+  size_t legacyRecountAt_ = SIZE_MAX;
 };
 
 }  // namespace pg

@@ -114,6 +114,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   legacyGoesOn_ = false;
   legacyStroke_ = std::move(stroke);
   legacyPaused_ = false;
+  legacyRecountAt_ = SIZE_MAX;
   replaySource_ = path;
   replaying_ = true;
   endPending_ = false;
@@ -153,6 +154,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   } guard{stepGuard_};
 
   const bool inStroke = legacy_->insideStroke();
+  const size_t startAt = legacy_->readPosition();
   uint16_t code = 0;
   bool refresh = false;
   bool stopped = false;
@@ -166,6 +168,9 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
     played = CLegacyPlayer(*paper_).playNextRecord(*flow_, *legacy_, code, refresh, *legacyStroke_, stopped);
   }
   if (stopped) {
+    // A stop inside a stroke's segment gave the stroke up whole: the read
+    // position is back at its begin, which counted when it was first played.
+    if (inStroke && !legacy_->insideStroke()) legacyRecountAt_ = legacy_->readPosition();
     if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
     if (endPending_) {
       endPending_ = false;
@@ -189,7 +194,11 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
     (void)endLegacyReplay(ReplayEndKind::OnError, nowMs);  // the tick this answers is decided here
     return endOnError_ ? kReplayEnd : kReplayError;
   }
-  if (!inStroke) reportLegacyEvent(code, nowMs);
+  if (!inStroke) {
+    const bool again = startAt == legacyRecountAt_;
+    if (again) legacyRecountAt_ = SIZE_MAX;
+    reportLegacyEvent(code, nowMs, again);
+  }
   applyReplayRefresh(refresh ? uint8_t(kRefreshLayout | kRefreshCanvasSize) : uint8_t(0));
   if (!refresh) invalidateView();
   if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
@@ -203,14 +212,21 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   return kReplayEventDone;
 }
 
-void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs) {
+void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs, bool again) {
+  IReplayDisplay* d = replayDisplay();
+  if (again) {
+    if (d != nullptr && legacy_->insideStroke()) {
+      d->replayStrokeChanged(*this, *legacyStroke_);
+      showReplayColors(*d, *legacyStroke_);
+    }
+    return;
+  }
   ++replayedEvents_;
   const uint8_t name = legacyCodeKind(code);
   ++replayCounters_[name];
   // replayedEvents_ counts the image set-up and this record.
   const int32_t slot = replayThumbSlot(replayedEvents_ - 2, replayTotal_);
   if (slot >= 0 && !thumbs_[size_t(slot)]) takeReplayThumbnail(slot);
-  IReplayDisplay* d = replayDisplay();
   if (d == nullptr) return;
   d->eventReplayed(*this, name);
   if (nowMs - lastProgressMs_ >= kReplayProgressIntervalMs) {

@@ -259,6 +259,52 @@ TEST(LegacyReplay, AStopAskedInsideAScaleGivesItUpAndAsks) {
   }
 }
 
+// Event > Stop asked while a point's segment of a wide stroke is walked:
+// the stroke is given up whole and played again from its begin after No,
+// and its begin, counted when it was first played, counts once: the events,
+// the log, the counters of the summary and the progress come out as a
+// replay never stopped gives them, and so do the pixels.
+TEST(LegacyReplay, AStrokeGivenUpInsideASegmentCountsOnce) {
+  LegacyStream s(90, 70);
+  s.stroke(0, 0, 0x304050, 40 * 256, {{2, 2, 1024}, {88, 68, 1024}, {2, 68, 900}})
+      .stroke(0, 0, 0x0000FF, 2 * 256, {{80, 5, 1024}, {10, 60, 1024}})
+      .end();
+  uint32_t events = 0;
+  size_t logged = 0;
+  {
+    LegacyReplay whole(s);
+    LegacyReplayDisplay display;
+    whole.w.shared.replayDisplay = &display;
+    ASSERT_TRUE(whole.w.window->openLegacyEvents(whole.path, whole.now));
+    EXPECT_EQ(whole.runToEnd(), kReplayEnd);
+    events = whole.w.window->replayedEvents();
+    logged = display.events.size();
+  }
+  LegacyReplay t(s);
+  LegacyReplayDisplay display;
+  t.w.shared.replayDisplay = &display;
+  ASSERT_TRUE(t.w.window->openLegacyEvents(t.path, t.now));
+  EXPECT_EQ(t.w.window->replayStep(t.now += 8), kReplayEventDone);  // the stroke's begin
+  const std::vector<uint32_t> beforeStroke = LegacyReplay::pixels(t.w.doc());
+  t.w.doc().strokeState().setWalkWorkPerQuestion(16);  // the walk asks between a few dabs
+  t.w.host.answer = kAnswerNo;
+  t.w.window->requestReplayStop();
+  EXPECT_EQ(t.w.window->replayStep(t.now += 8), kReplayNothing);
+  EXPECT_EQ(t.w.host.questions, 1);
+  EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), beforeStroke) << "the stroke was given up whole";
+  ASSERT_TRUE(t.w.window->isReplaying());
+  EXPECT_EQ(t.runToEnd(), kReplayEnd);
+  EXPECT_EQ(t.w.window->replayedEvents(), events);
+  EXPECT_EQ(display.events.size(), logged);
+  ASSERT_FALSE(display.progress.empty());
+  EXPECT_EQ(display.progress.back(), std::make_pair(events - 1, events - 1));
+  ASSERT_EQ(t.w.host.summaries.size(), 1u);
+  uint32_t counted = 0;
+  for (uint32_t c : t.w.host.summaries[0].counters) counted += c;
+  EXPECT_EQ(counted, events);
+  EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), t.playedDirectly());
+}
+
 TEST(LegacyReplay, BrokenFilesAreRefused) {
   pg::testing::TempFolder dir;
   CanvasFixture w;
