@@ -106,7 +106,8 @@ bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
   return ok;
 }
 
-bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail) {
+bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail,
+                           std::shared_ptr<const CKeptPictureRows> rows) {
   std::unique_ptr<CBlockVMTC> tiles = std::move(picture);
   CLayerData* layer = doc.getLayer(0);
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
@@ -137,7 +138,11 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
         CDocCompose(doc).updateAllThumbnails();
       return true;
     });
-    recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr);
+    // Rows kept as the picture was read are its bytes: the recording borrows
+    // them, with nothing to copy now.
+    if (rows && (!rows->complete() || rows->width() != layer->imageWidth() || rows->height() != layer->imageHeight()))
+      rows.reset();
+    recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
   }
   CDocCompose(doc).invalidate();
   return recorded;
