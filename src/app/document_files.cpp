@@ -132,16 +132,24 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
     const bool sumsFit = thumbnail != nullptr && doc.layerCount() == 1 && layer->offsetX == 0 &&
                          layer->offsetY == 0 && layer->width == layer->imageWidth() &&
                          layer->height == layer->imageHeight();
-    CBesideTask drawing([&doc, layer, thumbnail, sumsFit] {
-      CDocCompose(doc).composeAllNow(true);
-      if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
-        CDocCompose(doc).updateAllThumbnails();
-      return true;
-    });
     // Rows kept as the picture was read are its bytes: the recording borrows
     // them, with nothing to copy now.
     if (rows && (!rows->complete() || rows->width() != layer->imageWidth() || rows->height() != layer->imageHeight()))
       rows.reset();
+    // An opaque picture's composite is its rows as they were kept, where
+    // the document shows the layer's pixels as they are: copied, not
+    // composed again from the tiles.
+    std::shared_ptr<const CKeptPictureRows> kept = rows && rows->opaque() ? rows : nullptr;
+    CBesideTask drawing([&doc, layer, thumbnail, sumsFit, kept] {
+      const uint32_t rowBytes = 4 * uint32_t(doc.width());
+      if (!kept || !CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
+            return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
+          }))
+        CDocCompose(doc).composeAllNow(true);
+      if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
+        CDocCompose(doc).updateAllThumbnails();
+      return true;
+    });
     recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
   }
   CDocCompose(doc).invalidate();

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "core/blend_arith.h"
+
 namespace pg {
 
 bool CKeptPictureRows::start(int32_t width, int32_t height) {
   width_ = height_ = 0;
   bytes_ = 0;
   rowsPut_ = 0;
+  opaque_ = true;
   blocks_.clear();
   filled_.clear();
   rowPut_.clear();
@@ -46,6 +49,12 @@ bool CKeptPictureRows::putRows(const TMTC& band, int32_t y, int32_t count) {
   for (int32_t r = 0; r < count; ++r) {
     rowPut_[static_cast<size_t>(y + r)] = true;
     const auto* from = static_cast<const uint8_t*>(band.PixelAddress(0, r));
+    // The AND of the row's pixels, without a branch a pixel: its alpha is
+    // full only where every pixel's is.
+    const uint32_t* pixels = band.pixelAt(0, r);
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t x = 0; x < width_; ++x) all &= pixels[x];
+    opaque_ = opaque_ && pixelAlpha(all) == 255;
     uint64_t at = uint64_t(y + r) * rowBytes;
     for (uint32_t done = 0; done < rowBytes;) {
       const auto index = static_cast<size_t>(at / kBlockBytes);

@@ -31,6 +31,8 @@ class CKeptPictureRows final : public CSegmentLender {
   [[nodiscard]] bool putRows(const TMTC& band, int32_t y, int32_t count);
   // Every row of the picture came.
   [[nodiscard]] bool complete() const { return height_ > 0 && rowsPut_ == int64_t{height_}; }
+  // Every pixel of the rows put so far is at full alpha.
+  [[nodiscard]] bool opaque() const { return opaque_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
 
@@ -44,6 +46,7 @@ class CKeptPictureRows final : public CSegmentLender {
   int32_t height_ = 0;
   uint64_t bytes_ = 0;
   int64_t rowsPut_ = 0;
+  bool opaque_ = true;
   std::vector<bool> rowPut_;  // a row put twice ends the rows' use
   std::vector<std::unique_ptr<CMemSeg>> blocks_;
   std::vector<uint32_t> filled_;  // per block: its bytes written so far
