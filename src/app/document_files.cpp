@@ -116,9 +116,10 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
   // Recorded as a picture is (see placePicture), while the composite and
   // thumbnails are made from the layer beside it: both only read the tiles,
   // and the recording, one thread's work (a large picture's tiles are frozen
-  // for it, sharing their memory rather than copied: core/frozen_tiles.h),
-  // would otherwise keep the other cores idle as long as the rest takes. A picture that cannot be
-  // recorded still fails the load. The composite keeps its pages: the
+  // for it, sharing their memory: core/frozen_tiles.h; a smaller one's rows
+  // kept as it was read are borrowed, else its tiles copied), would
+  // otherwise keep the other cores idle as long as the rest takes. A picture
+  // that cannot be recorded still fails the load. The composite keeps its pages: the
   // picture is held as tiles alone, and composing into pages given back
   // would make the system clear them again. A thumbnail gathered while the
   // picture was read is written from its sums, sparing a read of every tile.

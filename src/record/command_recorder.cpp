@@ -508,7 +508,9 @@ class CFrozenTilesLender final : public CSegmentLender {
 // than copied. Freezing moves the layer's chunks onto a file mapping, whose
 // first writes and whose release back to the pool cost more than copying a
 // photo's 48 MB does (a 12-megapixel open went from 1.5 to 6.8 times its
-// decode); from here on the copy's memory is what matters.
+// decode); from here on the copy's memory is what matters. Below it an
+// opened picture's rows are kept as it is read and borrowed instead of a
+// copy (CKeptPictureRows).
 std::atomic<uint64_t> gLentPictureMinBytes{uint64_t{128} << 20};
 
 }  // namespace
