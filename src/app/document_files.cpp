@@ -141,7 +141,7 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
     // the document shows the layer's pixels as they are: copied, not
     // composed again from the tiles.
     std::shared_ptr<const CKeptPictureRows> kept = rows && rows->opaque() ? rows : nullptr;
-    CBesideTask drawing([&doc, layer, thumbnail, sumsFit, kept] {
+    const auto draw = [&doc, layer, thumbnail, sumsFit, kept] {
       const uint32_t rowBytes = 4 * uint32_t(doc.width());
       if (!kept || !CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
             return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
@@ -150,8 +150,19 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
       if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
         CDocCompose(doc).updateAllThumbnails();
       return true;
-    });
-    recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
+    };
+    const auto record = [&] {
+      return events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
+    };
+    if (rows) {
+      // Borrowing the rows costs the recording next to nothing: a thread
+      // beside would only add its wake-up (milliseconds on a busy machine).
+      (void)draw();
+      recorded = record();
+    } else {
+      CBesideTask drawing(draw);
+      recorded = record();
+    }
   }
   CDocCompose(doc).invalidate();
   return recorded;
