@@ -142,7 +142,7 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
     // composed again from the tiles.
     std::shared_ptr<const CKeptPictureRows> kept = rows && rows->opaque() ? rows : nullptr;
     const auto draw = [&doc, layer, thumbnail, sumsFit, kept] {
-      const uint32_t rowBytes = 4 * uint32_t(doc.width());
+      const uint32_t rowBytes = 4 * uint32_t(doc.composite().Width);  // the rows are checked to be as wide
       if (!kept || !CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
             return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
           }))
