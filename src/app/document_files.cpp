@@ -106,7 +106,8 @@ bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
   return ok;
 }
 
-bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail) {
+bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail,
+                           std::shared_ptr<const CKeptPictureRows> rows) {
   std::unique_ptr<CBlockVMTC> tiles = std::move(picture);
   CLayerData* layer = doc.getLayer(0);
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
@@ -115,9 +116,10 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
   // Recorded as a picture is (see placePicture), while the composite and
   // thumbnails are made from the layer beside it: both only read the tiles,
   // and the recording, one thread's work (a large picture's tiles are frozen
-  // for it, sharing their memory rather than copied: core/frozen_tiles.h),
-  // would otherwise keep the other cores idle as long as the rest takes. A picture that cannot be
-  // recorded still fails the load. The composite keeps its pages: the
+  // for it, sharing their memory: core/frozen_tiles.h; a smaller one's rows
+  // kept as it was read are borrowed, else its tiles copied), would
+  // otherwise keep the other cores idle as long as the rest takes. A picture
+  // that cannot be recorded still fails the load. The composite keeps its pages: the
   // picture is held as tiles alone, and composing into pages given back
   // would make the system clear them again. A thumbnail gathered while the
   // picture was read is written from its sums, sparing a read of every tile.
@@ -131,13 +133,36 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
     const bool sumsFit = thumbnail != nullptr && doc.layerCount() == 1 && layer->offsetX == 0 &&
                          layer->offsetY == 0 && layer->width == layer->imageWidth() &&
                          layer->height == layer->imageHeight();
-    CBesideTask drawing([&doc, layer, thumbnail, sumsFit] {
-      CDocCompose(doc).composeAllNow(true);
+    // Rows kept as the picture was read are its bytes: the recording borrows
+    // them, with nothing to copy now.
+    if (rows && (!rows->complete() || rows->width() != layer->imageWidth() || rows->height() != layer->imageHeight()))
+      rows.reset();
+    // An opaque picture's composite is its rows as they were kept, where
+    // the document shows the layer's pixels as they are: copied, not
+    // composed again from the tiles.
+    std::shared_ptr<const CKeptPictureRows> kept = rows && rows->opaque() ? rows : nullptr;
+    const auto draw = [&doc, layer, thumbnail, sumsFit, kept] {
+      const uint32_t rowBytes = 4 * uint32_t(doc.composite().Width);  // the rows are checked to be as wide
+      if (!kept || !CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
+            return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
+          }))
+        CDocCompose(doc).composeAllNow(true);
       if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
         CDocCompose(doc).updateAllThumbnails();
       return true;
-    });
-    recorded = events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr);
+    };
+    const auto record = [&] {
+      return events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
+    };
+    if (rows) {
+      // Borrowing the rows costs the recording next to nothing: a thread
+      // beside would only add its wake-up (milliseconds on a busy machine).
+      (void)draw();
+      recorded = record();
+    } else {
+      CBesideTask drawing(draw);
+      recorded = record();
+    }
   }
   CDocCompose(doc).invalidate();
   return recorded;

@@ -14,6 +14,7 @@
 #include "core/rect.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
+#include "record/kept_picture_rows.h"
 
 namespace pg {
 
@@ -33,9 +34,12 @@ class TPaper;
 // become the first layer's image as they are (recorded straight from them),
 // so the picture is never held as a plane. Empty on return whatever the
 // answer. The layer's thumbnail comes from the sums gathered as the picture
-// was read when they are given and of its size, else from the tiles.
+// was read when they are given and of its size, else from the tiles; the
+// recording borrows the rows kept as it was read when they are given and of
+// its size, else copies the tiles.
 [[nodiscard]] bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture,
-                                         const CThumbnailBoxSums* thumbnail = nullptr);
+                                         const CThumbnailBoxSums* thumbnail = nullptr,
+                                         std::shared_ptr<const CKeptPictureRows> rows = nullptr);
 
 // The composite as another program should see it: flattened onto white
 // when the document hides its canvas colour (the document's own display

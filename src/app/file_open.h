@@ -14,6 +14,7 @@
 #include "io/file_kinds.h"
 #include "core/chunk_head.h"
 #include "document/layer_thumbnail.h"
+#include "record/kept_picture_rows.h"
 
 namespace pg {
 
@@ -44,6 +45,9 @@ struct SPictureLoad {
   // The first layer's thumbnail sums, gathered as the picture was read (for
   // the thumbnail edge asked for); null when it was not read band by band.
   std::unique_ptr<CThumbnailBoxSums> thumbnail;
+  // The picture's rows kept for its recording as it was read (complete);
+  // null when it was not read band by band or the recording lends its tiles.
+  std::shared_ptr<const CKeptPictureRows> rows;
   int32_t resolution = 72;
   std::string failure;
   std::string warning;

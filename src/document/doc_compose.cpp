@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/blend_modes.h"
 #include "core/colour.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
@@ -179,6 +180,39 @@ void CDocCompose::composeAllNow(bool withGrid) {
   held.on = wasOn;
   // The preview follows when the hold lets it.
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
+}
+
+bool CDocCompose::composeAllNowFromOpaqueRows(const std::function<bool(int32_t y, uint8_t* row)>& rowOf) {
+  // An opaque Normal layer at full opacity over the shown paper gives every
+  // pixel it covers its own colour exactly (see paper_compose.cpp, on layers
+  // hidden under opaque ones): the composite of such a layer covering the
+  // document alone is a copy of its rows.
+  TSharedRowTTC& composite = doc_.composite();
+  const CLayerData* layer = doc_.layerCount() == 1 ? doc_.getLayer(0) : nullptr;
+  const SComposeSettings settings = composeSettings();
+  if (layer == nullptr || !layer->hasImage() || !layer->visible || layer->opacity != 255 || layer->dissolve ||
+      layer->blendMode != lbmNormal || layer->offsetX != 0 || layer->offsetY != 0 ||
+      layer->width != composite.Width || layer->height != composite.Height ||
+      layer->imageWidth() != composite.Width || layer->imageHeight() != composite.Height || !settings.canvasColor ||
+      !settings.standardMode || doc_.view().showGrid() || !composite.IsAllocated())
+    return false;
+  const TRect preview = pendingPreviewOf(doc_);
+  // A band at a time, its flat rows shared once it is in, as composing it
+  // would: a flat picture never holds all of its rows.
+  const int32_t rows = shareBandRows(composite);
+  for (int32_t y = 0; y < composite.Height; y += rows) {
+    const int32_t count = std::min(rows, composite.Height - y);
+    composite.ownRowsToOverwrite(y, count);
+    for (int32_t r = y; r < y + count; ++r)
+      if (!rowOf(r, composite.PixelAddress(0, r))) return false;
+    (void)composite.shareFlatRows(y, count);
+  }
+  SHeldComposition& held = doc_.heldComposition();
+  const bool wasOn = held.on;
+  held = {};
+  held.on = wasOn;
+  if (!isEmptyRect(preview)) updatePreviewRect(preview);
+  return true;
 }
 
 // ---- grid ----------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // used, on the document (CDocCompose(doc).redraw(true)); the pixel kernels
 // it uses are in paper_compose.h.
 #include <cstdint>
+#include <functional>
 
 #include "core/rect.h"
 
@@ -49,6 +50,15 @@ class CDocCompose {
   // The whole composite composed now, held or not (what was marked for it
   // is done with it); the hold goes on.
   void composeAllNow(bool withGrid);
+  // The same, with the grid, for a document whose only layer is known to be
+  // opaque (every pixel of its image at full alpha), its rows given by
+  // rowOf(y, row) (4 bytes a pixel, the document's width): where that layer
+  // is a Normal one at full opacity over the shown paper, covering the
+  // document, and no grid shows, the composite is its pixels themselves and
+  // the rows are copied in instead of composed. False where that does not
+  // hold or a row could not be given (nothing is then done with the hold:
+  // composeAllNow composes).
+  [[nodiscard]] bool composeAllNowFromOpaqueRows(const std::function<bool(int32_t y, uint8_t* row)>& rowOf);
 
   // ---- grid ----
   // Spacing at least 2; redraw recomposes; the window is invalidated.

@@ -61,8 +61,11 @@ class IDocEventRecorder : public IDocRecorder {
   [[nodiscard]] virtual bool recordLayerImage(int32_t index, const TMTC& image, uint8_t subcode, std::string_view name,
                                 const uint8_t* attributes72) = 0;
   // The same from a tiled image, never held whole as a plane.
+  // Given `rows` (the image's rows kept as it was read, complete), the
+  // recording borrows them rather than copying the tiles.
   [[nodiscard]] virtual bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode,
-                                              std::string_view name, const uint8_t* attributes72) = 0;
+                                              std::string_view name, const uint8_t* attributes72,
+                                              std::shared_ptr<const CSegmentLender> rows = nullptr) = 0;
 
   // ---- fills and area edits ----
   [[nodiscard]] virtual bool recordFillRegion(int32_t target, uint16_t argument, uint8_t subcode, const SFillArgs& args,
@@ -235,8 +238,8 @@ class CDocEventRecorder final : public IDocEventRecorder,
     return commands_.recordLayerImage(index, image, subcode, name, attributes72);
   }
   [[nodiscard]] bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
-                        const uint8_t* attributes72) override {
-    return commands_.recordLayerImage(index, image, subcode, name, attributes72);
+                        const uint8_t* attributes72, std::shared_ptr<const CSegmentLender> rows = nullptr) override {
+    return commands_.recordLayerImage(index, image, subcode, name, attributes72, std::move(rows));
   }
   [[nodiscard]] bool recordFillRegion(int32_t target, uint16_t argument, uint8_t subcode, const SFillArgs& args,
                         const TPoint* seed, const TChannel& region, const SRectXYWH& bounds) override {

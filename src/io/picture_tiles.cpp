@@ -6,6 +6,7 @@
 
 #include "core/planes.h"
 #include "io/image_codecs.h"
+#include "record/command_recorder.h"
 
 namespace pg {
 
@@ -33,6 +34,11 @@ bool CTileBands::start(int32_t width, int32_t height) {
     queue_ = std::make_unique<CBesideQueue>(queueDepth_);
   }
   held_ = 2;  // said again by the next read that keeps more
+  rows.reset();
+  if (keepRows && 4 * uint64_t(width) * uint64_t(height) < CCommandRecorder::lentPictureMinBytes()) {
+    rows = std::make_shared<CKeptPictureRows>();
+    if (!rows->start(width, height)) rows.reset();
+  }
   return image->isValid();
 }
 
@@ -96,6 +102,7 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
     copyPieceRows(image->tileMemory(*t), band, x, width, count);
   }
   (void)image->compactTileRows(row, 1);  // the count of tiles made uniform
+  if (rows && !rows->putRows(band, y, count)) rows.reset();
   if (thumbnail) {
     for (int32_t column = 0; column < image->columns(); ++column) {
       const STileRec& t = *image->tileAtIndex(column, row);
@@ -128,10 +135,12 @@ std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane) {
 
 std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
                                            SPictureRead& read, int32_t thumbnailEdge,
-                                           std::unique_ptr<CThumbnailBoxSums>* thumbnail) {
+                                           std::unique_ptr<CThumbnailBoxSums>* thumbnail,
+                                           std::shared_ptr<const CKeptPictureRows>* rows) {
   CTileBands tiles;
   tiles.thumbnailEdge = thumbnail != nullptr ? thumbnailEdge : 0;
   tiles.beside = true;
+  tiles.keepRows = rows != nullptr;
   read.bands = &tiles;
   read.banded = false;
   std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code, &read);
@@ -140,6 +149,7 @@ std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi
   if (code != kRcOk) return nullptr;
   if (read.banded) {
     if (thumbnail != nullptr && tiles.thumbnail && tiles.thumbnail->complete()) *thumbnail = std::move(tiles.thumbnail);
+    if (rows != nullptr && tiles.rows && tiles.rows->complete()) *rows = std::move(tiles.rows);
     return std::move(tiles.image);
   }
   if (!plane) return nullptr;

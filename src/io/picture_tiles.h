@@ -15,6 +15,7 @@
 #include "core/chunk_head.h"
 #include "document/layer_thumbnail.h"
 #include "io/picture_read.h"
+#include "record/kept_picture_rows.h"
 
 namespace pg {
 
@@ -23,9 +24,12 @@ namespace pg {
 // them, the box sums of the picture's layer thumbnail at that edge are
 // gathered as the bands come (see CTileBands), complete when every band
 // came that way.
+// Given somewhere to put them, the picture's rows are kept for its recording
+// (see CTileBands::keepRows), complete when every band came that way.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
                                                          SPictureRead& read, int32_t thumbnailEdge = 0,
-                                                         std::unique_ptr<CThumbnailBoxSums>* thumbnail = nullptr);
+                                                         std::unique_ptr<CThumbnailBoxSums>* thumbnail = nullptr,
+                                                         std::shared_ptr<const CKeptPictureRows>* rows = nullptr);
 // A plane moved into tiles a band at a time, its rows given back as they go
 // (the plane is empty afterwards); none without the memory.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane);
@@ -59,6 +63,12 @@ class CTileBands final : public IPictureBands {
   // Set before start: each band goes into the tiles on a thread beside the
   // reader's while the reader makes the next ones (see IPictureBands::take).
   bool beside = false;
+  // Set before start: the picture's rows are kept as well, for its
+  // recording (a picture the recording would lend its frozen tiles keeps
+  // none). Complete once every band was taken; dropped when its memory
+  // could not be had (the recording then copies the tiles).
+  bool keepRows = false;
+  std::shared_ptr<CKeptPictureRows> rows;
 
  private:
   [[nodiscard]] bool place(const TMTC& band, int32_t y, int32_t count);

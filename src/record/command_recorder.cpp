@@ -10,6 +10,7 @@
 #include "core/block_image.h"
 #include "core/byte_cursor.h"
 #include "core/frozen_tiles.h"
+#include "core/tile_row_copier.h"
 #include "core/kept_band.h"
 #include "core/ring_buffers.h"
 #include "record/event_store.h"
@@ -507,21 +508,30 @@ class CFrozenTilesLender final : public CSegmentLender {
 // than copied. Freezing moves the layer's chunks onto a file mapping, whose
 // first writes and whose release back to the pool cost more than copying a
 // photo's 48 MB does (a 12-megapixel open went from 1.5 to 6.8 times its
-// decode); from here on the copy's memory is what matters.
+// decode); from here on the copy's memory is what matters. Below it an
+// opened picture's rows are kept as it is read and borrowed instead of a
+// copy (CKeptPictureRows).
 std::atomic<uint64_t> gLentPictureMinBytes{uint64_t{128} << 20};
 
 }  // namespace
 
 uint64_t CCommandRecorder::setLentPictureMinBytes(uint64_t bytes) { return gLentPictureMinBytes.exchange(bytes); }
 
+uint64_t CCommandRecorder::lentPictureMinBytes() { return gLentPictureMinBytes.load(); }
+
 bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
-                                        const uint8_t* attributes72) {
+                                        const uint8_t* attributes72, std::shared_ptr<const CSegmentLender> rows) {
   return record(C::LayerImage, kPktLayerImage, subcode, [&](CCommandBody& b) {
     SImagePacket packet;
     if (!imagePacketHead(index, image.width(), image.height(), name, attributes72, packet)) return false;
     if (!b.put(packet.head)) return false;
     b.rest = std::move(packet.rest);
     b.dataSize = packet.head.pixelBytes;
+    // An opened picture's rows kept as it was read: nothing is copied now.
+    if (rows) {
+      b.lender = std::move(rows);
+      return true;
+    }
     // A large picture (an opened file's) is not copied at all: the stream
     // reads the tiles as they are now, sharing their memory until the layer
     // writes them. Where they cannot be frozen it copies them.
@@ -531,11 +541,11 @@ bool CCommandRecorder::recordLayerImage(int32_t index, const CBlockVMTC& image, 
         return true;
       }
     }
-    // The rows as a plane would give them, copied from the tiles straight
-    // into the store: the image is never held whole outside its tiles, nor
-    // passed through a band.
-    b.produce = [&image](uint8_t* into, uint32_t at, uint32_t count) {
-      image.copyRowBytes(at, count, into);
+    // The rows as a plane would give them, copied from the tiles into the
+    // store a row of tiles at a time: the image is never held whole outside
+    // its tiles, only one band of its rows.
+    b.produce = [copier = std::make_shared<CTileRowCopier>(image)](uint8_t* into, uint32_t at, uint32_t count) {
+      copier->copyRowBytes(at, count, into);
       return true;
     };
     return true;

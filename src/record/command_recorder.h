@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "core/byte_cursor.h"
@@ -29,6 +30,7 @@ namespace pg {
 class CBlockVMTC;
 class CCommandBody;
 class CEventMngr;
+class CSegmentLender;
 class CStateRecorder;
 enum class RecorderCall : uint8_t;
 struct SLogFont;
@@ -138,13 +140,18 @@ class CCommandRecorder {
   // ---- layer images (type 12, subcodes 0, 1, 2) ----
   [[nodiscard]] bool recordLayerImage(int32_t index, const TMTC& image, uint8_t subcode, std::string_view name,
                         const uint8_t* attributes72);
-  // The same packet made from a tiled image, copied out a band at a time.
+  // The same packet made from a tiled image, copied out a band at a time;
+  // given `rows`, the image's rows as they were kept while it was read (a
+  // CKeptPictureRows of its size, complete), the stream borrows those instead.
   [[nodiscard]] bool recordLayerImage(int32_t index, const CBlockVMTC& image, uint8_t subcode, std::string_view name,
-                        const uint8_t* attributes72);
+                        const uint8_t* attributes72, std::shared_ptr<const CSegmentLender> rows = nullptr);
   // Tiled pictures of at least this many bytes are lent to the stream by
   // their frozen tiles instead of copied (see recordLayerImage); returns the
   // value it replaces. Tests lower it to share small pictures.
   static uint64_t setLentPictureMinBytes(uint64_t bytes);
+  // The floor above as it is: an opened picture below it keeps its rows for
+  // the recording as it is read (CKeptPictureRows).
+  static uint64_t lentPictureMinBytes();
 
   // ---- region fills (type 13) ----
   // The region is the part `bounds` of the channel. Subcodes 0, 1, 4, 16,

@@ -297,9 +297,17 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     SPictureLoad load = loadPictureForOpen(path);
     ASSERT_TRUE(load.picture);
     EXPECT_EQ(load.resolution, std::string(name).ends_with(".psd") ? 72 : 96);
-    CanvasFixture whole(kW, kH), tiled(kW, kH);
+    // Read again as File > Open reads it: its rows kept for the recording
+    // (and, opaque, for the composite) as it was read band by band.
+    SPictureLoad kept = loadPictureForOpen(path);
+    ASSERT_TRUE(kept.picture);
+    if (std::string(name) == "p.png" || std::string(name) == "p.jpg") {
+      EXPECT_TRUE(kept.rows);
+    }
+    CanvasFixture whole(kW, kH), tiled(kW, kH), fromRows(kW, kH);
     ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
     ASSERT_TRUE(fillWindowFromFile(*tiled.window, path, OpenRoute::Picture, load.picture).ok);
+    ASSERT_TRUE(fillWindowFromFile(*fromRows.window, path, kept).ok);
     EXPECT_FALSE(load.picture);
     const CBlockVMTC& a = *whole.doc().getLayer(0)->image;
     const CBlockVMTC& b = *tiled.doc().getLayer(0)->image;
@@ -324,20 +332,28 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     if (std::string(name) == "unmatted.psd") {
       EXPECT_EQ(pb->getPixel(3, 120), matted(3, 120, false));
     }
-    EXPECT_TRUE(pg::testing::samePlanes(whole.doc().composite(), tiled.doc().composite()));
     CEventMngr& sa = *documentEventStore(whole.doc());
-    CEventMngr& sb = *documentEventStore(tiled.doc());
-    ASSERT_EQ(sa.writePosition(), sb.writePosition());
-    std::vector<uint8_t> ba(sa.writePosition()), bb(sb.writePosition());
+    std::vector<uint8_t> ba(sa.writePosition());
     ASSERT_TRUE(sa.source().read(0, ba.data(), uint32_t(ba.size())));
-    ASSERT_TRUE(sb.source().read(0, bb.data(), uint32_t(bb.size())));
     // The layer image packet ends the stream with its pixels (the stream's
     // start carries the time each document was made, and its head the name
     // each fixture gave its document).
     const auto pixels = ptrdiff_t(kW) * kH * 4;
     ASSERT_GT(ba.size(), size_t(pixels));
-    EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
-    expectReplaysAlike(tiled.doc(), name);
+    for (CanvasFixture* other : {&tiled, &fromRows}) {
+      SCOPED_TRACE(other == &tiled ? "tiles" : "rows kept");
+      std::unique_ptr<TMTC> po = exportLayer(other->doc(), 0);
+      ASSERT_TRUE(po);
+      EXPECT_TRUE(pg::testing::samePlanes(*pa, *po));
+      EXPECT_TRUE(pg::testing::samePlanes(whole.doc().composite(), other->doc().composite()));
+      EXPECT_TRUE(pg::testing::samePlanes(whole.doc().preview(), other->doc().preview()));
+      CEventMngr& sb = *documentEventStore(other->doc());
+      ASSERT_EQ(sa.writePosition(), sb.writePosition());
+      std::vector<uint8_t> bb(sb.writePosition());
+      ASSERT_TRUE(sb.source().read(0, bb.data(), uint32_t(bb.size())));
+      EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
+      expectReplaysAlike(other->doc(), name);
+    }
   }
 }
 
@@ -387,7 +403,7 @@ void openAsPng(CanvasFixture& f, const TMTC& picture, const std::string& path) {
   ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
   SPictureLoad load = loadPictureForOpen(path);
   ASSERT_TRUE(load.picture);
-  ASSERT_TRUE(fillWindowFromFile(*f.window, path, OpenRoute::Picture, load.picture).ok);
+  ASSERT_TRUE(fillWindowFromFile(*f.window, path, load).ok);
 }
 
 // The recording of a flat picture keeps the segments its pixels fill as
