@@ -121,8 +121,20 @@ bool copyIfOpaque(TMTC& plane, const CBlockVMTC& image, const SRectXYWH& rect, T
       for (int32_t y = y0; y < y1; ++y) {
         const uint32_t* p = px + size_t(y & (edge - 1)) * size_t(edge) + size_t(x0 & (edge - 1));
         uint32_t* out = plane.pixelAt(to.X, to.Y + (y - y0));
-        uint32_t all = 0xFFFFFFFFu;  // the AND of a row: no branch a pixel, so the loop vectorises
-        for (int32_t x = 0; x < to.Width; ++x) {
+        // The AND of a row, four pixels at a time in vector lanes (the
+        // compiler at the build's level does not vectorise a loop whose
+        // source and target might overlap), no branch a pixel.
+        using V4 = uint32_t __attribute__((vector_size(16)));
+        V4 all4 = ~V4{};
+        int32_t x = 0;
+        for (; x + 4 <= to.Width; x += 4) {
+          V4 v;
+          std::memcpy(&v, p + x, sizeof v);
+          all4 &= v;
+          std::memcpy(out + x, &v, sizeof v);
+        }
+        uint32_t all = all4[0] & all4[1] & all4[2] & all4[3];
+        for (; x < to.Width; ++x) {
           all &= p[x];
           out[x] = p[x];
         }

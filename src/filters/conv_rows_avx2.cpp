@@ -70,20 +70,16 @@ inline __attribute__((always_inline)) WV negateWhere(WV q, WV n, bool bySign, bo
   if (bySign) q = _mm256_sign_epi16(q, n);
   return divisorBelow0 ? _mm256_sub_epi16(_mm256_setzero_si256(), q) : q;
 }
-inline __attribute__((always_inline)) bool alikeWordBlock(const ptrdiff_t* offsets, size_t taps,
-                                                          const uint32_t* centre) {
-  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i first0 = loadBlock(centre + offsets[0]), first1 = loadBlock(centre + offsets[0] + 8);
-  __m256i differ = _mm256_setzero_si256();
-  for (size_t k = 1; k < taps; ++k) {
-    differ = _mm256_or_si256(differ, _mm256_xor_si256(loadBlock(centre + offsets[k]), first0));
-    differ = _mm256_or_si256(differ, _mm256_xor_si256(loadBlock(centre + offsets[k] + 8), first1));
-  }
-  // No alpha differs, and none of the first is 0.
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i zeroAlpha = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first0, alpha), zero),
-                                            _mm256_cmpeq_epi32(_mm256_and_si256(first1, alpha), zero));
-  return _mm256_testz_si256(differ, alpha) && _mm256_testz_si256(zeroAlpha, zeroAlpha);
+// Where p differs from first, kept in differ.
+inline __attribute__((always_inline)) WV differWith(WV differ, WV p, WV first) {
+  return _mm256_or_si256(differ, _mm256_xor_si256(p, first));
+}
+// No alpha differs, and none of the first is 0.
+inline __attribute__((always_inline)) bool alikeRegs(const WV* differ, const WV* first) {
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u)), zero = _mm256_setzero_si256();
+  const __m256i zeroAlpha = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first[0], alpha), zero),
+                                            _mm256_cmpeq_epi32(_mm256_and_si256(first[1], alpha), zero));
+  return _mm256_testz_si256(_mm256_or_si256(differ[0], differ[1]), alpha) && _mm256_testz_si256(zeroAlpha, zeroAlpha);
 }
 #include "filters/conv_rows_words.inc"
 #undef PG_W
@@ -182,13 +178,12 @@ inline __attribute__((always_inline)) WV negateWhere(WV q, WV n, bool bySign, bo
   if (divisorBelow0) below = ~below;
   return _mm512_mask_sub_epi16(q, below, _mm512_setzero_si512(), q);
 }
-inline __attribute__((always_inline)) bool alikeWordBlock(const ptrdiff_t* offsets, size_t taps,
-                                                          const uint32_t* centre) {
+inline __attribute__((always_inline)) WV differWith(WV differ, WV p, WV first) {
+  return _mm512_ternarylogic_epi32(differ, p, first, 0xF6);  // differ | (p ^ first)
+}
+inline __attribute__((always_inline)) bool alikeRegs(const WV* differ, const WV* first) {
   const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
-  const __m512i first = loadBlock(centre + offsets[0]);
-  __m512i differ = _mm512_setzero_si512();
-  for (size_t k = 1; k < taps; ++k) differ = _mm512_ternarylogic_epi32(differ, loadBlock(centre + offsets[k]), first, 0xF6);
-  return _mm512_test_epi32_mask(differ, alpha) == 0 && _mm512_test_epi32_mask(first, alpha) == 0xFFFF;
+  return _mm512_test_epi32_mask(differ[0], alpha) == 0 && _mm512_test_epi32_mask(first[0], alpha) == 0xFFFF;
 }
 #include "filters/conv_rows_words.inc"
 #undef PG_W

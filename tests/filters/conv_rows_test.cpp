@@ -23,6 +23,7 @@ struct SGrid {
 const std::vector<SGrid>& grids() {
   static const std::vector<SGrid> g = {
       {"sharpen custom at its strongest", {0, -240, 0, -240, 999, -240, 0, -240, 0}, {-1, -1, 3, 3}},
+      {"sharpen custom at its weakest", {0, -1, 0, -1, 999, -1, 0, -1, 0}, {-1, -1, 3, 3}},
       {"blur more", std::vector<int32_t>(25, 1), {-2, -2, 5, 5}},
       {"a nearly cancelling pair", {8000, -7999}, {0, 0, 2, 1}},
       {"a cancelling pair at the quick quotient's limit", {4112, -4111}, {0, 0, 2, 1}},
@@ -91,7 +92,7 @@ void expectLevelsAlike(const std::vector<uint32_t>& pixels, Run&& run, const std
 TEST(ConvolutionRuns, WeightedLanesMatchThePerPixelLoop) {
   for (const SGrid& g : grids())
     for (int kind = 0; kind < kPlaneKinds; ++kind)
-      for (const int32_t offset : {0, 7, -100}) {
+      for (const int32_t offset : {0, 7, -100, 32512, -32513, 40000}) {
         SConvWeighted c;
         c.taps = convTapsOf(g.weights.data(), g.window, kW);
         for (const SConvTap& t : c.taps) c.weightSum += t.w;
