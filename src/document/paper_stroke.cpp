@@ -362,7 +362,7 @@ bool TPaper::continueStroke(TFlowImage& flow, TStroke& stroke, bool record, bool
   SRectXYWH dirty{};
   stroke.getDirtyRect(dirty);
   repaintStrokeRect(*this, flow, stroke, *layer, dirty, paintWindow);
-  return stop == nullptr || !*stop;
+  return true;
 }
 
 bool TPaper::drawStrokeSegment(TFlowImage& flow, TStroke& stroke, float x0, float y0, float x1, float y1) {
