@@ -17,6 +17,7 @@
 #include "core/parallel.h"
 #include "core/stop_check.h"
 #include "filters/band_runner.h"
+#include "filters/halftone_walk.h"
 #include "filters/kernel_context.h"
 #include "filters/record_bytes.h"
 #include "filters/reference_paths.h"
@@ -221,37 +222,6 @@ struct SHalftoneScreen {
   }
 };
 
-// Where each leg of one channel's spiral walk starts: leg s runs s / 2 + 1
-// steps of (vx, vy)[s % 4] from (x, y)[s], each sum made in the order the
-// whole walk makes it.
-struct SHalftoneWalk {
-  double vx[4], vy[4];
-  std::vector<double> x, y;
-
-  static SHalftoneWalk make(int32_t angle, double d, double centreX, double centreY, int64_t n) {
-    SHalftoneWalk walk;
-    int32_t theta = angle % 360;  // the remainder keeps the sign
-    if (theta < 0) theta += 90;
-    for (int k = 0; k < 4; ++k) {
-      walk.vx[k] = std::numbers::sqrt2 * d * dmath::cos(radians(theta + 90.0 * k));
-      walk.vy[k] = std::numbers::sqrt2 * d * dmath::sin(radians(theta + 90.0 * k));
-    }
-    walk.x.resize(static_cast<size_t>(n) + 1);
-    walk.y.resize(static_cast<size_t>(n) + 1);
-    double x = centreX, y = centreY;
-    for (int64_t s = 0; s <= n; ++s) {
-      walk.x[static_cast<size_t>(s)] = x;
-      walk.y[static_cast<size_t>(s)] = y;
-      const int k = static_cast<int>(s % 4);
-      for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
-        x += walk.vx[k];
-        y += walk.vy[k];
-      }
-    }
-    return walk;
-  }
-};
-
 }  // namespace
 
 bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
@@ -275,15 +245,40 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   const int32_t angles[3] = {rec.angleB, rec.angleG, rec.angleR};
   const double latticeStep = std::numbers::sqrt2 * d;
   const bool fast = !filterReferencePaths();
-  // Each channel's walk is a square spiral on the lattice of steps of length
-  // sqrt(2) d from the centre, its dots placed by running sums. Where each
-  // leg of it starts is summed once here, in the walk's own order, so that a
-  // band of rows starts any leg at the very sums the whole walk reaches and
-  // passes over the legs that come nowhere near its rows.
-  std::array<SHalftoneWalk, 3> walks;
-  if (!parallelFor(3, [&](int64_t channel, int) {
-        walks[channel] = SHalftoneWalk::make(angles[channel], d, centreX, centreY, n);
-      }))
+  // A dot draws here only when its box, reaching d + 1 from its centre,
+  // meets clip: its centre lies within the distance returned (a pixel more)
+  // of the walk's start. The dots of the spiral's legs from s on are at
+  // least floor((s + 1) / 4) steps away in the lattice's own axes, so the
+  // walk can end once that is farther (the sums that place the dots stray by
+  // far less than a pixel).
+  const auto reachOf = [&](const TRect& clip) {
+    const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
+    const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
+    return std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
+  };
+  // The legs that can meet the region (every band's reach is within the
+  // region's: its rows lie in the region's, its columns are the region's);
+  // the plain walk goes through all of them.
+  int64_t legs = n + 1;
+  if (fast) {
+    const double farthest = reachOf(r);
+    legs = 0;
+    while (legs <= n && static_cast<double>((legs + 1) / 4) * latticeStep <= farthest) ++legs;
+  }
+  // Each channel's walk is summed once here, in its own order: a band starts
+  // each leg that can meet its rows at the very sums the whole walk reaches
+  // there. The fast walk keeps a mark every few dots of each leg, so that a
+  // band finds the dots of the leg near its rows by a search of the marks
+  // instead of stepping through the whole leg (a leg across the rows has
+  // most of its dots far above and below them): more marks the fewer dots
+  // the band steps through, at most kWalkMarksMost of them a channel.
+  constexpr int64_t kWalkMarksMost = int64_t{1} << 19;
+  int64_t stride = 4;
+  while (fast && CHalftoneWalk::marksOf(legs, stride) > kWalkMarksMost) stride *= 2;
+  std::array<CHalftoneWalk, 3> walks;
+  for (CHalftoneWalk& walk : walks)
+    if (!walk.reserve(legs, fast ? legs : 0, stride)) return false;
+  if (!parallelFor(3, [&](int64_t channel, int) { walks[channel].walk(angles[channel], d, centreX, centreY); }))
     return false;
   // A dot's box reaches past the rows of the band that draws it, so the
   // bands next to it average it again (at the preview's diameter 8 a fifth
@@ -291,17 +286,6 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   // each dot of the legs that can meet the region, numbered in the walk's
   // order (leg s's first dot is legFirst[s]), unless that takes more than
   // kKeptInksMost slots; then each band averages its dots itself.
-  const auto reachOf = [&](const TRect& clip) {
-    // A dot draws here only when its box, reaching d + 1 from its centre,
-    // meets clip: its centre lies within the distance returned (a pixel
-    // more) of the walk's start. The dots of the spiral's legs from s on are
-    // at least floor((s + 1) / 4) steps away in the lattice's own axes, so
-    // the walk can end once that is farther (the sums that place the dots
-    // stray by far less than a pixel).
-    const double reachX = std::max(std::abs(clip.Left - d - 2 - centreX), std::abs(clip.Right + d + 2 - centreX));
-    const double reachY = std::max(std::abs(clip.Top - d - 2 - centreY), std::abs(clip.Bottom + d + 2 - centreY));
-    return std::sqrt(reachX * reachX + reachY * reachY) + 1.0;
-  };
   constexpr int64_t kKeptInksMost = int64_t{1} << 22;
   std::vector<int64_t> legFirst;
   // The slots stay with the calling thread from one run to the next (a
@@ -317,11 +301,6 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   } const releaseLarge;
   int64_t keptDots = 0, keptLegs = 0;
   if (fast) {
-    // Every band's reach is within the region's (its rows lie in the
-    // region's, its columns are the region's).
-    const double farthest = reachOf(r);
-    int64_t legs = 0;
-    while (legs <= n && static_cast<double>((legs + 1) / 4) * latticeStep <= farthest) ++legs;
     for (int64_t s = 0; s < legs && keptDots <= kKeptInksMost; ++s) keptDots += s / 2 + 1;
     if (keptDots <= kKeptInksMost) {
       keptLegs = legs;
@@ -345,32 +324,36 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
     std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
               screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
     const double farthest = reachOf(clip);
+    // No dot whose centre lies outside draws in clip (boxes: its box, d + 1
+    // from the centre, would miss clip by a pixel and more).
+    const SHalftoneReach near{clip.Left - d - 2, clip.Top - d - 2, clip.Right + d + 2, clip.Bottom + d + 2};
     for (int channel = 0; channel < 3; ++channel) {
-      const SHalftoneWalk& walk = walks[channel];
+      const CHalftoneWalk& walk = walks[channel];
       const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
-      uint16_t* const channelInks = keptInks != nullptr ? keptInks + channel * keptDots : nullptr;
-      for (int64_t s = 0; s <= n; ++s) {
-        // Every dot from here on lies beyond reach of the band's rows.
-        if (fast && static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
-        const int k = static_cast<int>(s % 4);
-        const int64_t steps = s / 2 + 1;
-        double x = walk.x[s], y = walk.y[s];
-        // The leg's dots lie between its two ends in y (the sums stray by
-        // far less than the pixel spared): a leg that passes wholly above or
-        // below the rows draws nothing in them.
-        if (fast) {
-          const double last = y + static_cast<double>(steps - 1) * walk.vy[k];
-          if (std::max(y, last) + d + 2 < clip.Top - 1 || std::min(y, last) - d - 2 > clip.Bottom + 1) continue;
+      if (!fast) {
+        for (int64_t s = 0; s < legs; ++s) {
+          double x = walk.startX(s), y = walk.startY(s);
+          for (int64_t step = 0, steps = s / 2 + 1; step < steps; ++step) {
+            painter.dot(x, y);
+            x += walk.stepX(s);
+            y += walk.stepY(s);
+          }
         }
+        continue;
+      }
+      uint16_t* const channelInks = keptInks != nullptr ? keptInks + channel * keptDots : nullptr;
+      for (int64_t s = 0; s < legs; ++s) {
+        // Every dot from here on lies beyond reach of the band's rows.
+        if (static_cast<double>((s + 1) / 4) * latticeStep > farthest) break;
+        const SHalftoneSteps steps = walk.stepsWithin(s, near);
         uint16_t* kept =
             channelInks != nullptr && s < keptLegs ? channelInks + legFirst[static_cast<size_t>(s)] : nullptr;
-        for (int64_t step = 0; step < steps; ++step) {
-          if (fast)
-            painter.dotFast(x, y, kept != nullptr ? kept + step : nullptr);
-          else
-            painter.dot(x, y);
-          x += walk.vx[k];
-          y += walk.vy[k];
+        const double vx = walk.stepX(s), vy = walk.stepY(s);
+        double x = steps.x, y = steps.y;
+        for (int64_t step = steps.first; step < steps.end; ++step) {
+          painter.dotFast(x, y, kept != nullptr ? kept + step : nullptr);
+          x += vx;
+          y += vy;
         }
       }
     }
