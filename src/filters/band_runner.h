@@ -190,10 +190,13 @@ template <typename Row, typename Wanted>
 // written the same way on any thread, so the bytes never depend on the
 // thread count. A stretch whose every pixel is computed and wholly selected
 // goes to writeFull(p, colours, n) instead, which must give the bytes of
-// write at weight 255. False when a buffer or a tile could not be had or a
-// row threw. A preview's stale pixels (SFlt4Context::stale) are put back
-// from the work image span by span just before the span is written, while
-// the row's sources are still in the cache: a span none of whose pixels is
+// write at weight 255; a writeFull(p, colours, n, under) reads the pixels it
+// writes over from under instead of p (the same pixels, or, over a preview's
+// stale span, the unfiltered ones, so that span need not be put back first).
+// False when a buffer or a tile could not be had or a row threw. A
+// preview's stale pixels (SFlt4Context::stale) are put back from the work
+// image span by span just before the span is written, while the row's
+// sources are still in the cache: a span none of whose pixels is
 // selected was not written by an earlier preview either (the selection
 // stays while the core is bound), so only the spans written need it.
 template <typename ComputeRow, typename Write, typename WriteFull>
@@ -219,6 +222,10 @@ template <typename ComputeRow, typename Write, typename WriteFull>
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // writeFull(p, colours, n, under) reads the pixels it writes over from
+  // under (p itself, or the unfiltered work row in place of a stale span).
+  constexpr bool kWritesOverUnder =
+      std::is_invocable_v<WriteFull&, uint32_t*, const uint32_t*, int32_t, const uint32_t*>;
   const bool walked = walkRowsInBands(ctx, region, [&](int32_t y, const uint8_t* w, const uint8_t* selected, int worker) {
     uint32_t* colour = colours.data() + static_cast<size_t>(worker) * stride;
     uint8_t* done = has.data() + static_cast<size_t>(worker) * stride;
@@ -238,20 +245,28 @@ template <typename ComputeRow, typename Write, typename WriteFull>
         for (int32_t line = 0; line < kEdge; line += 16) __builtin_prefetch(p + kPrefetchRows * kEdge + line, 1);
       const size_t at = static_cast<size_t>(x - left);
       const int32_t n = spanLength(x);
-      if (staleRow) {
+      const bool full = selection == 2 && allSet(done + at, n);
+      // A whole stale span written at full weight reads the unfiltered
+      // pixels from the work row, where it reads any: nothing to put back.
+      const bool overWork =
+          kWritesOverUnder && full && staleRow && stale.Left <= x && stale.Right >= x + n;
+      if (staleRow && !overWork) {
         const int32_t a = std::max(x, stale.Left), b = std::min(x + n, stale.Right);
         if (b - a == kEdge)  // a whole tile's row (most spans): a copy of known size, done in place
           std::memcpy(p, work.pixelAt(a, y), kEdge * sizeof(uint32_t));
         else if (a < b)
           std::memcpy(p + (a - x), work.pixelAt(a, y), static_cast<size_t>(b - a) * sizeof(uint32_t));
       }
-      if (selection == 2 && allSet(done + at, n)) {
-        writeFull(p, colour + at, n);
-        continue;
+      if (full) {
+        if constexpr (kWritesOverUnder)
+          writeFull(p, colour + at, n, overWork ? static_cast<const uint32_t*>(work.pixelAt(x, y)) : p);
+        else
+          writeFull(p, colour + at, n);
+      } else {
+        for (int32_t i = 0; i < n; ++i)
+          if (done[at + size_t(i)] != 0 && w[at + size_t(i)] != 0)
+            write(p + i, colour[at + size_t(i)], static_cast<uint32_t>(w[at + size_t(i)]));
       }
-      for (int32_t i = 0; i < n; ++i)
-        if (done[at + size_t(i)] != 0 && w[at + size_t(i)] != 0)
-          write(p + i, colour[at + size_t(i)], static_cast<uint32_t>(w[at + size_t(i)]));
     }
     return true;
   }, [](int32_t) { return true; });

@@ -2,6 +2,9 @@
 // preview and its undoing, and apply with its redraw, event and undo record.
 #include "filters/filter_run.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/layer_sampling.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
@@ -256,13 +259,14 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   }
   // A grid that wrote nothing (every weight 0) left the stale pixels.
   if (staleLeft && !putBack && !putBackRect(stale)) return false;
-  const CBlockVCH* maskImage = selection_ != nullptr && selection_->hasImage() ? selection_->image.get() : nullptr;
-  const TPoint maskOffset = selection_ != nullptr ? TPoint{selection_->offsetX, selection_->offsetY} : TPoint{};
-  TRect r{};
-  if (getLayerWorkRectLocal(*layer_->image, TPoint{layer_->offsetX, layer_->offsetY}, maskImage, maskOffset, r)) {
-    if (clip != nullptr) (void)intersectRect(r, *clip);  // an empty result repaints nothing
-    doc_.repaintRect(layerIndex_, r);
-  }
+  // The part of the picture that shows the region: the region moved into
+  // the document by the layer's offset (the clip is in layer-image
+  // coordinates, like the region).
+  const auto moved = [](int32_t v, int32_t offset) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} - offset, INT32_MIN, INT32_MAX));
+  };
+  doc_.repaintRect(layerIndex_, TRect{moved(region.Left, layer_->offsetX), moved(region.Top, layer_->offsetY),
+                                      moved(region.Right, layer_->offsetX), moved(region.Bottom, layer_->offsetY)});
   return true;
 }
 

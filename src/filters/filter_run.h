@@ -76,7 +76,8 @@ class CFlt4Core {
   // put back (before the kernel runs, or by the grids as they write: see
   // SFlt4Context::stale): outside it the layer keeps what the last preview
   // left there (the screen shows that too) until the completing preview or
-  // endPreview puts it back.
+  // endPreview puts it back. The picture is composed again over the part
+  // (moved into the document by the layer's offset).
   [[nodiscard]] bool preview(const void* param, int32_t size, const TRect* clip = nullptr);
   // The filtered pixels of rect (layer-image coordinates) into out (resized
   // to rect), computed on a scratch copy: the layer itself, and a canvas

@@ -135,8 +135,12 @@ inline void writeWeighted(uint32_t* pixel, uint32_t colour, uint32_t weight, boo
 }
 
 // writeWeighted at full weight for the n pixels from p, four at a time in
-// vector lanes (the width every x86-64 processor has): the same bytes.
-inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, bool keepAlpha) {
+// vector lanes (the width every x86-64 processor has): the same bytes. The
+// pixels written over are read from under (p itself when null), where they
+// are read at all: a preview's stale span need not be put back first.
+inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, bool keepAlpha,
+                            const uint32_t* under = nullptr) {
+  if (under == nullptr) under = p;
   using V4 = uint32_t __attribute__((vector_size(16)));
   using S4 = int32_t __attribute__((vector_size(16)));  // a signed compare is one instruction everywhere
   int32_t i = 0;
@@ -145,7 +149,7 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
     for (; i + 4 <= n; i += 4) {
       V4 c, q;
       std::memcpy(&c, colours + i, sizeof c);
-      std::memcpy(&q, p + i, sizeof q);
+      std::memcpy(&q, under + i, sizeof q);
       const V4 out = (c & 0x00FFFFFFu) | (q & 0xFF000000u);
       std::memcpy(p + i, &out, sizeof out);
     }
@@ -178,12 +182,15 @@ inline void writeFullWeight(uint32_t* p, const uint32_t* colours, int32_t n, boo
         std::memcpy(p + i, &c, sizeof c);
         continue;
       }
-      std::memcpy(&q, p + i, sizeof q);
+      std::memcpy(&q, under + i, sizeof q);
       const V4 out = (c & take) | (q & ~take & 0x00FFFFFFu);
       std::memcpy(p + i, &out, sizeof out);
     }
   }
-  for (; i < n; ++i) writeWeighted(p + i, colours[i], 255, keepAlpha);
+  for (; i < n; ++i) {
+    p[i] = under[i];
+    writeWeighted(p + i, colours[i], 255, keepAlpha);
+  }
 }
 
 // The selection weights of pixels x .. x + n - 1 of row y into out (n <= 64).

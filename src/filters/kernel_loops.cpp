@@ -298,7 +298,9 @@ bool convolveMasked(const SFlt4Context* ctx, const int32_t* weights, SRectXYWH w
         return convolveAt(colour, work, src, offset, trimmed.data(), tw, y, x);
       },
       [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
-      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n, const uint32_t* under) {
+        writeFullWeight(p, colours, n, keepAlpha, under);
+      });
 }
 
 bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRectXYWH window, int32_t offset,
@@ -321,7 +323,9 @@ bool convolve5x5Masked(const SFlt4Context* ctx, const int32_t weights[25], SRect
         return convolveAtPlain(colour, work, src, offset, divisor, window, weights, y, x);
       },
       [](uint32_t* p, uint32_t colour, uint32_t weight) { lerpPixelRgb(p, colour, weight); },
-      [](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, true); });
+      [](uint32_t* p, const uint32_t* colours, int32_t n, const uint32_t* under) {
+        writeFullWeight(p, colours, n, true, under);
+      });
 }
 
 }  // namespace pg

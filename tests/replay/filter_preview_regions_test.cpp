@@ -176,7 +176,11 @@ TEST(FilterPreviewRegions, APartOverAnOlderWholeKeepsTheOlderPixelsOutsideIt) {
 // alpha protected and not, must give what one preview from the unfiltered
 // layer gives.
 struct SoftSelection : Fixture {
-  explicit SoftSelection(bool protect) {
+  // Without soft, no selection: every span is written whole, over the
+  // stale pixels read from the work image instead of put back first.
+  explicit SoftSelection(bool protect, bool soft = true) {
+    x.doc->getLayer(x.doc->currentLayerIndex())->protectAlpha = protect;
+    if (!soft) return;
     EXPECT_TRUE(CMaskOps(*x.doc).maskFigureRect(*x.flow, x.doc->currentLayerIndex(), TPointF{0, 0},
                                                 TPointF{kW, kH}, 0, tool, false));
     CMaskData* mask = x.doc->masks()->currentMask();
@@ -189,7 +193,6 @@ struct SoftSelection : Fixture {
         const uint32_t r = rng() % 4;
         EXPECT_TRUE(mask->image->setPixel(xx, y, r == 0 ? 0 : r == 1 ? uint8_t(1 + rng() % 254) : 255));
       }
-    x.doc->getLayer(x.doc->currentLayerIndex())->protectAlpha = protect;
   }
 };
 
@@ -200,9 +203,9 @@ std::vector<uint8_t> amountRecord(float amount) {
 }
 
 // The layer after one preview from the unfiltered layer.
-std::vector<uint32_t> onePreview(bool protect, FilterKernel kernel, const std::vector<uint8_t>& record,
+std::vector<uint32_t> onePreview(bool protect, bool soft, FilterKernel kernel, const std::vector<uint8_t>& record,
                                  const TRect* clip) {
-  SoftSelection f(protect);
+  SoftSelection f(protect, soft);
   CFlt4Core core(*f.x.doc, *f.x.flow, false, kernel, f.x.doc->currentLayerIndex());
   if (!core.isValid() || !core.preview(record.data(), int32_t(record.size()), clip)) return {};
   return f.pixels();
@@ -223,27 +226,29 @@ TEST(FilterPreviewRegions, GridPreviewsOverEarlierOnesGiveWhatOneFromTheUnfilter
                          {"sharpen more", &sharpenMoreKernel},
                          {"blur more box", &blurMoreBoxKernel}};
   for (const SGrid& grid : grids)
-    for (const bool protect : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << grid.name << (protect ? ", alpha protected" : ""));
-      const auto recordOf = [&](float amount) {
-        return grid.kernel == &sharpenCustomKernel ? amountRecord(amount) : std::vector<uint8_t>{};
-      };
-      SoftSelection f(protect);
-      const std::vector<uint32_t> before = f.pixels();
-      CFlt4Core core(*f.x.doc, *f.x.flow, false, grid.kernel, f.x.doc->currentLayerIndex());
-      ASSERT_TRUE(core.isValid());
-      std::vector<uint32_t> expected = before;
-      for (const SStep& step : steps) {
-        const std::vector<uint8_t> record = recordOf(step.amount);
-        const std::vector<uint32_t> alone = onePreview(protect, grid.kernel, record, step.clip);
-        ASSERT_FALSE(alone.empty());
-        expected = step.clip != nullptr ? overlay(expected, alone, *step.clip) : alone;
-        ASSERT_TRUE(core.preview(record.data(), int32_t(record.size()), step.clip));
-        EXPECT_EQ(f.pixels(), expected) << "amount " << step.amount;
+    for (const bool soft : {true, false})
+      for (const bool protect : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << grid.name << (protect ? ", alpha protected" : "")
+                                          << (soft ? ", soft selection" : ", no selection"));
+        const auto recordOf = [&](float amount) {
+          return grid.kernel == &sharpenCustomKernel ? amountRecord(amount) : std::vector<uint8_t>{};
+        };
+        SoftSelection f(protect, soft);
+        const std::vector<uint32_t> before = f.pixels();
+        CFlt4Core core(*f.x.doc, *f.x.flow, false, grid.kernel, f.x.doc->currentLayerIndex());
+        ASSERT_TRUE(core.isValid());
+        std::vector<uint32_t> expected = before;
+        for (const SStep& step : steps) {
+          const std::vector<uint8_t> record = recordOf(step.amount);
+          const std::vector<uint32_t> alone = onePreview(protect, soft, grid.kernel, record, step.clip);
+          ASSERT_FALSE(alone.empty());
+          expected = step.clip != nullptr ? overlay(expected, alone, *step.clip) : alone;
+          ASSERT_TRUE(core.preview(record.data(), int32_t(record.size()), step.clip));
+          EXPECT_EQ(f.pixels(), expected) << "amount " << step.amount;
+        }
+        EXPECT_TRUE(core.endPreview());
+        EXPECT_EQ(f.pixels(), before);
       }
-      EXPECT_TRUE(core.endPreview());
-      EXPECT_EQ(f.pixels(), before);
-    }
 }
 
 }  // namespace filter_preview_regions_test

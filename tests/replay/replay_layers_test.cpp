@@ -7,6 +7,7 @@
 #include "core/transform_codes.h"
 #include "document/color_range.h"
 #include "document/color_range_selection.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/image_transform.h"
 #include "document/layer_data.h"
