@@ -290,4 +290,18 @@ void TSharedRowTTC::keepBlockForNext() {
   FreeData();
 }
 
+void TSharedRowTTC::swapPixels(TSharedRowTTC& other) noexcept {
+  std::swap(Width, other.Width);
+  std::swap(Height, other.Height);
+  std::swap(Bits, other.Bits);
+  std::swap(RowOffsets, other.RowOffsets);
+  rowSlot_.swap(other.rowSlot_);
+  std::swap(slotUsers_, other.slotUsers_);
+  std::swap(slotColour_, other.slotColour_);
+  std::swap(sharedRows_, other.sharedRows_);
+  std::swap(flatRows_, other.flatRows_);
+  largeStretch_.swap(other.largeStretch_);
+  std::swap(largeBase_, other.largeBase_);
+}
+
 }  // namespace pg

@@ -75,6 +75,10 @@ class TSharedRowTTC final : public TTC {
   // Hands the block to keepBlock (for the next composite of this size) and
   // empties the plane.
   void keepBlockForNext();
+  // The two planes exchange their pixels, sizes and sharing (a composite
+  // made elsewhere, as an opened picture's is while it is read, becomes the
+  // document's without a copy); each keeps its OwnDC.
+  void swapPixels(TSharedRowTTC& other) noexcept;
 
  private:
   int64_t rowBytes() const { return 4 * static_cast<int64_t>(Width); }
