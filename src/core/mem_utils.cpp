@@ -286,7 +286,7 @@ void smallPagesOnly(void* p, size_t bytes) noexcept {
 #endif
 }
 
-bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept {
+bool populateForWrite(void* p, size_t bytes, bool largePages, bool spread) noexcept {
   if (p == nullptr || bytes == 0) return false;
   uintptr_t largeStart = 0, largeEnd = 0;
   bool large = false;
@@ -310,7 +310,7 @@ bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept {
     populatePages(first + (from - reinterpret_cast<uintptr_t>(p)), to - from);
   };
   bool populated = false;
-  if (pieces > 1) {
+  if (pieces > 1 && spread) {
     try {
       populated = parallelFor(pieces, populatePiece);
     } catch (...) {  // no threads to be had: this thread makes them present

@@ -61,8 +61,9 @@ void smallPagesOnly(void* p, size_t bytes) noexcept;
 // (aligned to its size) is asked for as one large page; answers whether it
 // was (the system offers them), and then those stretches may hold large
 // pages until whole stretches are given back. Later first touches take
-// small pages again.
-bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept;
+// small pages again. Not spread, the calling thread makes them present alone
+// (a writer beside another thread, whose cores it must not wait for).
+bool populateForWrite(void* p, size_t bytes, bool largePages, bool spread = true) noexcept;
 
 // A closed document's composite is most often followed by another of the
 // same size: keepBlock holds one such block for the next allocBlock of

@@ -112,7 +112,9 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
   if (rows && !rows->putRows(band, y, count)) rows.reset();
   if (composite && (!rows || !rows->opaque())) composite.reset();
   if (composite) {
-    composite->ownRowsToOverwrite(y, count);
+    // Its pages had on this thread: the reader must never wait for cores
+    // a busy machine does not give.
+    composite->ownRowsToOverwrite(y, count, false);
     const auto rowBytes = size_t(image->width()) * 4;
     for (int32_t r = 0; r < count; ++r) std::memcpy(composite->PixelAddress(0, y + r), band.PixelAddress(0, r), rowBytes);
     (void)composite->shareFlatRows(y, count);  // a flat picture's rows cost no memory
