@@ -1,5 +1,6 @@
 #include "core/mem_utils.h"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -271,6 +272,20 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
   if (!wholePages(static_cast<uint8_t*>(block) + offset, count, start, end)) return;
   // A hint: refused, the memory stays until the block is freed.
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
+void copyPastCache(void* to, const void* from, size_t bytes) noexcept {
+  auto* out = static_cast<uint8_t*>(to);
+  const auto* in = static_cast<const uint8_t*>(from);
+  size_t done = 0;
+  if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+    for (; done + 64 <= bytes; done += 64)
+      for (size_t i = 0; i < 64; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + i)));
+    _mm_sfence();  // the stores are seen before whatever the caller does next
+  }
+  std::memcpy(out + done, in + done, bytes - done);
 }
 
 void smallPagesOnly(void* p, size_t bytes) noexcept {

@@ -55,6 +55,11 @@ inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 // the system's default: large pages are had there only through
 // populateForWrite, whose caller knows where they lie.
 void smallPagesOnly(void* p, size_t bytes) noexcept;
+// Copies bytes from `from` to `to` (not overlapping) storing past the cache
+// where `to` allows it: for memory nothing reads soon (a picture's composite
+// written beside its decoder), whose old bytes are then never read in
+// first, nor the cache filled with them.
+void copyPastCache(void* to, const void* from, size_t bytes) noexcept;
 // Makes the pages of [p, p + bytes) present, on every core, before a writer
 // sets every byte of the range: a few calls instead of a fault per page.
 // With largePages, each stretch of kLargePageBytes wholly inside the range

@@ -1,11 +1,10 @@
 #include "io/picture_tiles.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "core/mem_utils.h"
 #include "core/planes.h"
 #include "io/image_codecs.h"
 #include "record/command_recorder.h"
@@ -87,21 +86,6 @@ void copyPieceRows(uint8_t* tile, const TMTC& band, int32_t x, int32_t width, in
   for (int32_t r = 0; r < rows; ++r) std::memcpy(tile + size_t(r) * kTileRowBytes, band.PixelAddress(x, r), size_t(width) * 4);
 }
 
-// A row into the composite, which nothing reads before the window shows it:
-// stored past the cache (its old bytes are never read in first), so that
-// the copy costs the thread beside the decoder, where it runs, less.
-void copyRowPastCache(uint8_t* to, const uint8_t* from, size_t bytes) {
-  size_t done = 0;
-  if ((reinterpret_cast<uintptr_t>(to) & 15) == 0) {
-    for (; done + 64 <= bytes; done += 64)
-      for (size_t i = 0; i < 64; i += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + done + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done + i)));
-    _mm_sfence();
-  }
-  std::memcpy(to + done, from + done, bytes - done);
-}
-
 }  // namespace
 
 bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
@@ -133,7 +117,8 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
     // a busy machine does not give.
     composite->ownRowsToOverwrite(y, count, false);
     const auto rowBytes = size_t(image->width()) * 4;
-    for (int32_t r = 0; r < count; ++r) copyRowPastCache(composite->PixelAddress(0, y + r), band.PixelAddress(0, r), rowBytes);
+    // Nothing reads it before the window shows it: stored past the cache.
+    for (int32_t r = 0; r < count; ++r) copyPastCache(composite->PixelAddress(0, y + r), band.PixelAddress(0, r), rowBytes);
     (void)composite->shareFlatRows(y, count);  // a flat picture's rows cost no memory
   }
   if (thumbnail) {
