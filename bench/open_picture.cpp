@@ -8,7 +8,8 @@
 // decodes the photo so first (outside the open's time), so that the open's
 // time over the floor's ("x_decode") pairs runs taken in the same moments of
 // a shared machine; "read_x_decode" is the read alone over the floor (the
-// rest is the window's: composite, thumbnails and recording).
+// rest is the window's: composite, thumbnails and recording; an opaque
+// photo's composite is made beside the decoder as it is read, and taken).
 // BM_PhotoBareDecode is the floor alone.
 //
 // The photo is made once for the run (smooth areas with some noise, as a

@@ -107,7 +107,7 @@ bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
 }
 
 bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, const CThumbnailBoxSums* thumbnail,
-                           std::shared_ptr<const CKeptPictureRows> rows) {
+                           std::shared_ptr<const CKeptPictureRows> rows, std::unique_ptr<TSharedRowTTC> composite) {
   std::unique_ptr<CBlockVMTC> tiles = std::move(picture);
   CLayerData* layer = doc.getLayer(0);
   if (!tiles || layer == nullptr || !layer->hasImage() || layer->imageWidth() != tiles->width() ||
@@ -141,11 +141,14 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
     // the document shows the layer's pixels as they are: copied, not
     // composed again from the tiles.
     std::shared_ptr<const CKeptPictureRows> kept = rows && rows->opaque() ? rows : nullptr;
-    const auto draw = [&doc, layer, thumbnail, sumsFit, kept] {
+    // Made of those rows as they were read, it is taken as it is.
+    if (!kept) composite.reset();
+    const auto draw = [&doc, layer, thumbnail, sumsFit, kept, &composite] {
       const uint32_t rowBytes = 4 * uint32_t(doc.composite().Width);  // the rows are checked to be as wide
-      if (!kept || !CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
-            return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
-          }))
+      if (!kept || !((composite && CDocCompose(doc).composeAllNowFromOpaquePlane(*composite)) ||
+                     CDocCompose(doc).composeAllNowFromOpaqueRows([&kept, rowBytes](int32_t y, uint8_t* row) {
+                       return kept->read(uint64_t(y) * rowBytes, rowBytes, row);
+                     })))
         CDocCompose(doc).composeAllNow(true);
       if (!sumsFit || !layer->thumbnail || !thumbnail->writeTo(*layer->thumbnail))
         CDocCompose(doc).updateAllThumbnails();

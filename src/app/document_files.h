@@ -12,6 +12,7 @@
 #include "core/block_image.h"
 #include "core/planes.h"
 #include "core/rect.h"
+#include "core/shared_row_plane.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
 #include "record/kept_picture_rows.h"
@@ -36,10 +37,13 @@ class TPaper;
 // answer. The layer's thumbnail comes from the sums gathered as the picture
 // was read when they are given and of its size, else from the tiles; the
 // recording borrows the rows kept as it was read when they are given and of
-// its size, else copies the tiles.
+// its size, else copies the tiles. The composite of an opaque picture is
+// copied from those rows, or is the one made from them as the picture was
+// read (composite, of its size) when given.
 [[nodiscard]] bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture,
                                          const CThumbnailBoxSums* thumbnail = nullptr,
-                                         std::shared_ptr<const CKeptPictureRows> rows = nullptr);
+                                         std::shared_ptr<const CKeptPictureRows> rows = nullptr,
+                                         std::unique_ptr<TSharedRowTTC> composite = nullptr);
 
 // The composite as another program should see it: flattened onto white
 // when the document hides its canvas colour (the document's own display

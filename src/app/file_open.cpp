@@ -63,7 +63,7 @@ SPictureLoad loadPictureForOpen(const std::string& path, int32_t thumbnailEdge) 
   int32_t dpi = 0;
   FileResult code = kRcOk;
   SPictureRead read;
-  load.picture = loadImageTiles(path, dpi, code, read, thumbnailEdge, &load.thumbnail, &load.rows);
+  load.picture = loadImageTiles(path, dpi, code, read, thumbnailEdge, &load.thumbnail, &load.rows, &load.composite);
   if (!load.picture) {
     load.failure = formatRes(kResOpenFailed, {path, int64_t(fileResultNumber(code))}) + "\r" +
                    fileResultReason(code, read.reasonId, read.reasonArg);
@@ -154,7 +154,9 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, Op
 SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, SPictureLoad& load) {
   return fillWindow(
       window, path, OpenRoute::Picture,
-      [&load](TPaper& doc) { return takeTilesIntoDocument(doc, load.picture, load.thumbnail.get(), load.rows); },
+      [&load](TPaper& doc) {
+        return takeTilesIntoDocument(doc, load.picture, load.thumbnail.get(), load.rows, std::move(load.composite));
+      },
       load.warning);
 }
 

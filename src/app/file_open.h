@@ -11,6 +11,7 @@
 
 #include "core/block_image.h"
 #include "core/planes.h"
+#include "core/shared_row_plane.h"
 #include "io/file_kinds.h"
 #include "core/chunk_head.h"
 #include "document/layer_thumbnail.h"
@@ -48,6 +49,9 @@ struct SPictureLoad {
   // The picture's rows kept for its recording as it was read (complete);
   // null when it was not read band by band or the recording lends its tiles.
   std::shared_ptr<const CKeptPictureRows> rows;
+  // With the rows, an opaque picture's first composite (its rows as they
+  // are), made as the picture was read; null otherwise.
+  std::unique_ptr<TSharedRowTTC> composite;
   int32_t resolution = 72;
   std::string failure;
   std::string warning;

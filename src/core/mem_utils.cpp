@@ -1,5 +1,6 @@
 #include "core/mem_utils.h"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -273,6 +274,20 @@ void releasePages(void* block, size_t blockBytes, size_t offset, size_t count) n
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
+void copyPastCache(void* to, const void* from, size_t bytes) noexcept {
+  auto* out = static_cast<uint8_t*>(to);
+  const auto* in = static_cast<const uint8_t*>(from);
+  size_t done = 0;
+  if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+    for (; done + 64 <= bytes; done += 64)
+      for (size_t i = 0; i < 64; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + done + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + done + i)));
+    _mm_sfence();  // the stores are seen before whatever the caller does next
+  }
+  std::memcpy(out + done, in + done, bytes - done);
+}
+
 void smallPagesOnly(void* p, size_t bytes) noexcept {
 #if defined(MADV_NOHUGEPAGE)
   uintptr_t start = 0, end = 0;
@@ -286,7 +301,7 @@ void smallPagesOnly(void* p, size_t bytes) noexcept {
 #endif
 }
 
-bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept {
+bool populateForWrite(void* p, size_t bytes, bool largePages, bool spread) noexcept {
   if (p == nullptr || bytes == 0) return false;
   uintptr_t largeStart = 0, largeEnd = 0;
   bool large = false;
@@ -310,7 +325,7 @@ bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept {
     populatePages(first + (from - reinterpret_cast<uintptr_t>(p)), to - from);
   };
   bool populated = false;
-  if (pieces > 1) {
+  if (pieces > 1 && spread) {
     try {
       populated = parallelFor(pieces, populatePiece);
     } catch (...) {  // no threads to be had: this thread makes them present

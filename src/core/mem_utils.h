@@ -55,14 +55,20 @@ inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 // the system's default: large pages are had there only through
 // populateForWrite, whose caller knows where they lie.
 void smallPagesOnly(void* p, size_t bytes) noexcept;
+// Copies bytes from `from` to `to` (not overlapping) storing past the cache
+// where `to` allows it: for memory nothing reads soon (a picture's composite
+// written beside its decoder), whose old bytes are then never read in
+// first, nor the cache filled with them.
+void copyPastCache(void* to, const void* from, size_t bytes) noexcept;
 // Makes the pages of [p, p + bytes) present, on every core, before a writer
 // sets every byte of the range: a few calls instead of a fault per page.
 // With largePages, each stretch of kLargePageBytes wholly inside the range
 // (aligned to its size) is asked for as one large page; answers whether it
 // was (the system offers them), and then those stretches may hold large
 // pages until whole stretches are given back. Later first touches take
-// small pages again.
-bool populateForWrite(void* p, size_t bytes, bool largePages) noexcept;
+// small pages again. Not spread, the calling thread makes them present alone
+// (a writer beside another thread, whose cores it must not wait for).
+bool populateForWrite(void* p, size_t bytes, bool largePages, bool spread = true) noexcept;
 
 // A closed document's composite is most often followed by another of the
 // same size: keepBlock holds one such block for the next allocBlock of

@@ -153,21 +153,21 @@ void TSharedRowTTC::ownRows(int32_t y, int32_t count) {
   });
 }
 
-void TSharedRowTTC::ownRowsToOverwrite(int32_t y, int32_t count) {
+void TSharedRowTTC::ownRowsToOverwrite(int32_t y, int32_t count, bool spread) {
   if (sharedRows_ == 0 || !IsAllocated()) return;
   forSharedRuns(y, count, [&](int32_t first, int32_t n) {
-    makeRowsPresent(first, n);
+    makeRowsPresent(first, n, spread);
     for (int32_t row = first; row < first + n; ++row) unshareRow(row);
   });
 }
 
-void TSharedRowTTC::makeRowsPresent(int32_t first, int32_t count) {
+void TSharedRowTTC::makeRowsPresent(int32_t first, int32_t count, bool spread) {
   // A small block's few pages are had as cheaply by the writes themselves.
   if (largeStretch_.empty() || count <= 0) return;
   // Rows lie bottom-up: the last row of the run is lowest in memory.
   uint8_t* const at = Bits + ownOffset(first + count - 1);
   const auto bytes = static_cast<size_t>(rowBytes() * count);
-  if (!populateForWrite(at, bytes, true)) return;
+  if (!populateForWrite(at, bytes, true, spread)) return;
   const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~uintptr_t{kLargePageBytes - 1};
   for (uintptr_t s = (reinterpret_cast<uintptr_t>(at) + kLargePageBytes - 1) & ~uintptr_t{kLargePageBytes - 1}; s < end;
        s += kLargePageBytes)
@@ -288,6 +288,20 @@ void TSharedRowTTC::keepBlockForNext() {
   // it would make them present only to clear them.
   if (IsAllocated() && sharedRows_ == 0) keepBlock(std::exchange(Bits, nullptr), static_cast<size_t>(blockBytes()));
   FreeData();
+}
+
+void TSharedRowTTC::swapPixels(TSharedRowTTC& other) noexcept {
+  std::swap(Width, other.Width);
+  std::swap(Height, other.Height);
+  std::swap(Bits, other.Bits);
+  std::swap(RowOffsets, other.RowOffsets);
+  rowSlot_.swap(other.rowSlot_);
+  std::swap(slotUsers_, other.slotUsers_);
+  std::swap(slotColour_, other.slotColour_);
+  std::swap(sharedRows_, other.sharedRows_);
+  std::swap(flatRows_, other.flatRows_);
+  largeStretch_.swap(other.largeStretch_);
+  std::swap(largeBase_, other.largeBase_);
 }
 
 }  // namespace pg

@@ -48,8 +48,10 @@ class TSharedRowTTC final : public TTC {
   // those rows.
   void ownRows(int32_t y, int32_t count);
   // The same for a writer that sets every pixel of those rows: their bytes
-  // are left as they are (whatever the block held), not filled first.
-  void ownRowsToOverwrite(int32_t y, int32_t count);
+  // are left as they are (whatever the block held), not filled first. Not
+  // spread, their pages are made present on the calling thread alone (a
+  // writer beside the thread that waits for it, as a picture's reader is).
+  void ownRowsToOverwrite(int32_t y, int32_t count, bool spread = true);
   // Own rows among y .. y + count - 1 whose pixels are all one colour are
   // shared with the flat row of that colour (while a flat row is free for a
   // new colour) and their pages given back. Answers the rows shared.
@@ -75,6 +77,10 @@ class TSharedRowTTC final : public TTC {
   // Hands the block to keepBlock (for the next composite of this size) and
   // empties the plane.
   void keepBlockForNext();
+  // The two planes exchange their pixels, sizes and sharing (a composite
+  // made elsewhere, as an opened picture's is while it is read, becomes the
+  // document's without a copy); each keeps its OwnDC.
+  void swapPixels(TSharedRowTTC& other) noexcept;
 
  private:
   int64_t rowBytes() const { return 4 * static_cast<int64_t>(Width); }
@@ -90,8 +96,8 @@ class TSharedRowTTC final : public TTC {
   // outside the range kept.
   void releaseBlockPages(size_t offset, size_t count);
   // Own rows first .. first + count - 1, shared until now, are about to be
-  // written: their pages are made present.
-  void makeRowsPresent(int32_t first, int32_t count);
+  // written: their pages are made present (on every core when spread).
+  void makeRowsPresent(int32_t first, int32_t count, bool spread = true);
   // Calls run(first, count) for each run of shared rows among rows
   // y .. y + count - 1 (clipped), in order.
   template <class F>

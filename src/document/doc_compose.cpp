@@ -182,20 +182,32 @@ void CDocCompose::composeAllNow(bool withGrid) {
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
 }
 
-bool CDocCompose::composeAllNowFromOpaqueRows(const std::function<bool(int32_t y, uint8_t* row)>& rowOf) {
+bool CDocCompose::opaqueLayerIsComposite() {
   // An opaque Normal layer at full opacity over the shown paper gives every
   // pixel it covers its own colour exactly (see paper_compose.cpp, on layers
   // hidden under opaque ones): the composite of such a layer covering the
   // document alone is a copy of its rows.
-  TSharedRowTTC& composite = doc_.composite();
+  const TSharedRowTTC& composite = doc_.composite();
   const CLayerData* layer = doc_.layerCount() == 1 ? doc_.getLayer(0) : nullptr;
   const SComposeSettings settings = composeSettings();
-  if (layer == nullptr || !layer->hasImage() || !layer->visible || layer->opacity != 255 || layer->dissolve ||
-      layer->blendMode != lbmNormal || layer->offsetX != 0 || layer->offsetY != 0 ||
-      layer->width != composite.Width || layer->height != composite.Height ||
-      layer->imageWidth() != composite.Width || layer->imageHeight() != composite.Height || !settings.canvasColor ||
-      !settings.standardMode || doc_.view().showGrid() || !composite.IsAllocated())
-    return false;
+  return layer != nullptr && layer->hasImage() && layer->visible && layer->opacity == 255 && !layer->dissolve &&
+         layer->blendMode == lbmNormal && layer->offsetX == 0 && layer->offsetY == 0 &&
+         layer->width == composite.Width && layer->height == composite.Height &&
+         layer->imageWidth() == composite.Width && layer->imageHeight() == composite.Height &&
+         settings.canvasColor && settings.standardMode && !doc_.view().showGrid() && composite.IsAllocated();
+}
+
+void CDocCompose::endWholeComposition(const TRect& preview) {
+  SHeldComposition& held = doc_.heldComposition();
+  const bool wasOn = held.on;
+  held = {};
+  held.on = wasOn;
+  if (!isEmptyRect(preview)) updatePreviewRect(preview);
+}
+
+bool CDocCompose::composeAllNowFromOpaqueRows(const std::function<bool(int32_t y, uint8_t* row)>& rowOf) {
+  if (!opaqueLayerIsComposite()) return false;
+  TSharedRowTTC& composite = doc_.composite();
   const TRect preview = pendingPreviewOf(doc_);
   // A band at a time, its flat rows shared once it is in, as composing it
   // would: a flat picture never holds all of its rows.
@@ -207,11 +219,18 @@ bool CDocCompose::composeAllNowFromOpaqueRows(const std::function<bool(int32_t y
       if (!rowOf(r, composite.PixelAddress(0, r))) return false;
     (void)composite.shareFlatRows(y, count);
   }
-  SHeldComposition& held = doc_.heldComposition();
-  const bool wasOn = held.on;
-  held = {};
-  held.on = wasOn;
-  if (!isEmptyRect(preview)) updatePreviewRect(preview);
+  endWholeComposition(preview);
+  return true;
+}
+
+bool CDocCompose::composeAllNowFromOpaquePlane(TSharedRowTTC& made) {
+  TSharedRowTTC& composite = doc_.composite();
+  if (!made.IsAllocated() || made.Width != composite.Width || made.Height != composite.Height ||
+      !opaqueLayerIsComposite())
+    return false;
+  const TRect preview = pendingPreviewOf(doc_);
+  composite.swapPixels(made);
+  endWholeComposition(preview);
   return true;
 }
 

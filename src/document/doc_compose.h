@@ -15,6 +15,7 @@ namespace pg {
 
 class TMTC;
 class TPaper;
+class TSharedRowTTC;
 struct SComposeSettings;
 
 // How the layers of the document are composed now: over the paper colour or
@@ -59,6 +60,12 @@ class CDocCompose {
   // hold or a row could not be given (nothing is then done with the hold:
   // composeAllNow composes).
   [[nodiscard]] bool composeAllNowFromOpaqueRows(const std::function<bool(int32_t y, uint8_t* row)>& rowOf);
+  // The same with those rows already made into a plane of the composite's
+  // size (an opened picture's, copied in band by band as it was read): the
+  // plane becomes the composite, given the composite's block in exchange,
+  // with nothing copied. False where that does not hold (the plane is left
+  // as it is).
+  [[nodiscard]] bool composeAllNowFromOpaquePlane(TSharedRowTTC& made);
 
   // ---- grid ----
   // Spacing at least 2; redraw recomposes; the window is invalidated.
@@ -93,6 +100,12 @@ class CDocCompose {
   // The grid lines (when the document shows a grid) inside rect of a plane
   // of the document's size.
   void drawGridInto(TMTC& plane, const SRectXYWH& rect) const;
+  // The document's only layer, known to be opaque, is its composite as it
+  // is (see composeAllNowFromOpaqueRows).
+  [[nodiscard]] bool opaqueLayerIsComposite();
+  // The composite was made whole without composing: the hold's marks are
+  // done with and the preview follows.
+  void endWholeComposition(const TRect& preview);
 
   TPaper& doc_;
 };

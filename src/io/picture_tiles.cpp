@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/mem_utils.h"
 #include "core/planes.h"
 #include "io/image_codecs.h"
 #include "record/command_recorder.h"
@@ -35,9 +36,16 @@ bool CTileBands::start(int32_t width, int32_t height) {
   }
   held_ = 2;  // said again by the next read that keeps more
   rows.reset();
+  composite.reset();
   if (keepRows && 4 * uint64_t(width) * uint64_t(height) < CCommandRecorder::lentPictureMinBytes()) {
     rows = std::make_shared<CKeptPictureRows>();
     if (!rows->start(width, height)) rows.reset();
+  }
+  if (rows && makeComposite) {
+    // Its block is had untouched (or is the last composite's, kept): its
+    // rows get their pages as the bands come.
+    composite = std::make_unique<TSharedRowTTC>();
+    if (!composite->Resize(width, height) || !composite->IsAllocated()) composite.reset();
   }
   return image->isValid();
 }
@@ -103,6 +111,16 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
   }
   (void)image->compactTileRows(row, 1);  // the count of tiles made uniform
   if (rows && !rows->putRows(band, y, count)) rows.reset();
+  if (composite && (!rows || !rows->opaque())) composite.reset();
+  if (composite) {
+    // Its pages had on this thread: the reader must never wait for cores
+    // a busy machine does not give.
+    composite->ownRowsToOverwrite(y, count, false);
+    const auto rowBytes = size_t(image->width()) * 4;
+    // Nothing reads it before the window shows it: stored past the cache.
+    for (int32_t r = 0; r < count; ++r) copyPastCache(composite->PixelAddress(0, y + r), band.PixelAddress(0, r), rowBytes);
+    (void)composite->shareFlatRows(y, count);  // a flat picture's rows cost no memory
+  }
   if (thumbnail) {
     for (int32_t column = 0; column < image->columns(); ++column) {
       const STileRec& t = *image->tileAtIndex(column, row);
@@ -136,11 +154,13 @@ std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane) {
 std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
                                            SPictureRead& read, int32_t thumbnailEdge,
                                            std::unique_ptr<CThumbnailBoxSums>* thumbnail,
-                                           std::shared_ptr<const CKeptPictureRows>* rows) {
+                                           std::shared_ptr<const CKeptPictureRows>* rows,
+                                           std::unique_ptr<TSharedRowTTC>* composite) {
   CTileBands tiles;
   tiles.thumbnailEdge = thumbnail != nullptr ? thumbnailEdge : 0;
   tiles.beside = true;
   tiles.keepRows = rows != nullptr;
+  tiles.makeComposite = rows != nullptr && composite != nullptr;
   read.bands = &tiles;
   read.banded = false;
   std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code, &read);
@@ -149,7 +169,10 @@ std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi
   if (code != kRcOk) return nullptr;
   if (read.banded) {
     if (thumbnail != nullptr && tiles.thumbnail && tiles.thumbnail->complete()) *thumbnail = std::move(tiles.thumbnail);
-    if (rows != nullptr && tiles.rows && tiles.rows->complete()) *rows = std::move(tiles.rows);
+    if (rows != nullptr && tiles.rows && tiles.rows->complete()) {
+      if (composite != nullptr && tiles.composite) *composite = std::move(tiles.composite);
+      *rows = std::move(tiles.rows);
+    }
     return std::move(tiles.image);
   }
   if (!plane) return nullptr;

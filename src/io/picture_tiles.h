@@ -13,6 +13,7 @@
 #include "core/beside_queue.h"
 #include "core/block_image.h"
 #include "core/chunk_head.h"
+#include "core/shared_row_plane.h"
 #include "document/layer_thumbnail.h"
 #include "io/picture_read.h"
 #include "record/kept_picture_rows.h"
@@ -25,11 +26,14 @@ namespace pg {
 // gathered as the bands come (see CTileBands), complete when every band
 // came that way.
 // Given somewhere to put them, the picture's rows are kept for its recording
-// (see CTileBands::keepRows), complete when every band came that way.
+// (see CTileBands::keepRows), complete when every band came that way; given
+// somewhere for it too, an opaque picture's first composite is made of those
+// rows as well (see CTileBands::makeComposite), when every band came that way.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
                                                          SPictureRead& read, int32_t thumbnailEdge = 0,
                                                          std::unique_ptr<CThumbnailBoxSums>* thumbnail = nullptr,
-                                                         std::shared_ptr<const CKeptPictureRows>* rows = nullptr);
+                                                         std::shared_ptr<const CKeptPictureRows>* rows = nullptr,
+                                                         std::unique_ptr<TSharedRowTTC>* composite = nullptr);
 // A plane moved into tiles a band at a time, its rows given back as they go
 // (the plane is empty afterwards); none without the memory.
 [[nodiscard]] std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane);
@@ -69,6 +73,16 @@ class CTileBands final : public IPictureBands {
   // could not be had (the recording then copies the tiles).
   bool keepRows = false;
   std::shared_ptr<CKeptPictureRows> rows;
+  // Set before start, with keepRows: while every row so far is opaque, the
+  // kept rows are copied into a composite of the picture's size as well, a
+  // band at a time on the same thread, while the band is in the cache, so
+  // that the window made for the picture takes it as its composite instead
+  // of copying the rows into its own after the read (an opaque picture's
+  // composite is its pixels: CDocCompose::composeAllNowFromOpaquePlane).
+  // Complete once every band was taken with the rows kept; dropped at the
+  // first row that is not opaque, or with the rows.
+  bool makeComposite = false;
+  std::unique_ptr<TSharedRowTTC> composite;
 
  private:
   [[nodiscard]] bool place(const TMTC& band, int32_t y, int32_t count);

@@ -19,18 +19,12 @@ bool CKeptPictureRows::start(int32_t width, int32_t height) {
   if (width < 1 || height < 1) return false;
   const uint64_t bytes = 4 * uint64_t(width) * uint64_t(height);
   const uint64_t count = (bytes + kBlockBytes - 1) / kBlockBytes;
+  // The blocks themselves are had as their first rows come, on the thread
+  // that puts them (beside the decoder), not before the read begins.
   try {
-    blocks_.reserve(count);
+    blocks_.resize(count);
     filled_.assign(count, 0);
     rowPut_.assign(static_cast<size_t>(height), false);
-    for (uint64_t i = 0; i < count; ++i) {
-      auto block = std::make_unique<CMemSeg>();
-      if (!block->allocate(kBlockBytes, false)) {
-        blocks_.clear();
-        return false;
-      }
-      blocks_.push_back(std::move(block));
-    }
   } catch (const std::bad_alloc&) {
     blocks_.clear();
     return false;
@@ -60,7 +54,16 @@ bool CKeptPictureRows::putRows(const TMTC& band, int32_t y, int32_t count) {
       const auto index = static_cast<size_t>(at / kBlockBytes);
       const auto offset = static_cast<uint32_t>(at % kBlockBytes);
       const uint32_t n = std::min(rowBytes - done, kBlockBytes - offset);
-      CMemSeg& block = *blocks_[index];
+      std::unique_ptr<CMemSeg>& slot = blocks_[index];
+      if (!slot) {
+        try {
+          slot = std::make_unique<CMemSeg>();
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+        if (!slot->allocate(kBlockBytes, false)) return false;
+      }
+      CMemSeg& block = *slot;
       if (block.copyIn(offset, from + done, n) != n) return false;
       filled_[index] += n;
       // A full block of one pixel keeps the pixel alone (a flat picture's
@@ -80,7 +83,7 @@ bool CKeptPictureRows::read(uint64_t at, uint32_t count, uint8_t* into) const {
     const auto index = static_cast<size_t>(at / kBlockBytes);
     const auto offset = static_cast<uint32_t>(at % kBlockBytes);
     const uint32_t n = std::min(count, kBlockBytes - offset);
-    if (blocks_[index]->copyOut(offset, into, n) != n) return false;
+    if (!blocks_[index] || blocks_[index]->copyOut(offset, into, n) != n) return false;
     into += n;
     at += n;
     count -= n;
@@ -93,6 +96,7 @@ bool CKeptPictureRows::repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4
   uint8_t pixel[4] = {};
   for (size_t index = static_cast<size_t>(at / kBlockBytes); index <= static_cast<size_t>((at + count - 1) / kBlockBytes);
        ++index) {
+    if (!blocks_[index]) return false;
     const CMemSeg& block = *blocks_[index];
     uint8_t first[4];
     // Blocks start on a pixel: a repeating one's first bytes are its pixel.

@@ -22,12 +22,13 @@ namespace pg {
 
 class CKeptPictureRows final : public CSegmentLender {
  public:
-  // Blocks for a picture of this size; false without the memory or for an
-  // empty picture.
+  // Room for a picture of this size; false without the memory or for an
+  // empty picture. Its blocks are had as their first rows come (on the
+  // thread that puts them, not before the read begins).
   [[nodiscard]] bool start(int32_t width, int32_t height);
   // Rows [0, count) of the band (at least as wide as the picture) are the
   // picture's rows [y, y + count); each row comes once. False for rows
-  // outside the picture.
+  // outside the picture, or when a block could not be had.
   [[nodiscard]] bool putRows(const TMTC& band, int32_t y, int32_t count);
   // Every row of the picture came.
   [[nodiscard]] bool complete() const { return height_ > 0 && rowsPut_ == int64_t{height_}; }

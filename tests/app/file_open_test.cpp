@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -13,6 +17,7 @@
 #include "canvas/canvas_fixture.h"
 #include "core/block_image.h"
 #include "core/block_pool.h"
+#include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "core/bmp_file.h"
 #include "core/mem_utils.h"
@@ -240,6 +245,39 @@ TEST(FileOpen, APictureHandedOverShowsAsOneCopiedIn) {
   EXPECT_FALSE(taken.window->flow().isMade());
 }
 
+// The picture as a CMYK JPEG (libjpeg's own Adobe form): what a print shop
+// sends, read through the decoder's CMYK rows.
+std::vector<uint8_t> cmykJpeg(const TMTC& picture) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&c, &buffer, &length);
+  c.image_width = JDIMENSION(picture.Width);
+  c.image_height = JDIMENSION(picture.Height);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(size_t(picture.Width) * 4);
+  for (int32_t y = 0; y < picture.Height; ++y) {
+    for (int32_t x = 0; x < picture.Width; ++x) {
+      const uint32_t p = picture.getPixel(x, y);
+      for (int i = 0; i < 4; ++i) row[size_t(x) * 4 + size_t(i)] = uint8_t(255 - (p >> (8 * i) & 255) / (i == 3 ? 4 : 1));
+    }
+    JSAMPROW at = row.data();
+    jpeg_write_scanlines(&c, &at, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(buffer, buffer + length);
+  std::free(buffer);
+  return bytes;
+}
+
 // A picture read into tiles a band at a time opens exactly as one read
 // whole: the same layer pixels and tiles, composite and recorded bytes, and
 // its recording replays to it. Banded and whole-plane decoders alike (an
@@ -254,6 +292,9 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
   ASSERT_EQ(pngSaveImage(dir.file("p.png"), picture, 96, false), kRcOk);
   ASSERT_EQ(bmpSaveImage(dir.file("p.bmp"), picture, 96, false), kRcOk);
   ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), picture, 96, {}), kRcOk);
+  SJpegSaveOptions grey;
+  grey.greyscale = true;
+  ASSERT_EQ(jpegSaveImage(dir.file("grey.jpg"), picture, 96, grey), kRcOk);
   ASSERT_TRUE(saveBmp24(picture, dir.file("q.bmp"), 96));
   ASSERT_EQ(bmpSaveImage(dir.file("r.bmp"), picture, 96, true), kRcOk);  // 32 bits
   // Palette rows top-down behind a V4 header: read whole by stb_image, into
@@ -286,8 +327,15 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
        pg::testing::rgbPsd(kW, kH, true, false, [&](uint32_t x, uint32_t y) { return matted(x, y, true); }));
   save("s.bmp", pg::testing::indexedBmp(kW, kH, 8, true, shades, shade));
   save("t.bmp", pg::testing::indexedBmp(kW, kH, 4, false, shades, shade));
-  for (const char* name : {"p.png", "p.bmp", "p.jpg", "q.bmp", "r.bmp", "s.bmp", "t.bmp", "p.psd", "raw.psd",
-                           "matted.psd", "unmatted.psd"}) {
+  save("cmyk.jpg", cmykJpeg(picture));
+  // Pictures whose rows are kept as they are read; the opaque ones' first
+  // composite is made of them then, a see-through one (its alpha in its
+  // late bands) composes its own.
+  const auto keptRows = [](const std::string& name) {
+    return name == "p.png" || name.ends_with(".jpg") || name.ends_with("matted.psd");
+  };
+  for (const char* name : {"p.png", "p.bmp", "p.jpg", "grey.jpg", "cmyk.jpg", "q.bmp", "r.bmp", "s.bmp", "t.bmp",
+                           "p.psd", "raw.psd", "matted.psd", "unmatted.psd"}) {
     SCOPED_TRACE(name);
     const std::string path = dir.file(name);
     int32_t dpi = 0;
@@ -296,13 +344,14 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     ASSERT_TRUE(plane);
     SPictureLoad load = loadPictureForOpen(path);
     ASSERT_TRUE(load.picture);
-    EXPECT_EQ(load.resolution, std::string(name).ends_with(".psd") ? 72 : 96);
+    EXPECT_EQ(load.resolution, std::string(name).ends_with(".psd") || std::string(name) == "cmyk.jpg" ? 72 : 96);
     // Read again as File > Open reads it: its rows kept for the recording
     // (and, opaque, for the composite) as it was read band by band.
     SPictureLoad kept = loadPictureForOpen(path);
     ASSERT_TRUE(kept.picture);
-    if (std::string(name) == "p.png" || std::string(name) == "p.jpg") {
+    if (keptRows(name)) {
       EXPECT_TRUE(kept.rows);
+      EXPECT_EQ(bool(kept.composite), !std::string(name).ends_with("matted.psd"));
     }
     CanvasFixture whole(kW, kH), tiled(kW, kH), fromRows(kW, kH);
     ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
@@ -314,7 +363,7 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
     // The flat top rows of tiles are uniform, their cut tile at the right too
     // (a JPEG's flat rows are flat only away from the noise).
     EXPECT_LE(b.committedTiles(), a.committedTiles());
-    if (std::string(name) != "p.jpg" && !std::string(name).ends_with("matted.psd")) {
+    if (!std::string(name).ends_with(".jpg") && !std::string(name).ends_with("matted.psd")) {
       EXPECT_EQ(b.committedTiles(), 10 * 6 - 2 * 10);
     }
     std::unique_ptr<TMTC> pa = exportLayer(whole.doc(), 0), pb = exportLayer(tiled.doc(), 0);
@@ -370,30 +419,43 @@ TEST(FileOpen, AWindowMadeForItsPictureComposesItWithThePicture) {
   });
   const std::string path = dir.file("p.png");
   ASSERT_EQ(pngSaveImage(path, pixels, 72, false), kRcOk);
-  for (const bool tiled : {true, false}) {
-    SCOPED_TRACE(tiled ? "tiles" : "plane");
-    const auto fill = [&](TDrawWindow& window) {
-      if (tiled) {
-        SPictureLoad load = loadPictureForOpen(path);
-        return load.picture && fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok;
-      }
-      int32_t dpi = 0;
-      std::unique_ptr<TMTC> plane = loadImageFile(path, dpi);
-      return plane && fillWindowFromFile(window, path, OpenRoute::Picture, plane.get()).ok;
-    };
-    CanvasFixture blank(kW, kH);
-    ASSERT_TRUE(fill(*blank.window));
-    CCanvasShared shared;
-    FakeHost host;
-    TDrawWindow made(shared, &host);
-    made.resize({500, 400});
-    ASSERT_TRUE(made.newDocument("test", kW, kH, 72, false, FirstComposite::FromPicture));
-    ASSERT_TRUE(fill(made));
-    EXPECT_FALSE(made.paper().heldComposition().on);
-    EXPECT_TRUE(pg::testing::samePlanes(made.paper().composite(), blank.doc().composite()));
-    EXPECT_TRUE(pg::testing::samePlanes(made.paper().preview(), blank.doc().preview()));
-    EXPECT_EQ(picture(made.paper()), picture(blank.doc()));
-    expectReplaysAlike(made.paper(), tiled ? "tiles" : "plane");
+  // In tiles, as a plane, and with all that File > Open reads (the rows kept
+  // and the composite made of them as it read); each with the grid shown,
+  // which the composite made as the picture was read lacks.
+  for (const char* way : {"tiles", "plane", "as read"}) {
+    for (const bool grid : {false, true}) {
+      SCOPED_TRACE(std::string(way) + (grid ? ", grid shown" : ""));
+      const auto fill = [&](TDrawWindow& window) {
+        if (grid) CDocCompose(window.paper()).setGridSize(true, 16, 16, false);
+        if (std::string(way) == "as read") {
+          SPictureLoad load = loadPictureForOpen(path);
+          if (!load.composite) ADD_FAILURE() << "no composite made as it was read";
+          return load.picture && fillWindowFromFile(window, path, load).ok;
+        }
+        if (std::string(way) == "tiles") {
+          SPictureLoad load = loadPictureForOpen(path);
+          return load.picture && fillWindowFromFile(window, path, OpenRoute::Picture, load.picture).ok;
+        }
+        int32_t dpi = 0;
+        std::unique_ptr<TMTC> plane = loadImageFile(path, dpi);
+        return plane && fillWindowFromFile(window, path, OpenRoute::Picture, plane.get()).ok;
+      };
+      CanvasFixture blank(kW, kH);
+      ASSERT_TRUE(fill(*blank.window));
+      CCanvasShared shared;
+      FakeHost host;
+      TDrawWindow made(shared, &host);
+      made.resize({500, 400});
+      ASSERT_TRUE(made.newDocument("test", kW, kH, 72, false, FirstComposite::FromPicture));
+      ASSERT_TRUE(fill(made));
+      EXPECT_FALSE(made.paper().heldComposition().on);
+      EXPECT_TRUE(pg::testing::samePlanes(made.paper().composite(), blank.doc().composite()));
+      EXPECT_TRUE(pg::testing::samePlanes(made.paper().preview(), blank.doc().preview()));
+      // The grid's lines are in the composite, over the picture.
+      EXPECT_EQ(made.paper().composite().getPixel(16, 100) != pixels.getPixel(16, 100), grid);
+      EXPECT_EQ(picture(made.paper()), picture(blank.doc()));
+      expectReplaysAlike(made.paper(), way);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/parallel.h"
@@ -23,6 +24,25 @@ TEST(MemUtils, CompareMemAnswersSignOfFirstDifferenceUnsigned) {
       {{1, 2, 3}, {1, 2, 4}, 2, 0},  // the difference lies past n
   };
   for (const Case& c : cases) EXPECT_EQ(compareMem(c.a.data(), c.b.data(), c.n), c.expected);
+}
+
+// A copy stored past the cache gives the bytes a plain copy gives, whether
+// its destination starts on 16 bytes (the stores past the cache, then the
+// tail) or not (a plain copy), and leaves the bytes around it alone.
+TEST(MemUtils, ACopyPastTheCacheCopiesExactly) {
+  for (const size_t bytes : {size_t{0}, size_t{1}, size_t{15}, size_t{63}, size_t{64}, size_t{65}, size_t{1000}})
+    for (const size_t shift : {size_t{0}, size_t{4}, size_t{16}}) {
+      SCOPED_TRACE(std::to_string(bytes) + " bytes at +" + std::to_string(shift));
+      std::vector<uint8_t> from(bytes + 3);
+      for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i * 37 + 11);
+      alignas(64) uint8_t to[1100 + 64];
+      std::memset(to, 0xA5, sizeof to);
+      copyPastCache(to + shift, from.data() + 3, bytes);
+      for (size_t i = 0; i < sizeof to; ++i) {
+        const bool inside = i >= shift && i < shift + bytes;
+        ASSERT_EQ(to[i], inside ? from[i - shift + 3] : 0xA5) << i;
+      }
+    }
 }
 
 TEST(MemUtils, FillsAndReverse) {

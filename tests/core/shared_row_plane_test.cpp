@@ -37,8 +37,10 @@ std::vector<int32_t> sharedRowsOf(const TSharedRowTTC& plane) {
 }
 
 // Pictures whose flat rows are shared, after a share of rows written in
-// place and when taken from a plane made apart, then written over and shared
-// again: the pixels always read as written.
+// place, when taken from a plane made apart, and when shared in another
+// plane that then swaps its pixels with this one (of another size, which
+// it takes in exchange), then written over and shared again: the pixels
+// always read as written.
 TEST(SharedRowPlane, FlatRowsShareAndWritesOwnThemAgain) {
   constexpr int32_t kW = 9, kH = 12;
   struct Case {
@@ -62,13 +64,24 @@ TEST(SharedRowPlane, FlatRowsShareAndWritesOwnThemAgain) {
       {"a column of its own", [](int32_t x, int32_t) { return x == 0 ? 1u : 2u; }, {}, {}},
   };
   for (const Case& c : cases) {
-    for (const bool apart : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (apart ? ", taken" : ", in place"));
+    for (const char* way : {"in place", "taken", "swapped"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way);
+      const bool apart = std::string(way) == "taken";
       TSharedRowTTC plane;
       TTC reference(true, kW, kH);
       ASSERT_TRUE(plane.Resize(kW, kH));
       paint(reference, c.picture);
-      if (apart) {
+      if (std::string(way) == "swapped") {
+        TSharedRowTTC made;
+        ASSERT_TRUE(made.Resize(kW, kH));
+        made.ownRows(0, kH);
+        paint(made, c.picture);
+        (void)made.shareFlatRows(0, kH);
+        ASSERT_TRUE(plane.Resize(kW + 3, kH - 2));
+        plane.swapPixels(made);
+        EXPECT_EQ(made.size(), (SSize{kW + 3, kH - 2}));
+        EXPECT_EQ(made.sharedRows(), kH - 2);
+      } else if (apart) {
         TMTC made(kW, kH);
         paint(made, c.picture);
         plane.takeRows(made, 0, kH);

@@ -101,5 +101,62 @@ TEST(PictureTiles, BandsGoIntoTheTilesTheImagesOwnCopyMakes) {
     }
 }
 
+// An opaque picture's rows, kept as they come, also make its first composite
+// (the rows bottom-up, flat ones shared): whatever the order of the bands and
+// the size (cut bands and tiles), its pixels are the picture's. A pixel short
+// of full alpha in any band, the first or the last to come, drops it, and so
+// does a read that keeps no rows.
+TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
+  struct SCase {
+    int32_t w, h;
+    bool bottomFirst;
+    int32_t seeThroughBand;  // the band holding a pixel of alpha 254, -1 none
+    bool keepRows;
+  };
+  const SCase cases[] = {
+      {1, 1, false, -1, true},    {31, 33, false, -1, true},  {75, 41, true, -1, true},  {130, 97, false, -1, true},
+      {257, 70, true, -1, true},  {96, 64, false, 0, true},   {96, 64, false, 1, true},  {130, 97, true, 0, true},
+      {130, 97, true, 3, true},   {75, 41, false, -1, false},
+  };
+  uint32_t seed = 40;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.bottomFirst ? " bottom first" : "") +
+                 " see-through band " + std::to_string(c.seeThroughBand) + (c.keepRows ? "" : " no rows kept"));
+    TMTC picture(c.w, c.h);
+    ASSERT_TRUE(isPlaneReady(&picture));
+    paintSeeded(picture, ++seed);
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) *picture.pixelAt(x, y) |= 0xFF000000u;
+    if (c.seeThroughBand >= 0) {
+      const int32_t y = std::min(c.h - 1, c.seeThroughBand * kPictureBandRows + 5);
+      *picture.pixelAt(c.w / 2, y) &= 0xFEFFFFFFu;
+    }
+    TMTC band(c.w, kPictureBandRows);
+    ASSERT_TRUE(isPlaneReady(&band));
+    CTileBands bands;
+    bands.keepRows = c.keepRows;
+    bands.makeComposite = true;
+    ASSERT_TRUE(bands.start(c.w, c.h));
+    const int32_t last = (c.h - 1) / kPictureBandRows;
+    for (int32_t i = 0; i <= last; ++i) {
+      const int32_t y = (c.bottomFirst ? last - i : i) * kPictureBandRows;
+      const int32_t count = std::min(kPictureBandRows, c.h - y);
+      copyBand(picture, y, count, band);
+      ASSERT_TRUE(bands.take(band, y, count));
+    }
+    ASSERT_TRUE(bands.finish());
+    if (c.seeThroughBand >= 0 || !c.keepRows) {
+      EXPECT_FALSE(bands.composite);
+      continue;
+    }
+    ASSERT_TRUE(bands.composite);
+    ASSERT_TRUE(bands.rows && bands.rows->complete());
+    ASSERT_EQ(bands.composite->size(), picture.size());
+    for (int32_t y = 0; y < c.h; ++y)
+      ASSERT_EQ(std::memcmp(bands.composite->PixelAddress(0, y), picture.PixelAddress(0, y), size_t(c.w) * 4), 0)
+          << "row " << y;
+  }
+}
+
 }  // namespace picture_tiles_test
 }  // namespace pg
