@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -17,6 +18,14 @@ namespace pg {
 namespace {
 
 int gWorkers = 0;  // 0: the processor's count
+
+constexpr int kSpinMicroseconds = 50;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 std::atomic<HelperGate> gHelperGate{nullptr};
 
@@ -79,9 +88,22 @@ class CHelperPool {
     }
     wake_.notify_all();
     work(0);
+    {
+      const std::lock_guard<std::mutex> lk(m_);
+      open_ = false;
+      job_ = nullptr;
+      if (working_ == 0) return true;
+    }
+    // The helpers that checked in are finishing their last items, most
+    // often within microseconds: the caller keeps its CPU a short while for
+    // them rather than sleep, since beside other work on its CPU a sleeper
+    // woken again may wait for the running thread's slice to end.
+    const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    for (int i = 1; workingNow_.load(std::memory_order_acquire) != 0; ++i) {
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > spinEnd) break;
+      cpuRelax();
+    }
     std::unique_lock<std::mutex> lk(m_);
-    open_ = false;
-    job_ = nullptr;
     done_.wait(lk, [this] { return working_ == 0; });
     return true;
   }
@@ -110,12 +132,13 @@ class CHelperPool {
       // Meanwhile the job may have closed; one opened since is taken afresh
       // (from its caller's CPU, through the gate).
       if (stopping_ || generation_ != seen || !open_) continue;
-      ++working_;
+      workingNow_.store(++working_, std::memory_order_relaxed);
       const std::function<void(int)>* job = job_;
       lk.unlock();
       (*job)(index);
       lk.lock();
-      if (--working_ == 0 && !open_) done_.notify_one();
+      workingNow_.store(--working_, std::memory_order_release);
+      if (working_ == 0 && !open_) done_.notify_one();
     }
   }
 
@@ -129,6 +152,7 @@ class CHelperPool {
   int wanted_ = 0;
   bool open_ = false;  // helpers may still check in to the job
   int working_ = 0;    // helpers checked in to the job and not done
+  std::atomic<int> workingNow_{0};  // working_, for the caller's short spin outside the lock
   int callerCpu_ = -1;  // where the job was given, -1 when unknown
   bool stopping_ = false;
 };
