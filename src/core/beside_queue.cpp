@@ -1,5 +1,7 @@
 #include "core/beside_queue.h"
 
+#include "core/spin_wait.h"
+
 #include <system_error>
 #include <utility>
 
@@ -46,7 +48,13 @@ void CBesideQueue::runFront(std::unique_lock<std::mutex>& hold) {
   hold.lock();
   ok_ = ok_ && done;
   running_ = false;
-  --pending_;
+  pendingNow_.store(--pending_, std::memory_order_release);
+}
+
+void CBesideQueue::spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending) {
+  hold.unlock();
+  (void)spinWhile([this, pending] { return pendingNow_.load(std::memory_order_acquire) >= pending; });  // looked at again
+  hold.lock();
 }
 
 bool CBesideQueue::post(std::function<bool()> job) {
@@ -58,15 +66,19 @@ bool CBesideQueue::post(std::function<bool()> job) {
     std::unique_lock<std::mutex> hold(lock_);
     // At full depth the caller waits only for a job the thread has started;
     // one it has not, the caller runs.
+    bool spun = false;
     while (pending_ >= depth_) {
       if (!running_ && !jobs_.empty())
         runFront(hold);
-      else
+      else if (!spun) {
+        spun = true;
+        spinUntilBelow(hold, depth_);
+      } else
         done_.wait(hold);
     }
     if (!ok_) return false;
     jobs_.push_back(std::move(job));
-    ++pending_;
+    pendingNow_.store(++pending_, std::memory_order_relaxed);
     // A thread that sleeps is woken for two jobs at a time when it may hold
     // three or more: a wake is a call into the system, on a virtual machine a
     // good part of a band's placing. A job left waiting for a second one is
@@ -80,10 +92,14 @@ bool CBesideQueue::post(std::function<bool()> job) {
 
 bool CBesideQueue::wait() {
   std::unique_lock<std::mutex> hold(lock_);
+  bool spun = false;
   while (pending_ > 0) {
     if (!running_ && !jobs_.empty())
       runFront(hold);
-    else
+    else if (!spun) {
+      spun = true;
+      spinUntilBelow(hold, pending_);
+    } else
       done_.wait(hold);  // the thread runs the front job and says when it is done
   }
   return ok_;

@@ -10,8 +10,10 @@
 // the jobs (a post at full depth, or wait) and the thread has not started the
 // front one, the caller runs jobs itself rather than sleep until the
 // system's next time slice on the thread's core: one runner at a time, the
-// jobs in the order posted. Where no thread can be started every job runs at
-// once on the caller's thread.
+// jobs in the order posted. A job the thread has started the caller waits
+// for, spinning a short while first (spin_wait.h). Where no thread can be
+// started every job runs at once on the caller's thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -47,6 +49,9 @@ class CBesideQueue {
   // Runs the front job on the calling thread, which holds the lock and finds
   // no job running; answers with the lock held again.
   void runFront(std::unique_lock<std::mutex>& hold);
+  // Spins a short while (outside the lock) for the thread to bring the jobs
+  // handed over and not done below `pending`, before the caller sleeps.
+  void spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending);
   // The jobs waiting that wake the thread (see post).
   size_t wakeAt() const { return depth_ >= 3 ? 2 : 1; }
   [[nodiscard]] static bool runJob(const std::function<bool()>& job) noexcept;
@@ -58,6 +63,7 @@ class CBesideQueue {
   int depth_;
   int pending_ = 0;  // jobs handed over and not done (queued or running)
   bool running_ = false;  // a job runs (on the thread or the caller)
+  std::atomic<int> pendingNow_{0};  // pending_, for the caller's spin outside the lock
   std::function<void()> gate_;
   bool quit_ = false;
   bool ok_ = true;

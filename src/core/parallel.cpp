@@ -1,12 +1,12 @@
 #include "core/parallel.h"
 
+#include "core/spin_wait.h"
 #include "platform/cpu_budget.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -18,14 +18,6 @@ namespace pg {
 namespace {
 
 int gWorkers = 0;  // 0: the processor's count
-
-constexpr int kSpinMicroseconds = 50;
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 std::atomic<HelperGate> gHelperGate{nullptr};
 
@@ -98,11 +90,7 @@ class CHelperPool {
     // often within microseconds: the caller keeps its CPU a short while for
     // them rather than sleep, since beside other work on its CPU a sleeper
     // woken again may wait for the running thread's slice to end.
-    const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
-    for (int i = 1; workingNow_.load(std::memory_order_acquire) != 0; ++i) {
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > spinEnd) break;
-      cpuRelax();
-    }
+    (void)spinWhile([this] { return workingNow_.load(std::memory_order_acquire) != 0; });  // looked at again below
     std::unique_lock<std::mutex> lk(m_);
     done_.wait(lk, [this] { return working_ == 0; });
     return true;
