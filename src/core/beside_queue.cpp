@@ -1,5 +1,7 @@
 #include "core/beside_queue.h"
 
+#include "core/spin_wait.h"
+
 #include <system_error>
 #include <utility>
 
@@ -23,12 +25,36 @@ CBesideQueue::~CBesideQueue() {
   if (thread_.joinable()) thread_.join();
 }
 
+void CBesideQueue::setThreadGateForTests(std::function<void()> gate) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  gate_ = std::move(gate);
+}
+
 bool CBesideQueue::runJob(const std::function<bool()>& job) noexcept {
   try {
     return job && job();
   } catch (...) {
     return false;
   }
+}
+
+void CBesideQueue::runFront(std::unique_lock<std::mutex>& hold) {
+  const std::function<bool()> job = std::move(jobs_.front());
+  jobs_.pop_front();
+  running_ = true;
+  const bool run = ok_;  // after a failure the rest are dropped
+  hold.unlock();
+  const bool done = run && runJob(job);
+  hold.lock();
+  ok_ = ok_ && done;
+  running_ = false;
+  pendingNow_.store(--pending_, std::memory_order_release);
+}
+
+void CBesideQueue::spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending) {
+  hold.unlock();
+  (void)spinWhile([this, pending] { return pendingNow_.load(std::memory_order_acquire) >= pending; });  // looked at again
+  hold.lock();
 }
 
 bool CBesideQueue::post(std::function<bool()> job) {
@@ -38,15 +64,25 @@ bool CBesideQueue::post(std::function<bool()> job) {
   }
   {
     std::unique_lock<std::mutex> hold(lock_);
-    if (pending_ >= depth_) handedOver_.notify_one();  // the thread is awake before the caller waits on it
-    done_.wait(hold, [this] { return pending_ < depth_; });
+    // At full depth the caller waits only for a job the thread has started;
+    // one it has not, the caller runs.
+    bool spun = false;
+    while (pending_ >= depth_) {
+      if (!running_ && !jobs_.empty())
+        runFront(hold);
+      else if (!spun) {
+        spun = true;
+        spinUntilBelow(hold, depth_);
+      } else
+        done_.wait(hold);
+    }
     if (!ok_) return false;
     jobs_.push_back(std::move(job));
-    ++pending_;
+    pendingNow_.store(++pending_, std::memory_order_relaxed);
     // A thread that sleeps is woken for two jobs at a time when it may hold
     // three or more: a wake is a call into the system, on a virtual machine a
-    // good part of a band's placing. It is woken before the caller waits for
-    // it, here and in wait.
+    // good part of a band's placing. A job left waiting for a second one is
+    // run by the caller in wait.
     if (jobs_.size() < wakeAt()) return true;
   }
   // Without a thread waiting this costs no call into the system.
@@ -55,25 +91,34 @@ bool CBesideQueue::post(std::function<bool()> job) {
 }
 
 bool CBesideQueue::wait() {
-  handedOver_.notify_one();  // jobs left waiting for a second one
   std::unique_lock<std::mutex> hold(lock_);
-  done_.wait(hold, [this] { return pending_ == 0; });
+  bool spun = false;
+  while (pending_ > 0) {
+    if (!running_ && !jobs_.empty())
+      runFront(hold);
+    else if (!spun) {
+      spun = true;
+      spinUntilBelow(hold, pending_);
+    } else
+      done_.wait(hold);  // the thread runs the front job and says when it is done
+  }
   return ok_;
 }
 
 void CBesideQueue::loop() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    handedOver_.wait(hold, [this] { return !jobs_.empty() || quit_; });
-    if (jobs_.empty()) return;  // quit with nothing left
-    const std::function<bool()> job = std::move(jobs_.front());
-    jobs_.pop_front();
-    const bool run = ok_;  // after a failure the rest are dropped
-    hold.unlock();
-    const bool done = run && runJob(job);
-    hold.lock();
-    ok_ = ok_ && done;
-    --pending_;
+    // While the caller runs a job the thread leaves the next one to its turn.
+    handedOver_.wait(hold, [this] { return quit_ || (!jobs_.empty() && !running_); });
+    if (jobs_.empty()) return;  // quit with nothing left (the destructor waited for every job)
+    if (gate_) {
+      const std::function<void()> gate = gate_;
+      hold.unlock();
+      gate();
+      hold.lock();
+      if (jobs_.empty() || running_) continue;  // the caller took the job meanwhile
+    }
+    runFront(hold);
     done_.notify_one();
   }
 }

@@ -6,8 +6,14 @@
 // fewer are, so what the caller gave a job stays the job's until `depth`
 // later jobs were handed over (depth 1: until the next). A depth above one
 // lets the caller go on when the thread beside it was held up a while (a
-// busy machine's other work on its core). Where no thread can be started
-// every job runs at once on the caller's thread.
+// busy machine's other work on its core). When the caller has to wait for
+// the jobs (a post at full depth, or wait) and the thread has not started the
+// front one, the caller runs jobs itself rather than sleep until the
+// system's next time slice on the thread's core: one runner at a time, the
+// jobs in the order posted. A job the thread has started the caller waits
+// for, spinning a short while first (spin_wait.h). Where no thread can be
+// started every job runs at once on the caller's thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,8 +39,19 @@ class CBesideQueue {
   // job that threw failed).
   [[nodiscard]] bool wait();
 
+  // Tests: called on the thread beside each time it is about to take a job,
+  // before it does (set before the first post). A gate that blocks stands
+  // for a thread the system has not run yet.
+  void setThreadGateForTests(std::function<void()> gate);
+
  private:
   void loop();
+  // Runs the front job on the calling thread, which holds the lock and finds
+  // no job running; answers with the lock held again.
+  void runFront(std::unique_lock<std::mutex>& hold);
+  // Spins a short while (outside the lock) for the thread to bring the jobs
+  // handed over and not done below `pending`, before the caller sleeps.
+  void spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending);
   // The jobs waiting that wake the thread (see post).
   size_t wakeAt() const { return depth_ >= 3 ? 2 : 1; }
   [[nodiscard]] static bool runJob(const std::function<bool()>& job) noexcept;
@@ -45,6 +62,9 @@ class CBesideQueue {
   std::deque<std::function<bool()>> jobs_;
   int depth_;
   int pending_ = 0;  // jobs handed over and not done (queued or running)
+  bool running_ = false;  // a job runs (on the thread or the caller)
+  std::atomic<int> pendingNow_{0};  // pending_, for the caller's spin outside the lock
+  std::function<void()> gate_;
   bool quit_ = false;
   bool ok_ = true;
   std::thread thread_;  // last: started once the rest is made

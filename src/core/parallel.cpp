@@ -1,5 +1,6 @@
 #include "core/parallel.h"
 
+#include "core/spin_wait.h"
 #include "platform/cpu_budget.h"
 
 #include <unistd.h>
@@ -18,11 +19,22 @@ namespace {
 
 int gWorkers = 0;  // 0: the processor's count
 
+std::atomic<HelperGate> gHelperGate{nullptr};
+
 // Helper threads kept for the life of the process: starting threads (and
 // their per-thread scratch, such as compression contexts) for every call
 // would cost more than many of the jobs themselves. One job runs at a time;
 // a call made while another runs (or from inside an item) does its items on
 // its own thread.
+//
+// The caller never waits for a helper that has not started. On a machine
+// whose other work fills every CPU, a woken helper runs only when the
+// system's next time slice comes round on its CPU, often after the caller
+// has done every item alone. So a helper takes part only by checking in
+// while the job is open; the caller closes the job once its own share is
+// done (every item then taken) and waits only for the helpers that checked
+// in, which are finishing items they took. A helper that wakes after the
+// close finds nothing to do and sleeps again.
 class CHelperPool {
  public:
   ~CHelperPool() {
@@ -36,8 +48,11 @@ class CHelperPool {
     delete threads_;
   }
 
-  // Runs work(0) here and work(1 .. helpers) on helper threads (fewer when no
-  // more threads could be started); false when the pool is busy.
+  // Runs work(0) here and work(i) on each helper 1 <= i <= helpers that
+  // wakes before work(0) is over (there may be fewer when no more threads
+  // could be started): work takes its items from a store shared by every
+  // thread, so whichever threads come do them all, and work(0) returns once
+  // every item is taken. Answers false when the pool is busy.
   bool run(int helpers, const std::function<void(int)>& work) {
     // In a forked child only the calling thread exists, and the pool's
     // locks and waits may still count the parent's helpers: the child does
@@ -60,14 +75,24 @@ class CHelperPool {
       callerCpu_ = currentCpu();
       job_ = &work;
       wanted_ = std::min(helpers, static_cast<int>(threads_->size()));
-      active_ = wanted_;
+      open_ = true;
       ++generation_;
     }
     wake_.notify_all();
     work(0);
+    {
+      const std::lock_guard<std::mutex> lk(m_);
+      open_ = false;
+      job_ = nullptr;
+      if (working_ == 0) return true;
+    }
+    // The helpers that checked in are finishing their last items, most
+    // often within microseconds: the caller keeps its CPU a short while for
+    // them rather than sleep, since beside other work on its CPU a sleeper
+    // woken again may wait for the running thread's slice to end.
+    (void)spinWhile([this] { return workingNow_.load(std::memory_order_acquire) != 0; });  // looked at again below
     std::unique_lock<std::mutex> lk(m_);
-    done_.wait(lk, [this] { return active_ == 0; });
-    job_ = nullptr;
+    done_.wait(lk, [this] { return working_ == 0; });
     return true;
   }
 
@@ -78,21 +103,30 @@ class CHelperPool {
       wake_.wait(lk, [&] { return stopping_ || generation_ != seen; });
       if (stopping_) return;
       seen = generation_;
-      if (index > wanted_) continue;
-      const std::function<void(int)>* job = job_;
+      if (!open_ || index > wanted_) continue;
       const int callerCpu = callerCpu_;
       lk.unlock();
+      if (const HelperGate gate = gHelperGate.load()) gate(index);
       // A helper woken on the CPU of the thread that gave the job moves to
       // another the process may use. When no CPU is idle the system wakes a
       // thread on its waker's CPU, and beside other work its balancer may
       // leave the two there for the whole job while another CPU runs a
       // foreign thread alone (on two CPUs beside one busy thread the job
       // then had one CPU instead of one and a half). A helper that cannot
-      // move simply works where it is.
+      // move simply works where it is. It moves before it checks in: the
+      // move may wait for a slice on the other CPU, and the caller must not.
       if (callerCpu >= 0 && currentCpu() == callerCpu) (void)moveOffCpu(callerCpu);
+      lk.lock();
+      // Meanwhile the job may have closed; one opened since is taken afresh
+      // (from its caller's CPU, through the gate).
+      if (stopping_ || generation_ != seen || !open_) continue;
+      workingNow_.store(++working_, std::memory_order_relaxed);
+      const std::function<void(int)>* job = job_;
+      lk.unlock();
       (*job)(index);
       lk.lock();
-      if (--active_ == 0) done_.notify_one();
+      workingNow_.store(--working_, std::memory_order_release);
+      if (working_ == 0 && !open_) done_.notify_one();
     }
   }
 
@@ -104,7 +138,9 @@ class CHelperPool {
   uint64_t generation_ = 0;
   const std::function<void(int)>* job_ = nullptr;
   int wanted_ = 0;
-  int active_ = 0;
+  bool open_ = false;  // helpers may still check in to the job
+  int working_ = 0;    // helpers checked in to the job and not done
+  std::atomic<int> workingNow_{0};  // working_, for the caller's short spin outside the lock
   int callerCpu_ = -1;  // where the job was given, -1 when unknown
   bool stopping_ = false;
 };
@@ -123,6 +159,8 @@ int parallelWorkers() {
   static const int usable = std::clamp(usableCpus(), 1, 8);
   return usable;
 }
+
+HelperGate setHelperGateForTests(HelperGate gate) { return gHelperGate.exchange(gate); }
 
 int setParallelWorkers(int workers) {
   const int old = gWorkers;

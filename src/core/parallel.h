@@ -15,11 +15,20 @@ namespace pg {
 // the processor's count. Answers the previous setting.
 int setParallelWorkers(int workers);
 
+// Tests: called on a helper thread woken for a job, before it checks in to
+// take part (null: none). A gate that blocks stands for a helper the system
+// has not run yet, as on a machine whose other work fills every CPU: the
+// job goes on without it. Answers the gate before.
+using HelperGate = void (*)(int worker);
+HelperGate setHelperGateForTests(HelperGate gate);
+
 // Calls item(i, worker) once for every 0 <= i < count, on up to
 // parallelWorkers() threads (the calling thread among them, worker 0). The
 // worker number (0 .. parallelWorkers() - 1) tells an item which of the
-// caller's per-thread scratch buffers is its own. False when an item threw;
-// the items that ran have run.
+// caller's per-thread scratch buffers is its own: no two threads run items
+// under one number at once. Helpers that have not started by the time the
+// calling thread has taken the last item are not waited for (nor used).
+// False when an item threw; the items that ran have run.
 [[nodiscard]] bool parallelFor(int64_t count, const std::function<void(int64_t, int)>& item);
 
 // Calls row(y) once for every top <= y < bottom, each row writing only its
