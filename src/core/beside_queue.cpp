@@ -51,6 +51,19 @@ void CBesideQueue::runFront(std::unique_lock<std::mutex>& hold) {
   pendingNow_.store(--pending_, std::memory_order_release);
 }
 
+void CBesideQueue::waitBelow(std::unique_lock<std::mutex>& hold, int limit) {
+  bool spun = false;
+  while (pending_ >= limit) {
+    if (!running_ && !jobs_.empty())
+      runFront(hold);
+    else if (!spun) {
+      spun = true;
+      spinUntilBelow(hold, pending_);  // one job the thread runs done
+    } else
+      done_.wait(hold);  // the thread runs the front job and says when it is done
+  }
+}
+
 void CBesideQueue::spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending) {
   hold.unlock();
   (void)spinWhile([this, pending] { return pendingNow_.load(std::memory_order_acquire) >= pending; });  // looked at again
@@ -66,16 +79,7 @@ bool CBesideQueue::post(std::function<bool()> job) {
     std::unique_lock<std::mutex> hold(lock_);
     // At full depth the caller waits only for a job the thread has started;
     // one it has not, the caller runs.
-    bool spun = false;
-    while (pending_ >= depth_) {
-      if (!running_ && !jobs_.empty())
-        runFront(hold);
-      else if (!spun) {
-        spun = true;
-        spinUntilBelow(hold, depth_);
-      } else
-        done_.wait(hold);
-    }
+    waitBelow(hold, depth_);
     if (!ok_) return false;
     jobs_.push_back(std::move(job));
     pendingNow_.store(++pending_, std::memory_order_relaxed);
@@ -92,16 +96,7 @@ bool CBesideQueue::post(std::function<bool()> job) {
 
 bool CBesideQueue::wait() {
   std::unique_lock<std::mutex> hold(lock_);
-  bool spun = false;
-  while (pending_ > 0) {
-    if (!running_ && !jobs_.empty())
-      runFront(hold);
-    else if (!spun) {
-      spun = true;
-      spinUntilBelow(hold, pending_);
-    } else
-      done_.wait(hold);  // the thread runs the front job and says when it is done
-  }
+  waitBelow(hold, 1);
   return ok_;
 }
 

@@ -49,6 +49,10 @@ class CBesideQueue {
   // Runs the front job on the calling thread, which holds the lock and finds
   // no job running; answers with the lock held again.
   void runFront(std::unique_lock<std::mutex>& hold);
+  // Until fewer than limit jobs are handed over and not done: runs the
+  // front job here while the thread has not started it, else spins a short
+  // while for the thread's job, then sleeps until the thread says it is done.
+  void waitBelow(std::unique_lock<std::mutex>& hold, int limit);
   // Spins a short while (outside the lock) for the thread to bring the jobs
   // handed over and not done below `pending`, before the caller sleeps.
   void spinUntilBelow(std::unique_lock<std::mutex>& hold, int pending);
