@@ -546,6 +546,8 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // The tool window's share of a step: the event log, progress, thumbnail,
   // replayed paint parameters and colours.
   void reportReplayStep(int32_t result, uint8_t refresh, uint32_t nowMs);
+  // Asks whether to end the replay the user asked to stop; ends it on Yes.
+  ReplayTick askToEndReplay(uint32_t nowMs);
   // The question a long replayed packet asks between its bands: the user
   // gets the thread once a slice has passed, and a Stop asked stops it.
   bool replayInterruptAsked();

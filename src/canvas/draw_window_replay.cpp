@@ -187,6 +187,11 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
     ~Guard() { flag = false; }
   } guard{stepGuard_};
 
+  // A close or a stop the user asked for since the last step is heard before
+  // anything more is replayed: the replay stands where the user saw it.
+  if (stopNowPending_) return endReplay(ReplayEndKind::ByUser, nowMs);
+  if (endPending_) return askToEndReplay(nowMs);
+
   ReplayStep r = ReplayStep::Paused;
   if (!replayWait(nowMs)) {
     replay_->setStepPoints(replayWaitMs_ >= 1);
@@ -213,11 +218,19 @@ ReplayTick TDrawWindow::replayStep(uint32_t nowMs) {
   if (r == ReplayStep::End) return endReplay(ReplayEndKind::Normal, nowMs);
   if (stopNowPending_) return endReplay(ReplayEndKind::ByUser, nowMs);
   if (endPending_) {
-    endPending_ = false;
-    const bool yes = host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes;
-    if (yes) return endReplay(ReplayEndKind::ByUser, nowMs);
+    const ReplayTick asked = askToEndReplay(nowMs);
+    if (asked == kReplayEnd) return asked;
   }
   return r == ReplayStep::EventDone ? kReplayEventDone : kReplayNothing;
+}
+
+ReplayTick TDrawWindow::askToEndReplay(uint32_t nowMs) {
+  endPending_ = false;
+  const bool yes = host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes;
+  // A close that came while the question was up ends the replay whatever
+  // the answer.
+  if (yes || stopNowPending_) return endReplay(ReplayEndKind::ByUser, nowMs);
+  return kReplayNothing;
 }
 
 void TDrawWindow::reportReplayStep(int32_t result, uint8_t refresh, uint32_t nowMs) {

@@ -176,10 +176,15 @@ TEST(DrawWindowReplay, AStopRequestAsksAndEndsCleanlyOnYes) {
   EXPECT_EQ(t.w.window->replayStep(t.now += 5), kReplayEventDone);
   t.w.host.answer = kAnswerNo;
   t.w.window->requestReplayStop();
-  EXPECT_EQ(t.w.window->replayStep(t.now += 5), kReplayEventDone);
+  // Asked before anything more is replayed; No goes on at the next step.
+  const uint32_t asked = t.w.window->replayedEvents();
+  EXPECT_EQ(t.w.window->replayStep(t.now += 5), kReplayNothing);
   EXPECT_EQ(t.w.host.questions, 1);
   EXPECT_EQ(t.w.host.lastQuestion, resString(65152));
+  EXPECT_EQ(t.w.window->replayedEvents(), asked) << "a point was replayed before the question";
   EXPECT_TRUE(t.w.window->isReplaying());
+  EXPECT_EQ(t.w.window->replayStep(t.now += 5), kReplayEventDone);
+  EXPECT_EQ(t.w.window->replayedEvents(), asked + 1);
   t.w.host.answer = kAnswerYes;
   t.w.window->requestReplayStop();
   EXPECT_EQ(t.w.window->replayStep(t.now += 5), kReplayEnd);

@@ -4,7 +4,6 @@
 // the event view that shows the replay of the active window, and the report
 // at the end of a replay.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -166,24 +165,23 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
     return w ? &w->window() : nullptr;
   }
   bool isActive(const TDrawWindow& window) const { return active() == &window; }
-  // Steps the replaying windows for a slice of idle time; the pace of the
+  // Idle time steps each replaying window once; the pace of the
   // preferences still holds, so a paced replay takes only its due steps.
+  // One step and back to the loop: a click or a key that came meanwhile is
+  // handled before the next step, so that a close or a stop finds the
+  // replay where the user saw it.
   void idleSteps() {
-    QElapsedTimer slice;
-    slice.start();
     bool any = false;
     for (TDrawWindowWidget* w : form_.drawWindows()) {
       TDrawWindow& window = w->window();
       if (!window.isReplaying()) continue;
       any = true;
       window.setReplayWaitMs(appProfile().eventWait);
-      while (window.isReplaying() && slice.elapsed() < kIdleSliceMs)
-        if (window.replayStep(replayClockMs()) != kReplayEventDone) break;
+      (void)window.replayStep(replayClockMs());  // the window ends its replay itself
     }
     if (!any) idle_.stop();
   }
 
-  static constexpr qint64 kIdleSliceMs = 15;
   TMainForm& form_;
   QTimer idle_;
   std::vector<uint8_t> names_;
