@@ -153,6 +153,19 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
     ~Guard() { flag = false; }
   } guard{stepGuard_};
 
+  // A close or a stop asked since the last step is heard before the next
+  // record is played (a stroke is given up only whole: its stop waits for
+  // its end).
+  if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
+  if (endPending_ && !legacy_->insideStroke()) {
+    endPending_ = false;
+    if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
+      legacy_->truncateAtReadPosition();
+      return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
+    }
+    return kReplayNothing;
+  }
+
   const bool inStroke = legacy_->insideStroke();
   const size_t startAt = legacy_->readPosition();
   uint16_t code = 0;
