@@ -1,0 +1,244 @@
+// Every close and stop that reaches a replaying window is taken at once, in
+// the order it came, whatever the replay stands in: a stroke replayed at
+// full speed or point by point at a pace, or a long filter. The close
+// button, Ctrl+F4, Shift+Ctrl+Return and Event > Stop each bring their
+// question up before the replay takes one more step: the replay's counter
+// when the question shows is the one it had when the program read the
+// click or the key; nothing of the replay's report comes, and the answer
+// does what it says.
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/qt/main_actions.h"
+#include "filter_recording.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
+#include "real_window_fixture.h"
+
+namespace pg::realwin {
+namespace replay_input_test {
+
+enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
+enum class EWork { Strokes, Filter };
+
+struct SInputCase {
+  const char* name;
+  EInput input;
+  EWork work;
+  int32_t waitMs;  // the replay's pace (Event > Speed): 0 none, 32 the slowest
+};
+
+// Strokes of many points each, drawn by the program's own window on a
+// document of its own and saved as a recording: at a pace every point is a
+// step, at full speed a stroke is cut into slices.
+inline bool recordStrokes(TMainForm& form, const std::string& path, int strokes, int points) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("strokes"), 320, 240, 72);
+  if (w == nullptr) return false;
+  TDrawWindow& window = w->window();
+  window.activate();
+  window.selectToolHandlers(false);
+  const auto at = [&window](int i, int s) {
+    const float x = 12.0f + float((i * 5) % 290);
+    const float y = 12.0f + float(s * 40 % 200) + float((i * 5) / 290 * 6 % 30);
+    const TPointF p = window.imageToClient({x, y});
+    return TPoint{int32_t(p.X), int32_t(p.Y)};
+  };
+  for (int s = 0; s < strokes; ++s) {
+    window.mouseDown(PointerButton::Left, kLeftBit, at(0, s), false);
+    for (int i = 1; i < points; ++i) window.mouseMove(kLeftBit, at(i, s));
+    window.mouseUp(PointerButton::Left, 0, at(points - 1, s));
+  }
+  const bool ok = window.saveEventsTo(path);
+  window.exchangeModified(false);
+  QWidget* frame = w->parentWidget();
+  frame->close();
+  delete frame;
+  return ok;
+}
+
+// The replay's counter each time the program reads a click or a key while
+// no modal window is up (the question's own keys are not counted).
+class CInputWitness : public QObject {
+ public:
+  explicit CInputWitness(TDrawWindowWidget* replay) : replay_(replay) { qApp->installEventFilter(this); }
+  ~CInputWitness() override { qApp->removeEventFilter(this); }
+  std::optional<uint32_t> atLastInput() const { return last_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
+        t != QEvent::MouseButtonRelease)
+      return false;
+    if (QApplication::activeModalWidget() != nullptr || replay_ == nullptr) return false;
+    last_ = replay_->window().replayedEvents();
+    return false;
+  }
+
+ private:
+  QPointer<TDrawWindowWidget> replay_;
+  std::optional<uint32_t> last_;
+};
+
+class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInputCase> {
+ protected:
+  void TearDown() override {
+    gui([this] { witness_.reset(); });
+    RealWindow::TearDown();
+  }
+
+  // The close button on a document window's frame, in the frame's own
+  // coordinates, where the frame draws it.
+  static QPoint closeButtonOf(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
+    opt.rect = QRect(border, border, sub->width() - 2 * border, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center();
+  }
+  static bool noReport() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && qobject_cast<TFormEventReport*>(top) != nullptr) return false;
+    return true;
+  }
+  // The letter a text's "&" marks, in lower case; empty without one.
+  static std::string letterOf(const QString& text) {
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    return mnemonic.isEmpty() ? std::string() : QKeySequence(mnemonic[0].key()).toString().toLower().toStdString();
+  }
+  // Event > Stop as the keyboard chooses it: Alt and the menu's letter, then
+  // the item's letter once the menu shows.
+  void chooseStopFromTheMenu() {
+    QMenu* menu = nullptr;
+    const std::string menuLetter = gui([&] {
+      QAction* item = form().actions().action("ActEventStop");
+      for (QAction* top : form().menuBar()->actions())
+        if (top->menu() != nullptr && top->menu()->actions().contains(item)) menu = top->menu();
+      return menu ? letterOf(menu->title()) : std::string();
+    });
+    const std::string itemLetter = gui([&] { return letterOf(form().actions().action("ActEventStop")->text()); });
+    ASSERT_FALSE(menuLetter.empty() || itemLetter.empty()) << "Event > Stop has no keys";
+    x.key("alt+" + menuLetter);
+    ASSERT_TRUE(waitFor([menu] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }, "the Event menu"));
+    x.key(itemLetter);
+  }
+
+  std::unique_ptr<CInputWitness> witness_;
+};
+
+TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
+  const SInputCase& c = GetParam();
+  const bool filter = c.work == EWork::Filter;
+  const std::string recording = dir.file(filter ? "filters.kci" : "strokes.ke4");
+  // At full speed many strokes, so that the replay is far from its end
+  // when the click or the key comes.
+  const int strokes = c.waitMs > 0 ? 40 : 200;
+  ASSERT_TRUE(gui([&] {
+    return filter ? recordFilters(form(), recording, 2400, 12) : recordStrokes(form(), recording, strokes, 300);
+  }));
+  const std::string bytes = bytesOf(recording);
+  TDrawWindowWidget* replay = gui([&] {
+    appProfile().eventWait = c.waitMs;
+    TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
+    // Every reading of the replay's clock is a slice later: a filter lets
+    // the user in at every band, however fast this machine blurs.
+    if (w != nullptr && filter)
+      w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
+    if (w != nullptr) witness_ = std::make_unique<CInputWitness>(w);
+    return w;
+  });
+  ASSERT_NE(replay, nullptr);
+  // Work replayed already (there is something to save), and the replay
+  // inside what this case is about: a filter running, or, at a pace, a
+  // stroke open between its points (at full speed a stroke may take one
+  // step whole).
+  ASSERT_TRUE(waitFor(
+      [replay, filter, paced = c.waitMs > 0] {
+        TDrawWindow& w = replay->window();
+        if (w.replayedEvents() < 2) return false;
+        if (filter) return w.insideReplayStep();
+        return !paced || w.paper().strokeState().isOpen();
+      },
+      "the replay inside its work"));
+  expectInFront(replay, "the replay in front");
+
+  const bool close = c.input == EInput::CloseButton || c.input == EInput::CtrlF4;
+  switch (c.input) {
+    case EInput::CloseButton: {
+      QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+      ASSERT_NE(frame, nullptr);
+      // The frame takes a click only on the button it lit up: the pointer
+      // comes over the frame first, as a hand's does.
+      const QPoint button = gui([frame] { return closeButtonOf(frame); });
+      clickWidget(frame, "the document's close button", button, button - QPoint(12, 0));
+      break;
+    }
+    case EInput::CtrlF4: x.key("ctrl+f4"); break;
+    case EInput::StopKey: x.key("shift+ctrl+return"); break;
+    case EInput::StopMenu: chooseStopFromTheMenu(); break;
+  }
+  QMessageBox* box = waitForDialog<QMessageBox>(close ? "the save question" : "the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
+  const std::optional<uint32_t> atInput = gui([this] { return witness_->atLastInput(); });
+  ASSERT_TRUE(atInput.has_value()) << "the program read no input";
+  EXPECT_EQ(atQuestion, *atInput) << "the replay took steps between the input and its question";
+  const QString question = gui([box] { return box->text(); });
+  if (close) {
+    EXPECT_TRUE(question.contains(QString::fromStdString(std::filesystem::path(recording).filename().string())))
+        << "not the save question: " << question.toStdString();
+    EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); })) << "the replay runs on under the question";
+  } else {
+    EXPECT_EQ(question.toStdString(), resString(kResAskEndReplay));
+  }
+  EXPECT_TRUE(gui([] { return noReport(); })) << "a report came with the question";
+  EXPECT_EQ(gui([replay] { return replay->window().replayedEvents(); }), atQuestion) << "the replay goes on under the question";
+
+  QPointer<TDrawWindowWidget> alive(replay);
+  if (close) {
+    // Cancel keeps the window, its replay ended where the close found it.
+    x.key("escape");
+    ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
+    ASSERT_TRUE(gui([&] { return alive != nullptr; })) << "Cancel closed the window";
+    EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+    EXPECT_TRUE(gui([] { return noReport() && QApplication::activeModalWidget() == nullptr; })) << describe();
+  } else {
+    // Yes ends the replay; its report says so.
+    x.key("y");
+    ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
+    ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+    EXPECT_LE(gui([replay] { return replay->window().replayedEvents(); }), atQuestion + 1) << "the replay ran on after Yes";
+    answerReplayReport();
+  }
+  EXPECT_EQ(bytesOf(recording), bytes) << "the recording was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReplayInput,
+    ::testing::Values(SInputCase{"CloseButtonInAPacedStroke", EInput::CloseButton, EWork::Strokes, 32},
+                      SInputCase{"CtrlF4InAPacedStroke", EInput::CtrlF4, EWork::Strokes, 32},
+                      SInputCase{"StopKeyInAPacedStroke", EInput::StopKey, EWork::Strokes, 32},
+                      SInputCase{"StopMenuInAPacedStroke", EInput::StopMenu, EWork::Strokes, 32},
+                      SInputCase{"CloseButtonInAStroke", EInput::CloseButton, EWork::Strokes, 0},
+                      SInputCase{"CtrlF4InAStrokeAtFirstSpeed", EInput::CtrlF4, EWork::Strokes, 1},
+                      SInputCase{"StopKeyInAStroke", EInput::StopKey, EWork::Strokes, 0},
+                      SInputCase{"StopMenuInAStrokeAtFirstSpeed", EInput::StopMenu, EWork::Strokes, 1},
+                      SInputCase{"CloseButtonInAFilter", EInput::CloseButton, EWork::Filter, 0},
+                      SInputCase{"CtrlF4InAFilter", EInput::CtrlF4, EWork::Filter, 0},
+                      SInputCase{"StopKeyInAFilter", EInput::StopKey, EWork::Filter, 0},
+                      SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0}),
+    [](const ::testing::TestParamInfo<SInputCase>& info) { return std::string(info.param.name); });
+
+}  // namespace replay_input_test
+}  // namespace pg::realwin
