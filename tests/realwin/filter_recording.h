@@ -1,4 +1,5 @@
 #pragma once
+// Recordings of long packets made by the program's own window.
 // A recording whose replay is long filters back to back: noise, then
 // Gaussian blurs, recorded by the program's own window on a square document
 // and saved with the picture. On a large picture each blur is a packet that
@@ -15,6 +16,9 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "core/little_endian.h"
 #include "document/paper.h"
+#include "document/paper_ops.h"
+#include "document/region_tools.h"
+#include "brush/stroke_settings.h"
 #include "filters/blur_filters.h"
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
@@ -38,6 +42,29 @@ inline bool recordFilters(TMainForm& form, const std::string& path, int edge, in
     ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
                    *filterByCommand("filterGaussianBlur"), amount.data(), uint32_t(amount.size()), nullptr,
                    true) == FilterResult::Done;
+  ok = ok && form.saveDrawWindow(*w, QString::fromStdString(path));
+  window.exchangeModified(false);
+  QWidget* frame = w->parentWidget();
+  frame->close();
+  delete frame;
+  return ok;
+}
+
+// Bucket fills over the whole of a square document of `edge` pixels, each in
+// another colour, saved with the picture: on a large picture each fill lets
+// the user in between its rows as it is replayed.
+inline bool recordFills(TMainForm& form, const std::string& path, int edge, int fills) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("fills"), edge, edge, 72);
+  if (w == nullptr) return false;
+  TDrawWindow& window = w->window();
+  TStroke stroke;
+  const SRegionFillSettings settings;
+  bool ok = true;
+  for (int i = 0; i < fills && ok; ++i) {
+    stroke.color = 0x102030u * uint32_t(1 + i % 7);
+    ok = CRegionTools(window.paper()).bucketFillLayer(window.flow(), window.paper().currentLayerIndex(), {edge / 2, edge / 2},
+                                                      false, false, stroke, settings, true);
+  }
   ok = ok && form.saveDrawWindow(*w, QString::fromStdString(path));
   window.exchangeModified(false);
   QWidget* frame = w->parentWidget();

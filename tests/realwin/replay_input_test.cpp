@@ -1,6 +1,6 @@
 // Every close and stop that reaches a replaying window is taken at once, in
 // the order it came, whatever the replay stands in: a stroke replayed at
-// full speed or point by point at a pace, or a long filter. The close
+// full speed or point by point at a pace, or a long filter or fill. The close
 // button, Ctrl+F4, Shift+Ctrl+Return and Event > Stop each bring their
 // question up before the replay takes one more step: the replay's counter
 // when the question shows is the one it had when the program read the
@@ -27,7 +27,7 @@ namespace pg::realwin {
 namespace replay_input_test {
 
 enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
-enum class EWork { Strokes, Filter };
+enum class EWork { Strokes, Filter, Fills };
 
 struct SInputCase {
   const char* name;
@@ -139,13 +139,20 @@ class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInp
 
 TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   const SInputCase& c = GetParam();
-  const bool filter = c.work == EWork::Filter;
-  const std::string recording = dir.file(filter ? "filters.kci" : "strokes.ke4");
+  // A filter or a fill: one long packet that lets the user in between its bands.
+  const bool filter = c.work != EWork::Strokes;
+  const std::string recording =
+      dir.file(c.work == EWork::Filter ? "filters.kci" : c.work == EWork::Fills ? "fills.kci" : "strokes.ke4");
   // At full speed many strokes, so that the replay is far from its end
   // when the click or the key comes.
   const int strokes = c.waitMs > 0 ? 40 : 200;
   ASSERT_TRUE(gui([&] {
-    return filter ? recordFilters(form(), recording, 2400, 12) : recordStrokes(form(), recording, strokes, 300);
+    switch (c.work) {
+      case EWork::Filter: return recordFilters(form(), recording, 2400, 12);
+      case EWork::Fills: return recordFills(form(), recording, 2400, 6);
+      case EWork::Strokes: break;
+    }
+    return recordStrokes(form(), recording, strokes, 300);
   }));
   const std::string bytes = bytesOf(recording);
   TDrawWindowWidget* replay = gui([&] {
@@ -237,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SInputCase{"CloseButtonInAFilter", EInput::CloseButton, EWork::Filter, 0},
                       SInputCase{"CtrlF4InAFilter", EInput::CtrlF4, EWork::Filter, 0},
                       SInputCase{"StopKeyInAFilter", EInput::StopKey, EWork::Filter, 0},
-                      SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0}),
+                      SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0},
+                      SInputCase{"CloseButtonInAFill", EInput::CloseButton, EWork::Fills, 0},
+                      SInputCase{"StopKeyInAFill", EInput::StopKey, EWork::Fills, 32}),
     [](const ::testing::TestParamInfo<SInputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace replay_input_test
