@@ -149,7 +149,7 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   ASSERT_TRUE(gui([&] {
     switch (c.work) {
       case EWork::Filter: return recordFilters(form(), recording, 2400, 12);
-      case EWork::Fills: return recordFills(form(), recording, 2400, 6);
+      case EWork::Fills: return recordFills(form(), recording, 3000, 12);
       case EWork::Strokes: break;
     }
     return recordStrokes(form(), recording, strokes, 300);
@@ -229,6 +229,58 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
     answerReplayReport();
   }
   EXPECT_EQ(bytesOf(recording), bytes) << "the recording was written";
+}
+
+// The close button pressed while the replay runs and released after it has
+// come to its end: the click closes the window (its save question first),
+// and the replay's report waits for the question and comes after it; it
+// never comes between the press and the release, where it would take the
+// release and leave the click doing nothing.
+TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* replay = gui([&] {
+    appProfile().eventWait = 32;
+    return form().openRecording(QString::fromStdString(recording), false);
+  });
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
+  expectInFront(replay, "the replay in front");
+  QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+  ASSERT_NE(frame, nullptr);
+  // The pointer comes over the frame, then onto its close button (lit up),
+  // and the button goes down there.
+  const QPoint button = gui([frame] { return closeButtonOf(frame); });
+  QPoint at;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        int left = 0, top = 0;
+        if (!x.originOf(uint32_t(frame->window()->winId()), left, top)) return false;
+        at = QPoint(left, top) + frame->mapTo(frame->window(), button);
+        return true;
+      },
+      "where the close button is"));
+  x.moveTo(at.x() - 12, at.y());
+  ASSERT_TRUE(waitFor([frame] { return frame->underMouse(); }, "the pointer over the frame"));
+  x.moveTo(at.x(), at.y());
+  x.press();
+  ASSERT_TRUE(waitFor([] { return QApplication::mouseButtons() != Qt::NoButton; }, "the button down"));
+  // The replay runs to its end while the button is held.
+  ASSERT_TRUE(gui([replay] {
+    TDrawWindow& w = replay->window();
+    w.setReplayWaitMs(0);
+    for (int i = 0; i < 1000000 && w.isReplaying(); ++i) (void)w.replayStep(uint32_t(i));
+    return !w.isReplaying();
+  }));
+  x.release();
+  parkPointer();
+  QMessageBox* box = waitForDialog<QMessageBox>("the save question");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(gui([] { return noReport(); })) << "the report came with the question";
+  x.key("escape");
+  ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
+  // The replay ended whole: its report comes now.
+  answerReplayReport();
 }
 
 INSTANTIATE_TEST_SUITE_P(
