@@ -23,10 +23,20 @@ bool CDocSetup::setupDocument(const std::string& docName, TFlowImage* flow, bool
   CLayerMngr* layers = doc_.layers();
   if (layers == nullptr) return false;
   CWaitCursor wait(doc_.ownerWindow());
+  TFlowImage* f = flow != nullptr ? flow : doc_.flowImage();
+  if (layers->count() > 0) {
+    // Set up again (a recording that makes a new image after the one it
+    // began with): the new image replaces the old one. Kept beneath it, the
+    // old layers would hide the new canvas and everything later painted on
+    // it, and each would cost its tile table while nothing could reach it.
+    // The flow image lets go of the old layer and of its planes, which the
+    // new layer makes again at their next use.
+    if (f != nullptr) f->release();
+    layers->clear();
+  }
   doc_.setName(docName);
   doc_.setResolution(dpi);
   doc_.setBackgroundFlags(!canvasColourOff, doc_.showBgPattern());
-  TFlowImage* f = flow != nullptr ? flow : doc_.flowImage();
   if (!doc_.setSize(f, docWidth, docHeight)) {
     doc_.showOutOfMemoryMessage();
     return false;

@@ -1,5 +1,7 @@
 #pragma once
-// CDocSetup: an empty document set up as a new image. A light object made
+// CDocSetup: an empty document set up as a new image (a document set up
+// again, as a recording that makes a second new image does, drops its
+// layers first: the new image replaces the old). A light object made
 // where it is used, on the document it sets up:
 // CDocSetup(doc).newDocument(name, &flow, false, false, 72, h, w).
 #include <cstdint>

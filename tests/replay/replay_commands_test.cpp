@@ -8,6 +8,7 @@
 
 #include "brush/gradient.h"
 #include "core/planes.h"
+#include "document/doc_setup.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
@@ -240,6 +241,37 @@ TEST(ReplayCommands, PacketsOfOlderRecordingsReplay) {
     EXPECT_EQ(l.imageWidth(), int32_t(w));
     EXPECT_EQ(l.imageHeight(), int32_t(h));
     EXPECT_EQ(l.image->getPixel(1, 1), 0xFF336699u);
+  }
+}
+
+// A recording that makes a new image after the one it began with (each
+// set-up records one) replays to what the last set-up made: one layer of
+// its size holding what was painted after it, whatever lay there before.
+TEST(ReplayCommands, ANewImageReplacesTheOneBefore) {
+  struct SCase {
+    const char* what;
+    bool paintedBefore;
+    int32_t width, height;
+    bool transparent;
+  };
+  for (const SCase& c : {SCase{"blank, same size", false, 64, 48, false}, SCase{"painted, smaller", true, 40, 30, false},
+                         SCase{"painted, larger and transparent", true, 90, 70, true}}) {
+    ReplayFixture f;
+    if (c.paintedBefore) f.paint(ReplayFixture::line(4, 5, 50, 40, 16));
+    ASSERT_TRUE(CDocSetup(*f.x.doc).newDocument("again", f.x.flow.get(), c.transparent, false, 72, c.height, c.width))
+        << c.what;
+    f.tool.layerIndex = f.x.doc->currentLayerIndex();
+    f.paint(ReplayFixture::line(2, 20, 30, 3, 12));
+    ASSERT_EQ(f.x.doc->layerCount(), 1) << c.what;
+    EXPECT_EQ(f.x.doc->width(), c.width) << c.what;
+    const CLayerData& layer = *f.x.doc->getLayer(0);
+    EXPECT_EQ(layer.imageWidth(), c.width) << c.what;
+    EXPECT_NE(layer.image->getPixel(16, 12), layer.image->getPixel(c.width - 1, c.height - 1))
+        << c.what << ": the stroke after the new image is on its layer";
+    ASSERT_EQ(f.startReplay(), ReplayStart::Started) << c.what;
+    EXPECT_EQ(f.replayAll(), ReplayStep::End) << c.what;
+    EXPECT_EQ(f.y.doc->layerCount(), 1) << c.what;
+    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc)) << c.what;
   }
 }
 
