@@ -24,16 +24,6 @@ bool CDocSetup::setupDocument(const std::string& docName, TFlowImage* flow, bool
   if (layers == nullptr) return false;
   CWaitCursor wait(doc_.ownerWindow());
   TFlowImage* f = flow != nullptr ? flow : doc_.flowImage();
-  if (layers->count() > 0) {
-    // Set up again (a recording that makes a new image after the one it
-    // began with): the new image replaces the old one. Kept beneath it, the
-    // old layers would hide the new canvas and everything later painted on
-    // it, and each would cost its tile table while nothing could reach it.
-    // The flow image lets go of the old layer and of its planes, which the
-    // new layer makes again at their next use.
-    if (f != nullptr) f->release();
-    layers->clear();
-  }
   doc_.setName(docName);
   doc_.setResolution(dpi);
   doc_.setBackgroundFlags(!canvasColourOff, doc_.showBgPattern());
@@ -72,6 +62,15 @@ bool CDocSetup::setupDocument(const std::string& docName, TFlowImage* flow, bool
   doc_.markReady();
   CDocCompose(doc_).invalidate();
   return true;
+}
+
+void CDocSetup::dropImage(TFlowImage* flow) {
+  CLayerMngr* layers = doc_.layers();
+  if (layers == nullptr || layers->count() == 0) return;
+  // The flow image lets go of the old layer and of its planes, which the
+  // new layer makes again at their next use.
+  if (TFlowImage* f = flow != nullptr ? flow : doc_.flowImage()) f->release();
+  layers->clear();
 }
 
 bool CDocSetup::newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,

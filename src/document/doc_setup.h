@@ -1,7 +1,5 @@
 #pragma once
-// CDocSetup: an empty document set up as a new image (a document set up
-// again, as a recording that makes a second new image does, drops its
-// layers first: the new image replaces the old). A light object made
+// CDocSetup: an empty document set up as a new image. A light object made
 // where it is used, on the document it sets up:
 // CDocSetup(doc).newDocument(name, &flow, false, false, 72, h, w).
 #include <cstdint>
@@ -23,6 +21,9 @@ class CDocSetup {
   [[nodiscard]] bool setupDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                                    int32_t dpi, int32_t layerHeight, int32_t layerWidth, int32_t docHeight,
                                    int32_t docWidth);
+  // Drops every layer (and the flow image's hold on them) so that a new
+  // image set up next replaces the one there instead of going beneath it.
+  void dropImage(TFlowImage* flow);
   // setupDocument with the layer the size of the document.
   [[nodiscard]] bool newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                                  int32_t dpi, int32_t docHeight, int32_t docWidth);

@@ -8,7 +8,6 @@
 
 #include "brush/gradient.h"
 #include "core/planes.h"
-#include "document/doc_setup.h"
 #include "document/gradient_in_use.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
@@ -244,34 +243,34 @@ TEST(ReplayCommands, PacketsOfOlderRecordingsReplay) {
   }
 }
 
-// A recording that makes a new image after the one it began with (each
-// set-up records one) replays to what the last set-up made: one layer of
-// its size holding what was painted after it, whatever lay there before.
+// A recording that sets a new image up after the one it began with replays
+// to what the second set-up made: one layer of its size, as a recording of
+// that image alone gives it, not the new canvas beneath the old one.
 TEST(ReplayCommands, ANewImageReplacesTheOneBefore) {
   struct SCase {
     const char* what;
-    bool paintedBefore;
-    int32_t width, height;
-    bool transparent;
+    uint32_t width, height;
   };
-  for (const SCase& c : {SCase{"blank, same size", false, 64, 48, false}, SCase{"painted, smaller", true, 40, 30, false},
-                         SCase{"painted, larger and transparent", true, 90, 70, true}}) {
-    ReplayFixture f;
-    if (c.paintedBefore) f.paint(ReplayFixture::line(4, 5, 50, 40, 16));
-    ASSERT_TRUE(CDocSetup(*f.x.doc).newDocument("again", f.x.flow.get(), c.transparent, false, 72, c.height, c.width))
-        << c.what;
-    f.tool.layerIndex = f.x.doc->currentLayerIndex();
-    f.paint(ReplayFixture::line(2, 20, 30, 3, 12));
-    ASSERT_EQ(f.x.doc->layerCount(), 1) << c.what;
-    EXPECT_EQ(f.x.doc->width(), c.width) << c.what;
-    const CLayerData& layer = *f.x.doc->getLayer(0);
-    EXPECT_EQ(layer.imageWidth(), c.width) << c.what;
-    EXPECT_NE(layer.image->getPixel(16, 12), layer.image->getPixel(c.width - 1, c.height - 1))
-        << c.what << ": the stroke after the new image is on its layer";
-    ASSERT_EQ(f.startReplay(), ReplayStart::Started) << c.what;
-    EXPECT_EQ(f.replayAll(), ReplayStep::End) << c.what;
-    EXPECT_EQ(f.y.doc->layerCount(), 1) << c.what;
-    EXPECT_EQ(picture(*f.y.doc), picture(*f.x.doc)) << c.what;
+  for (const SCase& c : {SCase{"same size", 64, 48}, SCase{"smaller", 40, 30}, SCase{"larger", 90, 70}}) {
+    RawReplay twice(StreamBuilder().imageCreate(64, 48).paperColor(5).imageCreate(c.width, c.height).paperColor(9).seal());
+    RawReplay once(StreamBuilder().imageCreate(c.width, c.height).paperColor(9).seal());
+    for (RawReplay* r : {&twice, &once}) {
+      ASSERT_EQ(r->engine->startLoaded(), ReplayStart::Started) << c.what;
+      ReplayStep step = ReplayStep::EventDone;
+      for (int guard = 0; guard < 100 && step == ReplayStep::EventDone; ++guard) step = r->engine->replayNext();
+      ASSERT_EQ(step, ReplayStep::End) << c.what;
+    }
+    const TPaper& doc = *twice.y.doc;
+    ASSERT_EQ(doc.layerCount(), 1) << c.what;
+    EXPECT_EQ(doc.width(), int32_t(c.width)) << c.what;
+    EXPECT_EQ(doc.height(), int32_t(c.height)) << c.what;
+    EXPECT_EQ(doc.currentLayerIndex(), 0) << c.what;
+    const CLayerData& layer = *doc.getLayer(0);
+    const CLayerData& alone = *once.y.doc->getLayer(0);
+    EXPECT_EQ(layer.imageWidth(), alone.imageWidth()) << c.what;
+    EXPECT_EQ(layer.imageHeight(), alone.imageHeight()) << c.what;
+    EXPECT_EQ(imageHash(*layer.image), imageHash(*alone.image)) << c.what;
+    EXPECT_EQ(doc.paperColor().pixel(), once.y.doc->paperColor().pixel()) << c.what;
   }
 }
 
