@@ -511,6 +511,24 @@ const std::string& canvasSizesRecording(bool painted) {
   return made.emplace(painted, path).first->second;
 }
 
+// An event file of 2,000 new 10000 x 10000 canvases, each set up over the
+// one before (some 130 bytes packed): each new canvas is replaced by the
+// next before anything is painted on it, so the render's cost is what the
+// last one paints, not 2,000 pictures' pixels.
+const std::string& newCanvasesRecording() {
+  static const std::string path = [] {
+    SHalfHourDoc d;
+    if (!CDocSetup(*d.doc).newDocument("canvases", d.flow.get(), false, false, 72, kLargest, kLargest))
+      return std::string();
+    IDocRecorder* events = d.doc->events();
+    for (int i = 1; i < 2000; ++i)
+      if (events == nullptr || !events->recordImageCreate(kLargest, kLargest, false, false, 72, kLargest, kLargest))
+        return std::string();
+    return savedRecording(*d.doc, "new_canvases.ke4");
+  }();
+  return path;
+}
+
 // The longest a render took to end after SIGTERM, in seconds: the signal
 // raised from another thread at a quarter, half and three quarters of the
 // unstopped render's time, as `kill` would send it.
@@ -635,6 +653,9 @@ void BM_BatchRenderCanvasSizes(benchmark::State& state) {
   renderCostlySmall(state, canvasSizesRecording(state.range(0) != 0));
 }
 BENCHMARK(BM_BatchRenderCanvasSizes)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_BatchRenderNewCanvases(benchmark::State& state) { renderCostlySmall(state, newCanvasesRecording()); }
+BENCHMARK(BM_BatchRenderNewCanvases)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace pg

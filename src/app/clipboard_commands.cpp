@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/document_files.h"
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
@@ -38,17 +39,17 @@ SClipOutcome copyLayerToClipboard(const TPaper& doc) {
 }
 
 SClipOutcome copyImageToClipboard(TPaper& doc) {
-  std::unique_ptr<TMTC> picture = exportComposite(doc);
-  if (!picture) return failed(kResNoMemory);
+  if (doc.width() < 1 || doc.height() < 1 || !doc.composite().IsAllocated()) return failed(kResNoMemory);
   if (!clipboardEmpty(true)) return {};
   SRectXYWH box;
-  bool put = false;
-  if (selectionBox(doc, box)) {
+  const bool selected = selectionBox(doc, box);
+  // Put from the composite itself: the picture goes to the clipboard (or its
+  // file) straight from the document's own plane.
+  const bool put = withExportComposite(doc, [&](const TMTC& picture) {
+    if (!selected) return putClipboardImage24(picture, wholeOf(picture));
     (void)putClipBox(box);  // without the box a paste lands at the top left
-    put = putClipboardImage32(*picture, box);
-  } else {
-    put = putClipboardImage24(*picture, wholeOf(*picture));
-  }
+    return putClipboardImage32(picture, box);
+  });
   if (!put) return failed(kResNoMemory);
   return SClipOutcome{true, {}};
 }
@@ -68,7 +69,8 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
 SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   std::string refusal, notice;
   bool stopped = false;
-  std::unique_ptr<TMTC> picture = getClipboardImage(&refusal, &stopped, &notice);
+  // In tiles the new layer takes as they are: the picture is held once.
+  std::unique_ptr<CBlockVMTC> picture = getClipboardTiles(&refusal, &stopped, &notice);
   if (stopped) return {};  // the user stopped it: nothing to say
   if (!picture) return refusal.empty() ? failed(kResNoClipboardBitmap) : SClipOutcome{false, refusal};
   SClipLayerAttr attr;
@@ -76,7 +78,7 @@ SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   const bool withAttr = getClipLayerAttr(attr, name);
   const std::array<uint8_t, SClipLayerAttr::kBytes> bytes = attr.bytes();
   const bool pasted =
-      CLayerOps(doc).pasteLayerImage(&flow, *picture, withAttr ? name : std::string(), withAttr ? bytes.data() : nullptr, true);
+      CLayerOps(doc).pasteLayerTiles(&flow, picture, withAttr ? name : std::string(), withAttr ? bytes.data() : nullptr, true);
   // A picture cut to the size a layer may have is not pasted without a word.
   return SClipOutcome{pasted, pasted ? notice : std::string()};
 }

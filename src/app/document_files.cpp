@@ -171,8 +171,8 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
   return recorded;
 }
 
-std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
-  if (doc.width() < 1 || doc.height() < 1) return nullptr;
+bool withExportComposite(TPaper& doc, const std::function<bool(const TMTC&)>& use) {
+  if (doc.width() < 1 || doc.height() < 1 || !doc.composite().IsAllocated()) return false;
   // Shown on white for the picture only; nothing is recorded.
   const bool hidden = !doc.showCanvasColor();
   const PaperColor paper = doc.paperColor();
@@ -182,13 +182,27 @@ std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
     doc.setPaperColorValue(PaperColor{});
   }
   CDocCompose(doc).composeRect(all, false);
-  std::unique_ptr<TMTC> out = TMTC::CreateCopy(doc.composite());
+  bool used = false;
+  try {
+    used = isPlaneReady(&doc.composite()) && use(doc.composite());
+  } catch (...) {
+    used = false;  // the document is put back as it shows itself below
+  }
   if (hidden) {
     doc.setBackgroundFlags(false, doc.showBgPattern());
     doc.setPaperColorValue(paper);
   }
   CDocCompose(doc).composeRect(all, true);
-  if (!out || !isPlaneReady(out.get())) return nullptr;
+  return used;
+}
+
+std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
+  std::unique_ptr<TMTC> out;
+  if (!withExportComposite(doc, [&out](const TMTC& composite) {
+        out = TMTC::CreateCopy(composite);
+        return out && isPlaneReady(out.get());
+      }))
+    return nullptr;
   return out;
 }
 

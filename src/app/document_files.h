@@ -49,6 +49,11 @@ class TPaper;
 // when the document hides its canvas colour (the document's own display
 // settings are restored before this returns). None without a composite.
 [[nodiscard]] std::unique_ptr<TMTC> exportComposite(TPaper& doc);
+// use given that composite in place, the document's own composite composed
+// for it (a picture of the largest size is not copied on the way); its
+// answer, or false without a composite. The composite is composed again as
+// the document shows it afterwards.
+[[nodiscard]] bool withExportComposite(TPaper& doc, const std::function<bool(const TMTC&)>& use);
 // A layer's image over the document rectangle, with its alpha.
 [[nodiscard]] std::unique_ptr<TMTC> exportLayer(const TPaper& doc, int32_t layerIndex);
 

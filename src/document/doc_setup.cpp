@@ -23,10 +23,10 @@ bool CDocSetup::setupDocument(const std::string& docName, TFlowImage* flow, bool
   CLayerMngr* layers = doc_.layers();
   if (layers == nullptr) return false;
   CWaitCursor wait(doc_.ownerWindow());
+  TFlowImage* f = flow != nullptr ? flow : doc_.flowImage();
   doc_.setName(docName);
   doc_.setResolution(dpi);
   doc_.setBackgroundFlags(!canvasColourOff, doc_.showBgPattern());
-  TFlowImage* f = flow != nullptr ? flow : doc_.flowImage();
   if (!doc_.setSize(f, docWidth, docHeight)) {
     doc_.showOutOfMemoryMessage();
     return false;
@@ -62,6 +62,15 @@ bool CDocSetup::setupDocument(const std::string& docName, TFlowImage* flow, bool
   doc_.markReady();
   CDocCompose(doc_).invalidate();
   return true;
+}
+
+void CDocSetup::dropImage(TFlowImage* flow) {
+  CLayerMngr* layers = doc_.layers();
+  if (layers == nullptr || layers->count() == 0) return;
+  // The flow image lets go of the old layer and of its planes, which the
+  // new layer makes again at their next use.
+  if (TFlowImage* f = flow != nullptr ? flow : doc_.flowImage()) f->release();
+  layers->clear();
 }
 
 bool CDocSetup::newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,

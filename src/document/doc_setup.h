@@ -21,6 +21,9 @@ class CDocSetup {
   [[nodiscard]] bool setupDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                                    int32_t dpi, int32_t layerHeight, int32_t layerWidth, int32_t docHeight,
                                    int32_t docWidth);
+  // Drops every layer (and the flow image's hold on them) so that a new
+  // image set up next replaces the one there instead of going beneath it.
+  void dropImage(TFlowImage* flow);
   // setupDocument with the layer the size of the document.
   [[nodiscard]] bool newDocument(const std::string& docName, TFlowImage* flow, bool transparent, bool canvasColourOff,
                                  int32_t dpi, int32_t docHeight, int32_t docWidth);

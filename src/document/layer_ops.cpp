@@ -804,6 +804,14 @@ bool CLayerOps::pasteLayerImage(TFlowImage* flow, const CBlockVMTC& image, const
   return pasteLayerImageOf(flow, image, name, attributes72, record);
 }
 
+bool CLayerOps::pasteLayerTiles(TFlowImage* flow, std::unique_ptr<CBlockVMTC>& image, const std::string& name,
+                                const uint8_t* attributes72, bool record) {
+  if (!image) return false;
+  // The reference stays good: a layer that takes the tiles keeps them.
+  const CBlockVMTC& picture = *image;
+  return pasteLayerImageOf(flow, picture, name, attributes72, record, &image);
+}
+
 bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                                const TMTC& image, bool record) {
   return pasteIntoLayerOf(flow, index, name, attributes72, image, record);
@@ -816,7 +824,7 @@ bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::strin
 
 template <class Image>
 bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const std::string& name,
-                                  const uint8_t* attributes72, bool record) {
+                                  const uint8_t* attributes72, bool record, std::unique_ptr<CBlockVMTC>* adopt) {
   CDocEdit edit(doc_, record);
   if (!edit.gate(doc_.layers() && doc_.layers()->canAddLayer() && pictureReady(image))) return false;
   const int32_t iw = pictureWidth(image), ih = pictureHeight(image);
@@ -831,11 +839,14 @@ bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const st
   if (!planeSizeAllowed(w, h)) return false;
   auto made = std::make_unique<CLayerData>(doc_.layers()->count(), false);
   // A stop asked while the new layer is filled leaves the document as it was.
+  // Tiles given up to a layer of their own size become its image as they are.
+  const bool takes = adopt != nullptr && *adopt && w == iw && h == ih;
   const PictureStep copied =
       !made->createImage(w, h, lbmNormal) ? PictureStep::NoMemory
-                                          : pictureInBands(SRectXYWH{0, 0, iw, ih}, [&](const SRectXYWH& band) {
-                                              return copyPicture(*made->image, image, band);
-                                            });
+      : takes ? ((void)made->swapImage(std::move(*adopt)), PictureStep::Done)  // the empty image goes
+              : pictureInBands(SRectXYWH{0, 0, iw, ih}, [&](const SRectXYWH& band) {
+                  return copyPicture(*made->image, image, band);
+                });
   if (copied != PictureStep::Done) {
     if (copied == PictureStep::NoMemory) doc_.showOutOfMemoryMessage();
     return false;

@@ -112,6 +112,13 @@ class CLayerOps {
                                      const uint8_t* attributes72, bool record);
   [[nodiscard]] bool pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                                     const CBlockVMTC& image, bool record);
+  // pasteLayerImage of tiles the caller gives up: a layer of the picture's
+  // own size takes them as its image instead of a copy (the recording
+  // shares them as well), so that a paste of the largest picture holds it
+  // once. Otherwise they are copied as above. image is empty afterwards
+  // when the layer took it.
+  [[nodiscard]] bool pasteLayerTiles(TFlowImage* flow, std::unique_ptr<CBlockVMTC>& image, const std::string& name,
+                                     const uint8_t* attributes72, bool record);
   // The visible layers of a link group (base and the count - 1 above it)
   // composed into one layer that takes the base's place, name, level and
   // mode; the group's layers stay with the undo.
@@ -150,7 +157,8 @@ class CLayerOps {
  private:
   template <class Image>
   [[nodiscard]] bool pasteLayerImageOf(TFlowImage* flow, const Image& image, const std::string& name,
-                                       const uint8_t* attributes72, bool record);
+                                       const uint8_t* attributes72, bool record,
+                                       std::unique_ptr<CBlockVMTC>* adopt = nullptr);
   template <class Image>
   [[nodiscard]] bool pasteIntoLayerOf(TFlowImage* flow, int32_t index, const std::string& name,
                                       const uint8_t* attributes72, const Image& image, bool record);

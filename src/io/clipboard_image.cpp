@@ -15,6 +15,7 @@
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/native_layer_chunk.h"
+#include "io/picture_tiles.h"
 #include "platform/message_service.h"
 #include "platform/clipboard.h"
 #include "platform/string_table.h"
@@ -52,19 +53,48 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   return part;
 }
 
-// Writes the clipboard file: a 32-bit BMP of the picture.
-[[nodiscard]] bool writeClipFile(const TMTC& picture) {
-  if (bmpSaveImage(clipFilePath(), picture, 0, true) == kRcOk) return true;
+// Writes the clipboard file: a 32-bit BMP of the rectangle r (inside the
+// plane) of plane, alpha made 255 when opaque. Written a row at a time from
+// the plane itself: a picture of the largest size makes nothing of its own
+// size on the way. A file not written whole is removed.
+[[nodiscard]] bool writeClipFile(const TMTC& plane, const TRect& r, bool opaque) {
+  const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+  SBmpInfoHeader info;
+  makeBmpInfo32(info, 0, w, h);
+  const int64_t rowBytes = bmpStride32(w);
+  const int64_t fileSize = int64_t{kBmpFileHeaderSize} + kBmpInfoHeaderSize + rowBytes * h;
+  if (fileSize > 0xFFFFFFFFll) return false;
+  SBmpFileHeader head;
+  head.bfOffBits = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  head.bfSize = static_cast<uint32_t>(fileSize);
+  uint8_t headers[kBmpFileHeaderSize + kBmpInfoHeaderSize];
+  writeBmpFileHeader(head, headers);
+  writeBmpInfoHeader(info, headers + kBmpFileHeaderSize);
+  std::vector<uint32_t> row;
+  if (opaque) row.resize(static_cast<size_t>(w));
+  auto file = CFileStream::open(clipFilePath(), CFileStream::Mode::Create);
+  bool ok = file && file->writeExact(headers, sizeof headers);
+  for (int32_t y = r.Bottom - 1; ok && y >= r.Top; --y) {
+    const uint32_t* src = plane.pixelAt(r.Left, y);
+    if (opaque) {
+      for (int32_t x = 0; x < w; ++x) row[static_cast<size_t>(x)] = src[x] | 0xFF000000u;
+      src = row.data();
+    }
+    ok = file->writeExact(src, rowBytes);
+  }
+  ok = ok && file->commit();
+  if (ok) return true;
+  if (file) file->discard();
   removeClipFile();
   return false;
 }
 
 [[nodiscard]] bool putImage(const TMTC& plane, const SRectXYWH& rect, bool opaque) {
-  std::shared_ptr<TMTC> part = cutOut(plane, rect, opaque);
-  if (!part) return false;
-  const int64_t dibBytes = kBmpInfoHeaderSize + bmpStride32(part->Width) * part->Height;
+  TRect r = xywhToRect(rect);
+  if (!isPlaneReady(&plane) || !plane.clipRect(r) || r.Right <= r.Left || r.Bottom <= r.Top) return false;
+  const int64_t dibBytes = kBmpInfoHeaderSize + bmpStride32(r.Right - r.Left) * (r.Bottom - r.Top);
   if (!clipFilePath().empty() && dibBytes >= kClipFileThreshold) {
-    if (!writeClipFile(*part)) return false;
+    if (!writeClipFile(plane, r, opaque)) return false;
     // Without the mark a paste reads the PNG made from the file.
     (void)clipboardSetHandle(clipFileFormat(), std::vector<uint8_t>{1});
     // Other programs get the PNG made from the file when they ask for it.
@@ -79,6 +109,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     });
   }
   removeClipFile();
+  std::shared_ptr<TMTC> part = cutOut(plane, rect, opaque);
+  if (!part) return false;
   std::vector<uint8_t> png = encodePng(*part, 0, !opaque);
   return !png.empty() && clipboardSetHandle(kClipPng, std::move(png));
 }
@@ -279,6 +311,49 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
     return nullptr;
   } catch (...) {
     if (refusal != nullptr) *refusal = fileResultReason(kRcException);
+    return nullptr;
+  }
+}
+
+std::unique_ptr<CBlockVMTC> getClipboardTiles(std::string* refusal, bool* stopped, std::string* notice) {
+  if (stopped != nullptr) *stopped = false;
+  try {
+    if (clipFileMarked()) {
+      // Our own file keeps the copied layer's alpha, however much of it is zero.
+      std::unique_ptr<CBlockVMTC> tiles;
+      const std::string path = clipFilePath();
+      const bool ran = runDecode([&tiles, &path](const ClipRowQuestion& ask) {
+        (void)guardedCode([&] {
+          SPictureRead read;
+          read.bmpAlphaAsStored = true;
+          read.rowDone = ask;
+          int32_t dpi = 0;
+          FileResult code = kRcOk;
+          tiles = loadImageTiles(path, dpi, code, read);
+          return code;
+        });
+      });
+      if (!ran) {
+        if (refusal != nullptr) refusal->clear();
+        if (notice != nullptr) notice->clear();
+        if (stopped != nullptr) *stopped = true;
+        return nullptr;
+      }
+      if (tiles) {
+        if (refusal != nullptr) refusal->clear();
+        if (notice != nullptr) notice->clear();
+        return tiles;
+      }
+    }
+    // Whatever else is there is read as a plane and taken into tiles, its
+    // rows given back as they go.
+    std::unique_ptr<TMTC> picture = getClipboardImage(refusal, stopped, notice);
+    if (!picture) return nullptr;
+    std::unique_ptr<CBlockVMTC> tiles = tilesFromPlane(*picture);
+    if (!tiles && refusal != nullptr) *refusal = fileResultReason(kRcOutOfMemory);
+    return tiles;
+  } catch (const std::bad_alloc&) {
+    if (refusal != nullptr) *refusal = fileResultReason(kRcOutOfMemory);
     return nullptr;
   }
 }

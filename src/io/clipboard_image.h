@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "core/block_image.h"
 #include "core/planes.h"
 #include "core/rect.h"
 #include "document/layer_attr_record.h"
@@ -98,5 +99,12 @@ IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner)
 // was read: that it was cut, and from what size (empty when it is whole).
 [[nodiscard]] std::unique_ptr<TMTC> getClipboardImage(std::string* refusal = nullptr, bool* stopped = nullptr,
                                                       std::string* notice = nullptr);
+
+// getClipboardImage in tiles (as a layer holds them), with the same
+// answers: our own clipboard file is read into them a band at a time, and a
+// picture decoded whole moves into them band by band, so that a paste never
+// holds the picture twice.
+[[nodiscard]] std::unique_ptr<CBlockVMTC> getClipboardTiles(std::string* refusal = nullptr, bool* stopped = nullptr,
+                                                            std::string* notice = nullptr);
 
 }  // namespace pg

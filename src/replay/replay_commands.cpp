@@ -138,6 +138,12 @@ PacketExecutor CReplayExecutors::of(PacketOp op) {
       } else if (!e.readBody(r, b)) {
         return false;
       }
+      // A new image replayed over one the recording set up before replaces
+      // it: kept beneath, the old layers would hide the new canvas and all
+      // painted on it, and each would cost its tile table for nothing. (A
+      // version 1.1 stream's canvas record after an image set-up is another
+      // thing: its recordings keep the layer set up before.)
+      if (e.doc_.layerCount() > 0) CDocSetup(e.doc_).dropImage(&e.flow_);
       // Sizes are brought into 1 .. 10,000 by the document.
       // The replayed document keeps the name its window gave it.
       if (!CDocSetup(e.doc_).setupDocument(e.doc_.name(), &e.flow_, b.opaque == 0, b.canvas == 0, b.resolution,

@@ -11,9 +11,9 @@
 
 namespace pg::test {
 
-// A document of 64 x 48 with a stroke on its layer, recorded.
+// A document of 64 x 48 (or the size given) with a stroke on its layer, recorded.
 struct CommandFixture : ReplayFixture {
-  CommandFixture() { paint(line(4, 5, 50, 40, 16)); }
+  explicit CommandFixture(int32_t w = 64, int32_t h = 48) : ReplayFixture(w, h) { paint(line(4, 5, 50, 40, 16)); }
   TPaper& doc() { return *x.doc; }
   TFlowImage& flow() { return *x.flow; }
   const CLayerData& layer() { return *doc().getLayer(doc().currentLayerIndex()); }

@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "io/clipboard_image.h"
 #include "io/image_codecs.h"
@@ -79,6 +82,46 @@ TEST_F(ClipboardImage, LargePicturesGoThroughTheClipboardFile) {
   back = getClipboardImage();
   ASSERT_TRUE(back);
   EXPECT_EQ(back->getPixel(77, 1999), big.getPixel(77, 1999));
+}
+
+// The clipboard file is written a row at a time straight from the copied
+// plane: byte for byte the 32-bit BMP of the rectangle cut out (with alpha,
+// or made opaque), and a paste's tiles hold the pixels the plane read gives.
+TEST_F(ClipboardImage, TheClipboardFileIsTheRectanglesBmpAndReadsBackIntoTiles) {
+  TMTC big(2100, 2060);
+  fillPattern(big);
+  struct SCase {
+    SRectXYWH rect;
+    bool opaque;
+  };
+  for (const SCase& c : {SCase{{30, 20, 2048, 2040}, false}, SCase{{0, 0, 2100, 2060}, true},
+                         SCase{{-50, 100, 2400, 2000}, false}}) {
+    const std::string what = std::to_string(c.rect.X) + "," + std::to_string(c.rect.Y) + (c.opaque ? " opaque" : "");
+    ASSERT_TRUE(clipboardEmpty(true));
+    ASSERT_TRUE(c.opaque ? putClipboardImage24(big, c.rect) : putClipboardImage32(big, c.rect)) << what;
+    TRect r = xywhToRect(c.rect);
+    ASSERT_TRUE(big.clipRect(r));
+    TMTC part(r.Right - r.Left, r.Bottom - r.Top);
+    testing::fillWith(part, [&](int32_t x, int32_t y) {
+      return big.getPixel(r.Left + x, r.Top + y) | (c.opaque ? 0xFF000000u : 0u);
+    });
+    const std::string reference = dir_.file("reference.bmp");
+    ASSERT_EQ(bmpSaveImage(reference, part, 0, true), kRcOk);
+    std::vector<uint8_t> written, expected;
+    ASSERT_EQ(readWholeFile(clipboardFile(), written), kRcOk);
+    ASSERT_EQ(readWholeFile(reference, expected), kRcOk);
+    EXPECT_TRUE(written == expected) << what;
+
+    std::unique_ptr<TMTC> plane = getClipboardImage();
+    std::unique_ptr<CBlockVMTC> tiles = getClipboardTiles();
+    ASSERT_TRUE(plane && tiles) << what;
+    ASSERT_EQ(tiles->width(), plane->Width) << what;
+    ASSERT_EQ(tiles->height(), plane->Height) << what;
+    bool same = true;
+    for (int32_t y = 0; y < plane->Height && same; ++y)
+      for (int32_t x = 0; x < plane->Width && same; ++x) same = tiles->getPixel(x, y) == plane->getPixel(x, y);
+    EXPECT_TRUE(same) << what;
+  }
 }
 
 TEST_F(ClipboardImage, LayerRecordsAndAreasRoundTripAndForeignRecordsAreBounded) {

@@ -243,6 +243,37 @@ TEST(ReplayCommands, PacketsOfOlderRecordingsReplay) {
   }
 }
 
+// A recording that sets a new image up after the one it began with replays
+// to what the second set-up made: one layer of its size, as a recording of
+// that image alone gives it, not the new canvas beneath the old one.
+TEST(ReplayCommands, ANewImageReplacesTheOneBefore) {
+  struct SCase {
+    const char* what;
+    uint32_t width, height;
+  };
+  for (const SCase& c : {SCase{"same size", 64, 48}, SCase{"smaller", 40, 30}, SCase{"larger", 90, 70}}) {
+    RawReplay twice(StreamBuilder().imageCreate(64, 48).paperColor(5).imageCreate(c.width, c.height).paperColor(9).seal());
+    RawReplay once(StreamBuilder().imageCreate(c.width, c.height).paperColor(9).seal());
+    for (RawReplay* r : {&twice, &once}) {
+      ASSERT_EQ(r->engine->startLoaded(), ReplayStart::Started) << c.what;
+      ReplayStep step = ReplayStep::EventDone;
+      for (int guard = 0; guard < 100 && step == ReplayStep::EventDone; ++guard) step = r->engine->replayNext();
+      ASSERT_EQ(step, ReplayStep::End) << c.what;
+    }
+    const TPaper& doc = *twice.y.doc;
+    ASSERT_EQ(doc.layerCount(), 1) << c.what;
+    EXPECT_EQ(doc.width(), int32_t(c.width)) << c.what;
+    EXPECT_EQ(doc.height(), int32_t(c.height)) << c.what;
+    EXPECT_EQ(doc.currentLayerIndex(), 0) << c.what;
+    const CLayerData& layer = *doc.getLayer(0);
+    const CLayerData& alone = *once.y.doc->getLayer(0);
+    EXPECT_EQ(layer.imageWidth(), alone.imageWidth()) << c.what;
+    EXPECT_EQ(layer.imageHeight(), alone.imageHeight()) << c.what;
+    EXPECT_EQ(imageHash(*layer.image), imageHash(*alone.image)) << c.what;
+    EXPECT_EQ(doc.paperColor().pixel(), once.y.doc->paperColor().pixel()) << c.what;
+  }
+}
+
 TEST(ReplayCommands, BadCommandPacketsStopCleanly) {
   std::vector<StopCase> cases;
   cases.push_back({"filter record of no filter", StreamBuilder().imageCreate().packet(kPktFilterRecord, 99,
