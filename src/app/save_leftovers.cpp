@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "app/file_open.h"
 #include "platform/file_io.h"
@@ -68,6 +69,23 @@ std::string keepVersion(const SSaveLeftover& version, const std::string& file, s
   return version.path;
 }
 
+// The save that left a version: what follows its mark in the name, the same
+// for the new content and the previous content of one save.
+std::string saveOf(const SSaveLeftover& leftover) {
+  const std::string_view mark = leftover.kind == LeftoverKind::Newer ? ".new-" : ".old-";
+  const size_t at = leftover.path.rfind(mark);
+  return at == std::string::npos ? leftover.path : leftover.path.substr(at + mark.size());
+}
+
+bool sameSave(const SSaveLeftover& a, const SSaveLeftover& b) {
+  const size_t slashA = a.path.rfind('/');
+  const size_t slashB = b.path.rfind('/');
+  // In one folder, of one save.
+  return a.path.substr(0, slashA == std::string::npos ? 0 : slashA) ==
+             b.path.substr(0, slashB == std::string::npos ? 0 : slashB) &&
+         saveOf(a) == saveOf(b);
+}
+
 }  // namespace
 
 std::string keptVersionName(const std::string& file, int n) {
@@ -82,26 +100,60 @@ std::string keptVersionName(const std::string& file, int n) {
 std::vector<std::string> offerSaveLeftovers(const std::string& path, const LeftoverQuestion& ask) {
   std::vector<std::string> warnings;
   const std::string file = writeTargetOf(path);
-  // The versions to offer, the newest first: a copy of what the file holds
-  // (a save cut off after its last step but one), or of a version met
-  // already, tells nothing new and goes without a question.
-  std::vector<SSaveLeftover> versions;
-  // The previous content kept aside and unlike the file: the file was being
-  // written in place and holds a mix, no version of its own.
+  std::vector<SSaveLeftover> found = findSaveLeftovers(path);
+  std::vector<bool> fileCopy(found.size(), false);
+  for (size_t i = 0; i < found.size(); ++i) fileCopy[i] = sameFileContent(found[i].path, file);
+  // Whether the save that left leftover i left a version of the given kind
+  // that is (or is not) a copy of the file.
+  const auto saveLeft = [&](size_t i, LeftoverKind kind, bool copy) {
+    for (size_t j = 0; j < found.size(); ++j)
+      if (found[j].kind == kind && fileCopy[j] == copy && sameSave(found[j], found[i])) return true;
+    return false;
+  };
+  // The file holds a mix only where a save that wrote it in place left both
+  // its versions and the file is neither: the write in place begins only
+  // once both are on the disk, and the previous content goes first, the new
+  // content only once that is on the disk. A file that holds a version's
+  // bytes is whole; so is one whose save's new content is gone, as nothing
+  // tells it was written (Yes then keeps a copy of it).
+  bool fileIsAVersion = false;
   bool fileMixed = false;
-  for (SSaveLeftover& leftover : findSaveLeftovers(path)) {
-    const bool fileCopy = sameFileContent(leftover.path, file);
-    fileMixed = fileMixed || (leftover.kind == LeftoverKind::Older && !fileCopy);
-    bool copy = fileCopy;
-    for (size_t i = 0; i < versions.size() && !copy; ++i) copy = sameFileContent(leftover.path, versions[i].path);
+  for (size_t i = 0; i < found.size(); ++i) {
+    fileIsAVersion = fileIsAVersion || fileCopy[i];
+    fileMixed = fileMixed ||
+                (found[i].kind == LeftoverKind::Older && !fileCopy[i] && saveLeft(i, LeftoverKind::Newer, false));
+  }
+  const bool fileWhole = (fileIsAVersion || !fileMixed) && regularFileState(file) == ReadOpen::Opened;
+  // What goes without a question. The previous content a save kept aside
+  // whose new content the file holds: that save ended but for removing its
+  // versions (a power cut undid the removal), and a save that ends lets the
+  // previous content go. Then a copy of what the file holds (a save cut off
+  // after its last step but one), or of a version met already, which tells
+  // nothing new. The previous contents go first: one a kill leaves behind
+  // is met again with its save's new content.
+  const auto drop = [](const SSaveLeftover& leftover) {
+    std::error_code error;
+    (void)std::filesystem::remove(leftover.path, error);  // one left stays harmless and is met again
+  };
+  std::vector<bool> dropped(found.size(), false);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (found[i].kind == LeftoverKind::Older && saveLeft(i, LeftoverKind::Newer, true)) {
+      drop(found[i]);
+      dropped[i] = true;
+    }
+  }
+  // The versions to offer, the newest first.
+  std::vector<SSaveLeftover> versions;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (dropped[i]) continue;
+    bool copy = fileCopy[i];
+    for (size_t k = 0; k < versions.size() && !copy; ++k) copy = sameFileContent(found[i].path, versions[k].path);
     if (copy) {
-      std::error_code error;
-      (void)std::filesystem::remove(leftover.path, error);  // one left stays harmless and is met again
+      drop(found[i]);
       continue;
     }
-    versions.push_back(std::move(leftover));
+    versions.push_back(std::move(found[i]));
   }
-  const bool fileWhole = !fileMixed && regularFileState(file) == ReadOpen::Opened;
   // One version at most takes the file's place: once one did, the others
   // are kept beside it, so that no answer puts an older version over a
   // newer one. Whatever the answers, every version stays under a name of

@@ -7,7 +7,10 @@
 // it was stays when the file was whole) and keeps the versions not yet asked
 // about beside it; No opens the file as it is and keeps the version beside it
 // under a name of its own that File > Open reaches. Nothing is deleted but a
-// leftover whose bytes are the file's own or another leftover's.
+// leftover whose bytes are the file's own or another leftover's, and the
+// previous content a save kept aside whose new content the file holds (that
+// save ended; a power cut only brought its versions back). A file that holds
+// a version's bytes is whole: it is never replaced without a copy of it.
 #include <functional>
 #include <string>
 #include <vector>

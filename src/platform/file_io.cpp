@@ -676,13 +676,22 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
       return false;
     }
   }
-  // The previous content first: a kill between the two leaves only a copy
-  // of what the file now holds.
+  // The previous content first, its removal on the disk before the new
+  // content's: whatever a kill or a power cut stops or undoes here leaves
+  // both versions or the new one beside the file that holds the new one,
+  // which the next open knows for a save that ended. Synced before the
+  // save answers: a power cut after "saved" brings none of them back.
   ::unlink(kept.c_str());
-  ::unlink(complete.c_str());
-  clearSaveFolder(file);
+  bool removed = syncFolderOf(file);
+  if (removed) {
+    ::unlink(complete.c_str());
+    // The attribute only points where versions may be; one a power cut
+    // brings back leads to a folder without any.
+    clearSaveFolder(file);
+    removed = syncFolderOf(file);
+  }
   ::close(keptFd);
-  return wrote == InPlace::Written;
+  return wrote == InPlace::Written && removed;
 }
 
 }  // namespace

@@ -124,10 +124,12 @@ void removeStaleTemporariesBeside(const std::string& path);
 // link. A file with other hard links is written in place once the complete
 // new content is on the disk, so that all its names keep one content; its
 // previous content is first copied aside ("<target>.old-<same id>") and
-// synced, and goes only once the file holds the new content on the disk. A
-// write in place that fails puts the previous content back. Whatever stops
-// such a save, a whole version stays under the file's name or beside it
-// (findSaveLeftovers).
+// synced, and goes only once the file holds the new content on the disk,
+// its removal synced before the new content's copy goes, and that synced
+// before the save answers. A write in place that fails puts the previous
+// content back. Whatever stops such a save, a whole version stays under the
+// file's name or beside it (findSaveLeftovers); the previous content never
+// stays alone beside a file that holds the new one.
 [[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok);
 
 // The file a save to path writes: path itself, or, where path is a symbolic

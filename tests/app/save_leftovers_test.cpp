@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,25 +51,36 @@ std::string leftoverName(const std::string& file, const char* mark, int n) {
 // whole version (each leftover, and the file itself unless it was being
 // written in place) stays reachable, in the file or under a kept name of its
 // own, never under the bare recovered name a damaged file opens under; a
-// copy of the file's bytes or of another version goes unasked.
+// copy of the file's bytes or of another version goes unasked, and so does
+// the previous content a save kept aside once the file holds that save's new
+// content.
 TEST(SaveLeftovers, NoAnswerLosesAWholeVersion) {
   struct Case {
     const char* what;
     const char* file;                  // "" when the file is gone
     std::vector<const char*> newer;    // the newer copies, the latest first
-    const char* older;                 // the previous content kept aside ("" none)
+    const char* older;                 // the previous content kept aside ("" none), by the save of the last newer
     bool fileWhole;                    // the file is a version of its own
     std::vector<const char*> offered;  // the versions asked about, in order
+    bool olderGoes = false;            // its save ended with the new content in the file: nothing to keep
   };
   const Case cases[] = {
       {"killed in the write in place", "half", {"new"}, "old", false, {"new", "old"}},
       {"killed before the write in place", "old", {"new"}, "old", true, {"new"}},
       {"killed between the renames", "old", {"new"}, "", true, {"new"}},
       {"two saves cut off", "old", {"newest", "new"}, "", true, {"newest", "new"}},
-      {"only the previous content is left", "half", {}, "old", false, {"old"}},
+      // Nothing shows that the file was being written (its save's new
+      // content is gone): it may be whole, and is kept on Yes.
+      {"only the previous content is left", "half", {}, "old", true, {"old"}},
       {"the new content is the file's", "new", {"new"}, "", true, {}},
       {"the previous content equals the new", "half", {"same"}, "same", false, {"same"}},
       {"the file is gone", "", {"new"}, "", false, {"new"}},
+      // A power cut after the write in place, before the unlinks were on the
+      // disk: the file is the save's new content, whole.
+      {"the written file with both copies back", "new", {"new"}, "old", true, {}, true},
+      {"the written file with the previous content back", "new", {}, "old", true, {"old"}},
+      // A power cut before the new content's name was on the disk.
+      {"the previous content kept beside the untouched file", "old", {}, "old", true, {}},
   };
   for (const Case& c : cases) {
     for (unsigned answers = 0; answers < (1u << c.offered.size()); ++answers) {
@@ -77,15 +89,16 @@ TEST(SaveLeftovers, NoAnswerLosesAWholeVersion) {
       const std::string file = dir.file("lake.kci");
       if (*c.file) std::ofstream(file) << c.file;
       std::vector<std::string> whole;  // the versions that must stay reachable
-      int n = 0;
-      const auto leave = [&](const char* mark, const char* content, int age) {
-        const std::string name = leftoverName(file, mark, n++);
+      // Each newer copy by a save of its own; the previous content by the
+      // save of the last one.
+      const auto leave = [&](const char* mark, const char* content, int save, int age, bool kept) {
+        const std::string name = leftoverName(file, mark, save);
         std::ofstream(name) << content;
         fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::seconds(age));
-        whole.push_back(content);
+        if (kept) whole.push_back(content);
       };
-      for (size_t i = 0; i < c.newer.size(); ++i) leave(".new-", c.newer[i], 10 + int(i));
-      if (*c.older) leave(".old-", c.older, 100);
+      for (size_t i = 0; i < c.newer.size(); ++i) leave(".new-", c.newer[i], int(i), 10 + int(i), true);
+      if (*c.older) leave(".old-", c.older, std::max(int(c.newer.size()) - 1, 0), 100, !c.olderGoes);
       if (c.fileWhole) whole.push_back(c.file);
       std::vector<std::string> asked;
       int yesAt = -1;
