@@ -130,15 +130,23 @@ int regionPacketsFrom(const CEventMngr& store, uint32_t from) {
 TEST(TextToolWindow, SixtyLinesOnALargePictureArePlacedAndReplayAlike) {
   WidgetFixture f(1600, 1000);
   CMemoryTextSettings settings;
+  // Lines of Japanese and Latin text, each different.
+  const QString glyphs = QString::fromUtf8("日本語文字画像描線色彩紙面層選択範囲塗りつぶし漢字かなカナ") +
+                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
   QString text;
-  for (int line = 1; line <= 60; ++line)
-    text += QStringLiteral("%1 The quick brown fox jumps over the lazy dog, 0123456789 times; ").arg(line) +
-            QString::fromUtf8("日本語のかな文字も少し\n");
+  uint32_t state = 7;
+  for (int line = 1; line <= 60; ++line) {
+    for (int i = 0; i < 110; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += glyphs[int((state >> 8) % uint32_t(glyphs.size()))];
+    }
+    text += QLatin1Char('\n');
+  }
   struct SPlace {
     TPoint at;
     bool select;
   };
-  for (const SPlace& p : {SPlace{{20, 30}, false}, SPlace{{700, 40}, true}}) {
+  for (const SPlace& p : {SPlace{{10, 20}, false}, SPlace{{30, 40}, true}}) {
     SCOPED_TRACE(p.select ? "selection" : "painted");
     const std::string before = test::picture(f.doc());
     const uint32_t events = f.store().committedCount();
