@@ -42,6 +42,8 @@
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
+#include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
 #include "test_support/qt_app.h"
@@ -386,6 +388,7 @@ TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) 
     CDocCompose(doc).redraw(false);
     CEventMngr& events = *documentEventStore(doc);
     const uint32_t count = events.committedCount();
+    const uint32_t from = events.writePosition();
     const int32_t undos = doc.undoMngr()->undoCount();
     bool ran = false;
     onDialog<TFormColorMask>([&](TFormColorMask& d) {
@@ -406,6 +409,17 @@ TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) 
     for (int32_t y = 0; y < c.h; y += 3)
       for (int32_t x = 1; x < c.w; ++x) changes += mask.valueAtPaper(x, y) != mask.valueAtPaper(x - 1, y);
     EXPECT_GT(changes, 20000);
+    // Its packet carries an empty grid: the selection packs past one packet.
+    int ranges = 0;
+    EXPECT_TRUE(walkPackets(events.source(), from, events.writePosition(), [&](const SPacketInfo& p) {
+                  if (p.type != kPktRegionFill || p.subcode != kRegionColorRange) return true;
+                  ++ranges;
+                  uint8_t unpacked[4];
+                  EXPECT_TRUE(events.source().read(p.bodyOffset() + kRegion54Unpacked, unpacked, 4));
+                  EXPECT_EQ(unpacked[0] | unpacked[1] | unpacked[2] | unpacked[3], 0);
+                  return true;
+                }).wellFormed());
+    EXPECT_EQ(ranges, 1);
     const std::string work = test::picture(doc);
 
     test::RecordedDoc replayed(nullptr);
