@@ -106,6 +106,9 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
       });
     });
   }
+  // Any selection goes into the recording (the player computes it again from
+  // the picked colours); only memory can refuse it, and says so.
+  if (!ok) doc_.showOutOfMemoryMessage();
   if (ok) {
     const int32_t before = doc_.masks()->current();
     next->name = doc_.masks()->getMask(maskIndex)->name;

@@ -202,12 +202,43 @@ bool CRegionTools::wandRegionToMaskEx(TFlowImage& flow, int32_t layerIndex, TPoi
 bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset, SSize size,
                                          int32_t mode, bool antiAlias, const SRegionFillSettings& settings, bool record,
                                          uint8_t subcode) {
+  const int32_t maskIndex = doc_.masks() ? doc_.masks()->current() : -1;
+  const SRectXYWH bounds = regionBounds(flow.coverage, size);
+  return combineIntoMask(flow, layerIndex, offset, size, bounds, mode, record,
+                         [&](IDocEventRecorder& e) {
+                           const SFillArgs args = fillArgs(mode, settings, antiAlias);
+                           if (subcode == kRegionWandGrown) {
+                             const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
+                             return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(maskIndex), subcode, args,
+                                                         points, flow.coverage, bounds);
+                           }
+                           return e.recordFillRegion(layerIndex, static_cast<uint16_t>(maskIndex), subcode, args,
+                                                     &point, flow.coverage, bounds);
+                         });
+}
+
+bool CRegionTools::selectTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text,
+                                     const SRectXYWH& bounds, int32_t mode, bool record) {
+  const CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr) return false;
+  const bool ok = combineIntoMask(
+      flow, layerIndex, TPoint{layer->offsetX, layer->offsetY}, SSize{layer->imageWidth(), layer->imageHeight()},
+      bounds, mode, record, [&](IDocEventRecorder& e) {
+        return e.recordTextFill(layerIndex, 0, kRegionTextSelection, text.font, text.lineSpacing, text.charSpacing,
+                                text.text, text.point, flow.coverage, bounds, static_cast<uint8_t>(mode));
+      });
+  if (flow.coverage.IsAllocated()) flow.clearCoverage();
+  return ok;
+}
+
+bool CRegionTools::combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint offset, SSize size,
+                                   const SRectXYWH& bounds, int32_t mode, bool record,
+                                   const std::function<bool(IDocEventRecorder&)>& event) {
   CDocEdit edit(doc_, record);
   const int32_t maskIndex = doc_.masks() ? doc_.masks()->current() : -1;
   if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
                  regionFits(flow.coverage, offset, size) && mode >= 0 && mode <= 3))
     return false;
-  const SRectXYWH bounds = regionBounds(flow.coverage, size);
   // A region the recording carries in several packets is combined here as
   // the player combines them, packet by packet.
   std::vector<SRegionPiece> pieces;
@@ -240,18 +271,7 @@ bool CRegionTools::combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, T
       doc_.masks()->renumber();
     }
   };
-  if (!edit.event([&](IDocRecorder& r) {
-        return writeDocEvent(r, [&](IDocEventRecorder& e) {
-          const SFillArgs args = fillArgs(mode, settings, antiAlias);
-          if (subcode == kRegionWandGrown) {
-            const std::array<TPoint, 3> points{TPoint{size.W, size.H}, offset, point};
-            return e.recordFillRegionEx(layerIndex, static_cast<uint16_t>(maskIndex), subcode, args, points,
-                                        flow.coverage, bounds);
-          }
-          return e.recordFillRegion(layerIndex, static_cast<uint16_t>(maskIndex), subcode, args, &point,
-                                    flow.coverage, bounds);
-        });
-      })) {
+  if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, event); })) {
     // Any region goes into the recording; only memory can refuse it.
     putBack();
     doc_.showOutOfMemoryMessage();

@@ -86,6 +86,12 @@ class CRegionTools {
   };
   [[nodiscard]] bool placeTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text,
                                       const TStroke& stroke, bool record);
+  // A text's coverage (rendered into the flow's coverage channel in the
+  // layer image's coordinates, within `bounds` there) combined into the
+  // current mask with `mode`, as the wand combines its region, and recorded
+  // as the text event; the coverage is cleared.
+  [[nodiscard]] bool selectTextOnLayer(TFlowImage& flow, int32_t layerIndex, const STextPlacement& text,
+                                       const SRectXYWH& bounds, int32_t mode, bool record);
   // The window drew the lasso's region into the coverage channel (layer
   // image coordinates); it is combined into the current mask and cleared.
   [[nodiscard]] bool lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record);
@@ -101,6 +107,13 @@ class CRegionTools {
   [[nodiscard]] bool combineRegionIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint point, TPoint offset,
                                            SSize size, int32_t mode, bool antiAlias,
                                            const SRegionFillSettings& settings, bool record, uint8_t subcode);
+  // The region in the coverage (its top-left at document point -offset, of
+  // `size`, its pixels within `bounds`) combined into the current mask; the
+  // selection is built first, as the packets of the event will combine it,
+  // then `event` records it, and only memory refuses (with its message).
+  [[nodiscard]] bool combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint offset, SSize size,
+                                     const SRectXYWH& bounds, int32_t mode, bool record,
+                                     const std::function<bool(IDocEventRecorder&)>& event);
   // The region's packets combined one after another into mask maskIndex,
   // which then holds their selection; answers the selection they replaced,
   // null (the mask as it was) when memory is short.

@@ -581,24 +581,41 @@ namespace {
   return true;
 }
 
-// How the packets of a seed fill's or a wand's region combine: a wand's
-// by its combine mode, a fill's painting band by band. Other regions go in
-// one packet.
+// How the packets of a seed fill's, a wand's or a text's region combine: a
+// selection's (the wand, text selected) by its combine mode, a fill's and a
+// painted text's painting band by band. Other regions go in one packet.
 bool piecesFor(uint8_t subcode, const SFillArgs& args, const TChannel& region, const SRectXYWH& bounds,
                std::vector<SRegionPiece>& pieces) {
   switch (subcode) {
     case kRegionWandLayer:
     case kRegionWandGrown:
+    case kRegionTextSelection:
       return args.combine <= kPieceIntersect && planRegionPieces(region, bounds, args.combine, pieces);
     case kRegionFillPaint:
     case kRegionFillErase:
     case kRegionFillPaintGrown:
     case kRegionFillEraseGrown:
+    case kRegionTextPaint:
       return planRegionPieces(region, bounds, kPieceFill, pieces);
     default:
       pieces.assign(1, SRegionPiece{bounds, kPieceFill, false});
       return true;
   }
+}
+
+// A colour range's region as its packet carries it. The player computes
+// the selection again from the range record and the picked colours, which
+// the data packet before it carries, and never reads this region: one that
+// packs goes in whole, as it always did; a larger one (a photograph's
+// selection packs past one packet) goes as an empty grid of its rectangle,
+// so that any selection is recorded in one packet.
+[[nodiscard]] bool colorRangeRegion(const TChannel& region, const SRectXYWH& bounds, SPackedRegion& packed) {
+  if (packRegion(region, bounds, packed)) return true;
+  SRectXYWH rect = bounds;
+  if (!region.clipRectWH(rect)) return false;
+  packed = SPackedRegion{};
+  packed.rect = rect;
+  return true;
 }
 
 // Piece i of the region packed, and the combine mode its packet carries.
@@ -670,7 +687,7 @@ bool CCommandRecorder::recordColorRangeMask(int32_t layer, uint16_t argument, co
     if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
         !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
     SPackedRegion packed;
-    return packRegion(region, bounds, packed) &&
+    return colorRangeRegion(region, bounds, packed) &&
            fillBody(b, doc_, kRegionColorRange, layer, argument, SFillArgs{}, nullptr, std::move(packed));
   });
 }

@@ -104,4 +104,38 @@ bool regionPieceChannel(const TChannel& region, const SRectXYWH& bounds, const S
   return true;
 }
 
+bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegionBody& next) {
+  bool selection = false;
+  switch (subcode) {
+    case kRegionFillPaint:
+    case kRegionFillErase:
+    case kRegionFillPaintGrown:
+    case kRegionFillEraseGrown:
+    case kRegionTextPaint:
+      break;
+    case kRegionWandLayer:
+    case kRegionWandGrown:
+    case kRegionTextSelection:
+      selection = true;
+      break;
+    default:
+      return false;  // a colour range is one packet; unknown kinds are no pieces
+  }
+  const auto samePoint = [](const SPointBody& a, const SPointBody& b) { return a.x == b.x && a.y == b.y; };
+  if (prev.target != next.target || prev.argument != next.argument || prev.kind != next.kind ||
+      prev.targetByte != next.targetByte || prev.antiAlias != next.antiAlias || prev.limit != next.limit)
+    return false;
+  for (size_t i = 0; i < prev.points.size(); ++i)
+    if (!samePoint(prev.points[i], next.points[i])) return false;
+  if (selection && prev.combine == kPieceIntersect) {
+    // Each piece of an intersection carries the whole bounds.
+    return next.combine == kPieceIntersect && next.x == prev.x && next.y == prev.y && next.width == prev.width &&
+           next.height == prev.height;
+  }
+  // A replaced selection's later bands are added; every other kind keeps its mode.
+  const uint8_t combine = selection && prev.combine == kPieceReplace ? uint8_t(kPieceAdd) : prev.combine;
+  return next.combine == combine && next.x == prev.x && next.width == prev.width &&
+         int64_t(next.y) >= int64_t(prev.y) + prev.height;
+}
+
 }  // namespace pg

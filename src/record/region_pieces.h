@@ -12,6 +12,7 @@
 
 #include "core/rect.h"
 #include "core/planes.h"
+#include "record/packet_bodies.h"
 
 namespace pg {
 
@@ -56,5 +57,19 @@ struct SPackedRegion {
 // outside what the packet carries), as the player unpacks it.
 [[nodiscard]] bool regionPieceChannel(const TChannel& region, const SRectXYWH& bounds, const SRegionPiece& piece,
                                       TChannel& out);
+
+// Whether the region packet `next`, which follows `prev` (both of
+// `subcode`) with no packet between them but the current layer and mask the
+// recorder writes before each, is a further piece of prev's event
+// as planRegionPieces cuts a region: every field alike but the band and the
+// combine mode a replaced selection's later bands carry (add), and the band
+// below the previous one (an intersection carries the whole bounds each
+// time). Recordings keep no event boundaries of their own, so the player
+// tells the packets of one event apart from the next event's by this. A
+// following event of the same kind starts at or above its seed's row (text:
+// at its first band, the same as the previous event's when the text is the
+// same), never below the previous event's last band; two identical
+// intersections in a row, the second changing nothing, are taken for one.
+[[nodiscard]] bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegionBody& next);
 
 }  // namespace pg

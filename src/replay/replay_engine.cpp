@@ -15,6 +15,7 @@
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "record/event_file.h"
+#include "record/region_pieces.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/state_items.h"
@@ -241,6 +242,7 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   if (store_.readBytes(pos_, h, 2) != 2) return fail(ReplayError::ShortRead);
   header = SPacketHeader{h[0], h[1]};
   interrupted_ = false;
+  regionJustRun_ = false;
   if (strokeOpen()) {
     // Anything but points (and application state) closes the open stroke.
     if (header.type >= 2 && !isPointType(header.type)) {
@@ -279,7 +281,9 @@ bool CReplayEngine::execPacket(SPacketHeader& header) {
   // Every other packet is a command of the packet table.
   const SPacketRow* row = packetRow(type, sub);
   if (row == nullptr) return fail(ReplayError::UnknownPacket);
-  if (!interrupt_) return replayCommand(*row);
+  // The later packets of a region event run whole: the document already
+  // holds the earlier ones.
+  if (!interrupt_ || insideRegionEvent_) return replayCommand(*row);
   interrupted_ = false;
   bool done = false;
   {
@@ -317,6 +321,42 @@ ReplayStep CReplayEngine::execNext(SPacketHeader& header) {
   return ReplayStep::EventDone;
 }
 
+bool CReplayEngine::regionEventGoesOn() const {
+  if (!regionJustRun_ || pos_ >= store_.writePosition()) return false;
+  // The recorder writes the current layer and mask before each packet of the
+  // event: the next packet past them is the one to look at.
+  SPacketInfo next{};
+  bool found = false;
+  (void)walkPackets(store_.source(), pos_, store_.writePosition(), [&](const SPacketInfo& p) {
+    if (p.type == kPktState && p.subcode == kStateLayerMask) return true;
+    next = p;
+    found = true;
+    return false;
+  });
+  if (!found || next.type != kPktRegionFill || next.subcode != regionSubcode_) return false;
+  const SPacketRow* row = packetRow(next.type, next.subcode);
+  std::array<uint8_t, 80> bytes{};
+  if (row == nullptr || row->size.base > bytes.size() || next.bodyOffset() > UINT32_MAX ||
+      store_.readBytes(uint32_t(next.bodyOffset()), bytes.data(), row->size.base) != row->size.base)
+    return false;
+  if (row->form == BodyForm::Region54) {
+    SRegion54Body body;
+    return readRecord(bytes.data(), row->size.base, body, SRegion54Body::fields) &&
+           continuesRegionPieces(regionSubcode_, region_, body);
+  }
+  SRegion72Body body;
+  return row->form == BodyForm::Region72 && readRecord(bytes.data(), row->size.base, body, SRegion72Body::fields) &&
+         continuesRegionPieces(regionSubcode_, region_, body);
+}
+
+ReplayStep CReplayEngine::finishRegionEvent(SPacketHeader& header) {
+  ReplayStep r = ReplayStep::EventDone;
+  insideRegionEvent_ = true;
+  while (r == ReplayStep::EventDone && regionEventGoesOn()) r = execNext(header);
+  insideRegionEvent_ = false;
+  return r;
+}
+
 ReplayStep CReplayEngine::replayNext() {
   if (isPaused()) return ReplayStep::Paused;
   error_ = ReplayError::None;
@@ -346,6 +386,7 @@ ReplayStep CReplayEngine::replayNext() {
   ReplayStep r;
   for (;;) {
     r = execNext(header);
+    if (r == ReplayStep::EventDone) r = finishRegionEvent(header);
     if (r != ReplayStep::EventDone || !strokeOpen()) break;
     const uint8_t t = header.type;
     if (isPointType(t)) {
@@ -383,6 +424,7 @@ ReplayStep CReplayEngine::continueStroke() {
   }
   SPacketHeader header;
   if (!execPacket(header)) return interrupted_ ? ReplayStep::Interrupted : ReplayStep::Error;
+  if (finishRegionEvent(header) == ReplayStep::Error) return ReplayStep::Error;
   lastHeader_ = header;
   if (header.type == kPktStrokeLast && !strokeOpen()) {
     // A last chunk of a single point closed the stroke.

@@ -94,6 +94,14 @@ class CReplayEngine final : public IReplayGradientSource {
   [[nodiscard]] bool execCommand(SPacketHeader& header);
   // execCommand: Error on failure, End when the seal was executed.
   [[nodiscard]] ReplayStep execNext(SPacketHeader& header);
+  // After a region packet: the further packets of its event, run whole (a
+  // stop is heard in the first packet only, which puts back what it began;
+  // after it the document holds part of the event, which only its end makes
+  // whole again). EventDone when the event ended, else the failing answer.
+  [[nodiscard]] ReplayStep finishRegionEvent(SPacketHeader& header);
+  // Whether the packet at the replay position is a further piece of the
+  // region event that ran last (continuesRegionPieces).
+  [[nodiscard]] bool regionEventGoesOn() const;
 
   // ---- state ----
   bool isReplaying() const { return store_.mode() == EventMode::Replaying; }
@@ -259,6 +267,13 @@ private:
   std::function<bool()> interrupt_;
   // The interrupt answered true inside the packet running now.
   bool interrupted_ = false;
+  // The region packet that ran last (replayFill), while no other packet ran
+  // after it: the packets of one region event are one step (see
+  // regionEventGoesOn), and a stop is asked in the first of them only.
+  bool regionJustRun_ = false;
+  uint8_t regionSubcode_ = 0;
+  SRegionBody region_{};
+  bool insideRegionEvent_ = false;
   // A version 1.1 stream stopped inside: the next step of its packet goes
   // on with it; dropped at a restart and when another packet runs.
   std::unique_ptr<CLegacyStreamRun> legacy_;

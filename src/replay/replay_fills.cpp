@@ -115,6 +115,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
   if (subcode == kRegionColorRange) return replayColorRange(b.target, b.argument);
+  // Whether the next packet is a further piece of this one's event is told
+  // from this body (CReplayEngine::regionEventGoesOn).
+  region_ = b;
+  regionSubcode_ = subcode;
 
   const bool text = subcode == kRegionTextPaint || subcode == kRegionTextSelection;
   const int32_t layer = text ? doc_.currentLayerIndex() : int32_t(b.target);
@@ -180,6 +184,7 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
       break;
     }
   }
+  regionJustRun_ = ok;
   return done(ok, kRefreshLayout | kRefreshNavigator);
 }
 

@@ -2,13 +2,16 @@
 // white noise): the region packs to several times what one packet carries,
 // and still the fill and the selection happen, with each combine mode the
 // held keys choose, and replay to the same pixels from the window's
-// recording and from an event file saved from it.
+// recording and from an event file saved from it. The packets of one such
+// region are one event of the replay: one step, one count, whole or not at
+// all when a stop comes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "canvas/draw_window.h"
+#include "canvas/replay_display.h"
 #include "canvas/tool_numbering.h"
 #include "canvas_fixture.h"
 #include "core/planes.h"
@@ -130,6 +133,183 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
     CanvasFixture g(8, 8);
     replaySavedEvents(f, dir.file("noise.ke4"), g);
     EXPECT_EQ(picture(g.doc()), selected) << "replayed from the file";
+  }
+}
+
+
+// The work on noise, event by event: the picture pasted, the largest white
+// expanse filled, a rectangle selected, and the expanse added to it by the
+// wand. The picture after each event, and the store's event count.
+struct NoiseWork {
+  NoiseWork() : f(kSide, kSide, {kSide + 200, kSide + 200}) {
+    f.shared.useDocumentSeedFill();
+    TMTC field;
+    fillNoise(field);
+    const TPoint at = seedOfLargestExpanse(field);
+    const TPointF seed{float(at.X) + 0.5f, float(at.Y) + 0.5f};
+    CEventMngr& store = *documentEventStore(f.doc());
+    const auto took = [&] {
+      pictures.push_back(picture(f.doc()));
+      counts.push_back(store.committedCount());
+    };
+    took();
+    EXPECT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+    took();
+    f.shared.setMainColor(0x3060C0);
+    EXPECT_TRUE(f.shared.selectTool(ToolId::BucketFill));
+    uint32_t from = store.writePosition();
+    click(f, seed);
+    EXPECT_GE(regionPacketsFrom(store, from), 3);
+    took();
+    EXPECT_TRUE(f.shared.selectTool(ToolId::SelectRectangle));
+    f.drag({toPointRounded(f.shown({100, 150})), toPointRounded(f.shown({900, 1000}))});
+    took();
+    EXPECT_TRUE(f.shared.selectTool(ToolId::AutoSelect));
+    from = store.writePosition();
+    click(f, seed, kShiftBit);
+    EXPECT_GE(regionPacketsFrom(store, from), 3);
+    took();
+    for (size_t i = 1; i < counts.size(); ++i) {
+      EXPECT_EQ(counts[i], counts[i - 1] + 1) << "one event each";
+      EXPECT_NE(pictures[i], pictures[i - 1]) << "event " << i << " did nothing";
+    }
+  }
+  size_t events() const { return pictures.size() - 1; }
+  // The events the window recorded before the work, after the image set-up
+  // (which the start of a replay counts).
+  uint32_t lead() const { return counts[0] - 1; }
+  CanvasFixture f;
+  std::vector<std::string> pictures;  // before the work, then after each event
+  std::vector<uint32_t> counts;
+};
+
+// What the tool window hears of a replay.
+struct ProgressDisplay final : IReplayDisplay {
+  void replayDisplay(TDrawWindow&, bool) override {}
+  void eventReplayed(TDrawWindow&, uint8_t) override { ++logged; }
+  void replayProgress(TDrawWindow&, uint32_t done, uint32_t total) override { progress = {done, total}; }
+  void replayStrokeChanged(TDrawWindow&, const TStroke&) override {}
+  void replayColors(TDrawWindow&, uint32_t, uint32_t) override {}
+  void replayPenState(TDrawWindow&, const SReplayPenState&) override {}
+  int logged = 0;
+  std::pair<uint32_t, uint32_t> progress{};
+};
+
+// Opens the saved work paused in a fresh window.
+void openPaused(CanvasFixture& g, const std::string& path, uint32_t& now) {
+  ASSERT_TRUE(g.window->openEventFile(path, now));
+  g.window->setReplayPause(true);
+}
+
+// Event > Step replays one whole event: each step shows the picture the work
+// had after that event, never a fill or a selection cut at a band's edge;
+// the window, its progress and its report count the events of the work. A
+// stop after any step keeps a recording of that many events, which replays
+// to what the window shows.
+TEST(NoiseRegions, ARegionOfSeveralPacketsIsOneStepOfTheWindowsReplay) {
+  NoiseWork work;
+  pg::testing::TempFolder dir;
+  const std::string path = dir.file("work.ke4");
+  CPaperEventDocument events(work.f.doc());
+  ASSERT_TRUE(saveEventFile(path, events, false).saved());
+  const auto steps = uint32_t(work.events());
+  const uint32_t lead = work.lead();
+  const auto stepOverTheLead = [&](CanvasFixture& g, uint32_t& now) {
+    for (uint32_t i = 0; i < lead; ++i) EXPECT_EQ(g.window->replaySingleStep(now += 1), kReplayEventDone);
+    EXPECT_EQ(picture(g.doc()), work.pictures[0]);
+  };
+  {
+    CanvasFixture g(8, 8);
+    ProgressDisplay display;
+    g.shared.replayDisplay = &display;
+    uint32_t now = 1000;
+    openPaused(g, path, now);
+    stepOverTheLead(g, now);
+    for (uint32_t i = 1; i <= steps; ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      EXPECT_EQ(g.window->replaySingleStep(now += 1), kReplayEventDone);
+      EXPECT_EQ(picture(g.doc()), work.pictures[i]);
+      EXPECT_EQ(g.window->replayedEvents(), lead + i);
+    }
+    (void)g.window->replaySingleStep(now += 1);  // the seal ends it
+    EXPECT_FALSE(g.window->isReplaying());
+    EXPECT_EQ(display.progress, std::make_pair(lead + steps, lead + steps));
+    EXPECT_EQ(display.logged, int(lead + steps) + 1) << "one log line a step, and the end";
+    ASSERT_EQ(g.host.summaries.size(), 1u);
+    EXPECT_EQ(g.host.summaries[0].events, lead + steps);
+    g.shared.replayDisplay = nullptr;
+  }
+  std::vector<uint32_t> kept;
+  for (uint32_t stopAfter = 1; stopAfter <= steps; ++stopAfter) {
+    SCOPED_TRACE("stopped after " + std::to_string(stopAfter));
+    CanvasFixture g(8, 8);
+    uint32_t now = 1000;
+    openPaused(g, path, now);
+    stepOverTheLead(g, now);
+    for (uint32_t i = 0; i < stopAfter; ++i) (void)g.window->replaySingleStep(now += 1);
+    g.window->stopReplayNow(now += 1);
+    ASSERT_FALSE(g.window->isReplaying());
+    EXPECT_EQ(picture(g.doc()), work.pictures[stopAfter]);
+    CEventMngr& store = *documentEventStore(g.doc());
+    kept.push_back(store.committedCount());
+    if (kept.size() > 1) EXPECT_EQ(kept.back(), kept[kept.size() - 2] + 1) << "one event kept a step";
+    RecordedDoc y(nullptr);
+    y.window.replaying = true;
+    CReplaySession session(*y.doc, *y.flow);
+    ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+    EXPECT_EQ(session.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*y.doc), work.pictures[stopAfter]) << "the kept recording";
+  }
+}
+
+// A stop asked at any question a region event of several packets asks (its
+// first packet asks between its rows; the others run whole, the document
+// holding part of the event) leaves the event whole or untouched: the step
+// answers Interrupted with the picture as before it, or the event is done
+// whole; the replay then goes on to the picture of the work.
+TEST(NoiseRegions, AStopAtAnyQuestionInsideARegionEventLeavesItWholeOrUntouched) {
+  NoiseWork work;
+  CEventMngr& store = *documentEventStore(work.f.doc());
+  for (const size_t event : {size_t(2), size_t(4)}) {  // the fill, the wand
+    const auto stepTo = [&](CReplaySession& session) {
+      EXPECT_EQ(session.openStore(store), ReplayStart::Started);
+      for (size_t i = 1; i < event + work.lead(); ++i) EXPECT_EQ(session.step(1), ReplayStep::EventDone);
+      EXPECT_EQ(picture(session.engine().document()), work.pictures[event - 1]);
+    };
+    int questions = 0;
+    {
+      RecordedDoc y(nullptr);
+      y.window.replaying = true;
+      CReplaySession session(*y.doc, *y.flow);
+      stepTo(session);
+      session.setInterrupt([&] { return ++questions < 0; });
+      EXPECT_EQ(session.step(1), ReplayStep::EventDone);
+      EXPECT_EQ(picture(*y.doc), work.pictures[event]);
+    }
+    if (event == 2) EXPECT_GE(questions, 1) << "a fill over the noise never asked";
+    for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+      SCOPED_TRACE("event " + std::to_string(event) + ", stopped at question " + std::to_string(stopAt) + " of " +
+                   std::to_string(questions));
+      RecordedDoc y(nullptr);
+      y.window.replaying = true;
+      CReplaySession session(*y.doc, *y.flow);
+      stepTo(session);
+      const uint32_t done = session.engine().completedEvents();
+      int asked = 0;
+      session.setInterrupt([&] { return ++asked == stopAt; });
+      const ReplayStep r = session.step(1);
+      if (r == ReplayStep::Interrupted) {
+        EXPECT_EQ(picture(*y.doc), work.pictures[event - 1]);
+        EXPECT_EQ(session.engine().completedEvents(), done);
+      } else {
+        EXPECT_EQ(r, ReplayStep::EventDone);
+        EXPECT_EQ(picture(*y.doc), work.pictures[event]);
+        EXPECT_EQ(session.engine().completedEvents(), done + 1);
+      }
+      session.setInterrupt({});
+      EXPECT_EQ(session.step(100000), ReplayStep::End);
+      EXPECT_EQ(picture(*y.doc), work.pictures.back());
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/ring_buffers.h"
 #include "platform/fonts.h"
 #include "platform/message_service.h"
+#include "record/region_pieces.h"
 #include "record/state_packets.h"
 #include "record/state_recorder.h"
 #include "record_test_util.h"
@@ -418,10 +419,10 @@ TEST_F(CommandRecorderTest, RegionFillsNameTheirKindAfterTheSubcode) {
 
 // A region that packs past what one packet carries goes into several fill
 // packets of one event, each within the limit, in bands of whole rows: a
-// fill paints band by band, a replaced selection takes the first band and
-// adds the others, an intersection carries the whole bounds each time (the
-// other bands at 255). Regions of the other subcodes stay one packet, and
-// one too large is still refused with nothing written.
+// fill or a painted text paints band by band, a replaced selection (a wand's,
+// a text's) takes the first band and adds the others, an intersection
+// carries the whole bounds each time (the other bands at 255). Recorded
+// twice in a row, the player tells the two events' packets apart.
 TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEvent) {
   TChannel noise(512, 512);
   std::mt19937 random(7);
@@ -432,20 +433,41 @@ TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEve
     std::vector<uint8_t> combines;  // of the first packet and of the others
     bool wholeBounds;
   };
-  const Case cases[] = {{0, 0, {0, 0}, false},
-                        {1, 0, {0, 1}, false},
-                        {1, 2, {2, 2}, false},
-                        {1, 3, {3, 3}, true}};
+  const Case cases[] = {{0, 0, {0, 0}, false},        {1, 0, {0, 1}, false},  {1, 2, {2, 2}, false},
+                        {1, 3, {3, 3}, true},         {16, 0, {0, 0}, false}, {17, 0, {0, 1}, false},
+                        {17, 1, {1, 1}, false},       {17, 3, {3, 3}, true}};
+  const TPoint seed{200, 300};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.subcode) + "/" + std::to_string(c.combine));
     const uint32_t events = store.committedCount();
-    std::vector<SPacket> packets = recordedBy([&](auto& r) {
-      return r.recordFillRegion(1, 0, c.subcode, SFillArgs{.combine = c.combine}, nullptr, noise,
+    const auto once = [&](auto& r) {
+      return r.recordFillRegion(1, 0, c.subcode, SFillArgs{.combine = c.combine}, &seed, noise,
                                 SRectXYWH{0, 0, 512, 512});
-    });
+    };
+    std::vector<SPacket> packets = recordedBy(once);
     EXPECT_EQ(store.committedCount(), events + 1);
     std::erase_if(packets, [](const SPacket& p) { return p.type != kPktRegionFill; });
     ASSERT_GE(packets.size(), 4u);
+    // The same event again: its packets follow the first event's, and only
+    // the first of them starts an event.
+    std::vector<SPacket> twice = packets;
+    std::vector<SPacket> again = recordedBy(once);
+    std::erase_if(again, [](const SPacket& p) { return p.type != kPktRegionFill; });
+    ASSERT_EQ(again.size(), packets.size());
+    twice.insert(twice.end(), again.begin(), again.end());
+    for (size_t i = 1; i < twice.size(); ++i) {
+      SRegion54Body prev, next;
+      ASSERT_TRUE(readRecord(twice[i - 1].body.data(), kRegion54Header, prev, SRegion54Body::fields));
+      ASSERT_TRUE(readRecord(twice[i].body.data(), kRegion54Header, next, SRegion54Body::fields));
+      const bool sameEvent = i != packets.size();
+      if (c.wholeBounds) {
+        // Each piece of an intersection carries the whole bounds: a second
+        // identical one, which changes nothing, is taken for the same event.
+        EXPECT_TRUE(continuesRegionPieces(c.subcode, prev, next)) << i;
+      } else {
+        EXPECT_EQ(continuesRegionPieces(c.subcode, prev, next), sameEvent) << i;
+      }
+    }
     int64_t rows = 0;
     for (size_t i = 0; i < packets.size(); ++i) {
       const SPacket& p = packets[i];
@@ -468,10 +490,37 @@ TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEve
     }
   }
   expectCatalogueSizes(store);
-  const uint32_t end = store.writePosition();
-  EXPECT_FALSE(commands.recordFillRegion(1, 0, kRegionTextPaint, SFillArgs{}, nullptr, noise, SRectXYWH{0, 0, 512, 512}));
-  EXPECT_EQ(store.writePosition(), end);
-  EXPECT_EQ(store.committedEnd(), end);
+}
+
+// A colour range's selection is computed again by the player from the
+// picked colours: any selection is one event of the range data and one fill
+// packet, whose region is the selection when it packs within one packet and
+// an empty grid of its rectangle when it does not.
+TEST_F(CommandRecorderTest, AColourRangeSelectionOfAnySizeIsRecorded) {
+  TChannel noise(512, 512);
+  std::mt19937 random(11);
+  for (int64_t i = 0; i < noise.ByteSize(); ++i) noise.Bits[i] = uint8_t(random() | 1);
+  std::array<uint8_t, 20> range{};
+  range[0] = 1;
+  const uint8_t entries[8] = {0x10, 0x20, 0x30, 0, 1, 40, 0, 0};
+  const uint32_t events = store.committedCount();
+  std::vector<SPacket> packets =
+      recordedBy([&](auto& c) { return c.recordColorRangeMask(1, 0, range, entries, 1, noise, {0, 0, 512, 512}); });
+  EXPECT_EQ(store.committedCount(), events + 1);
+  std::erase_if(packets, [](const SPacket& p) {
+    return p.type != kPktRegionFill && (p.type != kPktState || p.subcode != kStateColorRange);
+  });
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(hdr(packets[0].type, packets[0].subcode), hdr(0, kStateColorRange));
+  const SPacket& fill = packets[1];
+  ASSERT_EQ(hdr(fill.type, fill.subcode), hdr(kPktRegionFill, kRegionColorRange));
+  SRegion54Body body;
+  ASSERT_TRUE(readRecord(fill.body.data(), kRegion54Header, body, SRegion54Body::fields));
+  EXPECT_EQ(body.width, 512);
+  EXPECT_EQ(body.height, 512);
+  EXPECT_EQ(body.unpacked, 0u);
+  EXPECT_EQ(fill.body.size(), size_t(kRegion54Header));
+  expectCatalogueSizes(store);
 }
 
 TEST_F(CommandRecorderTest, TextFillsCarryFontTextAndCoverage) {

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "app/color_range_command.h"
@@ -35,13 +37,18 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
+#include "document/layer_ops.h"
+#include "io/qt/file_dialog.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
+#include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
+#include "test_support/temp_folder.h"
 #include "ui/qt/trackbar.h"
 #include "modal_dialog.h"
 
@@ -337,6 +344,106 @@ TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {
   ASSERT_FALSE(messages.shown().empty());
   EXPECT_EQ(messages.shown().back().text, "有効な選択範囲がありません");
   EXPECT_EQ(store().committedCount(), events);
+}
+
+
+// A photograph-like picture (smooth colours with a grain) of 1600 x 1200,
+// and white noise of 1100 x 900: the selection of a picked colour packs to
+// more than one recorded packet carries. OK selects what the preview shows
+// in one recorded, undoable step, and the recording replays to the same
+// selection from the document's own store and, saved as a native file, in
+// a window that Event > Open replays it in.
+TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) {
+  struct SCase {
+    const char* name;
+    int32_t w, h;
+    uint32_t (*pixel)(int32_t x, int32_t y, uint32_t grain);
+  };
+  const SCase cases[] = {
+      {"photograph", 1600, 1200,
+       [](int32_t x, int32_t y, uint32_t grain) {
+         const auto channel = [&](int32_t v, int shift) {
+           return uint32_t(std::clamp<int32_t>(v + int32_t((grain >> shift) & 15) - 8, 0, 255));
+         };
+         return 0xFF000000u | channel(x * 255 / 1600, 0) << 16 | channel(y * 255 / 1200, 4) << 8 |
+                channel((x + y) * 255 / 2800, 8);
+       }},
+      {"noise", 1100, 900, [](int32_t, int32_t, uint32_t grain) { return 0xFF000000u | (grain & 0xFFFFFFu); }},
+  };
+  pg::testing::TempFolder dir;
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDrawWindowWidget* large = form.newDrawWindow(c.name, c.w, c.h, 72);
+    ASSERT_NE(large, nullptr);
+    TPaper& doc = large->window().paper();
+    TMTC picture;
+    ASSERT_TRUE(picture.Resize(c.w, c.h));
+    uint32_t state = 12345;
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x) {
+        state = state * 1664525u + 1013904223u;
+        *picture.pixelAt(x, y) = c.pixel(x, y, state >> 8);
+      }
+    ASSERT_TRUE(CLayerOps(doc).pasteIntoLayer(&large->window().flow(), 0, "p", nullptr, picture, true));
+    CDocCompose(doc).redraw(false);
+    CEventMngr& events = *documentEventStore(doc);
+    const uint32_t count = events.committedCount();
+    const uint32_t from = events.writePosition();
+    const int32_t undos = doc.undoMngr()->undoCount();
+    bool ran = false;
+    onDialog<TFormColorMask>([&](TFormColorMask& d) {
+      ran = true;
+      const QSize size = d.previewSize();
+      d.pickAt(QPoint(size.width() / 2, size.height() / 2), Qt::NoModifier);
+    }, true);
+    messages.clear();
+    run("ActSelColorRange");
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(messages.shown().empty());
+    ASSERT_TRUE(doc.hasSelection()) << "nothing was selected";
+    EXPECT_EQ(events.committedCount(), count + 1);
+    EXPECT_EQ(doc.undoMngr()->undoCount(), undos + 1);
+    // The selection is fragmented: it packs past one packet.
+    const CMaskData& mask = *doc.masks()->currentMask();
+    int64_t changes = 0;
+    for (int32_t y = 0; y < c.h; y += 3)
+      for (int32_t x = 1; x < c.w; ++x) changes += mask.valueAtPaper(x, y) != mask.valueAtPaper(x - 1, y);
+    EXPECT_GT(changes, 20000);
+    // Its packet carries an empty grid: the selection packs past one packet.
+    int ranges = 0;
+    EXPECT_TRUE(walkPackets(events.source(), from, events.writePosition(), [&](const SPacketInfo& p) {
+                  if (p.type != kPktRegionFill || p.subcode != kRegionColorRange) return true;
+                  ++ranges;
+                  uint8_t unpacked[4];
+                  EXPECT_TRUE(events.source().read(p.bodyOffset() + kRegion54Unpacked, unpacked, 4));
+                  EXPECT_EQ(unpacked[0] | unpacked[1] | unpacked[2] | unpacked[3], 0);
+                  return true;
+                }).wellFormed());
+    EXPECT_EQ(ranges, 1);
+    const std::string work = test::picture(doc);
+
+    test::RecordedDoc replayed(nullptr);
+    replayed.window.replaying = true;
+    {
+      CReplaySession session(*replayed.doc, *replayed.flow);
+      ASSERT_EQ(session.openStore(events), ReplayStart::Started);
+      EXPECT_EQ(session.step(100000), ReplayStep::End);
+    }
+    EXPECT_EQ(test::picture(*replayed.doc), work) << "replayed from the store";
+
+    const std::string kci = dir.file(std::string(c.name) + ".kci");
+    (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+      request.fileName = kci;
+      return true;
+    });
+    run("ActFileSaveAs");
+    (void)setFileDialogRunner(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(kci));
+    TDrawWindowWidget* again = form.openEventsForReplay(QString::fromStdString(kci));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(testing::eventually([&] { return !again->window().isReplaying(); }));
+    EXPECT_EQ(test::picture(again->window().paper()), work) << "replayed from the native file in a window";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The text tool's window (offscreen): OK puts the text's pixels into the
 // layer in one recorded step, Escape leaves the layer as it was, and the
-// settings come back when the window opens again.
+// settings come back when the window opens again. A long text is placed
+// like a short one.
 #include "widget_fixture.h"
 // (the fixture stays first: it orders the recorder's headers before Qt's)
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@
 #include <QSpinBox>
 
 #include "canvas/qt/text_tool_window.h"
+#include "io/thumbnail_document.h"
+#include "record/event_file.h"
+#include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
+#include "replay/replay_fixture.h"
+#include "replay/replay_session.h"
+#include "test_support/temp_folder.h"
 
 namespace pg {
 namespace {
@@ -101,6 +109,84 @@ TEST(TextToolWindow, VerticalWritingFollowsTheFace) {
       break;
     }
   }
+}
+
+
+// The region packets (type 13) the store holds from a position on.
+int regionPacketsFrom(const CEventMngr& store, uint32_t from) {
+  int n = 0;
+  EXPECT_TRUE(walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+                n += p.type == kPktRegionFill;
+                return true;
+              }).wellFormed());
+  return n;
+}
+
+// Sixty lines at 11 pt over a 1600 x 1000 picture, painted into the layer
+// and, at another place, made a selection: each text's coverage packs to
+// more than one recorded packet carries, and still OK places it in one
+// recorded step; the recording replays to the same layer and selection from
+// the document's own store and from a saved event file in another window.
+TEST(TextToolWindow, SixtyLinesOnALargePictureArePlacedAndReplayAlike) {
+  WidgetFixture f(1600, 1000);
+  CMemoryTextSettings settings;
+  // Lines of Japanese and Latin text, each different.
+  const QString glyphs = QString::fromUtf8("日本語文字画像描線色彩紙面層選択範囲塗りつぶし漢字かなカナ") +
+                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+  QString text;
+  uint32_t state = 7;
+  for (int line = 1; line <= 60; ++line) {
+    for (int i = 0; i < 110; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += glyphs[int((state >> 8) % uint32_t(glyphs.size()))];
+    }
+    text += QLatin1Char('\n');
+  }
+  struct SPlace {
+    TPoint at;
+    bool select;
+  };
+  for (const SPlace& p : {SPlace{{10, 20}, false}, SPlace{{30, 40}, true}}) {
+    SCOPED_TRACE(p.select ? "selection" : "painted");
+    const std::string before = test::picture(f.doc());
+    const uint32_t events = f.store().committedCount();
+    const uint32_t from = f.store().writePosition();
+    {
+      TTextToolWindow dialog(f.widget->window(), settings, p.at, p.select);
+      const int ipa = ipaGothic(*dialog.faceBox());
+      ASSERT_GE(ipa, 0);
+      dialog.faceBox()->setCurrentIndex(ipa);
+      dialog.sizeBox()->setValue(11);
+      dialog.textEdit()->setPlainText(text);
+      dialog.accept();
+    }
+    EXPECT_EQ(f.store().committedCount(), events + 1);
+    EXPECT_GE(regionPacketsFrom(f.store(), from), 2) << "a text one packet holds";
+    EXPECT_NE(test::picture(f.doc()), before) << "nothing was placed";
+  }
+  EXPECT_TRUE(f.doc().hasSelection());
+  const std::string work = test::picture(f.doc());
+
+  test::RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  {
+    CReplaySession session(*y.doc, *y.flow);
+    ASSERT_EQ(session.openStore(f.store()), ReplayStart::Started);
+    EXPECT_EQ(session.step(100000), ReplayStep::End);
+  }
+  EXPECT_EQ(test::picture(*y.doc), work) << "replayed from the store";
+
+  pg::testing::TempFolder dir;
+  const std::string path = dir.file("text.ke4");
+  CPaperEventDocument events(f.doc());
+  ASSERT_TRUE(saveEventFile(path, events, false).saved());
+  WidgetFixture g(8, 8);
+  uint32_t now = 1000;
+  ASSERT_TRUE(g.widget->window().openEventFile(path, now));
+  for (int guard = 0; guard < 1000 && g.widget->window().isReplaying(); ++guard)
+    (void)g.widget->window().replayStep(now += 1);
+  EXPECT_FALSE(g.widget->window().isReplaying());
+  EXPECT_EQ(test::picture(g.doc()), work) << "replayed from the file in a window";
 }
 
 }  // namespace

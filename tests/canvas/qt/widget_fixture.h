@@ -1,5 +1,6 @@
 #pragma once
-// A document window widget shown offscreen over a new 400 x 300 document,
+// A document window widget shown offscreen over a new document (400 x 300
+// unless told),
 // with mouse, pen and drag helpers that go through Qt's event path.
 // The recorder's headers come before Qt's, whose keyword macros they use as names.
 #include "document/doc_recorder.h"
@@ -23,9 +24,9 @@
 namespace pg {
 
 struct WidgetFixture {
-  WidgetFixture() {
+  explicit WidgetFixture(int32_t width = 400, int32_t height = 300) {
     testing::ensureQtApp();
-    widget.reset(TDrawWindowWidget::createNew(shared, "canvas", 400, 300, 72));
+    widget.reset(TDrawWindowWidget::createNew(shared, "canvas", width, height, 72));
     widget->resize(560, 460);
     widget->show();
     QApplication::processEvents();
