@@ -3,7 +3,8 @@
 // last two files of 38 KB and 380 KB) against a merged picture of one colour
 // of the same size, both handed over in bands as File > Open takes them;
 // six layers of 2000 x 2000 in several blend modes, clipped and masked,
-// against the merged picture of the same size.
+// against the merged picture of the same size; solid fills through small
+// masks feathered widely over 1000 x 1000.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -70,6 +71,24 @@ void PsdSixLayersComposed(benchmark::State& state) {
   readInBands(state, makePsd(spec));
 }
 BENCHMARK(PsdSixLayersComposed)->Unit(benchmark::kMillisecond);
+
+// Solid fills over 1000 x 1000, each seen through a 4 x 4 mask feathered by
+// 100 pixels (a file of about 130 bytes a layer): the blur's work follows the
+// picture, not the feather's reach.
+void PsdFeatheredFills(benchmark::State& state) {
+  std::vector<SLayer> layers;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const auto at = int32_t(100 + 30 * i);
+    SLayer l{0, 0, 0, 0, 0, 255, "norm", 0, SMask{at, at, at + 4, at + 4, 0, 16, Bytes(16, 255)},
+             solidFill(double(10 * i), 128, 200), false};
+    l.maskParams = featherParams(double(state.range(1)));
+    layers.push_back(l);
+  }
+  SPsdSpec spec = fromLayers(layers);
+  spec.w = spec.h = 1000;
+  readInBands(state, makePsd(spec));
+}
+BENCHMARK(PsdFeatheredFills)->Args({1, 100})->Args({25, 100})->Args({25, 4})->Unit(benchmark::kMillisecond);
 
 void PsdMergedOfTheSameSize(benchmark::State& state) {
   readInBands(state, pg::testing::rgbPsd(kSide, kSide, false, false, [](uint32_t x, uint32_t y) {
