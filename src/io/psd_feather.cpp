@@ -32,7 +32,8 @@ CPsdFeather::CPsdFeather(double sigma) {
   auto narrow = static_cast<int32_t>(std::floor(std::sqrt(12 * variance / kMeans + 1)));
   if (narrow % 2 == 0) --narrow;
   const int32_t wide = narrow + 2;
-  const double m = (12 * variance - kMeans * static_cast<double>(narrow) * narrow - 4.0 * kMeans * narrow - 3.0 * kMeans) /
+  const double n = narrow;
+  const double m = (12 * variance - kMeans * n * n - 4.0 * kMeans * n - 3.0 * kMeans) /
                    (-4.0 * narrow - 4.0);
   const auto narrowCount = static_cast<int>(std::clamp(std::lround(m), 0L, long{kMeans}));
   for (int k = 0; k < kMeans; ++k) {
@@ -43,6 +44,7 @@ CPsdFeather::CPsdFeather(double sigma) {
 
 void CPsdFeather::line(const float* in, int64_t n, float fill, int64_t start, size_t count, float* out) {
   const auto end = start + static_cast<int64_t>(count);
+  n = std::max<int64_t>(n, 0);
   if (!kernel_.empty()) {
     for (int64_t x = start; x < end; ++x) {
       float v = 0;
@@ -63,14 +65,14 @@ void CPsdFeather::line(const float* in, int64_t n, float fill, int64_t start, si
     const int64_t r = radii_[k];
     done += r;
     const int64_t after = reach_ - done;  // what the means still to come reach
-    const int64_t lo = std::max(start - after, -done), hi = std::min(end + after, n + done);
+    const int64_t lo = std::max(start - after, -done), hi = std::max(lo, std::min(end + after, n + done));
     // Sums of the previous mean over its span, from which any window's sum
     // is taken; what lies outside the span counts as the fill.
-    sums_.assign(static_cast<size_t>(std::max<int64_t>(prevHi - prevLo, 0)) + 1, 0.0);
+    sums_.assign(static_cast<size_t>(prevHi - prevLo) + 1, 0.0);
     for (int64_t i = prevLo; i < prevHi; ++i)
       sums_[static_cast<size_t>(i - prevLo + 1)] = sums_[static_cast<size_t>(i - prevLo)] + prev[i - prevLo];
     std::vector<float>& cur = passes_[k % 2];
-    cur.assign(static_cast<size_t>(std::max<int64_t>(hi - lo, 0)), fill);
+    cur.assign(static_cast<size_t>(hi - lo), fill);
     const double width = static_cast<double>(2 * r + 1);
     for (int64_t x = lo; x < hi; ++x) {
       const int64_t a = x - r, b = x + r + 1;  // the window [a, b)

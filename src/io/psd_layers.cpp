@@ -58,7 +58,8 @@ int64_t area(const SPsdRect& r) { return r.empty() ? 0 : r.width() * r.height();
 
 // Whether the writer stored the rows of a record's vector mask.
 bool vectorRowsOf(const SPsdLayerRecord& r) {
-  return r.masks[0].stated && (r.masks[0].flags & kPsdMaskFromVector) != 0 && (r.has[kPsdMask] || r.masks[0].rect.empty());
+  const SPsdMask& m = r.masks[0];
+  return m.stated && (m.flags & kPsdMaskFromVector) != 0 && (r.has[kPsdMask] || m.rect.empty());
 }
 
 // Blends whose result where the layer is partly see-through (its own
@@ -81,7 +82,8 @@ class CPsdComposer {
  public:
   CPsdComposer(std::vector<SPsdLayerRecord>& records, uint32_t depth, int32_t width, int32_t height)
       : records_(records), depth_(depth), width_(width), height_(height),
-        canvas_{0, 0, height, width}, coverageNoted_(records.size(), false), feathered_(records.size() * 2) {
+        canvas_{0, 0, height, width}, coverageNoted_(records.size(), false), drawnExtent_(records.size()),
+        feathered_(records.size() * 2) {
     // Levels are taken by reference while deeper ones are made: they never move.
     levels_.reserve(kMaxNesting + 3);
   }
@@ -123,6 +125,7 @@ class CPsdComposer {
   std::vector<std::vector<size_t>> noteOf_;
   std::vector<std::string> notes_;
   std::vector<bool> coverageNoted_;
+  std::vector<SPsdRect> drawnExtent_;  // each record's (a group head's: its group's), empty where it draws nothing
   std::vector<SFeathered> feathered_;
   std::vector<SLevel> levels_;
   std::vector<uint8_t> packed_;
@@ -170,6 +173,8 @@ bool CPsdComposer::build() {
     }
   }
   (void)extentOf(0);  // sets every node's extent
+  for (const SNode& node : nodes_)
+    if (node.record != kNone) drawnExtent_[node.record] = node.extent;
   return true;
 }
 
@@ -266,11 +271,14 @@ bool CPsdComposer::featherMasks() {
       const bool relative = (m.flags & kPsdMaskRelative) != 0;
       const int64_t top = int64_t{m.rect.top} + (relative ? r.rect.top : 0);
       const int64_t left = int64_t{m.rect.left} + (relative ? r.rect.left : 0);
-      // What the blur can change: the rows' rectangle and its reach, within the picture.
-      SPsdRect region{static_cast<int32_t>(std::max<int64_t>(top - reach, 0)),
-                      static_cast<int32_t>(std::max<int64_t>(left - reach, 0)),
-                      static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
-                      static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))};
+      // What the blur can change: the rows' rectangle and its reach, within
+      // what the record draws (the mask is not looked at elsewhere).
+      const SPsdRect region =
+          intersect({static_cast<int32_t>(std::max<int64_t>(top - reach, 0)),
+                     static_cast<int32_t>(std::max<int64_t>(left - reach, 0)),
+                     static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
+                     static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))},
+                    drawnExtent_[i]);
       if (!r.has[slot] || m.rect.empty() || region.empty()) continue;  // a mask of its fill alone stays so
       // The mask's rows and columns that reach the region.
       const int64_t rowFrom = std::max<int64_t>(region.top - reach - top, 0);

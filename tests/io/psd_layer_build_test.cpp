@@ -37,7 +37,8 @@ void build(SBuilt& b, const std::vector<SLayer>& layers, uint32_t w, uint32_t h)
 Bytes section(uint32_t type, const char* key = nullptr) {
   Bytes d;
   be(d, type, 4);
-  if (key != nullptr) d.insert(d.end(), {'8', 'B', 'I', 'M', uint8_t(key[0]), uint8_t(key[1]), uint8_t(key[2]), uint8_t(key[3])});
+  if (key != nullptr)
+    d.insert(d.end(), {'8', 'B', 'I', 'M', uint8_t(key[0]), uint8_t(key[1]), uint8_t(key[2]), uint8_t(key[3])});
   return block("lsct", d);
 }
 
@@ -52,50 +53,62 @@ std::vector<double> gaussian(double sigma) {
   return k;
 }
 
-// A white layer over the whole picture seen through a feathered mask: its
-// alpha is the mask blurred by the Gaussian of the feather, the mask's fill
-// all around it. Wide feathers (up to the largest the format's writers
-// offer, over a picture far smaller than their reach) are drawn, within two
-// levels of the Gaussian, never sharp.
+// A white layer seen through a feathered mask: its alpha is the mask
+// blurred by the Gaussian of the feather, the mask's fill all around it,
+// over the whole picture or the part of it a smaller layer covers (clear
+// elsewhere). Wide feathers (up to the largest the format's writers offer,
+// over a picture far smaller than their reach) are drawn, within two levels
+// of the Gaussian, never sharp.
 TEST(PsdLayerBuild, AFeatherOfAnyWidthIsTheGaussianOfIt) {
   constexpr uint32_t kW = 90, kH = 60;
   constexpr int32_t kTop = 17, kLeft = 23, kMh = 26, kMw = 37;
   Bytes values(size_t(kMh * kMw));
   for (int32_t y = 0; y < kMh; ++y)
-    for (int32_t x = 0; x < kMw; ++x) values[size_t(y * kMw + x)] = uint8_t((x / 5 + y / 4) % 2 ? 255 : (x * 7 + y * 13) % 256);
+    for (int32_t x = 0; x < kMw; ++x)
+      values[size_t(y * kMw + x)] = uint8_t((x / 5 + y / 4) % 2 ? 255 : (x * 7 + y * 13) % 256);
   for (const double sigma : {0.7, 3.0, 5.0, 5.5, 9.0, 24.0, 130.0, 1000.0}) {
     for (const uint8_t fill : {uint8_t(0), uint8_t(255)}) {
-      SCOPED_TRACE(::testing::Message() << "feather " << sigma << ", fill " << int(fill));
-      SLayer layer{0, 0, int32_t(kH), int32_t(kW), 0xFFFFFFFFu, 255, "norm", 0,
-                   SMask{kTop, kLeft, kTop + kMh, kLeft + kMw, fill, 16, values}};
-      layer.maskParams = featherParams(sigma);
-      SBuilt b;
-    build(b, {layer}, kW, kH);
-      ASSERT_EQ(b.rc, kRcOk);
-      EXPECT_EQ(b.read.warning, "");
-      // The reference, separably: across the mask's rows, then down.
-      const std::vector<double> g = gaussian(sigma);
-      const int reach = int(g.size() / 2);
-      const double f = fill / 255.0;
-      auto weight = [&](int64_t d) { return std::llabs(d) > reach ? 0.0 : g[size_t(d + reach)]; };
-      std::vector<double> across(size_t(kMh) * kW);
-      for (int32_t my = 0; my < kMh; ++my)
-        for (uint32_t x = 0; x < kW; ++x) {
-          double v = f;
-          for (int32_t mx = 0; mx < kMw; ++mx) v += weight(int64_t(x) - kLeft - mx) * (values[size_t(my * kMw + mx)] / 255.0 - f);
-          across[size_t(my) * kW + x] = v;
-        }
-      int worst = 0;
-      for (uint32_t y = 0; y < kH; ++y)
-        for (uint32_t x = 0; x < kW; ++x) {
-          double v = f;
-          for (int32_t my = 0; my < kMh; ++my) v += weight(int64_t(y) - kTop - my) * (across[size_t(my) * kW + x] - f);
-          const int expected = int(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-          worst = std::max(worst, std::abs(int(b.picture.getPixel(int32_t(x), int32_t(y)) >> 24) - expected));
-        }
-      // Up to a deviation of 5 the Gaussian's own kernel; wider, running
-      // means of its variance, within two levels of it.
-      EXPECT_LE(worst, sigma <= 5 ? 1 : 2);
+      for (const bool whole : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "feather " << sigma << ", fill " << int(fill)
+                                          << (whole ? "" : ", small layer"));
+        // The small layer: part of the mask's rows, and past them to the right.
+        const int32_t top = whole ? 0 : 20, left = whole ? 0 : 50, bottom = whole ? int32_t(kH) : 31,
+                      right = whole ? int32_t(kW) : 80;
+        SLayer layer{top, left, bottom, right, 0xFFFFFFFFu, 255, "norm", 0,
+                     SMask{kTop, kLeft, kTop + kMh, kLeft + kMw, fill, 16, values}};
+        layer.pixels.assign(size_t((bottom - top) * (right - left)), 0xFFFFFFFFu);
+        layer.maskParams = featherParams(sigma);
+        SBuilt b;
+        build(b, {layer}, kW, kH);
+        ASSERT_EQ(b.rc, kRcOk);
+        EXPECT_EQ(b.read.warning, "");
+        // The reference, separably: across the mask's rows, then down.
+        const std::vector<double> g = gaussian(sigma);
+        const int reach = int(g.size() / 2);
+        const double f = fill / 255.0;
+        auto weight = [&](int64_t d) { return std::llabs(d) > reach ? 0.0 : g[size_t(d + reach)]; };
+        std::vector<double> across(size_t(kMh) * kW);
+        for (int32_t my = 0; my < kMh; ++my)
+          for (uint32_t x = 0; x < kW; ++x) {
+            double v = f;
+            for (int32_t mx = 0; mx < kMw; ++mx)
+              v += weight(int64_t(x) - kLeft - mx) * (values[size_t(my * kMw + mx)] / 255.0 - f);
+            across[size_t(my) * kW + x] = v;
+          }
+        int worst = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+          for (uint32_t x = 0; x < kW; ++x) {
+            double v = f;
+            for (int32_t my = 0; my < kMh; ++my)
+              v += weight(int64_t(y) - kTop - my) * (across[size_t(my) * kW + x] - f);
+            const bool inside = int32_t(x) >= left && int32_t(x) < right && int32_t(y) >= top && int32_t(y) < bottom;
+            const int expected = inside ? int(std::lround(std::clamp(v, 0.0, 1.0) * 255)) : 0;
+            worst = std::max(worst, std::abs(int(b.picture.getPixel(int32_t(x), int32_t(y)) >> 24) - expected));
+          }
+        // Up to a deviation of 5 the Gaussian's own kernel; wider, running
+        // means of its variance, within two levels of it.
+        EXPECT_LE(worst, sigma <= 5 ? 1 : 2);
+      }
     }
   }
 }
@@ -289,7 +302,7 @@ TEST(PsdLayerBuild, AFileThatEndsWithItsLayersIsBuiltFromThem) {
     TMTC out;
     int32_t dpi = 0;
     SPictureRead read;
-    EXPECT_EQ(decodePsd(c.file.data(), c.file.size(), out, dpi, &read), c.rc);
+    ASSERT_EQ(decodePsd(c.file.data(), c.file.size(), out, dpi, &read), c.rc);
     if (c.rc == kRcOk) {
       EXPECT_EQ(out.getPixel(1, 1), 0xFFFF0000u);
     }

@@ -169,7 +169,8 @@ inline Bytes layerInfo(const std::vector<SLayer>& layers, int depth = 8, uint32_
       if (l.paramsFirst) m.insert(m.end(), l.maskParams.begin(), l.maskParams.end());
       if (l.realMask) {
         m.insert(m.end(), {l.realMask->flags, l.realMask->fill});
-        for (int32_t v : {l.realMask->top, l.realMask->left, l.realMask->bottom, l.realMask->right}) be(m, uint32_t(v), 4);
+        for (int32_t v : {l.realMask->top, l.realMask->left, l.realMask->bottom, l.realMask->right})
+          be(m, uint32_t(v), 4);
       }
       if (!l.paramsFirst) m.insert(m.end(), l.maskParams.begin(), l.maskParams.end());
       while (m.size() < 20 || m.size() % 2 != 0) m.push_back(0);
