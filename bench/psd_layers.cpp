@@ -3,7 +3,8 @@
 // last two files of 38 KB and 380 KB) against a merged picture of one colour
 // of the same size, both handed over in bands as File > Open takes them;
 // six layers of 2000 x 2000 in several blend modes, clipped and masked,
-// against the merged picture of the same size.
+// against the merged picture of the same size; small layers and solid fills
+// through small masks feathered widely over 1000 x 1000.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -70,6 +71,36 @@ void PsdSixLayersComposed(benchmark::State& state) {
   readInBands(state, makePsd(spec));
 }
 BENCHMARK(PsdSixLayersComposed)->Unit(benchmark::kMillisecond);
+
+// Layers over 1000 x 1000, each seen through a 4 x 4 mask feathered by
+// /<feather> pixels: /<n>/<feather>/0 layers of 4 x 4 pixels (about 120 bytes
+// of file a layer, as small files made to cost hold them), /<n>/<feather>/1
+// solid fills over the whole picture. The blur's work follows what the layer
+// draws, not the feather's reach.
+void PsdFeatheredMasks(benchmark::State& state) {
+  std::vector<SLayer> layers;
+  const bool fills = state.range(2) != 0;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const auto at = int32_t(100 + 30 * i);
+    SLayer l{at, at, at + 4, at + 4, 0xFF000000u | uint32_t(i * 0x0A0B0C), 255, "norm", 0,
+             SMask{at, at, at + 4, at + 4, 0, 16, Bytes(16, 255)}};
+    if (fills) {
+      l.top = l.left = l.bottom = l.right = 0;
+      l.tagged = solidFill(double(10 * i), 128, 200), l.channels = false;
+    }
+    l.maskParams = featherParams(double(state.range(1)));
+    layers.push_back(l);
+  }
+  SPsdSpec spec = fromLayers(layers);
+  spec.w = spec.h = 1000;
+  readInBands(state, makePsd(spec));
+}
+BENCHMARK(PsdFeatheredMasks)
+    ->Args({1, 100, 0})
+    ->Args({25, 100, 0})
+    ->Args({6, 100, 1})
+    ->Args({6, 4, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void PsdMergedOfTheSameSize(benchmark::State& state) {
   readInBands(state, pg::testing::rgbPsd(kSide, kSide, false, false, [](uint32_t x, uint32_t y) {

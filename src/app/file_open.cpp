@@ -70,7 +70,7 @@ SPictureLoad loadPictureForOpen(const std::string& path, int32_t thumbnailEdge) 
     return load;
   }
   if (read.cutShort) load.warning = path + "\r" + fileResultReason(kRcShortRead);
-  if (!read.warning.empty()) load.warning = path + "\r" + read.warning;
+  if (!read.warning.empty()) load.leftOut = path + "\r" + read.warning;
   if (dpi > 0) load.resolution = dpi;
   return load;
 }
@@ -80,7 +80,7 @@ namespace {
 // Fills the window by the route; place puts a picture into its document.
 template <typename Place>
 [[nodiscard]] SOpenOutcome fillWindow(TDrawWindow& window, const std::string& path, OpenRoute route, Place&& place,
-                                      const std::string& pictureWarning) {
+                                      const std::string& pictureWarning, const std::string& leftOut = {}) {
   SOpenOutcome out;
   // What the file was before it was read: a change made while it is read
   // shows as one at the next save.
@@ -102,10 +102,14 @@ template <typename Place>
       // A document made for the picture held its composite for it: it is
       // composed now, once.
       if (window.paper().heldComposition().on) CDocCompose(window.paper()).holdComposition(false);
-      // A picture read with a warning lacks what the warning names: it is
-      // not that file any more than a damaged document is.
+      // A picture read with part of its data missing lacks what the warning
+      // names: it is not that file any more than a damaged document is.
       out.damaged = out.ok && !pictureWarning.empty();
       if (out.damaged) out.warnings.push_back(pictureWarning + "\r" + resString(kResDamagedNotOverwritten));
+      // A whole file with parts this reader does not draw is no damaged
+      // one: it keeps its name as any foreign picture does (saved under a
+      // name the user gives), and the user is told what was left out.
+      if (out.ok && !leftOut.empty()) out.warnings.push_back(leftOut);
       if (!out.ok) out.warnings.push_back(openFailure(path, kRcOutOfMemory));
       break;
     case OpenRoute::LegacyDocument: {
@@ -157,7 +161,7 @@ SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, SP
       [&load](TPaper& doc) {
         return takeTilesIntoDocument(doc, load.picture, load.thumbnail.get(), load.rows, std::move(load.composite));
       },
-      load.warning);
+      load.warning, load.leftOut);
 }
 
 std::string recoveredCopyName(const std::string& path) {

@@ -40,7 +40,9 @@ std::string openFailure(const std::string& path, FileResult code);
 
 // A picture read for a new window: the picture and its resolution (72 when
 // the file names none), or no picture and the message saying why; a picture
-// that opened with part of its data missing comes with the warning to show.
+// that opened with part of its data missing comes with the warning to show,
+// one read whole but not all drawn as the file describes (PSD layers this
+// reader cannot draw) with the note naming what was left out.
 struct SPictureLoad {
   std::unique_ptr<CBlockVMTC> picture;  // in tiles, as the first layer takes it
   // The first layer's thumbnail sums, gathered as the picture was read (for
@@ -54,7 +56,8 @@ struct SPictureLoad {
   std::unique_ptr<TSharedRowTTC> composite;
   int32_t resolution = 72;
   std::string failure;
-  std::string warning;
+  std::string warning;  // the file is damaged: part of its data is missing
+  std::string leftOut;  // the file is whole: these parts of it were not drawn
 };
 // The layer thumbnails' edge (the layer panel's) lets the read gather the
 // first layer's thumbnail as it goes; 0 leaves it to the window.
@@ -77,7 +80,8 @@ struct SOpenOutcome {
 // one read from a damaged file (a picture read with a warning included) is
 // named as a recovered copy beside it and keeps no file name, so that Save
 // asks for a new one and the damaged file (all that is left of what was not
-// read) is never written over unasked.
+// read) is never written over unasked. A whole picture with parts that were
+// not drawn keeps its file's name, and its note is among the warnings.
 [[nodiscard]] SOpenOutcome fillWindowFromFile(TDrawWindow& window, const std::string& path, OpenRoute route,
                                               TMTC* picture, const std::string& pictureWarning = {});
 // The same with the picture read by loadPictureForOpen, whose tiles the

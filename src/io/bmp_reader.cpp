@@ -14,7 +14,8 @@
 // entries and the rows right after it. A 32-bit picture without an alpha
 // mask then has its fourth byte read as alpha only when some pixel has a
 // non-zero value there, as other programs show it; one whose header has
-// room for an alpha mask (56 bytes and more) only where that mask is set.
+// room for masks (56 bytes and more) never, whatever masks it states (they
+// belong to bit fields).
 // Plain 24- and 32-bit pictures with the common 40-byte header take our own
 // faster row copy; so does every uncompressed 1-, 4-, 8-, 24- and 32-bit
 // picture read into tiles from its file, whose rows are read a band at a
@@ -137,15 +138,13 @@ bool maskFits(uint32_t m) {
   }
   h.hasMasks = fields;
   if (!fields && h.headerSize >= 52 && !os2v2) {
-    // Without bit fields the colour masks are the depth's own. A 32-bit
-    // picture's fourth byte is alpha only where the header's alpha mask
-    // (56 bytes and more) says so: elsewhere it is padding, opaque.
-    const uint32_t alpha = h.masks[3];
+    // Without bit fields the colour masks are the depth's own and the
+    // header's masks (56 bytes and more) count for nothing, its alpha mask
+    // included: a 32-bit picture's fourth byte is padding, opaque.
     h.masks[0] = h.masks[1] = h.masks[2] = h.masks[3] = 0;
     if (h.compression == kBiRgb && h.bits == 32 && headerSize >= 56) {
       h.hasMasks = true;
       h.masks[0] = 0x00FF0000u, h.masks[1] = 0x0000FF00u, h.masks[2] = 0x000000FFu;
-      h.masks[3] = (alpha & 0x00FFFFFFu) == 0 && maskFits(alpha) ? alpha : 0;
     }
   }
   h.pixelsAt = offBits;

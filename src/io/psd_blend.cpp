@@ -40,7 +40,8 @@ float linearLight(float cb, float cs) { return std::clamp(cb + 2.0f * cs - 1.0f,
 float pinLight(float cb, float cs) {
   return cs <= 0.5f ? std::min(cb, 2.0f * cs) : std::max(cb, 2.0f * cs - 1.0f);
 }
-float hardMix(float cb, float cs) { return cb + cs >= 1.0f ? 1.0f : 0.0f; }
+// A sum of 255 levels is full (the channels' sum in floats may fall a hair short of it).
+float hardMix(float cb, float cs) { return cb + cs >= 1.0f - 1e-5f ? 1.0f : 0.0f; }
 float difference(float cb, float cs) { return std::fabs(cb - cs); }
 float exclusion(float cb, float cs) { return cb + cs - 2.0f * cb * cs; }
 float subtract(float cb, float cs) { return std::max(0.0f, cb - cs); }

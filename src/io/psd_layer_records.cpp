@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "io/picture_read.h"
 #include "io/psd_blend.h"
@@ -67,8 +68,12 @@ bool paramsOnly(const CPsdCursor& m) {
   if (!m.u8(params)) return false;
   // The vector mask's rows are the user mask's slot when the writer drew
   // them; the pixel mask then sits in the real user mask's.
-  SPsdMask& vector = layer.masks[0];
-  SPsdMask& pixels = (layer.masks[0].flags & kPsdMaskFromVector) != 0 ? layer.masks[1] : layer.masks[0];
+  // The vector mask's own parameters are for nothing else: without its
+  // rows they are read and dropped.
+  const bool fromVector = (layer.masks[0].flags & kPsdMaskFromVector) != 0;
+  SPsdMask unused;
+  SPsdMask& vector = fromVector ? layer.masks[0] : unused;
+  SPsdMask& pixels = fromVector ? layer.masks[1] : layer.masks[0];
   for (int bit = 0; bit < 4; ++bit) {
     if ((params & (1u << bit)) == 0) continue;
     SPsdMask& mask = bit < 2 ? pixels : vector;
@@ -80,6 +85,21 @@ bool paramsOnly(const CPsdCursor& m) {
       mask.feather = std::isfinite(feather) && feather > 0 ? feather : 0.0;
     }
   }
+  return true;
+}
+
+// Whether the bytes at the cursor can be a real user mask: flags of the
+// five defined bits, a fill of 0 or 255, a rectangle of a layer.
+bool realMaskAt(CPsdCursor m) {
+  uint32_t flags = 0, fill = 0;
+  SPsdRect rect;
+  return m.u8(flags) && m.u8(fill) && readRect(m, rect) && flags < 32 && (fill == 0 || fill == 255) && sane(rect);
+}
+
+[[nodiscard]] bool readRealMask(CPsdCursor& m, SPsdLayerRecord& layer) {
+  SPsdMask& real = layer.masks[1];
+  if (!m.u8(real.flags) || !m.u8(real.fill) || !readRect(m, real.rect)) return false;
+  real.stated = true;
   return true;
 }
 
@@ -96,11 +116,17 @@ bool paramsOnly(const CPsdCursor& m) {
   user.stated = true;
   const bool withParams = (user.flags & kPsdMaskHasParams) != 0;
   if (withParams && paramsOnly(m)) return readParams(m, layer);
-  if (m.remaining() >= 18) {
-    SPsdMask& real = layer.masks[1];
-    if (!m.u8(real.flags) || !m.u8(real.fill) || !readRect(m, real.rect)) return false;
-    real.stated = true;
+  // Writers put the parameters after the real user mask, or (as the
+  // format's description orders them) before it: the order whose fields
+  // hold values a mask can have is taken, the first when both do.
+  if (withParams && m.remaining() >= 18 && !realMaskAt(m) && m.has(1) && paramsSize(*m.here()) + 18 <= m.remaining()) {
+    CPsdCursor after(m.here() + paramsSize(*m.here()), m.remaining() - paramsSize(*m.here()));
+    if ((*m.here() & ~0x0Fu) == 0 && realMaskAt(after)) {
+      if (!readParams(m, layer)) return false;
+      return readRealMask(m, layer);
+    }
   }
+  if (m.remaining() >= 18 && !readRealMask(m, layer)) return false;
   return !withParams || !m.has(1) || readParams(m, layer);
 }
 
@@ -212,6 +238,9 @@ void readBlocks(CPsdCursor r, SPsdLayerRecord& layer) {
       layer.kind = PsdRecordKind::PatternFill;
     } else if (std::memcmp(key, "vmsk", 4) == 0 || std::memcmp(key, "vsms", 4) == 0) {
       layer.vectorMask = true;
+    } else if (std::memcmp(key, "artb", 4) == 0 || std::memcmp(key, "artd", 4) == 0 ||
+               std::memcmp(key, "abdd", 4) == 0) {
+      layer.artboard = true;
     } else if (std::memcmp(key, "lfx2", 4) == 0 || std::memcmp(key, "lmfx", 4) == 0) {
       layer.effects = true;
     } else if (isAdjustment(key)) {
@@ -226,38 +255,61 @@ struct SChannelHead {
   uint32_t length = 0;
 };
 
-[[nodiscard]] bool readRecord(CPsdCursor& r, SPsdLayerRecord& layer, std::vector<SChannelHead>& channels) {
+// A record: kRcShortRead when the block ends inside it, kRcDataNotValid
+// with `invalid` naming the field that holds what the format does not define.
+[[nodiscard]] FileResult readRecord(CPsdCursor& r, SPsdLayerRecord& layer, std::vector<SChannelHead>& channels,
+                                    std::string& invalid) {
   uint32_t count = 0;
-  if (!readRect(r, layer.rect) || !r.u16(count) || count > kMaxChannels) return false;
+  if (!readRect(r, layer.rect) || !r.u16(count)) return kRcShortRead;
+  if (count > kMaxChannels) {
+    invalid = "layer channel count " + std::to_string(count);
+    return kRcDataNotValid;
+  }
+  if (!sane(layer.rect)) {
+    invalid = "layer rectangle";
+    return kRcDataNotValid;
+  }
   channels.resize(count);
   for (SChannelHead& c : channels) {
     uint32_t id = 0;
-    if (!r.u16(id) || !r.u32(c.length)) return false;
+    if (!r.u16(id) || !r.u32(c.length)) return kRcShortRead;
     c.id = static_cast<int16_t>(id);
   }
-  if (!r.has(12) || std::memcmp(r.here(), "8BIM", 4) != 0) return false;
+  if (!r.has(12)) return kRcShortRead;
+  if (std::memcmp(r.here(), "8BIM", 4) != 0) {
+    invalid = "layer blend signature";
+    return kRcDataNotValid;
+  }
   const uint8_t* key = r.here() + 4;
   layer.blendKey = (uint32_t{key[0]} << 24) | (uint32_t{key[1]} << 16) | (uint32_t{key[2]} << 8) | key[3];
   (void)r.skip(8);  // has(12) checked above
   uint32_t clipping = 0, filler = 0, extraLength = 0;
   if (!r.u8(layer.opacity) || !r.u8(clipping) || !r.u8(layer.flags) || !r.u8(filler) || !r.u32(extraLength) ||
       !r.has(extraLength))
-    return false;
+    return kRcShortRead;
   layer.clipped = clipping != 0;
   CPsdCursor extra(r.here(), extraLength);
   (void)r.skip(extraLength);  // has() checked above
-  if (extraLength == 0) return true;
-  if (!readMasks(extra, layer) || !readRanges(extra, layer)) return false;
+  if (extraLength == 0) return kRcOk;
+  if (!readMasks(extra, layer) || !readRanges(extra, layer)) return kRcShortRead;
+  // A mask whose rectangle no picture can have is left out (and named),
+  // the layer drawn without it.
+  for (SPsdMask& mask : layer.masks) {
+    if (mask.stated && !sane(mask.rect)) {
+      mask = SPsdMask{};
+      layer.maskLeftOut = true;
+    }
+  }
   uint32_t nameLength = 0;
-  if (!extra.u8(nameLength) || !extra.has(nameLength)) return false;
+  if (!extra.u8(nameLength) || !extra.has(nameLength)) return kRcShortRead;
   for (uint32_t i = 0; i < nameLength; ++i) {
     const uint8_t c = extra.here()[i];
     layer.name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
   }
   // The name is padded so that it and its length byte fill whole four bytes.
-  if (!extra.skip(((nameLength + 4) & ~3u) - 1)) return false;
+  if (!extra.skip(((nameLength + 4) & ~3u) - 1)) return kRcShortRead;
   readBlocks(extra, layer);
-  return true;
+  return kRcOk;
 }
 
 // The layer records and their channel data: the layer info block, or in a
@@ -298,8 +350,8 @@ struct SChannelHead {
 }  // namespace
 
 FileResult readPsdLayerRecords(const uint8_t* section, size_t size, uint32_t depth,
-                               std::vector<SPsdLayerRecord>& layers, uint32_t& badCompression) {
-  badCompression = 0;
+                               std::vector<SPsdLayerRecord>& layers, std::string& invalid) {
+  invalid.clear();
   CPsdCursor info(nullptr, 0);
   if (FileResult rc = kRcOk; !findLayerInfo(CPsdCursor(section, size), info, rc)) return rc;
   uint32_t rawCount = 0;
@@ -313,8 +365,7 @@ FileResult readPsdLayerRecords(const uint8_t* section, size_t size, uint32_t dep
   std::vector<std::vector<SChannelHead>> channels(count);
   for (uint32_t i = 0; i < count; ++i) {
     SPsdLayerRecord& layer = layers[i];
-    if (!readRecord(info, layer, channels[i])) return kRcShortRead;
-    if (!sane(layer.rect) || !sane(layer.masks[0].rect) || !sane(layer.masks[1].rect)) return kRcShortRead;
+    if (const FileResult rc = readRecord(info, layer, channels[i], invalid); rc != kRcOk) return rc;
   }
   // Every layer's channel data is proven before the picture is made.
   for (uint32_t i = 0; i < count; ++i) {
@@ -331,7 +382,7 @@ FileResult readPsdLayerRecords(const uint8_t* section, size_t size, uint32_t dep
       const SPsdRect& rect = mask != nullptr ? mask->rect : layer.rect;
       if (rect.empty() || (mask != nullptr && !mask->stated)) continue;
       if (compression > kPsdZipPredicted) {
-        badCompression = compression;
+        invalid = "compression " + std::to_string(compression);
         return kRcDataNotValid;
       }
       const auto w = static_cast<size_t>(rect.width()), h = static_cast<size_t>(rect.height());

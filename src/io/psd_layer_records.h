@@ -64,6 +64,8 @@ struct SPsdLayerRecord {
   float fillColour[3] = {0, 0, 0};  // a solid fill's red, green, blue
   bool blendRanges = false;  // blend-if ranges that narrow what the layer shows
   bool effects = false;      // layer effects (shadows, glows, strokes ...), which are not drawn
+  bool artboard = false;     // an artboard: its background and its clip are not drawn
+  bool maskLeftOut = false;  // a mask whose rectangle no picture can have, left out
   std::string name;          // UTF-8
   CPsdChannelRows rows[kPsdSlotCount];
   bool has[kPsdSlotCount] = {};
@@ -75,9 +77,11 @@ struct SPsdLayerRecord {
 // The records and channels of the layer and mask information (after its
 // length) of an RGB file of 8 or 16 bits: the layer info block, or when that
 // is empty, an "Lr16" block among the section's tagged blocks. kRcVersion
-// when the section holds no layers; kRcDataNotValid with badCompression set
-// for a channel whose compression the format does not define.
+// when the section holds no layers; kRcShortRead only where the section ends
+// before what it states; kRcDataNotValid with `invalid` naming the field
+// that holds what the format does not define (a blend signature of other
+// bytes, a compression, a channel count, a layer's rectangle).
 [[nodiscard]] FileResult readPsdLayerRecords(const uint8_t* section, size_t size, uint32_t depth,
-                                             std::vector<SPsdLayerRecord>& layers, uint32_t& badCompression);
+                                             std::vector<SPsdLayerRecord>& layers, std::string& invalid);
 
 }  // namespace pg

@@ -8,6 +8,7 @@
 #include "io/file_result_text.h"
 #include "io/picture_rows.h"
 #include "io/psd_blend.h"
+#include "io/psd_feather.h"
 #include "io/psd_layer_records.h"
 #include "platform/message_service.h"
 
@@ -26,11 +27,10 @@ constexpr uint64_t kPixelsPerSectionByte = 64;
 // The pixels a whole plane may have per byte of the section (layers may
 // leave most of the picture see-through).
 constexpr uint64_t kPixelsPerPlaneByte = 4096;
-// A feathered mask is blurred whole, in two planes of floats of at most
-// this many pixels; larger ones are drawn sharp and named ...
+// A feathered mask is blurred beforehand, in two planes of floats of at
+// most this many pixels; larger ones are drawn sharp and named. The blur's
+// work follows its planes, whatever its reach (psd_feather.h).
 constexpr int64_t kMaxFeatherPixels = int64_t{16} << 20;
-// ... and of at most this many products of the blur (a second's work).
-constexpr int64_t kMaxFeatherSums = int64_t{1} << 30;
 // At most this many layers are named in the warning.
 constexpr size_t kNamedLayers = 8;
 
@@ -56,6 +56,19 @@ SPsdRect unite(const SPsdRect& a, const SPsdRect& b) {
 
 int64_t area(const SPsdRect& r) { return r.empty() ? 0 : r.width() * r.height(); }
 
+// Whether the writer stored the rows of a record's vector mask.
+bool vectorRowsOf(const SPsdLayerRecord& r) {
+  const SPsdMask& m = r.masks[0];
+  return m.stated && (m.flags & kPsdMaskFromVector) != 0 && (r.has[kPsdMask] || m.rect.empty());
+}
+
+// Blends whose result where the layer is partly see-through (its own
+// transparency, its fill opacity) is not known to follow the mix of the
+// blended colour by coverage that every other key follows.
+bool coverageSensitive(uint32_t key) {
+  return key == psdKey("idiv") || key == psdKey("vLit") || key == psdKey("hMix");
+}
+
 // A mask blurred by its feather: values over `rect`, the mask's fill elsewhere.
 struct SFeathered {
   SPsdRect rect;
@@ -69,7 +82,8 @@ class CPsdComposer {
  public:
   CPsdComposer(std::vector<SPsdLayerRecord>& records, uint32_t depth, int32_t width, int32_t height)
       : records_(records), depth_(depth), width_(width), height_(height),
-        canvas_{0, 0, height, width}, feathered_(records.size() * 2) {
+        canvas_{0, 0, height, width}, coverageNoted_(records.size(), false), drawnExtent_(records.size()),
+        feathered_(records.size() * 2) {
     // Levels are taken by reference while deeper ones are made: they never move.
     levels_.reserve(kMaxNesting + 3);
   }
@@ -90,6 +104,8 @@ class CPsdComposer {
   };
 
   void note(size_t record, const char* what);
+  void noteExtras(size_t record);
+  void noteCoverage(size_t record, const float* src, int32_t x0, int32_t x1);
   SPsdRect extentOf(size_t node);
   bool drawnAlone(const SPsdLayerRecord& r) const;
   uint32_t keyOf(const SPsdLayerRecord& r) const;
@@ -108,12 +124,26 @@ class CPsdComposer {
   std::vector<SNode> nodes_;
   std::vector<std::vector<size_t>> noteOf_;
   std::vector<std::string> notes_;
+  std::vector<bool> coverageNoted_;
+  std::vector<SPsdRect> drawnExtent_;  // each record's (a group head's: its group's), empty where it draws nothing
   std::vector<SFeathered> feathered_;
   std::vector<SLevel> levels_;
   std::vector<uint8_t> packed_;
   std::vector<float> samples_[4];
   Row root_;
 };
+
+// Names a layer of a coverage-sensitive blend that is partly see-through
+// where it meets what is below (once).
+void CPsdComposer::noteCoverage(size_t record, const float* src, int32_t x0, int32_t x1) {
+  const SPsdLayerRecord& r = records_[record];
+  if (coverageNoted_[record] || !coverageSensitive(keyOf(r))) return;
+  bool partial = r.fillOpacity < 255;
+  for (int32_t x = x0; x < x1 && !partial; ++x) partial = src[4 * x + 3] > 0.0f && src[4 * x + 3] < 1.0f;
+  if (!partial) return;
+  coverageNoted_[record] = true;
+  note(record, "blend where partly see-through, approximated");
+}
 
 void CPsdComposer::note(size_t record, const char* what) {
   const SPsdLayerRecord& r = records_[record];
@@ -143,6 +173,8 @@ bool CPsdComposer::build() {
     }
   }
   (void)extentOf(0);  // sets every node's extent
+  for (const SNode& node : nodes_)
+    if (node.record != kNone) drawnExtent_[node.record] = node.extent;
   return true;
 }
 
@@ -150,13 +182,35 @@ bool CPsdComposer::build() {
 bool CPsdComposer::drawnAlone(const SPsdLayerRecord& r) const {
   if (r.hidden() || r.opacity == 0) return false;
   if (r.hasColour()) return r.kind != PsdRecordKind::Adjustment;
-  return r.kind == PsdRecordKind::SolidFill && r.fillColourKnown && !r.vectorMask;
+  // A shape is its colour through its vector mask, where the writer stored the mask's rows.
+  return r.kind == PsdRecordKind::SolidFill && r.fillColourKnown && (!r.vectorMask || vectorRowsOf(r));
+}
+
+// What a drawn record or group carries that is not drawn as described.
+void CPsdComposer::noteExtras(size_t i) {
+  const SPsdLayerRecord& r = records_[i];
+  if (r.artboard) note(i, "artboard, drawn as a group");
+  if (r.blendRanges) note(i, "blend-if ranges, left out");
+  if (r.effects) note(i, "layer effects, left out");
+  if (r.maskLeftOut) note(i, "mask, left out");
+  if (r.vectorMask && !vectorRowsOf(r) && (r.hasColour() || r.kind == PsdRecordKind::GroupHead))
+    note(i, "vector mask, left out");
 }
 
 SPsdRect CPsdComposer::extentOf(size_t n) {
   SNode& node = nodes_[n];
   if (node.group) {
     const bool hidden = node.record != kNone && (records_[node.record].hidden() || records_[node.record].opacity == 0);
+    if (!hidden && node.record != kNone) {
+      noteExtras(node.record);
+      // Clipped layers inside a group passing through meet its backdrop in
+      // ways drawn here as if the group were isolated.
+      if (keyOf(records_[node.record]) == kPsdPassThrough)
+        for (size_t k = 1; k < node.children.size(); ++k)
+          if (const size_t c = nodes_[node.children[k]].record;
+              c != kNone && records_[c].clipped && !records_[c].hidden() && records_[c].opacity != 0)
+            note(c, "clipped inside a group passing through, approximated");
+    }
     SPsdRect e;
     for (size_t k = 0; k < node.children.size(); ++k) {
       const size_t c = node.children[k];
@@ -178,7 +232,8 @@ SPsdRect CPsdComposer::extentOf(size_t n) {
   if (!r.hasColour()) {
     if (r.kind == PsdRecordKind::GradientFill) note(i, "gradient fill, left out");
     if (r.kind == PsdRecordKind::PatternFill) note(i, "pattern fill, left out");
-    if (r.kind == PsdRecordKind::SolidFill && r.vectorMask) note(i, "shape, left out");
+    if (r.kind == PsdRecordKind::SolidFill && r.vectorMask && (!vectorRowsOf(r) || !r.fillColourKnown))
+      note(i, "shape, left out");
     if (r.kind == PsdRecordKind::SolidFill && !r.vectorMask && !r.fillColourKnown) note(i, "fill colour, left out");
     if (r.kind == PsdRecordKind::Pixels && r.vectorMask) note(i, "shape, left out");
     if (r.kind == PsdRecordKind::Pixels && !r.vectorMask && !r.rect.empty()) note(i, "pixels missing, left out");
@@ -187,8 +242,7 @@ SPsdRect CPsdComposer::extentOf(size_t n) {
   bool known = true;
   (void)psdBlendOf(r.blendKey, known);
   if (!known) note(i, r.blendKey == kPsdDissolve ? "Dissolve, drawn as Normal" : "blend mode, drawn as Normal");
-  if (r.blendRanges) note(i, "blend-if ranges, left out");
-  if (r.effects) note(i, "layer effects, left out");
+  noteExtras(i);
   node.extent = intersect(r.hasColour() ? r.rect : canvas_, canvas_);
   return node.extent;
 }
@@ -205,71 +259,61 @@ uint64_t CPsdComposer::work() const {
 
 bool CPsdComposer::featherMasks() {
   int64_t total = 0;
+  std::vector<float> values, column, blurred;
   for (size_t i = 0; i < records_.size(); ++i) {
     SPsdLayerRecord& r = records_[i];
     for (int k = 0; k < 2; ++k) {
       const SPsdMask& m = r.masks[k];
       if (!m.stated || m.feather <= 0 || (m.flags & kPsdMaskDisabled) != 0 || r.hidden()) continue;
       const int slot = kPsdMask + k;
-      // The blur is a Gaussian whose standard deviation is the feather, cut at three of them.
-      const double sigma = std::min(m.feather, 1000.0);
-      const auto reach = static_cast<int32_t>(std::ceil(3 * sigma));
+      CPsdFeather feather(std::min(m.feather, 1000.0));
+      const int32_t reach = feather.reach();
       const bool relative = (m.flags & kPsdMaskRelative) != 0;
       const int64_t top = int64_t{m.rect.top} + (relative ? r.rect.top : 0);
       const int64_t left = int64_t{m.rect.left} + (relative ? r.rect.left : 0);
-      // What the blur can change: the rows' rectangle and its reach, within the picture.
-      SPsdRect region{static_cast<int32_t>(std::max<int64_t>(top - reach, 0)),
-                      static_cast<int32_t>(std::max<int64_t>(left - reach, 0)),
-                      static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
-                      static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))};
+      // What the blur can change: the rows' rectangle and its reach, within
+      // what the record draws (the mask is not looked at elsewhere).
+      const SPsdRect region =
+          intersect({static_cast<int32_t>(std::max<int64_t>(top - reach, 0)),
+                     static_cast<int32_t>(std::max<int64_t>(left - reach, 0)),
+                     static_cast<int32_t>(std::min<int64_t>(top + m.rect.height() + reach, height_)),
+                     static_cast<int32_t>(std::min<int64_t>(left + m.rect.width() + reach, width_))},
+                    drawnExtent_[i]);
       if (!r.has[slot] || m.rect.empty() || region.empty()) continue;  // a mask of its fill alone stays so
-      // The blur's plane across (with the reach above and below) and its sums.
-      const int64_t planeArea = region.width() * (region.height() + 2 * int64_t{reach});
-      if (planeArea > kMaxFeatherPixels || total + planeArea > 2 * kMaxFeatherPixels ||
-          planeArea * (2 * int64_t{reach} + 1) > kMaxFeatherSums) {
+      // The mask's rows and columns that reach the region.
+      const int64_t rowFrom = std::max<int64_t>(region.top - reach - top, 0);
+      const int64_t rowTo = std::min<int64_t>(region.bottom + reach - top, m.rect.height());
+      const int64_t colFrom = std::max<int64_t>(region.left - reach - left, 0);
+      const int64_t colTo = std::min<int64_t>(region.right + reach - left, m.rect.width());
+      const auto rw = static_cast<size_t>(region.width()), rh = static_cast<size_t>(region.height());
+      const auto rows = static_cast<size_t>(std::max<int64_t>(rowTo - rowFrom, 0));
+      // The planes of the blur: the rows blurred across, and the region.
+      const int64_t planeArea = static_cast<int64_t>(rw) * static_cast<int64_t>(rh + rows);
+      if (planeArea > kMaxFeatherPixels || total + planeArea > 2 * kMaxFeatherPixels) {
         note(i, "mask feather, drawn sharp");
         continue;
       }
       total += planeArea;
-      // The mask's values over the region and its reach, the fill around the rows.
-      const int64_t ox = int64_t{region.left} - reach, oy = int64_t{region.top} - reach;
-      const auto w = static_cast<size_t>(region.width() + 2 * reach), h = static_cast<size_t>(region.height() + 2 * reach);
-      const auto mw = static_cast<size_t>(m.rect.width());
       const float fill = static_cast<float>(m.fill) / 255.0f;
-      std::vector<float> kernel(static_cast<size_t>(2 * reach + 1));
-      double sum = 0;
-      for (int32_t d = -reach; d <= reach; ++d) sum += std::exp(-0.5 * d * d / (sigma * sigma));
-      for (int32_t d = -reach; d <= reach; ++d)
-        kernel[static_cast<size_t>(d + reach)] = static_cast<float>(std::exp(-0.5 * d * d / (sigma * sigma)) / sum);
-      // Across first, into rows of the region's width; then down.
-      const auto rw = static_cast<size_t>(region.width()), rh = static_cast<size_t>(region.height());
-      std::vector<float> across(rw * h), line(w), values;
-      for (size_t y = 0; y < h; ++y) {
-        const int64_t my = oy + static_cast<int64_t>(y) - top;
-        std::fill(line.begin(), line.end(), fill);
-        if (my >= 0 && my < m.rect.height()) {
-          if (!samplesOf(i, slot, static_cast<size_t>(my), mw, values)) return false;
-          for (size_t x = 0; x < mw; ++x) {
-            const int64_t lx = left + static_cast<int64_t>(x) - ox;
-            if (lx >= 0 && lx < static_cast<int64_t>(w)) line[static_cast<size_t>(lx)] = values[x];
-          }
-        }
-        for (size_t x = 0; x < rw; ++x) {
-          float v = 0;
-          for (size_t k2 = 0; k2 < kernel.size(); ++k2) v += kernel[k2] * line[x + k2];
-          across[y * rw + x] = v;
-        }
+      // Across first, the rows that reach the region into rows of its width
+      // (a row of the mask's fill alone stays the fill); then down.
+      std::vector<float> across(rw * rows);
+      for (size_t y = 0; y < rows; ++y) {
+        if (!samplesOf(i, slot, static_cast<size_t>(rowFrom) + y, static_cast<size_t>(m.rect.width()), values))
+          return false;
+        feather.line(values.data() + colFrom, colTo - colFrom, fill, region.left - left - colFrom, rw,
+                     across.data() + y * rw);
       }
       r.rows[slot].release();
       SFeathered& out = feathered_[i * 2 + static_cast<size_t>(k)];
       out.rect = region;
       out.values.assign(rw * rh, 0.0f);
-      for (size_t y = 0; y < rh; ++y)
-        for (size_t x = 0; x < rw; ++x) {
-          float v = 0;
-          for (size_t k2 = 0; k2 < kernel.size(); ++k2) v += kernel[k2] * across[(y + k2) * rw + x];
-          out.values[y * rw + x] = v;
-        }
+      column.resize(rows), blurred.resize(rh);
+      for (size_t x = 0; x < rw; ++x) {
+        for (size_t y = 0; y < rows; ++y) column[y] = across[y * rw + x];
+        feather.line(column.data(), static_cast<int64_t>(rows), fill, region.top - top - rowFrom, rh, blurred.data());
+        for (size_t y = 0; y < rh; ++y) out.values[y * rw + x] = blurred[y];
+      }
     }
   }
   return true;
@@ -477,12 +521,14 @@ bool CPsdComposer::composeList(size_t n, int32_t y, float* buf, int32_t x0, int3
       continue;
     }
     if (!nodeRow(base, y, l.isolated.data(), from, to, depth)) return false;
+    if (node.record != kNone) noteCoverage(node.record, l.isolated.data(), from, to);
     for (size_t c = first + 1; c < end; ++c) {
       const SNode& clip = nodes_[children[c]];
       const SPsdRect& ce = clip.extent;
       const int32_t cf = std::max(from, ce.left), ct = std::min(to, ce.right);
       if (ce.empty() || y < ce.top || y >= ce.bottom || cf >= ct) continue;
       if (!nodeRow(children[c], y, l.clipped.data(), cf, ct, depth)) return false;
+      noteCoverage(clip.record, l.clipped.data(), cf, ct);
       bool clipKnown = true;
       const PsdBlend clipBlend = psdBlendOf(keyOf(records_[clip.record]), clipKnown);
       blendAtop(l.isolated.data(), l.clipped.data(), cf, ct, clipBlend, opacityOf(children[c]));
@@ -524,9 +570,9 @@ FileResult compositePsdLayers(const uint8_t* section, size_t size, uint32_t widt
   if ((read == nullptr || read->bands == nullptr) && uint64_t{width} * height > kPixelsPerPlaneByte * uint64_t{size})
     return kRcShortRead;
   std::vector<SPsdLayerRecord> records;
-  uint32_t badCompression = 0;
-  if (const FileResult rc = readPsdLayerRecords(section, size, depth, records, badCompression); rc != kRcOk) {
-    if (badCompression != 0) noteReason(read, kResPsdNoSuchField, "compression " + std::to_string(badCompression));
+  std::string invalid;
+  if (const FileResult rc = readPsdLayerRecords(section, size, depth, records, invalid); rc != kRcOk) {
+    if (!invalid.empty()) noteReason(read, kResPsdNoSuchField, invalid);
     return rc;
   }
   CPsdComposer composer(records, depth, static_cast<int32_t>(width), static_cast<int32_t>(height));

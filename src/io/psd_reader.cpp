@@ -227,9 +227,16 @@ FileResult decode(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, SPi
   // A negative layer count says the first extra channel is the merged picture's transparency.
   const bool transparency = layerSectionSize >= 6 && (layerSection[4] & 0x80) != 0;
 
-  if (!res.realMergedData || fromLayers) {
+  // A file that ends with its layers has no merged picture at all: nothing
+  // of it is cut off while its layers are whole.
+  const bool mergedAbsent = !r.has(1);
+  if (!res.realMergedData || fromLayers || mergedAbsent) {
     // The merged picture is a blank stand-in: the picture is the layers'.
-    const FileResult rc = compositePsdLayers(layerSection, layerSectionSize, width, height, depth, mode, out, read);
+    FileResult rc = compositePsdLayers(layerSection, layerSectionSize, width, height, depth, mode, out, read);
+    // Without layers either (a form of layers this reader builds, but none),
+    // what ended is the file.
+    const bool buildable = mode == kModeRgb && (depth == 8 || depth == 16);
+    if (rc == kRcVersion && mergedAbsent && res.realMergedData && !fromLayers && buildable) return kRcShortRead;
     if (rc == kRcVersion) noteReason(read, kResReasonNoMerged);
     if (rc == kRcOk) dpi = res.dpi;
     return rc;

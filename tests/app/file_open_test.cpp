@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/document_files.h"
+#include "app/save_name_proposal.h"
 #include "canvas/canvas_fixture.h"
 #include "core/block_image.h"
 #include "core/block_pool.h"
@@ -688,23 +689,27 @@ TEST(FileOpen, ALargeFlatPictureOpensAsUniformTiles) {
 }
 
 // A PSD saved without its merged picture whose gradient fill cannot be
-// drawn: it opens with the rest of its layers and a warning naming the
-// layer, as a recovered copy, so that a save does not pass it off as the file.
-TEST(FileOpen, APsdLayerThatCannotBeDrawnIsNamedAndTheFileNotKept) {
+// drawn is a whole file, not a damaged one: it opens with the rest of its
+// layers and a warning naming the layer left out (and nothing about damage),
+// under its own name, which Save As then offers as for any foreign picture.
+TEST(FileOpen, APsdLayerThatCannotBeDrawnIsNamedAndTheFileKeepsItsName) {
   const std::string path = std::string(PIGMORA_TEST_DATA) + "/psd/no_merged_gradient.psd";
   SPictureLoad load = loadPictureForOpen(path);
   ASSERT_TRUE(load.picture) << load.failure;
-  EXPECT_NE(load.warning.find(path), std::string::npos) << load.warning;
-  EXPECT_NE(load.warning.find("\"Gradient\" (gradient fill"), std::string::npos) << load.warning;
+  EXPECT_EQ(load.warning, "");
+  EXPECT_NE(load.leftOut.find(path), std::string::npos) << load.leftOut;
+  EXPECT_NE(load.leftOut.find("\"Gradient\" (gradient fill"), std::string::npos) << load.leftOut;
   // The background is drawn, multiplied by the disc at its middle.
   EXPECT_EQ(load.picture->getPixel(0, 0) >> 24, 255u);
   CanvasFixture f(load.picture->width(), load.picture->height());
   const SOpenOutcome o = fillWindowFromFile(*f.window, path, load);
   ASSERT_TRUE(o.ok);
-  EXPECT_TRUE(o.damaged);
-  ASSERT_FALSE(o.warnings.empty());
-  EXPECT_NE(o.warnings.front().find("Gradient"), std::string::npos);
-  EXPECT_EQ(f.window->fileName(), "");
+  EXPECT_FALSE(o.damaged);
+  // Told what was left out, and that alone.
+  EXPECT_EQ(o.warnings, std::vector<std::string>{load.leftOut});
+  EXPECT_EQ(f.window->fileName(), path);
+  EXPECT_EQ(f.doc().name(), path);
+  EXPECT_EQ(proposedSaveName(f.doc().name(), f.window->fileName(), f.window->replaySource()), path);
 }
 
 }  // namespace

@@ -243,8 +243,8 @@ TEST(BmpVariants, UncompressedRowsEndingEarlyOpenAsCutShort) {
 }
 
 // Without bit fields the fourth byte of a 32-bit pixel is alpha where some
-// pixel uses it, unless the header has room for an alpha mask: then only
-// where that mask is set.
+// pixel uses it, unless the header has room for masks: then it is padding,
+// whatever alpha mask the header states (masks belong to bit fields).
 TEST(BmpVariants, FourthByteIsAlphaOnlyWhereTheHeaderOrThePixelsSaySo) {
   const std::vector<uint32_t> alphaMask = {0, 0, 0, 0xFF000000};
   struct Case {
@@ -256,7 +256,9 @@ TEST(BmpVariants, FourthByteIsAlphaOnlyWhereTheHeaderOrThePixelsSaySo) {
       {"40-byte header", {40, 32, 0, {}, false, 0x40}, 0x40},
       {"V5 header, no alpha mask", {124, 32, 0, {}, false, 0x40}, 0xFF},
       {"V4 header, no alpha mask", {108, 32, 0, {}, false, 0x40}, 0xFF},
-      {"V5 header with an alpha mask", {124, 32, 0, alphaMask, false, 0x40}, 0x40},
+      {"V5 header with an alpha mask", {124, 32, 0, alphaMask, false, 0x40}, 0xFF},
+      {"V4 header with an alpha mask", {108, 32, 0, alphaMask, false, 0x40}, 0xFF},
+      {"V5 bit fields with the same alpha mask", {124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, false, 0x40}, 0x40},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> file = makeBmp(c.spec);

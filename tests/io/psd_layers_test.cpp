@@ -42,11 +42,15 @@ TEST(PsdLayers, EveryFixtureMatchesItsMergedPictureOrNamesWhatItLeftOut) {
   };
   std::vector<Case> cases;
   for (const char* mode :
-       {"normal", "darken", "multiply", "color_burn", "linear_burn", "darker_color", "lighten", "screen",
-        "color_dodge", "linear_dodge", "lighter_color", "overlay", "soft_light", "hard_light", "vivid_light",
-        "linear_light", "pin_light", "hard_mix", "difference", "exclusion", "subtract", "divide", "hue", "saturation",
+       {"normal", "darken", "multiply", "linear_burn", "darker_color", "lighten", "screen",
+        "color_dodge", "linear_dodge", "lighter_color", "overlay", "soft_light", "hard_light",
+        "linear_light", "pin_light", "difference", "exclusion", "subtract", "divide", "hue", "saturation",
         "color", "luminosity", "16_subtract"})
     cases.push_back({std::string("blend_") + mode, {}});
+  // Drawn by their formulas, but named where the layer is partly see-through
+  // (as here), where files of other programs show them otherwise.
+  for (const char* mode : {"color_burn", "vivid_light", "hard_mix"})
+    cases.push_back({std::string("blend_") + mode, {"\"Top\" (blend where partly see-through"}});
   const std::vector<Case> others = {
       {"blend_dissolve", {"\"Speckle\" (Dissolve"}},
       {"clipping", {}},

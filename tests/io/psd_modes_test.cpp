@@ -135,6 +135,8 @@ TEST(PsdModes, RefusalsNameTheModeOrTheMissingPicture) {
   version3.version = 3, psb.version = 2, mergedZip.compression = 2, merged48879.compression = 48879;
   SPsdSpec layers48879 = fromLayers({red});
   layers48879.layerInfo = layerInfo({red}, 8, 48879);
+  SLayer otherSignature = red;
+  otherSignature.signature = "8BIN";
   const Case cases[] = {
       {"Lab", {1, 1, 8, 9, {{0}, {0}, {0}}}, kRcVersion, kResReasonStoredForm, "Lab"},
       {"duotone", {1, 1, 8, 8, {{0}}}, kRcVersion, kResReasonStoredForm, "Duotone"},
@@ -153,6 +155,8 @@ TEST(PsdModes, RefusalsNameTheModeOrTheMissingPicture) {
       {"grey of 1 bit", {8, 1, 1, 1, {{0}}}, kRcWrongTag, kResPsdNoSuchField, "1-bit picture in colour mode 1"},
       {"merged picture in compression 48879", merged48879, kRcDataNotValid, kResPsdNoSuchField, "compression 48879"},
       {"a layer in compression 48879", layers48879, kRcDataNotValid, kResPsdNoSuchField, "compression 48879"},
+      {"a layer's blend signature of other bytes", fromLayers({otherSignature}), kRcDataNotValid, kResPsdNoSuchField,
+       "layer blend signature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 // of one colour each (raw channels, 8 or 16 bits) with a user mask, tagged
 // blocks, or no channels at all.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -87,16 +88,50 @@ struct SLayer {
   uint8_t clipping = 0;
   std::optional<SMask> mask = std::nullopt;
   Bytes tagged = {};        // tagged blocks after the name
-  bool channels = true;     // false: a record that stores no channels
+  bool channels = true;     // false: a record that stores no colour channels (its masks' only)
+  // The real user mask beside a mask drawn from a vector (id -3; flags
+  // without the rectangle's corner bit), and the mask parameters (their
+  // flags byte first), stored after the real user mask or before it.
+  std::optional<SMask> realMask = std::nullopt;
+  Bytes maskParams = {};
+  bool paramsFirst = false;
+  const char* signature = "8BIM";  // of the blend key
+  std::vector<uint32_t> pixels = {};  // when given, the layer's pixels (0xAARRGGBB, rows top-down) for rgba
 };
 
 // A tagged block of a layer record.
 inline Bytes block(const char* key, const Bytes& data) {
-  Bytes b = {'8', 'B', 'I', 'M'};
-  b.insert(b.end(), key, key + 4);
+  Bytes b = {'8', 'B', 'I', 'M', uint8_t(key[0]), uint8_t(key[1]), uint8_t(key[2]), uint8_t(key[3])};
   be(b, uint32_t(data.size()), 4);
   b.insert(b.end(), data.begin(), data.end());
   return b;
+}
+
+// A solid colour fill's block: the descriptor's red, green and blue
+// doubles (0 to 255).
+inline Bytes solidFill(double r, double g, double b) {
+  Bytes d;
+  const double rgb[3] = {r, g, b};
+  const char* const keys[3] = {"Rd  ", "Grn ", "Bl  "};
+  for (int c = 0; c < 3; ++c) {
+    d.insert(d.end(), {0, 0, 0, 0});
+    d.insert(d.end(), keys[c], keys[c] + 4);
+    d.insert(d.end(), {'d', 'o', 'u', 'b'});
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof rgb[c]);
+    std::memcpy(&bits, &rgb[c], 8);
+    be(d, uint32_t(bits >> 32), 4), be(d, uint32_t(bits), 4);
+  }
+  return block("SoCo", d);
+}
+
+// Mask parameters giving the pixel mask's feather (a double).
+inline Bytes featherParams(double feather) {
+  Bytes p = {2};
+  uint64_t bits = 0;
+  std::memcpy(&bits, &feather, 8);
+  be(p, uint32_t(bits >> 32), 4), be(p, uint32_t(bits), 4);
+  return p;
 }
 
 // A channel of n samples of one value v (or the given values), raw.
@@ -113,21 +148,34 @@ inline Bytes layerInfo(const std::vector<SLayer>& layers, int depth = 8, uint32_
   for (const SLayer& l : layers) {
     const size_t n = size_t((l.bottom - l.top) * (l.right - l.left));
     for (int32_t v : {l.top, l.left, l.bottom, l.right}) be(records, uint32_t(v), 4);
-    be(records, !l.channels ? 0 : l.mask ? 5 : 4, 2);
+    be(records, (l.channels ? 4 : 0) + (l.mask ? 1 : 0) + (l.realMask ? 1 : 0), 2);
     for (int id : {0, 1, 2, -1}) {
       if (!l.channels) break;
       const int shift = id == -1 ? 24 : 16 - 8 * id;
-      channel(records, data, id, Bytes(n, uint8_t(l.rgba >> shift)), depth, compression);
+      Bytes values(n, uint8_t(l.rgba >> shift));
+      for (size_t i = 0; i < l.pixels.size() && i < n; ++i) values[i] = uint8_t(l.pixels[i] >> shift);
+      channel(records, data, id, values, depth, compression);
     }
     if (l.mask) channel(records, data, -2, l.mask->values, depth);
-    records.insert(records.end(), {'8', 'B', 'I', 'M'});
+    if (l.realMask) channel(records, data, -3, l.realMask->values, depth);
+    records.insert(records.end(), l.signature, l.signature + 4);
     records.insert(records.end(), l.blend, l.blend + 4);
     records.insert(records.end(), {l.opacity, l.clipping, 0, 0});
     Bytes extra;
     if (l.mask) {
-      be(extra, 20, 4);
-      for (int32_t v : {l.mask->top, l.mask->left, l.mask->bottom, l.mask->right}) be(extra, uint32_t(v), 4);
-      extra.insert(extra.end(), {l.mask->fill, l.mask->flags, 0, 0});
+      Bytes m;
+      for (int32_t v : {l.mask->top, l.mask->left, l.mask->bottom, l.mask->right}) be(m, uint32_t(v), 4);
+      m.insert(m.end(), {l.mask->fill, l.mask->flags});
+      if (l.paramsFirst) m.insert(m.end(), l.maskParams.begin(), l.maskParams.end());
+      if (l.realMask) {
+        m.insert(m.end(), {l.realMask->flags, l.realMask->fill});
+        for (int32_t v : {l.realMask->top, l.realMask->left, l.realMask->bottom, l.realMask->right})
+          be(m, uint32_t(v), 4);
+      }
+      if (!l.paramsFirst) m.insert(m.end(), l.maskParams.begin(), l.maskParams.end());
+      while (m.size() < 20 || m.size() % 2 != 0) m.push_back(0);
+      be(extra, uint32_t(m.size()), 4);
+      extra.insert(extra.end(), m.begin(), m.end());
     } else {
       be(extra, 0, 4);
     }

@@ -334,6 +334,36 @@ TEST_F(SaveSafety, APictureReadWithDataMissingIsNeverSavedOver) {
   EXPECT_GE(recovered, 2);
 }
 
+// A whole PSD with a layer this reader cannot draw is no damaged file: File >
+// Open shows it under its own name with one warning naming the layer left
+// out (and nothing of damage), lists it in Open Recent, and Ctrl+S asks
+// where to save it offering that name, as for any picture of another
+// program's format; the file keeps its bytes.
+TEST_F(SaveSafety, AWholePsdWithALayerNotDrawnKeepsItsName) {
+  const std::string path = dir.file("gradient.psd");
+  putBytes(path, bytesOf(std::string(PIGMORA_TEST_DATA) + "/psd/no_merged_gradient.psd"));
+  const Bytes before = bytesOf(path);
+  messages.warnings.clear();
+  TDrawWindowWidget* w = openThroughMenu(path);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(messages.warnings.size(), 1u);
+  EXPECT_NE(messages.warnings[0].find("\"Gradient\" (gradient fill"), std::string::npos) << messages.warnings[0];
+  EXPECT_EQ(messages.warnings[0].find(resString(69601)), std::string::npos) << messages.warnings[0];
+  EXPECT_EQ(w->window().fileName(), path);
+  EXPECT_EQ(w->window().paper().name(), path);
+  EXPECT_EQ(caption(*w).find("(復元)"), std::string::npos) << caption(*w);
+  EXPECT_EQ(form.recentFiles().items().front(), path);
+  w->window().setModified(true);
+  saveRequests.clear();
+  saveDialogAnswers("");
+  pressSave();
+  ASSERT_EQ(saveRequests.size(), 1u);
+  EXPECT_EQ(saveRequests[0].kind, 8);
+  EXPECT_EQ(saveRequests[0].initialName, path);
+  EXPECT_EQ(bytesOf(path), before);
+  closeQuietly(*w);
+}
+
 // A save of a document with a second hard link killed inside its write in
 // place leaves both names half written; a save of another document in the
 // folder removes nothing of it, and File > Open of the file (under either
