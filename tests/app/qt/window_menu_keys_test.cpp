@@ -32,7 +32,9 @@ TEST(WindowMenuKeys, EachUnderlinedLetterRunsItsOwnItemInEitherLanguage) {
   testing::ensureQtApp();
   for (const bool english : {false, true}) {
     SCOPED_TRACE(english ? "English" : "Japanese");
-    if (english) ASSERT_EQ(installResourceModule(resourceModulePath(PIGMORA_PROGRAM)), ResourceModuleResult::Ok);
+    if (english) {
+      ASSERT_EQ(installResourceModule(resourceModulePath(PIGMORA_PROGRAM)), ResourceModuleResult::Ok);
+    }
     {
       TMainForm form;
       form.resize(1000, 760);
