@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,8 @@
 #include "document/paper_compose.h"
 #include "document/stroke_modes.h"
 #include "io/file_kinds.h"
+#include "io/file_result_text.h"
+#include "io/native_header.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
 #include "platform/file_io.h"
@@ -97,13 +100,30 @@ std::string unreadableReason(const std::string& path) {
   }
 }
 
-// Why a recording read whole did not start to replay.
-std::string replayStartReason(ReplayStart start) {
+// Whether the file begins as a recording of its kind does: reading it
+// breaking off later means the file was cut short, not that it is another
+// kind of file (one too short for its head may be anything).
+bool beginsAsRecording(const std::string& path) {
+  if (fileKindFromExt(path) == FileKind::Native) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<uint8_t, kNativeHeaderBytes> head{};
+    return in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size())) &&
+           checkNativeHeader(head.data()) == kRcOk;
+  }
+  uint32_t width = 0, height = 0;
+  return readEventFileHeader(path, {}, width, height) == kRcOk;
+}
+
+// Why the recording of the file at path did not start to replay; read is
+// what reading it gave.
+std::string replayStartReason(const std::string& path, ReplayStart start, FileResult read) {
   switch (start) {
     case ReplayStart::VersionError: return "recorded by a newer version of the program";
     case ReplayStart::PacketError: return "its recording is damaged (a packet fails its check)";
     case ReplayStart::Failed: return "its recording does not begin by setting a picture up";
-    default: return "not a recording this program can replay";
+    default:
+      if (fileResultReasonId(read) == kResReasonCutShort && beginsAsRecording(path)) return "the file is cut short";
+      return "not a recording this program can replay";
   }
 }
 
@@ -263,7 +283,7 @@ bool CBatchReplay::open() {
     // A filter over a large layer hears the signal between its bands.
     parts_->session->setInterrupt([] { return batchStopSignal() != 0; });
     if (const ReplayStart start = parts_->session->open(source_); start != ReplayStart::Started)
-      return fail(replayStartReason(start));
+      return fail(replayStartReason(source_, start, parts_->session->readResult()));
   }
   doc.setName(fileTitle(source_));
   state_ = State::Running;

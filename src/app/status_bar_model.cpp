@@ -6,6 +6,7 @@
 #include "app/action_table.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
+#include "ui/zoom_text.h"
 
 namespace pg {
 
@@ -35,7 +36,7 @@ int statusPanelCentre(int panel, int barWidth) {
   return left + widths[std::clamp(panel, 0, kStatusPanelCount - 1)] / 2;
 }
 
-std::string formatZoomStatus(float percent) { return formatText("%.1f %%", {double(percent)}); }
+std::string formatZoomStatus(float percent) { return zoomPercentText(percent) + " %"; }
 
 std::string formatAngleStatus(float degrees) {
   // -0.0 would print as "-0.0": an unturned view reads 0.0.

@@ -279,7 +279,7 @@ ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
   // goes on is the standard mode's, and its first stroke is recorded with
   // these settings before its begin would refresh them.
   updatePlotCallbacks(paper_->plotState(), shared_.toolStroke(), paper_.get());
-  CDocCompose(*paper_).updateThumbnails(false, -1);
+  CDocCompose(*paper_).updateAllThumbnails();
   // A replay that broke off is no start to go on from: its document is not
   // what the recording gives.
   if (legacyGoesOn_ && kind != ReplayEndKind::OnError && !recordAfterLegacyReplay())

@@ -328,6 +328,10 @@ void CDocCompose::updatePreviewRect(const TRect& previewRect) {
 
 void CDocCompose::updateAllThumbnails() {
   for (int32_t i = 0; i < doc_.layerCount(); ++i) updateLayerThumbnail(i);
+  // The layer list shows them now, not at its next click: after a replay
+  // its rows would show the thumbnails of the empty start.
+  const IDocWindow* owner = doc_.ownerWindow();
+  if (owner == nullptr || !owner->isReplaying()) doc_.services().toolWindowLink().refreshLayerList();
 }
 
 void CDocCompose::markLayerThumbnail(int32_t layerIndex) {

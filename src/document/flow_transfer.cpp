@@ -8,13 +8,13 @@
 #include "core/plane_ops.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 
 namespace pg {
 
 bool CFlowTransfer::mergeFlowImage(int32_t layerIndex, const TMTC& plane, uint32_t opacity, const SRectXYWH& rect,
                             TPoint point) {
-  CLayerData* layer = doc_.getLayer(layerIndex);
+  CLayerData* layer = paperLayer(doc_, layerIndex);
   return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
          layer->image->copyFromPlaneRect(plane, point, std::min(opacity, 255u), rect);
 }
@@ -25,14 +25,14 @@ bool CFlowTransfer::mergeFlowLayerRect(int32_t layerIndex, const TMTC& plane, ui
 
 bool CFlowTransfer::loadLayerRect(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity,
                            const SRectXYWH& rect, TPoint point) {
-  CLayerData* layer = doc_.getLayer(layerIndex);
+  CLayerData* layer = paperLayer(doc_, layerIndex);
   return layer != nullptr && layer->hasImage() && isPlaneReady(&plane) &&
          layer->image->copyToPlaneRect(plane, point, skipTransparent, std::min(opacity, 255u), rect);
 }
 
 bool CFlowTransfer::loadLayerAt(TMTC& plane, int32_t layerIndex, bool skipTransparent, uint32_t opacity, int32_t x,
                          int32_t y) {
-  const CLayerData* layer = doc_.getLayer(layerIndex);
+  const CLayerData* layer = paperLayer(doc_, layerIndex);
   if (layer == nullptr) return false;
   return loadLayerRect(plane, layerIndex, skipTransparent, opacity,
                        SRectXYWH{0, 0, layer->imageWidth(), layer->imageHeight()}, TPoint{x, y});
@@ -48,7 +48,7 @@ void clearCoverageRect(TFlowImage& flow, const TRect& r) {
 }  // namespace
 
 CLayerData* CFlowTransfer::flowRectLayer(TFlowImage& flow, int32_t layerIndex, TRect& rect) {
-  CLayerData* layer = doc_.getLayer(layerIndex);
+  CLayerData* layer = paperLayer(doc_, layerIndex);
   if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated() || !flow.pixels.clipRect(rect)) return nullptr;
   return layer;
 }
@@ -90,7 +90,7 @@ bool CFlowTransfer::syncPlannedFlowRect(TFlowImage& flow, int32_t layerIndex, co
 }
 
 bool CFlowTransfer::resetFlowImage(TFlowImage& flow, int32_t layerIndex, bool commit) {
-  CLayerData* layer = doc_.getLayer(layerIndex);
+  CLayerData* layer = paperLayer(doc_, layerIndex);
   if (layer == nullptr || !layer->hasImage() || !flow.pixels.IsAllocated()) return false;
   // Read back: the tiles come from the layer when asked, the coverage cleared.
   if (!commit) return flow.loadLayerByTile(layerIndex, *layer->image, layer->id);

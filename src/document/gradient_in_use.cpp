@@ -3,7 +3,9 @@
 #include "document/gradient_in_use.h"
 
 #include "brush/stroke_settings.h"
-#include "document/paper.h"
+#include "document/doc_gradient.h"
+#include "document/doc_services.h"
+#include "document/paper_parts.h"
 #include "document/paper_gradient.h"
 
 namespace pg {
@@ -12,19 +14,19 @@ void CGradientInUse::applyGradientOptions() {
   // The next gradient is drawn with the tool window's gradient as it is now:
   // with its own repeat settings when it has them, else the set's shared ones.
   const CGradObj* g = currentGradient();
-  CDocGradient& gradient = doc_.docGradient();
+  CDocGradient& gradient = paperGradient(doc_);
   gradient.takeStops(g);
   SGradRepeat r;
   if (g != nullptr && g->Repeat.OwnSettings != 0)
     r = g->Repeat;
-  else if (!doc_.services().gradientLink().gradientRange(r))
+  else if (!paperServices(doc_).gradientLink().gradientRange(r))
     return;
   // A range out of bounds is refused and the gradation keeps the repeat it had.
   (void)gradient.setRepeat(r.Shape, r.Mirror, r.Count, r.Wrap);
 }
 
 bool CGradientInUse::setGradientOptions(int32_t type, int32_t repeatMode, int32_t count, int32_t reverse) {
-  CDocGradient& gradient = doc_.docGradient();
+  CDocGradient& gradient = paperGradient(doc_);
   gradient.takeStops(currentGradient());
   // Values a recording carries out of range are refused; the gradient keeps
   // its settings.
@@ -32,11 +34,11 @@ bool CGradientInUse::setGradientOptions(int32_t type, int32_t repeatMode, int32_
 }
 
 const CGradObj* CGradientInUse::currentGradient() const {
-  const CDocGradientLink& link = doc_.services().gradientLink();
-  const IDocWindow* owner = doc_.ownerWindow();
+  const CDocGradientLink& link = paperServices(doc_).gradientLink();
+  const IDocWindow* owner = paperOwnerWindow(doc_);
   if (owner != nullptr && owner->isReplaying()) {
     // The recording's gradient, never the tool window's as it is now.
-    if (IReplayGradientSource* source = doc_.docGradient().replaySource())
+    if (IReplayGradientSource* source = paperGradient(doc_).replaySource())
       if (const CGradObj* g = source->replayGradientForDocument()) return g;
     return link.replayGradient(doc_);
   }
@@ -44,7 +46,7 @@ const CGradObj* CGradientInUse::currentGradient() const {
 }
 
 void CGradientInUse::takeGradientFor(const TStroke& stroke) {
-  if (stroke.useGradation) doc_.docGradient().takeStops(currentGradient());
+  if (stroke.useGradation) paperGradient(doc_).takeStops(currentGradient());
 }
 
 }  // namespace pg

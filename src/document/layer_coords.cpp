@@ -5,24 +5,24 @@
 #include <climits>
 
 #include "document/layer_data.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 
 namespace pg {
 
 int32_t CLayerCoords::strokeLayerBlendMode(int32_t strokeLayerIndex) const {
-  const CLayerData* layer = doc_.getLayer(strokeLayerIndex);
+  const CLayerData* layer = paperLayer(doc_, strokeLayerIndex);
   return layer != nullptr ? layer->blendMode : -1;
 }
 
 bool CLayerCoords::layerOffset(int32_t index, TPoint& offset) const {
-  const CLayerData* layer = doc_.getLayer(index);
+  const CLayerData* layer = paperLayer(doc_, index);
   if (layer == nullptr) return false;
   offset = {layer->offsetX, layer->offsetY};
   return true;
 }
 
 bool CLayerCoords::layerToPaperPoint(int32_t index, TPoint& point) const {
-  const CLayerData* layer = doc_.getLayer(index);
+  const CLayerData* layer = paperLayer(doc_, index);
   if (layer == nullptr) return false;
   point.X = static_cast<int32_t>(std::clamp<int64_t>(int64_t{point.X} - layer->offsetX, INT32_MIN, INT32_MAX));
   point.Y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{point.Y} - layer->offsetY, INT32_MIN, INT32_MAX));
@@ -30,7 +30,7 @@ bool CLayerCoords::layerToPaperPoint(int32_t index, TPoint& point) const {
 }
 
 bool CLayerCoords::paperToLayerRect(int32_t layerIndex, TRect& rect) const {
-  const CLayerData* layer = doc_.getLayer(layerIndex);
+  const CLayerData* layer = paperLayer(doc_, layerIndex);
   if (layer == nullptr) return false;
   rect = TRect{rect.Left + layer->offsetX, rect.Top + layer->offsetY, rect.Right + layer->offsetX,
                rect.Bottom + layer->offsetY};
@@ -38,7 +38,7 @@ bool CLayerCoords::paperToLayerRect(int32_t layerIndex, TRect& rect) const {
 }
 
 bool CLayerCoords::paperToLayerPointF(int32_t layerIndex, float& x, float& y) const {
-  const CLayerData* layer = doc_.getLayer(layerIndex);
+  const CLayerData* layer = paperLayer(doc_, layerIndex);
   if (layer == nullptr) return false;
   x += static_cast<float>(layer->offsetX);
   y += static_cast<float>(layer->offsetY);

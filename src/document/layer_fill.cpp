@@ -221,6 +221,8 @@ bool CLayerFill::newLayerFromSelection(TFlowImage& flow, int32_t index, int32_t 
   const int64_t madeId = made->id;
   const int32_t at = doc_.layers()->insertExisting(index + 1, std::move(made));
   if (at < 0) return false;
+  // A layer of its own, named as every new layer is, not after its source.
+  (void)doc_.layers()->setDefaultName(at, 1);  // the index was just inserted
   edit.changed();
   rec->hasPixels = true;
   rec->layerId = layer->id;

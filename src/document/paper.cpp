@@ -1,4 +1,5 @@
 #include "document/paper.h"
+#include "document/paper_parts.h"
 
 #include <algorithm>
 #include <new>
@@ -477,5 +478,17 @@ void TPaper::showWarning(std::string_view text) const { pg::showWarning(std::str
 void TPaper::showExceptionMessage() { showWarning(resString(kMsgException)); }
 
 void TPaper::showOutOfMemoryMessage() { showWarning(resString(kMsgOutOfMemory)); }
+
+// ---- the parts others reach without the whole header (paper_parts.h) --------------
+
+CLayerData* paperLayer(const TPaper& doc, int32_t index) { return doc.getLayer(index); }
+int32_t paperCurrentLayerIndex(const TPaper& doc) { return doc.currentLayerIndex(); }
+CMaskMngr* paperMasks(const TPaper& doc) { return doc.masks(); }
+int32_t paperMaskIndexOr(const TPaper& doc, int32_t index) { return doc.maskIndexOr(index); }
+IDocWindow* paperOwnerWindow(const TPaper& doc) { return doc.ownerWindow(); }
+const DocServices& paperServices(const TPaper& doc) { return doc.services(); }
+CDocGradient& paperGradient(TPaper& doc) { return doc.docGradient(); }
+std::shared_ptr<void>& paperSavedBlocks(TPaper& doc) { return doc.savedBlocks(); }
+const std::shared_ptr<void>& paperSavedBlocks(const TPaper& doc) { return doc.savedBlocks(); }
 
 }  // namespace pg

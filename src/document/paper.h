@@ -36,7 +36,6 @@ class CMaskData;
 class TFlowImage;
 class TStroke;
 class TEventPacket;
-
 class CStrokeMngr;
 class CPenRender;
 class CPenShapeObj;
@@ -74,10 +73,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t height() const { return height_; }
   // Stores the size, nothing else (fixtures that build the lists themselves);
   // setSize sizes the lists and the composite as well.
-  void setSizeValue(int32_t w, int32_t h) {
-    width_ = w;
-    height_ = h;
-  }
+  void setSizeValue(int32_t w, int32_t h) { width_ = w; height_ = h; }
   // All layers composed at the document size. Its rows of one colour share
   // memory: whatever writes it owns the rows first (TSharedRowTTC::ownRows).
   TSharedRowTTC& composite() { return composite_; }
@@ -150,10 +146,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   bool isReady() const { return ready_; }
   // The document has been set up (by a new image or a reader): it is ready
   // and onChange is told.
-  void markReady() {
-    ready_ = true;
-    notifyChange(true);
-  }
+  void markReady() { ready_ = true; notifyChange(true); }
   void markModified(bool modified);
   // The window's edit gate; false without a window.
   [[nodiscard]] bool canEdit(const EditGateFlags& flags) const;
@@ -250,7 +243,6 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // ---- undo and redo ----
   // Empties every layer's own undo, then the document undo.
   void invalidateLayerUndo();
-
   [[nodiscard]] bool undo(TFlowImage& flow, int32_t& layerIndex, TRect& rect);
   // One step of a layer's own undo (the older-format mode).
   [[nodiscard]] bool undoLayer(TFlowImage& flow, int32_t layerIndex, TRect& rect);

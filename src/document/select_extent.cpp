@@ -10,7 +10,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 #include "document/paper_edit.h"
 #include "document/paper_ops.h"
 #include "document/selection_morph.h"
@@ -61,17 +61,17 @@ std::unique_ptr<CMaskData> CSelectExtent::selectExtentMask(const CMaskData& mask
 
 bool CSelectExtent::applySelectExtent(int32_t maskIndex, bool record, int32_t option, int32_t n, bool grow) {
   CDocEdit edit(doc_, record);
-  maskIndex = doc_.maskIndexOr(maskIndex);
-  const CMaskData* mask = doc_.masks() ? doc_.masks()->getMask(maskIndex) : nullptr;
+  maskIndex = paperMaskIndexOr(doc_, maskIndex);
+  const CMaskData* mask = paperMasks(doc_) ? paperMasks(doc_)->getMask(maskIndex) : nullptr;
   if (!edit.gate(CMaskData::hasImage(mask) && n >= 1 && n <= kMaxSelectExtent)) return false;
-  CWaitCursor wait(doc_.ownerWindow());
+  CWaitCursor wait(paperOwnerWindow(doc_));
   std::unique_ptr<CMaskData> next = selectExtentMask(*mask, n, grow);
   if (!next) return false;
   const uint32_t first = static_cast<uint32_t>(option & 0xFFFF) | static_cast<uint32_t>(n) << 16;
   if (!CMaskOps(doc_).maskEvent(edit, grow ? kMaskExpand : kMaskContract, maskIndex, true, first, 0)) return false;
-  const int32_t before = doc_.masks()->current();
-  std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(next));
-  doc_.masks()->renumber();
+  const int32_t before = paperMasks(doc_)->current();
+  std::unique_ptr<CMaskData> old = paperMasks(doc_)->replaceMask(maskIndex, std::move(next));
+  paperMasks(doc_)->renumber();
   CMaskOps(doc_).selectionReplaced(edit, maskIndex, before, std::move(old));
   return true;
 }

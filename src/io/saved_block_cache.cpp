@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/block_pool.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 #include "io/mapped_stock.h"
 
 namespace pg {
@@ -312,7 +312,7 @@ uint64_t CSavedBlockCache::bytes() const {
 }
 
 CSavedBlockCache* savedBlockCacheOf(TPaper& doc) {
-  std::shared_ptr<void>& slot = doc.savedBlocks();
+  std::shared_ptr<void>& slot = paperSavedBlocks(doc);
   if (!slot) {
     try {
       slot = std::make_shared<CSavedBlockCache>();
@@ -328,7 +328,7 @@ uint64_t keptSlabStockBytes() { return slabStock().bytes(); }
 void releaseKeptSlabsBeyond(uint64_t keepBytes) { slabStock().releaseBeyond(keepBytes); }
 
 uint64_t savedBlockBytes(const TPaper& doc) {
-  const auto* cache = static_cast<const CSavedBlockCache*>(doc.savedBlocks().get());
+  const auto* cache = static_cast<const CSavedBlockCache*>(paperSavedBlocks(doc).get());
   return cache != nullptr ? cache->bytes() : 0;
 }
 

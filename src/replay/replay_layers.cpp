@@ -11,7 +11,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 #include "platform/text_codec.h"
 #include "record/packet_catalogue.h"
 #include "replay/replay_engine.h"
@@ -28,7 +28,7 @@ bool CReplayExecutors::layerAttribute(CReplayEngine& e, const SPacketRow& row) {
   if (!read) return false;
   TPaper& doc = e.doc_;
   const int32_t index = b.layer;
-  CLayerData* layer = doc.getLayer(index);
+  CLayerData* layer = paperLayer(doc, index);
   if (layer == nullptr) return e.fail(ReplayError::OperationFailed);
   if (b.blendMode >= kLayerBlendModeCount) return e.fail(ReplayError::BadField);
   const bool visible = (b.flags & kBodyFlagVisible) != 0, protect = (b.flags & kBodyFlagProtectAlpha) != 0,
@@ -45,7 +45,7 @@ bool CReplayExecutors::layerAttribute(CReplayEngine& e, const SPacketRow& row) {
       break;
     case kLayerAttrProtectAlpha:
       (void)CLayerOps(doc).setProtectAlpha(index, protect ? 1 : 0, false);  // as above
-      if (index == doc.currentLayerIndex()) e.stroke_->setOpaqueMode(layer->protectAlpha, true);
+      if (index == paperCurrentLayerIndex(doc)) e.stroke_->setOpaqueMode(layer->protectAlpha, true);
       break;
     default:
       (void)CLayerOps(doc).setLayerEffect(index, effect, b.effectValue, false);  // as above
@@ -68,15 +68,15 @@ bool CReplayExecutors::layerName(CReplayEngine& e, const SPacketRow& row) {
   SNamedBody b;
   std::string name;
   if (!e.readBody(row, b) || !e.readName(b.nameLength, name)) return false;
-  return e.done(e.doc_.getLayer(b.index) != nullptr && CLayerOps(e.doc_).setLayerName(b.index, name, false), kRefreshLayers);
+  return e.done(paperLayer(e.doc_, b.index) != nullptr && CLayerOps(e.doc_).setLayerName(b.index, name, false), kRefreshLayers);
 }
 
 bool CReplayExecutors::maskName(CReplayEngine& e, const SPacketRow& row) {
   SNamedBody b;
   std::string name;
   if (!e.readBody(row, b) || !e.readName(b.nameLength, name)) return false;
-  if (e.doc_.masks()->getMask(b.index) == nullptr) return e.fail(ReplayError::OperationFailed);
-  return e.done(CMaskOps(e.doc_).setMaskName(e.doc_.currentLayerIndex(), name, b.index, false), kRefreshMasks);
+  if (paperMasks(e.doc_)->getMask(b.index) == nullptr) return e.fail(ReplayError::OperationFailed);
+  return e.done(CMaskOps(e.doc_).setMaskName(paperCurrentLayerIndex(e.doc_), name, b.index, false), kRefreshMasks);
 }
 
 }  // namespace pg

@@ -85,6 +85,7 @@ CReplaySession::~CReplaySession() = default;
 
 ReplayStart CReplaySession::open(const std::string& path) {
   const FileResult code = readRecording(path, *store_);
+  read_ = code;
   if (code == kRcVersion) return ReplayStart::VersionError;
   if (code != kRcOk) return ReplayStart::FileError;
   const ReplayStart r = engine_->startLoaded();

@@ -67,6 +67,8 @@ class CReplaySession {
   void stop();
 
   bool isRunning() const { return running_; }
+  // What reading the file gave (a FileError start says why through it).
+  FileResult readResult() const { return read_; }
   ReplayStep lastResult() const { return last_; }
   uint32_t stepsDone() const { return steps_; }
   uint8_t takeRefresh() {
@@ -83,6 +85,7 @@ class CReplaySession {
   CEventMngr* store_;
   std::unique_ptr<CReplayEngine> engine_;
   bool running_ = false;
+  FileResult read_ = FileResult::Ok;
   ReplayStep last_ = ReplayStep::EventDone;
   uint32_t steps_ = 0;
   std::function<uint64_t()> clockMs_;

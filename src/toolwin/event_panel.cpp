@@ -19,8 +19,10 @@ bool CEventPanelModel::setReplaying(bool on, bool newFormat) {
   newFormat_ = on && newFormat;
   paused_ = false;
   if (on) {
+    // A replay starts at 0 of 100 until its first step counts the
+    // recording: one opened paused shows that it has not begun.
     done_ = 0;
-    total_ = 0;
+    total_ = kReplayProgressStart;
   }
   return true;
 }

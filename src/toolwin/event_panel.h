@@ -32,10 +32,13 @@ struct SReplayedBrush {
   friend bool operator==(const SReplayedBrush&, const SReplayedBrush&) = default;
 };
 
+// Where a replay's progress starts: 0 of this many.
+inline constexpr uint32_t kReplayProgressStart = 100;
+
 class CEventPanelModel {
  public:
-  // The replay display on or off; a new replay starts unpaused with an
-  // empty progress. Answers whether it changed (a second call does nothing).
+  // The replay display on or off; a new replay starts unpaused at 0 of
+  // kReplayProgressStart. Answers whether it changed (a second call does nothing).
   bool setReplaying(bool on, bool newFormat);
   bool replaying() const { return replaying_; }
   // Pause and step apply to a replay of the current event format only.

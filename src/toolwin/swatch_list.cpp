@@ -7,7 +7,7 @@
 
 namespace pg {
 
-CSwatchList::CSwatchList() : manager_(std::make_unique<TSwatchMngr>()) {
+CSwatchList::CSwatchList() : own_(std::make_unique<TSwatchMngr>()), manager_(own_.get()) {
   setAllowedStyles(0x7F);
   setStyleImageSize(kListSmallIcons, {12, 12});
   setStyleImageSize(kListIcons, {16, 16});
@@ -21,17 +21,35 @@ CSwatchList::CSwatchList() : manager_(std::make_unique<TSwatchMngr>()) {
 
 void CSwatchList::bind(std::unique_ptr<TSwatchMngr> manager) {
   if (!manager) return;
-  manager_ = std::move(manager);
+  own_ = std::move(manager);
+  manager_ = own_.get();
+  pressed_ = 0;
+  if (options() & kListKeepActive) active_ = isValidIndex(0) ? 0 : -1;
+  ensureVisible();
+}
+
+void CSwatchList::share(TSwatchMngr& manager) {
+  own_.reset();
+  manager_ = &manager;
   pressed_ = 0;
   if (options() & kListKeepActive) active_ = isValidIndex(0) ? 0 : -1;
   ensureVisible();
 }
 
 std::unique_ptr<TSwatchMngr> CSwatchList::unbind() {
-  auto old = std::move(manager_);
-  manager_ = std::make_unique<TSwatchMngr>();
+  auto old = std::move(own_);
+  own_ = std::make_unique<TSwatchMngr>();
+  manager_ = own_.get();
   showUnbound();
   return old;
+}
+
+void CSwatchList::popupPicked() {
+  // The pop-up keeps a selection of its own over the shared colours.
+  const CItemList* popup = popupList();
+  if (popup == nullptr || !isValidIndex(popup->getActiveIndex())) return;
+  if (!selectItem(popup->getActiveIndex(), true)) doChange();
+  ensureVisible();
 }
 
 uint32_t CSwatchList::colorAt(int32_t i) const {

@@ -18,9 +18,18 @@ class CSwatchList final : public CItemList {
 
   // Takes a collection (nullptr is ignored) and frees the one it had.
   void bind(std::unique_ptr<TSwatchMngr> manager);
-  // Hands the collection back and starts a fresh empty one.
+  // Shows a collection another list owns (the swatch pop-up shows its
+  // opener's), which must outlive this list or its next bind.
+  void share(TSwatchMngr& manager);
+  // Hands the collection back (nothing for a shared one) and starts a
+  // fresh empty one.
   std::unique_ptr<TSwatchMngr> unbind();
   TSwatchMngr& manager() { return *manager_; }
+
+  // The swatch pop-up over the same colours; a pick in it is this list's
+  // pick, the colour of the same index.
+  bool canOpenPopup() const override { return true; }
+  void popupPicked() override;
 
   // The colour "add" uses: the query when set, else the active swatch (with
   // an active item kept), else 0. Pixels: blue in the low byte.
@@ -50,7 +59,8 @@ class CSwatchList final : public CItemList {
   [[nodiscard]] bool deleteFromDrop(CItemList* source);
 
  private:
-  std::unique_ptr<TSwatchMngr> manager_;
+  std::unique_ptr<TSwatchMngr> own_;
+  TSwatchMngr* manager_ = nullptr;  // own_ or a shared collection
 };
 
 }  // namespace pg

@@ -77,6 +77,12 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
   Recorded r;
   ASSERT_TRUE(writeNativeFile(r.dir.file("plain.kci"), *r.f.x.doc, kNativeLayers));
   std::ofstream(r.dir.file("broken.ke4")) << "not an event file";
+  // A recording whose file ends part way through (a copy cut off).
+  for (const char* whole : {"work.kci", "strokes.ke4"}) {
+    const std::string bytes = slurp(r.dir.file(whole));
+    ASSERT_GT(bytes.size(), 64u);
+    std::ofstream(r.dir.file(std::string("cut-") + whole), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
   // Named pipes are refused, never waited on.
   for (const char* pipe : {"events-pipe.ke4", "doc-pipe.kci", "old-pipe.lge", "picture-pipe.png"})
     ASSERT_EQ(::mkfifo(r.dir.file(pipe).c_str(), 0600), 0);
@@ -88,6 +94,8 @@ TEST(BatchRender, AFileThatDoesNotOpenLeavesOneMarker) {
       {"missing.ke4", "no such file"},
       {"plain.kci", "not a recording this program can replay"},
       {"broken.ke4", "not a recording this program can replay"},
+      {"cut-work.kci", "the file is cut short"},
+      {"cut-strokes.ke4", "the file is cut short"},
       {"events-pipe.ke4", "not a regular file"},
       {"doc-pipe.kci", "not a regular file"},
       {"old-pipe.lge", "not a regular file"},

@@ -93,7 +93,9 @@ TEST(EventPanel, ReplayDisplayCaptionButtonsAndProgress) {
   EXPECT_FALSE(p.stepEnabled());
   EXPECT_TRUE(p.stopEnabled());
   EXPECT_FALSE(p.paused());
-  EXPECT_EQ(p.progressTotal(), 0u);
+  // A new replay starts at none done, not at a full bar.
+  EXPECT_EQ(p.progressDone(), 0u);
+  EXPECT_EQ(p.progressTotal(), kReplayProgressStart);
   EXPECT_TRUE(p.setReplaying(false, false));
   EXPECT_FALSE(p.stopEnabled());
   // The progress display steps 0, 1, 2, 0.

@@ -624,11 +624,15 @@ TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int 
   }();
   sub->setWindowIcon(noIcon);
   sub->show();
-  // In the cascade of the free area, clear of the floating panels.
-  const QRect free = freeDocumentRect();
-  const TPoint at = cascade_.next(static_cast<int32_t>(mdi_->subWindowList().size()),
-                                  TRect{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
-  sub->move(at.X, at.Y);
+  // Beside a maximised window the area shows the new one maximised as well:
+  // it keeps the whole area, as its neighbour did. Otherwise it goes to the
+  // cascade of the free area, clear of the floating panels.
+  if (!sub->isMaximized()) {
+    const QRect free = freeDocumentRect();
+    const TPoint at = cascade_.next(static_cast<int32_t>(mdi_->subWindowList().size()),
+                                    TRect{free.left(), free.top(), free.right() + 1, free.bottom() + 1});
+    sub->move(at.X, at.Y);
+  }
   fitDrawWindow(*w, width, height);
   if (childWinMax_ && mdi_->subWindowList().size() == 1) sub->showMaximized();
   documentActivated();

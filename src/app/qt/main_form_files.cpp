@@ -490,6 +490,8 @@ void TMainForm::bindFileCommands() {
     request.showPreview = appProfile().useFilePreview;
     if (!dialogs_->chooseFile(request)) return;
     appProfile().loadPath = request.folder;
+    // A save of a new document then starts where the painter last was.
+    appProfile().savePath = request.folder;
     appProfile().pictLoadExtIdx = request.filterIndex;
     appProfile().useFilePreview = request.showPreview;
     (void)openFile(QString::fromStdString(request.fileName));  // a failure was reported by openFile
@@ -504,6 +506,7 @@ void TMainForm::bindFileCommands() {
     request.filterIndex = prefs.eventLoadExtIdx;
     if (!dialogs_->chooseFile(request)) return;
     folder = request.folder;
+    if (&folder == &prefs.loadPath) prefs.savePath = request.folder;  // as File > Open
     appProfile().eventLoadExtIdx = request.filterIndex;
     (void)openRecording(QString::fromStdString(request.fileName), request.openPaused);  // a failure was reported
   }, noneOrIdle);

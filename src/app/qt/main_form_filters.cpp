@@ -10,7 +10,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "document/layer_data.h"
-#include "document/paper.h"
+#include "document/paper_parts.h"
 #include "filters/filter_table.h"
 #include "filters/qt/filter_dialogs.h"
 #include "toolwin/qt/gradient_pick_list.h"
@@ -27,7 +27,7 @@ void TMainForm::bindFilterCommands() {
     host.target.refresh = [widget] { widget->update(); };
     host.target.visibleLayerRect = [widget](TRect& r) {
       TPaper& p = widget->window().paper();
-      const CLayerData* layer = p.getLayer(p.currentLayerIndex());
+      const CLayerData* layer = paperLayer(p, paperCurrentLayerIndex(p));
       if (layer == nullptr) return false;
       r = widget->window().visibleRect();
       // Document to layer-image coordinates.
@@ -36,7 +36,7 @@ void TMainForm::bindFilterCommands() {
     };
     host.layerProtect = [widget]() -> uint8_t {
       TPaper& p = widget->window().paper();
-      const CLayerData* layer = p.getLayer(p.currentLayerIndex());
+      const CLayerData* layer = paperLayer(p, paperCurrentLayerIndex(p));
       return layer != nullptr && layer->protectAlpha ? 1 : 0;
     };
     host.toolColours = [this](uint32_t& foreground, uint32_t& background) {
@@ -69,15 +69,15 @@ void TMainForm::bindFilterCommands() {
           if (!open(widget)) return;
           TDrawWindow& w = widget->window();
           const FilterResult r =
-              filterCommand(w.paper(), w.flow(), w.paper().currentLayerIndex(), e, false, dialogFor(widget));
+              filterCommand(w.paper(), w.flow(), paperCurrentLayerIndex(w.paper()), e, false, dialogFor(widget));
           finish(widget, r);
           actions_->updateAll();
         },
         [this, open, &e] {
           TDrawWindowWidget* widget = activeDrawWindow();
-          if (!open(widget) || !filterCanRunNow(e, widget->window().paper().services())) return SActionState{false};
+          if (!open(widget) || !filterCanRunNow(e, paperServices(widget->window().paper()))) return SActionState{false};
           const TPaper& p = widget->window().paper();
-          const CLayerData* layer = p.getLayer(p.currentLayerIndex());
+          const CLayerData* layer = paperLayer(p, paperCurrentLayerIndex(p));
           return SActionState{layer != nullptr && filterCanChangeLayer(e, layer->protectAlpha)};
         });
   }
@@ -89,7 +89,7 @@ void TMainForm::bindFilterCommands() {
         TDrawWindow& w = widget->window();
         const bool reopen = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
         const FilterResult r =
-            repeatLastFilter(w.paper(), w.flow(), w.paper().currentLayerIndex(), !reopen, dialogFor(widget));
+            repeatLastFilter(w.paper(), w.flow(), paperCurrentLayerIndex(w.paper()), !reopen, dialogFor(widget));
         finish(widget, r);
       },
       [this, open] {

@@ -254,23 +254,29 @@ void TMainForm::bindReplayCommands() {
   a.bind(
       EAction::ActEventPause,
       [this] {
-        if (TDrawWindow* w = replayingWindow()) w->setReplayPause(!w->isReplayPaused());
+        TDrawWindow* w = replayingWindow();
+        if (w && w->isNewEventFormat()) w->setReplayPause(!w->isReplayPaused());
       },
       [this] {
+        // Pause and step apply to a replay of the current event format.
         TDrawWindow* w = replayingWindow();
-        return SActionState{w != nullptr, w != nullptr && w->isReplayPaused()};
+        const bool current = w != nullptr && w->isNewEventFormat();
+        return SActionState{current, current && w->isReplayPaused()};
       },
       true);
   a.bind(
       EAction::ActEventStep,
       [this] {
         TDrawWindow* w = replayingWindow();
-        if (!w) return;
+        if (!w || !w->isNewEventFormat()) return;
         // A running replay pauses first, so that the step is one step.
         if (!w->isReplayPaused()) w->setReplayPause(true);
         (void)w->replaySingleStep(replayClockMs());
       },
-      whileReplaying);
+      [this] {
+        TDrawWindow* w = replayingWindow();
+        return SActionState{w != nullptr && w->isNewEventFormat(), false};
+      });
   a.bind(
       EAction::ActEventStop,
       [this] {

@@ -144,7 +144,7 @@ void TEventView::setReplaying(bool on, bool newFormat) {
     startMs_ = timeGetTime();
     model_.log().clear();
     logItems_.redraw();
-    progress_->setProgress(0, 0, startMs_);
+    progress_->setProgress(0, int32_t(model_.progressTotal()), startMs_);
   }
   refreshControls();
 }

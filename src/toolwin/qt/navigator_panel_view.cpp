@@ -19,6 +19,7 @@
 #include "ui/qt/preset_previews.h"
 #include "ui/qt/res_text.h"
 #include "ui/qt/trackbar.h"
+#include "ui/zoom_text.h"
 
 namespace pg {
 
@@ -44,6 +45,18 @@ float rotationSliderOfDegrees(double degrees) { return static_cast<float>((degre
 
 constexpr double kScaleMin = 6.25, kScaleMax = 1600.0;
 
+// The zoom field writes its figure as the status bar does, so that one view
+// never shows two zooms; only the decimal sign follows the locale the field
+// reads typed text in.
+class TZoomPercentBox final : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double value) const override {
+    QString text = QString::fromStdString(zoomPercentText(value));
+    return text.replace(QLatin1Char('.'), locale().decimalPoint());
+  }
+};
+
 }  // namespace
 
 TNavigatorPanelView::TNavigatorPanelView(QWidget* parent) : QWidget(parent) {
@@ -54,7 +67,7 @@ TNavigatorPanelView::TNavigatorPanelView(QWidget* parent) : QWidget(parent) {
   preview_->setMinimumSize(120, 90);
   v->addWidget(preview_, 1);
   auto* row = new QHBoxLayout();
-  scale_ = new QDoubleSpinBox(this);
+  scale_ = new TZoomPercentBox(this);
   scale_->setRange(6.25, 1600.0);
   scale_->setDecimals(1);
   scale_->setSuffix(QStringLiteral("%"));

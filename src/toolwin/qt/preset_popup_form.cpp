@@ -9,6 +9,7 @@
 #include "io/preset_pen_shapes.h"
 #include "toolwin/pen_method_list.h"
 #include "toolwin/preset_lists.h"
+#include "toolwin/swatch_list.h"
 #include "toolwin/qt/brush_editor_form.h"
 #include "toolwin/panel_menus.h"
 #include "toolwin/preset_editor_rules.h"
@@ -396,6 +397,16 @@ TPresetPopupForm* openPenNibPopup(QWidget* owner, CPenShapeMngr& set, int32_t in
   return new TPresetPopupForm(owner, PresetPopupKind::PenNib, std::move(list), kListIcons, std::move(commands), prefs);
 }
 
+TPresetPopupForm* openSwatchPopup(QWidget* owner, TSwatchMngr& set, int32_t index, SPresetPopupCommands commands) {
+  auto list = std::make_unique<CSwatchList>();
+  list->setOptions(kListKeepActive | kListDoubleClickEdit);
+  list->share(set);
+  if (list->isValidIndex(index)) list->selectItem(index, false);
+  // Small icons always: the swatch pop-up keeps no style or size of its own.
+  return new TPresetPopupForm(owner, PresetPopupKind::Swatch, std::move(list), kListSmallIcons, std::move(commands),
+                              SPresetPopupPrefs{});
+}
+
 TPresetPopupForm* openGradientPopup(QWidget* owner, CGradMngr& set, SPresetPopupCommands commands, SPresetPopupPrefs prefs) {
   auto* form = new TPresetPopupForm(owner, PresetPopupKind::Gradient, editorGradientList(set),
                                     kListIcons, std::move(commands), prefs);
@@ -414,6 +425,10 @@ TPresetPopupForm* openListPopup(QWidget* owner, CItemList& list,
   if (auto* nibs = dynamic_cast<CPenNibList*>(&list); nibs && nibs->manager()) {
     SPresetPopupSetup s = kindSetup(PresetPopupKind::PenNib);
     return openPenNibPopup(owner, *nibs->manager(), nibs->manager()->currentIndex(), std::move(s.commands), s.prefs);
+  }
+  if (auto* swatches = dynamic_cast<CSwatchList*>(&list)) {
+    SPresetPopupSetup s = kindSetup(PresetPopupKind::Swatch);
+    return openSwatchPopup(owner, swatches->manager(), swatches->getActiveIndex(), std::move(s.commands));
   }
   if (auto* gradients = dynamic_cast<CGradientList*>(&list); gradients && gradients->manager()) {
     SPresetPopupSetup s = kindSetup(PresetPopupKind::Gradient);

@@ -25,6 +25,7 @@ class TItemListView;
 class TNumLabelEditPopup;
 class TPgGlyphButton;
 class TPgGlyphLabel;
+class TSwatchMngr;
 
 // What the pop-up does with the list's set and items beyond the list itself.
 struct SPresetPopupCommands {
@@ -127,9 +128,13 @@ class TPresetPopupForm final : public TPopupBaseForm {
                                      SPresetPopupPrefs prefs);
 [[nodiscard]] TPresetPopupForm* openPenNibPopup(QWidget* owner, class CPenShapeMngr& set, int32_t index, SPresetPopupCommands commands,
                                   SPresetPopupPrefs prefs);
+// The swatch pop-up shows the collection of its opener's list, small icons,
+// starting on the item at index.
+[[nodiscard]] TPresetPopupForm* openSwatchPopup(QWidget* owner, TSwatchMngr& set, int32_t index,
+                                                SPresetPopupCommands commands);
 [[nodiscard]] TPresetPopupForm* openGradientPopup(QWidget* owner, CGradMngr& set, SPresetPopupCommands commands, SPresetPopupPrefs prefs);
 // The pop-up of a list's kind over the list's collection (brushes, nibs,
-// gradients), opened on the list's current item; nullptr for a list that
+// swatches, gradients), opened on the list's current item; nullptr for a list that
 // has none. setup gives the commands and preferences of the kind.
 [[nodiscard]] TPresetPopupForm* openListPopup(QWidget* owner, CItemList& list,
                                 const std::function<SPresetPopupSetup(PresetPopupKind)>& setup);

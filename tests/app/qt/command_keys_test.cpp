@@ -33,6 +33,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
+#include "document/layer_mngr.h"
 #include "document/paper.h"
 #include "filters/filter_table.h"
 #include "test_support/qt_wait.h"
@@ -128,6 +129,15 @@ bool pictureChanged(TMainForm&, TDrawWindowWidget* w, const SBefore& before) {
   return testing::composedPicture(w->window().paper()) != before.picture;
 }
 
+// A second layer, current, that takes the next layer name as every new
+// layer does, not its source's.
+bool aLayerNamedAsNew(TMainForm&, TDrawWindowWidget* w, const SBefore&) {
+  const TPaper& p = w->window().paper();
+  if (p.layerCount() != 2 || p.currentLayerIndex() != 1) return false;
+  const std::string made = p.getLayer(1)->name;
+  return made != p.getLayer(0)->name && made == p.layers()->makeLayerName(0);
+}
+
 const std::vector<SKeyCase>& keyCases() {
   const QKeySequence newLayerKey(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_N);
   const auto twoLayers = [newLayerKey](CommandKeys& t, TDrawWindowWidget* w) { t.press(w, newLayerKey); };
@@ -149,10 +159,9 @@ const std::vector<SKeyCase>& keyCases() {
        QKeySequence(Qt::CTRL | Qt::Key_Y), pictureChanged},
       {"ActEditCut", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::Key_X),
        [](TMainForm& f, TDrawWindowWidget* w, const SBefore& b) { return pictureChanged(f, w, b) && clipboardOffersPicture(); }},
-      {"ActLyrSelDup", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::Key_J),
-       [](TMainForm&, TDrawWindowWidget* w, const SBefore&) { return layers(w) == 2; }},
+      {"ActLyrSelDup", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::Key_J), aLayerNamedAsNew},
       {"ActLyrSelNew", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J),
-       [](TMainForm&, TDrawWindowWidget* w, const SBefore&) { return layers(w) == 2; }},
+       aLayerNamedAsNew},
       {"ActSelCancel", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::Key_D),
        [](TMainForm&, TDrawWindowWidget* w, const SBefore&) { return !selects(w); }},
       {"ActSelInvert", "a rectangle selection", selection, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),

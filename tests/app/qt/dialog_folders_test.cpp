@@ -1,5 +1,6 @@
 // The folder a file dialog starts in: File > Open starts in the last folder
-// used, by an open or by a save (Save As) elsewhere.
+// used, by an open or by a save (Save As) elsewhere, and so does the Save As
+// of a document that has no folder of its own yet.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -61,6 +62,43 @@ TEST(DialogFolders, OpenStartsInTheLastFolderUsed) {
   ASSERT_EQ(startedIn.size(), 3u);
   EXPECT_EQ(startedIn[0], dir.path().string()) << "the first open where the preferences say";
   EXPECT_EQ(startedIn[2], saved.string()) << "the open after a Save As elsewhere";
+  for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+}
+
+TEST(DialogFolders, SaveAsOfANewDocumentStartsWhereTheLastOpenWas) {
+  testing::ensureQtApp();
+  RecordingMessageService messages;
+  ScopedMessageService scope(messages);
+  testing::TempFolder dir;
+  const fs::path home = fs::path(dir.path()) / "home", pictures = fs::path(dir.path()) / "pictures";
+  fs::create_directories(home);
+  fs::create_directories(pictures);
+  TMTC picture(16, 12);
+  ASSERT_EQ(pngSaveImage((pictures / "a.png").string(), picture, 0, false), kRcOk);
+  appProfile().loadPath = home.string();
+  appProfile().savePath = home.string();
+  TMainForm form;
+  form.show();
+  std::vector<std::string> startedIn;
+  const auto answer = [&startedIn](const fs::path& file) {
+    (void)setFileDialogRunner([&startedIn, file](SFileDialogRequest& r) {
+      startedIn.push_back(r.folder);
+      r.fileName = file.string();
+      r.folder = file.parent_path().string();
+      return true;
+    });
+  };
+  answer(pictures / "a.png");
+  testing::runCommand(form, "ActFileOpen");
+  ASSERT_EQ(form.drawWindows().size(), 1);
+  // A new document: it has no file, so its Save As has no folder of its own.
+  ASSERT_NE(form.newDrawWindow(QStringLiteral("new"), 40, 30, 72), nullptr);
+  answer(pictures / "new.png");
+  testing::runCommand(form, "ActFileSaveAs");
+  (void)setFileDialogRunner(nullptr);
+  ASSERT_EQ(startedIn.size(), 2u);
+  EXPECT_EQ(startedIn[1], pictures.string()) << "the Save As of the new document";
+  EXPECT_TRUE(fs::exists(pictures / "new.png"));
   for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
 }
 

@@ -44,6 +44,9 @@
 #include "io/legacy_document_fixture.h"
 #include "replay/replay_report.h"
 #include "toolwin/qt/event_view.h"
+#include "toolwin/qt/item_list_view.h"
+#include "toolwin/qt/layer_panel_view.h"
+#include "ui/qt/progress_bar.h"
 #include "toolwin/qt/tool_form.h"
 
 #include <QApplication>
@@ -128,6 +131,15 @@ TEST_F(MainFormReplay, TheTickReplaysARecordingToThePixelsOfTheWork) {
   ASSERT_TRUE(replayEnds(w->window()));
   EXPECT_TRUE(samePixels(*r.f.x.doc, w->window().paper()));
   EXPECT_TRUE(w->window().canEdit(true, false, false));
+  // The Layers panel shows the replayed layer's thumbnail at once, as it
+  // shows once a click on its row draws the list again (it stayed white).
+  TLayerPanelView* panel = form.toolWindow()->layerPanel();
+  ASSERT_NE(panel, nullptr);
+  TItemListView* list = panel->layerListView();
+  ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible() && list->width() > 0; }, 5000));
+  const QImage shown = list->grab().toImage();
+  panel->layers().redraw();
+  EXPECT_TRUE(list->grab().toImage() == shown) << "the list showed thumbnails of before the replay";
 }
 
 TEST_F(MainFormReplay, OpeningARecordingLikeAnyFileReplaysItAndListsItOnce) {
@@ -415,6 +427,12 @@ TEST_F(MainFormReplay, AVersion11RecordingReplaysInTheReplayDisplay) {
   EXPECT_TRUE(view->model().replaying());
   EXPECT_TRUE(view->stopButton()->isEnabled());
   EXPECT_FALSE(view->pauseButton()->isEnabled());
+  // Pause and step apply to the current event format only: the Event menu
+  // (and the event view's menu, which holds the same items) offers Stop.
+  form.actions().updateAll();
+  EXPECT_FALSE(form.actions().action("ActEventPause")->isEnabled());
+  EXPECT_FALSE(form.actions().action("ActEventStep")->isEnabled());
+  EXPECT_TRUE(form.actions().action("ActEventStop")->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isReplaying(); }, 60000));
   EXPECT_EQ(window.replayedEvents(), 101u);
   // A run of the same event is one row of the log.
@@ -685,6 +703,10 @@ TEST_F(MainFormReplay, OpenEventsReplaysTheRecordingOfANativeFileOrAnEventFileAn
       for (int tick = 0; tick < 3; ++tick) emit form.ticked();  // ticks come and go
       EXPECT_TRUE(window.isReplayPaused());
       EXPECT_EQ(window.replayedEvents(), 0u);
+      // Nothing replayed yet, and the progress bar says so.
+      auto* view = findWidget<TEventView>("EventView");
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->progressBar()->label().toStdString(), "0.00%");
       form.actions().updateAll();
       EXPECT_TRUE(form.actions().action("ActEventPause")->isChecked());
       trigger(form, "ActEventStep");

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointingDevice>
@@ -32,6 +34,7 @@
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "toolwin/qt/tool_button.h"
+#include "toolwin/qt/navigator_panel_view.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/tool_tables.h"
 
@@ -426,6 +429,32 @@ TEST_F(MainFormDocumentTest, ADoubleClickOnTheZoomButtonShowsTheActiveWindowAtAc
   ASSERT_NE(zoom, nullptr);
   QTest::mouseDClick(zoom, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(form.statusPanels().panelText(0), actual);
+}
+
+// One view shows one zoom: each step of the status bar's zoom pop-up reads
+// the same in the status bar and in the navigator's field (6.25 % was 6.2 in
+// one and 6.3 in the other).
+TEST_F(MainFormDocumentTest, EveryZoomOfThePopUpReadsTheSameInTheStatusBarAndTheNavigator) {
+  TDrawWindowWidget* w = form.newDrawWindow("n", 320, 240, 72);
+  ASSERT_NE(w, nullptr);
+  TNavigatorPanelView* navigator = nullptr;  // in a floating panel of its own
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* v = qobject_cast<TNavigatorPanelView*>(w)) navigator = v;
+  ASSERT_NE(navigator, nullptr);
+  QMenu* zooms = form.statusPopup(0);
+  ASSERT_NE(zooms, nullptr);
+  emit zooms->aboutToShow();
+  for (QAction* step : zooms->actions()) {
+    SCOPED_TRACE(step->text().toStdString());
+    ASSERT_TRUE(step->isEnabled());
+    step->trigger();
+    const QString status = form.statusPanels().panelText(0);
+    ASSERT_TRUE(status.endsWith(QStringLiteral(" %")));
+    const QString shown = status.chopped(2);
+    // The navigator follows the view at its next refresh.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->scaleEdit()->cleanText() == shown; }, 5000))
+        << "status bar " << shown.toStdString() << ", navigator " << navigator->scaleEdit()->cleanText().toStdString();
+  }
 }
 
 TEST_F(MainFormDocumentTest, ALetterKeyReachesTheToolWindowAndSwitchesTheCanvasTool) {

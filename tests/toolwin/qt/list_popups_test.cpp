@@ -120,6 +120,51 @@ TEST_F(ListPopupsTest, TheBrushListsArrowDropsTheBrushesDownAndEscGivesTheOldOne
   }
 }
 
+// The swatch pop-up over the swatch list: the same colours in small icons,
+// starting on the list's swatch; a pick there is the list's pick and the
+// drawing colour at once, Esc gives the old swatch back, and a colour added
+// in the pop-up is one of the list's.
+TEST_F(ListPopupsTest, TheSwatchPopUpShowsTheListsColoursAndAPickIsTheDrawingColour) {
+  TItemListView* view = form->swatchListView();
+  ASSERT_NE(view, nullptr);
+  auto& swatches = static_cast<CSwatchList&>(view->list());
+  ASSERT_GE(swatches.getCount(), 3);
+  view->OnOpenPopup = [view]() -> TItemListView::SListPopup {
+    TPresetPopupForm* f = openListPopup(view, view->list(), {});
+    return {f, f ? &f->list() : nullptr};
+  };
+  ASSERT_TRUE(swatches.selectItem(0, true));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "cancelled");
+    view->openPopup();
+    auto* popup = static_cast<TPresetPopupForm*>(view->popup());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isOpen());
+    auto* shown = dynamic_cast<CSwatchList*>(&popup->list());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(&shown->manager(), &swatches.manager()) << "the pop-up shows the list's own colours";
+    EXPECT_EQ(shown->displayStyle(), kListSmallIcons);
+    EXPECT_EQ(shown->getActiveIndex(), 0);
+    pickInPopup(popup, 2);
+    EXPECT_EQ(swatches.getActiveIndex(), 2);
+    EXPECT_EQ(form->model().activeColor() & 0x00FFFFFFu, swatches.colorAt(2));
+    QTest::keyClick(popup, keep ? Qt::Key_Return : Qt::Key_Escape);
+    EXPECT_EQ(view->popup(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(swatches.getActiveIndex(), keep ? 2 : 0);
+    ASSERT_TRUE(swatches.selectItem(0, true));
+  }
+  // A colour added in the pop-up (a click after its last swatch).
+  const int32_t before = swatches.getCount();
+  view->openPopup();
+  auto* popup = static_cast<TPresetPopupForm*>(view->popup());
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->list().duplicateClick(popup->list().getCount(), true));
+  EXPECT_EQ(swatches.getCount(), before + 1);
+  QTest::keyClick(popup, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The gradient tool's two lists show one gradient: a pick in the drop-down's
 // pop-up moves the strip onto it too, scrolled into view.
 TEST_F(ListPopupsTest, APickInOneGradientListMovesTheOther) {
