@@ -21,11 +21,28 @@ namespace {
 
 SClipOutcome failed(uint32_t textId) { return SClipOutcome{false, resString(textId)}; }
 
+// Each command is a boundary: memory that runs out where no step caught it
+// fails the command with the out-of-memory message.
+template <typename Command>
+SClipOutcome guarded(Command&& command) noexcept {
+  try {
+    return command();
+  } catch (...) {
+    try {
+      return failed(kResNoMemory);
+    } catch (...) {
+      return SClipOutcome{false, {}};  // the caller's last boundary tells of it
+    }
+  }
+}
+
 SRectXYWH wholeOf(const TMTC& picture) { return SRectXYWH{0, 0, picture.Width, picture.Height}; }
 
 }  // namespace
 
-SClipOutcome copyLayerToClipboard(const TPaper& doc) {
+namespace {
+
+SClipOutcome copyLayerToClipboardUnguarded(const TPaper& doc) {
   const CLayerData* layer = doc.currentLayer();
   if (layer == nullptr) return {};
   std::unique_ptr<TMTC> picture = layerRect(
@@ -38,7 +55,15 @@ SClipOutcome copyLayerToClipboard(const TPaper& doc) {
   return SClipOutcome{true, {}};
 }
 
-SClipOutcome copyImageToClipboard(TPaper& doc) {
+}  // namespace
+
+SClipOutcome copyLayerToClipboard(const TPaper& doc) {
+  return guarded([&] { return copyLayerToClipboardUnguarded(doc); });
+}
+
+namespace {
+
+SClipOutcome copyImageToClipboardUnguarded(TPaper& doc) {
   if (doc.width() < 1 || doc.height() < 1 || !doc.composite().IsAllocated()) return failed(kResNoMemory);
   if (!clipboardEmpty(true)) return {};
   SRectXYWH box;
@@ -54,7 +79,13 @@ SClipOutcome copyImageToClipboard(TPaper& doc) {
   return SClipOutcome{true, {}};
 }
 
-SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
+}  // namespace
+
+SClipOutcome copyImageToClipboard(TPaper& doc) { return guarded([&] { return copyImageToClipboardUnguarded(doc); }); }
+
+namespace {
+
+SClipOutcome cutToClipboardUnguarded(TPaper& doc, TFlowImage& flow) {
   const CLayerData* layer = doc.currentLayer();
   SRectXYWH box;
   std::unique_ptr<TMTC> part = selectedLayerImage(doc, doc.currentLayerIndex(), box);
@@ -66,7 +97,13 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
   return SClipOutcome{CLayerFill(doc).cutSelection(flow, doc.currentLayerIndex(), true, -1), {}};
 }
 
-SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
+}  // namespace
+
+SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) { return guarded([&] { return cutToClipboardUnguarded(doc, flow); }); }
+
+namespace {
+
+SClipOutcome pasteAsNewLayerUnguarded(TPaper& doc, TFlowImage& flow) {
   std::string refusal, notice;
   bool stopped = false;
   // In tiles the new layer takes as they are: the picture is held once.
@@ -82,5 +119,9 @@ SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) {
   // A picture cut to the size a layer may have is not pasted without a word.
   return SClipOutcome{pasted, pasted ? notice : std::string()};
 }
+
+}  // namespace
+
+SClipOutcome pasteAsNewLayer(TPaper& doc, TFlowImage& flow) { return guarded([&] { return pasteAsNewLayerUnguarded(doc, flow); }); }
 
 }  // namespace pg

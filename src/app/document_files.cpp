@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "core/blend_arith.h"
 #include "core/beside_task.h"
@@ -19,7 +20,9 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "app/dialog_texts.h"
 #include "io/file_kinds.h"
+#include "io/file_result_text.h"
 #include "io/native_file_writer.h"
 #include "io/native_header.h"
 #include "platform/file_io.h"
@@ -98,10 +101,23 @@ void releaseComposite(TPaper& doc) { doc.composite().releaseOwnRows(); }
 
 }  // namespace
 
-bool loadPictureIntoDocument(TPaper& doc, const TMTC& picture) { return placePicture(doc, picture, nullptr); }
+// A picture that memory could not hold fails the load (the caller drops the
+// new window and says so); nothing is thrown past it.
+bool loadPictureIntoDocument(TPaper& doc, const TMTC& picture) {
+  try {
+    return placePicture(doc, picture, nullptr);
+  } catch (...) {
+    return false;
+  }
+}
 
 bool takePictureIntoDocument(TPaper& doc, TMTC& picture) {
-  const bool ok = placePicture(doc, picture, &picture);
+  bool ok = false;
+  try {
+    ok = placePicture(doc, picture, &picture);
+  } catch (...) {
+    ok = false;
+  }
   picture.FreeData();
   return ok;
 }
@@ -177,22 +193,38 @@ bool withExportComposite(TPaper& doc, const std::function<bool(const TMTC&)>& us
   const bool hidden = !doc.showCanvasColor();
   const PaperColor paper = doc.paperColor();
   const SRectXYWH all{0, 0, doc.width(), doc.height()};
+  // The document's own settings and composite come back however the copy
+  // ends, memory that ran out included.
+  struct SShownAgain {
+    TPaper& doc;
+    bool hidden;
+    PaperColor paper;
+    SRectXYWH all;
+    ~SShownAgain() {
+      if (hidden) {
+        doc.setBackgroundFlags(false, doc.showBgPattern());
+        doc.setPaperColorValue(paper);
+      }
+      try {
+        CDocCompose(doc).composeRect(all, true);
+      } catch (...) {
+        CDocCompose(doc).invalidate();  // shown again whole at the next paint that can be had
+      }
+    }
+  } shownAgain{doc, hidden, paper, all};
   if (hidden) {
     doc.setBackgroundFlags(true, doc.showBgPattern());
     doc.setPaperColorValue(PaperColor{});
   }
   CDocCompose(doc).composeRect(all, false);
+  // The document is put back as it shows itself by the guard above,
+  // however the use ends.
   bool used = false;
   try {
     used = isPlaneReady(&doc.composite()) && use(doc.composite());
   } catch (...) {
-    used = false;  // the document is put back as it shows itself below
+    used = false;
   }
-  if (hidden) {
-    doc.setBackgroundFlags(false, doc.showBgPattern());
-    doc.setPaperColorValue(paper);
-  }
-  CDocCompose(doc).composeRect(all, true);
   return used;
 }
 
@@ -233,19 +265,35 @@ bool documentKindSavable(FileKind kind) {
 
 namespace {
 
-// The cause the file layer noted for the write that just failed, as a line
-// to end its message with; empty when none was noted.
-std::string failureCause() {
-  const int error = lastFileError();
-  return error == 0 ? std::string() : "\r" + formatRes(kResSaveCause, {fileErrorText(error)});
+// The message of a failed save whose allocation gave out before the writer
+// could say more, or whose words could not be had either: the out-of-memory
+// text, which is already in memory.
+SSaveOutcome outOfMemoryOutcome() noexcept {
+  try {
+    return {false, resString(kResNoMemory)};
+  } catch (...) {
+    return {false, {}};
+  }
 }
 
-}  // namespace
+// A save that an exception ended: the file (or the layer) and the cause,
+// else as much of it as memory allows.
+SSaveOutcome thrownOutcome(const std::string* path, FileResult code) noexcept {
+  try {
+    const std::string head = path != nullptr ? formatRes(kResSaveFailed, {*path}) : resString(kResLayerSaveFailed);
+    return {false, head + saveCauseLine(code)};
+  } catch (...) {
+    return outOfMemoryOutcome();
+  }
+}
 
-SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
+SSaveOutcome saveDocumentUnguarded(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
   const FileKind kind = fileKindFromExt(path);
   clearFileError();
-  const auto failed = [&path] { return SSaveOutcome{false, formatRes(kResSaveFailed, {path}) + failureCause()}; };
+  // The file, and the cause where the file layer or the writer named one.
+  const auto failed = [&path](FileResult code) {
+    return SSaveOutcome{false, formatRes(kResSaveFailed, {path}) + saveCauseLine(code)};
+  };
   switch (kind) {
     case FileKind::Native: {
       uint32_t flags = kNativeLayers | kNativeThumbnail;
@@ -255,10 +303,11 @@ SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const Jpeg
       // One message for a failed save: the file, and the item that failed
       // when one did (a save stops at it, so there is only one).
       std::string item;
-      if (!writeNativeFile(path, doc, flags, &item)) {
+      FileResult code = kRcOk;
+      if (!writeNativeFile(path, doc, flags, &item, &code)) {
         SSaveOutcome out{false, formatRes(kResSaveFailed, {path})};
         if (!item.empty()) out.message += "\r" + item;
-        out.message += failureCause();
+        out.message += saveCauseLine(code);
         return out;
       }
       return {true, formatRes(kResSavedAs, {path})};
@@ -269,16 +318,17 @@ SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const Jpeg
       SJpegSaveOptions options;
       if (kind == FileKind::Jpeg && (!askJpeg || !askJpeg(options))) return {false, {}};
       std::unique_ptr<TMTC> picture = exportComposite(doc);
-      if (!picture) return {false, resString(kResOutOfMemoryIncomplete)};
+      if (!picture) return failed(kRcOutOfMemory);
+      FileResult code = kRcOk;
       if (kind == FileKind::Bmp) {
-        if (bmpSaveImage(path, *picture, doc.resolution(), false) != kRcOk) return failed();
+        if ((code = bmpSaveImage(path, *picture, doc.resolution(), false)) != kRcOk) return failed(code);
         return {true, resString(kResSavedBitmap)};
       }
       if (kind == FileKind::Jpeg) {
-        if (jpegSaveImage(path, *picture, doc.resolution(), options) != kRcOk) return failed();
+        if ((code = jpegSaveImage(path, *picture, doc.resolution(), options)) != kRcOk) return failed(code);
         return {true, resString(kResSavedJpeg)};
       }
-      if (pngSaveImage(path, *picture, doc.resolution(), false) != kRcOk) return failed();
+      if ((code = pngSaveImage(path, *picture, doc.resolution(), false)) != kRcOk) return failed(code);
       return {true, formatRes(kResSavedInFormat, {std::string("PNG")})};
     }
     case FileKind::LegacyDocument:
@@ -292,17 +342,42 @@ SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const Jpeg
   }
 }
 
-SSaveOutcome saveLayerToFile(const TPaper& doc, int32_t layerIndex, const std::string& path) {
+SSaveOutcome saveLayerUnguarded(const TPaper& doc, int32_t layerIndex, const std::string& path) {
   const FileKind kind = fileKindFromExt(path);
   if (kind != FileKind::Bmp && kind != FileKind::Png)
     return {false, formatRes(kResUnsupportedFormat, {fileNameOf(path)})};
-  std::unique_ptr<TMTC> picture = exportLayer(doc, layerIndex);
-  if (!picture) return {false, resString(kResOutOfMemoryIncomplete)};
   clearFileError();
+  std::unique_ptr<TMTC> picture = exportLayer(doc, layerIndex);
+  if (!picture) return {false, resString(kResLayerSaveFailed) + saveCauseLine(kRcOutOfMemory)};
   const FileResult rc = kind == FileKind::Bmp ? bmpSaveImage(path, *picture, doc.resolution(), true)
                                            : pngSaveImage(path, *picture, doc.resolution(), true);
-  if (rc != kRcOk) return {false, resString(kResLayerSaveFailed) + failureCause()};
+  if (rc != kRcOk) return {false, resString(kResLayerSaveFailed) + saveCauseLine(rc)};
   return {true, resString(kResLayerSaved)};
+}
+
+}  // namespace
+
+// The saves are commands' boundaries: memory that runs out anywhere in them
+// fails the save with the out-of-memory message, the document and the file
+// on disk as they were (the writers replace the file only when whole).
+SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
+  try {
+    return saveDocumentUnguarded(doc, path, askJpeg);
+  } catch (const std::bad_alloc&) {
+    return thrownOutcome(&path, kRcOutOfMemory);
+  } catch (...) {
+    return thrownOutcome(&path, kRcException);
+  }
+}
+
+SSaveOutcome saveLayerToFile(const TPaper& doc, int32_t layerIndex, const std::string& path) {
+  try {
+    return saveLayerUnguarded(doc, layerIndex, path);
+  } catch (const std::bad_alloc&) {
+    return thrownOutcome(nullptr, kRcOutOfMemory);
+  } catch (...) {
+    return thrownOutcome(nullptr, kRcException);
+  }
 }
 
 std::string layerExportName(const std::string& title, int32_t index, const std::string& layerName) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "canvas/draw_window.h"
@@ -17,8 +18,10 @@
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "io/file_result_text.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -402,9 +405,22 @@ bool TDrawWindow::saveEvents() {
 
 bool TDrawWindow::saveEventsTo(const std::string& path) {
   if (!canSaveEvents()) return false;
-  CPaperEventDocument events(*paper_);
-  if (saveEventFile(path, events, true).saved()) return true;
-  if (host_) host_->showReplayMessage(formatRes(kResSaveFailed, {path}));
+  clearFileError();
+  // The save is a command's boundary: memory that runs out in it fails the
+  // save (the file as it was, the document recording) and says so.
+  FileResult code = kRcOutOfMemory;
+  try {
+    CPaperEventDocument events(*paper_);
+    const SEventSaveResult result = saveEventFile(path, events, true);
+    if (result.saved()) return true;
+    code = result.events;
+  } catch (const std::bad_alloc&) {
+    code = kRcOutOfMemory;
+  } catch (...) {
+    code = kRcException;
+  }
+  // Without memory even for the message, the command's boundary tells of it.
+  if (host_ != nullptr) host_->showReplayMessage(formatRes(kResSaveFailed, {path}) + saveCauseLine(code));
   return false;
 }
 

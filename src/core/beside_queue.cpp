@@ -2,7 +2,6 @@
 
 #include "core/spin_wait.h"
 
-#include <system_error>
 #include <utility>
 
 namespace pg {
@@ -10,8 +9,8 @@ namespace pg {
 CBesideQueue::CBesideQueue(int depth) : depth_(depth < 1 ? 1 : depth) {
   try {
     thread_ = std::thread([this] { loop(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: post runs each job itself.
+  } catch (...) {
+    // No thread to be had (or no memory for one): post runs each job itself.
   }
 }
 
@@ -81,7 +80,19 @@ bool CBesideQueue::post(std::function<bool()> job) {
     // one it has not, the caller runs.
     waitBelow(hold, depth_);
     if (!ok_) return false;
-    jobs_.push_back(std::move(job));
+    try {
+      jobs_.push_back(std::move(job));
+    } catch (...) {
+      // No memory to queue it: once the jobs before it are done, in order,
+      // it runs here.
+      waitBelow(hold, 1);
+      if (!ok_) return false;
+      hold.unlock();
+      const bool done = runJob(job);
+      hold.lock();
+      ok_ = ok_ && done;
+      return ok_;
+    }
     pendingNow_.store(++pending_, std::memory_order_relaxed);
     // A thread that sleeps is woken for two jobs at a time when it may hold
     // three or more: a wake is a call into the system, on a virtual machine a

@@ -1,7 +1,6 @@
 #include "core/beside_task.h"
 
 #include <atomic>
-#include <system_error>
 #include <utility>
 
 namespace pg {
@@ -29,15 +28,26 @@ struct CBesideTask::SShared {
   }
 };
 
-CBesideTask::CBesideTask(std::function<bool()> task) : shared_(std::make_shared<SShared>()) {
+CBesideTask::CBesideTask(std::function<bool()> task) {
+  try {
+    shared_ = std::make_shared<SShared>();
+  } catch (...) {
+    // No memory to share the task with a thread: it runs here and now.
+    SShared here;
+    here.task = std::move(task);
+    (void)here.take();
+    resultHere_ = here.result;
+    return;
+  }
   shared_->task = std::move(task);
   try {
     thread_ = std::thread([shared = shared_] {
       if (const Gate gate = gGate.load()) gate();
       (void)shared->take();
     });
-  } catch (const std::system_error&) {
-    (void)shared_->take();  // no thread to be had: the task runs here and now
+  } catch (...) {
+    // No thread to be had (or no memory for one): the task runs here and now.
+    (void)shared_->take();
   }
 }
 
@@ -60,7 +70,7 @@ void CBesideTask::finish() {
 
 bool CBesideTask::result() {
   finish();
-  return shared_->result;
+  return shared_ ? shared_->result : resultHere_;
 }
 
 }  // namespace pg

@@ -40,6 +40,7 @@ class CBesideTask {
 
   std::shared_ptr<SShared> shared_;  // also held by the thread, which may outlive this object
   std::thread thread_;
+  bool resultHere_ = false;  // the result of a task run in the constructor, without shared_
 };
 
 }  // namespace pg

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <string>
 #include <type_traits>
-#include <vector>
+#include <iterator>
 
 #include "core/blend_modes.h"
 #include "core/blend_rows_list.h"
@@ -134,23 +134,37 @@ int level() {
 // (onto layers of every alpha, the division-bound case, it ran at about 0.85
 // of the AVX2 one on a Xeon). Timed once, both in turn on a seeded sample
 // of that case, the best of several rounds each.
-bool normalOverAvx512Faster() {
-  static const bool faster = [] {
+//
+// The first composition of the process asks it, whatever command that is
+// (an export, a stroke, a new document): it takes no memory, so that a
+// command run short of memory fails where it asks for its own and never
+// here, outside every command's reach. Its rows are the process's own,
+// used once.
+constexpr size_t kTimedPixels = 16384;  // 64 KiB a row: both rows stay in the second-level cache
+struct STimedRows {
+  uint32_t src[kTimedPixels];
+  uint32_t start[kTimedPixels];
+  uint32_t dst[kTimedPixels];
+};
+STimedRows gTimedRows;
+
+bool normalOverAvx512Faster() noexcept {
+  static const bool faster = []() noexcept {
     SRowKernels wide, narrow;
     if (!avx512RowKernels(&blendNormalOver, wide) || !avx2RowKernels(&blendNormalOver, narrow)) return false;
-    constexpr size_t kPixels = 16384;  // 64 KiB a row: both rows stay in the second-level cache
-    std::vector<uint32_t> src(kPixels), start(kPixels), dst(kPixels);
+    constexpr size_t kPixels = kTimedPixels;
+    STimedRows& rows = gTimedRows;  // asked once, under the guard of the static
     uint32_t s = 12345u;
     for (size_t i = 0; i < kPixels; ++i) {
       s = s * 1664525u + 1013904223u;
-      src[i] = s;
+      rows.src[i] = s;
       s = s * 1664525u + 1013904223u;
-      start[i] = s;
+      rows.start[i] = s;
     }
     const auto time = [&](RowOp32 row) {
-      dst = start;
+      std::copy(std::begin(rows.start), std::end(rows.start), rows.dst);
       const auto t0 = std::chrono::steady_clock::now();
-      row(dst.data(), src.data(), kPixels, 255);
+      row(rows.dst, rows.src, kPixels, 255);
       return std::chrono::steady_clock::now() - t0;
     };
     auto bestWide = std::chrono::steady_clock::duration::max(), bestNarrow = bestWide;

@@ -174,7 +174,7 @@ bool parallelFor(int64_t count, const std::function<void(int64_t, int)>& item) {
   std::atomic<bool> ok{true};
   // Items are taken one at a time from a shared counter, so a slow item does
   // not hold back a thread's whole share.
-  const std::function<void(int)> work = [&](int worker) {
+  const auto each = [&](int worker) noexcept {
     for (int64_t i; ok.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
       try {
         item(i, worker);
@@ -184,7 +184,19 @@ bool parallelFor(int64_t count, const std::function<void(int64_t, int)>& item) {
     }
   };
   const auto helpers = static_cast<int>(std::min<int64_t>(parallelWorkers(), count) - 1);
-  if (helpers <= 0 || !helperPool().run(helpers, work)) work(0);
+  bool ran = false;
+  if (helpers > 0) {
+    try {
+      // The job and the pool take memory (the pool at its first job): without
+      // it the items are done here, as on one core, and nothing is thrown
+      // past a caller that asked only whether the items succeeded.
+      const std::function<void(int)> work = each;
+      ran = helperPool().run(helpers, work);
+    } catch (...) {
+      ran = false;
+    }
+  }
+  if (!ran) each(0);
   return ok.load();
 }
 

@@ -1,6 +1,10 @@
 #include "io/file_result_text.h"
 
+#include <cerrno>
+
+#include "platform/file_io.h"
 #include "platform/message_service.h"
+#include "platform/res_ids.h"
 #include "platform/string_table.h"
 
 namespace pg {
@@ -36,6 +40,26 @@ std::string fileResultReason(FileResult code) { return resString(fileResultReaso
 std::string fileResultReason(FileResult code, uint32_t reasonId, const std::string& reasonArg) {
   if (reasonId == 0) return fileResultReason(code);
   return formatRes(reasonId, {reasonArg});
+}
+
+std::string saveCauseLine(FileResult code) noexcept {
+  try {
+    std::string cause;
+    const int error = lastFileError();
+    // Every failing file call notes its error: a write or a file that failed
+    // with none noted failed for memory (a buffer, the file's own record).
+    const bool memoryCode =
+        code == FileResult::OutOfMemory || code == FileResult::ShortWrite || code == FileResult::CannotCreate;
+    if (error == ENOMEM || (error == 0 && memoryCode))
+      cause = fileResultReason(FileResult::OutOfMemory);
+    else if (error != 0)
+      cause = fileErrorText(error);
+    else if (code == FileResult::Exception)
+      cause = fileResultReason(code);
+    return cause.empty() ? std::string() : "\r" + formatRes(kResSaveCause, {cause});
+  } catch (...) {
+    return {};  // no memory even for the words: the message names the file all the same
+  }
 }
 
 }  // namespace pg

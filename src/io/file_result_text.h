@@ -39,4 +39,11 @@ std::string fileResultReason(FileResult code);
 // argument), else the code's own.
 std::string fileResultReason(FileResult code, uint32_t reasonId, const std::string& reasonArg);
 
+// The line that ends the message of a failed save with its cause, "\r原因: %s":
+// the system's words for the error the file layer noted, else the words for
+// the writer's code where it names a cause of its own (memory that ran out,
+// an unexpected exception); empty when neither says one. Never throws: it
+// is what a save short of memory still says.
+std::string saveCauseLine(FileResult code) noexcept;
+
 }  // namespace pg

@@ -12,6 +12,7 @@
 #include "core/limits.h"
 #include "core/streams.h"
 #include "io/file_kinds.h"
+#include "platform/file_io.h"
 
 namespace pg {
 
@@ -169,34 +170,47 @@ std::unique_ptr<TMTC> loadPsdImage(const std::string& path, int32_t& dpi, FileRe
   return loadWith(path, dpi, code, decodePsd);
 }
 
+// The picture writers: memory that runs out anywhere in them is their
+// failure (1), never an exception past the save command.
 FileResult bmpSaveImage(const std::string& path, const TMTC& plane, int32_t dpi, bool withAlpha) {
-  if (!isPlaneReady(&plane)) return kRcNothing;
-  if (!withAlpha) return saveBmp24(plane, path, dpi) ? kRcOk : kRcShortWrite;
-  SBmpInfoHeader info;
-  std::vector<uint8_t> bits;
-  if (!exportDib32Rect(plane, dpi, SRectXYWH{0, 0, plane.Width, plane.Height}, bits, info)) return kRcOutOfMemory;
-  std::vector<uint8_t> file(static_cast<size_t>(kBmpFileHeaderSize + kBmpInfoHeaderSize) + bits.size());
-  SBmpFileHeader head;
-  head.bfOffBits = kBmpFileHeaderSize + kBmpInfoHeaderSize;
-  head.bfSize = static_cast<uint32_t>(file.size());
-  writeBmpFileHeader(head, file.data());
-  writeBmpInfoHeader(info, file.data() + kBmpFileHeaderSize);
-  std::memcpy(file.data() + head.bfOffBits, bits.data(), bits.size());
-  return writeWholeFile(path, file);
+  return guardedCode([&]() -> FileResult {
+    if (!isPlaneReady(&plane)) return kRcNothing;
+    if (!withAlpha) {
+      if (saveBmp24(plane, path, dpi)) return kRcOk;
+      // A write that failed is noted with its cause; otherwise the row
+      // buffer or the file's own could not be had.
+      return lastFileError() != 0 ? kRcShortWrite : kRcOutOfMemory;
+    }
+    SBmpInfoHeader info;
+    std::vector<uint8_t> bits;
+    if (!exportDib32Rect(plane, dpi, SRectXYWH{0, 0, plane.Width, plane.Height}, bits, info)) return kRcOutOfMemory;
+    std::vector<uint8_t> file(static_cast<size_t>(kBmpFileHeaderSize + kBmpInfoHeaderSize) + bits.size());
+    SBmpFileHeader head;
+    head.bfOffBits = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+    head.bfSize = static_cast<uint32_t>(file.size());
+    writeBmpFileHeader(head, file.data());
+    writeBmpInfoHeader(info, file.data() + kBmpFileHeaderSize);
+    std::memcpy(file.data() + head.bfOffBits, bits.data(), bits.size());
+    return writeWholeFile(path, file);
+  });
 }
 
 FileResult pngSaveImage(const std::string& path, const TMTC& plane, int32_t dpi, bool withAlpha) {
-  if (!isPlaneReady(&plane)) return kRcNothing;
-  std::vector<uint8_t> bytes = encodePng(plane, dpi, withAlpha);
-  if (bytes.empty()) return kRcOutOfMemory;
-  return writeWholeFile(path, bytes);
+  return guardedCode([&]() -> FileResult {
+    if (!isPlaneReady(&plane)) return kRcNothing;
+    std::vector<uint8_t> bytes = encodePng(plane, dpi, withAlpha);
+    if (bytes.empty()) return kRcOutOfMemory;
+    return writeWholeFile(path, bytes);
+  });
 }
 
 FileResult jpegSaveImage(const std::string& path, const TMTC& plane, int32_t dpi, const SJpegSaveOptions& options) {
-  if (!isPlaneReady(&plane)) return kRcNothing;
-  std::vector<uint8_t> bytes = encodeJpeg(plane, dpi, options);
-  if (bytes.empty()) return kRcOutOfMemory;
-  return writeWholeFile(path, bytes);
+  return guardedCode([&]() -> FileResult {
+    if (!isPlaneReady(&plane)) return kRcNothing;
+    std::vector<uint8_t> bytes = encodeJpeg(plane, dpi, options);
+    if (bytes.empty()) return kRcOutOfMemory;
+    return writeWholeFile(path, bytes);
+  });
 }
 
 }  // namespace pg

@@ -392,7 +392,11 @@ std::vector<uint8_t> encodeJpeg(const TMTC& plane, int32_t dpi, const SJpegSaveO
   unsigned long length = 0;
   const bool ok = compress(c, err, plane, dpi, options, &buffer, &length);
   jpeg_destroy_compress(&c);
-  if (ok && buffer != nullptr) bytes.assign(buffer, buffer + length);
+  try {
+    if (ok && buffer != nullptr) bytes.assign(buffer, buffer + length);
+  } catch (...) {
+    bytes.clear();  // no memory for the copy: no picture, and the buffer still goes
+  }
   std::free(buffer);
   return bytes;
 }

@@ -190,10 +190,11 @@ namespace {
 
 }  // namespace
 
-bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::string* failure) {
+bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::string* failure, FileResult* code) {
   flags &= kNativeSectionBits;
   std::optional<SFailedItem> failed;
   bool replaced = false;
+  FileResult outside = kRcOk;  // why a save failed outside every item
   CSavedBlockCache* cache = nullptr;
   try {
     const int32_t layerCount = (flags & kNativeLayers) && doc.layers() ? doc.layers()->count() : 0;
@@ -222,10 +223,15 @@ bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags, std::
       // Only a file whose every item and write landed takes the target's place.
       replaced = file->finish(whole);
     }
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     replaced = false;  // the file, if made, went with its owner: the target is untouched
+    outside = kRcOutOfMemory;
+  } catch (...) {
+    replaced = false;
+    outside = kRcException;
   }
   if (cache != nullptr) cache->endSave(replaced);
+  if (code != nullptr) *code = failed ? failed->code : outside;
   if (failed && failure != nullptr) {
     try {
       *failure = formatRes(kResNativeItemWriteFailed,

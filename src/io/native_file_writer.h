@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/chunk_head.h"
+
 namespace pg {
 
 class TPaper;
@@ -21,10 +23,11 @@ class TPaper;
 // writer's own and are ignored here). Answers true when the target was
 // replaced by the whole file; otherwise the target is untouched, and when an
 // item failed, failure (when given) receives the line that names it, "%s
-// ("%s") の保存に失敗しました! (err=%d)", for the caller's one message.
-// Nothing is shown here. An empty recording is nothing to write and no
-// failure.
+// ("%s") の保存に失敗しました! (err=%d)", for the caller's one message, and
+// code (when given) the code that says why: that item's, or 1 when memory ran
+// out outside every item (3 for another exception). Nothing is shown here.
+// An empty recording is nothing to write and no failure.
 [[nodiscard]] bool writeNativeFile(const std::string& path, TPaper& doc, uint32_t flags,
-                                   std::string* failure = nullptr);
+                                   std::string* failure = nullptr, FileResult* code = nullptr);
 
 }  // namespace pg

@@ -125,6 +125,7 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
     file.reset();  // removes the temporary
     return nullptr;
   }
+  noteFileError(ENOMEM);  // the writer itself could not be had: the save's message says so
   (void)finishReplacement(fd, temporary, target, false);  // only removes the temporary
   return nullptr;
 }
@@ -211,8 +212,8 @@ void CNativeOutputFile::submit(bool startLander) {
     threadTried_ = true;
     try {
       lander_ = std::thread([this] { landAll(true); });
-    } catch (const std::system_error&) {
-      // no thread: the writer lands the stages itself when it needs one
+    } catch (...) {
+      // no thread (or no memory for one): the writer lands the stages itself when it needs one
     }
   }
   {
@@ -331,8 +332,8 @@ void CNativeOutputFile::askSync(int64_t offset, int64_t bytes) {
     syncerTried_ = true;
     try {
       syncer_ = std::thread([this] { syncAll(); });
-    } catch (const std::system_error&) {
-      // no thread: the sync before the rename makes all of it durable
+    } catch (...) {
+      // no thread (or no memory for one): the sync before the rename makes all of it durable
     }
   }
   if (!syncer_.joinable()) return;

@@ -444,6 +444,8 @@ FileResult decodePng(const uint8_t* data, size_t size, TMTC& out, int32_t& dpi, 
 std::vector<uint8_t> encodePng(const TMTC& plane, int32_t dpi, bool withAlpha) {
   std::vector<uint8_t> bytes;
   if (!isPlaneReady(&plane)) return bytes;
+  // Before the writer, which nothing would free if this throws.
+  std::vector<png_bytep> rows(static_cast<size_t>(plane.Height));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
   if (png == nullptr) return bytes;
   png_infop info = png_create_info_struct(png);
@@ -451,7 +453,6 @@ std::vector<uint8_t> encodePng(const TMTC& plane, int32_t dpi, bool withAlpha) {
     png_destroy_write_struct(&png, nullptr);
     return bytes;
   }
-  std::vector<png_bytep> rows(static_cast<size_t>(plane.Height));
   for (int32_t y = 0; y < plane.Height; ++y) rows[static_cast<size_t>(y)] = plane.PixelAddress(0, y);
   png_set_write_fn(png, &bytes, writeToVector, flushNothing);
   if (!writePng(png, info, plane, dpi, withAlpha, rows.data())) bytes.clear();

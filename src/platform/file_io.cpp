@@ -426,7 +426,15 @@ int createTemporaryBeside(const std::string& file, std::string& temporary) {
       noteFileError(errno);
       return -1;
     }
-    liveTemporaries().insert(name);
+    try {
+      liveTemporaries().insert(name);
+    } catch (...) {
+      // No memory to note it: the file made for it goes again at once.
+      ::close(fd);
+      (void)::unlink(name.c_str());
+      noteFileError(ENOMEM);
+      return -1;
+    }
     lock.unlock();
     // Held until the file is closed: another process that sweeps the folder
     // sees the save is under way even where this process's id means

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "app/action_table.h"
+#include "app/command_boundary.h"
 #include "app/qt/action_state_refresh.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -37,12 +38,16 @@ TMainActions::TMainActions(QObject* parent) : QObject(parent) {
     a->setEnabled(false);
     a->setVisible(!def.hidden);
     connect(a, &QAction::triggered, this, [this, a] {
-      auto it = bound_.find(a);
-      if (it == bound_.end()) return;
-      // The state may have changed since the menu was shown: ask again.
-      if (it->second.update && !it->second.update().enabled) return;
-      it->second.execute();
-      updateAll();
+      // Each command is a boundary: one that ran out of memory fails with
+      // the message, and the menus are brought up to date all the same.
+      (void)runGuarded([this, a] {  // the boundary told the user
+        auto it = bound_.find(a);
+        if (it == bound_.end()) return;
+        // The state may have changed since the menu was shown: ask again.
+        if (it->second.update && !it->second.update().enabled) return;
+        it->second.execute();
+      });
+      (void)runGuarded([this] { updateAll(); });  // the boundary told the user
     });
     byId_[i] = a;
   }

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/command_usage.h"
 #include "app/qt/batch_run.h"
+#include "app/qt/guarded_application.h"
 #include "app/qt/main_form.h"
 #include "ui/qt/dock_float_manager.h"
 #include "app/qt/quit_signals.h"
@@ -146,7 +147,7 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  QApplication app(argc, argv);  // takes Qt's own switches out of argv
+  TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;
   ScopedMessageService scopedMessages(messages);

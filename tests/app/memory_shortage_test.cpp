@@ -1,0 +1,176 @@
+// The user's commands run short of memory at every allocation they make, one
+// at a time: each either does its work or fails with the out-of-memory words
+// of the string table, and then the document, its recording and the file on
+// disk are as they were. Nothing is thrown past a command (the window
+// system's loop cannot carry an exception: the process would end with every
+// open document).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clipboard_commands.h"
+#include "app/command_fixture.h"
+#include "app/dialog_texts.h"
+#include "app/document_files.h"
+#include "core/parallel.h"
+#include "document/doc_setup.h"
+#include "io/file_result_text.h"
+#include "io/image_codecs.h"
+#include "io/thumbnail_document.h"
+#include "platform/string_table.h"
+#include "record/event_file.h"
+#include "record/event_store.h"
+#include "test_support/alloc_failure.h"
+#include "test_support/clipboard_fixture.h"
+#include "test_support/temp_folder.h"
+
+namespace pg::test {
+namespace memory_shortage_test {
+
+using pg::testing::CAllocFailure;
+
+// What a command answered: whether it did its work and the text it shows.
+struct SAnswer {
+  bool done = false;
+  std::string message;
+};
+
+// A command on the fixture's document; `file` is where a save writes.
+using Command = std::function<SAnswer(CommandFixture& f, const std::string& file)>;
+
+struct SCommandCase {
+  const char* name;
+  const char* fileName;  // the file a save writes over (there before, with other bytes); "" for none
+  bool changesDocument;  // a success changes the document (the fixture is then made again)
+  Command run;
+};
+
+std::vector<char> bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint64_t recordedEnd(const TPaper& doc) {
+  const CEventMngr* store = documentEventStore(doc);
+  return store != nullptr ? store->committedEnd() : 0;
+}
+
+SAnswer saved(const SSaveOutcome& out) { return {out.ok, out.message}; }
+SAnswer clipped(const SClipOutcome& out) { return {out.done, out.warning}; }
+
+// Whether a failure's text says that memory ran out, in the table's words.
+bool saysOutOfMemory(const std::string& text) {
+  return text.find(resString(kResNoMemory)) != std::string::npos ||
+         text.find(resString(kResReasonNoMemory)) != std::string::npos;
+}
+
+const std::vector<SCommandCase>& commandCases() {
+  static const std::vector<SCommandCase> cases = {
+      {"File > Save as native", "d.kci", false,
+       [](CommandFixture& f, const std::string& file) { return saved(saveDocumentToFile(f.doc(), file, {})); }},
+      {"File > Save as BMP", "d.bmp", false,
+       [](CommandFixture& f, const std::string& file) { return saved(saveDocumentToFile(f.doc(), file, {})); }},
+      {"File > Save as PNG", "d.png", false,
+       [](CommandFixture& f, const std::string& file) { return saved(saveDocumentToFile(f.doc(), file, {})); }},
+      {"File > Save as JPEG", "d.jpg", false,
+       [](CommandFixture& f, const std::string& file) {
+         return saved(saveDocumentToFile(f.doc(), file, [](SJpegSaveOptions&) { return true; }));
+       }},
+      {"Layer > Save layer as PNG", "l.png", false,
+       [](CommandFixture& f, const std::string& file) {
+         return saved(saveLayerToFile(f.doc(), f.doc().currentLayerIndex(), file));
+       }},
+      {"Layer > Save layer as BMP", "l.bmp", false,
+       [](CommandFixture& f, const std::string& file) {
+         return saved(saveLayerToFile(f.doc(), f.doc().currentLayerIndex(), file));
+       }},
+      {"Edit > Copy", "", false, [](CommandFixture& f, const std::string&) { return clipped(copyLayerToClipboard(f.doc())); }},
+      {"Edit > Copy whole image", "", false,
+       [](CommandFixture& f, const std::string&) { return clipped(copyImageToClipboard(f.doc())); }},
+  };
+  return cases;
+}
+
+class MemoryShortage : public pg::testing::MemoryClipboardTest {};
+
+TEST_F(MemoryShortage, EachCommandFailsWholeAtEveryAllocation) {
+  // The points tried: the first allocations one by one, then points spread
+  // over the rest of the command's allocations (counted by a run with
+  // memory enough), its last one included.
+  constexpr int64_t kFirstEach = 64;
+  constexpr int64_t kSpread = 48;
+  // One thread: each allocation's number is then the same from run to run
+  // (the helper threads' own steps are swept in
+  // tests/core/memory_shortage_test.cpp).
+  const int oldWorkers = setParallelWorkers(1);
+  for (const SCommandCase& c : commandCases()) {
+    pg::testing::TempFolder dir;
+    const std::string file = *c.fileName != 0 ? dir.file(c.fileName) : std::string();
+    const std::string oldBytes = "the version saved before";
+    auto f = std::make_unique<CommandFixture>();
+    int64_t total = 0;
+    {
+      auto probe = std::make_unique<CommandFixture>();
+      CAllocFailure counting(-1);
+      (void)c.run(*probe, file);  // the count is what is wanted here
+      total = counting.counted();
+    }
+    std::vector<int64_t> points;
+    for (int64_t n = 0; n < std::min(total, kFirstEach); ++n) points.push_back(n);
+    for (int64_t i = 0; i <= kSpread && total > kFirstEach; ++i)
+      points.push_back(kFirstEach + (total - 1 - kFirstEach) * i / kSpread);
+    points.push_back(total + 1000);  // past the end: memory enough
+    int64_t failures = 0;
+    for (const int64_t n : points) {
+      if (!file.empty()) writeBytes(file, oldBytes);
+      const std::string before = picture(f->doc());
+      const uint64_t recorded = recordedEnd(f->doc());
+      SAnswer answer;
+      bool threw = false, hit = false;
+      {
+        CAllocFailure shortage(n);
+        try {
+          answer = c.run(*f, file);
+        } catch (...) {
+          threw = true;
+        }
+        hit = shortage.hit();
+      }
+      ASSERT_FALSE(threw) << c.name << ": an exception past the command at allocation " << n;
+      if (!hit) {
+        EXPECT_TRUE(answer.done) << c.name << " with memory enough: " << answer.message;
+        break;  // past the command's last allocation
+      }
+      if (answer.done) {
+        // It did its work with what it had.
+        if (c.changesDocument) f = std::make_unique<CommandFixture>();
+        continue;
+      }
+      ++failures;
+      const std::vector<char> now = file.empty() ? std::vector<char>() : bytesOf(file);
+      const bool toldMemory = saysOutOfMemory(answer.message);
+      const bool sameDocument = picture(f->doc()) == before && recordedEnd(f->doc()) == recorded;
+      const bool sameFile = file.empty() || std::string(now.begin(), now.end()) == oldBytes;
+      EXPECT_TRUE(toldMemory) << c.name << " at allocation " << n << " says: \"" << answer.message << "\"";
+      EXPECT_TRUE(sameDocument) << c.name << " changed the document, failing at allocation " << n;
+      EXPECT_TRUE(sameFile) << c.name << " changed the file, failing at allocation " << n;
+      if (!toldMemory || !sameDocument || !sameFile) break;  // one point is enough to tell
+    }
+    EXPECT_GT(failures, 0) << c.name << ": no allocation made it fail";
+  }
+  setParallelWorkers(oldWorkers);
+}
+
+}  // namespace memory_shortage_test
+}  // namespace pg::test

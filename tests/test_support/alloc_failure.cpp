@@ -1,0 +1,105 @@
+// The allocation counter of alloc_failure.h: the program's replacement of the
+// global allocation functions. Not armed, they are malloc and free.
+#include "alloc_failure.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "core/mem_utils.h"
+
+namespace pg::testing {
+namespace alloc_failure {
+
+std::atomic<bool> gArmed{false};
+std::atomic<int64_t> gCount{0};
+std::atomic<int64_t> gFailAt{-1};
+std::atomic<bool> gOnward{false};
+std::atomic<bool> gHit{false};
+
+// Counts one allocation; answers whether it is to fail.
+bool failNow() noexcept {
+  if (!gArmed.load(std::memory_order_acquire)) return false;
+  const int64_t n = gCount.fetch_add(1, std::memory_order_relaxed);
+  const int64_t at = gFailAt.load(std::memory_order_relaxed);
+  if (n == at || (gOnward.load(std::memory_order_relaxed) && n > at)) {
+    gHit.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
+void* take(std::size_t n) noexcept { return failNow() ? nullptr : std::malloc(n == 0 ? 1 : n); }
+
+void* takeAligned(std::size_t n, std::align_val_t align) noexcept {
+  if (failNow()) return nullptr;
+  void* p = nullptr;
+  const std::size_t a = std::max(static_cast<std::size_t>(align), sizeof(void*));
+  return ::posix_memalign(&p, a, n == 0 ? 1 : n) == 0 ? p : nullptr;
+}
+
+}  // namespace alloc_failure
+
+CAllocFailure::CAllocFailure(int64_t index, bool onward) {
+  using namespace alloc_failure;
+  gCount = 0;
+  gFailAt = index;
+  gOnward = onward;
+  gHit = false;
+  (void)setAllocFailHook([](size_t /*bytes*/) { return failNow(); });
+  gArmed.store(true, std::memory_order_release);
+}
+
+CAllocFailure::~CAllocFailure() { disarm(); }
+
+void CAllocFailure::disarm() {
+  if (!armed_) return;
+  armed_ = false;
+  alloc_failure::gArmed.store(false, std::memory_order_release);
+  (void)setAllocFailHook({});
+}
+
+bool CAllocFailure::hit() const { return alloc_failure::gHit.load(); }
+int64_t CAllocFailure::counted() const { return alloc_failure::gCount.load(); }
+
+}  // namespace pg::testing
+
+// ---- The replaceable allocation functions -------------------------------------
+
+void* operator new(std::size_t n) {
+  if (void* p = pg::testing::alloc_failure::take(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  if (void* p = pg::testing::alloc_failure::take(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return pg::testing::alloc_failure::take(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return pg::testing::alloc_failure::take(n); }
+void* operator new(std::size_t n, std::align_val_t a) {
+  if (void* p = pg::testing::alloc_failure::takeAligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  if (void* p = pg::testing::alloc_failure::takeAligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return pg::testing::alloc_failure::takeAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return pg::testing::alloc_failure::takeAligned(n, a);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
