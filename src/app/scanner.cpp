@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/dialog_texts.h"
 #include "app/sane_page.h"
 #include "core/planes.h"
+#include "platform/kept_signals.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -118,6 +120,25 @@ int32_t offeredScanResolution(double deviceValue, const SScanOptions& limits) {
 
 namespace {
 
+// The program's handling of the signals that end it, as it stood when the
+// SANE session began (noted by the source below while it lives; SANE is one
+// session a process): a backend's reader thread sets SIGTERM back to its default for
+// the whole process as it starts, during or after the sane_start that
+// starts it, so that a stop request would end the program at once. Every
+// call into SANE puts the handling back once it returns; the session's end
+// (after sane_exit) does so once more.
+const CKeptSignals* gSaneSession = nullptr;
+
+template <class Fn, class... Args>
+auto saneCall(Fn fn, Args&&... args) {
+  struct SPutBack {
+    ~SPutBack() {
+      if (gSaneSession != nullptr) gSaneSession->putBack();
+    }
+  } putBack;
+  return fn(std::forward<Args>(args)...);
+}
+
 // An option of the open device by its well-known name: its number and
 // descriptor, when it is active and can be set.
 struct SOption {
@@ -128,9 +149,9 @@ struct SOption {
 
 SOption findOption(SANE_Handle h, const char* name) {
   SANE_Int count = 0;
-  if (sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return {};
+  if (saneCall(sane_control_option, h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) return {};
   for (SANE_Int i = 1; i < count && i < 10000; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
+    const SANE_Option_Descriptor* d = saneCall(sane_get_option_descriptor, h, i);
     if (d == nullptr || d->name == nullptr || std::strcmp(d->name, name) != 0) continue;
     if (!SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap)) return {};
     return {i, d};
@@ -152,7 +173,7 @@ SANE_Word toWord(const SANE_Option_Descriptor* d, double v) {
 bool getNumber(SANE_Handle h, const SOption& o, double& v) {
   if (!o || !isNumber(o.d)) return false;
   SANE_Word w = 0;
-  if (sane_control_option(h, o.index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return false;
+  if (saneCall(sane_control_option, h, o.index, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return false;
   v = toDouble(o.d, w);
   return true;
 }
@@ -162,7 +183,7 @@ void setNumber(SANE_Handle h, const char* name, double v) {
   if (!o || !isNumber(o.d)) return;
   SANE_Word w = toWord(o.d, v);
   // A value the device refuses leaves its own: the scan goes on with it.
-  (void)sane_control_option(h, o.index, SANE_ACTION_SET_VALUE, &w, nullptr);
+  (void)saneCall(sane_control_option, h, o.index, SANE_ACTION_SET_VALUE, &w, nullptr);
 }
 
 SScanOptions readOptions(SANE_Handle h) {
@@ -173,7 +194,7 @@ SScanOptions readOptions(SANE_Handle h) {
     for (const SANE_String_Const* m = mode.d->constraint.string_list; *m != nullptr && o.modes.size() < 64; ++m)
       o.modes.emplace_back(*m);
     std::vector<char> value(static_cast<size_t>(mode.d->size) + 1, '\0');
-    if (sane_control_option(h, mode.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD)
+    if (saneCall(sane_control_option, h, mode.index, SANE_ACTION_GET_VALUE, value.data(), nullptr) == SANE_STATUS_GOOD)
       o.mode = value.data();
   }
   SOption res = findOption(h, SANE_NAME_SCAN_RESOLUTION);
@@ -223,7 +244,7 @@ void setMode(SANE_Handle h, const std::string& want) {
   if (mode && mode.d->type == SANE_TYPE_STRING && mode.d->size > 0 && mode.d->size <= 4096) {
     std::vector<char> value(static_cast<size_t>(mode.d->size), '\0');
     std::memcpy(value.data(), want.data(), std::min(want.size(), value.size() - 1));
-    (void)sane_control_option(h, mode.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);  // refused: its own
+    (void)saneCall(sane_control_option, h, mode.index, SANE_ACTION_SET_VALUE, value.data(), nullptr);  // refused: its own
   }
 }
 
@@ -256,13 +277,17 @@ int32_t readResolution(SANE_Handle h) {
 
 class CSaneScanSource final : public IScanSource {
  public:
+  CSaneScanSource() : outer_(std::exchange(gSaneSession, &kept_)) {}
   ~CSaneScanSource() override {
-    if (started_) sane_exit();
+    if (started_) saneCall(sane_exit);
+    gSaneSession = outer_;
   }
+  CSaneScanSource(const CSaneScanSource&) = delete;
+  CSaneScanSource& operator=(const CSaneScanSource&) = delete;
 
   bool start(std::string& message) override {
     SANE_Int version = 0;
-    SANE_Status s = sane_init(&version, nullptr);
+    SANE_Status s = saneCall(sane_init, &version, nullptr);
     if (s != SANE_STATUS_GOOD) {
       message = saneFailure(kResScanInitFailed, s);
       return false;
@@ -275,7 +300,7 @@ class CSaneScanSource final : public IScanSource {
     std::vector<SDevice> list;
     const SANE_Device** found = nullptr;
     // Scanners shared on the network are listed with the local ones.
-    if (sane_get_devices(&found, SANE_FALSE) != SANE_STATUS_GOOD || found == nullptr) return list;
+    if (saneCall(sane_get_devices, &found, SANE_FALSE) != SANE_STATUS_GOOD || found == nullptr) return list;
     for (const SANE_Device** d = found; *d != nullptr; ++d) {
       std::string text = std::string((*d)->vendor ? (*d)->vendor : "") + " " + ((*d)->model ? (*d)->model : "");
       list.push_back({(*d)->name ? (*d)->name : "", text});
@@ -286,7 +311,7 @@ class CSaneScanSource final : public IScanSource {
   std::unique_ptr<TMTC> scanPage(const std::string& device, const ScanSettingsFn& settings,
                                  const ScanProgressFn& progress, int32_t& resolution, std::string& message) override {
     SANE_Handle h = nullptr;
-    SANE_Status s = sane_open(device.c_str(), &h);
+    SANE_Status s = saneCall(sane_open, device.c_str(), &h);
     if (s != SANE_STATUS_GOOD) {
       message = saneFailure(kResScanOpenFailed, s);
       return nullptr;
@@ -300,7 +325,7 @@ class CSaneScanSource final : public IScanSource {
         return readOptions(h);
       };
       if (!settings(options, forMode)) {
-        sane_close(h);
+        saneCall(sane_close, h);
         return nullptr;  // cancelled: nothing to say
       }
       writeOptions(h, options);
@@ -309,8 +334,8 @@ class CSaneScanSource final : public IScanSource {
     CFrames frames(h);
     std::unique_ptr<TMTC> image = readSanePage(frames, progress, message);
     // Whatever else the scanner holds (further pages) is dropped here.
-    sane_cancel(h);
-    sane_close(h);
+    saneCall(sane_cancel, h);
+    saneCall(sane_close, h);
     return image;
   }
 
@@ -319,16 +344,19 @@ class CSaneScanSource final : public IScanSource {
   class CFrames final : public ISaneFrames {
    public:
     explicit CFrames(SANE_Handle h) : h_(h) {}
-    SANE_Status start() override { return sane_start(h_); }
-    SANE_Status parameters(SANE_Parameters& p) override { return sane_get_parameters(h_, &p); }
+    SANE_Status start() override { return saneCall(sane_start, h_); }
+    SANE_Status parameters(SANE_Parameters& p) override { return saneCall(sane_get_parameters, h_, &p); }
     SANE_Status read(SANE_Byte* data, SANE_Int maxLength, SANE_Int& length) override {
-      return sane_read(h_, data, maxLength, &length);
+      return saneCall(sane_read, h_, data, maxLength, &length);
     }
 
    private:
     SANE_Handle h_;
   };
 
+  // Noted before SANE is first entered; put back after every call.
+  const CKeptSignals kept_;
+  const CKeptSignals* outer_;
   bool started_ = false;
 };
 

@@ -27,6 +27,12 @@ class CLayerOwnUndo {
   [[nodiscard]] virtual bool undo(CLayerData& layer, TRect& rect) = 0;
   // Replaces the contents with copies of another own undo's records.
   [[nodiscard]] virtual bool assign(const CLayerOwnUndo& src) = 0;
+  // The records were kept of an image the layer no longer holds: its new
+  // image holds at `by` what the old one held at (0, 0), at the same place
+  // of the document, and `by` is whole tiles. Every record moves along, so
+  // that an undo puts its pixels back where they were taken; the redo list
+  // is emptied. One that cannot follow forgets its records.
+  virtual void follow(TPoint by) { (void)by, clear(); }
 };
 
 using LayerOwnUndoFactory = std::function<std::unique_ptr<CLayerOwnUndo>()>;

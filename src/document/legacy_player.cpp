@@ -13,6 +13,7 @@
 #include "core/aa_draw.h"
 #include "core/blend_modes.h"
 #include "core/block_image.h"
+#include "core/limits.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
@@ -63,11 +64,45 @@ void storeStepRectUndo(TPaper& paper, int32_t layerIndex, const SRectXYWH& rect)
   (void)paper.storeRectUndo(layerIndex, rect, kUndoPixels);
 }
 
+// The layer now at `index` stands in for one whose own undo is `history`
+// and whose image had the offset `oldOffset` (the same picture moved, or
+// another merged into it): it takes that undo, so that an undo reaching
+// past the change puts each snapshot back at the place of the document it
+// was taken at. Snapshots are kept in whole tiles of the image they were
+// taken of: a new image whose origin does not lie whole tiles from the old
+// one's is first widened at its start until it does (uniform tiles, the
+// picture unchanged). Short of memory for that, the snapshots are dropped
+// and an undo past the change takes nothing back.
+void takeOwnUndo(TPaper& doc, int32_t index, std::unique_ptr<CLayerOwnUndo> history, TPoint oldOffset) {
+  CLayerData* layer = doc.isValidLayer(index) ? doc.getLayer(index) : nullptr;
+  if (!history || layer == nullptr || !layer->image) return;
+  const int32_t edge = layer->image->tileEdge();
+  // Where the old image's pixel (0, 0) lies in the new one, and how far to
+  // widen the new one so that it lies on a tile's corner.
+  const auto lead = [edge](int64_t at) { return static_cast<int32_t>(((-at) % edge + edge) % edge); };
+  const int64_t atX = int64_t{layer->offsetX} - oldOffset.X, atY = int64_t{layer->offsetY} - oldOffset.Y;
+  const TPoint pad{lead(atX), lead(atY)};
+  if (pad.X != 0 || pad.Y != 0) {
+    const SSize size{layer->imageWidth() + pad.X, layer->imageHeight() + pad.Y};
+    std::unique_ptr<CLayerData> widened =
+        planeSizeAllowed(size.W, size.H) ? layer->cloneRegion(size, pad) : nullptr;
+    if (!widened) {
+      history->clear();
+    } else {
+      (void)layer->swapImage(std::move(widened->image));  // the old image goes
+      layer->offsetX = widened->offsetX;
+      layer->offsetY = widened->offsetY;
+    }
+  }
+  history->follow(TPoint{static_cast<int32_t>(atX + pad.X), static_cast<int32_t>(atY + pad.Y)});
+  layer->ownUndo = std::move(history);
+}
+
 // A layer's picture moved by delta (294). The move may build the layer
 // anew, its image grown to keep the document covered: the layer's own undo
-// goes with it, and the step's snapshot is the picture as it stood before
-// the move, in the new image's coordinates, so that an undo on the layer
-// (272) puts that picture back where it was.
+// goes with it (takeOwnUndo), and the step's snapshot is the picture as it
+// stood before the move, in the new image's coordinates, so that an undo
+// on the layer (272) puts that picture back where it was.
 bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta) {
   CLayerData* layer = doc.getLayer(index);
   if (doc.hasUndo() || layer == nullptr || !layer->hasOwnUndo() || !layer->image) {
@@ -81,17 +116,17 @@ bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta
     if (CLayerData* same = doc.getLayer(index)) same->ownUndo = std::move(history);
     return false;
   }
+  takeOwnUndo(doc, index, std::move(history), offset);
   CLayerData& moved = *doc.getLayer(index);
-  // The old image's pixel (0, 0) in the new one. Snapshots are kept in
-  // whole tiles of the image they were taken of: those taken before a move
-  // that shifted the picture cannot be put back in the new image, and an
-  // undo that reaches past the move stops the play rather than lay them
-  // where they never were.
+  if (!moved.ownUndo) moved.ownUndo = makeLayerOwnUndo();
+  // The image may have been widened: the flow follows the layer again.
+  doc.refreshFlowImageByTile(flow, index);
+  // As in storeStepUndo: without the snapshot (or an undo to keep it) the
+  // move still stands.
+  if (!picture || !moved.ownUndo) return true;
+  // The old image's pixel (0, 0) in the new one: the picture before the
+  // move, at the place of the document it had.
   const TPoint placed{moved.offsetX - offset.X, moved.offsetY - offset.Y};
-  moved.ownUndo = std::move(history);
-  if (placed.X != 0 || placed.Y != 0) moved.ownUndo->clear();
-  // As in storeStepUndo: without the snapshot the move still stands.
-  if (!picture) return true;
   const std::unique_ptr<CLayerData> before =
       picture->cloneRegion(SSize{moved.imageWidth(), moved.imageHeight()}, placed);
   if (before) {
@@ -100,6 +135,31 @@ bool moveLayerPicture(TPaper& doc, TFlowImage& flow, int32_t index, TPoint delta
     (void)moved.ownUndo->record(*before, TRect{0, 0, moved.imageWidth(), moved.imageHeight()});  // as above
   }
   return true;
+}
+
+// Runs a change that may put another layer in the place of the one at
+// `index` with the same picture or more (a merge into it), and hands that
+// layer the old one's own undo (takeOwnUndo). A change that fails leaves
+// the undo where it was.
+template <class Change>
+bool keepingOwnUndo(TPaper& doc, TFlowImage& flow, int32_t index, Change&& change) {
+  CLayerData* layer = doc.isValidLayer(index) ? doc.getLayer(index) : nullptr;
+  if (layer == nullptr || !layer->ownUndo) return change();
+  const TPoint offset{layer->offsetX, layer->offsetY};
+  const int64_t id = layer->id;
+  std::unique_ptr<CLayerOwnUndo> history = std::move(layer->ownUndo);
+  const bool changed = change();
+  CLayerData* now = doc.isValidLayer(index) ? doc.getLayer(index) : nullptr;
+  if (now == nullptr || now->id != id) return changed;  // another layer took its place: its undo goes
+  if (!changed && now == layer) {
+    layer->ownUndo = std::move(history);
+    return false;
+  }
+  std::unique_ptr<CLayerOwnUndo> fresh = std::move(now->ownUndo);
+  takeOwnUndo(doc, index, std::move(history), offset);
+  if (!now->ownUndo) now->ownUndo = std::move(fresh);
+  doc.refreshFlowImageByTile(flow, index);
+  return changed;
 }
 
 // Before a stroke or line begins on a layer the flow image's planes do not
@@ -119,6 +179,16 @@ void takeLayerByTile(TPaper& doc, TFlowImage& flow, int32_t index) {
 // replay cannot go on as recorded.
 bool finishLegacyStroke(TPaper& doc, TFlowImage& flow, TStroke& stroke) {
   const bool open = doc.strokeState().isOpen();
+  // The pixels the stroke covers, as they were before it, go to the layer's
+  // own undo, so that an undo (272) takes the stroke back as the version
+  // that recorded it did (a stroke touching nothing keeps one pixel).
+  if (const CLayerData* layer = doc.isValidLayer(stroke.layerIndex) ? doc.getLayer(stroke.layerIndex) : nullptr;
+      open && layer != nullptr && layer->image) {
+    SRectXYWH total{};
+    stroke.getTotalRect(total);
+    const SRectXYWH r = stroke_detail::layerRectOf(total, *layer);
+    storeStepRectUndo(doc, stroke.layerIndex, r.Width > 0 && r.Height > 0 ? r : SRectXYWH{0, 0, 1, 1});
+  }
   SRectXYWH rect{};
   if (!doc.endStroke(flow, stroke, false, rect, false)) return !open;
   CDocCompose(doc).updateLayerRect(false, stroke.layerIndex, rect.X, rect.Y, rect.Width, rect.Height);
@@ -483,8 +553,12 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
     case 257:
       if (!payload(1)) return false;
       return CLayerOps(doc_).deleteLayer(&flow, b[0], false);
-    case 258:
-      return mergeVisibleLegacy(flow);
+    case 258: {
+      // The lowest visible layer takes the others in.
+      int32_t lowest = 0;
+      while (lowest < doc_.layerCount() && !doc_.getLayer(lowest)->visible) ++lowest;
+      return keepingOwnUndo(doc_, flow, lowest, [&] { return mergeVisibleLegacy(flow); });
+    }
     case 259: {  // a copy of the current layer on top
       if (!payload(1)) return false;
       const int32_t current = doc_.currentLayerIndex();
@@ -496,10 +570,14 @@ bool CLegacyPlayer::playPenPacket(TFlowImage& flow, TEventPacket& packet, uint16
       return CLayerOps(doc_).moveLayer(&flow, b[0], b[1], false);
     case 261:
       if (!payload(1)) return false;
-      return CLayerOps(doc_).mergeDown(&flow, b[0], false);
+      return keepingOwnUndo(doc_, flow, b[0] - 1, [&] { return CLayerOps(doc_).mergeDown(&flow, b[0], false); });
     case 272: {
       refresh = false;
-      if (!payload(1)) return false;
+      if (!payload(1) || !doc_.isValidLayer(b[0])) return false;
+      // An undo with nothing left to take back on the layer (more undos
+      // than the layer keeps, or past a change of the canvas, which keeps
+      // none) changes nothing, as it did where the stream was recorded.
+      if (!doc_.getLayer(b[0])->canUndoOwn()) return true;
       TRect rect{};
       return doc_.undoLayer(flow, b[0], rect);
     }

@@ -384,6 +384,14 @@ class LayerPixelUndo final : public CLayerOwnUndo {
     const auto* other = dynamic_cast<const LayerPixelUndo*>(&src);
     return other != nullptr && mngr_.assign(other->mngr_);
   }
+  void follow(TPoint by) override {
+    for (int32_t i = 0; i < mngr_.undoCount(); ++i) {
+      CUndoData* rec = mngr_.undoList().at(i);
+      rec->rect.X += by.X;
+      rec->rect.Y += by.Y;
+    }
+    mngr_.clearRedo();
+  }
 
  private:
   CUndoMngr mngr_{UndoLimit{8}, RedoLimit{8}};

@@ -124,6 +124,28 @@ TEST(LegacyReplay, AWindowReplaysTheRecordingToTheEnd) {
   EXPECT_TRUE(t.w.window->canEdit(true, false, false));
 }
 
+// Stroke, fill, a move of the layer's picture, then two undos on the layer:
+// the window replays to the end, with no error, to the pixels of the stroke
+// alone, and the document can be worked on after it.
+TEST(LegacyReplay, ARecordingThatUndoesPastAMoveOfTheLayerReplaysToTheEnd) {
+  const auto stroked = [] {
+    LegacyStream s(90, 70);
+    s.stroke(0, 0, 0x304050, 4 * 256, {{5, 5, 1024}, {30, 12, 800}, {60, 50, 400}});
+    return s;
+  };
+  LegacyStream undone = stroked();
+  undone.record(293, {0, 200, 20, 20}).record(294, {0, 13, 0, uint8_t(-7), 0xFF}).record(272, {0}).record(272, {0}).end();
+  LegacyStream alone = stroked();
+  alone.end();
+  LegacyReplay t(undone);
+  ASSERT_TRUE(t.w.window->openLegacyEvents(t.path, t.now));
+  EXPECT_EQ(t.runToEnd(), kReplayEnd);
+  ASSERT_EQ(t.w.host.summaries.size(), 1u);
+  EXPECT_EQ(t.w.host.summaries[0].kind, ReplayEndKind::Normal);
+  EXPECT_EQ(LegacyReplay::pixels(t.w.doc()), LegacyReplay(alone).playedDirectly());
+  EXPECT_TRUE(t.w.window->canEdit(true, false, false));
+}
+
 // The window losing the focus, or another window taking its place, between
 // two points of a replayed stroke leaves the stroke to the replay: the layers
 // come out as the stream played whole gives them.

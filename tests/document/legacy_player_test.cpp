@@ -4,8 +4,10 @@
 // perform stops the replay and changes nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brush/stroke_settings.h"
@@ -212,21 +214,122 @@ TEST(LegacyPlayer, AnUndoOnTheLayerTakesBackAMoveOfItsPicture) {
   LegacyStream twice = painted();
   move(move(twice, 13, -7), -4, 3).record(272, {0});
   EXPECT_EQ(playAll(twice), movedOnce) << "a second move, undone";
-  // Snapshots taken before a move that shifted the picture cannot follow
-  // it: an undo reaching past the move stops the play there, with the
-  // picture the undo of the move gave.
+  // Snapshots taken before a move follow it: an undo reaching past the
+  // move takes back what came before it, as where it was recorded.
   LegacyStream filled = painted();
-  move(filled.record(293, {0, 90, 60, 30}), 13, -7).record(272, {0}).record(272, {0}).end();
+  move(filled.record(293, {0, 90, 60, 30}), 13, -7).record(272, {0}).record(272, {0});
+  EXPECT_EQ(playAll(filled), stroked) << "a fill before the move, undone after it";
+}
+
+// The stream played to its end (false when it stopped before), and the
+// picture it left.
+std::pair<bool, std::string> playToEnd(LegacyStream s) {
+  s.end();
   TEventPacket packet;
   SLegacyStreamInfo info;
-  ASSERT_TRUE(packet.adopt(filled.bytes().data(), filled.bytes().size(), info));
+  if (!s.ok() || !packet.adopt(s.bytes().data(), s.bytes().size(), info)) return {false, "not adopted"};
   OpsFixture f;
   CStrokeModes(*f.doc).enterOlderFormatMode();
   TStroke stroke;
-  EXPECT_EQ(play(f, packet, stroke).back(), 272);
-  LegacyStream justFilled = painted();
-  justFilled.record(293, {0, 90, 60, 30});
-  EXPECT_EQ(picture(*f.doc), playAll(justFilled)) << "a fill before the move, undone after it";
+  const bool ended = play(f, packet, stroke).back() == kLegacyEndCode;
+  return {ended, picture(*f.doc)};
+}
+
+// Stroke, fill, then a layer operation of each kind, then two undos on the
+// layer that was painted (wherever the operation put it): the play goes on
+// to its end, and the picture is the one the work left without what the
+// undos took back. An operation that keeps a snapshot of its own is taken
+// back first, then the fill; one that keeps none leaves both undos to the
+// fill and the stroke; one that changes the canvas keeps no undo at all, so
+// the undos find nothing to take back and change nothing.
+TEST(LegacyPlayer, AnUndoReachesPastEveryLayerOperation) {
+  using Work = std::function<void(LegacyStream&)>;
+  const auto move = [](int16_t dx, int16_t dy) -> Work {
+    return [dx, dy](LegacyStream& s) {
+      s.record(294, {0, uint8_t(uint16_t(dx)), uint8_t(uint16_t(dx) >> 8), uint8_t(uint16_t(dy)), uint8_t(uint16_t(dy) >> 8)});
+    };
+  };
+  const auto code = [](uint16_t c, std::vector<uint8_t> payload) -> Work {
+    return [c, payload](LegacyStream& s) { s.record(c, payload); };
+  };
+  // Two layers, the upper one painted, the lower one selected; then the
+  // lower one's stroke and fill.
+  const Work stroke = [](LegacyStream& s) {
+    s.stroke(0, 0, 0x203040, 6 * 256, {{5, 5, 1024}, {70, 50, 800}, {20, 55, 600}});
+  };
+  const Work fill = [](LegacyStream& s) { s.record(293, {0, 200, 220, 240}); };
+  const auto then = [](std::initializer_list<Work> steps) -> Work {
+    return [steps = std::vector<Work>(steps)](LegacyStream& s) {
+      for (const Work& w : steps) w(s);
+    };
+  };
+  struct Case {
+    const char* what;
+    Work operation;
+    uint8_t undoOn;  // the index the undos name
+    Work without;    // the same work without what the undos took back
+  };
+  const Work copy = code(259, {0});
+  const Work twice = then({move(20, 9), move(-3, -50)});
+  const Case cases[] = {
+      // The operation's own snapshot, then the fill's.
+      {"its picture moved within the canvas", move(13, -7), 0, stroke},
+      {"its picture moved past the canvas's start, the layer grown there", move(-45, 38), 0, stroke},
+      {"its picture moved twice", twice, 0, then({stroke, fill})},
+      {"flipped", code(288, {0}), 0, stroke},
+      {"mirrored", code(289, {0}), 0, stroke},
+      {"turned half", code(290, {0}), 0, stroke},
+      {"inverted", code(291, {0}), 0, stroke},
+      {"cleared", code(292, {0}), 0, stroke},
+      {"filled again", code(293, {0, 10, 20, 30}), 0, stroke},
+      // No snapshot of its own: the fill's and the stroke's.
+      {"moved up the list", code(260, {0, 1}), 1, code(260, {0, 1})},
+      {"the layer above deleted", code(257, {1}), 0, code(257, {1})},
+      {"a layer added on top", code(256, {0}), 0, code(256, {0})},
+      {"another layer selected", code(273, {1}), 0, code(273, {1})},
+      {"hidden", code(274, {0, 0}), 0, code(274, {0, 0})},
+      {"half opaque", code(275, {0, 128}), 0, code(275, {0, 128})},
+      {"another blend mode", code(276, {0, 3}), 0, code(276, {0, 3})},
+      {"the others' visibility toggled", code(277, {0}), 0, code(277, {0})},
+      {"the visible layers flipped", code(528, {}), 0, code(528, {})},
+      {"the visible layers mirrored", code(529, {}), 0, code(529, {})},
+      {"the visible layers turned half", code(530, {}), 0, code(530, {})},
+      // Inverted with the others, then given back as it was before its
+      // stroke: not inverted.
+      {"the visible layers inverted", code(531, {}), 0, then({code(531, {}), code(291, {0})})},
+      // What the layer above brought in goes with the fill's snapshot of
+      // the whole layer: the layer as before its stroke, alone.
+      {"the layer above merged into it", code(261, {1}), 0, code(257, {1})},
+      {"the visible layers merged into it", code(258, {}), 0, code(257, {1})},
+      // A copy takes the layer's snapshots with it: undone, the copy goes
+      // back as the layer was before its stroke.
+      {"copied on top, the copy undone", copy, 2, then({copy, stroke, fill})},
+      // No undo kept across it: the undos take nothing back.
+      {"the canvas resized", [](LegacyStream& s) { s.canvas(514, 100, 70); }, 0, nullptr},
+      {"the image scaled", [](LegacyStream& s) { s.canvas(515, 40, 30); }, 0, nullptr},
+      {"the image turned a quarter", code(516, {}), 0, nullptr},
+      {"the image turned a quarter back", code(517, {}), 0, nullptr},
+      {"every layer's undo dropped", code(518, {}), 0, nullptr},
+      {"its undo dropped", code(519, {0}), 0, nullptr},
+  };
+  const auto base = [] {
+    LegacyStream s(80, 60);
+    s.record(256, {0}).stroke(0, 1, 0x2080C0, 5 * 256, {{60, 5, 1024}, {15, 50, 900}}).record(273, {0});
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LegacyStream undone = base();
+    then({stroke, fill, c.operation})(undone);
+    undone.record(272, {c.undoOn}).record(272, {c.undoOn});
+    LegacyStream without = base();
+    (c.without ? c.without : then({stroke, fill, c.operation}))(without);
+    const auto [ended, picture] = playToEnd(undone);
+    EXPECT_TRUE(ended) << "the play stopped before its end";
+    const auto [expectedEnded, expected] = playToEnd(without);
+    ASSERT_TRUE(expectedEnded);
+    EXPECT_EQ(picture, expected);
+  }
 }
 
 // Rectangle and polygon fills on a white layer: inside the shape the colour

@@ -1,5 +1,5 @@
 // File > Scanner Input through the real device chooser and settings dialog,
-// and the File and Window menus' enabled items on a paused replay and on a
+// a stop request after a scan, and the File and Window menus' enabled items on a paused replay and on a
 // busy window, as a user meets them in a real X server.
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,17 +14,22 @@
 #include <QScrollBar>
 #include <QSpinBox>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
+#include "app/qt/quit_signals.h"
 #include "app/dialog_texts.h"
 #include "app/qt/scan_options_dialog.h"
+#include "canvas/qt/text_tool_window.h"
 #include "canvas/view_layout.h"
+#include "toolwin/qt/tool_button.h"
 #include "real_window_fixture.h"
 #include "ui/qt/res_text.h"
 
@@ -214,6 +219,74 @@ TEST_F(ShellCommands, AScanGoesThroughTheRealDialogsToANewDocument) {
     }
   }
 }
+
+// SANE's reader thread (a thread in our process) sets SIGTERM back to its
+// default for the whole process as a page is read. After a scan through the
+// test device, with the program's handling installed as at start-up, a
+// stop request still asks about the scanned document, which was never
+// saved, also with the text window up over it (which closes first, as
+// Cancel closes it): Escape keeps the program and the document; asked
+// again, N ends it.
+class AfterAScan : public ShellCommands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AfterAScan, AStopRequestAsksAboutTheScannedDocument) {
+  const bool withText = GetParam();
+  std::unique_ptr<CQuitSignals> quitSignals;
+  ASSERT_TRUE(gui([&] {
+    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+    return quitSignals->installed();
+  }));
+  struct SRemove {
+    std::unique_ptr<CQuitSignals>& held;
+    ~SRemove() {
+      gui([this] { held.reset(); });
+    }
+  } remove{quitSignals};
+  saneDevices(1);
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  chooseMenuItem("ActFileNewFromTwain32");
+  auto* settings = waitForDialog<TFormScanOptions>("the scanner's settings");
+  ASSERT_NE(settings, nullptr);
+  x.key("return");
+  TDrawWindowWidget* scanned = waitForNewWindow(before);
+  ASSERT_NE(scanned, nullptr);
+  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the scan's windows gone"));
+  if (withText) {
+    clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
+    ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
+    clickWidget(gui([scanned] { return scanned->viewport(); }), "the scanned picture");
+    TTextToolWindow* text = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (text = runningTextWindow()) != nullptr && text->isVisible(); }, "the text window"));
+  }
+
+  // As /proc/<pid>/status shows it: caught, not ended at once (which would
+  // end this suite too).
+  struct sigaction term {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &term), 0);
+  ASSERT_NE(term.sa_handler, SIG_DFL) << "SIGTERM would end the program at once, with nothing saved";
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  QMessageBox* box = waitForDialog<QMessageBox>("the save question");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(gui([] { return runningTextWindow(); }), nullptr) << "the text window stayed open under the question";
+  EXPECT_EQ(gui([&] { return whyNotOnTop(box); }), "") << "the save question";
+  const QString caption = gui([&] { return scanned->windowTitle(); });
+  EXPECT_TRUE(gui([&] { return box->text().contains(caption); })) << gui([&] { return box->text().toStdString(); });
+  x.key("escape");
+  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "Escape answers the question"));
+  EXPECT_TRUE(gui([this] { return form().isVisible(); })) << "Cancel ended the program";
+  EXPECT_TRUE(gui([&] { return form().drawWindows().contains(scanned); })) << "Cancel closed the scanned document";
+
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  box = waitForDialog<QMessageBox>("the save question, again");
+  ASSERT_NE(box, nullptr);
+  x.key("n");
+  EXPECT_TRUE(waitFor([this] { return !form().isVisible(); }, "N closes the program"));
+}
+
+INSTANTIATE_TEST_SUITE_P(InFrontOrUnderTheTextWindow, AfterAScan, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "TheTextWindowUp" : "TheScannedDocumentInFront");
+                         });
 
 // A replay opened paused cannot be saved: Save, Save As and Save BMP by
 // Date show disabled in the File menu and their keys do nothing. The

@@ -202,6 +202,9 @@ bool TMainForm::acquireFromScanner() {
     return false;
   }
   w->window().documentLayoutChanged(true);
+  // The scanned picture lives nowhere else until it is saved: closing it,
+  // or the program, asks first.
+  w->window().setModified(true);
   return true;
 }
 

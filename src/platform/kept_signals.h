@@ -1,0 +1,42 @@
+#pragma once
+// The signals that end the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT) are
+// the program's to answer: it asks about unsaved work before it ends. A
+// library may set their dispositions for its own use, for the whole process
+// and from a thread of its own (a scanner driver's reader thread sets
+// SIGTERM back to its default as it starts), which leaves the next stop
+// request ending the program at once, with nothing saved. A CKeptSignals is
+// made before the library is first entered (a scanner session, say): it
+// notes the dispositions and whether the calling thread blocks each of
+// these signals, puts them back after every call into the library (a thread
+// the library left running may change them between two calls), and once
+// more when it ends.
+// SIGPIPE is not among them: the print system ignores it for its own
+// sockets, and putting its default back would let a later write of the
+// library end the program.
+#include <signal.h>
+
+#include <array>
+
+namespace pg {
+
+class CKeptSignals {
+ public:
+  CKeptSignals();
+  ~CKeptSignals();
+  CKeptSignals(const CKeptSignals&) = delete;
+  CKeptSignals& operator=(const CKeptSignals&) = delete;
+
+  // Puts back what was noted.
+  void putBack() const;
+
+  // The signals kept, in order.
+  static constexpr std::array<int, 4> kSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+ private:
+  std::array<struct sigaction, kSignals.size()> actions_{};
+  std::array<bool, kSignals.size()> noted_{};
+  sigset_t blocked_{};
+  bool maskNoted_ = false;
+};
+
+}  // namespace pg
