@@ -548,6 +548,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void reportReplayStep(int32_t result, uint8_t refresh, uint32_t nowMs);
   // Asks whether to end the replay the user asked to stop; ends it on Yes.
   ReplayTick askToEndReplay(uint32_t nowMs);
+  // The same for a version 1.1 replay: on Yes the stream is cut where it
+  // stands and the replay ends (the tick); on No, nothing.
+  std::optional<ReplayTick> askToEndLegacyReplay(uint32_t nowMs);
   // The question a long replayed packet asks between its bands: the user
   // gets the thread once a slice has passed, and a Stop asked stops it.
   bool replayInterruptAsked();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "brush/plot_callbacks.h"
@@ -157,14 +158,7 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   // record is played (a stroke is given up only whole: its stop waits for
   // its end).
   if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-  if (endPending_ && !legacy_->insideStroke()) {
-    endPending_ = false;
-    if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
-      legacy_->truncateAtReadPosition();
-      return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-    }
-    return kReplayNothing;
-  }
+  if (endPending_ && !legacy_->insideStroke()) return askToEndLegacyReplay(nowMs).value_or(kReplayNothing);
 
   const bool inStroke = legacy_->insideStroke();
   const size_t startAt = legacy_->readPosition();
@@ -185,15 +179,9 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
     // position is back at its begin, which counted when it was first played.
     if (inStroke && !legacy_->insideStroke()) legacyRecountAt_ = legacy_->readPosition();
     if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-    if (endPending_) {
-      endPending_ = false;
-      // The read position is at the start of the record given up: what
-      // lies before it is what was played.
-      if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
-        legacy_->truncateAtReadPosition();
-        return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-      }
-    }
+    // The read position is at the start of the record given up: what lies
+    // before it is what was played.
+    if (endPending_) return askToEndLegacyReplay(nowMs).value_or(kReplayNothing);
     return kReplayNothing;
   }
   if (!played) {
@@ -215,14 +203,16 @@ ReplayTick TDrawWindow::legacyReplayStep(uint32_t nowMs) {
   applyReplayRefresh(refresh ? uint8_t(kRefreshLayout | kRefreshCanvasSize) : uint8_t(0));
   if (!refresh) invalidateView();
   if (stopNowPending_) return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-  if (endPending_ && !legacy_->insideStroke()) {
-    endPending_ = false;
-    if (host_ != nullptr && host_->askYesNo(resString(kResAskEndReplay)) == kAnswerYes) {
-      legacy_->truncateAtReadPosition();
-      return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
-    }
-  }
+  if (endPending_ && !legacy_->insideStroke()) return askToEndLegacyReplay(nowMs).value_or(kReplayEventDone);
   return kReplayEventDone;
+}
+
+std::optional<ReplayTick> TDrawWindow::askToEndLegacyReplay(uint32_t nowMs) {
+  endPending_ = false;
+  if (host_ == nullptr || host_->askYesNo(resString(kResAskEndReplay)) != kAnswerYes) return std::nullopt;
+  // What lies before the read position is what was played.
+  legacy_->truncateAtReadPosition();
+  return endLegacyReplay(ReplayEndKind::ByUser, nowMs);
 }
 
 void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs, bool again) {
