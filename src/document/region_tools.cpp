@@ -461,7 +461,9 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
     layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, y}, false, 255,
                                   SRectXYWH{rect.Left, y, rect.Right - rect.Left, rows});
   }
-  if (!paintRegion(flow, *layer, rect, erase, stroke)) {
+  // The paint's last rows and the plan of its tiles (the largest layer's
+  // takes a good part of a tenth of a second) ask apart.
+  if (!paintRegion(flow, *layer, rect, erase, stroke) || stopAsked()) {
     takeLayerPixels();
     return false;
   }
