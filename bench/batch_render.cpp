@@ -78,10 +78,10 @@ void strokeAt(TPaper& doc, TFlowImage& flow, TStroke& tool, int s) {
 
 // The half hour painted into a fresh recording document, as the painter
 // did it (recorded, so that its undos have their steps).
-void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool) {
+void paintHalfHour(TPaper& doc, TFlowImage& flow, TStroke& tool, int strokes = kStrokes) {
   (void)CDocSetup(doc).newDocument("half hour", &flow, false, false, 150, kH, kW);
   const SFilterEntry* blur = filterByCommand("filterBlur");
-  for (int st = 0; st < kStrokes; ++st) {
+  for (int st = 0; st < strokes; ++st) {
     tool.setKind(uint8_t(st % 3 == 0 ? skPen : skAirbrush));
     tool.setWidth(float(4 + st % 40));
     tool.setColor(0x00102030u + uint32_t(st * 0x00030507u));
@@ -227,6 +227,31 @@ void BM_PaintHalfHourDirectly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintHalfHourDirectly)->Unit(benchmark::kSecond)->Iterations(2);
+
+// The half hour's painting cut at N strokes or drawn on to 4N (its layers,
+// fills, blurs and undos at the same pace): a render whose cost follows the
+// painting shows the same time per stroke at both ("ms per stroke").
+const std::string& strokeCountRecording(int strokes) {
+  static std::map<int, std::string> paths;
+  auto found = paths.find(strokes);
+  if (found != paths.end()) return found->second;
+  SHalfHourDoc d;
+  paintHalfHour(*d.doc, *d.flow, d.tool, strokes);
+  const std::string path = savedRecording(*d.doc, ("strokes_" + std::to_string(strokes) + ".ke4").c_str());
+  return paths.emplace(strokes, path).first->second;
+}
+
+void BM_BatchRenderStrokeCount(benchmark::State& state) {
+  const int strokes = int(state.range(0));
+  const std::string& source = strokeCountRecording(strokes);
+  (void)renderEachIteration(state, source);
+  if (source.empty()) return;
+  // The wall time over the strokes, in milliseconds each.
+  state.counters["ms per stroke"] = benchmark::Counter(double(strokes) / 1000.0,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchRenderStrokeCount)->Arg(300)->Arg(1200)->Arg(2400)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 // Fifty thousand layer-visibility toggles on a 2000 x 2000 document of two
 // layers, each made by toggle(document, layer), saved as `file`: toggling

@@ -6,6 +6,7 @@
 
 #include "core/blend_rows.h"
 #include "core/colour.h"
+#include "core/stop_pacer.h"
 
 namespace pg {
 
@@ -356,10 +357,20 @@ bool compositeOnColor(TMTC& plane, TRect rect, uint32_t colour) {
 
 // ------------------------------------------------------------ mask helpers
 
-bool boundsOfNonZero(const TChannel& plane, TRect& r) {
+namespace {
+
+// The passes below over a whole plane, with stop() asked before each row
+// but the first (true ends the pass there, the plane part-way through).
+template <class Stop>
+bool boundsOfNonZeroWith(const TChannel& plane, TRect& r, bool& stopped, Stop stop) {
+  stopped = false;
   if (!plane.IsAllocated()) return false;
   int32_t left = plane.Width, right = -1, top = -1, bottom = -1;
   for (int32_t y = 0; y < plane.Height; ++y) {
+    if (y != 0 && stop()) {
+      stopped = true;
+      return false;
+    }
     const uint8_t* row = plane.pixelAt(0, y);
     int32_t first = -1, last = -1;
     for (int32_t x = 0; x < plane.Width; ++x)
@@ -378,6 +389,31 @@ bool boundsOfNonZero(const TChannel& plane, TRect& r) {
   return true;
 }
 
+template <class Stop>
+bool setNonZeroWith(TChannel& plane, uint8_t v, Stop stop) {
+  if (!plane.IsAllocated()) return true;
+  for (int32_t y = 0; y < plane.Height; ++y) {
+    if (y != 0 && stop()) return false;
+    uint8_t* p = plane.pixelAt(0, y);
+    for (int32_t x = 0; x < plane.Width; ++x)
+      if (p[x] != 0) p[x] = v;
+  }
+  return true;
+}
+
+constexpr auto kNeverStop = [] { return false; };
+
+}  // namespace
+
+bool boundsOfNonZero(const TChannel& plane, TRect& r) {
+  bool stopped = false;
+  return boundsOfNonZeroWith(plane, r, stopped, kNeverStop);
+}
+
+bool boundsOfNonZeroPaced(const TChannel& plane, TRect& r, CStopPacer& pacer, bool& stopped) {
+  return boundsOfNonZeroWith(plane, r, stopped, [&] { return pacer.due(); });
+}
+
 void setNonZero(TChannel& plane, uint8_t v) {
   if (!plane.IsAllocated()) return;
   uint8_t* p = plane.Bits;
@@ -386,10 +422,18 @@ void setNonZero(TChannel& plane, uint8_t v) {
     if (p[i] != 0) p[i] = v;
 }
 
-void traceEdges(TChannel& plane, TRect rect, EdgeOp op, void* context) {
-  if (!plane.IsAllocated() || !plane.clipRect(rect)) return;
+bool setNonZeroPaced(TChannel& plane, uint8_t v, CStopPacer& pacer) {
+  return setNonZeroWith(plane, v, [&] { return pacer.due(); });
+}
+
+namespace {
+
+template <class Stop>
+bool traceEdgesWith(TChannel& plane, TRect rect, EdgeOp op, void* context, Stop stop) {
+  if (!plane.IsAllocated() || !plane.clipRect(rect)) return true;
   const int32_t w = plane.Width, h = plane.Height;
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+    if (y != rect.Top && stop()) return false;
     uint8_t* row = plane.pixelAt(0, y);
     const uint8_t* above = y > 0 ? plane.pixelAt(0, y - 1) : nullptr;
     const uint8_t* below = y + 1 < h ? plane.pixelAt(0, y + 1) : nullptr;
@@ -400,6 +444,17 @@ void traceEdges(TChannel& plane, TRect rect, EdgeOp op, void* context) {
       op(row + x, edge, context);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void traceEdges(TChannel& plane, TRect rect, EdgeOp op, void* context) {
+  (void)traceEdgesWith(plane, rect, op, context, kNeverStop);
+}
+
+bool traceEdgesPaced(TChannel& plane, TRect rect, EdgeOp op, void* context, CStopPacer& pacer) {
+  return traceEdgesWith(plane, rect, op, context, [&] { return pacer.due(); });
 }
 
 namespace {
@@ -436,11 +491,16 @@ void markRowsThenColumnsPlain(TChannel& plane, Inside inside, Mark mark) {
 // row pass left them, so the row below is classified before the row above
 // it is marked, and a byte between two inside runs is marked twice, as the
 // column walk marks it.
-template <class Inside, class Mark>
-void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
+// stop() is asked before each row of either pass but the first (true ends
+// the marks there).
+template <class Inside, class Mark, class Stop>
+bool markRowsThenColumns(TChannel& plane, Inside inside, Mark mark, Stop stop) {
   const int32_t w = plane.Width, h = plane.Height;
   std::vector<uint8_t> cls(static_cast<size_t>(w));
-  for (int32_t y = 0; y < h; ++y) markRunEnds(plane.pixelAt(0, y), w, 1, cls, inside, mark);
+  for (int32_t y = 0; y < h; ++y) {
+    if (y != 0 && stop()) return false;
+    markRunEnds(plane.pixelAt(0, y), w, 1, cls, inside, mark);
+  }
   std::vector<uint8_t> above(static_cast<size_t>(w), 0), here(static_cast<size_t>(w)), below(static_cast<size_t>(w));
   const auto classify = [&](std::vector<uint8_t>& c, int32_t y) {
     const uint8_t* row = plane.pixelAt(0, y);
@@ -448,6 +508,7 @@ void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
   };
   if (h > 0) classify(here, 0);
   for (int32_t y = 0; y < h; ++y) {
+    if (stop()) return false;
     const bool hasBelow = y + 1 < h;
     if (hasBelow) classify(below, y + 1);
     uint8_t* row = plane.pixelAt(0, y);
@@ -460,43 +521,52 @@ void markRowsThenColumns(TChannel& plane, Inside inside, Mark mark) {
     above.swap(here);
     here.swap(below);
   }
+  return true;
 }
 
-template <bool Plain>
-void markOutlineWith(TChannel& plane, uint8_t fillValue, uint8_t outline) {
-  if (!plane.IsAllocated()) return;
-  setNonZero(plane, fillValue);
+template <bool Plain, class Stop>
+bool markOutlineWith(TChannel& plane, uint8_t fillValue, uint8_t outline, Stop stop) {
+  if (!plane.IsAllocated()) return true;
+  if (!setNonZeroWith(plane, fillValue, stop)) return false;
   const auto inside = [](uint8_t v) { return v != 0; };
   const auto mark = [=](uint8_t& v) { v = outline; };
   if constexpr (Plain) {
     markRowsThenColumnsPlain(plane, inside, mark);
+    return true;
   } else {
-    markRowsThenColumns(plane, inside, mark);
+    return stop() ? false : markRowsThenColumns(plane, inside, mark, stop);
   }
 }
 
-template <bool Plain>
-void raiseEdgeBandWith(TChannel& plane, uint8_t fillValue) {
-  if (!plane.IsAllocated()) return;
+template <bool Plain, class Stop>
+bool raiseEdgeBandWith(TChannel& plane, uint8_t fillValue, Stop stop) {
+  if (!plane.IsAllocated()) return true;
   const auto inside = [=](uint8_t v) { return v == fillValue; };
   const auto mark = [](uint8_t& v) { v = static_cast<uint8_t>(std::min(255, v + 42)); };
   if constexpr (Plain) {
     markRowsThenColumnsPlain(plane, inside, mark);
+    return true;
   } else {
-    markRowsThenColumns(plane, inside, mark);
+    return markRowsThenColumns(plane, inside, mark, stop);
   }
 }
 
 }  // namespace
 
 void markOutline(TChannel& plane, uint8_t fillValue, uint8_t outline) {
-  markOutlineWith<false>(plane, fillValue, outline);
+  (void)markOutlineWith<false>(plane, fillValue, outline, kNeverStop);
 }
 void markOutlinePlain(TChannel& plane, uint8_t fillValue, uint8_t outline) {
-  markOutlineWith<true>(plane, fillValue, outline);
+  (void)markOutlineWith<true>(plane, fillValue, outline, kNeverStop);
+}
+bool markOutlinePaced(TChannel& plane, uint8_t fillValue, uint8_t outline, CStopPacer& pacer) {
+  return markOutlineWith<false>(plane, fillValue, outline, [&] { return pacer.due(); });
 }
 
-void raiseEdgeBand(TChannel& plane, uint8_t fillValue) { raiseEdgeBandWith<false>(plane, fillValue); }
+void raiseEdgeBand(TChannel& plane, uint8_t fillValue) { (void)raiseEdgeBandWith<false>(plane, fillValue, kNeverStop); }
+bool raiseEdgeBandPaced(TChannel& plane, uint8_t fillValue, CStopPacer& pacer) {
+  return raiseEdgeBandWith<false>(plane, fillValue, [&] { return pacer.due(); });
+}
 
 void markEdgeBand(TChannel& plane, uint8_t fillValue) {
   markOutline(plane, fillValue, 42);
@@ -504,7 +574,7 @@ void markEdgeBand(TChannel& plane, uint8_t fillValue) {
 }
 void markEdgeBandPlain(TChannel& plane, uint8_t fillValue) {
   markOutlinePlain(plane, fillValue, 42);
-  raiseEdgeBandWith<true>(plane, fillValue);
+  (void)raiseEdgeBandWith<true>(plane, fillValue, kNeverStop);
 }
 
 }  // namespace pg

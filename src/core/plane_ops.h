@@ -119,20 +119,32 @@ bool compositeOnChecker(TMTC& plane, TRect rect, TPoint origin, SSize cellSize, 
 bool compositeOnColor(TMTC& plane, TRect rect, uint32_t colour);
 
 // ------------------------------------------------------------ mask helpers
+//
+// The ...Paced forms are the same passes for work over the largest planes
+// that must hear a stop: they ask pacer.due() between rows and answer false
+// when it said to stop, the plane then left part-way through the pass (the
+// caller drops it). Their pixels are those of the plain forms.
+
+class CStopPacer;
 
 // The bounding box of the non-zero bytes; False (r untouched) when every byte is 0.
 bool boundsOfNonZero(const TChannel& plane, TRect& r);
+// False with stopped set when the pacer said to stop (r untouched).
+[[nodiscard]] bool boundsOfNonZeroPaced(const TChannel& plane, TRect& r, CStopPacer& pacer, bool& stopped);
 // Every non-zero byte := v.
 void setNonZero(TChannel& plane, uint8_t v);
+[[nodiscard]] bool setNonZeroPaced(TChannel& plane, uint8_t v, CStopPacer& pacer);
 // For every non-zero byte of the rect (clipped to the plane): op(address,
 // isEdge), isEdge when the byte lies on the plane's border or one of its four
 // neighbours is 0.
 using EdgeOp = void (*)(uint8_t* p, bool isEdge, void* context);
 void traceEdges(TChannel& plane, TRect rect, EdgeOp op, void* context);
+[[nodiscard]] bool traceEdgesPaced(TChannel& plane, TRect rect, EdgeOp op, void* context, CStopPacer& pacer);
 // Every non-zero byte := fill; then, row by row and then column by column,
 // the zero runs that touch a non-zero run get outline in their byte next to
 // it (bytes marked by the row pass count as non-zero in the column pass).
 void markOutline(TChannel& plane, uint8_t fill, uint8_t outline);
+[[nodiscard]] bool markOutlinePaced(TChannel& plane, uint8_t fill, uint8_t outline, CStopPacer& pacer);
 // markOutline(fill, 42); then in a row pass and a column pass the bytes of
 // each run differing from fill that touch a run equal to fill are raised by
 // 42 (capped at 255): an edge band graded outward.
@@ -140,6 +152,7 @@ void markEdgeBand(TChannel& plane, uint8_t fill);
 // markEdgeBand's second half, after markOutline(fill, 42): a long caller
 // may ask whether to stop between the two.
 void raiseEdgeBand(TChannel& plane, uint8_t fill);
+[[nodiscard]] bool raiseEdgeBandPaced(TChannel& plane, uint8_t fill, CStopPacer& pacer);
 // The two above with their column pass walked one column at a time: the
 // plain forms the row-wise passes are tested against.
 void markOutlinePlain(TChannel& plane, uint8_t fill, uint8_t outline);

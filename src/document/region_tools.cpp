@@ -42,14 +42,15 @@ namespace pg {
 
 namespace {
 
-// Interior pixels of the region become 255 (an edge pixel keeps its grade).
-void solidInterior(TChannel& coverage) {
-  traceEdges(
+// Interior pixels of the region become 255 (an edge pixel keeps its grade);
+// false when the pacer said to stop, the coverage part-way through.
+bool solidInterior(TChannel& coverage, CStopPacer& pacer) {
+  return traceEdgesPaced(
       coverage, TRect{0, 0, coverage.Width, coverage.Height},
       [](uint8_t* p, bool isEdge, void*) {
         if (!isEdge) *p = 255;
       },
-      nullptr);
+      nullptr, pacer);
 }
 
 // A region's shape from a recording: it must lie in the coverage channel and
@@ -113,6 +114,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
     if (masked) {
       CSeedFillTCWithMask f(doc_.seedFillCapacity(), flow.pixels, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
+      f.setPacer(&pacer_);
       f.setMask(mask->image.get(), TPoint{origin.X + mask->offsetX, origin.Y + mask->offsetY});
       found = f.fill(point, tol);
       overflow = f.overflowed();
@@ -121,6 +123,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
     } else {
       CSeedFillTCWithAlpha f(doc_.seedFillCapacity(), flow.pixels, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
+      f.setPacer(&pacer_);
       found = f.fill(point, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
@@ -136,6 +139,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
     if (masked) {
       CSeedFillWithMask f(doc_.seedFillCapacity(), *layer->image, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
+      f.setPacer(&pacer_);
       f.setMask(mask->image.get(), TPoint{mask->offsetX - layer->offsetX, mask->offsetY - layer->offsetY});
       found = f.fill(seed, tol);
       overflow = f.overflowed();
@@ -144,6 +148,7 @@ bool CRegionTools::seedRegion(TFlowImage& flow, int32_t layerIndex, TPoint point
     } else {
       CSeedFillWithAlpha f(doc_.seedFillCapacity(), *layer->image, flow.coverage, bounds);
       f.antiAlias = antiAlias ? 1 : 0;
+      f.setPacer(&pacer_);
       found = f.fill(seed, tol);
       overflow = f.overflowed();
       noMemory = !f.isAllocated();
@@ -180,7 +185,13 @@ bool CRegionTools::magicWandSelect(TFlowImage& flow, int32_t layerIndex, TPoint 
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
-  if (!antiAlias) solidInterior(flow.coverage);
+  // A stop asked while the interior is made solid leaves a region no one may
+  // use, as a stop during its walk does.
+  if (!antiAlias && !solidInterior(flow.coverage, pacer_)) {
+    flow.clearCoverage();
+    doc_.loadFlowImage(flow, layerIndex, true);
+    return false;
+  }
   return wandRegionToMaskEx(flow, layerIndex, point, region.offset, region.size, mode, antiAlias, settings, record);
 }
 
@@ -355,7 +366,13 @@ bool CRegionTools::bucketFillLayer(TFlowImage& flow, int32_t layerIndex, TPoint 
     doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
-  if (!antiAlias) solidInterior(flow.coverage);
+  // A stop asked while the interior is made solid leaves a region no one may
+  // use, as a stop during its walk does.
+  if (!antiAlias && !solidInterior(flow.coverage, pacer_)) {
+    flow.clearCoverage();
+    doc_.loadFlowImage(flow, layerIndex, true);
+    return false;
+  }
   const CLayerData* layer = doc_.getLayer(layerIndex);
   if (layer->imageWidth() == region.size.W && layer->imageHeight() == region.size.H &&
       region.offset.X == layer->offsetX && region.offset.Y == layer->offsetY)
@@ -379,7 +396,7 @@ bool CRegionTools::paintRegion(TFlowImage& flow, const CLayerData& layer, const 
   // replay) weights every pixel, as it weights a stroke's dabs.
   const CToneMngr* tone = stroke.useTone != 0 ? doc_.toneManager() : nullptr;
   for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
-    if (y != rect.Top && (y - rect.Top) % kStopAskRowSpan == 0 && stopAsked()) return false;
+    if (y != rect.Top && (((y - rect.Top) % kStopAskRowSpan == 0 && stopAsked()) || pacer_.due())) return false;
     const uint8_t* cov = flow.coverage.pixelAt(0, y);
     uint32_t* px = flow.pixels.pixelAt(0, y);
     for (int32_t x = rect.Left; x < rect.Right; ++x) {
@@ -434,8 +451,9 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   CDocEdit edit(doc_, record);
   CLayerData* layer = doc_.getLayer(layerIndex);
   TRect rect{};
+  bool stopped = false;
   if (!edit.gate(layer != nullptr && layer->image && flow.coverage.IsAllocated() &&
-                 boundsOfNonZero(flow.coverage, rect))) {
+                 boundsOfNonZeroPaced(flow.coverage, rect, pacer_, stopped))) {
     if (layer != nullptr) doc_.loadFlowImage(flow, layerIndex, true);
     return false;
   }
@@ -451,8 +469,21 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   const auto takeLayerPixels = [&] {
     layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, rect.Top}, false, 255, rectToXYWH(rect));
   };
-  takeLayerPixels();
-  if (!paintRegion(flow, *layer, rect, erase, stroke)) {
+  // The first take goes a band of rows at a time, asking when a question is
+  // due (the largest layer's copy takes a good part of a second); a stop
+  // there puts the rows taken so far back.
+  for (int32_t y = rect.Top; y < rect.Bottom; y += int32_t(kStopAskRowSpan)) {
+    if (y != rect.Top && pacer_.due()) {
+      takeLayerPixels();
+      return false;
+    }
+    const int32_t rows = std::min(int32_t(kStopAskRowSpan), rect.Bottom - y);
+    layer->image->copyToPlaneRect(flow.pixels, TPoint{rect.Left, y}, false, 255,
+                                  SRectXYWH{rect.Left, y, rect.Right - rect.Left, rows});
+  }
+  // The paint's last rows and the plan of its tiles (the largest layer's
+  // takes a good part of a tenth of a second) ask apart.
+  if (!paintRegion(flow, *layer, rect, erase, stroke) || stopAsked()) {
     takeLayerPixels();
     return false;
   }
@@ -464,7 +495,7 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
     return false;
   }
   const SRectXYWH bounds = regionBounds(flow.coverage, SSize{layer->imageWidth(), layer->imageHeight()});
-  const bool stopped = stopAsked();
+  stopped = stopAsked();
   if (stopped || !edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) { return event(e, bounds); });
       })) {

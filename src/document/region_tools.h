@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "core/stop_pacer.h"
 #include "platform/fonts.h"
 
 namespace pg {
@@ -98,8 +99,9 @@ class CRegionTools {
 
   // Paints (or erases) the coverage over rect (layer image coordinates) of
   // the flow's pixels, which hold the layer there; nothing else changes. It
-  // asks whether to stop (core/stop_check.h) every kStopAskRowSpan rows:
-  // false when a stop was asked, with rows of the flow painted.
+  // asks whether to stop (core/stop_check.h) every kStopAskRowSpan rows and
+  // whenever a question is due: false when a stop was asked, with rows of
+  // the flow painted.
   [[nodiscard]] bool paintRegion(TFlowImage& flow, const CLayerData& layer, const TRect& rect, bool erase,
                                  const TStroke& stroke);
 
@@ -125,6 +127,9 @@ class CRegionTools {
       const std::function<bool(IDocEventRecorder&, const SRectXYWH&)>& event);
 
   TPaper& doc_;
+  // Paces the stop questions of the one operation this object runs, from
+  // the region's walk to the paint, by the clock (core/stop_pacer.h).
+  CStopPacer pacer_;
 };
 
 }  // namespace pg

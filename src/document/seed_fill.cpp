@@ -26,37 +26,49 @@ bool CSeedFillCore::fill(TPoint point, int32_t tol) {
     return false;
   if (point.X < area.Left || point.X >= area.Right || point.Y < area.Top || point.Y >= area.Bottom) return false;
   if (!setSeed(point)) return false;
+  CStopPacer ownPacer;
+  CStopPacer& pacer = pacer_ != nullptr ? *pacer_ : ownPacer;
+  activePacer_ = &pacer;
   const TRect kept = bounds;
   bounds = area;
   const bool walked = walk(point);
   bounds = kept;
+  activePacer_ = nullptr;
   if (!walked) return false;
   if (Overflow()) return true;
   stopped_ = stopAsked();
-  return !stopped_ && finish();
+  return !stopped_ && finish(pacer);
 }
 
 bool CSeedFillCore::grownAndStop() {
-  if (++grown_ < kStopAskRowSpan) return false;
+  ++grown_;
+  // The clock is read every few spans only: a span of a noisy picture is a
+  // pixel or two, cheaper than the reading.
+  if (grown_ % kSpansPerClockReading == 0 && activePacer_ != nullptr && activePacer_->due()) return (stopped_ = true);
+  if (grown_ < kStopAskRowSpan) return false;
   grown_ = 0;
   stopped_ = stopAsked();
   return stopped_;
 }
 
-bool CSeedFillCore::finish() {
+bool CSeedFillCore::finish(CStopPacer& pacer) {
   // Each pass goes over the whole output (at the largest, a tenth of a
-  // second or more): a stop may be asked between them.
+  // second or more): a stop may be asked between them, and between rows
+  // when a question is due.
   const auto stopHere = [this] { return (stopped_ = stopAsked()); };
   if (antiAlias != 0) {
-    markOutline(*output_, 255, 42);
+    if (!markOutlinePaced(*output_, 255, 42, pacer)) return !(stopped_ = true);
     if (stopHere()) return false;
-    raiseEdgeBand(*output_, 255);
+    if (!raiseEdgeBandPaced(*output_, 255, pacer)) return !(stopped_ = true);
   } else {
-    setNonZero(*output_, 255);
+    if (!setNonZeroPaced(*output_, 255, pacer)) return !(stopped_ = true);
   }
   if (stopHere()) return false;
   TRect r{};
-  return boundsOfNonZero(*output_, r);
+  bool stopped = false;
+  const bool any = boundsOfNonZeroPaced(*output_, r, pacer, stopped);
+  stopped_ = stopped;
+  return any;
 }
 
 template <class Source, SeedRule Rule>

@@ -23,11 +23,14 @@
 #include "core/planes.h"
 #include "core/rect.h"
 #include "core/stop_check.h"
+#include "core/stop_pacer.h"
 
 namespace pg {
 
 // The pending-run capacity every caller uses.
 inline constexpr int32_t kSeedFillCapacity = 8192;
+// Spans the walk grows between two readings of the pacer's clock.
+inline constexpr int64_t kSpansPerClockReading = 16;
 
 class CSeedFillCore : public CDynStack {
  public:
@@ -46,7 +49,11 @@ class CSeedFillCore : public CDynStack {
   // kStopAskRowSpan spans it grew (a span is at most a row of the widest
   // layer), and finishing between its passes; a yes ends fill() with false
   // and the output partly written (the caller clears it before any use).
+  // Besides, the walk and the rows of the finishing passes ask whenever the
+  // pacer says a question is due: the operation's own (setPacer, carried on
+  // through its later stages) or, without one, a pacer of the fill's own.
   bool stopped() const { return stopped_; }
+  void setPacer(CStopPacer* pacer) { pacer_ = pacer; }
 
   // Right and bottom exclusive; clipped to the source and the output when
   // the fill starts.
@@ -62,17 +69,21 @@ class CSeedFillCore : public CDynStack {
   // Sets every region pixel to 255 or grades its edge band; answers whether
   // the output holds any region pixel (false, with stopped(), when a stop
   // was asked between its passes).
-  [[nodiscard]] bool finish();
+  [[nodiscard]] bool finish(CStopPacer& pacer);
 
   // Counts a span grown and asks whether to stop after every
   // kStopAskRowSpan of them; true to stop.
   [[nodiscard]] bool grownAndStop();
+
+  // The pacer of the fill under way.
+  CStopPacer* activePacer_ = nullptr;
 
   TChannel* output_ = nullptr;
 
  private:
   int64_t grown_ = 0;
   bool stopped_ = false;
+  CStopPacer* pacer_ = nullptr;
 };
 
 // How a filler judges pixels.

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/plane_ops.h"
+#include "core/stop_check.h"
+#include "core/stop_pacer.h"
+#include "platform/clock.h"
 
 namespace pg {
 namespace plane_ops_test {
@@ -325,6 +329,85 @@ TEST(PlaneOps, OutlineAndEdgeBandMatchTheirPlainForms) {
       }
       EXPECT_EQ(bytes(fast), bytes(plain));
     }
+  }
+}
+
+// The paced passes (asking between rows when a question is due) leave the
+// bytes the plain passes leave, however often they ask; a stop ends them
+// with false. The clock moves at every reading, so the question comes due
+// every few rows.
+TEST(PlaneOps, PacedPassesMatchThePlainOnesAndEndOnAStop) {
+  using Plain = void (*)(TChannel&);
+  using Paced = bool (*)(TChannel&, CStopPacer&);
+  struct SCase {
+    const char* what;
+    Plain plain;
+    Paced paced;
+  };
+  const SCase cases[] = {
+      {"outline", [](TChannel& c) { markOutline(c, 200, 42); },
+       [](TChannel& c, CStopPacer& p) { return markOutlinePaced(c, 200, 42, p); }},
+      {"edge band", [](TChannel& c) { markEdgeBand(c, 255); },
+       [](TChannel& c, CStopPacer& p) { return markOutlinePaced(c, 255, 42, p) && raiseEdgeBandPaced(c, 255, p); }},
+      {"non-zero set", [](TChannel& c) { setNonZero(c, 9); },
+       [](TChannel& c, CStopPacer& p) { return setNonZeroPaced(c, 9, p); }},
+      {"solid interior",
+       [](TChannel& c) { traceEdges(c, TRect{0, 0, c.Width, c.Height}, [](uint8_t* b, bool edge, void*) {
+                           if (!edge) *b = 255;
+                         }, nullptr); },
+       [](TChannel& c, CStopPacer& p) {
+         return traceEdgesPaced(c, TRect{0, 0, c.Width, c.Height}, [](uint8_t* b, bool edge, void*) {
+           if (!edge) *b = 255;
+         }, nullptr, p);
+       }},
+      {"bounds",
+       [](TChannel& c) {
+         TRect r{};
+         if (boundsOfNonZero(c, r)) *c.pixelAt(0, 0) = uint8_t(r.Left + r.Top * 3 + r.Right * 5 + r.Bottom * 7);
+       },
+       [](TChannel& c, CStopPacer& p) {
+         TRect r{};
+         bool stopped = false;
+         if (boundsOfNonZeroPaced(c, r, p, stopped)) *c.pixelAt(0, 0) = uint8_t(r.Left + r.Top * 3 + r.Right * 5 + r.Bottom * 7);
+         return !stopped;
+       }},
+  };
+  std::mt19937 rng(4242);
+  TChannel source(53, 61);
+  for (int y = 0; y < source.Height; ++y)
+    for (int x = 0; x < source.Width; ++x)
+      *source.pixelAt(x, y) = int(rng() % 100) < 40 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
+  const auto copyInto = [&](TChannel& c) {
+    for (int y = 0; y < source.Height; ++y)
+      for (int x = 0; x < source.Width; ++x) *c.pixelAt(x, y) = *source.pixelAt(x, y);
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChannel plain(source.Width, source.Height);
+    copyInto(plain);
+    c.plain(plain);
+    ManualClock clock(0, kStopAskIntervalMs / 4);  // due at every fourth reading
+    Clock* previous = setClock(&clock);
+    int asked = 0;
+    int stopAt = 0;  // 0: never
+    {
+      const CStopCheck check([&] { return ++asked == stopAt; });
+      TChannel paced(source.Width, source.Height);
+      copyInto(paced);
+      CStopPacer pacer;
+      EXPECT_TRUE(c.paced(paced, pacer));
+      EXPECT_EQ(bytes(paced), bytes(plain));
+      EXPECT_GT(asked, 2);
+      const int questions = asked;
+      for (stopAt = 1; stopAt <= questions; stopAt += std::max(1, questions / 5)) {
+        asked = 0;
+        TChannel stopped(source.Width, source.Height);
+        copyInto(stopped);
+        CStopPacer again;
+        EXPECT_FALSE(c.paced(stopped, again)) << "stop at question " << stopAt;
+      }
+    }
+    setClock(previous);
   }
 }
 

@@ -13,12 +13,14 @@
 #include "core/block_image.h"
 #include "core/block_pool.h"
 #include "core/stop_check.h"
+#include "core/stop_pacer.h"
 #include "doc_ops_fixture.h"
 #include "document/flow_image.h"
 #include "document/layer_fill.h"
 #include "document/mask_ops.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
+#include "platform/clock.h"
 
 namespace pg::test {
 namespace figure_fill_tiles_test {
@@ -203,6 +205,53 @@ TEST(FigureFillTiles, AStopWhileTheLayerIsTakenInChangesNothing) {
     EXPECT_TRUE(tilesAndPixels(f.image()) == layerBefore) << "the layer changed";
     EXPECT_TRUE(snapshot(*f.doc) == docBefore) << "the document changed";
     EXPECT_TRUE(f.packetsSince(from).empty());
+  }
+}
+
+// A bucket fill asks whenever a question comes due by the clock, through
+// every stage from the region's walk to the paint (here the clock moves at
+// each reading, so it comes due every few rows of each stage): answered no
+// every time, the layer ends as the fill that hears no question leaves it;
+// a stop at any of those questions leaves the layer, the document and the
+// recording as they were. Both the smoothed edge (graded band) and the hard
+// one (solid interior) are filled.
+TEST(FigureFillTiles, ABucketFillAsksWhenDueAndAStopAtAnyQuestionChangesNothing) {
+  for (const bool antiAlias : {true, false}) {
+    SCOPED_TRACE(antiAlias ? "smoothed edge" : "hard edge");
+    const auto fill = [&](TileFixture& f) {
+      return CRegionTools(*f.doc).bucketFillLayer(*f.flow, 0, TPoint{2, 2}, antiAlias, false, f.stroke,
+                                                  SRegionFillSettings{}, true);
+    };
+    TileFixture reference(100, 3 * kFlowLoadBandRows + 10);
+    ASSERT_TRUE(fill(reference));
+    const std::string filled = tilesAndPixels(reference.image());
+
+    ManualClock clock(0, kStopAskIntervalMs / 25);
+    Clock* previous = setClock(&clock);
+    int asked = 0, stopAt = 0;  // 0: never
+    const CStopCheck stop([&] { return ++asked == stopAt; });
+    int questions = 0;
+    {
+      TileFixture f(100, 3 * kFlowLoadBandRows + 10);
+      ASSERT_TRUE(fill(f));
+      EXPECT_EQ(tilesAndPixels(f.image()), filled) << "the paced fill painted other pixels";
+      questions = asked;
+    }
+    EXPECT_GT(questions, 8);
+    // Every question of the first and last few, a sample between.
+    for (stopAt = 1; stopAt <= questions; stopAt += stopAt < 4 || stopAt > questions - 4 ? 1 : questions / 8) {
+      SCOPED_TRACE("stop at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+      asked = 0;
+      TileFixture f(100, 3 * kFlowLoadBandRows + 10);
+      const std::string layerBefore = tilesAndPixels(f.image());
+      const std::string docBefore = snapshot(*f.doc);
+      const uint32_t from = f.position();
+      EXPECT_FALSE(fill(f));
+      EXPECT_TRUE(tilesAndPixels(f.image()) == layerBefore) << "the layer changed";
+      EXPECT_TRUE(snapshot(*f.doc) == docBefore) << "the document changed";
+      EXPECT_TRUE(f.packetsSince(from).empty());
+    }
+    setClock(previous);
   }
 }
 
