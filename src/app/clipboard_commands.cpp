@@ -21,6 +21,9 @@ namespace {
 
 SClipOutcome failed(uint32_t textId) { return SClipOutcome{false, resString(textId)}; }
 
+// A copy the user stopped says nothing; any other that did not go is out of memory.
+SClipOutcome stoppedOrFailed(bool stopped) { return stopped ? SClipOutcome{} : failed(kResNoMemory); }
+
 SRectXYWH wholeOf(const TMTC& picture) { return SRectXYWH{0, 0, picture.Width, picture.Height}; }
 
 }  // namespace
@@ -34,7 +37,8 @@ SClipOutcome copyLayerToClipboard(const TPaper& doc) {
   if (!clipboardEmpty(true)) return {};
   // Without the attributes a paste takes the picture as it is.
   (void)putClipLayerAttr(*layer);
-  if (!putClipboardImage32(*picture, wholeOf(*picture))) return failed(kResNoMemory);
+  bool stopped = false;
+  if (!putClipboardImage32(*picture, wholeOf(*picture), &stopped)) return stoppedOrFailed(stopped);
   return SClipOutcome{true, {}};
 }
 
@@ -45,12 +49,13 @@ SClipOutcome copyImageToClipboard(TPaper& doc) {
   const bool selected = selectionBox(doc, box);
   // Put from the composite itself: the picture goes to the clipboard (or its
   // file) straight from the document's own plane.
+  bool stopped = false;
   const bool put = withExportComposite(doc, [&](const TMTC& picture) {
-    if (!selected) return putClipboardImage24(picture, wholeOf(picture));
+    if (!selected) return putClipboardImage24(picture, wholeOf(picture), &stopped);
     (void)putClipBox(box);  // without the box a paste lands at the top left
-    return putClipboardImage32(picture, box);
+    return putClipboardImage32(picture, box, &stopped);
   });
-  if (!put) return failed(kResNoMemory);
+  if (!put) return stoppedOrFailed(stopped);
   return SClipOutcome{true, {}};
 }
 
@@ -62,7 +67,9 @@ SClipOutcome cutToClipboard(TPaper& doc, TFlowImage& flow) {
   // The attributes and the box only refine a paste; the picture must be there.
   (void)putClipLayerAttr(*layer);
   (void)putClipBox(box);
-  if (!putClipboardImage32(*part, wholeOf(*part))) return failed(kResNoMemory);
+  // A cut whose copy the user stopped leaves the layer as it was.
+  bool stopped = false;
+  if (!putClipboardImage32(*part, wholeOf(*part), &stopped)) return stoppedOrFailed(stopped);
   return SClipOutcome{CLayerFill(doc).cutSelection(flow, doc.currentLayerIndex(), true, -1), {}};
 }
 
