@@ -5,6 +5,7 @@
 
 #include "app/document_files.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
@@ -47,6 +48,10 @@ SClipOutcome copyImageToClipboard(TPaper& doc) {
   if (!clipboardEmpty(true)) return {};
   SRectXYWH box;
   const bool selected = selectionBox(doc, box);
+  // A large copy is written from the composite beside the interface, which
+  // keeps painting meanwhile: nothing left pending for a paint to compose
+  // into the composite while it is read.
+  CDocCompose(doc).composePending();
   // Put from the composite itself: the picture goes to the clipboard (or its
   // file) straight from the document's own plane.
   bool stopped = false;
