@@ -5,6 +5,7 @@
 
 #include "app/document_files.h"
 #include "core/block_image.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
@@ -36,6 +37,9 @@ SClipOutcome guarded(Command&& command) noexcept {
   }
 }
 
+// A copy the user stopped says nothing; any other that did not go is out of memory.
+SClipOutcome stoppedOrFailed(bool stopped) { return stopped ? SClipOutcome{} : failed(kResNoMemory); }
+
 SRectXYWH wholeOf(const TMTC& picture) { return SRectXYWH{0, 0, picture.Width, picture.Height}; }
 
 }  // namespace
@@ -51,7 +55,8 @@ SClipOutcome copyLayerToClipboardUnguarded(const TPaper& doc) {
   if (!clipboardEmpty(true)) return {};
   // Without the attributes a paste takes the picture as it is.
   (void)putClipLayerAttr(*layer);
-  if (!putClipboardImage32(*picture, wholeOf(*picture))) return failed(kResNoMemory);
+  bool stopped = false;
+  if (!putClipboardImage32(*picture, wholeOf(*picture), &stopped)) return stoppedOrFailed(stopped);
   return SClipOutcome{true, {}};
 }
 
@@ -68,14 +73,19 @@ SClipOutcome copyImageToClipboardUnguarded(TPaper& doc) {
   if (!clipboardEmpty(true)) return {};
   SRectXYWH box;
   const bool selected = selectionBox(doc, box);
+  // A large copy is written from the composite beside the interface, which
+  // keeps painting meanwhile: nothing left pending for a paint to compose
+  // into the composite while it is read.
+  CDocCompose(doc).composePending();
   // Put from the composite itself: the picture goes to the clipboard (or its
   // file) straight from the document's own plane.
+  bool stopped = false;
   const bool put = withExportComposite(doc, [&](const TMTC& picture) {
-    if (!selected) return putClipboardImage24(picture, wholeOf(picture));
+    if (!selected) return putClipboardImage24(picture, wholeOf(picture), &stopped);
     (void)putClipBox(box);  // without the box a paste lands at the top left
-    return putClipboardImage32(picture, box);
+    return putClipboardImage32(picture, box, &stopped);
   });
-  if (!put) return failed(kResNoMemory);
+  if (!put) return stoppedOrFailed(stopped);
   return SClipOutcome{true, {}};
 }
 
@@ -93,7 +103,9 @@ SClipOutcome cutToClipboardUnguarded(TPaper& doc, TFlowImage& flow) {
   // The attributes and the box only refine a paste; the picture must be there.
   (void)putClipLayerAttr(*layer);
   (void)putClipBox(box);
-  if (!putClipboardImage32(*part, wholeOf(*part))) return failed(kResNoMemory);
+  // A cut whose copy the user stopped leaves the layer as it was.
+  bool stopped = false;
+  if (!putClipboardImage32(*part, wholeOf(*part), &stopped)) return stoppedOrFailed(stopped);
   return SClipOutcome{CLayerFill(doc).cutSelection(flow, doc.currentLayerIndex(), true, -1), {}};
 }
 

@@ -34,6 +34,20 @@ void removeClipFile() {
   std::filesystem::remove(clipFilePath(), ec);
 }
 
+IClipboardDecodeRunner*& decodeRunner() {
+  static IClipboardDecodeRunner* runner = nullptr;
+  return runner;
+}
+
+// Runs the work where the installed runner puts it, its progress window
+// saying textId; false when the user stopped it.
+[[nodiscard]] bool runDecode(const std::function<void(const ClipRowQuestion&)>& work,
+                             uint32_t textId = kResClipDecoding) {
+  if (decodeRunner() != nullptr) return decodeRunner()->run(work, textId);
+  work(ClipRowQuestion{});
+  return true;
+}
+
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -56,8 +70,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 // Writes the clipboard file: a 32-bit BMP of the rectangle r (inside the
 // plane) of plane, alpha made 255 when opaque. Written a row at a time from
 // the plane itself: a picture of the largest size makes nothing of its own
-// size on the way. A file not written whole is removed.
-[[nodiscard]] bool writeClipFile(const TMTC& plane, const TRect& r, bool opaque) {
+// size on the way. Each row asks ask (when given) whether to go on. A file
+// not written whole is removed.
+[[nodiscard]] bool writeClipFile(const TMTC& plane, const TRect& r, bool opaque, const ClipRowQuestion& ask) {
   const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
   SBmpInfoHeader info;
   makeBmpInfo32(info, 0, w, h);
@@ -75,6 +90,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   auto file = CFileStream::open(clipFilePath(), CFileStream::Mode::Create);
   bool ok = file && file->writeExact(headers, sizeof headers);
   for (int32_t y = r.Bottom - 1; ok && y >= r.Top; --y) {
+    if (ask && !ask(r.Bottom - 1 - y, h)) ok = false;
+    if (!ok) break;
     const uint32_t* src = plane.pixelAt(r.Left, y);
     if (opaque) {
       for (int32_t x = 0; x < w; ++x) row[static_cast<size_t>(x)] = src[x] | 0xFF000000u;
@@ -89,24 +106,62 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   return false;
 }
 
-[[nodiscard]] bool putImage(const TMTC& plane, const SRectXYWH& rect, bool opaque) {
+// The PNG of the clipboard file, made when another program asks for our
+// copy: read and encoded where the runner puts the work, with the progress
+// window; none when the user stopped it (the asking program then gets
+// nothing) or it did not read.
+[[nodiscard]] std::optional<std::vector<uint8_t>> renderClipFilePng(const std::string& file) {
+  std::vector<uint8_t> png;
+  const bool ran = runDecode(
+      [&png, &file](const ClipRowQuestion& ask) {
+        (void)guardedCode([&] {
+          SPictureRead read;
+          read.rowDone = ask;
+          int32_t dpi = 0;
+          FileResult code = kRcOk;
+          std::unique_ptr<TMTC> p = loadImageFile(file, dpi, &code, &read);
+          // The rows are read; the last question before the encode.
+          if (!p || (ask && !ask(p->Height, p->Height))) return code;
+          png = encodePng(*p, 0, true);
+          return kRcOk;
+        });
+      },
+      kResClipRendering);
+  if (!ran || png.empty()) return std::nullopt;
+  return png;
+}
+
+[[nodiscard]] bool putImage(const TMTC& plane, const SRectXYWH& rect, bool opaque, bool* stopped) {
+  if (stopped != nullptr) *stopped = false;
   TRect r = xywhToRect(rect);
   if (!isPlaneReady(&plane) || !plane.clipRect(r) || r.Right <= r.Left || r.Bottom <= r.Top) return false;
   const int64_t dibBytes = kBmpInfoHeaderSize + bmpStride32(r.Right - r.Left) * (r.Bottom - r.Top);
   if (!clipFilePath().empty() && dibBytes >= kClipFileThreshold) {
-    if (!writeClipFile(plane, r, opaque)) return false;
+    // Written beside the interface, with the progress window and Cancel.
+    bool written = false;
+    const bool ran = runDecode(
+        [&](const ClipRowQuestion& ask) {
+          try {
+            written = writeClipFile(plane, r, opaque, ask);
+          } catch (...) {
+            written = false;
+            removeClipFile();
+          }
+        },
+        kResClipWriting);
+    if (!ran) {
+      // Stopped: nothing of this copy stays on the clipboard.
+      removeClipFile();
+      (void)clipboardEmpty(true);
+      if (stopped != nullptr) *stopped = true;
+      return false;
+    }
+    if (!written) return false;
     // Without the mark a paste reads the PNG made from the file.
     (void)clipboardSetHandle(clipFileFormat(), std::vector<uint8_t>{1});
     // Other programs get the PNG made from the file when they ask for it.
     const std::string file = clipFilePath();
-    return clipboardAnnounceFormat(kClipPng, [file]() -> std::optional<std::vector<uint8_t>> {
-      int32_t dpi = 0;
-      std::unique_ptr<TMTC> p = loadImageFile(file, dpi);
-      if (!p) return std::nullopt;
-      std::vector<uint8_t> png = encodePng(*p, 0, true);
-      if (png.empty()) return std::nullopt;
-      return png;
-    });
+    return clipboardAnnounceFormat(kClipPng, [file] { return renderClipFilePng(file); });
   }
   removeClipFile();
   std::shared_ptr<TMTC> part = cutOut(plane, rect, opaque);
@@ -128,8 +183,12 @@ std::string clipFileFormat() { return privateClipboardFormat("pgClipFile"); }
 void setClipboardFile(const std::string& path) { clipFilePath() = path; }
 const std::string& clipboardFile() { return clipFilePath(); }
 
-bool putClipboardImage24(const TMTC& plane, const SRectXYWH& rect) { return putImage(plane, rect, true); }
-bool putClipboardImage32(const TMTC& plane, const SRectXYWH& rect) { return putImage(plane, rect, false); }
+bool putClipboardImage24(const TMTC& plane, const SRectXYWH& rect, bool* stopped) {
+  return putImage(plane, rect, true, stopped);
+}
+bool putClipboardImage32(const TMTC& plane, const SRectXYWH& rect, bool* stopped) {
+  return putImage(plane, rect, false, stopped);
+}
 
 bool putClipLayerAttr(const CLayerData& layer) {
   CMemoryStream stream;
@@ -204,18 +263,6 @@ bool canPasteImage() {
 }
 
 namespace {
-
-IClipboardDecodeRunner*& decodeRunner() {
-  static IClipboardDecodeRunner* runner = nullptr;
-  return runner;
-}
-
-// Runs a decode where the installed runner puts it; false when the user stopped it.
-[[nodiscard]] bool runDecode(const std::function<void(const ClipRowQuestion&)>& work) {
-  if (decodeRunner() != nullptr) return decodeRunner()->run(work);
-  work(ClipRowQuestion{});
-  return true;
-}
 
 // One decode of clipboard bytes (off the interface thread under a runner):
 // the code, and the plane when it read; exceptions become codes.

@@ -52,9 +52,12 @@ const std::string& clipboardFile();
 using SClipLayerAttr = SLayerAttrRecord;
 
 // Puts the rectangle of the plane (clipped to it; empty fails) as a picture:
-// opaque (alpha dropped) or with its alpha.
-[[nodiscard]] bool putClipboardImage24(const TMTC& plane, const SRectXYWH& rect);
-[[nodiscard]] bool putClipboardImage32(const TMTC& plane, const SRectXYWH& rect);
+// opaque (alpha dropped) or with its alpha. A picture that goes to the
+// clipboard file is written where the installed runner (below) puts the
+// work, with its progress window; stopped, when given, says whether the user
+// stopped it there (the file is then removed and the clipboard emptied).
+[[nodiscard]] bool putClipboardImage24(const TMTC& plane, const SRectXYWH& rect, bool* stopped = nullptr);
+[[nodiscard]] bool putClipboardImage32(const TMTC& plane, const SRectXYWH& rect, bool* stopped = nullptr);
 
 [[nodiscard]] bool putClipLayerAttr(const CLayerData& layer);
 [[nodiscard]] bool clipHasLayerAttr();
@@ -69,24 +72,31 @@ using SClipLayerAttr = SLayerAttrRecord;
 // A picture can be pasted: a picture of one of the kinds above on the
 // clipboard, or our clipboard file.
 [[nodiscard]] bool canPasteImage();
-// The progress window's text while a clipboard picture is decoded.
+// The progress window's texts: a clipboard picture decoded for a paste, the
+// clipboard file written for a copy, and our copy's PNG made for another
+// program that asked for it.
 inline constexpr uint32_t kResClipDecoding = 69131;
+inline constexpr uint32_t kResClipWriting = 69132;
+inline constexpr uint32_t kResClipRendering = 69133;
 
 // The question a decode asks as it goes: rows made so far of the rows it
 // makes in all (0 while it reads what comes before its rows); false: stop.
 using ClipRowQuestion = std::function<bool(int64_t done, int64_t total)>;
 
-// Where a clipboard picture is decoded. The picture's data is taken from the
-// clipboard on the interface thread, whose clipboard it is; its decode may
-// take seconds (a picture far past the limit), so the program's runner runs
-// it beside the interface with a progress window and Cancel. Without a
-// runner installed it runs on the calling thread and is never stopped.
+// Where a clipboard picture is decoded, the clipboard file written, and the
+// PNG of a copy made for another program. The picture's data is taken from
+// the clipboard on the interface thread, whose clipboard it is; the work on
+// it may take seconds (a picture far past the limit), so the program's
+// runner runs it beside the interface with a progress window (its text
+// given) and Cancel. Without a runner installed it runs on the calling
+// thread and is never stopped.
 class IClipboardDecodeRunner {
  public:
   virtual ~IClipboardDecodeRunner() = default;
   // Runs work to its end, handing it the question it asks as it goes; false
   // when the user asked it to stop (work then ended at its next question).
-  [[nodiscard]] virtual bool run(const std::function<void(const ClipRowQuestion&)>& work) = 0;
+  [[nodiscard]] virtual bool run(const std::function<void(const ClipRowQuestion&)>& work,
+                                 uint32_t textId = kResClipDecoding) = 0;
 };
 // Installs the runner (not owned) and answers the previous one.
 IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner);

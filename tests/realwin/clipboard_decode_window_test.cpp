@@ -7,7 +7,8 @@
 // click on it stop the paste and leave the document as it was, with the
 // keys back in the main window; a decode let through closes the window by
 // itself and pastes the picture; keys typed before the window shows act
-// once the paste is done.
+// once the paste is done. A large Ctrl+C writes the clipboard file the same
+// way, its window saying so, and Escape stops it, leaving nothing to paste.
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ class ClipboardDecodeWindowShows : public RealWindow {
         << "no window before the show delay runs out";
   }
   // Runs the show delay out; the window the user then faces, checked.
-  QDialog* facedWindow() {
+  QDialog* facedWindow(uint32_t textId = kResClipDecoding) {
     gui([this] { runner_->showWindowNow(); });
     QDialog* window = waitForDialog<QDialog>("the decode's window, active over the main window");
     if (window == nullptr) return nullptr;
@@ -101,7 +103,7 @@ class ClipboardDecodeWindowShows : public RealWindow {
                 auto* text = window->findChild<QLabel*>(QStringLiteral("Label1"));
                 return text != nullptr ? text->text() : QString();
               }),
-              resText(kResClipDecoding));
+              resText(textId));
     EXPECT_EQ(gui([this] { return cancelOf(decodeWindow())->text(); }), resText(kResCancel));
     EXPECT_TRUE(gui([this, window] { return form().frameGeometry().contains(window->frameGeometry()); }))
         << "the window lies over the main window";
@@ -212,6 +214,36 @@ TEST_F(ClipboardDecodeWindowShows, KeysTypedBeforeTheWindowShowsActAfterThePaste
   ++undone.redos;  // the paste, to be put back
   EXPECT_TRUE(waitFor([&] { return stateNow() == undone; }, "the paste, then Ctrl+Z taking it back"));
   expectInFront(doc_, "the document in front");
+}
+
+// Ctrl+C on a layer past the clipboard file's limit writes the file beside
+// the interface: held at its first row, the window comes up saying the
+// picture is being copied; Escape stops it, leaving no file and nothing to
+// paste; the next Ctrl+C let through closes the window by itself and leaves
+// the file.
+TEST_F(ClipboardDecodeWindowShows, ALargeCopyShowsTheWindowAndEscapeStopsIt) {
+  TDrawWindowWidget* large = gui([this] { return form().newDrawWindow(QStringLiteral("large"), 2048, 2048, 72); });
+  ASSERT_NE(large, nullptr);
+  expectInFront(large, "the large document in front");
+  const std::string file = gui([] { return clipboardFile(); });
+  ASSERT_FALSE(file.empty()) << "the program keeps a clipboard file";
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "let through");
+    gate.close();
+    x.key("ctrl+c");
+    ASSERT_TRUE(waitFor([this] { return gate.reached() > 0; }, "Ctrl+C starts the write, held at its first row"));
+    QDialog* window = facedWindow(kResClipWriting);
+    ASSERT_NE(window, nullptr);
+    if (escape) {
+      x.key("escape");
+      EXPECT_TRUE(waitFor([window] { return !window->isVisible(); }, "the window goes at once, the write still held"));
+    }
+    gate.open();
+    ASSERT_TRUE(waitFor([this] { return decodeWindow() == nullptr; }, "the write ends"));
+    EXPECT_EQ(std::filesystem::exists(file), !escape);
+    EXPECT_EQ(gui([] { return canPasteImage(); }), !escape);
+    expectInFront(large, "the large document in front again");
+  }
 }
 
 }  // namespace clipboard_decode_window_test

@@ -29,14 +29,14 @@ constexpr uint32_t kResCancel = 66507;
 class TClipboardDecodeWindow final : public QDialog {
  public:
   // A title and a close box (which cancels); nothing to make it larger or smaller.
-  explicit TClipboardDecodeWindow(QWidget* owner)
+  TClipboardDecodeWindow(QWidget* owner, uint32_t textId)
       : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("ClipboardDecodeProgress"));
     setWindowTitle(QString::fromUtf8(kProductName.data(), qsizetype(kProductName.size())));
     // It keeps the owner's input away while it is up.
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
-    auto* text = new QLabel(resText(kResClipDecoding), this);
+    auto* text = new QLabel(resText(textId), this);
     text->setObjectName(QStringLiteral("Label1"));
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -63,7 +63,7 @@ class TClipboardDecodeWindow final : public QDialog {
 
 }  // namespace
 
-bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestion&)>& work) {
+bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestion&)>& work, uint32_t textId) {
   std::atomic<bool> stop{false}, finished{false};
   std::atomic<int64_t> done{0}, total{0};
   std::exception_ptr failure;
@@ -84,7 +84,7 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
     finished.store(true, std::memory_order_release);
   });
 
-  TClipboardDecodeWindow window(owner_);
+  TClipboardDecodeWindow window(owner_, textId);
   QEventLoop loop;
   QTimer look, showDelay;
   look.setInterval(kLookMs);
@@ -98,6 +98,9 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
   });
   // Each change of whether the window is up starts the loop again, with the
   // user's input let through or held.
+  // A transfer may start inside another's loop (another program asking for
+  // our copy while a paste reads): the outer one's show comes back after.
+  std::function<void()> outerShow = std::move(showNow_);
   showNow_ = [&] {
     showDelay.stop();
     if (finished.load(std::memory_order_acquire) || stop.load(std::memory_order_relaxed) || window.isVisible()) return;
@@ -116,7 +119,7 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
   // the work ends): keys typed meanwhile act once the work has ended.
   while (!finished.load(std::memory_order_acquire))
     (void)loop.exec(window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-  showNow_ = nullptr;
+  showNow_ = std::move(outerShow);
   look.stop();
   showDelay.stop();
   worker.join();

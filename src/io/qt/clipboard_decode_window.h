@@ -1,5 +1,6 @@
 #pragma once
-// The decode of a clipboard picture beside the interface: the work runs on a
+// The decode of a clipboard picture (and the clipboard file's write, and the
+// PNG of a copy made for another program) beside the interface: the work runs on a
 // thread of its own while the interface thread keeps its events going and,
 // once the work has lasted a moment, shows a progress window whose Cancel
 // (its button, Escape, its close box) stops it at its next row
@@ -20,7 +21,8 @@ class TQtClipboardDecodeRunner final : public IClipboardDecodeRunner {
   // The window shows over owner after showAfterMs of work (none for work
   // that ends sooner).
   explicit TQtClipboardDecodeRunner(QWidget* owner, int showAfterMs = 300) : owner_(owner), showAfterMs_(showAfterMs) {}
-  [[nodiscard]] bool run(const std::function<void(const ClipRowQuestion&)>& work) override;
+  [[nodiscard]] bool run(const std::function<void(const ClipRowQuestion&)>& work,
+                         uint32_t textId = kResClipDecoding) override;
 
   // ---- for the tests, which hold the work and the window where they look ----
   // Passed by the work on its thread before each of its questions (none
