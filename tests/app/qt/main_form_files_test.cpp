@@ -993,7 +993,8 @@ TEST_F(MainFormFiles, OpenOpenEventsAndPrintStartInTheFolderLastUsedAlsoAfterARe
   TDrawWindowWidget* untitled = form->newDrawWindow("page", 20, 10, 72);
   ASSERT_NE(untitled, nullptr);
   if (printsToFile) {
-    EXPECT_EQ(printIn(*form, pdf), home);
+    // The print file shares the saves' folder, which an open sets too.
+    EXPECT_EQ(printIn(*form, pdf), dir_.file("pictures")) << "where the last picture was opened";
     EXPECT_EQ(printIn(*form, QString()), dir_.file("printed")) << "the same session";
   }
   for (TDrawWindowWidget* w : form->drawWindows()) closeQuietly(*w);

@@ -744,12 +744,15 @@ TEST_F(MainFormReplay, OpenEventsOfAVersion11DocumentOpensItsWindowAroundThePict
   EXPECT_EQ(w.window().paper().view().zoomValue(), 1.0f);
   EXPECT_GE(w.viewport()->width(), 300);
   EXPECT_GE(w.viewport()->height(), 200);
-  // The first step keeps the window and the zoom.
-  trigger(form, "ActEventStep");
+  // An older stream is neither paused nor stepped from the menu; the
+  // document window's own key lets it go on, and its steps keep the window
+  // and the zoom.
+  EXPECT_FALSE(testing::commandEnabled(form, "ActEventStep"));
+  EXPECT_FALSE(testing::commandEnabled(form, "ActEventPause"));
+  w.window().setReplayPause(false);
+  ASSERT_TRUE(replayEnds(w.window()));
   EXPECT_EQ(w.window().paper().view().zoomValue(), 1.0f);
   EXPECT_GE(w.viewport()->width(), 300);
-  trigger(form, "ActEventPause");
-  ASSERT_TRUE(replayEnds(w.window()));
 }
 
 // The same through the real dialog: the native file is among its filters,
