@@ -1006,11 +1006,12 @@ TEST_F(MainFormFiles, OpenOpenEventsAndPrintStartInTheFolderLastUsedAlsoAfterARe
   (void)appProfile().load(store);
   TMainForm again;
   again.show();
-  EXPECT_EQ(chooseIn(again, "ActFileOpen", picture), dir_.file("pictures")) << "after a restart";
+  // The print first: an open would set the saves' folder it shares.
   ASSERT_NE(again.newDrawWindow("page", 20, 10, 72), nullptr);
   if (printsToFile) {
     EXPECT_EQ(printIn(again, QString()), dir_.file("printed")) << "after a restart";
   }
+  EXPECT_EQ(chooseIn(again, "ActFileOpen", picture), dir_.file("pictures")) << "after a restart";
   for (TDrawWindowWidget* w : again.drawWindows()) closeQuietly(*w);
   resetAppProfile();
   setAppSettingsStore(nullptr);
