@@ -25,6 +25,18 @@
 
 namespace pg::realwin {
 
+// Saves the recorded window's document (when the recording went well) and
+// closes the window without a question; whether both the recording and the
+// save went.
+inline bool savedAndClosed(TMainForm& form, TDrawWindowWidget& w, const std::string& path, bool recorded) {
+  const bool ok = recorded && form.saveDrawWindow(w, QString::fromStdString(path));
+  w.window().exchangeModified(false);
+  QWidget* frame = w.parentWidget();
+  frame->close();
+  delete frame;
+  return ok;
+}
+
 inline bool recordFilters(TMainForm& form, const std::string& path, int edge, int blurs) {
   TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("filters"), edge, edge, 72);
   if (w == nullptr) return false;
@@ -42,12 +54,7 @@ inline bool recordFilters(TMainForm& form, const std::string& path, int edge, in
     ok = runFilter(window.paper(), window.flow(), window.paper().currentLayerIndex(),
                    *filterByCommand("filterGaussianBlur"), amount.data(), uint32_t(amount.size()), nullptr,
                    true) == FilterResult::Done;
-  ok = ok && form.saveDrawWindow(*w, QString::fromStdString(path));
-  window.exchangeModified(false);
-  QWidget* frame = w->parentWidget();
-  frame->close();
-  delete frame;
-  return ok;
+  return savedAndClosed(form, *w, path, ok);
 }
 
 // Bucket fills over the whole of a square document of `edge` pixels, each in
@@ -65,12 +72,7 @@ inline bool recordFills(TMainForm& form, const std::string& path, int edge, int 
     ok = CRegionTools(window.paper()).bucketFillLayer(window.flow(), window.paper().currentLayerIndex(), {edge / 2, edge / 2},
                                                       false, false, stroke, settings, true);
   }
-  ok = ok && form.saveDrawWindow(*w, QString::fromStdString(path));
-  window.exchangeModified(false);
-  QWidget* frame = w->parentWidget();
-  frame->close();
-  delete frame;
-  return ok;
+  return savedAndClosed(form, *w, path, ok);
 }
 
 }  // namespace pg::realwin

@@ -7,8 +7,6 @@
 // save over a file another window of the program shows asks, naming it.
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +15,7 @@
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
+#include "replaying_window.h"
 
 namespace pg::realwin {
 namespace replay_close_test {
@@ -40,26 +39,6 @@ class ReplayClose : public RealWindow {
   std::string makeFilterRecording(const std::string& name, int edge, int blurs) {
     const std::string path = dir.file(name);
     return gui([&] { return recordFilters(form(), path, edge, blurs); }) ? path : std::string();
-  }
-
-  // The close button on a document window's frame, in the frame's own
-  // coordinates, where the frame draws it.
-  static QPoint closeButtonOf(QMdiSubWindow* sub) {
-    QStyleOptionTitleBar opt;
-    opt.initFrom(sub);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = sub->windowFlags();
-    opt.titleBarState = sub->windowState();
-    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
-    opt.rect = QRect(border, border, sub->width() - 2 * border, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center();
-  }
-
-  // No report of a replay shown (above the question or anywhere).
-  static bool noReport() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible() && qobject_cast<TFormEventReport*>(top) != nullptr) return false;
-    return true;
   }
 };
 

@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QStyle>
-#include <QStyleOptionTitleBar>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
+#include "replaying_window.h"
 
 namespace pg::realwin {
 namespace replay_input_test {
@@ -95,23 +94,6 @@ class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInp
     RealWindow::TearDown();
   }
 
-  // The close button on a document window's frame, in the frame's own
-  // coordinates, where the frame draws it.
-  static QPoint closeButtonOf(QMdiSubWindow* sub) {
-    QStyleOptionTitleBar opt;
-    opt.initFrom(sub);
-    opt.subControls = QStyle::SC_All;
-    opt.titleBarFlags = sub->windowFlags();
-    opt.titleBarState = sub->windowState();
-    const int border = sub->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
-    opt.rect = QRect(border, border, sub->width() - 2 * border, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub).center();
-  }
-  static bool noReport() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible() && qobject_cast<TFormEventReport*>(top) != nullptr) return false;
-    return true;
-  }
   // The letter a text's "&" marks, in lower case; empty without one.
   static std::string letterOf(const QString& text) {
     const QKeySequence mnemonic = QKeySequence::mnemonic(text);

@@ -26,6 +26,17 @@ namespace dialog_folders_test {
 
 namespace fs = std::filesystem;
 
+// The next file dialogs answer with `file`, in that file's folder, as the
+// real one does; the folder each started in is kept in `startedIn`.
+void answerWith(const fs::path& file, std::vector<std::string>& startedIn) {
+  (void)setFileDialogRunner([&startedIn, file](SFileDialogRequest& r) {
+    startedIn.push_back(r.folder);
+    r.fileName = file.string();
+    r.folder = file.parent_path().string();
+    return true;
+  });
+}
+
 TEST(DialogFolders, OpenStartsInTheLastFolderUsed) {
   testing::ensureQtApp();
   RecordingMessageService messages;
@@ -39,17 +50,8 @@ TEST(DialogFolders, OpenStartsInTheLastFolderUsed) {
   appProfile().loadPath = dir.path().string();
   TMainForm form;
   form.show();
-  // Each dialog answers with its file, in that file's folder, as the real
-  // one does; the folders the dialogs started in are kept.
   std::vector<std::string> startedIn;
-  const auto answer = [&startedIn](const fs::path& file) {
-    (void)setFileDialogRunner([&startedIn, file](SFileDialogRequest& r) {
-      startedIn.push_back(r.folder);
-      r.fileName = file.string();
-      r.folder = file.parent_path().string();
-      return true;
-    });
-  };
+  const auto answer = [&startedIn](const fs::path& file) { answerWith(file, startedIn); };
   answer(pictures / "a.png");
   testing::runCommand(form, "ActFileOpen");
   ASSERT_EQ(form.drawWindows().size(), 1);
@@ -80,14 +82,7 @@ TEST(DialogFolders, SaveAsOfANewDocumentStartsWhereTheLastOpenWas) {
   TMainForm form;
   form.show();
   std::vector<std::string> startedIn;
-  const auto answer = [&startedIn](const fs::path& file) {
-    (void)setFileDialogRunner([&startedIn, file](SFileDialogRequest& r) {
-      startedIn.push_back(r.folder);
-      r.fileName = file.string();
-      r.folder = file.parent_path().string();
-      return true;
-    });
-  };
+  const auto answer = [&startedIn](const fs::path& file) { answerWith(file, startedIn); };
   answer(pictures / "a.png");
   testing::runCommand(form, "ActFileOpen");
   ASSERT_EQ(form.drawWindows().size(), 1);
