@@ -287,6 +287,64 @@ void decodeInto(SClipDecode& d, Decoder decode, const uint8_t* data, size_t size
   });
 }
 
+// What the user is told of a picture that was read: that it was cut, and
+// from what size (empty when it is whole).
+std::string cutNotice(const SClipDecode& d) {
+  if (d.read.cutFromWidth <= 0 && d.read.cutFromHeight <= 0) return {};
+  return formatRes(kResClipCut, {d.read.cutFromWidth, d.read.cutFromHeight, int64_t{d.picture->Width},
+                                 int64_t{d.picture->Height}});
+}
+
+// One kind fetched from its owner and decoded, both beside the interface.
+struct SClipFetched {
+  SelectionFetchResult fetch = SelectionFetchResult::kNone;
+  bool stopped = false;
+  SClipDecode decoded;
+};
+
+// The progress bar's first half follows the bytes as they come (when the
+// owner said how many), its second the rows as they are made.
+SClipFetched fetchAndDecode(const SClipKind& kind, const ClipboardFetch& fetch, bool withLayerRecord) {
+  SClipFetched f;
+  const bool ran = runDecode([&](const ClipRowQuestion& ask) {
+    SSelectionFetch got = fetch([&ask](uint64_t received, uint64_t expected) {
+      if (!ask) return true;
+      if (expected == 0) return ask(0, 0);
+      const uint64_t done = std::min(received, expected);
+      return ask(static_cast<int64_t>(done), static_cast<int64_t>(2 * expected));
+    });
+    f.fetch = got.result;
+    if (got.result != SelectionFetchResult::kGot) return;
+    const bool opaque = opaqueBmp(kind.format, got.bytes.data(), got.bytes.size(), withLayerRecord);
+    const ClipRowQuestion half = [&ask](int64_t rows, int64_t of) {
+      if (!ask) return true;
+      if (of <= 0) return ask(0, 0);
+      return ask(of + std::min(rows, of), 2 * of);
+    };
+    decodeInto(f.decoded, kind.decode, got.bytes.data(), got.bytes.size(), opaque, half);
+  });
+  f.stopped = !ran || f.fetch == SelectionFetchResult::kStopped;
+  return f;
+}
+
+// Why a kind that was offered gave no picture; empty when it had nothing.
+std::string fetchRefusal(const SClipKind& kind, const SClipFetched& f) {
+  switch (f.fetch) {
+    case SelectionFetchResult::kGot:
+      return f.decoded.rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
+                                         : fileResultReason(f.decoded.rc, f.decoded.read.reasonId, f.decoded.read.reasonArg);
+    case SelectionFetchResult::kTooLarge:
+      return formatRes(kResClipFetchTooLarge, {static_cast<int64_t>(kClipFetchLimit >> 20)});
+    case SelectionFetchResult::kOutOfMemory:
+      return fileResultReason(kRcOutOfMemory);
+    case SelectionFetchResult::kSilent:
+    case SelectionFetchResult::kBroken:
+      return formatRes(kResClipNoData, {std::string(kind.format)});
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner) {
@@ -319,6 +377,23 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
     std::string firstRefusal;
     const bool withLayerRecord = clipHasLayerAttr();
     for (const SClipKind& kind : kClipKinds) {
+      // Another program's data that can be fetched beside the interface is
+      // fetched there, and decoded in the same run.
+      if (ClipboardFetch fetch = clipboardFetcher(kind.format, kClipFetchLimit); fetch) {
+        SClipFetched f = fetchAndDecode(kind, fetch, withLayerRecord);
+        if (f.stopped) {
+          if (stopped != nullptr) *stopped = true;
+          return nullptr;
+        }
+        if (f.fetch != SelectionFetchResult::kNoDisplay) {
+          if (f.decoded.rc == kRcOk && f.decoded.picture) {
+            if (notice != nullptr) *notice = cutNotice(f.decoded);
+            return std::move(f.decoded.picture);
+          }
+          if (firstRefusal.empty()) firstRefusal = fetchRefusal(kind, f);
+          continue;
+        }
+      }
       std::vector<uint8_t> bytes;
       const bool there = clipboardReadFormat(kind.format, [&bytes](const uint8_t* data, size_t size) {
         bytes.assign(data, data + size);
@@ -342,9 +417,7 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
         return nullptr;
       }
       if (d.rc == kRcOk) {
-        if (notice != nullptr && (d.read.cutFromWidth > 0 || d.read.cutFromHeight > 0))
-          *notice = formatRes(kResClipCut, {d.read.cutFromWidth, d.read.cutFromHeight, int64_t{d.picture->Width},
-                                            int64_t{d.picture->Height}});
+        if (notice != nullptr) *notice = cutNotice(d);
         return std::move(d.picture);
       }
       if (firstRefusal.empty())

@@ -37,6 +37,10 @@ inline constexpr const char* kClipBmp = "image/bmp";
 inline constexpr const char* kClipJpeg = "image/jpeg";
 inline constexpr const char* kClipToolkitImage = "application/x-qt-image";
 inline constexpr int64_t kClipFileThreshold = 0xF00000;  // bytes of DIB pixels and header
+// The most bytes of another program's picture taken: a 32-bit BMP of the
+// largest picture (10,000 x 10,000) with room for its headers. A file that
+// large is refused before any of it is kept.
+inline constexpr uint64_t kClipFetchLimit = uint64_t{512} << 20;
 
 // The private formats' MIME types.
 std::string clipLayerAttrFormat();

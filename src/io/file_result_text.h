@@ -29,6 +29,7 @@ inline constexpr uint32_t kResPsdNoSuchField = 69135;      // a PSD field holds 
 inline constexpr uint32_t kResPsdTooComplex = 69136;       // PSD layers that ask for far more work than their bytes
 inline constexpr uint32_t kResPsdLayersNotDrawn = 69137;   // PSD layers not drawn as the file describes them (%s)
 inline constexpr uint32_t kResClipCut = 69138;             // a clipboard picture cut (its size and the size kept, %d each)
+inline constexpr uint32_t kResClipFetchTooLarge = 69139;   // another program's picture past the bound (%d, its MB)
 
 // The string id of the reason for a failed read's code.
 uint32_t fileResultReasonId(FileResult code);

@@ -99,4 +99,9 @@ bool clipboardReadFormat(std::string_view format, const ClipboardReader& reader)
   return !format.empty() && currentClipboard().readFormat(format, reader);
 }
 
+ClipboardFetch clipboardFetcher(std::string_view format, uint64_t limit) {
+  if (format.empty()) return {};
+  return currentClipboard().fetcherFor(format, limit);
+}
+
 }  // namespace pg

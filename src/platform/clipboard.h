@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/x_selection.h"
+
 namespace pg {
 
 // Produces the data of an announced format when someone asks for it; nullopt
@@ -22,6 +24,10 @@ namespace pg {
 using ClipboardRenderer = std::function<std::optional<std::vector<uint8_t>>()>;
 // Gets the data of a format (pointer and byte count) and answers the read's result.
 using ClipboardReader = std::function<bool(const uint8_t* data, size_t size)>;
+// Fetches another program's data of a format, on whatever thread runs it,
+// asking the question as it goes (false: stop); at most the bound it was made
+// with is taken.
+using ClipboardFetch = std::function<SSelectionFetch(const SelectionQuestion& ask)>;
 
 class IClipboard {
  public:
@@ -40,6 +46,10 @@ class IClipboard {
   [[nodiscard]] virtual bool setData(std::string_view format, std::vector<uint8_t> block) = 0;
   // Hands the data of the format to the reader; false when there is none.
   [[nodiscard]] virtual bool readFormat(std::string_view format, const ClipboardReader& reader) = 0;
+  // A fetch of the format's data that may run beside the interface, taking at
+  // most limit bytes; empty when this clipboard has none (its data is then
+  // read by readFormat on the interface thread).
+  [[nodiscard]] virtual ClipboardFetch fetcherFor(std::string_view /*format*/, uint64_t /*limit*/) { return {}; }
 };
 
 // An in-process clipboard. "Another program" taking the clipboard over is
@@ -82,5 +92,6 @@ std::string privateClipboardFormat(std::string_view name);
 [[nodiscard]] bool clipboardAnnounceFormat(std::string_view format, ClipboardRenderer render);
 [[nodiscard]] bool clipboardSetHandle(std::string_view format, std::vector<uint8_t> block);
 [[nodiscard]] bool clipboardReadFormat(std::string_view format, const ClipboardReader& reader);
+[[nodiscard]] ClipboardFetch clipboardFetcher(std::string_view format, uint64_t limit);
 
 }  // namespace pg

@@ -7,22 +7,28 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pg::realwin {
 
 // Another program holding the clipboard: an X client of its own (a
 // connection beside the program's and the suite's) that owns CLIPBOARD and
 // hands over a PNG picture to whoever asks, until it goes, which leaves the
-// clipboard without an owner.
+// clipboard without an owner. With a chunk size it hands the picture over as
+// large pictures go, incrementally (a property of type INCR, then a chunk
+// each time the asker deletes the property, then an empty one), and the
+// scenario may hold it after some chunks, as a slow owner or a slow link
+// would, and let it go on.
 class CForeignClipboard {
  public:
-  explicit CForeignClipboard(QByteArray png) : png_(std::move(png)) {
+  explicit CForeignClipboard(QByteArray png, uint32_t chunkBytes = 0) : png_(std::move(png)), chunk_(chunkBytes) {
     int screenIndex = 0;
     conn_ = xcb_connect(nullptr, &screenIndex);
     if (xcb_connection_has_error(conn_) != 0) return;
@@ -34,6 +40,7 @@ class CForeignClipboard {
     clipboard_ = atom("CLIPBOARD");
     targets_ = atom("TARGETS");
     pngType_ = atom("image/png");
+    incr_ = atom("INCR");
     xcb_set_selection_owner(conn_, window_, clipboard_, XCB_CURRENT_TIME);
     // Once the server has made it the owner (a round trip), the program's
     // connection has been told before any key sent after this.
@@ -47,6 +54,15 @@ class CForeignClipboard {
   }
   CForeignClipboard(const CForeignClipboard&) = delete;
   CForeignClipboard& operator=(const CForeignClipboard&) = delete;
+
+  // Hands over no chunk past the first `chunks` of all transfers (until
+  // release).
+  void holdAfter(int chunks) { heldAfter_ = chunks; }
+  void release() { heldAfter_ = -1; }
+  // Chunks handed over so far, the empty last ones included; transfers
+  // ended (the empty chunk handed over).
+  [[nodiscard]] int chunksSent() const { return chunksSent_; }
+  [[nodiscard]] int transfersEnded() const { return transfersEnded_; }
 
   [[nodiscard]] bool owns() {
     if (conn_ == nullptr || xcb_connection_has_error(conn_) != 0) return false;
@@ -71,11 +87,18 @@ class CForeignClipboard {
     while (!stop_ && xcb_connection_has_error(conn_) == 0) {
       xcb_generic_event_t* e = xcb_poll_for_event(conn_);
       if (e == nullptr) {
-        (void)poll(&fd, 1, 20);  // the bound only lets `stop_` be seen
+        sendChunks();
+        (void)poll(&fd, 1, 20);  // the bound only lets `stop_` and a release be seen
         continue;
       }
       if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST) answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+      if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        const auto& n = *reinterpret_cast<xcb_property_notify_event_t*>(e);
+        for (STransfer& t : transfers_)
+          if (n.window == t.requestor && n.atom == t.property && n.state == XCB_PROPERTY_DELETE) t.wanted = true;
+      }
       std::free(e);
+      sendChunks();
     }
   }
   void answer(const xcb_selection_request_event_t& r) {
@@ -91,6 +114,14 @@ class CForeignClipboard {
       const uint32_t kinds[] = {targets_, pngType_};
       xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32, 2, kinds);
       n.property = property;
+    } else if (r.selection == clipboard_ && r.target == pngType_ && chunk_ > 0 && uint32_t(png_.size()) > chunk_) {
+      // The asker's deletions of the property ask for each chunk.
+      const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+      xcb_change_window_attributes(conn_, r.requestor, XCB_CW_EVENT_MASK, &events);
+      const uint32_t size = uint32_t(png_.size());
+      xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, r.requestor, property, incr_, 32, 1, &size);
+      transfers_.push_back(STransfer{r.requestor, property, 0, false});
+      n.property = property;
     } else if (r.selection == clipboard_ && r.target == pngType_) {
       xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, r.requestor, property, pngType_, 8, uint32_t(png_.size()),
                           png_.constData());
@@ -100,9 +131,42 @@ class CForeignClipboard {
     xcb_flush(conn_);
   }
 
+  // The next chunk of each transfer whose asker took the one before.
+  void sendChunks() {
+    bool sent = false;
+    for (auto it = transfers_.begin(); it != transfers_.end();) {
+      const int held = heldAfter_;
+      if (!it->wanted || (held >= 0 && chunksSent_ >= held)) {
+        ++it;
+        continue;
+      }
+      const uint32_t n = std::min<uint32_t>(chunk_, uint32_t(png_.size()) - it->offset);
+      xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, it->requestor, it->property, pngType_, 8, n,
+                          png_.constData() + it->offset);
+      it->offset += n;
+      it->wanted = false;
+      ++chunksSent_;
+      sent = true;
+      if (n == 0) {
+        ++transfersEnded_;
+        it = transfers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (sent) xcb_flush(conn_);
+  }
+
+  struct STransfer {
+    uint32_t requestor, property, offset;
+    bool wanted;
+  };
   QByteArray png_;
+  uint32_t chunk_ = 0;
+  std::vector<STransfer> transfers_;
+  std::atomic<int> heldAfter_{-1}, chunksSent_{0}, transfersEnded_{0};
   xcb_connection_t* conn_ = nullptr;
-  uint32_t window_ = 0, clipboard_ = 0, targets_ = 0, pngType_ = 0;
+  uint32_t window_ = 0, clipboard_ = 0, targets_ = 0, pngType_ = 0, incr_ = 0;
   std::atomic<bool> stop_{false};
   std::thread serving_;
 };

@@ -181,4 +181,17 @@ bool CQtClipboard::readFormat(std::string_view format, const ClipboardReader& re
   return reader(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
 }
 
+ClipboardFetch CQtClipboard::fetcherFor(std::string_view format, uint64_t limit) {
+  // The toolkit's own picture is made by the toolkit from whatever kind the
+  // owner offers: it stays the toolkit's read.
+  if (format.empty() || format == kToolkitImage || systemClipboard() == nullptr ||
+      QGuiApplication::platformName() != QLatin1String("xcb") || owned())
+    return {};
+  SSelectionRequest request;
+  request.display = qEnvironmentVariable("DISPLAY").toStdString();
+  request.target = std::string(format);
+  request.limit = limit;
+  return [request](const SelectionQuestion& ask) { return fetchSelection(request, ask); };
+}
+
 }  // namespace pg

@@ -24,6 +24,10 @@ class CQtClipboard final : public IClipboard {
   [[nodiscard]] bool announceFormat(std::string_view format, ClipboardRenderer render) override;
   [[nodiscard]] bool setData(std::string_view format, std::vector<uint8_t> block) override;
   [[nodiscard]] bool readFormat(std::string_view format, const ClipboardReader& reader) override;
+  // On X11, another program's data comes over a connection of our own
+  // (platform/x_selection.h), so that it can be fetched beside the interface;
+  // elsewhere, and for what this program holds, none.
+  [[nodiscard]] ClipboardFetch fetcherFor(std::string_view format, uint64_t limit) override;
 
   // True while the clipboard holds what this program put there last.
   bool owned() const;
