@@ -27,7 +27,7 @@
 namespace pg {
 namespace {
 
-constexpr int kSide = 3600;  // noise: its PNG is about its 51.8 MB of pixels
+constexpr int kSide = 4130;  // noise: its PNG is about its 51.2 MB of pixels
 constexpr uint32_t kChunk = 256 * 1024;
 
 QApplication& app() {
@@ -52,7 +52,7 @@ const QByteArray& largePng() {
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    picture.save(&out, "PNG", 0);
+    picture.save(&out, "PNG", 100);  // stored fast: noise does not pack anyway
     return bytes;
   }();
   return png;

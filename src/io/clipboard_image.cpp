@@ -289,10 +289,9 @@ void decodeInto(SClipDecode& d, Decoder decode, const uint8_t* data, size_t size
 
 // What the user is told of a picture that was read: that it was cut, and
 // from what size (empty when it is whole).
-std::string cutNotice(const SClipDecode& d) {
+std::string cutNotice(const SClipDecode& d, int64_t width, int64_t height) {
   if (d.read.cutFromWidth <= 0 && d.read.cutFromHeight <= 0) return {};
-  return formatRes(kResClipCut, {d.read.cutFromWidth, d.read.cutFromHeight, int64_t{d.picture->Width},
-                                 int64_t{d.picture->Height}});
+  return formatRes(kResClipCut, {d.read.cutFromWidth, d.read.cutFromHeight, width, height});
 }
 
 // One kind fetched from its owner and decoded, both beside the interface.
@@ -300,11 +299,14 @@ struct SClipFetched {
   SelectionFetchResult fetch = SelectionFetchResult::kNone;
   bool stopped = false;
   SClipDecode decoded;
+  // The picture moved into tiles, when asked for (the plane is then gone).
+  std::unique_ptr<CBlockVMTC> tiles;
 };
 
 // The progress bar's first half follows the bytes as they come (when the
 // owner said how many), its second the rows as they are made.
-SClipFetched fetchAndDecode(const SClipKind& kind, const ClipboardFetch& fetch, bool withLayerRecord) {
+SClipFetched fetchAndDecode(const SClipKind& kind, const ClipboardFetch& fetch, bool withLayerRecord,
+                            bool intoTiles) {
   SClipFetched f;
   const bool ran = runDecode([&](const ClipRowQuestion& ask) {
     SSelectionFetch got = fetch([&ask](uint64_t received, uint64_t expected) {
@@ -322,6 +324,16 @@ SClipFetched fetchAndDecode(const SClipKind& kind, const ClipboardFetch& fetch, 
       return ask(of + std::min(rows, of), 2 * of);
     };
     decodeInto(f.decoded, kind.decode, got.bytes.data(), got.bytes.size(), opaque, half);
+    std::vector<uint8_t>().swap(got.bytes);
+    // The tiles a paste takes are made here too, not on the interface thread.
+    if (intoTiles && f.decoded.rc == kRcOk && f.decoded.picture) {
+      try {
+        f.tiles = tilesFromPlane(*f.decoded.picture);
+      } catch (const std::bad_alloc&) {
+        f.tiles.reset();
+      }
+      if (!f.tiles) f.decoded.rc = kRcOutOfMemory;
+    }
   });
   f.stopped = !ran || f.fetch == SelectionFetchResult::kStopped;
   return f;
@@ -351,7 +363,17 @@ IClipboardDecodeRunner* setClipboardDecodeRunner(IClipboardDecodeRunner* runner)
   return std::exchange(decodeRunner(), runner);
 }
 
-std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std::string* notice) {
+namespace {
+
+// The clipboard's picture as a plane, or (intoTiles, where it is made beside
+// the interface) already in tiles.
+struct SClipPicture {
+  std::unique_ptr<TMTC> plane;
+  std::unique_ptr<CBlockVMTC> tiles;
+};
+
+SClipPicture clipboardPicture(bool intoTiles, std::string* refusal, bool* stopped, std::string* notice) {
+  SClipPicture out;
   if (refusal != nullptr) refusal->clear();
   if (stopped != nullptr) *stopped = false;
   if (notice != nullptr) notice->clear();
@@ -367,9 +389,12 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
       });
       if (!ran) {
         if (stopped != nullptr) *stopped = true;
-        return nullptr;
+        return out;
       }
-      if (d.rc == kRcOk) return std::move(d.picture);
+      if (d.rc == kRcOk) {
+        out.plane = std::move(d.picture);
+        return out;
+      }
     }
     // The first kind there that reads gives the picture; otherwise the first
     // refusal says why. Each kind's data is taken here, on the clipboard's
@@ -379,16 +404,24 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
     for (const SClipKind& kind : kClipKinds) {
       // Another program's data that can be fetched beside the interface is
       // fetched there, and decoded in the same run.
-      if (ClipboardFetch fetch = clipboardFetcher(kind.format, kClipFetchLimit); fetch) {
-        SClipFetched f = fetchAndDecode(kind, fetch, withLayerRecord);
+      ClipboardFetch fetch = clipboardOffersFormat(kind.format) ? clipboardFetcher(kind.format, kClipFetchLimit)
+                                                                 : ClipboardFetch{};
+      if (fetch) {
+        SClipFetched f = fetchAndDecode(kind, fetch, withLayerRecord, intoTiles);
         if (f.stopped) {
           if (stopped != nullptr) *stopped = true;
-          return nullptr;
+          return out;
         }
         if (f.fetch != SelectionFetchResult::kNoDisplay) {
+          if (f.decoded.rc == kRcOk && f.tiles) {
+            if (notice != nullptr) *notice = cutNotice(f.decoded, f.tiles->width(), f.tiles->height());
+            out.tiles = std::move(f.tiles);
+            return out;
+          }
           if (f.decoded.rc == kRcOk && f.decoded.picture) {
-            if (notice != nullptr) *notice = cutNotice(f.decoded);
-            return std::move(f.decoded.picture);
+            if (notice != nullptr) *notice = cutNotice(f.decoded, f.decoded.picture->Width, f.decoded.picture->Height);
+            out.plane = std::move(f.decoded.picture);
+            return out;
           }
           if (firstRefusal.empty()) firstRefusal = fetchRefusal(kind, f);
           continue;
@@ -414,25 +447,32 @@ std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std
       });
       if (!ran) {
         if (stopped != nullptr) *stopped = true;
-        return nullptr;
+        return out;
       }
       if (d.rc == kRcOk) {
-        if (notice != nullptr) *notice = cutNotice(d);
-        return std::move(d.picture);
+        if (notice != nullptr) *notice = cutNotice(d, d.picture->Width, d.picture->Height);
+        out.plane = std::move(d.picture);
+        return out;
       }
       if (firstRefusal.empty())
         firstRefusal = d.rc == kRcTooLarge ? resString(kResReasonClipTooLarge)
                                            : fileResultReason(d.rc, d.read.reasonId, d.read.reasonArg);
     }
     if (refusal != nullptr) *refusal = firstRefusal;
-    return nullptr;
+    return SClipPicture{};
   } catch (const std::bad_alloc&) {
     if (refusal != nullptr) *refusal = fileResultReason(kRcOutOfMemory);
-    return nullptr;
+    return SClipPicture{};
   } catch (...) {
     if (refusal != nullptr) *refusal = fileResultReason(kRcException);
-    return nullptr;
+    return SClipPicture{};
   }
+}
+
+}  // namespace
+
+std::unique_ptr<TMTC> getClipboardImage(std::string* refusal, bool* stopped, std::string* notice) {
+  return clipboardPicture(false, refusal, stopped, notice).plane;
 }
 
 std::unique_ptr<CBlockVMTC> getClipboardTiles(std::string* refusal, bool* stopped, std::string* notice) {
@@ -467,9 +507,10 @@ std::unique_ptr<CBlockVMTC> getClipboardTiles(std::string* refusal, bool* stoppe
     }
     // Whatever else is there is read as a plane and taken into tiles, its
     // rows given back as they go.
-    std::unique_ptr<TMTC> picture = getClipboardImage(refusal, stopped, notice);
-    if (!picture) return nullptr;
-    std::unique_ptr<CBlockVMTC> tiles = tilesFromPlane(*picture);
+    SClipPicture picture = clipboardPicture(true, refusal, stopped, notice);
+    if (picture.tiles) return std::move(picture.tiles);
+    if (!picture.plane) return nullptr;
+    std::unique_ptr<CBlockVMTC> tiles = tilesFromPlane(*picture.plane);
     if (!tiles && refusal != nullptr) *refusal = fileResultReason(kRcOutOfMemory);
     return tiles;
   } catch (const std::bad_alloc&) {
