@@ -88,11 +88,13 @@ inline constexpr uint32_t kResClipRendering = 69133;
 using ClipRowQuestion = std::function<bool(int64_t done, int64_t total)>;
 
 // Where a clipboard picture is decoded, the clipboard file written, and the
-// PNG of a copy made for another program. The picture's data is taken from
-// the clipboard on the interface thread, whose clipboard it is; the work on
-// it may take seconds (a picture far past the limit), so the program's
-// runner runs it beside the interface with a progress window (its text
-// given) and Cancel. Without a runner installed it runs on the calling
+// PNG of a copy made for another program. Another program's picture is
+// fetched in the same work where the clipboard can fetch it on another
+// thread (IClipboard::fetcherFor, X11); otherwise its data is taken from the
+// clipboard on the interface thread, whose clipboard it is. The work may
+// take seconds (a large transfer, a picture far past the limit), so the
+// program's runner runs it beside the interface with a progress window (its
+// text given) and Cancel. Without a runner installed it runs on the calling
 // thread and is never stopped.
 class IClipboardDecodeRunner {
  public:
