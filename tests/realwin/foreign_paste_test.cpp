@@ -8,10 +8,13 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <cstdint>
 #include <vector>
 
+#include "app/qt/main_actions.h"
 #include "document/undo_mngr_ex.h"
 #include "io/clipboard_image.h"
 #include "io/qt/clipboard_decode_window.h"
@@ -86,44 +89,85 @@ class ForeignPicturePaste : public RealWindow {
 };
 
 TEST_F(ForeignPicturePaste, TheTransferRunsBesideTheInterfaceAndEscapeEndsIt) {
+  // Each command that takes another program's picture, as the user reaches
+  // it: Ctrl+V into the document, File > New from clipboard by its menu.
+  struct SCase {
+    const char* what;
+    bool newDocument;
+  };
+  const SCase cases[] = {{"Ctrl+V", false}, {"File > New from clipboard", true}};
   strokeOn(doc_, "a stroke before the pastes");
-  const SState before = state();
-  {
-    SCOPED_TRACE("held after three chunks, then Escape");
-    CForeignClipboard other(png_, kChunk);
-    other.holdAfter(3);
-    ASSERT_TRUE(other.owns());
-    x.key("ctrl+v");
-    // The program answers while the owner holds the rest: its transfer is
-    // under way, beside the interface.
-    ASSERT_TRUE(waitFor([&] { return other.chunksSent() == 3 && transferWindow() != nullptr; },
-                        "the transfer under way, the owner holding the rest, the interface answering"));
-    EXPECT_FALSE(gui([this] { return transferWindow()->isVisible(); })) << "no window before the show delay";
-    gui([this] { runner_->showWindowNow(); });
-    QDialog* window = waitForDialog<QDialog>("the transfer's window, active over the main window");
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(gui([window] { return window->objectName(); }), QStringLiteral("ClipboardDecodeProgress"));
-    x.key("escape");
-    ASSERT_TRUE(waitFor([this] { return transferWindow() == nullptr; },
-                        "Escape ends the transfer, though the owner still holds the rest"));
-    EXPECT_EQ(other.transfersEnded(), 0);
-    EXPECT_TRUE(state() == before) << "the document keeps its layers, pixels and undo steps";
-    expectInFront(doc_, "the document in front again");
-  }
-  {
-    SCOPED_TRACE("let through");
-    CForeignClipboard other(png_, kChunk);
-    ASSERT_TRUE(other.owns());
-    x.key("ctrl+v");
-    ASSERT_TRUE(waitFor([&] { return layersNow() == before.layers + 1 && transferWindow() == nullptr; },
-                        "the picture pasted as a new layer"));
-    EXPECT_EQ(other.transfersEnded(), 1) << "handed over incrementally to its end";
-    const std::vector<uint32_t> pixels = state().pixels;
-    const int32_t docWidth = gui([this] { return doc_->window().paper().width(); });
-    int64_t wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) wrong += pixels[size_t(y * docWidth + x)] != picture_.pixel(x, y);
-    EXPECT_EQ(wrong, 0) << "the document shows the picture's pixels where it was pasted";
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SState before = state();
+    const int windowsBefore = gui([this] { return int(form().drawWindows().size()); });
+    const auto command = [&] {
+      if (!c.newDocument) {
+        x.key("ctrl+v");
+        return;
+      }
+      QMenu* menu = gui([this] {
+        QAction* item = form().actions().action("ActFileNewFromCB");
+        for (QAction* top : form().menuBar()->actions())
+          if (item != nullptr && top->menu() != nullptr && top->menu()->actions().contains(item)) return top->menu();
+        return static_cast<QMenu*>(nullptr);
+      });
+      ASSERT_NE(menu, nullptr) << "the command is in a menu of the menu bar";
+      x.key("alt+f");
+      ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); }, "the File menu opens"));
+      clickWidget(menu, "the menu item",
+                  gui([&] { return menu->actionGeometry(form().actions().action("ActFileNewFromCB")).center(); }));
+    };
+    {
+      SCOPED_TRACE("held after three chunks, then Escape");
+      CForeignClipboard other(png_, kChunk);
+      other.holdAfter(3);
+      ASSERT_TRUE(other.owns());
+      ASSERT_NO_FATAL_FAILURE(command());
+      // The program answers while the owner holds the rest: its transfer is
+      // under way, beside the interface.
+      ASSERT_TRUE(waitFor([&] { return other.chunksSent() == 3 && transferWindow() != nullptr; },
+                          "the transfer under way, the owner holding the rest, the interface answering"));
+      EXPECT_FALSE(gui([this] { return transferWindow()->isVisible(); })) << "no window before the show delay";
+      gui([this] { runner_->showWindowNow(); });
+      QDialog* window = waitForDialog<QDialog>("the transfer's window, active over the main window");
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(gui([window] { return window->objectName(); }), QStringLiteral("ClipboardDecodeProgress"));
+      x.key("escape");
+      ASSERT_TRUE(waitFor([this] { return transferWindow() == nullptr; },
+                          "Escape ends the transfer, though the owner still holds the rest"));
+      EXPECT_EQ(other.transfersEnded(), 0);
+      EXPECT_TRUE(state() == before) << "the document keeps its layers, pixels and undo steps";
+      EXPECT_EQ(gui([this] { return int(form().drawWindows().size()); }), windowsBefore) << "no new document";
+      expectInFront(doc_, "the document in front again");
+    }
+    {
+      SCOPED_TRACE("let through");
+      CForeignClipboard other(png_, kChunk);
+      ASSERT_TRUE(other.owns());
+      ASSERT_NO_FATAL_FAILURE(command());
+      TDrawWindowWidget* target = doc_;
+      if (c.newDocument) {
+        ASSERT_TRUE(waitFor([&] { return form().drawWindows().size() == windowsBefore + 1 && transferWindow() == nullptr; },
+                            "the picture opened as a new document"));
+        target = gui([&] {
+          for (TDrawWindowWidget* w : form().drawWindows())
+            if (w != doc_) return w;
+          return static_cast<TDrawWindowWidget*>(nullptr);
+        });
+        ASSERT_NE(target, nullptr);
+      } else {
+        ASSERT_TRUE(waitFor([&] { return layersNow() == before.layers + 1 && transferWindow() == nullptr; },
+                            "the picture pasted as a new layer"));
+      }
+      EXPECT_EQ(other.transfersEnded(), 1) << "handed over incrementally to its end";
+      const std::vector<uint32_t> pixels = gui([target] { return pixelsOf(target->window().paper()); });
+      const int32_t docWidth = gui([target] { return target->window().paper().width(); });
+      int64_t wrong = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) wrong += pixels[size_t(y * docWidth + x)] != picture_.pixel(x, y);
+      EXPECT_EQ(wrong, 0) << "the document shows the picture's pixels where it was pasted";
+    }
   }
 }
 
