@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       at += 6;
       step = a.beginValue(type, format, length);
     } else if (op == 2) {
+      if (at == size) break;
       const size_t n = data[at++];
       if (size - at < n) break;
       step = a.addPiece(data + at, n);
