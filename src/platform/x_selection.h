@@ -35,7 +35,10 @@ struct SSelectionRequest {
   std::string selection = "CLIPBOARD";
   std::string target;  // the kind asked for ("image/png")
   uint64_t limit = 0;  // the most bytes taken
-  int silentMs = 10000; // the longest the owner may go without a word
+  // The longest the owner may go without a word: long, since the user can
+  // stop the transfer at any time, and an owner may make its data only when
+  // asked (another copy of this program encoding a large picture).
+  int silentMs = 30000;
 };
 
 // Asked as the transfer goes (between events, and at least every 50 ms
