@@ -30,16 +30,16 @@ class CSelectionAssembly {
   CSelectionAssembly(uint64_t limit, uint32_t incrAtom) : limit_(limit), incrAtom_(incrAtom) {}
 
   // The owner's answer named no property: it has nothing of the kind.
-  SelectionStep refused();
+  [[nodiscard]] SelectionStep refused();
   // A value of the property begins: its type, its format (8, 16 or 32 bits
   // an item) and its whole length in bytes, as the server tells it before
   // any of it is read. kMore: read it (its pieces, then endValue).
-  SelectionStep beginValue(uint32_t type, uint8_t format, uint64_t bytes);
+  [[nodiscard]] SelectionStep beginValue(uint32_t type, uint8_t format, uint64_t bytes);
   // The next piece of the value begun.
-  SelectionStep addPiece(const uint8_t* data, size_t size);
+  [[nodiscard]] SelectionStep addPiece(const uint8_t* data, size_t size);
   // The value begun has been read whole. kMore: the next value (a chunk of
   // an incremental transfer) is wanted.
-  SelectionStep endValue();
+  [[nodiscard]] SelectionStep endValue();
 
   [[nodiscard]] bool incremental() const { return incremental_; }
   // Bytes kept so far, and the size announced (0 when not known; at least
