@@ -1,7 +1,8 @@
 // The window of a clipboard picture's decode, as the user meets it: another
 // program (a second X client) holds a picture on the clipboard and the user
-// presses Ctrl+V in a document. The decode is held at its first row (a gate
-// on its thread) and the show delay is run out by the scenario, so nothing
+// presses Ctrl+V in a document. The work (the picture's transfer, then its
+// decode) is held at its first question (a gate on its thread) and the show
+// delay is run out by the scenario, so nothing
 // hangs on how fast the picture reads: the window comes up active over the
 // main window and takes the keys; Escape, Return on its Cancel button or a
 // click on it stop the paste and leave the document as it was, with the
