@@ -21,9 +21,11 @@
 #include "app/document_files.h"
 #include "core/parallel.h"
 #include "document/doc_setup.h"
+#include "document/layer_ops.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/thumbnail_document.h"
+#include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
@@ -45,12 +47,31 @@ struct SAnswer {
 // A command on the fixture's document; `file` is where a save writes.
 using Command = std::function<SAnswer(CommandFixture& f, const std::string& file)>;
 
+// What a command needs beyond the document, made again before each run
+// with memory enough (a picture on the clipboard for a paste).
+using Prepare = std::function<void(CommandFixture& f)>;
+
 struct SCommandCase {
   const char* name;
   const char* fileName;  // the file a save writes over (there before, with other bytes); "" for none
   bool changesDocument;  // a success changes the document (the fixture is then made again)
   Command run;
+  Prepare prepare = nullptr;
 };
+
+// The stroke's layer copied, with its attributes and name, for a paste.
+void layerOnClipboard(CommandFixture& f) { ASSERT_TRUE(copyLayerToClipboard(f.doc()).done); }
+
+// A picture of 40 x 30 of two colours, pasted into the layer.
+const TMTC& pastedPicture() {
+  static const std::unique_ptr<TMTC> picture = [] {
+    auto p = std::make_unique<TMTC>(40, 30);
+    for (int32_t y = 0; y < p->Height; ++y)
+      for (int32_t x = 0; x < p->Width; ++x) *p->pixelAt(x, y) = x < 20 ? 0xFF3366CCu : 0x80FFEE11u;
+    return p;
+  }();
+  return *picture;
+}
 
 std::vector<char> bytesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,6 +119,18 @@ const std::vector<SCommandCase>& commandCases() {
       {"Edit > Copy", "", false, [](CommandFixture& f, const std::string&) { return clipped(copyLayerToClipboard(f.doc())); }},
       {"Edit > Copy whole image", "", false,
        [](CommandFixture& f, const std::string&) { return clipped(copyImageToClipboard(f.doc())); }},
+      // Its event carries the copied layer's name and attributes: memory that
+      // runs out while the event is written must not refuse the paste unsaid.
+      {"Edit > Paste as a new layer", "", true,
+       [](CommandFixture& f, const std::string&) { return clipped(pasteAsNewLayer(f.doc(), f.flow())); },
+       layerOnClipboard},
+      {"Paste into a layer", "", true,
+       [](CommandFixture& f, const std::string&) {
+         return SAnswer{CLayerOps(f.doc()).pasteIntoLayer(&f.flow(), f.doc().currentLayerIndex(), "into", nullptr,
+                                                          pastedPicture(), true),
+                        {}};
+       },
+       [](CommandFixture&) { (void)pastedPicture(); }},  // made before memory runs short
   };
   return cases;
 }
@@ -122,6 +155,7 @@ TEST_F(MemoryShortage, EachCommandFailsWholeAtEveryAllocation) {
     int64_t total = 0;
     {
       auto probe = std::make_unique<CommandFixture>();
+      if (c.prepare) c.prepare(*probe);
       CAllocFailure counting(-1);
       (void)c.run(*probe, file);  // the count is what is wanted here
       total = counting.counted();
@@ -134,11 +168,16 @@ TEST_F(MemoryShortage, EachCommandFailsWholeAtEveryAllocation) {
     int64_t failures = 0;
     for (const int64_t n : points) {
       if (!file.empty()) writeBytes(file, oldBytes);
+      if (c.prepare) c.prepare(*f);
       const std::string before = picture(f->doc());
       const uint64_t recorded = recordedEnd(f->doc());
       SAnswer answer;
       bool threw = false, hit = false;
+      // The document's operations tell of memory through the message
+      // service, not through the command's answer.
+      RecordingMessageService messages;
       {
+        ScopedMessageService shown(messages);
         CAllocFailure shortage(n);
         try {
           answer = c.run(*f, file);
@@ -147,6 +186,7 @@ TEST_F(MemoryShortage, EachCommandFailsWholeAtEveryAllocation) {
         }
         hit = shortage.hit();
       }
+      for (const RecordingMessageService::Shown& m : messages.shown()) answer.message += "\n" + m.text;
       ASSERT_FALSE(threw) << c.name << ": an exception past the command at allocation " << n;
       if (!hit) {
         EXPECT_TRUE(answer.done) << c.name << " with memory enough: " << answer.message;

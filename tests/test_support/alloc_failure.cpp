@@ -30,10 +30,32 @@ bool failNow() noexcept {
   return false;
 }
 
-void* take(std::size_t n) noexcept { return failNow() ? nullptr : std::malloc(n == 0 ? 1 : n); }
+// A failed allocation calls the new-handler, as the library's operator new
+// does before it gives up (the program's handler counts the shortage, then
+// throws std::bad_alloc, which is caught here: the caller decides whether
+// the failure throws).
+void callNewHandler() noexcept {
+  if (const std::new_handler handler = std::get_new_handler()) {
+    try {
+      handler();
+    } catch (...) {
+    }
+  }
+}
+
+void* take(std::size_t n) noexcept {
+  if (failNow()) {
+    callNewHandler();
+    return nullptr;
+  }
+  return std::malloc(n == 0 ? 1 : n);
+}
 
 void* takeAligned(std::size_t n, std::align_val_t align) noexcept {
-  if (failNow()) return nullptr;
+  if (failNow()) {
+    callNewHandler();
+    return nullptr;
+  }
   void* p = nullptr;
   const std::size_t a = std::max(static_cast<std::size_t>(align), sizeof(void*));
   return ::posix_memalign(&p, a, n == 0 ? 1 : n) == 0 ? p : nullptr;
