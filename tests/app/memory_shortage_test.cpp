@@ -22,6 +22,7 @@
 #include "core/parallel.h"
 #include "document/doc_setup.h"
 #include "document/layer_ops.h"
+#include "filters/filter_table.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
 #include "io/thumbnail_document.h"
@@ -131,6 +132,14 @@ const std::vector<SCommandCase>& commandCases() {
                         {}};
        },
        [](CommandFixture&) { (void)pastedPicture(); }},  // made before memory runs short
+      // A filter whose kernel or layer copy cannot be had is refused: it
+      // must say why.
+      {"Filter > Blur", "", true,
+       [](CommandFixture& f, const std::string&) {
+         const FilterResult r = filterCommand(f.doc(), f.flow(), f.doc().currentLayerIndex(),
+                                              *filterByCommand("filterBlur"), false, nullptr);
+         return SAnswer{r == FilterResult::Done, {}};
+       }},
   };
   return cases;
 }
@@ -203,7 +212,7 @@ TEST_F(MemoryShortage, EachCommandFailsWholeAtEveryAllocation) {
       const bool sameDocument = picture(f->doc()) == before && recordedEnd(f->doc()) == recorded;
       const bool sameFile = file.empty() || std::string(now.begin(), now.end()) == oldBytes;
       EXPECT_TRUE(toldMemory) << c.name << " at allocation " << n << " says: \"" << answer.message << "\"";
-      EXPECT_TRUE(sameDocument) << c.name << " changed the document, failing at allocation " << n;
+      EXPECT_TRUE(sameDocument) << c.name << " changed the document, failing at allocation " << n << "\n" << before << "now:\n" << picture(f->doc()) << recorded << " " << recordedEnd(f->doc());
       EXPECT_TRUE(sameFile) << c.name << " changed the file, failing at allocation " << n;
       if (!toldMemory || !sameDocument || !sameFile) break;  // one point is enough to tell
     }
