@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/clipboard_commands.h"
@@ -25,6 +26,7 @@
 #include "filters/filter_table.h"
 #include "io/file_result_text.h"
 #include "io/image_codecs.h"
+#include "io/swatch_list.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -88,8 +90,9 @@ uint64_t recordedEnd(const TPaper& doc) {
   return store != nullptr ? store->committedEnd() : 0;
 }
 
-SAnswer saved(const SSaveOutcome& out) { return {out.ok, out.message}; }
-SAnswer clipped(const SClipOutcome& out) { return {out.done, out.warning}; }
+// Moved, not copied: a copy would take memory of its own while it runs short.
+SAnswer saved(SSaveOutcome&& out) { return {out.ok, std::move(out.message)}; }
+SAnswer clipped(SClipOutcome&& out) { return {out.done, std::move(out.warning)}; }
 
 // Whether a failure's text says that memory ran out, in the table's words.
 bool saysOutOfMemory(const std::string& text) {
@@ -116,6 +119,15 @@ const std::vector<SCommandCase>& commandCases() {
       {"Layer > Save layer as BMP", "l.bmp", false,
        [](CommandFixture& f, const std::string& file) {
          return saved(saveLayerToFile(f.doc(), f.doc().currentLayerIndex(), file));
+       }},
+      {"Palette > Save", "p.kpl", false,
+       [](CommandFixture&, const std::string& file) {
+         static TSwatchMngr* const palette = [] {
+           auto* p = new TSwatchMngr;  // kept for the whole run, as the tool window's is
+           for (uint32_t i = 0; i < 24; ++i) (void)p->addColor(-1, 0x0A0B0Cu * i);
+           return p;
+         }();
+         return SAnswer{palette->saveToFile(file), {}};  // its message goes to the message service
        }},
       {"Edit > Copy", "", false, [](CommandFixture& f, const std::string&) { return clipped(copyLayerToClipboard(f.doc())); }},
       {"Edit > Copy whole image", "", false,
