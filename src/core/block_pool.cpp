@@ -213,7 +213,10 @@ void CTilePool::releaseKeptBeyond(uint64_t reserveBytes) {
 void CTilePool::releaseKept() { releaseKeptBeyond(0); }
 
 uint32_t CTilePool::allocBlock() {
-  if (failAfter_ == 0) return 0;
+  if (failAfter_ == 0) {
+    noteMemoryShortage();  // as a pool out of chunks is
+    return 0;
+  }
   // Partly used chunks first, then kept ones, so that blocks gather in as few
   // chunks as they can.
   uint32_t index = kNone;

@@ -32,6 +32,7 @@
 #include "core/chunk_head.h"
 #include "core/mem_utils.h"
 #include "core/planes.h"
+#include "document/paper.h"
 #include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
 #include "record/event_store.h"
