@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/dialog_texts.h"
+#include "core/memory_shortage.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -35,7 +36,10 @@ void tell(uint32_t id, const char* fallback) noexcept {
 
 }  // namespace
 
-void tellOutOfMemory() noexcept { tell(kResNoMemory, "pigmora: a command ran out of memory and was not carried out\n"); }
+void tellOutOfMemory() noexcept {
+  markMemoryShortageTold();
+  tell(kResNoMemory, "pigmora: a command ran out of memory and was not carried out\n");
+}
 
 void tellUnexpectedException() noexcept {
   tell(kResExceptionRaised, "pigmora: a command ended with an unexpected exception and was not carried out\n");

@@ -6,7 +6,10 @@
 // unexpected-exception one), and the program, with every open document,
 // goes on. Nothing is thrown past it: the window system's event loop
 // cannot carry an exception.
+#include <cstdint>
 #include <new>
+
+#include "core/memory_shortage.h"
 
 namespace pg {
 
@@ -31,6 +34,19 @@ bool runGuarded(Command&& command) noexcept {
     tellUnexpectedException();
   }
   return false;
+}
+
+// Runs a command that answers whether it did its work. One refused because
+// memory ran out beneath it, in a step that answers a plain false rather
+// than throwing, fails with the out-of-memory message too, unless an
+// operation already told of it: a refusal without a word looks like a
+// command that does nothing.
+template <typename Command>
+bool runTellingShortage(Command&& command) {
+  const uint64_t shortages = memoryShortageCount();
+  const bool done = command();
+  if (!done && untoldMemoryShortageSince(shortages)) tellOutOfMemory();
+  return done;
 }
 
 }  // namespace pg

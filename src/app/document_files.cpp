@@ -304,13 +304,16 @@ SSaveOutcome saveDocumentUnguarded(TPaper& doc, const std::string& path, const J
       // when one did (a save stops at it, so there is only one).
       std::string item;
       FileResult code = kRcOk;
+      // The answer's words are had before the file is replaced: a save
+      // that wrote the file never answers that it failed.
+      std::string done = formatRes(kResSavedAs, {path});
       if (!writeNativeFile(path, doc, flags, &item, &code)) {
         SSaveOutcome out{false, formatRes(kResSaveFailed, {path})};
         if (!item.empty()) out.message += "\r" + item;
         out.message += saveCauseLine(code);
         return out;
       }
-      return {true, formatRes(kResSavedAs, {path})};
+      return {true, std::move(done)};
     }
     case FileKind::Bmp:
     case FileKind::Jpeg:
@@ -320,16 +323,20 @@ SSaveOutcome saveDocumentUnguarded(TPaper& doc, const std::string& path, const J
       std::unique_ptr<TMTC> picture = exportComposite(doc);
       if (!picture) return failed(kRcOutOfMemory);
       FileResult code = kRcOk;
+      // The answer's words first, as above.
+      std::string done = kind == FileKind::Bmp    ? resString(kResSavedBitmap)
+                         : kind == FileKind::Jpeg ? resString(kResSavedJpeg)
+                                                  : formatRes(kResSavedInFormat, {std::string("PNG")});
       if (kind == FileKind::Bmp) {
         if ((code = bmpSaveImage(path, *picture, doc.resolution(), false)) != kRcOk) return failed(code);
-        return {true, resString(kResSavedBitmap)};
+        return {true, std::move(done)};
       }
       if (kind == FileKind::Jpeg) {
         if ((code = jpegSaveImage(path, *picture, doc.resolution(), options)) != kRcOk) return failed(code);
-        return {true, resString(kResSavedJpeg)};
+        return {true, std::move(done)};
       }
       if ((code = pngSaveImage(path, *picture, doc.resolution(), false)) != kRcOk) return failed(code);
-      return {true, formatRes(kResSavedInFormat, {std::string("PNG")})};
+      return {true, std::move(done)};
     }
     case FileKind::LegacyDocument:
     case FileKind::LegacyRecording:
@@ -349,10 +356,11 @@ SSaveOutcome saveLayerUnguarded(const TPaper& doc, int32_t layerIndex, const std
   clearFileError();
   std::unique_ptr<TMTC> picture = exportLayer(doc, layerIndex);
   if (!picture) return {false, resString(kResLayerSaveFailed) + saveCauseLine(kRcOutOfMemory)};
+  std::string done = resString(kResLayerSaved);  // had before the file is replaced
   const FileResult rc = kind == FileKind::Bmp ? bmpSaveImage(path, *picture, doc.resolution(), true)
                                            : pngSaveImage(path, *picture, doc.resolution(), true);
   if (rc != kRcOk) return {false, resString(kResLayerSaveFailed) + saveCauseLine(rc)};
-  return {true, resString(kResLayerSaved)};
+  return {true, std::move(done)};
 }
 
 }  // namespace

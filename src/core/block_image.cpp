@@ -305,7 +305,10 @@ CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) : CBlockImage(w, h, 4, kShift, kBac
 std::unique_ptr<CBlockVMTC> CBlockVMTC::CreateCopy(const CBlockVMTC& src) {
   try {
     auto img = std::make_unique<CBlockVMTC>(src.width(), src.height());
-    if (img->isValid() && !img->assignTiles(src)) return nullptr;
+    // A copy of a valid image whose tile table could not be had is no copy:
+    // put back in a layer it would empty it.
+    if (!img->isValid()) return src.isValid() ? nullptr : std::move(img);
+    if (!img->assignTiles(src)) return nullptr;
     return img;
   } catch (const std::bad_alloc&) {
     return nullptr;

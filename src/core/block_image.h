@@ -233,7 +233,8 @@ class CBlockVMTC final : public CBlockImage {
  public:
   // An image of w x h pixels, every tile uniform 0x00FFFFFF. Check isValid.
   CBlockVMTC(int32_t w, int32_t h);
-  // CreateCopy: the size and every tile of src (check isValid).
+  // CreateCopy: the size and every tile of src; null when memory is short
+  // (a copy of an invalid image is invalid too).
   static std::unique_ptr<CBlockVMTC> CreateCopy(const CBlockVMTC& src);
 
   static constexpr int32_t kEdge = 32;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/memory_shortage.h"
 #include "platform/file_io.h"
 #include "platform/memory_budget.h"
 
@@ -56,7 +57,10 @@ uint64_t tilePoolReserveFor(uint64_t memory) {
 uint8_t* mapAlignedPages(size_t bytes, bool largePages) {
   const size_t span = bytes + kChunkBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
+  if (raw == MAP_FAILED) {
+    noteMemoryShortage();
+    return nullptr;
+  }
   const auto start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + kChunkBytes - 1) & ~uintptr_t{kChunkBytes - 1};
   if (aligned > start) munmap(raw, aligned - start);
@@ -209,7 +213,10 @@ void CTilePool::releaseKeptBeyond(uint64_t reserveBytes) {
 void CTilePool::releaseKept() { releaseKeptBeyond(0); }
 
 uint32_t CTilePool::allocBlock() {
-  if (failAfter_ == 0) return 0;
+  if (failAfter_ == 0) {
+    noteMemoryShortage();  // as a pool out of chunks is
+    return 0;
+  }
   // Partly used chunks first, then kept ones, so that blocks gather in as few
   // chunks as they can.
   uint32_t index = kNone;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/memory_shortage.h"
 #include "core/parallel.h"
 #include "platform/memory_budget.h"
 
@@ -27,6 +28,13 @@ AllocFailHook& failHook() {
 bool refusedByHook(size_t bytes) {
   const AllocFailHook& hook = failHook();
   return hook && hook(bytes);
+}
+
+// A block that could not be had is counted as memory that ran out, so that
+// the command it stops can say so (memory_shortage.h).
+void* counted(void* p, size_t bytes) noexcept {
+  if (p == nullptr && bytes != 0) noteMemoryShortage();
+  return p;
 }
 
 // The whole pages inside [p, p + bytes), empty when there are none.
@@ -179,15 +187,17 @@ void* allocLargeBlock(size_t bytes) noexcept {
 }  // namespace
 
 void* allocBlock(size_t bytes) noexcept {
-  if (bytes == 0 || refusedByHook(bytes)) return nullptr;
-  if (bytes >= kPopulateBytes) return allocLargeBlock(bytes);
-  return std::calloc(bytes, 1);
+  if (bytes == 0) return nullptr;
+  if (refusedByHook(bytes)) return counted(nullptr, bytes);
+  if (bytes >= kPopulateBytes) return counted(allocLargeBlock(bytes), bytes);
+  return counted(std::calloc(bytes, 1), bytes);
 }
 
 void* allocUntouchedBlock(size_t bytes) noexcept {
-  if (bytes == 0 || refusedByHook(bytes)) return nullptr;
+  if (bytes == 0) return nullptr;
+  if (refusedByHook(bytes)) return counted(nullptr, bytes);
   // A large calloc is a fresh mapping, whose pages read as zero untouched.
-  return std::calloc(bytes, 1);
+  return counted(std::calloc(bytes, 1), bytes);
 }
 
 void* allocUntouchedWholeBlock(size_t bytes) noexcept {
@@ -197,10 +207,11 @@ void* allocUntouchedWholeBlock(size_t bytes) noexcept {
 }
 
 void* allocKeptOrUntouchedBlock(size_t bytes) noexcept {
-  if (bytes == 0 || refusedByHook(bytes)) return nullptr;
+  if (bytes == 0) return nullptr;
+  if (refusedByHook(bytes)) return counted(nullptr, bytes);
   if (bytes >= kPopulateBytes)
     if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
-  return std::calloc(bytes, 1);
+  return counted(std::calloc(bytes, 1), bytes);
 }
 
 void keepBlock(void* p, size_t bytes) noexcept {
@@ -254,9 +265,9 @@ void* reallocBlock(void* p, size_t oldBytes, size_t newBytes) noexcept {
     return nullptr;
   }
   if (p == nullptr) return allocBlock(newBytes);
-  if (refusedByHook(newBytes)) return nullptr;
+  if (refusedByHook(newBytes)) return counted(nullptr, newBytes);
   void* q = std::realloc(p, newBytes);
-  if (q == nullptr) return nullptr;
+  if (q == nullptr) return counted(nullptr, newBytes);
   if (newBytes > oldBytes) std::memset(static_cast<uint8_t*>(q) + oldBytes, 0, newBytes - oldBytes);
   return q;
 }

@@ -88,10 +88,15 @@ std::unique_ptr<CFileStream> CFileStream::open(const std::string& name, Mode mod
   std::string temporary;
   int fd = openReplacement(name, temporary);
   if (fd < 0) return nullptr;
-  auto stream = std::unique_ptr<CFileStream>(new (std::nothrow) CFileStream(fd, mode, name, temporary, 0));
-  if (!stream) {
-    closeFd(fd);
-    ::unlink(temporary.c_str());
+  // From here until the stream holds the file, a failure must take the
+  // temporary away with it: the stream's names are copies, and copies take
+  // memory.
+  std::unique_ptr<CFileStream> stream;
+  try {
+    stream.reset(new CFileStream(fd, mode, name, temporary, 0));
+  } catch (...) {
+    noteFileError(ENOMEM);
+    (void)finishReplacement(fd, temporary, name, false);  // only removes the temporary
   }
   return stream;
 }

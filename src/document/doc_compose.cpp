@@ -3,6 +3,7 @@
 #include "document/doc_compose.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/blend_modes.h"
 #include "core/colour.h"
@@ -14,6 +15,7 @@
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
 #include "document/tool_window_link.h"
+#include "platform/debug_output.h"
 
 namespace pg {
 
@@ -75,6 +77,17 @@ int32_t shareBandRows(const TSharedRowTTC& composite) {
 }  // namespace
 
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
+  try {
+    composeRectNow(rect, withGrid);
+  } catch (const std::bad_alloc&) {
+    // Called after a change was made: the change stands, the view of the
+    // rectangle is behind it until it is composed again.
+    debugOutput("CDocCompose::composeRect: caught an exception!\\n");
+    doc_.showOutOfMemoryMessage();
+  }
+}
+
+void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid) {
   SRectXYWH r = rect;
   TSharedRowTTC& composite = doc_.composite();
   if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;

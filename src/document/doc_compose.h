@@ -29,6 +29,8 @@ class CDocCompose {
   // ---- composition ----
   SComposeSettings composeSettings() const;
   // Rebuilds a rectangle of the composite from the layers (and the grid).
+  // Never throws: without memory for its bands the rectangle keeps what it
+  // showed, and the user is told (the change itself was made).
   void composeRect(const SRectXYWH& rect, bool withGrid);
   // The same pixels made in another plane of the document's size (plane
   // coordinates are document coordinates), held composition or not: the
@@ -97,6 +99,7 @@ class CDocCompose {
   void markLayerThumbnail(int32_t layerIndex);
 
  private:
+  void composeRectNow(const SRectXYWH& rect, bool withGrid);
   // The grid lines (when the document shows a grid) inside rect of a plane
   // of the document's size.
   void drawGridInto(TMTC& plane, const SRectXYWH& rect) const;

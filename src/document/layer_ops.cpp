@@ -2,6 +2,7 @@
 // duplicate, move, rename, visibility, opacity, blend mode and protect
 // alpha, each through the edit protocol.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -269,6 +270,8 @@ bool CLayerOps::layerInserted(CDocEdit& edit, int kind, TFlowImage* flow, int32_
   if (rec) {
     rec->value2 = currentBefore;
     edit.undoAfter(rec);
+  } else if (edit.recording()) {
+    doc_.clearUndo();  // no memory for the record: an undo would meet the wrong one
   }
   return layerListChanged(flow, at);
 }
@@ -285,6 +288,8 @@ bool CLayerOps::layersMoved(CDocEdit& edit, bool record, TFlowImage* flow, int k
     rec->value1 = from;
     fill(*rec);
     edit.undoAfter(rec);
+  } else if (record) {
+    doc_.clearUndo();  // no memory for the record: an undo would meet the wrong one
   }
   return layerListChanged(flow, at);
 }
@@ -794,14 +799,32 @@ template <class Step>
 
 }  // namespace
 
+namespace {
+
+// The pastes' own boundary: memory that runs out in a step that answers
+// with an exception (the edit's undo and event calls) fails the paste with
+// the out-of-memory message; the edit, not yet changed, leaves the document
+// and its recording as they were.
+template <class Paste>
+[[nodiscard]] bool pasteGuarded(TPaper& doc, Paste&& paste) {
+  try {
+    return paste();
+  } catch (const std::bad_alloc&) {
+    doc.showOutOfMemoryMessage();
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CLayerOps::pasteLayerImage(TFlowImage* flow, const TMTC& image, const std::string& name,
                                 const uint8_t* attributes72, bool record) {
-  return pasteLayerImageOf(flow, image, name, attributes72, record);
+  return pasteGuarded(doc_, [&] { return pasteLayerImageOf(flow, image, name, attributes72, record); });
 }
 
 bool CLayerOps::pasteLayerImage(TFlowImage* flow, const CBlockVMTC& image, const std::string& name,
                                 const uint8_t* attributes72, bool record) {
-  return pasteLayerImageOf(flow, image, name, attributes72, record);
+  return pasteGuarded(doc_, [&] { return pasteLayerImageOf(flow, image, name, attributes72, record); });
 }
 
 bool CLayerOps::pasteLayerTiles(TFlowImage* flow, std::unique_ptr<CBlockVMTC>& image, const std::string& name,
@@ -809,17 +832,17 @@ bool CLayerOps::pasteLayerTiles(TFlowImage* flow, std::unique_ptr<CBlockVMTC>& i
   if (!image) return false;
   // The reference stays good: a layer that takes the tiles keeps them.
   const CBlockVMTC& picture = *image;
-  return pasteLayerImageOf(flow, picture, name, attributes72, record, &image);
+  return pasteGuarded(doc_, [&] { return pasteLayerImageOf(flow, picture, name, attributes72, record, &image); });
 }
 
 bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                                const TMTC& image, bool record) {
-  return pasteIntoLayerOf(flow, index, name, attributes72, image, record);
+  return pasteGuarded(doc_, [&] { return pasteIntoLayerOf(flow, index, name, attributes72, image, record); });
 }
 
 bool CLayerOps::pasteIntoLayer(TFlowImage* flow, int32_t index, const std::string& name, const uint8_t* attributes72,
                                const CBlockVMTC& image, bool record) {
-  return pasteIntoLayerOf(flow, index, name, attributes72, image, record);
+  return pasteGuarded(doc_, [&] { return pasteIntoLayerOf(flow, index, name, attributes72, image, record); });
 }
 
 template <class Image>
@@ -856,6 +879,9 @@ bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const st
   made->width = doc_.width();
   made->height = doc_.height();
   if (attr) applyLayerAttrRecord(*made, *attr, nullptr);
+  // The name is had before anything changes: once the layer is in the list,
+  // nothing of the paste may fail for memory.
+  made->name = name.empty() ? doc_.layers()->nextLayerName() : name;
   if (!edit.event([&](IDocRecorder& r) {
         return writeDocEvent(r, [&](IDocEventRecorder& e) {
           return e.recordLayerImage(doc_.currentLayerIndex(), image, 1, name, attributes72);
@@ -865,11 +891,7 @@ bool CLayerOps::pasteLayerImageOf(TFlowImage* flow, const Image& image, const st
   const int32_t before = doc_.layers()->current();
   const int32_t at = doc_.layers()->insertExisting(doc_.layers()->count(), std::move(made));
   if (at < 0) return false;
-  if (name.empty()) {
-    (void)doc_.layers()->setDefaultName(at, 1);  // the index was just inserted
-  } else {
-    doc_.layers()->getLayer(at)->name = name;
-  }
+  if (name.empty()) doc_.layers()->setNameCounter(doc_.layers()->nameCounter() + 1);  // the name taken above
   (void)doc_.layers()->getLayer(at)->fitThumbnail(doc_.layers()->thumbEdge());  // a thumbnail that fails stays stale
   (void)doc_.layers()->getLayer(at)->updateThumbnail();  // a thumbnail that fails stays stale
   return layerInserted(edit, kUndoPasteAsLayer, flow, at, before);

@@ -141,7 +141,7 @@ bool CMaskOps::enableMask(bool value, bool record) { return changeSelectionFlag(
 bool CMaskOps::maskFigure(TFlowImage& flow, int32_t layerIndex, int32_t mode, TStroke& stroke, bool record,
                           const std::function<bool(CFillMngr*&, std::unique_ptr<CFillMngr>&)>& build,
                           const std::function<bool(IDocEventRecorder&)>& write) {
-  CDocEdit edit(doc_, record, EditOrder::UndoFirst);
+  CDocEdit edit(doc_, record);
   const CLayerData* layer = doc_.getLayer(layerIndex);
   const int32_t maskIndex = doc_.masks() ? doc_.masks()->current() : -1;
   if (!edit.gate(layer != nullptr && layer->image && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
@@ -164,14 +164,15 @@ bool CMaskOps::maskFigure(TFlowImage& flow, int32_t layerIndex, int32_t mode, TS
   stroke.opacity = opacity;
   flow.clearCoverage();
   if (!combined) return false;
+  // The event goes in before the selection changes: one that cannot be
+  // written (memory) leaves the selection as it was, and nothing recorded.
+  if (!edit.event([&](IDocRecorder& r) { return writeDocEvent(r, write); })) return false;
   const int32_t currentBefore = doc_.masks()->current();
   combined->name = doc_.masks()->getMask(maskIndex)->name;
   std::unique_ptr<CMaskData> old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
   doc_.masks()->renumber();
   if (mode == kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
-  // Shape selections take their undo record before their event.
   selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
-  if (record && doc_.events() != nullptr && !writeDocEvent(*doc_.events(), write)) doc_.clearUndo();
   doc_.repaintRect(layerIndex, TRect{shape.Left - layer->offsetX, shape.Top - layer->offsetY,
                                      shape.Right - layer->offsetX, shape.Bottom - layer->offsetY});
   return true;

@@ -8,6 +8,7 @@
 #include "core/assign_changed.h"
 #include "core/block_image.h"
 #include "core/mem_utils.h"
+#include "core/memory_shortage.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -477,7 +478,10 @@ void TPaper::showWarning(std::string_view text) const { pg::showWarning(std::str
 
 void TPaper::showExceptionMessage() { showWarning(resString(kMsgException)); }
 
-void TPaper::showOutOfMemoryMessage() { showWarning(resString(kMsgOutOfMemory)); }
+void TPaper::showOutOfMemoryMessage() {
+  markMemoryShortageTold();
+  showWarning(resString(kMsgOutOfMemory));
+}
 
 // ---- the parts others reach without the whole header (paper_parts.h) --------------
 

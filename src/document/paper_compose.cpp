@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/blend_modes.h"
@@ -227,11 +228,15 @@ bool coverCells(TMTC& plane, const CLayerMngr& layers, const std::vector<int32_t
     int64_t left, top, right, bottom;
   };
   std::vector<SCoverer> coverers;
-  for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
-    const CLayerData& layer = *layers.getLayer(*it);
-    if (!mayCover(layer, s, *it == meeting.front())) continue;
-    const int64_t left = -int64_t{layer.offsetX}, top = -int64_t{layer.offsetY};
-    coverers.push_back({*it, left, top, left + layer.imageWidth(), top + layer.imageHeight()});
+  try {
+    for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
+      const CLayerData& layer = *layers.getLayer(*it);
+      if (!mayCover(layer, s, *it == meeting.front())) continue;
+      const int64_t left = -int64_t{layer.offsetX}, top = -int64_t{layer.offsetY};
+      coverers.push_back({*it, left, top, left + layer.imageWidth(), top + layer.imageHeight()});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;  // no memory for the list: the plain way composes the band
   }
   if (coverers.empty()) return false;
   bool any = false;
@@ -297,7 +302,21 @@ bool composeLayers(TMTC& plane, const CLayerMngr& layers, const SComposeSettings
     const SRectXYWH band{rect.X, y, rect.Width, end - y};
     int32_t first[kBandCellRows * kMaxCellColumns];
     std::vector<int32_t> meeting;
-    layersMeeting(layers, band, meeting);
+    bool listed = true;
+    try {
+      layersMeeting(layers, band, meeting);
+    } catch (const std::bad_alloc&) {
+      listed = false;
+    }
+    if (!listed) {
+      // No memory for the list: every layer that takes part is laid over the
+      // background in turn (one that misses the band is clipped away), which
+      // gives the same pixels, only slower. A composition never fails.
+      fillRectNoClip(plane, band, background);
+      for (int32_t i = 0; i < layers.count(); ++i)
+        if (takesPart(*layers.getLayer(i))) (void)composeLayer(plane, *layers.getLayer(i), s, band);  // a clip result only
+      return;
+    }
     if (coverCells(plane, layers, meeting, s, band, first)) {
       // The cells no layer covers start from the background and take every
       // layer; a covered cell holds its layer's pixels and takes those above.

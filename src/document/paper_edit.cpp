@@ -1,5 +1,8 @@
 #include "document/paper_edit.h"
 
+#include <new>
+
+#include "core/memory_shortage.h"
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -43,8 +46,13 @@ bool CDocEdit::event(const std::function<bool(IDocRecorder&)>& write) {
   IDocRecorder* rec = doc_.events();
   if (rec == nullptr) return true;  // a document without recorder records nothing
   eventMark_ = rec->eventMark();
+  const uint64_t shortages = memoryShortageCount();
   if (!write(*rec)) {
     open_ = false;
+    // The recorders answer a write that ran out of memory with a plain
+    // false (the event rolled back whole); the edit is refused, and the user
+    // must hear why rather than see a command do nothing.
+    if (untoldMemoryShortageSince(shortages)) doc_.showOutOfMemoryMessage();
     return false;
   }
   eventWritten_ = true;
@@ -58,11 +66,17 @@ bool CDocEdit::undoBefore(const std::function<bool(TPaper&)>& store) {
   }
   // Without a document undo manager (older-format mode) pixel snapshots go
   // to the layers' own undo; nothing there has to match the recorder.
-  if (!doc_.hasUndo()) return store(doc_);
-  if (!doc_.undoAvailable()) return false;
-  if (store(doc_)) {
-    undoTaken_ = true;
-    return true;
+  // A store that runs out of memory half way is a store that failed: the
+  // edit goes on without its undo step, as the contract says.
+  try {
+    if (!doc_.hasUndo()) return store(doc_);
+    if (!doc_.undoAvailable()) return false;
+    if (store(doc_)) {
+      undoTaken_ = true;
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+    if (!doc_.hasUndo()) return false;
   }
   storeFailed();
   return false;

@@ -21,7 +21,7 @@
 // whose undo record the manager could not take (memory) clears the history
 // too, because the next undo would otherwise pair the wrong record with the
 // last event.
-// Shape selections take their undo record before their event
+// An edit that takes its undo record before its event says so
 // (EditOrder::UndoFirst).
 #include <functional>
 #include <memory>

@@ -596,6 +596,7 @@ std::unique_ptr<CUndoData> makeAlphaRecord(const CLayerData& layer, const SRectX
   if (!layer.image) return nullptr;
   try {
     auto rec = CUndoData::make(kind, layer.id);
+    if (!rec) return nullptr;
     rec->layerIndex = layer.index;
     SRectXYWH r = rect;
     if (!readAlpha(*layer.image, r, rec->block)) return nullptr;

@@ -37,7 +37,10 @@ uint64_t UndoKept::memorySize() const {
 CUndoData::CUndoData(int64_t layerId) : layerId(layerId) {}
 
 std::unique_ptr<CUndoData> CUndoData::make(int kind, int64_t layerId) {
-  auto r = std::make_unique<CUndoData>(layerId);
+  // Null without memory: records are made after their change, where an
+  // exception would leave the change without its outcome.
+  std::unique_ptr<CUndoData> r(new (std::nothrow) CUndoData(layerId));
+  if (!r) return nullptr;
   r->kind = static_cast<uint8_t>(kind);
   r->recordClass = undoKindInfo(kind).recordClass;
   r->hasPixels = true;

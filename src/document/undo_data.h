@@ -50,7 +50,8 @@ class CUndoData {
  public:
   // A pixel-region record (class 1, kind 0) of a layer; no layer index.
   explicit CUndoData(int64_t layerId = -1);
-  // A record of the given kind, its class taken from the kind table.
+  // A record of the given kind, its class taken from the kind table; null
+  // when there is no memory for it.
   [[nodiscard]] static std::unique_ptr<CUndoData> make(int kind, int64_t layerId = -1);
   ~CUndoData();
 

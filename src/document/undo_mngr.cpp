@@ -66,6 +66,7 @@ std::unique_ptr<CUndoData> regionRecord(int64_t layerId, int kind, const SRectXY
   image.alignToTiles(r);
   try {
     auto rec = CUndoData::make(kind, layerId);
+    if (!rec) return nullptr;
     rec->rect = r;
     if (pieces != nullptr) {
       for (SRectXYWH piece : *pieces) {

@@ -234,6 +234,7 @@ bool CUndoMngrEx::recordLayerName(const CLayerData& layer, std::string newName) 
   std::unique_ptr<CUndoData> rec;
   try {
     rec = CUndoData::make(kUndoLayerName, layer.id);
+    if (!rec) return false;
     rec->name1 = layer.name;
     rec->name2 = std::move(newName);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <new>
 
 #include "core/layer_sampling.h"
 #include "document/doc_compose.h"
@@ -138,7 +140,13 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
     ctx.stale = stale;
     ctx.stalePutBack = putBack;
   }
-  return kernel_(&ctx, param, size);
+  // A kernel that runs out of memory where it takes it as an exception
+  // refuses like one that answers false: its callers put the layer back.
+  try {
+    return kernel_(&ctx, param, size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t wordBytes, const void* param) {
@@ -177,13 +185,15 @@ bool CFlt4Core::commit(uint8_t op, int eventKind, const uint8_t* words, uint32_t
     }
   });
   if (!written) return false;
+  // Made before the swap: nothing between the two swaps may throw.
+  const std::function<bool(TPaper&)> store = [this](TPaper& d) {
+    CLayerData* layer = d.getLayer(layerIndex_);
+    return layer != nullptr && d.storeLayerUndo(*layer, kUndoOlderFilter);
+  };
   // The undo record takes the layer as it was before the filter: the
   // unfiltered copy stands in the layer while it is stored.
   std::swap(layer_->image, undoCopy_);
-  edit.undoBefore([&](TPaper& d) {
-    CLayerData* layer = d.getLayer(layerIndex_);
-    return layer != nullptr && d.storeLayerUndo(*layer, kUndoOlderFilter);
-  });
+  edit.undoBefore(store);  // a store short of memory clears the history instead
   std::swap(layer_->image, undoCopy_);
   edit.changed();
   return true;
@@ -194,8 +204,20 @@ bool CFlt4Core::applyWith(const void* param, int32_t size, uint8_t op, int event
   previewed_ = false;
   const bool bound = isValid();
   const bool ran = run(param, size);
-  if (ran && commit(op, eventKind, words, uint32_t(size), eventParam != nullptr ? eventParam : param)) {
-    redrawAfterFilter(doc_, view_, layerIndex_);
+  bool committed = false;
+  try {
+    committed = ran && commit(op, eventKind, words, uint32_t(size), eventParam != nullptr ? eventParam : param);
+  } catch (const std::bad_alloc&) {
+    // The event's call could not be made: nothing was recorded.
+  }
+  if (committed) {
+    try {
+      redrawAfterFilter(doc_, view_, layerIndex_);
+    } catch (const std::bad_alloc&) {
+      // The filter stands, recorded with its undo step; the view and the
+      // thumbnails follow at their next refresh.
+      doc_.showOutOfMemoryMessage();
+    }
     return true;
   }
   // A kernel that refused half way (run put the layer back), or an event

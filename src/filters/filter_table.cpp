@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "core/memory_shortage.h"
 #include "core/streams.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
@@ -198,9 +199,19 @@ const SFilterEntry* filterForPacket(uint8_t packetType, uint8_t op) {
   return nullptr;
 }
 
-FilterResult runFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry,
-                       const uint8_t* params, uint32_t paramBytes, const SFltRecord* record, bool recordFlag,
-                       bool clearProtect) {
+namespace {
+
+// A filter refused because memory ran out (the layer's copy, a kernel's
+// planes, the event) is told so: the kernels and the core answer a plain
+// refusal, which alone would look like a command that did nothing.
+FilterResult toldIfShort(TPaper& doc, uint64_t shortagesBefore, FilterResult r) {
+  if (r == FilterResult::Refused && untoldMemoryShortageSince(shortagesBefore)) doc.showOutOfMemoryMessage();
+  return r;
+}
+
+FilterResult runFilterUntold(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry,
+                             const uint8_t* params, uint32_t paramBytes, const SFltRecord* record, bool recordFlag,
+                             bool clearProtect) {
   // The floor runs by its own path (replayFloor), which brings its textures.
   if (entry.bytes == kFloorRecordSize) return FilterResult::Refused;
   CFlt4Core core(doc, view, recordFlag, entry.kernel, layerIndex);
@@ -209,8 +220,8 @@ FilterResult runFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex, const 
   return applyEntry(core, entry, params, paramBytes, record);
 }
 
-FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry, bool reuse,
-                           const FilterDialog& dialog) {
+FilterResult filterCommandUntold(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry,
+                                 bool reuse, const FilterDialog& dialog) {
   // Of the record filters, those whose parameters are one extra block run
   // here: their bytes are the record's parameter bytes, then the block.
   const bool recordForm = entry.bytes == SFltRecord::kWireSize;
@@ -279,6 +290,22 @@ FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, co
   }();
   if (r != FilterResult::Done && previewShown) CDocCompose(doc).redraw(true);
   return r;
+}
+
+}  // namespace
+
+FilterResult runFilter(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry,
+                       const uint8_t* params, uint32_t paramBytes, const SFltRecord* record, bool recordFlag,
+                       bool clearProtect) {
+  const uint64_t shortages = memoryShortageCount();
+  return toldIfShort(doc, shortages,
+                     runFilterUntold(doc, view, layerIndex, entry, params, paramBytes, record, recordFlag, clearProtect));
+}
+
+FilterResult filterCommand(TPaper& doc, TFlowImage& view, int32_t layerIndex, const SFilterEntry& entry, bool reuse,
+                           const FilterDialog& dialog) {
+  const uint64_t shortages = memoryShortageCount();
+  return toldIfShort(doc, shortages, filterCommandUntold(doc, view, layerIndex, entry, reuse, dialog));
 }
 
 bool filterCanRunNow(const SFilterEntry& entry, const DocServices& services) {

@@ -99,7 +99,14 @@ std::unique_ptr<CNativeOutputFile> CNativeOutputFile::create(const std::string& 
   std::string temporary;
   const int fd = openReplacement(target, temporary);
   if (fd < 0) return nullptr;
-  std::unique_ptr<CNativeOutputFile> file(new (std::nothrow) CNativeOutputFile(fd, target, temporary));
+  // Until the writer holds the file, a failure must take the temporary away
+  // with it: the writer's names are copies, and copies take memory.
+  std::unique_ptr<CNativeOutputFile> file;
+  try {
+    file.reset(new CNativeOutputFile(fd, target, temporary));
+  } catch (...) {
+    file.reset();
+  }
   if (file) {
     file->stages_[0] = newStage();
     file->stageCount_ = file->freeCount_ = file->stages_[0] != nullptr ? 1 : 0;

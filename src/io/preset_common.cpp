@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "core/chunk_head.h"
+#include "io/file_result_text.h"
 #include "io/thumbnail_chunk.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -73,7 +75,8 @@ void showPresetLoadFailed(uint32_t wordId, FileResult code) {
 
 bool presetSaved(FileResult code, const std::string& path) {
   if (code == kRcOk) return true;
-  showWarning(formatRes(kResSaveFailed, {path}));
+  // The file, and why: the file layer's error, or memory that ran out.
+  showWarning(formatRes(kResSaveFailed, {path}) + saveCauseLine(code));
   return false;
 }
 
@@ -94,6 +97,7 @@ FileResult readPresetFile(const std::string& path, const std::function<FileResul
 }
 
 FileResult writePresetFile(const std::string& path, const std::function<FileResult(CStream&)>& body) {
+  clearFileError();  // the cause a failure names is this save's
   std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Create);
   if (!file) return kRcCannotCreate;
   // A failed item ends the save; the temporary file is dropped whole, so the

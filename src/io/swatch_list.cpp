@@ -123,7 +123,9 @@ FileResult loadSwatchFile(const std::string& path, TSwatchMngr& list, bool appen
   });
 }
 
-FileResult saveSwatchFile(const std::string& path, TSwatchMngr& list) {
+namespace {
+
+FileResult saveSwatchFileNow(const std::string& path, TSwatchMngr& list) {
   const PaletteKind kind = paletteKindFromExt(path);
   if (kind == PaletteKind::Unknown) return kRcPictureKind;
   if (list.count() == 0) return kRcNothing;
@@ -155,10 +157,22 @@ FileResult saveSwatchFile(const std::string& path, TSwatchMngr& list) {
     }
     return ok ? kRcOk : kRcPaletteWrite;
   });
-  if (code != kRcOk) return kRcPaletteWrite;
+  if (code != kRcOk) return code == kRcOutOfMemory ? code : kRcPaletteWrite;  // memory is the cause to name
   list.setFileName(path);
   list.setModified(false);
   return kRcOk;
+}
+
+}  // namespace
+
+FileResult saveSwatchFile(const std::string& path, TSwatchMngr& list) {
+  // The save's own boundary: memory that runs out where it is taken as an
+  // exception fails the save with its code (the file then stays as it was).
+  try {
+    return saveSwatchFileNow(path, list);
+  } catch (const std::bad_alloc&) {
+    return kRcOutOfMemory;
+  }
 }
 
 }  // namespace pg

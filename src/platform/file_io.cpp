@@ -535,8 +535,7 @@ bool copyBytes(int in, int out, int64_t size) {
 // Makes the names of the folder's files durable: a rename is on the disk
 // only once its folder is. A file system that cannot sync a folder is taken
 // at its word.
-bool syncFolderOf(const std::string& path) {
-  const std::string folder = folderOf(path);
+bool syncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     noteFileError(errno);
@@ -548,6 +547,8 @@ bool syncFolderOf(const std::string& path) {
   if (ok) noteStep(DurableStep::FolderSynced, folder);
   return ok;
 }
+
+bool syncFolderOf(const std::string& path) { return syncFolder(folderOf(path)); }
 
 // While a save writes a file with other names in place, the file carries
 // the folder where that save's versions stay until it is over. Every name of
@@ -704,9 +705,26 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
 
 }  // namespace
 
-bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) {
+namespace {
+
+// A replacement given up: its temporary goes and its descriptor is closed.
+// Takes no memory, so that a save that failed for memory still cleans up.
+void dropReplacement(int fd, const std::string& temporary) noexcept {
+  if (!temporary.empty()) (void)::unlink(temporary.c_str());
+  try {
+    markLive(temporary, false);  // an erase: it allocates nothing
+  } catch (...) {
+    // The lock could not be taken: the name stays noted, and no file has it.
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+bool finishReplacementNow(int fd, const std::string& temporary, const std::string& target, bool ok) {
   if (ok) ok = syncFile(fd, temporary);
   const std::string file = replacedFile(temporary, target);
+  // Every name is made here, before anything is renamed: once the new
+  // content has the file's name, nothing may fail for memory.
+  const std::string folder = folderOf(file);
   const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
   const bool inPlace = ok && named && hasOtherNames(file);
   // Before the new content has a name beside the file: from then on an open
@@ -715,19 +733,20 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
   // Whole on the disk, the temporary takes the name of a complete save: a
   // save cut off from here on leaves the new content for the next open of
   // the file to offer, and no sweep of stale temporaries removes it.
-  std::string complete = temporary;
+  const std::string renamed = ok && named ? renamedSave(temporary, kCompleteMark) : std::string();
+  const std::string kept = inPlace ? renamedSave(temporary, kKeptMark) : std::string();
+  const std::string* completeName = &temporary;
   if (ok && named) {
-    const std::string renamed = renamedSave(temporary, kCompleteMark);
     markLive(renamed, true);
     if (renameFile(temporary, renamed)) {
-      complete = renamed;
+      completeName = &renamed;
     } else {
       markLive(renamed, false);
       ok = false;
     }
   }
+  const std::string& complete = *completeName;
   if (inPlace && ok) {
-    const std::string kept = renamedSave(temporary, kKeptMark);
     try {
       ok = replaceInPlace(complete, kept, file);
     } catch (...) {
@@ -738,13 +757,13 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
   } else {
     if (inPlace) clearSaveFolder(file);
     const int replaced = ok ? holdReplaced(file) : -1;
-    const bool renamed = ok && renameFile(complete, file);
+    const bool moved = ok && renameFile(complete, file);
     // The new name is on the disk only once its folder is: a save that
     // answered before would come back after a power cut as the previous
     // file, or after a first save as no file at all.
-    ok = renamed && syncFolderOf(file);
+    ok = moved && syncFolder(folder);
     releaseReplaced(replaced);
-    if (!renamed) ::unlink(complete.c_str());
+    if (!moved) ::unlink(complete.c_str());
   }
   markLive(complete, false);
   markLive(temporary, false);
@@ -753,6 +772,24 @@ bool finishReplacement(int fd, const std::string& temporary, const std::string& 
   // close would say adds nothing.
   if (fd >= 0) ::close(fd);
   return ok;
+}
+
+}  // namespace
+
+bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) noexcept {
+  if (!ok) {
+    dropReplacement(fd, temporary);
+    return false;
+  }
+  try {
+    return finishReplacementNow(fd, temporary, target, ok);
+  } catch (...) {
+    // Memory ran out for a name before the new content took the target's:
+    // the target stays as it was, and nothing of the save is left beside it.
+    noteFileError(ENOMEM);
+    dropReplacement(fd, temporary);
+  }
+  return false;
 }
 
 std::string writeTargetOf(const std::string& path) {

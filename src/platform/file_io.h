@@ -130,7 +130,8 @@ void removeStaleTemporariesBeside(const std::string& path);
 // content back. Whatever stops such a save, a whole version stays under the
 // file's name or beside it (findSaveLeftovers); the previous content never
 // stays alone beside a file that holds the new one.
-[[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok);
+// Never throws: short of memory it fails, and the temporary still goes.
+[[nodiscard]] bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) noexcept;
 
 // The file a save to path writes: path itself, or, where path is a symbolic
 // link, the file the chain of links leads to (which need not exist yet).

@@ -17,10 +17,13 @@ std::atomic<int64_t> gCount{0};
 std::atomic<int64_t> gFailAt{-1};
 std::atomic<bool> gOnward{false};
 std::atomic<bool> gHit{false};
+std::atomic<bool> gBlocksOnly{false};
 
-// Counts one allocation; answers whether it is to fail.
-bool failNow() noexcept {
+// Counts one allocation (a block of mem_utils.h, or any other); answers
+// whether it is to fail.
+bool failNow(bool block = false) noexcept {
   if (!gArmed.load(std::memory_order_acquire)) return false;
+  if (!block && gBlocksOnly.load(std::memory_order_relaxed)) return false;
   const int64_t n = gCount.fetch_add(1, std::memory_order_relaxed);
   const int64_t at = gFailAt.load(std::memory_order_relaxed);
   if (n == at || (gOnward.load(std::memory_order_relaxed) && n > at)) {
@@ -30,10 +33,32 @@ bool failNow() noexcept {
   return false;
 }
 
-void* take(std::size_t n) noexcept { return failNow() ? nullptr : std::malloc(n == 0 ? 1 : n); }
+// A failed allocation calls the new-handler, as the library's operator new
+// does before it gives up (the program's handler counts the shortage, then
+// throws std::bad_alloc, which is caught here: the caller decides whether
+// the failure throws).
+void callNewHandler() noexcept {
+  if (const std::new_handler handler = std::get_new_handler()) {
+    try {
+      handler();
+    } catch (...) {
+    }
+  }
+}
+
+void* take(std::size_t n) noexcept {
+  if (failNow()) {
+    callNewHandler();
+    return nullptr;
+  }
+  return std::malloc(n == 0 ? 1 : n);
+}
 
 void* takeAligned(std::size_t n, std::align_val_t align) noexcept {
-  if (failNow()) return nullptr;
+  if (failNow()) {
+    callNewHandler();
+    return nullptr;
+  }
   void* p = nullptr;
   const std::size_t a = std::max(static_cast<std::size_t>(align), sizeof(void*));
   return ::posix_memalign(&p, a, n == 0 ? 1 : n) == 0 ? p : nullptr;
@@ -41,15 +66,23 @@ void* takeAligned(std::size_t n, std::align_val_t align) noexcept {
 
 }  // namespace alloc_failure
 
-CAllocFailure::CAllocFailure(int64_t index, bool onward) {
-  using namespace alloc_failure;
+namespace alloc_failure {
+
+void arm(int64_t index, bool onward, bool blocksOnly) {
   gCount = 0;
   gFailAt = index;
   gOnward = onward;
   gHit = false;
-  (void)setAllocFailHook([](size_t /*bytes*/) { return failNow(); });
+  gBlocksOnly = blocksOnly;
+  (void)setAllocFailHook([](size_t /*bytes*/) { return failNow(true); });
   gArmed.store(true, std::memory_order_release);
 }
+
+}  // namespace alloc_failure
+
+CAllocFailure::CAllocFailure(int64_t index, bool onward) { alloc_failure::arm(index, onward, false); }
+
+CAllocFailure::CAllocFailure(int64_t index, Scope scope) { alloc_failure::arm(index, false, scope == Scope::Blocks); }
 
 CAllocFailure::~CAllocFailure() { disarm(); }
 

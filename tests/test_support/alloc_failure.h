@@ -16,6 +16,12 @@ class CAllocFailure {
   // every allocation from that one on fails too, as when the memory stays
   // full.
   explicit CAllocFailure(int64_t index, bool onward = false);
+  // Which allocations are counted and failed: all of them, or only the
+  // program's pixel and buffer blocks (core/mem_utils.h), for tests that run
+  // the window system's own code, which does not always survive a failed
+  // allocation of its own.
+  enum class Scope { Everything, Blocks };
+  CAllocFailure(int64_t index, Scope scope);
   ~CAllocFailure();
   CAllocFailure(const CAllocFailure&) = delete;
   CAllocFailure& operator=(const CAllocFailure&) = delete;

@@ -3,6 +3,7 @@
 // in a folder of its own, both put back when the test ends.
 #include <gtest/gtest.h>
 
+#include "io/clipboard_image.h"
 #include "platform/clipboard.h"
 #include "test_support/temp_folder.h"
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "app/command_boundary.h"
 #include "app/command_gates.h"
 #include "app/document_commands.h"
 #include "app/qt/command_gate_inputs.h"
@@ -232,7 +233,7 @@ void TMainForm::bindDocumentCommandsMore() {
           TDrawWindow& w = widget->window();
           // The gate may have closed since the menu was drawn.
           if (!open(w)) return;
-          if (!run(w.paper(), w.flow())) return;
+          if (!runTellingShortage([&] { return run(w.paper(), w.flow()); })) return;
           w.setModified(true);
           w.documentLayoutChanged(relayout);
           widget->update();

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "app/app_profile.h"
+#include "app/command_boundary.h"
 #include "app/color_range_command.h"
 #include "app/dialog_texts.h"
 #include "app/document_commands.h"
@@ -223,7 +224,7 @@ void TMainForm::bindMenuCommands() {
         name,
         [this, allowed, run] {
           TDrawWindowWidget* w = activeDrawWindow();
-          if (w == nullptr || !allowed(*w) || !run(*w)) return;
+          if (w == nullptr || !allowed(*w) || !runTellingShortage([&] { return run(*w); })) return;
           w->window().setModified(true);
           w->update();
         },

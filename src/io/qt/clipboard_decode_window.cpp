@@ -84,44 +84,58 @@ bool TQtClipboardDecodeRunner::run(const std::function<void(const ClipRowQuestio
     finished.store(true, std::memory_order_release);
   });
 
-  TClipboardDecodeWindow window(owner_, textId);
-  QEventLoop loop;
-  QTimer look, showDelay;
-  look.setInterval(kLookMs);
-  showDelay.setSingleShot(true);
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (finished.load(std::memory_order_acquire)) {
+  // Whatever leaves early (memory for the window or the loop may run out),
+  // the worker is stopped and joined first: a thread left joinable ends the
+  // process with every open document.
+  std::function<void()> outerShow;
+  bool swapped = false;
+  try {
+    TClipboardDecodeWindow window(owner_, textId);
+    QEventLoop loop;
+    QTimer look, showDelay;
+    look.setInterval(kLookMs);
+    showDelay.setSingleShot(true);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+      if (finished.load(std::memory_order_acquire)) {
+        loop.quit();
+        return;
+      }
+      window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
+    });
+    // Each change of whether the window is up starts the loop again, with the
+    // user's input let through or held.
+    // A transfer may start inside another's loop (another program asking for
+    // our copy while a paste reads): the outer one's show comes back after.
+    outerShow = std::move(showNow_);
+    swapped = true;
+    showNow_ = [&] {
+      showDelay.stop();
+      if (finished.load(std::memory_order_acquire) || stop.load(std::memory_order_relaxed) || window.isVisible()) return;
+      window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
+      window.show();
       loop.quit();
-      return;
-    }
-    window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
-  });
-  // Each change of whether the window is up starts the loop again, with the
-  // user's input let through or held.
-  // A transfer may start inside another's loop (another program asking for
-  // our copy while a paste reads): the outer one's show comes back after.
-  std::function<void()> outerShow = std::move(showNow_);
-  showNow_ = [&] {
+    };
+    QObject::connect(&showDelay, &QTimer::timeout, &loop, [this] { showWindowNow(); });
+    QObject::connect(&window, &QDialog::rejected, &loop, [&] {
+      stop.store(true, std::memory_order_relaxed);
+      loop.quit();
+    });
+    look.start();
+    if (!showHeld_) showDelay.start(showAfterMs_);
+    // Input held until the window is up (and again once it is dismissed while
+    // the work ends): keys typed meanwhile act once the work has ended.
+    while (!finished.load(std::memory_order_acquire))
+      (void)loop.exec(window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    showNow_ = std::move(outerShow);
+    swapped = false;
+    look.stop();
     showDelay.stop();
-    if (finished.load(std::memory_order_acquire) || stop.load(std::memory_order_relaxed) || window.isVisible()) return;
-    window.showDone(done.load(std::memory_order_relaxed), total.load(std::memory_order_relaxed));
-    window.show();
-    loop.quit();
-  };
-  QObject::connect(&showDelay, &QTimer::timeout, &loop, [this] { showWindowNow(); });
-  QObject::connect(&window, &QDialog::rejected, &loop, [&] {
+  } catch (...) {
     stop.store(true, std::memory_order_relaxed);
-    loop.quit();
-  });
-  look.start();
-  if (!showHeld_) showDelay.start(showAfterMs_);
-  // Input held until the window is up (and again once it is dismissed while
-  // the work ends): keys typed meanwhile act once the work has ended.
-  while (!finished.load(std::memory_order_acquire))
-    (void)loop.exec(window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-  showNow_ = std::move(outerShow);
-  look.stop();
-  showDelay.stop();
+    if (swapped) showNow_ = std::move(outerShow);
+    worker.join();
+    throw;
+  }
   worker.join();
   if (failure) std::rethrow_exception(failure);
   return !stop.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include "core/chunk_head.h"
 #include "core/mem_utils.h"
 #include "core/planes.h"
+#include "document/paper.h"
 #include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
 #include "record/event_store.h"
