@@ -40,10 +40,10 @@ void* mapChunkMemory(bool populate) {
 // a 40-layer 4000 x 3000 document (about 970 MB) on a machine of 16 GB or
 // more, of a 20-layer one (about 490 MB) on 8 GB, a quarter of that on 2 GB;
 // 512 MiB when the memory is unknown. Past the reserve a reopened document's
-// tiles are memory new to the process, which on a virtual machine cost
-// 1.5-7 ms a megabyte at their first writes, made present or not (the
-// 40-layer document reopened at 0.35-0.49 of its floor with 512 MiB kept,
-// 0.88 with its tiles kept). Unlike memory the system may take back, the
+// tiles are memory new to the process, whose first writes on a virtual
+// machine cost many times those into memory written before, made present
+// or not (the 40-layer document reopened at 0.34 of its floor with 512 MiB
+// kept, 0.85-0.98 with its tiles kept). Unlike memory the system may take back, the
 // reserve is the process's own until it is given back, so it is bounded by
 // the machine; the window gives all but a small part back when the last
 // document closes.

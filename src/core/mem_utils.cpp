@@ -199,9 +199,9 @@ void* allocKeptOrUntouchedBlock(size_t bytes) noexcept {
 }
 
 // A composite past the limit is made anew in the next open: memory new to
-// the process, which on a virtual machine costs 1.5-7 ms a megabyte at its
-// first writes (the 10000 x 10000 document reopened at 0.22-0.35 of its
-// floor while its 400 MB composite was not kept).
+// the process, whose first writes on a virtual machine cost many times those
+// into memory written before (the 10000 x 10000 document reopened at
+// 0.22 of its floor while its 400 MB composite was not kept).
 size_t keptBlockLimitFor(uint64_t memory) noexcept {
   constexpr size_t kUnknown = size_t{256} << 20;
   if (memory == 0) return kUnknown;
