@@ -116,17 +116,36 @@ class CUsage {
 
 bool readWhole(const std::string& path, std::vector<uint8_t>& buffer);
 
-// The benchmark document, saved once for the whole run, and read once so
-// that every open and the floor find it in the system's cache alike (a save
-// writes its stages past the cache).
-const std::string& savedPath() {
-  static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "pg-bench-open.kci").string();
-    if (!writeNativeFile(p, *bench::makeNativeDocument(), bench::kNativeDocFlags)) std::abort();
+// The documents opened: the usual one (20 layers of 4000 x 3000), one layer
+// of 10000 x 10000 and 40 layers of 4000 x 3000, each made the same way
+// (bench::makeNativeDocument): the last two hold more tiles, or a larger
+// composite, than the memory kept after a close.
+struct SOpenDocument {
+  int32_t width, height;
+  int layers;
+};
+constexpr SOpenDocument kOpenDocuments[] = {
+    {bench::kNativeDocWidth, bench::kNativeDocHeight, bench::kNativeDocLayers},
+    {10000, 10000, 1},
+    {bench::kNativeDocWidth, bench::kNativeDocHeight, 40},
+};
+
+// Document `index` of kOpenDocuments, saved once for the whole run, and read
+// once so that every open and the floor find it in the system's cache alike
+// (a save writes its stages past the cache).
+const std::string& savedPath(size_t index = 0) {
+  static std::string paths[std::size(kOpenDocuments)];
+  std::string& path = paths[index];
+  if (path.empty()) {
+    const SOpenDocument& d = kOpenDocuments[index];
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("pg-bench-open-" + std::to_string(index) + ".kci")).string();
+    if (!writeNativeFile(p, *bench::makeNativeDocument(d.width, d.height, d.layers), bench::kNativeDocFlags))
+      std::abort();
     std::vector<uint8_t> file(std::filesystem::file_size(p));
     if (!readWhole(p, file)) std::abort();
-    return p;
-  }();
+    path = p;
+  }
   return path;
 }
 
@@ -170,7 +189,8 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& buffer) {
 // before) or mapped anew as the pool maps chunks (fresh memory).
 class CFloor {
  public:
-  explicit CFloor(bool freshMemory) : fresh_(freshMemory), path_(savedPath()), file_(std::filesystem::file_size(path_)) {
+  explicit CFloor(bool freshMemory, size_t document = 0)
+      : fresh_(freshMemory), path_(savedPath(document)), file_(std::filesystem::file_size(path_)) {
     if (!readWhole(path_, file_)) return;
     frames_ = packedFrames(file_);
     for (const SFrame& f : frames_) {
@@ -369,8 +389,8 @@ uint64_t residentBytes() {
   return resident * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
-// An open after a close against its floor in kept memory, back to back in
-// every iteration, each going first every other time (the machine's pace
+// An open after a close of document `range(0)` (kOpenDocuments) against its
+// floor in kept memory, back to back in every iteration, each going first every other time (the machine's pace
 // moves between benchmarks run seconds apart); both wait kSettle before.
 // The time is the open's; "of_floor" the floor's time over the open's, a
 // pair at a time (the figure to read), "floor_ms" the floor's. Then every
@@ -379,14 +399,15 @@ uint64_t residentBytes() {
 // "rss_MB" the resident memory of the whole process after the floor's
 // buffer is let go.
 void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
-  const std::string& path = savedPath();
+  const auto document = size_t(state.range(0));
+  const std::string& path = savedPath(document);
   const auto open = [&](TDrawWindow& window) {
     return fillWindowFromFile(window, path, OpenRoute::Document, nullptr).ok;
   };
   CCanvasShared shared;
   test::FakeHost host;
   const auto newWindow = [&] { return newViewWindow(shared, host); };
-  auto floor = std::make_unique<CFloor>(false);
+  auto floor = std::make_unique<CFloor>(false, document);
   if (!floor->ready()) return state.SkipWithError("read failed");
   {  // the document closed before
     auto window = newWindow();
@@ -441,7 +462,11 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
   state.counters["reserve_MB"] = double(tilePool().keepLimit()) / 1e6;
   state.counters["rss_MB"] = double(residentBytes()) / 1e6;
 }
-BENCHMARK(BM_OpenAfterCloseAgainstFloor)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenAfterCloseAgainstFloor)
+    ->DenseRange(0, int64_t(std::size(kOpenDocuments)) - 1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The same with the reader composing the picture too, as the program did
 // before the window made it alone.

@@ -37,16 +37,21 @@ void* mapChunkMemory(bool populate) {
 }
 }  // namespace
 
-// A sixteenth of the memory the process may use, at most 512 MiB: the tiles of
-// a 20-layer 4000 x 3000 document (about 490 MB) on a machine of 8 GB or more,
-// a quarter of that on 2 GB. Unlike memory the system may take back, the
+// A sixteenth of the memory the process may use, at most 2 GiB: the tiles of
+// a 40-layer 4000 x 3000 document (about 970 MB) on a machine of 16 GB or
+// more, of a 20-layer one (about 490 MB) on 8 GB, a quarter of that on 2 GB;
+// 512 MiB when the memory is unknown. Past the reserve a reopened document's
+// tiles are memory new to the process, whose first writes on a virtual
+// machine cost many times those into memory written before, made present
+// or not (the 40-layer document reopened at 0.34 of its floor with 512 MiB
+// kept, 0.85-0.98 with its tiles kept). Unlike memory the system may take back, the
 // reserve is the process's own until it is given back, so it is bounded by
-// the machine, and by a figure past which documents are rarely reopened
-// whole: the window gives all but a small part back when the last document
-// closes.
+// the machine; the window gives all but a small part back when the last
+// document closes.
 uint64_t tilePoolReserveFor(uint64_t memory) {
-  constexpr uint64_t kMost = uint64_t{512} << 20;
-  const uint64_t bytes = memory == 0 ? kMost : std::min(kMost, memory / 16);
+  constexpr uint64_t kMost = uint64_t{2} << 30;
+  constexpr uint64_t kUnknown = uint64_t{512} << 20;
+  const uint64_t bytes = memory == 0 ? kUnknown : std::min(kMost, memory / 16);
   return std::max<uint64_t>(kChunkBytes, bytes / kChunkBytes * kChunkBytes);
 }
 

@@ -149,7 +149,8 @@ class CTilePool {
 
 // The bytes of empty chunks the pool keeps written for the next document
 // (its default keepLimit) for a process that may use `memory` bytes (0:
-// unknown): a sixteenth of it, at most 512 MiB, whole chunks, one at least.
+// unknown): a sixteenth of it, at most 2 GiB (512 MiB when unknown), whole
+// chunks, one at least.
 [[nodiscard]] uint64_t tilePoolReserveFor(uint64_t memory);
 
 // Makes the pages of [p, p + bytes) present in one call where the system

@@ -137,14 +137,9 @@ void* takeKept(size_t bytes) {
   return nullptr;
 }
 
-// The largest block kept: kKeptBlockMaxBytes, and no more than 1/32 of the
-// memory the process may use.
+// The largest block kept, for this process (see keptBlockLimitFor).
 size_t keptBlockLimit() {
-  static const size_t limit = [] {
-    const uint64_t memory = memoryForProcess();
-    if (memory == 0) return kKeptBlockMaxBytes;
-    return static_cast<size_t>(std::min<uint64_t>(kKeptBlockMaxBytes, memory / 32));
-  }();
+  static const size_t limit = keptBlockLimitFor(memoryForProcess());
   return limit;
 }
 
@@ -212,6 +207,16 @@ void* allocKeptOrUntouchedBlock(size_t bytes) noexcept {
   if (bytes >= kPopulateBytes)
     if (void* k = takeKept(bytes)) return k;  // zero-filled when kept
   return counted(std::calloc(bytes, 1), bytes);
+}
+
+// A composite past the limit is made anew in the next open: memory new to
+// the process, whose first writes on a virtual machine cost many times those
+// into memory written before (the 10000 x 10000 document reopened at
+// 0.22 of its floor while its 400 MB composite was not kept).
+size_t keptBlockLimitFor(uint64_t memory) noexcept {
+  constexpr size_t kUnknown = size_t{256} << 20;
+  if (memory == 0) return kUnknown;
+  return static_cast<size_t>(std::min<uint64_t>(kKeptBlockMaxBytes, memory / 32));
 }
 
 void keepBlock(void* p, size_t bytes) noexcept {

@@ -75,15 +75,19 @@ bool populateForWrite(void* p, size_t bytes, bool largePages, bool spread = true
 // exactly that size, so that its pages need not be made present again. The
 // block is zero-filled when kept (allocBlock's promise holds without a fill
 // at the allocation). One block at most, of kPopulateBlockBytes to
-// kKeptBlockMaxBytes (and no more than 1/32 of the memory the process may use), with
-// its pages present: it is given back when a block of kPopulateBlockBytes or
+// keptBlockLimitFor(the memory the process may use), with its pages present: it is given back when a block of kPopulateBlockBytes or
 // more of another size, and at least half its size, is asked for, when an
 // allocation fails and by releaseKeptBlock. A block outside those sizes, or a second one, is freed
 // as freeBlock frees it. p must come from allocBlock (or reallocBlock) with
 // exactly `bytes` bytes; nullptr is allowed.
 inline constexpr size_t kPopulateBlockBytes = size_t{4} << 20;
-inline constexpr size_t kKeptBlockMaxBytes = size_t{256} << 20;
+inline constexpr size_t kKeptBlockMaxBytes = size_t{1} << 30;
 void keepBlock(void* p, size_t bytes) noexcept;
+// The largest block keepBlock keeps for a process that may use `memory`
+// bytes (0: unknown): 1/32 of it, at most kKeptBlockMaxBytes (the composite
+// of a 10000 x 10000 document, 400 MB, on a machine of 16 GB or more);
+// 256 MiB when the memory is unknown.
+[[nodiscard]] size_t keptBlockLimitFor(uint64_t memory) noexcept;
 // Frees the kept block, if any (memory wanted elsewhere, or a test or
 // benchmark wanting memory new to the process).
 void releaseKeptBlock() noexcept;

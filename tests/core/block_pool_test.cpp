@@ -171,20 +171,29 @@ TEST(TilePoolKeep, KeptChunksPastAReserveAreGivenBack) {
 }
 
 // The reserve the pool keeps by default: a sixteenth of the process's
-// memory in whole chunks, at most 512 MiB, one chunk at least, and the most
-// when the memory is unknown.
+// memory in whole chunks, at most 2 GiB (the tiles of a 40-layer 4000 x 3000
+// document from 16 GB on), one chunk at least, and 512 MiB when the memory
+// is unknown.
 TEST(TilePoolKeep, DefaultReserveFollowsTheMemoryWithinBounds) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
   struct Case {
     uint64_t memory;
     uint64_t reserve;
   };
-  for (const Case c : {Case{0, 512 * kMiB}, Case{uint64_t{24} << 30, 512 * kMiB}, Case{uint64_t{8} << 30, 512 * kMiB},
-                       Case{uint64_t{4} << 30, 256 * kMiB}, Case{uint64_t{2} << 30, 128 * kMiB},
-                       Case{100 * kMiB, 6 * kMiB}, Case{kMiB, kChunkBytes}}) {
+  for (const Case c : {Case{0, 512 * kMiB}, Case{64 * kGiB, 2 * kGiB}, Case{32 * kGiB, 2 * kGiB},
+                       Case{24 * kGiB, 1536 * kMiB}, Case{16 * kGiB, kGiB}, Case{8 * kGiB, 512 * kMiB},
+                       Case{4 * kGiB, 256 * kMiB}, Case{2 * kGiB, 128 * kMiB}, Case{100 * kMiB, 6 * kMiB},
+                       Case{kMiB, kChunkBytes}}) {
     SCOPED_TRACE(c.memory);
     EXPECT_EQ(tilePoolReserveFor(c.memory), c.reserve);
   }
+  // The tiles of that document (63 of each layer's 125 columns of tiles
+  // painted, 94 rows) fit the
+  // reserve of a 16 GB machine: reopened, none of them is memory new to the
+  // process.
+  constexpr uint64_t kTilesOf40Layers = uint64_t{40} * (63 * 94) * CTilePool::kBlockBytes;
+  EXPECT_LE(kTilesOf40Layers, tilePoolReserveFor(16 * kGiB));
 }
 
 // A kept chunk keeps its pages as the closed document left them: the next

@@ -111,6 +111,25 @@ bool allZero(const uint8_t* p, size_t n) {
   return true;
 }
 
+// The largest block kept for the next document: 1/32 of the process's
+// memory, at most 1 GiB (a 10000 x 10000 composite from 16 GB on), 256 MiB
+// when the memory is unknown.
+TEST(MemUtils, TheKeptBlockLimitFollowsTheMemoryWithinBounds) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    uint64_t memory;
+    uint64_t limit;
+  };
+  for (const Case c : {Case{0, 256 * kMiB}, Case{64 * kGiB, kGiB}, Case{32 * kGiB, kGiB}, Case{16 * kGiB, 512 * kMiB},
+                       Case{8 * kGiB, 256 * kMiB}, Case{2 * kGiB, 64 * kMiB}, Case{64 * kMiB, 2 * kMiB}}) {
+    SCOPED_TRACE(c.memory);
+    EXPECT_EQ(keptBlockLimitFor(c.memory), c.limit);
+  }
+  constexpr uint64_t kCompositeOf10000Square = uint64_t{10000} * 10000 * 4;
+  EXPECT_LE(kCompositeOf10000Square, keptBlockLimitFor(16 * kGiB));
+}
+
 TEST(MemUtils, AKeptBlockComesBackZeroedForItsOwnSizeOnly) {
   constexpr size_t kBytes = kPopulateBlockBytes + 4096 + 3;  // not a whole number of pages
   releaseKeptBlock();
