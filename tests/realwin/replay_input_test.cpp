@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/qt/main_actions.h"
+#include "canvas/text_tool.h"
 #include "filter_recording.h"
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
@@ -29,7 +30,7 @@ namespace pg::realwin {
 namespace replay_input_test {
 
 enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
-enum class EWork { Strokes, Filter, Fills };
+enum class EWork { Strokes, Filter, Fills, Texts };
 
 struct SInputCase {
   const char* name;
@@ -64,6 +65,54 @@ inline bool recordStrokes(TMainForm& form, const std::string& path, int strokes,
   frame->close();
   delete frame;
   return ok;
+}
+
+// Texts placed by the program's own text tool on a document of its own,
+// saved as a recording: each text is one event of the replay.
+inline bool recordTexts(TMainForm& form, const std::string& path, int texts) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("texts"), 320, 240, 72);
+  if (w == nullptr) return false;
+  TDrawWindow& window = w->window();
+  window.activate();
+  STextToolSettings s;
+  s.faceName = "IPAGothic";
+  s.charSet = kShiftJisCharSet;
+  s.size = 24;
+  s.text = "Pigmora";
+  bool ok = true;
+  for (int i = 0; i < texts && ok; ++i) {
+    CTextToolSession session(window, {int32_t(10 + i * 7 % 200), int32_t(20 + i * 13 % 180)}, false);
+    ok = session.commit(s);
+  }
+  ok = ok && window.saveEventsTo(path);
+  window.exchangeModified(false);
+  QWidget* frame = w->parentWidget();
+  frame->close();
+  delete frame;
+  return ok;
+}
+
+// The recording of a case's work, its file named after it. At full speed
+// many strokes, so that the replay is far from its end when the click or the
+// key comes.
+inline std::string recordWork(TMainForm& form, const testing::TempFolder& dir, EWork work, int32_t waitMs) {
+  switch (work) {
+    case EWork::Filter: {
+      const std::string path = dir.file("filters.kci");
+      return recordFilters(form, path, 2400, 12) ? path : std::string();
+    }
+    case EWork::Fills: {
+      const std::string path = dir.file("fills.kci");
+      return recordFills(form, path, 3000, 12) ? path : std::string();
+    }
+    case EWork::Texts: {
+      const std::string path = dir.file("texts.ke4");
+      return recordTexts(form, path, 164) ? path : std::string();
+    }
+    case EWork::Strokes: break;
+  }
+  const std::string path = dir.file("strokes.ke4");
+  return recordStrokes(form, path, waitMs > 0 ? 40 : 200, 300) ? path : std::string();
 }
 
 // The replay's counter each time the program reads a click or a key while
@@ -126,19 +175,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   const SInputCase& c = GetParam();
   // A filter or a fill: one long packet that lets the user in between its bands.
   const bool filter = c.work != EWork::Strokes;
-  const std::string recording =
-      dir.file(c.work == EWork::Filter ? "filters.kci" : c.work == EWork::Fills ? "fills.kci" : "strokes.ke4");
-  // At full speed many strokes, so that the replay is far from its end
-  // when the click or the key comes.
-  const int strokes = c.waitMs > 0 ? 40 : 200;
-  ASSERT_TRUE(gui([&] {
-    switch (c.work) {
-      case EWork::Filter: return recordFilters(form(), recording, 2400, 12);
-      case EWork::Fills: return recordFills(form(), recording, 3000, 12);
-      case EWork::Strokes: break;
-    }
-    return recordStrokes(form(), recording, strokes, 300);
-  }));
+  const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
+  ASSERT_FALSE(recording.empty());
   const std::string bytes = bytesOf(recording);
   TDrawWindowWidget* replay = gui([&] {
     appProfile().eventWait = c.waitMs;
@@ -297,18 +335,9 @@ class ReplayStopKey : public RealWindow, public ::testing::WithParamInterface<SS
 
 TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   const SStopKeyCase& c = GetParam();
-  const bool filter = c.work != EWork::Strokes;
-  const std::string recording =
-      dir.file(c.work == EWork::Filter ? "filters.kci" : c.work == EWork::Fills ? "fills.kci" : "strokes.ke4");
-  const int strokes = c.waitMs > 0 ? 40 : 200;
-  ASSERT_TRUE(gui([&] {
-    switch (c.work) {
-      case EWork::Filter: return recordFilters(form(), recording, 2400, 12);
-      case EWork::Fills: return recordFills(form(), recording, 3000, 12);
-      case EWork::Strokes: break;
-    }
-    return recordStrokes(form(), recording, strokes, 300);
-  }));
+  const bool filter = c.work == EWork::Filter || c.work == EWork::Fills;
+  const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
+  ASSERT_FALSE(recording.empty());
   TDrawWindowWidget* replay = gui([&] {
     appProfile().eventWait = c.waitMs;
     TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
@@ -320,11 +349,11 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   ASSERT_NE(replay, nullptr);
   if (!c.atStart) {
     ASSERT_TRUE(waitFor(
-        [replay, filter, paced = c.waitMs > 0] {
+        [replay, work = c.work, paced = c.waitMs > 0] {
           TDrawWindow& w = replay->window();
           if (w.replayedEvents() < 2) return false;
-          if (filter) return w.insideReplayStep();
-          return !paced || w.paper().strokeState().isOpen();
+          if (work == EWork::Filter || work == EWork::Fills) return w.insideReplayStep();
+          return !paced || work == EWork::Texts || w.paper().strokeState().isOpen();
         },
         "the replay inside its work"));
   }
@@ -364,7 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SStopKeyCase{"FromTheToolWindowInAFilter", EWork::Filter, 0, EFocus::ToolWindow, false},
                       SStopKeyCase{"FromTheMainWindowAtTheStartAtFirstSpeed", EWork::Strokes, 1, EFocus::MainWindow, true},
                       SStopKeyCase{"FromTheMainWindowInAFill", EWork::Fills, 32, EFocus::MainWindow, false},
-                      SStopKeyCase{"FromTheReplayAtTheStartAtSpeed3", EWork::Strokes, 8, EFocus::Replay, true}),
+                      SStopKeyCase{"FromTheReplayAtTheStartAtSpeed3", EWork::Strokes, 8, EFocus::Replay, true},
+                      SStopKeyCase{"FromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false},
+                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false}),
     [](const ::testing::TestParamInfo<SStopKeyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
