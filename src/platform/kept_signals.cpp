@@ -1,19 +1,79 @@
 #include "platform/kept_signals.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
 
 namespace pg {
 
-CKeptSignals::CKeptSignals() {
-  for (size_t i = 0; i < kSignals.size(); ++i) noted_[i] = ::sigaction(kSignals[i], nullptr, &actions_[i]) == 0;
-  maskNoted_ = ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked_) == 0;
+namespace {
+
+using SigactionFn = int (*)(int, const struct sigaction*, struct sigaction*);
+using SignalFn = sighandler_t (*)(int, sighandler_t);
+
+// The functions these definitions stand in front of: a sanitizer's, when the
+// program runs under one (it keeps its own handlers safe), else the C
+// library's. Looked up once; a lookup is no async-signal-safe call, so it is
+// made at start-up too, before any handler could call in.
+template <class Fn>
+Fn nextOf(std::atomic<void*>& cache, const char* interceptor, const char* name) {
+  void* f = cache.load(std::memory_order_acquire);
+  if (f == nullptr) {
+    f = ::dlsym(RTLD_DEFAULT, interceptor);
+    if (f == nullptr) f = ::dlsym(RTLD_NEXT, name);
+    cache.store(f, std::memory_order_release);
+  }
+  return reinterpret_cast<Fn>(f);
 }
 
-CKeptSignals::~CKeptSignals() { putBack(); }
+std::atomic<void*> gNextSigaction{nullptr};
+std::atomic<void*> gNextSignal{nullptr};
+
+SigactionFn nextSigaction() { return nextOf<SigactionFn>(gNextSigaction, "__interceptor_sigaction", "sigaction"); }
+SignalFn nextSignal() { return nextOf<SignalFn>(gNextSignal, "__interceptor_signal", "signal"); }
+
+[[maybe_unused]] const bool gLookedUp = nextSigaction() != nullptr && nextSignal() != nullptr;
+
+// How many keepers live, and in which process (a forked child is not held).
+std::atomic<int> gKeepers{0};
+std::atomic<pid_t> gKeeperProcess{0};
+
+bool changeHeld(int signal) {
+  if (gKeepers.load(std::memory_order_acquire) <= 0 || ::getpid() != gKeeperProcess.load(std::memory_order_acquire))
+    return false;
+  return std::find(CKeptSignals::kSignals.begin(), CKeptSignals::kSignals.end(), signal) != CKeptSignals::kSignals.end();
+}
+
+int realSigaction(int signal, const struct sigaction* action, struct sigaction* old) {
+  SigactionFn f = nextSigaction();
+  if (f == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return f(signal, action, old);
+}
+
+}  // namespace
+
+CKeptSignals::CKeptSignals() {
+  for (size_t i = 0; i < kSignals.size(); ++i) noted_[i] = realSigaction(kSignals[i], nullptr, &actions_[i]) == 0;
+  maskNoted_ = ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked_) == 0;
+  gKeeperProcess.store(::getpid(), std::memory_order_release);
+  gKeepers.fetch_add(1, std::memory_order_acq_rel);
+}
+
+CKeptSignals::~CKeptSignals() {
+  gKeepers.fetch_sub(1, std::memory_order_acq_rel);
+  putBack();
+}
 
 void CKeptSignals::putBack() const {
   for (size_t i = 0; i < kSignals.size(); ++i)
-    if (noted_[i]) (void)::sigaction(kSignals[i], &actions_[i], nullptr);  // refused: nothing more to do
+    if (noted_[i]) (void)realSigaction(kSignals[i], &actions_[i], nullptr);  // refused: nothing more to do
   if (!maskNoted_) return;
   // Only these signals' places in the mask: the rest of it is the thread's.
   sigset_t block, unblock;
@@ -25,3 +85,26 @@ void CKeptSignals::putBack() const {
 }
 
 }  // namespace pg
+
+// Every sigaction and signal of this process comes here first (the
+// program's own definitions come before the C library's, for the libraries
+// it loads later too). A change of a kept signal is not applied while a
+// keeper lives; everything else goes on unchanged.
+extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept {
+  if (action != nullptr && pg::changeHeld(signal)) return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
+  return pg::realSigaction(signal, action, old);
+}
+
+extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept {
+  if (pg::changeHeld(signal)) {
+    struct sigaction now {};
+    if (pg::realSigaction(signal, nullptr, &now) != 0) return SIG_ERR;
+    return now.sa_handler;
+  }
+  pg::SignalFn f = pg::nextSignal();
+  if (f == nullptr) {
+    errno = ENOSYS;
+    return SIG_ERR;
+  }
+  return f(signal, handler);
+}

@@ -3,13 +3,19 @@
 // the program's to answer: it asks about unsaved work before it ends. A
 // library may set their dispositions for its own use, for the whole process
 // and from a thread of its own (a scanner driver's reader thread sets
-// SIGTERM back to its default as it starts), which leaves the next stop
-// request ending the program at once, with nothing saved. A CKeptSignals is
-// made before the library is first entered (a scanner session, say): it
-// notes the dispositions and whether the calling thread blocks each of
-// these signals, puts them back after every call into the library (a thread
-// the library left running may change them between two calls), and once
-// more when it ends.
+// SIGTERM back to its default as it starts, while the call that started it
+// may long have returned), which leaves the next stop request ending the
+// program at once, with nothing saved. A CKeptSignals is made before the
+// library is first entered (a scanner session, say). While it lives, a
+// change of these dispositions made through the C library's sigaction or
+// signal anywhere in this process is not applied (the caller is told it
+// succeeded, and asked for the old one it gets the one in force): there is
+// no moment at which a signal finds the program's handling gone, whichever
+// thread the kernel hands it to. A child the library forks is its own: there
+// the change applies (a reader run as a process is ended by SIGTERM). What a
+// library changes around the C library (a raw system call), and the calling
+// thread's mask, are put back after every call into the library and once
+// more when the keeper ends.
 // SIGPIPE is not among them: the print system ignores it for its own
 // sockets, and putting its default back would let a later write of the
 // library end the program.

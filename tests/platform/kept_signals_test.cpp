@@ -1,13 +1,18 @@
 // A library that changes how the process answers the signals that end it
 // (for the whole process, from a thread of its own, or in the calling
-// thread's mask) leaves them as they were when its session began, after
-// each call and at the session's end; SIGPIPE, which the print system
-// ignores for its own sockets, stays as the library set it.
+// thread's mask) leaves them as they were when its session began: a change
+// through the C library never takes effect in this process, and whatever
+// else changed them is put back after each call and at the session's end;
+// in a child it forks the library's change is its own. SIGPIPE, which the
+// print system ignores for its own sockets, stays as the library set it.
 #include "platform/kept_signals.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -96,16 +101,80 @@ TEST_F(KeptSignals, WhatALibraryChangesIsPutBackAfterItsCall) {
     }
 }
 
-TEST_F(KeptSignals, AThreadLeftRunningIsPutRightAfterTheNextCall) {
+TEST_F(KeptSignals, AThreadLeftRunningNeverLeavesThemChanged) {
+  // The library's reader thread resets the signal while no call of the
+  // library is under way: a signal that came then would find its default
+  // and end the program. The change never takes effect, for each way a
+  // library may make it, and the one asking is told what is in force.
+  struct Case {
+    const char* what;
+    std::function<void(int)> change;
+  };
+  const Case cases[] = {
+      {"sigaction", [](int s) { setHandler(s, SIG_DFL); }},
+      {"signal", [](int s) { EXPECT_EQ(::signal(s, SIG_DFL), ours); }},
+      {"sigaction, asking for the old one",
+       [](int s) {
+         struct sigaction a {}, old {};
+         a.sa_handler = SIG_DFL;
+         ASSERT_EQ(::sigaction(s, &a, &old), 0);
+         EXPECT_EQ(old.sa_handler, ours);
+       }},
+  };
+  for (const int signal : CKeptSignals::kSignals)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ": " + c.what);
+      setHandler(signal, ours);
+      const CKeptSignals session;
+      std::thread([&] { c.change(signal); }).join();
+      EXPECT_EQ(stateOf(signal), "ours") << "before the next call into the library";
+    }
+  // Outside a session a change is made as asked.
+  setHandler(SIGTERM, ours);
+  { const CKeptSignals session; }
+  setHandler(SIGTERM, SIG_DFL);
+  EXPECT_EQ(stateOf(SIGTERM), "default");
+}
+
+// The kernel's own record of a handler, for a library that goes around the C
+// library: the handler, the flags, the restorer and the mask of 64 signals.
+struct SKernelAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+TEST_F(KeptSignals, AChangeAroundTheCLibraryIsPutBackAfterTheCall) {
   setHandler(SIGTERM, ours);
   const CKeptSignals session;
-  // The library's reader thread resets the signal after the call that
-  // started it has returned; the next call puts it back.
-  session.putBack();  // the call that started it has returned
-  std::thread([] { setHandler(SIGTERM, SIG_DFL); }).join();
-  ASSERT_EQ(stateOf(SIGTERM), "default") << "the thread ran after that call";
-  session.putBack();  // the next call
+  SKernelAction reset{SIG_DFL, 0, nullptr, 0};
+  ASSERT_EQ(::syscall(SYS_rt_sigaction, SIGTERM, &reset, nullptr, sizeof reset.mask), 0);
+  ASSERT_EQ(stateOf(SIGTERM), "default");
+  session.putBack();  // the call returns
   EXPECT_EQ(stateOf(SIGTERM), "ours");
+}
+
+// A reader the library runs as a child process is ended by SIGTERM: in the
+// child the library's change applies.
+TEST_F(KeptSignals, AForkedChildChangesItsOwn) {
+  setHandler(SIGTERM, ours);
+  const CKeptSignals session;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sigaction a {};
+    a.sa_handler = SIG_DFL;
+    if (::sigaction(SIGTERM, &a, nullptr) != 0) ::_exit(2);
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    ::_exit(now.sa_handler == SIG_DFL ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's change was held";
+  EXPECT_EQ(stateOf(SIGTERM), "ours") << "the child changed the parent";
 }
 
 TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetIt) {

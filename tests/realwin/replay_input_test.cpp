@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <atomic>
 #include <filesystem>
@@ -16,7 +17,10 @@
 #include <string>
 
 #include "app/qt/main_actions.h"
+#include "canvas/text_tool.h"
 #include "filter_recording.h"
+#include "toolwin/qt/tool_button.h"
+#include "toolwin/qt/tool_form.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
@@ -26,7 +30,7 @@ namespace pg::realwin {
 namespace replay_input_test {
 
 enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
-enum class EWork { Strokes, Filter, Fills };
+enum class EWork { Strokes, Filter, Fills, Texts };
 
 struct SInputCase {
   const char* name;
@@ -61,6 +65,54 @@ inline bool recordStrokes(TMainForm& form, const std::string& path, int strokes,
   frame->close();
   delete frame;
   return ok;
+}
+
+// Texts placed by the program's own text tool on a document of its own,
+// saved as a recording: each text is one event of the replay.
+inline bool recordTexts(TMainForm& form, const std::string& path, int texts) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("texts"), 320, 240, 72);
+  if (w == nullptr) return false;
+  TDrawWindow& window = w->window();
+  window.activate();
+  STextToolSettings s;
+  s.faceName = "IPAGothic";
+  s.charSet = kShiftJisCharSet;
+  s.size = 24;
+  s.text = "Pigmora";
+  bool ok = true;
+  for (int i = 0; i < texts && ok; ++i) {
+    CTextToolSession session(window, {int32_t(10 + i * 7 % 200), int32_t(20 + i * 13 % 180)}, false);
+    ok = session.commit(s);
+  }
+  ok = ok && window.saveEventsTo(path);
+  window.exchangeModified(false);
+  QWidget* frame = w->parentWidget();
+  frame->close();
+  delete frame;
+  return ok;
+}
+
+// The recording of a case's work, its file named after it. At full speed
+// many strokes, so that the replay is far from its end when the click or the
+// key comes.
+inline std::string recordWork(TMainForm& form, const testing::TempFolder& dir, EWork work, int32_t waitMs) {
+  switch (work) {
+    case EWork::Filter: {
+      const std::string path = dir.file("filters.kci");
+      return recordFilters(form, path, 2400, 12) ? path : std::string();
+    }
+    case EWork::Fills: {
+      const std::string path = dir.file("fills.kci");
+      return recordFills(form, path, 3000, 12) ? path : std::string();
+    }
+    case EWork::Texts: {
+      const std::string path = dir.file("texts.ke4");
+      return recordTexts(form, path, 164) ? path : std::string();
+    }
+    case EWork::Strokes: break;
+  }
+  const std::string path = dir.file("strokes.ke4");
+  return recordStrokes(form, path, waitMs > 0 ? 40 : 200, 300) ? path : std::string();
 }
 
 // The replay's counter each time the program reads a click or a key while
@@ -123,19 +175,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   const SInputCase& c = GetParam();
   // A filter or a fill: one long packet that lets the user in between its bands.
   const bool filter = c.work != EWork::Strokes;
-  const std::string recording =
-      dir.file(c.work == EWork::Filter ? "filters.kci" : c.work == EWork::Fills ? "fills.kci" : "strokes.ke4");
-  // At full speed many strokes, so that the replay is far from its end
-  // when the click or the key comes.
-  const int strokes = c.waitMs > 0 ? 40 : 200;
-  ASSERT_TRUE(gui([&] {
-    switch (c.work) {
-      case EWork::Filter: return recordFilters(form(), recording, 2400, 12);
-      case EWork::Fills: return recordFills(form(), recording, 3000, 12);
-      case EWork::Strokes: break;
-    }
-    return recordStrokes(form(), recording, strokes, 300);
-  }));
+  const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
+  ASSERT_FALSE(recording.empty());
   const std::string bytes = bytesOf(recording);
   TDrawWindowWidget* replay = gui([&] {
     appProfile().eventWait = c.waitMs;
@@ -264,6 +305,98 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   // The replay ended whole: its report comes now.
   answerReplayReport();
 }
+
+// Shift+Ctrl+Return wherever the keyboard focus is (the replaying document,
+// the main window, the tool window), at any pace and right after the replay
+// starts, asks before the replay takes one more step; Yes ends it, and its
+// report then comes in front and takes the keys, also when the focus went
+// back to the tool window after the question.
+// Where the focus is: the replaying document, the main window (its status
+// bar clicked), or the tool window (its hand tool's button clicked, which a
+// replay leaves usable).
+enum class EFocus { Replay, MainWindow, ToolWindow };
+
+struct SStopKeyCase {
+  const char* name;
+  EWork work;
+  int32_t waitMs;
+  EFocus focus;
+  bool atStart;  // the key right after the replay starts
+};
+
+class ReplayStopKey : public RealWindow, public ::testing::WithParamInterface<SStopKeyCase> {
+ protected:
+  void TearDown() override {
+    gui([this] { witness_.reset(); });
+    RealWindow::TearDown();
+  }
+  std::unique_ptr<CInputWitness> witness_;
+};
+
+TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
+  const SStopKeyCase& c = GetParam();
+  const bool filter = c.work == EWork::Filter || c.work == EWork::Fills;
+  const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
+  ASSERT_FALSE(recording.empty());
+  TDrawWindowWidget* replay = gui([&] {
+    appProfile().eventWait = c.waitMs;
+    TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
+    if (w != nullptr && filter)
+      w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
+    if (w != nullptr) witness_ = std::make_unique<CInputWitness>(w);
+    return w;
+  });
+  ASSERT_NE(replay, nullptr);
+  if (!c.atStart) {
+    ASSERT_TRUE(waitFor(
+        [replay, work = c.work, paced = c.waitMs > 0] {
+          TDrawWindow& w = replay->window();
+          if (w.replayedEvents() < 2) return false;
+          if (work == EWork::Filter || work == EWork::Fills) return w.insideReplayStep();
+          return !paced || work == EWork::Texts || w.paper().strokeState().isOpen();
+        },
+        "the replay inside its work"));
+  }
+  switch (c.focus) {
+    case EFocus::Replay: break;
+    case EFocus::MainWindow: {
+      QStatusBar* bar = gui([this] { return form().statusBar(); });
+      clickWidget(bar, "the status bar", gui([bar] { return QPoint(bar->width() / 3, bar->height() / 2); }));
+      break;
+    }
+    case EFocus::ToolWindow:
+      clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(14)); }), "the hand tool's button");
+      break;
+  }
+  ASSERT_TRUE(gui([replay] { return replay->window().isReplaying(); })) << "the replay ended before the key";
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
+  const std::optional<uint32_t> atInput = gui([this] { return witness_->atLastInput(); });
+  ASSERT_TRUE(atInput.has_value()) << "the program read no input";
+  EXPECT_EQ(atQuestion, *atInput) << "the replay took steps between the key and its question";
+  EXPECT_EQ(gui([box] { return box->text().toStdString(); }), resString(kResAskEndReplay));
+  x.key("y");
+  ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  EXPECT_LE(gui([replay] { return replay->window().replayedEvents(); }), atQuestion + 1) << "the replay ran on after Yes";
+  // The report comes in front and takes the keys, also when the focus went
+  // back to the tool window after the question.
+  answerReplayReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, ReplayStopKey,
+    ::testing::Values(SStopKeyCase{"FromTheToolWindowInAStrokeAtSpeed5", EWork::Strokes, 32, EFocus::ToolWindow, false},
+                      SStopKeyCase{"FromTheToolWindowAtTheStartAtFullSpeed", EWork::Strokes, 0, EFocus::ToolWindow, true},
+                      SStopKeyCase{"FromTheToolWindowInAFilter", EWork::Filter, 0, EFocus::ToolWindow, false},
+                      SStopKeyCase{"FromTheMainWindowAtTheStartAtFirstSpeed", EWork::Strokes, 1, EFocus::MainWindow, true},
+                      SStopKeyCase{"FromTheMainWindowInAFill", EWork::Fills, 32, EFocus::MainWindow, false},
+                      SStopKeyCase{"FromTheReplayAtTheStartAtSpeed3", EWork::Strokes, 8, EFocus::Replay, true},
+                      SStopKeyCase{"FromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false},
+                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false}),
+    [](const ::testing::TestParamInfo<SStopKeyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ReplayInput,

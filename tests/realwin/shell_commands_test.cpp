@@ -1,5 +1,5 @@
 // File > Scanner Input through the real device chooser and settings dialog,
-// a stop request after a scan, and the File and Window menus' enabled items on a paused replay and on a
+// a stop request during a scan's read and after a scan, and the File and Window menus' enabled items on a paused replay and on a
 // busy window, as a user meets them in a real X server.
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,16 +10,21 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <signal.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/qt/main_actions.h"
@@ -150,11 +155,15 @@ const std::string& saneFolder() {
 }
 // Without `resolution`, the device keeps its own default, which it reports
 // as a fraction of a dot per inch.
-void saneDevices(int count, bool resolution = true) {
+// `slowly`: a page of 200 mm square handed over 4 KB a read, each read
+// 2 ms after the one before, so that the read lasts about a second.
+void saneDevices(int count, bool resolution = true, bool slowly = false) {
   std::ofstream(std::filesystem::path(saneFolder()) / "test.conf")
       << "number_of_devices " << count << "\nmode Color\ndepth 8\n"
-      << (resolution ? "resolution 100.0\n" : "")
-      << "test-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\nbr_x 50.8\nbr_y 25.4\n";
+      << (resolution ? "resolution 100.0\n" : "") << "test-picture \"Color pattern\"\ntl_x 0.0\ntl_y 0.0\n"
+      << (slowly ? "br_x 200.0\nbr_y 200.0\nread-limit true\nread-limit-size 4096\nread-delay true\n"
+                   "read-delay-duration 2000\n"
+                 : "br_x 50.8\nbr_y 25.4\n");
 }
 
 // A scan from SANE's test device through the real chooser and settings
@@ -287,6 +296,70 @@ INSTANTIATE_TEST_SUITE_P(InFrontOrUnderTheTextWindow, AfterAScan, ::testing::Boo
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "TheTextWindowUp" : "TheScannedDocumentInFront");
                          });
+
+// SIGTERM sent again and again while a scan reads its page, as a session
+// that ends sends it: SANE's reader thread sets the signal's default for the
+// whole process as it starts, and a signal that came before the program
+// took its handling back ended it at once (exit 143, this suite with it).
+// The sender sends the moment it sees the default, besides sending all the
+// time. The program stays; the stop waits for the page, which becomes a
+// document, and then asks about it; N ends the program.
+TEST_F(ShellCommands, StopRequestsDuringAScansReadAskAboutThePageOnceRead) {
+  std::unique_ptr<CQuitSignals> quitSignals;
+  ASSERT_TRUE(gui([&] {
+    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+    return quitSignals->installed();
+  }));
+  struct SRemove {
+    std::unique_ptr<CQuitSignals>& held;
+    ~SRemove() {
+      gui([this] { held.reset(); });
+    }
+  } remove{quitSignals};
+  saneDevices(1, true, true);
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  chooseMenuItem("ActFileNewFromTwain32");
+  auto* settings = waitForDialog<TFormScanOptions>("the scanner's settings");
+  ASSERT_NE(settings, nullptr);
+  // On the program's thread (inside `gui` or `waitFor`).
+  const auto reading = [this] {
+    auto* p = form().findChild<QProgressDialog*>(QStringLiteral("ScanProgress"));
+    return p != nullptr && p->isVisible();
+  };
+  std::atomic<bool> sending{true};
+  std::atomic<int> sent{0}, atDefault{0};
+  std::thread sender([&] {
+    while (sending.load()) {
+      struct sigaction now {};
+      if (::sigaction(SIGTERM, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ++atDefault;
+      if (::kill(::getpid(), SIGTERM) == 0) ++sent;
+      std::this_thread::yield();
+    }
+  });
+  struct SJoin {
+    std::atomic<bool>& sending;
+    std::thread& sender;
+    ~SJoin() {
+      sending = false;
+      sender.join();
+    }
+  } join{sending, sender};
+  x.key("return");
+  EXPECT_TRUE(waitFor(reading, "the page being read"));
+  TDrawWindowWidget* scanned = waitForNewWindow(before);
+  ASSERT_NE(scanned, nullptr) << "the page read";
+  ASSERT_TRUE(waitFor([&] { return !reading(); }, "the read's end"));
+  sending = false;
+  EXPECT_GT(sent.load(), 0);
+  EXPECT_EQ(atDefault.load(), 0) << "SIGTERM would have ended the program at once";
+  QMessageBox* box = waitForDialog<QMessageBox>("the save question");
+  ASSERT_NE(box, nullptr);
+  const QString caption = gui([&] { return scanned->windowTitle(); });
+  EXPECT_TRUE(gui([&] { return box->text().contains(caption); })) << gui([&] { return box->text().toStdString(); });
+  EXPECT_NEAR(gui([&] { return scanned->window().paper().width(); }), 787, 1) << "the whole page";
+  x.key("n");
+  EXPECT_TRUE(waitFor([this] { return !form().isVisible(); }, "N closes the program"));
+}
 
 // A replay opened paused cannot be saved: Save, Save As and Save BMP by
 // Date show disabled in the File menu and their keys do nothing. The

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "core/planes.h"
 #include "ui/appearance_manager.h"
@@ -96,6 +97,14 @@ bool showEventReport(const TEventReportParam& param, QWidget* parent) {
   form->setAttribute(Qt::WA_DeleteOnClose);
   form->fill(param);
   form->open();
+  // The report may come while the focus is still on its way back to the
+  // window a question was asked from (a floating panel): it takes the keys
+  // once that is done, as a report the user is to answer must.
+  QTimer::singleShot(0, form, [form] {
+    if (!form->isVisible()) return;
+    form->raise();
+    form->activateWindow();
+  });
   return true;
 }
 

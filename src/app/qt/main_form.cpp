@@ -530,15 +530,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!batchMode_) {
-    // A replay step that lets the user in holds its window open: the replays
-    // stop as a stop request stops them, and the close comes again once the
-    // step has returned.
-    for (TDrawWindowWidget* w : drawWindows())
-      if (w->window().insideReplayStep()) {
-        event->ignore();
-        requestStop(std::exchange(stopClosed_, nullptr));
-        return;
-      }
+    // A replay step that lets the user in holds its window open, and so does
+    // a scan under way: the replays stop as a stop request stops them, and
+    // the close comes again once the step or the scan has returned.
+    bool busy = scanning_;
+    for (TDrawWindowWidget* w : drawWindows()) busy = busy || w->window().insideReplayStep();
+    if (busy) {
+      event->ignore();
+      requestStop(std::exchange(stopClosed_, nullptr));
+      return;
+    }
     // Every question comes before anything closes: each modified document
     // (saved on Yes), then the modified preset sets, in order. Cancel at any
     // of them keeps the program and every document open.

@@ -353,6 +353,10 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   bool quitting_ = false;  // while set, a replay that ends shows no report
   // A stop request waits for a replay step to return; closed is its end.
   bool stopWaiting_ = false;
+  // File > Scanner Input is under way (its dialogs or its read): a stop
+  // request or a close waits for the scanned document, which it then asks
+  // about.
+  bool scanning_ = false;
   std::function<void()> stopClosed_;
 
   std::unique_ptr<TQtTabletService> tabletService_;

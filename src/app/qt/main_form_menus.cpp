@@ -14,8 +14,10 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +125,19 @@ QPrinter& TMainForm::printer() {
 }
 
 bool TMainForm::acquireFromScanner() {
+  // A stop request that came meanwhile goes on once the scan has returned,
+  // its document (if any) open to be asked about.
+  struct SScanning {
+    TMainForm& form;
+    explicit SScanning(TMainForm& f) : form(f) { form.scanning_ = true; }
+    ~SScanning() {
+      form.scanning_ = false;
+      if (!form.stopWaiting_) return;
+      QTimer::singleShot(0, &form, [f = QPointer<TMainForm>(&form)] {
+        if (f && f->stopWaiting_) f->requestStop(std::exchange(f->stopClosed_, nullptr));
+      });
+    }
+  } scanning(*this);
   // The tablet rests while the scanner has the user's attention; a tablet
   // the preferences ignore stays off afterwards.
   tablet_->close();
