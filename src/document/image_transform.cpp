@@ -13,6 +13,7 @@
 #include "core/block_stretch.h"
 #include "core/det_math.h"
 #include "core/limits.h"
+#include "core/memory_shortage.h"
 #include "core/layer_sampling.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
@@ -703,6 +704,8 @@ namespace {
 // Short of memory for the undo: asks whether to go on without it, advising
 // a save first when there are unsaved changes.
 bool askRunWithoutUndo(const IDocWindow* owner) {
+  // The question tells of the shortage: a refusal after it needs no second word.
+  markMemoryShortageTold();
   std::string text = formatRes(kMsgNoUndoForMemory, {resString(kWordUndo)});
   if (owner != nullptr && owner->isModified()) text += "\n" + resString(kMsgSaveFirst);
   return askConfirm(text, MessageButtons::YesNo) == kMrYes;

@@ -84,11 +84,27 @@ class FormatArg {
   FormatArg(const char* text) : value_(std::string(text ? text : "")) {}
   FormatArg(std::string_view text) : value_(std::string(text)) {}
   FormatArg(std::string text) : value_(std::move(text)) {}
+  // A copy makes the text first and only then the value: the standard
+  // library's own copy of a variant marks the text alive before copying it,
+  // and a copy that runs out of memory then destroys a text never made.
+  FormatArg(const FormatArg& other) : value_(copyOf(other.value_)) {}
+  FormatArg& operator=(const FormatArg& other) {
+    value_ = copyOf(other.value_);
+    return *this;
+  }
+  FormatArg(FormatArg&&) noexcept = default;
+  FormatArg& operator=(FormatArg&&) noexcept = default;
 
   const std::variant<int64_t, double, std::string>& value() const { return value_; }
 
  private:
-  std::variant<int64_t, double, std::string> value_;
+  using Value = std::variant<int64_t, double, std::string>;
+  static Value copyOf(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return Value(std::in_place_index<2>, std::string(*text));
+    if (const auto* number = std::get_if<double>(&value)) return Value(*number);
+    return Value(std::get<int64_t>(value));
+  }
+  Value value_;
 };
 
 // Formats in the runtime's printf-like syntax: %[flags][width][.precision]
