@@ -10,6 +10,7 @@
 #include "canvas/flow_compose.h"
 #include "canvas_fixture.h"
 #include "core/blend_modes.h"
+#include "core/block_image.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
