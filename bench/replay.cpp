@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brush/stroke_settings.h"
+#include "canvas/draw_window.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
 #include "document/doc_compose.h"
@@ -36,6 +38,7 @@
 #include "filters/filter_dialog_model.h"
 #include "filters/filter_table.h"
 #include "io/thumbnail_document.h"
+#include "record/event_file.h"
 #include "record/event_store.h"
 #include "record/legacy_event_packet.h"
 #include "replay/replay_session.h"
@@ -232,6 +235,99 @@ void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   state.counters["recording bytes"] = double(recorded.committedEnd());
 }
 BENCHMARK(BM_FewStrokesReplayOverPaint)
+    ->DenseRange(0, int(std::size(kFewStrokes)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// ---- the same strokes replayed in a document window ------------------------------------------
+
+class QuietHost final : public IDrawWindowHost {
+ public:
+  void updateRect(const TRect&) override {}
+  void updateAll() override {}
+  void beep() override {}
+  void setCursor(const SCursorChoice&) override {}
+  void applyScrollBars(const SScrollBars&) override {}
+  void setAutoScrollTimer(bool) override {}
+  void setCaption(const std::string&) override {}
+  void screenToClient(float&, float&) const override {}
+  int32_t askSaveChanges(const std::string&) override { return kAnswerNo; }
+};
+
+uint32_t clockMs() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The few strokes' recording saved as an event file and replayed in a
+// document window (1920 x 1080) as the program steps it: a step at a time,
+// the window painted after each (its composition, held by the replay, done
+// then), with its progress, log counters and tenth thumbnails, up to the
+// return to an editable document; against the strokes painted directly, as
+// BM_FewStrokesReplayOverPaint pairs them. The opening of the file, which
+// sets the image up, is outside the time.
+void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
+  const SFewStrokes& c = kFewStrokes[state.range(0)];
+  state.SetLabel(c.name);
+  Doc x(&fewStrokeTool(c));
+  const std::string path = (std::filesystem::temp_directory_path() / "pg-bench-window-replay.ke4").string();
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !paintFewStrokes(*x.doc, *x.flow, fewStrokeTool(c), true)) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  CPaperEventDocument events(*x.doc);
+  if (!saveEventFile(path, events, false).saved()) {
+    state.SkipWithError("the recording could not be saved");
+    return;
+  }
+  double paint = 0.0, replay = 0.0;
+  int64_t steps = 0;
+  bool paintFirst = true;
+  for (auto _ : state) {
+    const auto paintOnce = [&] {
+      Doc d(nullptr);
+      if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
+        state.SkipWithError("no document");
+      const auto start = std::chrono::steady_clock::now();
+      if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
+      paint += secondsSince(start);
+    };
+    const auto replayOnce = [&] {
+      CCanvasShared shared;
+      QuietHost host;
+      TDrawWindow window(shared, &host);
+      window.resize({1920, 1080});
+      if (!window.openEventFile(path, clockMs())) state.SkipWithError("no start");
+      (void)window.paintPending();  // the image set up, shown first
+      const auto start = std::chrono::steady_clock::now();
+      while (window.isReplaying()) {
+        (void)window.replayStep(clockMs());  // ends the replay itself
+        (void)window.paintPending();
+        ++steps;
+      }
+      const double took = secondsSince(start);
+      replay += took;
+      return took;
+    };
+    double took = 0.0;
+    if (paintFirst) {
+      paintOnce();
+      took = replayOnce();
+    } else {
+      took = replayOnce();
+      paintOnce();
+    }
+    paintFirst = !paintFirst;
+    state.SetIterationTime(took);
+  }
+  std::filesystem::remove(path);
+  state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = paint > 0.0 ? replay / paint : 0.0;
+  state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WindowFewStrokesReplayOverPaint)
     ->DenseRange(0, int(std::size(kFewStrokes)) - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -306,7 +306,13 @@ void TDrawWindow::takeReplayThumbnail(int32_t slot) {
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     return;
   const bool grid = paper_->view().showGrid();
-  CDocCompose(*paper_).composeAllNow(false);
+  // Without a grid the composite is the picture wherever the held steps
+  // marked nothing: composing what they marked makes it whole (as the next
+  // paint would) instead of composing the whole canvas ten times a replay.
+  if (grid)
+    CDocCompose(*paper_).composeAllNow(false);
+  else
+    CDocCompose(*paper_).composePending();
   auto thumb = std::make_shared<TMTC>();
   if (thumb->Resize(size.W, size.H) && downsample4x4(paper_->composite(), *thumb)) thumbs_[size_t(slot)] = thumb;
   if (grid) CDocCompose(*paper_).composeAllNow(true);

@@ -65,6 +65,47 @@ void blendFlow(TMTC& composite, const CLayerData& layer, const TMTC& plane, cons
   }
 }
 
+// Columns of the band are weighed this many at a time (the flow's tiles).
+constexpr int32_t kStandInColumns = 32;
+
+// The stand-in layer over a band: where the flow holds nothing the stroke
+// wrote (its tiles not loaded, which would only copy the layer's pixels in),
+// the layer itself, as the document's composition takes it; elsewhere the
+// flow plane, its tiles under the band loaded first. A stroke across the
+// largest canvas marks the whole of it for the next paint, and loading the
+// flow there made a paint during a replayed stroke fill 400 MB of tiles that
+// the stroke never reaches.
+void composeStandIn(TMTC& composite, const CLayerData& layer, TFlowImage& flow, const SComposeSettings& s,
+                    const SRectXYWH& band) {
+  const int32_t right = band.X + band.Width;
+  const auto inFlow = [&](int32_t x0, int32_t x1) {
+    return TRect{x0 + layer.offsetX, band.Y + layer.offsetY, x1 + layer.offsetX, band.Y + band.Height + layer.offsetY};
+  };
+  // Runs of columns, each on the tiles' grid of the flow, with one answer.
+  const auto runEnd = [&](int32_t x) {
+    const int32_t flowX = x + layer.offsetX;
+    const int32_t next = flowX >= 0 ? (flowX / kStandInColumns + 1) * kStandInColumns : flowX + 1;
+    return std::min(right, next - layer.offsetX);
+  };
+  // Without the canvas colour the flow plane is blended by the link of its
+  // mode to Normal, which the layer's own composition does not take: there
+  // the flow is read throughout, so that a paint shows one composition.
+  const auto readsLayer = [&](int32_t x0) { return s.canvasColor && flow.onlyLayerIn(inFlow(x0, runEnd(x0))); };
+  for (int32_t x = band.X; x < right;) {
+    const bool layerItself = readsLayer(x);
+    int32_t end = runEnd(x);
+    while (end < right && readsLayer(end) == layerItself) end = runEnd(end);
+    const SRectXYWH part{x, band.Y, end - x, band.Height};
+    if (layerItself) {
+      (void)composeLayer(composite, layer, s, part);  // a clip result only
+    } else {
+      flow.ensureLoaded(inFlow(x, end));  // only the tiles under the part are read
+      blendFlow(composite, layer, flow.pixels, s, part);
+    }
+    x = end;
+  }
+}
+
 }  // namespace
 
 void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect) {
@@ -88,10 +129,7 @@ void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect) {
       const CLayerData& layer = *layers->getLayer(i);
       if (!takesPart(layer)) continue;
       if (i == flow.layerIndex) {
-        // Only the tiles under the band are read.
-        flow.ensureLoaded(TRect{band.X + layer.offsetX, band.Y + layer.offsetY, band.X + band.Width + layer.offsetX,
-                                band.Y + band.Height + layer.offsetY});
-        blendFlow(doc.composite(), layer, flow.pixels, s, band);
+        composeStandIn(doc.composite(), layer, flow, s, band);
       } else {
         (void)composeLayer(doc.composite(), layer, s, band);  // a clip result only
       }

@@ -140,6 +140,22 @@ void TFlowImage::ensureLoaded(const TRect& rect) {
       loadTile(column, row);
 }
 
+bool TFlowImage::onlyLayerIn(const TRect& rect) const {
+  if (unloadedCount_ == 0 || source_ == nullptr || owner == nullptr || rect.Left < 0 || rect.Top < 0 ||
+      rect.Right <= rect.Left || rect.Bottom <= rect.Top || rect.Right > pixels.Width || rect.Bottom > pixels.Height ||
+      rect.Right > source_->width() || rect.Bottom > source_->height())
+    return false;
+  // As loadTile takes it: the image the tiles were marked for, while the
+  // layer still has it.
+  const CLayerData* layer = owner->getLayer(layerIndex);
+  if (layer == nullptr || layer->image.get() != source_ || layer->id != layerId_) return false;
+  for (int32_t row = rect.Top >> kTileShift; row <= (rect.Bottom - 1) >> kTileShift; ++row)
+    for (int32_t column = rect.Left >> kTileShift; column <= (rect.Right - 1) >> kTileShift; ++column)
+      if (unloaded_[static_cast<size_t>(row) * static_cast<size_t>(tileColumns_) + static_cast<size_t>(column)] == 0)
+        return false;
+  return true;
+}
+
 void TFlowImage::watchMarks(CTileMarks* marks, int32_t margin) {
   watchMargin_ = std::max(margin, 0);
   if (marks != nullptr) marks->setWatch(this);

@@ -83,6 +83,11 @@ class TFlowImage final : public ITileMarkWatch {
   // image), as a whole load would have left it.
   void ensureLoaded(const TRect& rect);
   void ensureAll();
+  // Whether every pixel of rect (plane coordinates) lies in a tile not
+  // loaded yet that would come from the loaded layer's own image, which the
+  // layer still has: the planes would hold there exactly what the layer
+  // holds, so a composition may read the layer instead of loading them.
+  [[nodiscard]] bool onlyLayerIn(const TRect& rect) const;
   // Before the caller copies an image of `extent` onto the plane whole: the
   // tiles beyond it are loaded (white with alpha 0 there), and those within
   // are taken as loaded, since the copy writes every one of their pixels.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -359,6 +360,68 @@ TEST(DrawWindowReplay, TheToolWindowFollowsTheReplayAndTheSummaryCarriesCounters
   for (const auto& thumb : s.thumbnails) taken += thumb ? 1 : 0;
   EXPECT_GE(taken, 3);
   t.w.shared.replayDisplay = nullptr;
+}
+
+// Each tenth's thumbnail is the picture as the step that took it left it,
+// composed whole without the grid: whether or not the window painted between
+// the steps (composing what they had marked), and with the grid shown.
+struct PictureAtEachStep final : IReplayDisplay {
+  void replayDisplay(TDrawWindow&, bool) override {}
+  void eventReplayed(TDrawWindow& window, uint8_t) override {
+    TPaper& d = window.paper();
+    TMTC whole;
+    auto reduced = std::make_shared<TMTC>();
+    const SSize size = replayThumbSize(d.width(), d.height());
+    if (!whole.Resize(d.width(), d.height()) ||
+        !CDocCompose(d).composeInto(whole, SRectXYWH{0, 0, d.width(), d.height()}, false) ||
+        !reduced->Resize(size.W, size.H) || !downsample4x4(whole, *reduced))
+      ADD_FAILURE() << "no picture after step " << pictures.size();
+    pictures.push_back(std::move(reduced));
+  }
+  void replayProgress(TDrawWindow&, uint32_t, uint32_t all) override { total = all; }
+  void replayStrokeChanged(TDrawWindow&, const TStroke&) override {}
+  void replayColors(TDrawWindow&, uint32_t, uint32_t) override {}
+  void replayPenState(TDrawWindow&, const SReplayPenState&) override {}
+  std::vector<std::shared_ptr<TMTC>> pictures;  // after the n-th event replayed, at n - 1
+  uint32_t total = 0;
+};
+
+TEST(DrawWindowReplay, EachTenthsThumbnailIsThePictureOfItsStep) {
+  struct SCase {
+    bool grid, paintBetween;
+  };
+  for (const SCase c : {SCase{false, false}, SCase{false, true}, SCase{true, false}, SCase{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "grid " << c.grid << ", painted between steps " << c.paintBetween);
+    WindowReplay t;
+    PictureAtEachStep display;
+    t.w.shared.replayDisplay = &display;
+    ASSERT_TRUE(t.open());
+    if (c.grid) CDocCompose(t.w.doc()).setGridSize(true, 7, 7, true);
+    for (int guard = 0; guard < 100000 && t.w.window->isReplaying(); ++guard) {
+      (void)t.w.window->replayStep(t.now += 1);
+      if (c.paintBetween) (void)t.w.window->paintPending();
+    }
+    ASSERT_FALSE(t.w.window->isReplaying());
+    ASSERT_EQ(t.w.host.summaries.size(), 1u);
+    const SReplaySummary& s = t.w.host.summaries[0];
+    ASSERT_GT(display.total, 0u);
+    // The n-th event done takes the thumbnail of its tenth unless one before
+    // it did. (The seal at the end is replayed after the events done.)
+    const size_t done = t.w.window->replayedEvents();
+    ASSERT_EQ(display.pictures.size(), done + 1);
+    int taken = 0;
+    for (int32_t slot = 0; slot < kReplayThumbSlots; ++slot) {
+      size_t first = 0;
+      for (size_t n = 1; n <= done && first == 0; ++n)
+        if (replayThumbSlot(n - 1, display.total) == slot) first = n;
+      ASSERT_EQ(s.thumbnails[size_t(slot)] != nullptr, first > 0) << "tenth " << slot;
+      if (first == 0) continue;
+      ++taken;
+      EXPECT_TRUE(samePlane(*s.thumbnails[size_t(slot)], *display.pictures[first - 1])) << "tenth " << slot;
+    }
+    EXPECT_GE(taken, 5);
+    t.w.shared.replayDisplay = nullptr;
+  }
 }
 
 TEST(DrawWindowReplay, SavingTheRecordingAsksForANameAndWritesAFileThatReplays) {
