@@ -101,6 +101,33 @@ Work* keptWork(const SFlt4Context& ctx) {
   return work;
 }
 
+// A plane of results that the previews and the application of one dialog
+// share (keptWork<CKeptPlane>): made present once, not for every preview
+// (taken anew, an 8 MB plane's pages were had and cleared every time). What
+// a run finds there is what the last one left: it writes every result
+// before reading it.
+class CKeptPlane final : public CKernelWork {
+ public:
+  // Room for at least n pixels; null without memory.
+  uint32_t* hold(size_t n) {
+    if (n > size_) {
+      plane_.reset();
+      size_ = 0;
+      try {
+        plane_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+      size_ = n;
+    }
+    return plane_.get();
+  }
+
+ private:
+  std::unique_ptr<uint32_t[]> plane_;
+  size_t size_ = 0;
+};
+
 // The two selection procedures. Without a mask image every pixel weighs 255;
 // with one, the mask's value at the pixel's document point, 0 outside the
 // mask image (where the mask itself answers -1).

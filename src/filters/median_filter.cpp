@@ -400,20 +400,6 @@ bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {
   return true;
 }
 
-uint32_t* CMedianWork::hold(size_t n) {
-  if (n > size_) {
-    plane_.reset();
-    size_ = 0;
-    try {
-      plane_ = std::make_unique_for_overwrite<uint32_t[]>(n);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    size_ = n;
-  }
-  return plane_.get();
-}
-
 bool medianKernel(const SFlt4Context* ctx, const void* param, int32_t size) {
   return recordKernel<SFltMedian, readMedianRecord, medianFilter>(ctx, param, size);
 }

@@ -5,9 +5,7 @@
 // colour medians count only pixels whose alpha is not 0; the alpha median
 // counts every pixel of the window.
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "filters/kernel_context.h"
 
@@ -25,19 +23,6 @@ inline constexpr int32_t kMedianRecordSize = 8;
 inline constexpr int32_t kMedianMaxRadius = 100;
 [[nodiscard]] bool readMedianRecord(const void* param, int32_t size, SFltMedian& out);
 void writeMedianRecord(const SFltMedian& rec, uint8_t out[kMedianRecordSize]);
-
-// The plane of medians that the previews and the application of one dialog
-// share (keptWork): made present once, not for every preview. Every pass
-// writes each of its results before it reads them.
-class CMedianWork final : public CKernelWork {
- public:
-  // At least n results; null without memory.
-  uint32_t* hold(size_t n);
-
- private:
-  std::unique_ptr<uint32_t[]> plane_;
-  size_t size_ = 0;
-};
 
 // The value a histogram of 256 counters gives for a target count: walking
 // i = 0 .. 255, a low sum adds count[i] and a high sum count[255 - i]; the
