@@ -198,15 +198,38 @@ template <typename Row, typename Wanted>
 // image span by span just before the span is written, while the row's
 // sources are still in the cache: a span none of whose pixels is
 // selected was not written by an earlier preview either (the selection
-// stays while the core is bound), so only the spans written need it.
+// stays while the core is bound), so only the spans written need it. A row
+// an earlier walk of the same run put back is not put back again (it holds
+// that walk's results). A walk narrower than the stale part, or over a work
+// image that does not reach it, puts back its stale rows whole from the
+// unfiltered copy first, on this thread.
 template <typename ComputeRow, typename Write, typename WriteFull>
 [[nodiscard]] bool filterRowsInBands(const SFlt4Context& ctx, TRect region, ComputeRow&& computeRow, Write&& write,
                                      WriteFull&& writeFull) {
   CBlockVMTC& image = *ctx.image;
   if (!image.clipRect(region)) return true;
-  TRect stale = ctx.stale;
-  const bool putBack = ctx.stalePutBack != nullptr && intersectRect(stale, region);
   const TMTC& work = *ctx.workImage;
+  SStaleRows* const staleRows = ctx.stale;
+  TRect stale = staleRows != nullptr ? staleRows->rect : TRect{};
+  bool putBack = staleRows != nullptr && intersectRect(stale, region);
+  if (putBack && (staleRows->rect.Left < region.Left || staleRows->rect.Right > region.Right ||
+                  work.Width < staleRows->rect.Right || work.Height < staleRows->rect.Bottom)) {
+    const TRect& whole = staleRows->rect;
+    for (int32_t y = stale.Top; y < stale.Bottom;) {
+      if (staleRows->rowDone(y)) {
+        ++y;
+        continue;
+      }
+      int32_t end = y + 1;
+      while (end < stale.Bottom && !staleRows->rowDone(end)) ++end;
+      if (ctx.source == nullptr ||
+          !image.assignRect(*ctx.source, TPoint{whole.Left, y}, SRectXYWH{whole.Left, y, whole.Right - whole.Left, end - y}))
+        return false;
+      staleRows->markRows(y, end);
+      y = end;
+    }
+    putBack = false;
+  }
   constexpr int32_t kEdge = CBlockVMTC::kEdge;
   constexpr int32_t kPrefetchRows = 4;
   const int32_t left = region.Left, right = region.Right;
@@ -230,7 +253,7 @@ template <typename ComputeRow, typename Write, typename WriteFull>
     uint32_t* colour = colours.data() + static_cast<size_t>(worker) * stride;
     uint8_t* done = has.data() + static_cast<size_t>(worker) * stride;
     computeRow(y, left, static_cast<int32_t>(rw), colour, done, worker);
-    const bool staleRow = putBack && y >= stale.Top && y < stale.Bottom;
+    const bool staleRow = putBack && y >= stale.Top && y < stale.Bottom && !staleRows->rowDone(y);
     size_t s = 0;
     for (int32_t x = left; x < right; x += spanLength(x), ++s) {
       const uint8_t selection = selected[s];
@@ -270,8 +293,9 @@ template <typename ComputeRow, typename Write, typename WriteFull>
     }
     return true;
   }, [](int32_t) { return true; });
-  // Every stale pixel lay in the rows walked.
-  if (walked && putBack && stale == ctx.stale) *ctx.stalePutBack = true;
+  // Every stale row of the region was walked (a walk that failed leaves the
+  // core to put the whole layer back).
+  if (walked && putBack) staleRows->markRows(stale.Top, stale.Bottom);
   return walked;
 }
 
@@ -317,7 +341,9 @@ template <typename ComputeRow>
   return filterRowsInBands(
       ctx, region, computeRow,
       [keepAlpha](uint32_t* p, uint32_t colour, uint32_t weight) { writeWeighted(p, colour, weight, keepAlpha); },
-      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n) { writeFullWeight(p, colours, n, keepAlpha); });
+      [keepAlpha](uint32_t* p, const uint32_t* colours, int32_t n, const uint32_t* under) {
+        writeFullWeight(p, colours, n, keepAlpha, under);
+      });
 }
 
 // The filter whose pixel (x, y) is colourAt(x, y, colour) -> bool, a

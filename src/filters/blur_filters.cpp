@@ -85,13 +85,6 @@ bool sharpenCustomKernel(const SFlt4Context* ctx, const void* param, int32_t siz
   return sharpenCustom(*ctx, rec.amount);
 }
 
-bool kernelPutsBackAsItWrites(FilterKernel kernel) {
-  for (const FilterKernel grid : {&blurBoxKernel, &blurKernel, &blurMoreBoxKernel, &blurMoreKernel, &sharpenKernel,
-                                  &sharpenMoreKernel, &sharpenCustomKernel})
-    if (kernel == grid) return true;
-  return false;
-}
-
 // ------------------------------------------------------------ Gaussian blur
 
 namespace {

@@ -50,11 +50,6 @@ int32_t sharpenCustomStrength(float amount);
 [[nodiscard]] bool sharpenCustom(const SFlt4Context& ctx, float amount);
 [[nodiscard]] bool sharpenCustomKernel(const SFlt4Context* ctx, const void* param, int32_t size);
 
-// Whether the kernel is one of the grids above, which write through
-// filterRowsInBands alone and so put a preview's stale pixels back as they
-// write (SFlt4Context::stale).
-[[nodiscard]] bool kernelPutsBackAsItWrites(FilterKernel kernel);
-
 // ------------------------------------------------------------ Gaussian blur
 
 // Record, 8 bytes: f32 amount (the Gaussian radius in pixels, 0.1..10), four zero bytes.

@@ -20,7 +20,7 @@
 #include "document/tool_window_link.h"
 #include "document/undo_kinds.h"
 #include "core/byte_cursor.h"
-#include "filters/blur_filters.h"
+#include "filters/put_back_kernels.h"
 #include "record/event_vocabulary.h"
 #include "record/filter_codes.h"
 
@@ -110,8 +110,7 @@ bool CFlt4Core::run(const void* param, int32_t size, const TRect* clip) {
   return false;
 }
 
-bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip, const TRect& stale,
-                      bool* putBack) {
+bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip, SStaleRows* stale) {
   // Kernels read the unfiltered layer from the view. It is loaded from the
   // unfiltered copy, once: the layer may hold a preview by now, and nothing
   // else changes the view while the core is bound.
@@ -136,10 +135,7 @@ bool CFlt4Core::runOn(CBlockVMTC& image, const void* param, int32_t size, const 
   if (clip != nullptr && !intersectRect(ctx.region, *clip)) return false;
   ctx.maskValue = maskValueFor(selection_);
   ctx.kept = &kernelWork_;
-  if (putBack != nullptr) {
-    ctx.stale = stale;
-    ctx.stalePutBack = putBack;
-  }
+  ctx.stale = stale;
   // A kernel that runs out of memory where it takes it as an exception
   // refuses like one that answers false: its callers put the layer back.
   try {
@@ -256,15 +252,16 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   // The kernel writes the region only, and reads the layer only where it
   // writes: the unfiltered pixels are needed there alone. Putting back the
   // whole layer before each preview cost more than filtering the visible part.
-  TRect stale{};
+  SStaleRows staleRows;
   bool staleLeft = false;  // the kernel puts the stale part back as it writes
   if (previewed_) {
-    stale = previewDirty_;
+    TRect stale = previewDirty_;
     if (intersectRect(stale, region)) {
-      // The grids put the stale pixels back themselves, a span at a time
-      // just before they write it, from the row they have just read; a
-      // separate pass would copy the whole part once more on one core.
-      staleLeft = kernelPutsBackAsItWrites(kernel_);
+      // The kernels that write through the band walk alone put the stale
+      // pixels back themselves, a span at a time just before they write it,
+      // on every core; a separate pass would copy the whole part once more
+      // on one core before the kernel starts.
+      staleLeft = kernelPutsBackAsItWrites(kernel_) && staleRows.start(stale);
       if (!staleLeft && !putBackRect(stale)) return false;
     }
     unionRect(previewDirty_, region);
@@ -274,13 +271,13 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   // From here the layer may hold filtered pixels: a kernel that refuses
   // half way still leaves something for endPreview to undo.
   previewed_ = true;
-  bool putBack = false;
-  if (!runOn(*layer_->image, param, size, &region, stale, staleLeft ? &putBack : nullptr)) {
+  if (!runOn(*layer_->image, param, size, &region, staleLeft ? &staleRows : nullptr)) {
     endPreview(nullptr);
     return false;
   }
-  // A grid that wrote nothing (every weight 0) left the stale pixels.
-  if (staleLeft && !putBack && !putBackRect(stale)) return false;
+  // A kernel that wrote nothing (a grid of weights 0, a wave of strength 0)
+  // or not every row left those stale rows.
+  if (staleLeft && !putBackRowsLeft(staleRows)) return false;
   // The part of the picture that shows the region: the region moved into
   // the document by the layer's offset (the clip is in layer-image
   // coordinates, like the region).
@@ -289,6 +286,21 @@ bool CFlt4Core::preview(const void* param, int32_t size, const TRect* clip) {
   };
   doc_.repaintRect(layerIndex_, TRect{moved(region.Left, layer_->offsetX), moved(region.Top, layer_->offsetY),
                                       moved(region.Right, layer_->offsetX), moved(region.Bottom, layer_->offsetY)});
+  return true;
+}
+
+bool CFlt4Core::putBackRowsLeft(const SStaleRows& stale) {
+  const TRect& r = stale.rect;
+  for (int32_t y = r.Top; y < r.Bottom;) {
+    if (stale.rowDone(y)) {
+      ++y;
+      continue;
+    }
+    int32_t end = y + 1;
+    while (end < r.Bottom && !stale.rowDone(end)) ++end;
+    if (!putBackRect(TRect{r.Left, y, r.Right, end})) return false;
+    y = end;
+  }
   return true;
 }
 

@@ -73,8 +73,8 @@ class CFlt4Core {
   // With clip (layer-image coordinates) only that part is filtered, so the
   // part of the layer the user sees can follow a change at once; a later
   // preview without clip completes it. Only the part about to be filtered is
-  // put back (before the kernel runs, or by the grids as they write: see
-  // SFlt4Context::stale): outside it the layer keeps what the last preview
+  // put back (before the kernel runs, or as they write by the kernels that
+  // write through the band walk alone: see SFlt4Context::stale): outside it the layer keeps what the last preview
   // left there (the screen shows that too) until the completing preview or
   // endPreview puts it back. The picture is composed again over the part
   // (moved into the document by the layer's offset).
@@ -98,11 +98,13 @@ class CFlt4Core {
   // Run, redraw, then (with the record flag) the event written by `write`
   // and the undo record.
   // The context over image with region = bounds limited to clip, and with
-  // the stale part of a preview when putBack is given (SFlt4Context::stale).
+  // the stale part of a preview when given (SFlt4Context::stale).
   [[nodiscard]] bool runOn(CBlockVMTC& image, const void* param, int32_t size, const TRect* clip,
-                           const TRect& stale = TRect{}, bool* putBack = nullptr);
+                           SStaleRows* stale = nullptr);
   // The unfiltered pixels of rect back into the layer.
   [[nodiscard]] bool putBackRect(const TRect& rect);
+  // The stale rows the kernel's walks did not put back.
+  [[nodiscard]] bool putBackRowsLeft(const SStaleRows& stale);
   // eventParam is what the event is written from when it is not the kernel's param.
   [[nodiscard]] bool applyWith(const void* param, int32_t size, uint8_t op, int eventKind, const uint8_t* words,
                                const void* eventParam = nullptr);

@@ -11,10 +11,12 @@
 // checks the context and its own parameter size first and writes only after
 // both checks; its parameter bytes are the little-endian record that the
 // event packet carries.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "brush/plot_merge.h"
 #include "core/blend_arith.h"
@@ -41,6 +43,27 @@ class CKernelWork {
 // The selection weight 0..255 of layer pixel (x, y).
 using MaskValueProc = uint32_t (*)(const SFlt4Context& ctx, int32_t x, int32_t y);
 
+// The stale part of a preview (SFlt4Context::stale) and which of its rows
+// the kernel's walks have put back: a flag a row from rect.Top.
+struct SStaleRows {
+  TRect rect{};
+  std::vector<uint8_t> done;
+  // Starts with no row put back; false without memory.
+  [[nodiscard]] bool start(const TRect& r) {
+    rect = r;
+    try {
+      done.assign(static_cast<size_t>(r.Bottom - r.Top), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  bool rowDone(int32_t y) const { return done[static_cast<size_t>(y - rect.Top)] != 0; }
+  void markRows(int32_t top, int32_t bottom) {
+    std::fill(done.begin() + (top - rect.Top), done.begin() + (bottom - rect.Top), uint8_t{1});
+  }
+};
+
 struct SFlt4Context {
   CBlockVMTC* image = nullptr;          // the layer's image; results go here
   uint8_t blendMode = 0;                // the layer's blend mode
@@ -56,13 +79,12 @@ struct SFlt4Context {
   MaskValueProc maskValue = nullptr;    // selection weight of a layer pixel
   std::unique_ptr<CKernelWork>* kept = nullptr;  // the core's kept work memory; null: none is kept
   // A preview over an earlier one: the part of region whose layer pixels may
-  // still hold the earlier results (empty otherwise). Only kernels that write
-  // through filterRowsInBands alone are handed it (kernelPutsBackAsItWrites):
-  // the walk puts the unfiltered pixels back from the work image row by row
-  // just before it writes there, and sets *stalePutBack once it has done so
-  // for all of it. Left unset, the core puts them back itself.
-  TRect stale{};
-  bool* stalePutBack = nullptr;
+  // still hold the earlier results. Only kernels that write through
+  // filterRowsInBands alone are handed it (kernelPutsBackAsItWrites): each
+  // walk puts the unfiltered pixels of its stale rows back just before it
+  // writes them and marks those rows; the core puts back the rows no walk
+  // took. Null: the core put the part back before the kernel ran.
+  SStaleRows* stale = nullptr;
 };
 
 // The kept work of type Work in the context's slot, made there when the slot
@@ -78,6 +100,33 @@ Work* keptWork(const SFlt4Context& ctx) {
   slot.reset(work);
   return work;
 }
+
+// A plane of results that the previews and the application of one dialog
+// share (keptWork<CKeptPlane>): made present once, not for every preview
+// (taken anew, an 8 MB plane's pages were had and cleared every time). What
+// a run finds there is what the last one left: it writes every result
+// before reading it.
+class CKeptPlane final : public CKernelWork {
+ public:
+  // Room for at least n pixels; null without memory.
+  uint32_t* hold(size_t n) {
+    if (n > size_) {
+      plane_.reset();
+      size_ = 0;
+      try {
+        plane_ = std::make_unique_for_overwrite<uint32_t[]>(n);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+      size_ = n;
+    }
+    return plane_.get();
+  }
+
+ private:
+  std::unique_ptr<uint32_t[]> plane_;
+  size_t size_ = 0;
+};
 
 // The two selection procedures. Without a mask image every pixel weighs 255;
 // with one, the mask's value at the pixel's document point, 0 outside the

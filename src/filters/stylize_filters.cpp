@@ -229,13 +229,20 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   if (!isValidContext(&ctx) || rec.diameter < 3) return false;
   const TRect& r = ctx.region;
   // Each band fills its rows of the screen first: the memory is not cleared
-  // by one thread beforehand.
+  // by one thread beforehand. The dialog's core keeps the plane from one
+  // preview to the next.
   const size_t screenWidth = static_cast<size_t>(r.Right - r.Left);
-  std::unique_ptr<uint32_t[]> screen;
-  try {
-    screen = std::make_unique_for_overwrite<uint32_t[]>(screenWidth * static_cast<size_t>(r.Bottom - r.Top));
-  } catch (const std::bad_alloc&) {
-    return false;
+  const size_t screenPixels = screenWidth * static_cast<size_t>(r.Bottom - r.Top);
+  CKeptPlane* keptScreen = keptWork<CKeptPlane>(ctx);
+  uint32_t* screen = keptScreen != nullptr ? keptScreen->hold(screenPixels) : nullptr;
+  std::unique_ptr<uint32_t[]> ownScreen;
+  if (screen == nullptr) {
+    try {
+      ownScreen = std::make_unique_for_overwrite<uint32_t[]>(screenPixels);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    screen = ownScreen.get();
   }
   const TRect& work = ctx.bounds;
   const double w = work.Right - work.Left, h = work.Bottom - work.Top;
@@ -321,15 +328,15 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   // parts of kStopAskRows, between which a stop may be asked (a run that
   // stops has written nothing of the layer yet).
   const auto bandOf = [&](const TRect& clip) {
-    std::fill(screen.get() + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
-              screen.get() + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
+    std::fill(screen + static_cast<size_t>(clip.Top - r.Top) * screenWidth,
+              screen + static_cast<size_t>(clip.Bottom - r.Top) * screenWidth, 0xFFFFFFFFu);
     const double farthest = reachOf(clip);
     // No dot whose centre lies outside draws in clip (boxes: its box, d + 1
     // from the centre, would miss clip by a pixel and more).
     const SHalftoneReach near{clip.Left - d - 2, clip.Top - d - 2, clip.Right + d + 2, clip.Bottom + d + 2};
     for (int channel = 0; channel < 3; ++channel) {
       const CHalftoneWalk& walk = walks[channel];
-      const SHalftoneScreen painter{ctx, screen.get(), d, channel, clip};
+      const SHalftoneScreen painter{ctx, screen, d, channel, clip};
       if (!fast) {
         for (int64_t s = 0; s < legs; ++s) {
           double x = walk.startX(s), y = walk.startY(s);
@@ -371,7 +378,7 @@ bool colorHalftone(const SFlt4Context& ctx, const SFltColorHalftone& rec) {
   // The screen's colour under the pixel's own alpha, as a write that keeps
   // alpha makes it: its rows copied whole.
   return filterRowsWeighted(ctx, r, true, [&](int32_t y, int32_t left, int32_t count, uint32_t* colours, uint8_t* has, int) {
-    std::memcpy(colours, screen.get() + static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(left - r.Left),
+    std::memcpy(colours, screen + static_cast<size_t>(y - r.Top) * screenWidth + static_cast<size_t>(left - r.Left),
                 static_cast<size_t>(count) * sizeof(uint32_t));
     std::fill_n(has, count, uint8_t{1});
   });

@@ -5,6 +5,8 @@
 #include "filters/cloud_filters.h"
 #include "filters/filter_run.h"
 #include "filters/filter_table.h"
+#include "filters/median_filter.h"
+#include "filters/stylize_filters.h"
 #include "document/undo_mngr_ex.h"
 #include "filters/table_filters.h"
 #include "record/packet_catalogue.h"
@@ -110,6 +112,16 @@ TEST(FilterRun, WorkKeptBetweenPreviewsLeavesNoTrace) {
     writeCloudsRecord({0xFF203040u, 0xFFE0D0C0u, seed, strength, 0, opacity}, b.data());
     return b;
   };
+  const auto median = [](uint8_t radius) {
+    std::vector<uint8_t> b(kMedianRecordSize);
+    writeMedianRecord({radius, 0}, b.data());
+    return b;
+  };
+  const auto halftone = [](int32_t diameter, int32_t angle) {
+    std::vector<uint8_t> b(kColorHalftoneRecordSize);
+    writeColorHalftoneRecord({diameter, angle, 72, 0}, b.data());
+    return b;
+  };
   struct Case {
     const char* name;
     const char* command;
@@ -120,6 +132,10 @@ TEST(FilterRun, WorkKeptBetweenPreviewsLeavesNoTrace) {
       {"colour, mono, colour", "filterPlasma", plasma(3, 0, 900, 0), plasma(11, 1, 256, 0), plasma(5, 0, 40, 0)},
       {"mono", "filterPlasma", plasma(3, 1, 900, 0), plasma(11, 1, 256, 0), plasma(5, 1, 500, 0)},
       {"clouds", "filterClouds", clouds(8, 700, 255), clouds(9, 256, 200), clouds(21, 300, 255)},
+      // Planes of results kept from the whole to the parts and the apply.
+      {"median", "filterMedian", median(9), median(14), median(7)},
+      // The halftone's screen, the same way.
+      {"colour halftone", "filterColorHalftone", halftone(8, 18), halftone(5, 40), halftone(11, 30)},
   };
   // A wide layer: its noise planes hold points that no starting draw sets.
   constexpr int32_t kW = 260, kH = 40;
