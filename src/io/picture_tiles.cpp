@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/blend_arith.h"
 #include "core/mem_utils.h"
 #include "core/planes.h"
 #include "io/image_codecs.h"
@@ -57,6 +58,11 @@ void CTileBands::holdBands(int32_t count) {
 
 bool CTileBands::take(const TMTC& band, int32_t y, int32_t count) {
   if (!image) return false;
+  // The composite is the reader's own: its copy runs here while the thread
+  // beside puts the band into the tiles and the kept rows. In memory new to
+  // the process every copy pays for its pages, and three of them in a row
+  // on that thread were what the decoder waited for.
+  if (composite) addToComposite(band, y, count);
   if (!queue_) return place(band, y, count);
   // The band stays the reader's to leave alone until it comes round again.
   return queue_->post([this, &band, y, count] { return place(band, y, count); });
@@ -111,16 +117,6 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
   }
   (void)image->compactTileRows(row, 1);  // the count of tiles made uniform
   if (rows && !rows->putRows(band, y, count)) rows.reset();
-  if (composite && (!rows || !rows->opaque())) composite.reset();
-  if (composite) {
-    // Its pages had on this thread: the reader must never wait for cores
-    // a busy machine does not give.
-    composite->ownRowsToOverwrite(y, count, false);
-    const auto rowBytes = size_t(image->width()) * 4;
-    // Nothing reads it before the window shows it: stored past the cache.
-    for (int32_t r = 0; r < count; ++r) copyPastCache(composite->PixelAddress(0, y + r), band.PixelAddress(0, r), rowBytes);
-    (void)composite->shareFlatRows(y, count);  // a flat picture's rows cost no memory
-  }
   if (thumbnail) {
     for (int32_t column = 0; column < image->columns(); ++column) {
       const STileRec& t = *image->tileAtIndex(column, row);
@@ -135,6 +131,34 @@ bool CTileBands::place(const TMTC& band, int32_t y, int32_t count) {
     if (rowsPlaced_ == image->height()) thumbnail->markComplete();
   }
   return true;
+}
+
+void CTileBands::addToComposite(const TMTC& band, int32_t y, int32_t count) {
+  if (y < 0 || count < 1 || count > kPictureBandRows || y + count > composite->Height || band.Width < composite->Width ||
+      band.Height < count) {
+    composite.reset();
+    return;
+  }
+  // Its pages had on this thread: the reader must never wait for cores a
+  // busy machine does not give.
+  composite->ownRowsToOverwrite(y, count, false);
+  const int32_t width = composite->Width;
+  const auto rowBytes = size_t(width) * 4;
+  uint32_t all = 0xFFFFFFFFu;
+  for (int32_t r = 0; r < count; ++r) {
+    // The AND of the row's pixels while it is in the cache: its alpha is
+    // full only where every pixel's is.
+    const uint32_t* pixels = band.pixelAt(0, r);
+    for (int32_t x = 0; x < width; ++x) all &= pixels[x];
+    // Nothing reads it before the window shows it: stored past the cache.
+    copyPastCache(composite->PixelAddress(0, y + r), pixels, rowBytes);
+  }
+  // A picture that is not opaque is composed over the paper instead.
+  if (pixelAlpha(all) != 255) {
+    composite.reset();
+    return;
+  }
+  (void)composite->shareFlatRows(y, count);  // a flat picture's rows cost no memory
 }
 
 std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane) {

@@ -74,18 +74,21 @@ class CTileBands final : public IPictureBands {
   bool keepRows = false;
   std::shared_ptr<CKeptPictureRows> rows;
   // Set before start, with keepRows: while every row so far is opaque, the
-  // kept rows are copied into a composite of the picture's size as well, a
-  // band at a time on the same thread, while the band is in the cache, so
+  // bands are copied into a composite of the picture's size as well, on the
+  // reader's thread as it hands each band over, while it is in the cache, so
   // that the window made for the picture takes it as its composite instead
   // of copying the rows into its own after the read (an opaque picture's
   // composite is its pixels: CDocCompose::composeAllNowFromOpaquePlane).
-  // Complete once every band was taken with the rows kept; dropped at the
-  // first row that is not opaque, or with the rows.
+  // Complete once every band was taken; dropped at the first row that is
+  // not opaque, and handed on (loadImageTiles) only with complete rows.
   bool makeComposite = false;
   std::unique_ptr<TSharedRowTTC> composite;
 
  private:
   [[nodiscard]] bool place(const TMTC& band, int32_t y, int32_t count);
+  // The band's rows into the composite, on the reader's thread; drops it at
+  // a pixel short of full alpha.
+  void addToComposite(const TMTC& band, int32_t y, int32_t count);
 
   int64_t rowsPlaced_ = 0;
   int32_t held_ = 2;  // the bands the reader keeps in turn

@@ -105,23 +105,29 @@ TEST(PictureTiles, BandsGoIntoTheTilesTheImagesOwnCopyMakes) {
 // (the rows bottom-up, flat ones shared): whatever the order of the bands and
 // the size (cut bands and tiles), its pixels are the picture's. A pixel short
 // of full alpha in any band, the first or the last to come, drops it, and so
-// does a read that keeps no rows.
+// does a read that keeps no rows. The same when the tiles and the rows are
+// put on the thread beside the reader's, as File > Open reads (the reader's
+// bands then taking turns).
 TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
   struct SCase {
     int32_t w, h;
     bool bottomFirst;
     int32_t seeThroughBand;  // the band holding a pixel of alpha 254, -1 none
     bool keepRows;
+    bool beside;
   };
   const SCase cases[] = {
-      {1, 1, false, -1, true},    {31, 33, false, -1, true},  {75, 41, true, -1, true},  {130, 97, false, -1, true},
-      {257, 70, true, -1, true},  {96, 64, false, 0, true},   {96, 64, false, 1, true},  {130, 97, true, 0, true},
-      {130, 97, true, 3, true},   {75, 41, false, -1, false},
+      {1, 1, false, -1, true, false},   {31, 33, false, -1, true, false}, {75, 41, true, -1, true, false},
+      {130, 97, false, -1, true, false}, {257, 70, true, -1, true, false}, {96, 64, false, 0, true, false},
+      {96, 64, false, 1, true, false},  {130, 97, true, 0, true, false},  {130, 97, true, 3, true, false},
+      {75, 41, false, -1, false, false}, {130, 97, false, -1, true, true}, {257, 70, true, -1, true, true},
+      {130, 97, true, 3, true, true},   {130, 97, false, 0, true, true},  {75, 41, false, -1, false, true},
   };
   uint32_t seed = 40;
   for (const SCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.bottomFirst ? " bottom first" : "") +
-                 " see-through band " + std::to_string(c.seeThroughBand) + (c.keepRows ? "" : " no rows kept"));
+                 " see-through band " + std::to_string(c.seeThroughBand) + (c.keepRows ? "" : " no rows kept") +
+                 (c.beside ? " beside" : ""));
     TMTC picture(c.w, c.h);
     ASSERT_TRUE(isPlaneReady(&picture));
     paintSeeded(picture, ++seed);
@@ -131,16 +137,19 @@ TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
       const int32_t y = std::min(c.h - 1, c.seeThroughBand * kPictureBandRows + 5);
       *picture.pixelAt(c.w / 2, y) &= 0xFEFFFFFFu;
     }
-    TMTC band(c.w, kPictureBandRows);
-    ASSERT_TRUE(isPlaneReady(&band));
+    // Two bands in turn: the one beside may still read the other.
+    TMTC ring[2] = {TMTC(c.w, kPictureBandRows), TMTC(c.w, kPictureBandRows)};
+    ASSERT_TRUE(isPlaneReady(&ring[0]) && isPlaneReady(&ring[1]));
     CTileBands bands;
     bands.keepRows = c.keepRows;
     bands.makeComposite = true;
+    bands.beside = c.beside;
     ASSERT_TRUE(bands.start(c.w, c.h));
     const int32_t last = (c.h - 1) / kPictureBandRows;
     for (int32_t i = 0; i <= last; ++i) {
       const int32_t y = (c.bottomFirst ? last - i : i) * kPictureBandRows;
       const int32_t count = std::min(kPictureBandRows, c.h - y);
+      TMTC& band = ring[i % 2];
       copyBand(picture, y, count, band);
       ASSERT_TRUE(bands.take(band, y, count));
     }

@@ -1,6 +1,7 @@
 #include "app/qt/startup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "app/app_profile.h"
 #include "app/batch_render.h"
@@ -20,6 +22,7 @@
 #include "ui/qt/dock_float_manager.h"
 #include "app/qt/quit_signals.h"
 #include "app/qt/single_instance.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
@@ -114,6 +117,25 @@ void bringToFront(TMainForm* window) {
   }
 }
 
+// While tracing: "shown <path>" once a document window's picture has been
+// painted the first time, so that a script can time an open from outside,
+// from the start of the process to the picture on the screen.
+class CShownTrace final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    auto* widget = dynamic_cast<TDrawWindowWidget*>(watched->parent());
+    if (widget == nullptr || watched != widget->viewport() || widget->window().fileName().empty()) return false;
+    if (!told_.insert(widget).second) return false;
+    // Said once the paint has ended.
+    QTimer::singleShot(0, this, [path = widget->window().fileName()] { trace("shown " + path); });
+    return false;
+  }
+
+ private:
+  std::set<const QObject*> told_;
+};
+
 [[nodiscard]] bool handOver(TMainForm* form, const QString& path) {
   if (!form) return false;
   trace("hand-over " + path.toStdString());
@@ -198,6 +220,9 @@ int runPigmora(int argc, char** argv) {
   form->setBatchMode(commandLine.state.batchMode);
   messages.setMainWindow(form.get());
   QPointer<TMainForm> window(form.get());
+
+  CShownTrace shownTrace;
+  if (tracing()) app.installEventFilter(&shownTrace);
 
   CInstanceServer server;
   server.setModes(commandLine.state.batchMode, commandLine.state.viewerMode);

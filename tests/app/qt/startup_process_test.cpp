@@ -20,6 +20,7 @@
 #include "app/instance_protocol.h"
 #include "app/qt/single_instance.h"
 #include "app/qt/startup.h"
+#include "test_support/flat_pictures.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 
@@ -156,6 +157,32 @@ TEST_F(StartupProcessTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   EXPECT_EQ(finish(third), 0) << errors(third);
   EXPECT_EQ(errors(third).find("pigmora: ready"), std::string::npos);
   EXPECT_EQ(terminate(first), 0);
+}
+
+// While tracing, each document window says once that it has painted its
+// picture, after its file was handed over: what a script that times an open
+// from outside waits for (bench/open_shown.sh).
+TEST_F(StartupProcessTest, EachOpenedPictureIsToldAsShownOnceAfterItsHandOver) {
+  const fs::path red = work / "red.bmp", blue = work / "blue.bmp";
+  for (const auto& [path, rgb] : {std::pair{red, 0xFF0000u}, std::pair{blue, 0x0000FFu}}) {
+    const std::vector<uint8_t> bytes = testing::flatBmp(40, 30, rgb);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  QProcess& p = start({"red.bmp", "blue.bmp"});
+  for (const fs::path& path : {red, blue}) {
+    const std::string shown = "pigmora: shown " + path.string() + "\n";
+    ASSERT_TRUE(saysOnStderr(p, shown)) << errors(p);
+    const std::string log = errors(p);
+    EXPECT_LT(log.find("pigmora: hand-over " + path.string() + "\n"), log.find(shown)) << log;
+  }
+  // Both windows painted again since (the second came in front of the
+  // first): neither is told twice.
+  const std::string log = errors(p);
+  for (const fs::path& path : {red, blue}) {
+    const std::string shown = "pigmora: shown " + path.string() + "\n";
+    EXPECT_EQ(log.find(shown), log.rfind(shown)) << log;
+  }
+  EXPECT_EQ(terminate(p), 0);
 }
 
 TEST_F(StartupProcessTest, ALockLeftByAKilledProcessDoesNotStopTheNextStart) {
