@@ -180,6 +180,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Paints and replays once each, which goes first alternating from call to
+// call so that neither always finds the other's memory; answers the
+// replay's time.
+template <typename Paint, typename Replay>
+double inTurn(bool& paintFirst, Paint& paintOnce, Replay& replayOnce) {
+  double took = 0.0;
+  if (paintFirst) {
+    paintOnce();
+    took = replayOnce();
+  } else {
+    took = replayOnce();
+    paintOnce();
+  }
+  paintFirst = !paintFirst;
+  return took;
+}
+
 // Each iteration paints the strokes directly into a fresh document and
 // replays their recording into another, the one first in one iteration and
 // the other first in the next (whichever goes second meets the memory the
@@ -219,16 +236,7 @@ void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
       replay += took;
       return took;
     };
-    double took = 0.0;
-    if (paintFirst) {
-      paintOnce();
-      took = replayOnce();
-    } else {
-      took = replayOnce();
-      paintOnce();
-    }
-    paintFirst = !paintFirst;
-    state.SetIterationTime(took);
+    state.SetIterationTime(inTurn(paintFirst, paintOnce, replayOnce));
   }
   state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = paint > 0.0 ? replay / paint : 0.0;
@@ -311,16 +319,7 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
       replay += took;
       return took;
     };
-    double took = 0.0;
-    if (paintFirst) {
-      paintOnce();
-      took = replayOnce();
-    } else {
-      took = replayOnce();
-      paintOnce();
-    }
-    paintFirst = !paintFirst;
-    state.SetIterationTime(took);
+    state.SetIterationTime(inTurn(paintFirst, paintOnce, replayOnce));
   }
   std::filesystem::remove(path);
   state.counters["paint s"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);

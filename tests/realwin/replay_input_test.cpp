@@ -139,6 +139,19 @@ class CInputWitness : public QObject {
   std::optional<uint32_t> last_;
 };
 
+// Opens the recording's replay at the pace asked, its input witnessed (on
+// the interface thread). With `sliced`, every reading of the replay's clock
+// is a slice later: a filter lets the user in at every band, however fast
+// this machine blurs.
+TDrawWindowWidget* openWitnessed(TMainForm& form, const std::string& recording, int32_t waitMs, bool sliced,
+                                 std::unique_ptr<CInputWitness>& witness) {
+  appProfile().eventWait = waitMs;
+  TDrawWindowWidget* w = form.openRecording(QString::fromStdString(recording), false);
+  if (w != nullptr && sliced) w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
+  if (w != nullptr) witness = std::make_unique<CInputWitness>(w);
+  return w;
+}
+
 class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInputCase> {
  protected:
   void TearDown() override {
@@ -178,16 +191,7 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
   ASSERT_FALSE(recording.empty());
   const std::string bytes = bytesOf(recording);
-  TDrawWindowWidget* replay = gui([&] {
-    appProfile().eventWait = c.waitMs;
-    TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
-    // Every reading of the replay's clock is a slice later: a filter lets
-    // the user in at every band, however fast this machine blurs.
-    if (w != nullptr && filter)
-      w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
-    if (w != nullptr) witness_ = std::make_unique<CInputWitness>(w);
-    return w;
-  });
+  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_); });
   ASSERT_NE(replay, nullptr);
   // Work replayed already (there is something to save), and the replay
   // inside what this case is about: a filter running, or, at a pace, a
@@ -338,14 +342,7 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   const bool filter = c.work == EWork::Filter || c.work == EWork::Fills;
   const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
   ASSERT_FALSE(recording.empty());
-  TDrawWindowWidget* replay = gui([&] {
-    appProfile().eventWait = c.waitMs;
-    TDrawWindowWidget* w = form().openRecording(QString::fromStdString(recording), false);
-    if (w != nullptr && filter)
-      w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
-    if (w != nullptr) witness_ = std::make_unique<CInputWitness>(w);
-    return w;
-  });
+  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_); });
   ASSERT_NE(replay, nullptr);
   if (!c.atStart) {
     ASSERT_TRUE(waitFor(

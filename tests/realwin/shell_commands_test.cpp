@@ -56,6 +56,20 @@ QCheckBox* pausedBox(QFileDialog* dialog) {
 
 class ShellCommands : public RealWindow {
  protected:
+  // The quit signals handled as the program handles them, a stop request to
+  // the main window; removed on the interface thread when the test ends.
+  struct SHeldQuitSignals {
+    std::unique_ptr<CQuitSignals> held;
+    ~SHeldQuitSignals() {
+      if (held) gui([this] { held.reset(); });
+    }
+  };
+  [[nodiscard]] bool installQuitSignals(SHeldQuitSignals& kept) {
+    return gui([&] {
+      kept.held = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+      return kept.held->installed();
+    });
+  }
   // Makes the main window the active one by a click on its status bar,
   // where no panel lies and a click does nothing else.
   void activateMainWindow() {
@@ -240,17 +254,8 @@ class AfterAScan : public ShellCommands, public ::testing::WithParamInterface<bo
 
 TEST_P(AfterAScan, AStopRequestAsksAboutTheScannedDocument) {
   const bool withText = GetParam();
-  std::unique_ptr<CQuitSignals> quitSignals;
-  ASSERT_TRUE(gui([&] {
-    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
-    return quitSignals->installed();
-  }));
-  struct SRemove {
-    std::unique_ptr<CQuitSignals>& held;
-    ~SRemove() {
-      gui([this] { held.reset(); });
-    }
-  } remove{quitSignals};
+  SHeldQuitSignals quitSignals;
+  ASSERT_TRUE(installQuitSignals(quitSignals));
   saneDevices(1);
   const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
   chooseMenuItem("ActFileNewFromTwain32");
@@ -305,17 +310,8 @@ INSTANTIATE_TEST_SUITE_P(InFrontOrUnderTheTextWindow, AfterAScan, ::testing::Boo
 // time. The program stays; the stop waits for the page, which becomes a
 // document, and then asks about it; N ends the program.
 TEST_F(ShellCommands, StopRequestsDuringAScansReadAskAboutThePageOnceRead) {
-  std::unique_ptr<CQuitSignals> quitSignals;
-  ASSERT_TRUE(gui([&] {
-    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
-    return quitSignals->installed();
-  }));
-  struct SRemove {
-    std::unique_ptr<CQuitSignals>& held;
-    ~SRemove() {
-      gui([this] { held.reset(); });
-    }
-  } remove{quitSignals};
+  SHeldQuitSignals quitSignals;
+  ASSERT_TRUE(installQuitSignals(quitSignals));
   saneDevices(1, true, true);
   const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
   chooseMenuItem("ActFileNewFromTwain32");
