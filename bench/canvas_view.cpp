@@ -21,6 +21,7 @@
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "quiet_host.h"
 
 namespace pg {
 namespace {
@@ -28,19 +29,6 @@ namespace {
 constexpr int32_t kDocW = 4000, kDocH = 3000, kLayers = 20;
 constexpr int32_t kViewW = 1920, kViewH = 1080;
 
-class QuietHost final : public IDrawWindowHost {
- public:
-  void updateRect(const TRect&) override { ++updates; }
-  void updateAll() override {}
-  void beep() override {}
-  void setCursor(const SCursorChoice&) override {}
-  void applyScrollBars(const SScrollBars&) override {}
-  void setAutoScrollTimer(bool) override {}
-  void setCaption(const std::string&) override {}
-  void screenToClient(float&, float&) const override {}
-  int32_t askSaveChanges(const std::string&) override { return kAnswerNo; }
-  int64_t updates = 0;
-};
 
 // Layers painted as in the composition benchmark: a diagonal band of varied
 // pixels, a block of opaque tiles, the rest transparent.

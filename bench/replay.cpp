@@ -42,6 +42,7 @@
 #include "record/event_store.h"
 #include "record/legacy_event_packet.h"
 #include "replay/replay_session.h"
+#include "quiet_host.h"
 
 namespace pg {
 namespace {
@@ -197,6 +198,17 @@ double inTurn(bool& paintFirst, Paint& paintOnce, Replay& replayOnce) {
   return took;
 }
 
+// The few strokes painted directly into a fresh document of the largest
+// size, their painting's seconds (the document's creation outside them).
+double paintFewStrokesDirectly(benchmark::State& state, const SFewStrokes& c) {
+  Doc d(nullptr);
+  if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
+    state.SkipWithError("no document");
+  const auto start = std::chrono::steady_clock::now();
+  if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
+  return secondsSince(start);
+}
+
 // Each iteration paints the strokes directly into a fresh document and
 // replays their recording into another, the one first in one iteration and
 // the other first in the next (whichever goes second meets the memory the
@@ -215,14 +227,7 @@ void BM_FewStrokesReplayOverPaint(benchmark::State& state) {
   double paint = 0.0, replay = 0.0;
   bool paintFirst = true;
   for (auto _ : state) {
-    const auto paintOnce = [&] {
-      Doc d(nullptr);
-      if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
-        state.SkipWithError("no document");
-      const auto start = std::chrono::steady_clock::now();
-      if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
-      paint += secondsSince(start);
-    };
+    const auto paintOnce = [&] { paint += paintFewStrokesDirectly(state, c); };
     const auto replayOnce = [&] {
       Doc y(nullptr);
       CReplaySession session(*y.doc, *y.flow);
@@ -250,18 +255,6 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 
 // ---- the same strokes replayed in a document window ------------------------------------------
 
-class QuietHost final : public IDrawWindowHost {
- public:
-  void updateRect(const TRect&) override {}
-  void updateAll() override {}
-  void beep() override {}
-  void setCursor(const SCursorChoice&) override {}
-  void applyScrollBars(const SScrollBars&) override {}
-  void setAutoScrollTimer(bool) override {}
-  void setCaption(const std::string&) override {}
-  void screenToClient(float&, float&) const override {}
-  int32_t askSaveChanges(const std::string&) override { return kAnswerNo; }
-};
 
 uint32_t clockMs() {
   using namespace std::chrono;
@@ -294,14 +287,7 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
   int64_t steps = 0;
   bool paintFirst = true;
   for (auto _ : state) {
-    const auto paintOnce = [&] {
-      Doc d(nullptr);
-      if (!CDocSetup(*d.doc).newDocument("d", d.flow.get(), false, false, 72, kLargest, kLargest))
-        state.SkipWithError("no document");
-      const auto start = std::chrono::steady_clock::now();
-      if (!paintFewStrokes(*d.doc, *d.flow, fewStrokeTool(c), false)) state.SkipWithError("a stroke failed");
-      paint += secondsSince(start);
-    };
+    const auto paintOnce = [&] { paint += paintFewStrokesDirectly(state, c); };
     const auto replayOnce = [&] {
       CCanvasShared shared;
       QuietHost host;
