@@ -343,6 +343,10 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   enum class Direction { Undo, Redo };
   [[nodiscard]] bool beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure,
                        bool fromFlow);
+  // A stroke whose start the recording could not take (memory) is refused
+  // whole: painted unrecorded, the picture would no longer be what the
+  // recording replays to. Nothing has been painted yet; the message is shown.
+  [[nodiscard]] bool refuseUnrecordedStroke();
   [[nodiscard]] bool applyHistory(Direction dir, TFlowImage& flow, int32_t& layerIndex, TRect& rect);
   void refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags, TRect rect);
 

@@ -300,6 +300,12 @@ void repaintStrokeRect(TPaper& doc, TFlowImage& flow, TStroke& stroke, CLayerDat
 
 }  // namespace
 
+bool TPaper::refuseUnrecordedStroke() {
+  strokeState_.paintedTiles().setWatch(nullptr);
+  showOutOfMemoryMessage();
+  return false;
+}
+
 bool TPaper::beginStroke(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure) {
   return beginStrokeWith(flow, stroke, record, x, y, pressure, true);
 }
@@ -326,11 +332,7 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
   // dab: a stroke of the other kinds loads what its dabs cover, not a band
   // of twice the pen's width around them.
   watchStrokeMarks(flow, strokeState_.paintedTiles(), *layer, dabSampleReach(stroke), x, y);
-  if (record && !recordBegin(events(), x, y, pressure)) {
-    // The event store dropped the stroke: it paints, but the history no
-    // longer matches the recording.
-    clearUndo();
-  }
+  if (record && !recordBegin(events(), x, y, pressure)) return refuseUnrecordedStroke();
   const SSize layerSize{layer->imageWidth(), layer->imageHeight()};
   if (fromFlow) {
     stroke.beginStrokeFlow(layerBlendNeutral(layer->blendMode), flow.layerPixels(layerSize),

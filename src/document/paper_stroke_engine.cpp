@@ -99,7 +99,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   penEngine_->beginStroke(stroke.layerIndex, target, penDocument_.get(), &stroke);
   if (!penEngine_->firstPoint(SStrokePoint{x, y, pressure})) return false;
   CGradientInUse(*this).takeGradientFor(stroke);
-  if (record && !recordBegin(events(), x, y, pressure)) clearUndo();
+  if (record && !recordBegin(events(), x, y, pressure)) return refuseUnrecordedStroke();
   strokeState_.open();
   return true;
 }

@@ -563,6 +563,11 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
     }
     if (ok && dataLength > 0 && data) ok = appendImpl(data, dataLength) == dataLength;
     return ok || dropOpenEvent(false);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out (a new segment, the redo bytes kept aside) is no
+    // fault of the stream: the open event is rolled back whole, and the next
+    // one, with memory back, is recorded.
+    return dropOpenEvent(false);
   } catch (...) {
     return dropOpenEvent(true);
   }
@@ -585,6 +590,11 @@ bool CEventMngr::writeHeadThenData(uint8_t type, uint8_t subcode, uint32_t dataL
   if (!writePacketOpen(type, subcode, 0, nullptr, payloadSize, payload)) return false;
   try {
     return placeImpl(dataLength, place) == dataLength || dropOpenEvent(false);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out (a new segment, the redo bytes kept aside) is no
+    // fault of the stream: the open event is rolled back whole, and the next
+    // one, with memory back, is recorded.
+    return dropOpenEvent(false);
   } catch (...) {
     return dropOpenEvent(true);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -587,7 +588,8 @@ class EventStoreFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store.setSegmentAllocHook([this](size_t index) {
-      if (index >= throwFrom) throw std::bad_alloc();
+      if (index >= throwFrom) throw std::runtime_error("not a shortage");
+      if (index >= refuseFrom && refuseByThrowing) throw std::bad_alloc();
       return index < refuseFrom;
     });
     ASSERT_TRUE(store.startRecording(nullptr, nullptr, 40, 40));
@@ -612,13 +614,19 @@ class EventStoreFailureTest : public ::testing::Test {
   }
 
   size_t refuseFrom = SIZE_MAX;
+  bool refuseByThrowing = false;  // a refused segment throws std::bad_alloc instead of answering false
   size_t throwFrom = SIZE_MAX;
   RecordingMessageService messages;
   ScopedMessageService installMessages{messages};
   CEventMngr store{nullptr, 256, 4096};
 };
 
-TEST_F(EventStoreFailureTest, AFailedWriteRollsTheWholeOpenEventBack) {
+// Memory that runs out, whether the segment answers null or operator new
+// throws, is no fault of the stream: the recording goes on.
+class EventStoreShortageTest : public EventStoreFailureTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EventStoreShortageTest, AFailedWriteRollsTheWholeOpenEventBack) {
+  refuseByThrowing = GetParam();
   ASSERT_TRUE(writeStroke(20));
   uint32_t committed = store.committedEnd();
   uint32_t cachedBefore = store.cachedState();
@@ -646,6 +654,9 @@ TEST_F(EventStoreFailureTest, AFailedWriteRollsTheWholeOpenEventBack) {
   EXPECT_EQ(store.writePosition(), committed + 6);
   EXPECT_TRUE(walkPackets(store.source(), 0, store.writePosition()).wellFormed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Refused, EventStoreShortageTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Thrown" : "Null"; });
 
 TEST_F(EventStoreFailureTest, ACachedItemIsMarkedOnlyOnceItsWriteSucceeded) {
   refuseFrom = store.segmentCount();
