@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,75 +27,85 @@ namespace dialog_folders_test {
 
 namespace fs = std::filesystem;
 
-// The next file dialogs answer with `file`, in that file's folder, as the
-// real one does; the folder each started in is kept in `startedIn`.
-void answerWith(const fs::path& file, std::vector<std::string>& startedIn) {
-  (void)setFileDialogRunner([&startedIn, file](SFileDialogRequest& r) {
-    startedIn.push_back(r.folder);
-    r.fileName = file.string();
-    r.folder = file.parent_path().string();
-    return true;
-  });
-}
+// A main window over a folder of the test's own; the file dialogs answer as
+// the real one does, with the file asked for, in that file's folder, and the
+// folder each started in is kept.
+class DialogFolders : public ::testing::Test {
+ protected:
+  DialogFolders() { testing::ensureQtApp(); }
+  ~DialogFolders() override {
+    (void)setFileDialogRunner(nullptr);
+    if (form_)
+      for (TDrawWindowWidget* w : form_->drawWindows()) w->window().exchangeModified(false);
+  }
+  // A folder of that name in the test's folder, made now.
+  fs::path folder(const char* name) const {
+    const fs::path f = fs::path(dir_.path()) / name;
+    fs::create_directories(f);
+    return f;
+  }
+  // A small picture saved as a PNG there.
+  static void putPicture(const fs::path& file) {
+    TMTC picture(16, 12);
+    ASSERT_EQ(pngSaveImage(file.string(), picture, 0, false), kRcOk);
+  }
+  // The window, made once the preferences are set.
+  TMainForm& form() {
+    if (!form_) {
+      form_ = std::make_unique<TMainForm>();
+      form_->show();
+    }
+    return *form_;
+  }
+  // The next file dialogs answer with `file`.
+  void answer(const fs::path& file) {
+    (void)setFileDialogRunner([this, file](SFileDialogRequest& r) {
+      startedIn.push_back(r.folder);
+      r.fileName = file.string();
+      r.folder = file.parent_path().string();
+      return true;
+    });
+  }
 
-TEST(DialogFolders, OpenStartsInTheLastFolderUsed) {
-  testing::ensureQtApp();
-  RecordingMessageService messages;
-  ScopedMessageService scope(messages);
-  testing::TempFolder dir;
-  const fs::path pictures = fs::path(dir.path()) / "pictures", saved = fs::path(dir.path()) / "saved";
-  fs::create_directories(pictures);
-  fs::create_directories(saved);
-  TMTC picture(16, 12);
-  ASSERT_EQ(pngSaveImage((pictures / "a.png").string(), picture, 0, false), kRcOk);
-  appProfile().loadPath = dir.path().string();
-  TMainForm form;
-  form.show();
+  RecordingMessageService messages_;
+  ScopedMessageService scope_{messages_};
+  testing::TempFolder dir_;
+  std::unique_ptr<TMainForm> form_;
   std::vector<std::string> startedIn;
-  const auto answer = [&startedIn](const fs::path& file) { answerWith(file, startedIn); };
+};
+
+TEST_F(DialogFolders, OpenStartsInTheLastFolderUsed) {
+  const fs::path pictures = folder("pictures"), saved = folder("saved");
+  putPicture(pictures / "a.png");
+  appProfile().loadPath = dir_.path().string();
   answer(pictures / "a.png");
-  testing::runCommand(form, "ActFileOpen");
-  ASSERT_EQ(form.drawWindows().size(), 1);
+  testing::runCommand(form(), "ActFileOpen");
+  ASSERT_EQ(form().drawWindows().size(), 1);
   answer(saved / "b.png");
-  testing::runCommand(form, "ActFileSaveAs");
+  testing::runCommand(form(), "ActFileSaveAs");
   ASSERT_TRUE(fs::exists(saved / "b.png"));
   answer(saved / "b.png");
-  testing::runCommand(form, "ActFileOpen");
-  (void)setFileDialogRunner(nullptr);
+  testing::runCommand(form(), "ActFileOpen");
   ASSERT_EQ(startedIn.size(), 3u);
-  EXPECT_EQ(startedIn[0], dir.path().string()) << "the first open where the preferences say";
+  EXPECT_EQ(startedIn[0], dir_.path().string()) << "the first open where the preferences say";
   EXPECT_EQ(startedIn[2], saved.string()) << "the open after a Save As elsewhere";
-  for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
 }
 
-TEST(DialogFolders, SaveAsOfANewDocumentStartsWhereTheLastOpenWas) {
-  testing::ensureQtApp();
-  RecordingMessageService messages;
-  ScopedMessageService scope(messages);
-  testing::TempFolder dir;
-  const fs::path home = fs::path(dir.path()) / "home", pictures = fs::path(dir.path()) / "pictures";
-  fs::create_directories(home);
-  fs::create_directories(pictures);
-  TMTC picture(16, 12);
-  ASSERT_EQ(pngSaveImage((pictures / "a.png").string(), picture, 0, false), kRcOk);
+TEST_F(DialogFolders, SaveAsOfANewDocumentStartsWhereTheLastOpenWas) {
+  const fs::path home = folder("home"), pictures = folder("pictures");
+  putPicture(pictures / "a.png");
   appProfile().loadPath = home.string();
   appProfile().savePath = home.string();
-  TMainForm form;
-  form.show();
-  std::vector<std::string> startedIn;
-  const auto answer = [&startedIn](const fs::path& file) { answerWith(file, startedIn); };
   answer(pictures / "a.png");
-  testing::runCommand(form, "ActFileOpen");
-  ASSERT_EQ(form.drawWindows().size(), 1);
+  testing::runCommand(form(), "ActFileOpen");
+  ASSERT_EQ(form().drawWindows().size(), 1);
   // A new document: it has no file, so its Save As has no folder of its own.
-  ASSERT_NE(form.newDrawWindow(QStringLiteral("new"), 40, 30, 72), nullptr);
+  ASSERT_NE(form().newDrawWindow(QStringLiteral("new"), 40, 30, 72), nullptr);
   answer(pictures / "new.png");
-  testing::runCommand(form, "ActFileSaveAs");
-  (void)setFileDialogRunner(nullptr);
+  testing::runCommand(form(), "ActFileSaveAs");
   ASSERT_EQ(startedIn.size(), 2u);
   EXPECT_EQ(startedIn[1], pictures.string()) << "the Save As of the new document";
   EXPECT_TRUE(fs::exists(pictures / "new.png"));
-  for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
 }
 
 }  // namespace dialog_folders_test
