@@ -518,6 +518,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   CViewPainter viewPainter_;
   // The pressure the open stroke began with (a click paints its dab at it).
   float strokeBeginPressure_ = 1.0f;
+  // The drag's stroke was refused at its begin for memory (the user was told
+  // once): the rest of the drag paints nothing and does not ask again; the
+  // next press tries anew.
+  bool strokeRefusedUntilLift_ = false;
   const SToolHandlers* handlers_;
   SToolState toolState_;
   std::string fileName_;
