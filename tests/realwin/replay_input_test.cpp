@@ -1,8 +1,8 @@
 // Every close and stop that reaches a replaying window is taken at once, in
 // the order it came, whatever the replay stands in: a stroke replayed at
 // full speed or point by point at a pace, or a long filter or fill. The close
-// button, Ctrl+F4, Shift+Ctrl+Return and Event > Stop each bring their
-// question up before the replay takes one more step: the replay's counter
+// button, Ctrl+F4, Shift+Ctrl+Return (with either Enter key) and Event > Stop
+// each bring their question up before the replay takes one more step: the replay's counter
 // when the question shows is the one it had when the program read the
 // click or the key; nothing of the replay's report comes, and the answer
 // does what it says.
@@ -29,7 +29,7 @@
 namespace pg::realwin {
 namespace replay_input_test {
 
-enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
+enum class EInput { CloseButton, CtrlF4, StopKey, StopKeypad, StopMenu };
 enum class EWork { Strokes, Filter, Fills, Texts };
 
 struct SInputCase {
@@ -220,6 +220,7 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
     }
     case EInput::CtrlF4: x.key("ctrl+f4"); break;
     case EInput::StopKey: x.key("shift+ctrl+return"); break;
+    case EInput::StopKeypad: x.key("shift+ctrl+kp_enter"); break;
     case EInput::StopMenu: chooseStopFromTheMenu(); break;
   }
   QMessageBox* box = waitForDialog<QMessageBox>(close ? "the save question" : "the question whether to end the replay");
@@ -310,8 +311,9 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   answerReplayReport();
 }
 
-// Shift+Ctrl+Return wherever the keyboard focus is (the replaying document,
-// the main window, the tool window), at any pace and right after the replay
+// Shift+Ctrl+Return, with the main Enter key or the keypad's, wherever the
+// keyboard focus is (the replaying document, the main window, the tool
+// window), at any pace and right after the replay
 // starts, asks before the replay takes one more step; Yes ends it, and its
 // report then comes in front and takes the keys, also when the focus went
 // back to the tool window after the question.
@@ -326,6 +328,7 @@ struct SStopKeyCase {
   int32_t waitMs;
   EFocus focus;
   bool atStart;  // the key right after the replay starts
+  const char* key = "shift+ctrl+return";
 };
 
 class ReplayStopKey : public RealWindow, public ::testing::WithParamInterface<SStopKeyCase> {
@@ -366,7 +369,7 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
       break;
   }
   ASSERT_TRUE(gui([replay] { return replay->window().isReplaying(); })) << "the replay ended before the key";
-  x.key("shift+ctrl+return");
+  x.key(c.key);
   QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
   ASSERT_NE(box, nullptr);
   const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
@@ -383,6 +386,48 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   answerReplayReport();
 }
 
+// Ctrl+Return, with the main Enter key or the keypad's, pauses a running
+// replay where it stands and then replays one event at each press.
+struct SStepKeyCase {
+  const char* name;
+  const char* key;
+};
+
+class ReplayStepKey : public RealWindow, public ::testing::WithParamInterface<SStepKeyCase> {};
+
+TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
+  const SStepKeyCase& c = GetParam();
+  // Texts at the slowest pace: each is one event, replayed whole in a step.
+  const std::string recording = gui([&] { return recordWork(form(), dir, EWork::Texts, 32); });
+  ASSERT_FALSE(recording.empty());
+  TDrawWindowWidget* replay = gui([&] {
+    appProfile().eventWait = 32;
+    return form().openRecording(QString::fromStdString(recording), false);
+  });
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
+  expectInFront(replay, "the replay in front");
+  x.key(c.key);
+  ASSERT_TRUE(waitFor([replay] { return replay->window().isReplayPaused(); }, "the step key pauses the replay"));
+  for (int press = 0; press < 2; ++press) {
+    const uint32_t before = gui([replay] { return replay->window().replayedEvents(); });
+    x.key(c.key);
+    ASSERT_TRUE(waitFor([replay, before] { return replay->window().replayedEvents() == before + 1; }, "one event replayed"));
+    EXPECT_TRUE(gui([replay] { return replay->window().isReplayPaused(); })) << "the replay runs on after its step";
+  }
+  // The stop ends the paused replay; its report follows.
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReplayStepKey,
+                         ::testing::Values(SStepKeyCase{"Return", "ctrl+return"}, SStepKeyCase{"KeypadEnter", "ctrl+kp_enter"}),
+                         [](const ::testing::TestParamInfo<SStepKeyCase>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Focus, ReplayStopKey,
     ::testing::Values(SStopKeyCase{"FromTheToolWindowInAStrokeAtSpeed5", EWork::Strokes, 32, EFocus::ToolWindow, false},
@@ -392,7 +437,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SStopKeyCase{"FromTheMainWindowInAFill", EWork::Fills, 32, EFocus::MainWindow, false},
                       SStopKeyCase{"FromTheReplayAtTheStartAtSpeed3", EWork::Strokes, 8, EFocus::Replay, true},
                       SStopKeyCase{"FromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false},
-                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false}),
+                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false},
+                      SStopKeyCase{"KeypadFromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false, "shift+ctrl+kp_enter"},
+                      SStopKeyCase{"KeypadFromTheMainWindowAtTheStartAtFirstSpeed", EWork::Strokes, 1, EFocus::MainWindow, true,
+                                   "shift+ctrl+kp_enter"},
+                      SStopKeyCase{"KeypadFromTheToolWindowInAStrokeAtSpeed5", EWork::Strokes, 32, EFocus::ToolWindow, false,
+                                   "shift+ctrl+kp_enter"}),
     [](const ::testing::TestParamInfo<SStopKeyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -410,7 +460,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SInputCase{"StopKeyInAFilter", EInput::StopKey, EWork::Filter, 0},
                       SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0},
                       SInputCase{"CloseButtonInAFill", EInput::CloseButton, EWork::Fills, 0},
-                      SInputCase{"StopKeyInAFill", EInput::StopKey, EWork::Fills, 32}),
+                      SInputCase{"StopKeyInAFill", EInput::StopKey, EWork::Fills, 32},
+                      SInputCase{"StopKeyOnTheKeypadInAPacedStroke", EInput::StopKeypad, EWork::Strokes, 32},
+                      SInputCase{"StopKeyOnTheKeypadInAFilter", EInput::StopKeypad, EWork::Filter, 0}),
     [](const ::testing::TestParamInfo<SInputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace replay_input_test
