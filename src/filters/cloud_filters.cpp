@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/blend_arith.h"
 #include "core/blend_modes.h"
 #include "core/byte_cursor.h"
 #include "core/lookup_mask.h"
@@ -110,7 +111,18 @@ template <class ColourAt, class RowColours>
         for (int32_t i = 0; i < n; ++i) colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
       },
       write,
-      [&write](uint32_t* p, const uint32_t* colours, int32_t n) {
+      [&write, op, full = mulDiv255(255, opacity), rows](uint32_t* p, const uint32_t* colours, int32_t n) {
+        // The standard mode's operators called where they are written, not
+        // through the pointer for every pixel (the same operators, so the
+        // same bytes; the plain form keeps the call).
+        if (rows && full != 0 && op == &blendPixelTable) {
+          for (int32_t i = 0; i < n; ++i) blendPixelTable(p + i, colours[i], full);
+          return;
+        }
+        if (rows && full != 0 && op == &lerpPixelRgb) {
+          for (int32_t i = 0; i < n; ++i) lerpPixelRgb(p + i, colours[i], full);
+          return;
+        }
         for (int32_t i = 0; i < n; ++i) write(p + i, colours[i], 255);
       });
 }
