@@ -7,7 +7,9 @@
 // row's odd columns and the middle row's even ones and reads the others), so
 // a block reads all it needs before it writes, and writes only its own
 // points (byte-masked stores: the columns in between, which other threads'
-// rows may read, are not written at all).
+// rows may read, are not written at all). The rows that the neighbouring
+// rows of cells write in the same step (the square step's row above and row
+// below) are read through byte masks too, only at the points read.
 #include "filters/plasma_cells_avx512.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -79,6 +81,13 @@ inline __m512i drawOf(__m512i s, __m512i lo, __m512i span) {
 inline __m512i pairsAt(const uint8_t* row, int32_t pos) {
   return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pos)));
 }
+// The same with only the odd (kOdd) or the even bytes read, the others
+// taken as 0: rows that another thread's cells write at the other bytes
+// during the same step.
+constexpr __mmask32 kOdd = 0xAAAAAAAAu, kEven = 0x55555555u;
+inline __m512i pairsAt(const uint8_t* row, int32_t pos, __mmask32 only) {
+  return _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi8(only, row + pos));
+}
 inline __m512i low(__m512i w) { return _mm512_and_si512(w, _mm512_set1_epi32(255)); }
 inline __m512i high(__m512i w) { return _mm512_srli_epi32(w, 8); }
 
@@ -115,8 +124,9 @@ int32_t cellBlocks(const SPlasmaCellRows& r, int32_t x, int32_t blocks, uint32_t
       const __m512i upper = pairsAt(r.upper[i], x), upperNext = pairsAt(r.upper[i], x + 2);
       if constexpr (Square) {
         const __m512i middle = pairsAt(r.middle[i], x);
-        const __m512i top = displaced(draws[i], low(upper), low(upperNext), high(pairsAt(r.above[i], x)), high(middle));
-        const __m512i left = displaced(draws[N + i], low(upper), low(pairsAt(r.lower[i], x)),
+        const __m512i top =
+            displaced(draws[i], low(upper), low(upperNext), high(pairsAt(r.above[i], x, kOdd)), high(middle));
+        const __m512i left = displaced(draws[N + i], low(upper), low(pairsAt(r.lower[i], x, kEven)),
                                        high(pairsAt(r.middle[i], x - 2)), high(middle));
         storeOdd(r.upper[i], x, top);
         storeEven(r.middle[i], x, left);
