@@ -16,6 +16,14 @@ bool CKeptPictureRows::start(int32_t width, int32_t height) {
   blocks_.clear();
   filled_.clear();
   rowPut_.clear();
+  endsOnly_ = false;
+  source_ = nullptr;
+  firstPixel_.clear();
+  uniform_.clear();
+  {
+    const std::lock_guard<std::mutex> guard(stretchLock_);
+    std::vector<uint8_t>().swap(stretch_);
+  }
   if (width < 1 || height < 1) return false;
   const uint64_t bytes = 4 * uint64_t(width) * uint64_t(height);
   const uint64_t count = (bytes + kBlockBytes - 1) / kBlockBytes;
@@ -33,6 +41,44 @@ bool CKeptPictureRows::start(int32_t width, int32_t height) {
   height_ = height;
   bytes_ = bytes;
   return true;
+}
+
+void CKeptPictureRows::copyEndsOnly() {
+  if (rowsPut_ > 0 || blocks_.empty()) return;
+  try {
+    firstPixel_.assign(blocks_.size(), 0);
+    uniform_.assign(blocks_.size(), false);
+  } catch (const std::bad_alloc&) {
+    return;  // every block is copied
+  }
+  endsOnly_ = true;
+}
+
+void CKeptPictureRows::makeAgainBy(BandSource source) {
+  if (endsOnly_) source_ = std::move(source);
+}
+
+void CKeptPictureRows::noteRun(size_t index, uint32_t offset, const uint8_t* from, uint32_t n) {
+  (void)offset;  // blocks and rows start on a pixel: any run is whole pixels
+  uint32_t first = 0;
+  if (filled_[index] == 0) {
+    std::memcpy(&first, from, 4);
+    firstPixel_[index] = first;
+    uniform_[index] = true;
+  } else if (!uniform_[index]) {
+    return;
+  } else {
+    first = firstPixel_[index];
+  }
+  // Compared a pixel at a time without a branch: the run is still in the
+  // cache, having just been put into the tiles.
+  uint32_t differ = 0;
+  for (uint32_t i = 0; i + 4 <= n; i += 4) {
+    uint32_t p;
+    std::memcpy(&p, from + i, 4);
+    differ |= p ^ first;
+  }
+  uniform_[index] = differ == 0;
 }
 
 bool CKeptPictureRows::putRows(const TMTC& band, int32_t y, int32_t count) {
@@ -54,6 +100,13 @@ bool CKeptPictureRows::putRows(const TMTC& band, int32_t y, int32_t count) {
       const auto index = static_cast<size_t>(at / kBlockBytes);
       const auto offset = static_cast<uint32_t>(at % kBlockBytes);
       const uint32_t n = std::min(rowBytes - done, kBlockBytes - offset);
+      if (endsOnly_ && !keptBlock(index)) {
+        noteRun(index, offset, from + done, n);
+        filled_[index] += n;
+        done += n;
+        at += n;
+        continue;
+      }
       std::unique_ptr<CMemSeg>& slot = blocks_[index];
       if (!slot) {
         try {
@@ -82,6 +135,17 @@ bool CKeptPictureRows::read(uint64_t at, uint32_t count, uint8_t* into) const {
   while (count > 0) {
     const auto index = static_cast<size_t>(at / kBlockBytes);
     const auto offset = static_cast<uint32_t>(at % kBlockBytes);
+    if (endsOnly_ && !keptBlock(index)) {
+      // The run of blocks not kept from here, read through the source.
+      size_t last = index;
+      while (last + 1 < blocks_.size() && !keptBlock(last + 1) && uint64_t(last + 1) * kBlockBytes < at + count) ++last;
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, uint64_t(last + 1) * kBlockBytes - at));
+      if (!readMadeAgain(at, n, into)) return false;
+      into += n;
+      at += n;
+      count -= n;
+      continue;
+    }
     const uint32_t n = std::min(count, kBlockBytes - offset);
     if (!blocks_[index] || blocks_[index]->copyOut(offset, into, n) != n) return false;
     into += n;
@@ -96,15 +160,64 @@ bool CKeptPictureRows::repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4
   uint8_t pixel[4] = {};
   for (size_t index = static_cast<size_t>(at / kBlockBytes); index <= static_cast<size_t>((at + count - 1) / kBlockBytes);
        ++index) {
-    if (!blocks_[index]) return false;
-    const CMemSeg& block = *blocks_[index];
     uint8_t first[4];
-    // Blocks start on a pixel: a repeating one's first bytes are its pixel.
-    if (!block.isRepeating() || block.copyOut(0, first, 4) != 4) return false;
+    if (endsOnly_ && !keptBlock(index)) {
+      if (filled_[index] != kBlockBytes || !uniform_[index]) return false;
+      std::memcpy(first, &firstPixel_[index], 4);
+    } else {
+      if (!blocks_[index]) return false;
+      const CMemSeg& block = *blocks_[index];
+      // Blocks start on a pixel: a repeating one's first bytes are its pixel.
+      if (!block.isRepeating() || block.copyOut(0, first, 4) != 4) return false;
+    }
     if (index > static_cast<size_t>(at / kBlockBytes) && std::memcmp(first, pixel, 4) != 0) return false;
     std::memcpy(pixel, first, 4);
   }
   for (uint32_t i = 0; i < 4; ++i) pattern[i] = pixel[(at + i) % 4];
+  return true;
+}
+
+bool CKeptPictureRows::readMadeAgain(uint64_t at, uint32_t count, uint8_t* into) const {
+  if (!source_) return false;
+  const std::lock_guard<std::mutex> guard(stretchLock_);
+  if (at < stretchAt_ || at + count > stretchAt_ + stretch_.size()) {
+    // A stretch from the row of `at` on, the source run until it is filled
+    // (a save reads the rows in order: each run makes the next stretch).
+    const uint64_t rowBytes = 4 * uint64_t(width_);
+    const uint64_t start = at - at % rowBytes;
+    const uint64_t size = std::min(bytes_ - start, std::max<uint64_t>(at + count - start, kStretchBytes));
+    std::vector<uint8_t>().swap(stretch_);
+    try {
+      stretch_.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    stretchAt_ = start;
+    uint64_t made = 0;
+    const uint64_t end = start + size;
+    const bool ran = source_([&](const TMTC& band, int32_t y, int32_t rows) {
+      if (y < 0 || rows < 1 || rows > height_ - y || band.Width < width_ || band.Height < rows) return false;
+      for (int32_t r = 0; r < rows; ++r) {
+        const uint64_t rowAt = uint64_t(y + r) * rowBytes;
+        const uint64_t from = std::max(rowAt, start), to = std::min(rowAt + rowBytes, end);
+        if (from >= to) continue;
+        std::memcpy(stretch_.data() + (from - start), static_cast<const uint8_t*>(band.PixelAddress(0, r)) + (from - rowAt),
+                    static_cast<size_t>(to - from));
+        made += to - from;
+      }
+      return made < size;  // the rest of the picture is not made
+    });
+    (void)ran;  // a source stopped by its taker answers as it likes: the bytes made tell
+    if (made != size) {
+      std::vector<uint8_t>().swap(stretch_);
+      return false;
+    }
+  }
+  std::memcpy(into, stretch_.data() + (at - stretchAt_), count);
+  // Read to the end of the rows made again: nobody reads this stretch again
+  // soon, and its memory goes.
+  if (at + count == stretchAt_ + stretch_.size() && at + count >= uint64_t(blocks_.size() - kEndBlocks) * kBlockBytes)
+    std::vector<uint8_t>().swap(stretch_);
   return true;
 }
 
