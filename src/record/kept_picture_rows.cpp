@@ -1,12 +1,107 @@
 #include "record/kept_picture_rows.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <thread>
 
 #include "core/blend_arith.h"
 
 namespace pg {
+
+// The source run on a thread of its own, handing its rows over as reads ask
+// for them: inside each band it waits for the read that wants its bytes, so
+// that a band is copied out only while the decoder still holds it.
+class CKeptPictureRows::CSourceRun {
+ public:
+  CSourceRun(const BandSource& source, int32_t width) : rowBytes_(4 * uint64_t(width)), width_(width) {
+    thread_ = std::thread([this, source] {
+      (void)source([this](const TMTC& band, int32_t y, int32_t rows) { return take(band, y, rows); });
+      const std::lock_guard<std::mutex> guard(lock_);
+      ended_ = true;
+      changed_.notify_all();
+    });
+  }
+  ~CSourceRun() {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      cancelled_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+  }
+  CSourceRun(const CSourceRun&) = delete;
+  CSourceRun& operator=(const CSourceRun&) = delete;
+
+  // Bytes [at, at + count) of the rows into `into`, once the run reaches
+  // them; false when it is past `at` or ends (or fails) before the last.
+  [[nodiscard]] bool read(uint64_t at, uint32_t count, uint8_t* into) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (ended_ || at < passed_) return false;
+    into_ = into;
+    from_ = at;
+    to_ = at + count;
+    made_ = 0;
+    asked_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return !asked_ || ended_; });
+    const bool whole = !asked_ && made_ == count;
+    asked_ = false;
+    return whole;
+  }
+
+ private:
+  // On the run's thread: the band's bytes to the reads that want them, in
+  // order; the bytes nobody asks for before the reads go past are let go.
+  [[nodiscard]] bool take(const TMTC& band, int32_t y, int32_t rows) {
+    const uint64_t bandFrom = uint64_t(y) * rowBytes_, bandTo = bandFrom + uint64_t(rows) * rowBytes_;
+    std::unique_lock<std::mutex> hold(lock_);
+    if (y < 0 || rows < 1 || band.Width < width_ || band.Height < rows || bandFrom != next_) return false;
+    next_ = bandTo;
+    while (passed_ < bandTo) {
+      changed_.wait(hold, [this] { return asked_ || cancelled_; });
+      if (cancelled_) return false;
+      passed_ = std::max(passed_, from_);
+      const uint64_t end = std::min(to_, bandTo);
+      for (uint64_t at = passed_; at < end;) {
+        const auto row = static_cast<int32_t>((at - bandFrom) / rowBytes_);
+        const uint64_t inRow = (at - bandFrom) % rowBytes_;
+        const uint64_t n = std::min(end - at, rowBytes_ - inRow);
+        std::memcpy(into_ + (at - from_), static_cast<const uint8_t*>(band.PixelAddress(0, row)) + inRow, size_t(n));
+        made_ += n;
+        at += n;
+      }
+      passed_ = std::max(passed_, std::min(to_, bandTo));
+      if (to_ <= bandTo) {
+        asked_ = false;  // the read has its bytes
+        changed_.notify_all();
+      }
+    }
+    return true;
+  }
+
+  const uint64_t rowBytes_;
+  const int32_t width_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  uint64_t next_ = 0;    // where the next band's bytes begin
+  uint64_t passed_ = 0;  // the rows' bytes before this are behind the run
+  // The read waiting: bytes [from_, to_) into into_, made_ of them so far.
+  bool asked_ = false;
+  uint8_t* into_ = nullptr;
+  uint64_t from_ = 0, to_ = 0, made_ = 0;
+  bool ended_ = false, cancelled_ = false;
+  std::thread thread_;
+};
+
+CKeptPictureRows::CKeptPictureRows() = default;
+
+CKeptPictureRows::~CKeptPictureRows() {
+  const std::lock_guard<std::mutex> guard(runLock_);
+  run_.reset();
+}
 
 bool CKeptPictureRows::start(int32_t width, int32_t height) {
   width_ = height_ = 0;
@@ -21,8 +116,8 @@ bool CKeptPictureRows::start(int32_t width, int32_t height) {
   firstPixel_.clear();
   uniform_.clear();
   {
-    const std::lock_guard<std::mutex> guard(stretchLock_);
-    std::vector<uint8_t>().swap(stretch_);
+    const std::lock_guard<std::mutex> guard(runLock_);
+    run_.reset();
   }
   if (width < 1 || height < 1) return false;
   const uint64_t bytes = 4 * uint64_t(width) * uint64_t(height);
@@ -179,45 +274,22 @@ bool CKeptPictureRows::repeats(uint64_t at, uint32_t count, uint8_t (&pattern)[4
 
 bool CKeptPictureRows::readMadeAgain(uint64_t at, uint32_t count, uint8_t* into) const {
   if (!source_) return false;
-  const std::lock_guard<std::mutex> guard(stretchLock_);
-  if (at < stretchAt_ || at + count > stretchAt_ + stretch_.size()) {
-    // A stretch from the row of `at` on, the source run until it is filled
-    // (a save reads the rows in order: each run makes the next stretch).
-    const uint64_t rowBytes = 4 * uint64_t(width_);
-    const uint64_t start = at - at % rowBytes;
-    const uint64_t size = std::min(bytes_ - start, std::max<uint64_t>(at + count - start, kStretchBytes));
-    std::vector<uint8_t>().swap(stretch_);
+  const std::lock_guard<std::mutex> guard(runLock_);
+  if (!run_ || !run_->read(at, count, into)) {
+    // None under way, or past these bytes: the source runs from the top.
+    run_.reset();
     try {
-      stretch_.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
+      run_ = std::make_unique<CSourceRun>(source_, width_);
+    } catch (const std::exception&) {  // no thread or no memory
       return false;
     }
-    stretchAt_ = start;
-    uint64_t made = 0;
-    const uint64_t end = start + size;
-    const bool ran = source_([&](const TMTC& band, int32_t y, int32_t rows) {
-      if (y < 0 || rows < 1 || rows > height_ - y || band.Width < width_ || band.Height < rows) return false;
-      for (int32_t r = 0; r < rows; ++r) {
-        const uint64_t rowAt = uint64_t(y + r) * rowBytes;
-        const uint64_t from = std::max(rowAt, start), to = std::min(rowAt + rowBytes, end);
-        if (from >= to) continue;
-        std::memcpy(stretch_.data() + (from - start), static_cast<const uint8_t*>(band.PixelAddress(0, r)) + (from - rowAt),
-                    static_cast<size_t>(to - from));
-        made += to - from;
-      }
-      return made < size;  // the rest of the picture is not made
-    });
-    (void)ran;  // a source stopped by its taker answers as it likes: the bytes made tell
-    if (made != size) {
-      std::vector<uint8_t>().swap(stretch_);
+    if (!run_->read(at, count, into)) {
+      run_.reset();
       return false;
     }
   }
-  std::memcpy(into, stretch_.data() + (at - stretchAt_), count);
-  // Read to the end of the rows made again: nobody reads this stretch again
-  // soon, and its memory goes.
-  if (at + count == stretchAt_ + stretch_.size() && at + count >= uint64_t(blocks_.size() - kEndBlocks) * kBlockBytes)
-    std::vector<uint8_t>().swap(stretch_);
+  // Read to the end of the rows made again: the run is of no further use.
+  if (at + count >= uint64_t(blocks_.size() - kEndBlocks) * kBlockBytes) run_.reset();
   return true;
 }
 

@@ -14,10 +14,13 @@
 //
 // Rows that can be made again (the picture's file kept in memory, decoded
 // anew: see makeAgainBy) are not copied past the blocks at either end: the
-// rest is decoded again when it is read (the first save, a replay), a
-// stretch at a time, so that an opened photo costs its file's bytes instead
-// of a second full copy of its pixels in memory new to the process. Whether
-// a block repeats one pixel is still learned as the rows come.
+// rest is decoded again when it is read (the first save, a replay), so that
+// an opened photo costs its file's bytes instead of a second full copy of
+// its pixels in memory new to the process. The decode runs on a thread of
+// its own that waits inside it for the next read: reads in order (a save's)
+// decode the picture once, holding nothing but the decoder's bands, and a
+// read behind it starts it again. Whether a block repeats one pixel is still
+// learned as the rows come.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,9 +38,15 @@ class CKeptPictureRows final : public CSegmentLender {
   // empty picture. Its blocks are had as their first rows come (on the
   // thread that puts them, not before the read begins).
   [[nodiscard]] bool start(int32_t width, int32_t height);
+  CKeptPictureRows();
+  ~CKeptPictureRows() override;
+  CKeptPictureRows(const CKeptPictureRows&) = delete;
+  CKeptPictureRows& operator=(const CKeptPictureRows&) = delete;
+
   // Makes the picture's bands again, handing each to take (rows [0, count)
-  // of the band are the picture's rows [y, y + count), bands in any order);
-  // stops when take answers false. False when it could not make them.
+  // of the band are the picture's rows [y, y + count), top first, each band
+  // following the one before); stops when take answers false. False when
+  // it could not make them.
   using BandTake = std::function<bool(const TMTC& band, int32_t y, int32_t count)>;
   using BandSource = std::function<bool(const BandTake& take)>;
   // Said after start, before any rows are put: the rows will be made again
@@ -85,15 +94,14 @@ class CKeptPictureRows final : public CSegmentLender {
   // Bytes [at, at + count) of rows not kept, through the source.
   [[nodiscard]] bool readMadeAgain(uint64_t at, uint32_t count, uint8_t* into) const;
   static constexpr size_t kEndBlocks = 2;  // a packet's partial ends lie there
-  // The most bytes one run of the source keeps for the reads that follow.
-  static constexpr uint64_t kStretchBytes = uint64_t{16} << 20;
   bool endsOnly_ = false;
   BandSource source_;
   std::vector<uint32_t> firstPixel_;  // per block not kept: its first pixel
   std::vector<bool> uniform_;         // per block not kept: every pixel so far is its first
-  mutable std::mutex stretchLock_;
-  mutable std::vector<uint8_t> stretch_;  // bytes [stretchAt_, + size) as last made
-  mutable uint64_t stretchAt_ = 0;
+  // The source's run under way, waiting for the next read.
+  class CSourceRun;
+  mutable std::mutex runLock_;
+  mutable std::unique_ptr<CSourceRun> run_;
 };
 
 }  // namespace pg

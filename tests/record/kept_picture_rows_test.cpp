@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -48,7 +49,7 @@ TEST(KeptPictureRows, BandsInAnyOrderReadBackAsThePicturesRows) {
     bool madeAgain;
   } cases[] = {{"top first", false, 0, false},     {"bottom first", true, 0, false},
                {"flat top", false, 300, false},    {"made again", false, 0, true},
-               {"made again, bottom first", true, 0, true}, {"made again, flat top", false, 300, true}};
+               {"made again, flat top", false, 300, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CKeptPictureRows rows;
@@ -58,7 +59,7 @@ TEST(KeptPictureRows, BandsInAnyOrderReadBackAsThePicturesRows) {
       EXPECT_FALSE(rows.complete());
       return rows.putRows(band, y, count);
     }));
-    int runs = 0;
+    std::atomic<int> runs = 0;  // counted on the source's thread
     if (c.madeAgain) {
       EXPECT_FALSE(rows.complete());  // not without its source
       rows.makeAgainBy([&](const CKeptPictureRows::BandTake& take) {
@@ -86,10 +87,14 @@ TEST(KeptPictureRows, BandsInAnyOrderReadBackAsThePicturesRows) {
     std::fill(got.begin(), got.end(), 0);
     ASSERT_TRUE(rows.read(0, uint32_t(got.size()), got.data()));
     EXPECT_EQ(got, want);
-    // Back to a stretch read before, out of order.
-    std::vector<uint8_t> back(5000);
-    ASSERT_TRUE(rows.read(3 * 65536 - 7, uint32_t(back.size()), back.data()));
-    EXPECT_TRUE(std::equal(back.begin(), back.end(), want.begin() + (3 * 65536 - 7)));
+    // Pieces out of order: ahead, skipping rows; back behind the last.
+    for (const uint64_t at : {uint64_t{3 * 65536 - 7}, uint64_t{6 * 65536 + 5}, uint64_t{2 * 65536 + 1}}) {
+      std::vector<uint8_t> piece(5000);
+      ASSERT_TRUE(rows.read(at, uint32_t(piece.size()), piece.data())) << at;
+      EXPECT_TRUE(std::equal(piece.begin(), piece.end(), want.begin() + ptrdiff_t(at))) << at;
+    }
+    // Read in order, read whole, the pieces ahead, the piece behind them.
+    if (c.madeAgain) EXPECT_EQ(runs, 4);
     std::vector<uint8_t> piece(70001);
     ASSERT_TRUE(rows.read(65530, uint32_t(piece.size()), piece.data()));
     EXPECT_TRUE(std::equal(piece.begin(), piece.end(), want.begin() + 65530));
@@ -129,7 +134,7 @@ TEST(KeptPictureRows, RowsThatCannotBeMadeAgainFailTheirReads) {
   std::vector<uint8_t> bytes(65536);
   EXPECT_TRUE(rows.read(0, 100, bytes.data()));
   EXPECT_TRUE(rows.read(uint64_t(kW) * kH * 4 - 100, 100, bytes.data()));
-  EXPECT_FALSE(rows.read(2 * 65536, 65536, bytes.data()));
+  EXPECT_TRUE(rows.read(2 * 65536, 65536, bytes.data()));  // in the top half
   EXPECT_FALSE(rows.read(5 * 65536, 65536, bytes.data()));
 }
 
