@@ -24,6 +24,10 @@ bool CPictureReadAhead::readsAhead(const std::string& path) {
 
 bool CPictureReadAhead::start(const std::string& path, int32_t thumbnailEdge) {
   if (pending() || !path_.empty() || !readsAhead(path)) return false;
+  // A pipe or a device under a picture's name would hold the read (and
+  // whoever waits for it) until it ends: only a regular file is read ahead,
+  // the open refuses the others with its message.
+  if (regularFileState(path) != ReadOpen::Opened) return false;
   path_ = path;
   edge_ = thumbnailEdge;
   try {

@@ -38,7 +38,8 @@ class CPictureReadAhead {
   [[nodiscard]] static bool readsAhead(const std::string& path);
   // Starts reading path, gathering the first layer's thumbnail for
   // thumbnailEdge as an open does; false (nothing started) for a file not
-  // read ahead, when a read was started before, or without a thread.
+  // read ahead, for what is no regular file that can be opened (a folder,
+  // a pipe), when a read was started before, or without a thread.
   [[nodiscard]] bool start(const std::string& path, int32_t thumbnailEdge);
   // The picture read ahead for path, once its read has ended (waited for
   // here), as loadPictureForOpen(path, thumbnailEdge) gives it; nothing when

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -139,9 +141,18 @@ TEST(PictureReadAhead, WhatItCannotStandForIsReadAgainAtTheOpen) {
   {
     SCOPED_TRACE("did not read");
     std::ofstream(dir.file("broken.jpg")) << "not a picture";
-    for (const char* name : {"broken.jpg", "missing.bmp"}) {
+    CPictureReadAhead readAhead;
+    ASSERT_TRUE(readAhead.start(dir.file("broken.jpg"), kEdge));
+    EXPECT_FALSE(readAhead.take(dir.file("broken.jpg"), kEdge));
+  }
+  {
+    SCOPED_TRACE("no regular file: never read, not even waited for");
+    ASSERT_EQ(::mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.jpg"));
+    for (const char* name : {"missing.bmp", "pipe.png", "folder.jpg"}) {
       CPictureReadAhead readAhead;
-      ASSERT_TRUE(readAhead.start(dir.file(name), kEdge)) << name;
+      EXPECT_FALSE(readAhead.start(dir.file(name), kEdge)) << name;
+      EXPECT_FALSE(readAhead.pending()) << name;
       EXPECT_FALSE(readAhead.take(dir.file(name), kEdge)) << name;
     }
   }
