@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/blend_arith.h"
 #include "core/mem_utils.h"
@@ -43,7 +45,7 @@ bool CTileBands::start(int32_t width, int32_t height) {
     rows = std::make_shared<CKeptPictureRows>();
     if (!rows->start(width, height))
       rows.reset();
-    else if (rowsMadeAgain)
+    else if (rowsMadeAgain && fileBytes <= 2 * uint64_t(width) * uint64_t(height))
       rows->copyEndsOnly();
   }
   if (rows && makeComposite) {
@@ -208,7 +210,9 @@ std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi
   // again when they are read: a photo then costs 2 MB instead of a second
   // copy of its pixels written beside the decoder.
   const FileKind kind = fileKindFromExt(path);
-  tiles.rowsMadeAgain = tiles.keepRows && (kind == FileKind::Jpeg || kind == FileKind::Png);
+  std::error_code sized;
+  tiles.fileBytes = std::filesystem::file_size(path, sized);
+  tiles.rowsMadeAgain = tiles.keepRows && !sized && (kind == FileKind::Jpeg || kind == FileKind::Png);
   read.keepFileBytes = tiles.rowsMadeAgain;
   read.bands = &tiles;
   read.banded = false;

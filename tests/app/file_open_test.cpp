@@ -412,20 +412,28 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
 // again where the recording is read: the picture records, saves and replays
 // as one opened whole, for pictures large enough that most of their rows are
 // made again, flat rows among them, read and written while the file is
-// changed or gone (the rows come from the bytes read at the open).
+// changed or gone (the rows come from the bytes read at the open). A PNG of
+// noise, whose file is more than half its pixels, has its rows copied.
 TEST(FileOpen, APicturesRowsMadeAgainFromItsFileRecordAsTheRowsReadWhole) {
   pg::testing::TempFolder dir;
   constexpr int32_t kW = 600, kH = 420;  // 15 blocks of the recording's segments
-  TMTC picture(kW, kH);
-  pg::testing::fillWith(picture, [](int32_t x, int32_t y) {
-    return y < 120 ? 0xFF336699u : 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  TMTC smooth(kW, kH), noise(kW, kH);
+  pg::testing::fillWith(smooth, [](int32_t x, int32_t y) {
+    return y < 120 ? 0xFF336699u : 0xFF000000u | uint32_t(x / 3) << 16 | uint32_t(y / 2) << 8 | uint32_t((x + y) & 255);
   });
-  ASSERT_EQ(pngSaveImage(dir.file("p.png"), picture, 96, false), kRcOk);
-  ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), picture, 96, {}), kRcOk);
+  pg::testing::fillWith(noise, [](int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
+    h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+    return y < 40 ? 0xFF336699u : 0xFF000000u | ((h ^ (h >> 12)) & 0xFFFFFFu);
+  });
+  ASSERT_EQ(pngSaveImage(dir.file("p.png"), smooth, 96, false), kRcOk);
+  ASSERT_EQ(pngSaveImage(dir.file("noise.png"), noise, 96, false), kRcOk);
+  ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), noise, 96, {}), kRcOk);
   SJpegSaveOptions grey;
   grey.greyscale = true;
-  ASSERT_EQ(jpegSaveImage(dir.file("grey.jpg"), picture, 96, grey), kRcOk);
-  for (const char* name : {"p.png", "p.jpg", "grey.jpg"}) {
+  ASSERT_EQ(jpegSaveImage(dir.file("grey.jpg"), noise, 96, grey), kRcOk);
+  const std::pair<const char*, bool> cases[] = {{"p.png", true}, {"p.jpg", true}, {"grey.jpg", true}, {"noise.png", false}};
+  for (const auto& [name, madeAgain] : cases) {
     SCOPED_TRACE(name);
     const std::string path = dir.file(name);
     int32_t dpi = 0;
@@ -433,9 +441,9 @@ TEST(FileOpen, APicturesRowsMadeAgainFromItsFileRecordAsTheRowsReadWhole) {
     ASSERT_TRUE(plane);
     SPictureLoad kept = loadPictureForOpen(path);
     ASSERT_TRUE(kept.picture && kept.rows);
-    EXPECT_TRUE(kept.rows->madeAgain());
+    EXPECT_EQ(kept.rows->madeAgain(), madeAgain);
     // Its file written over since: the rows come from what was read.
-    ASSERT_EQ(pngSaveImage(path, picture, 72, true), kRcOk);
+    ASSERT_EQ(pngSaveImage(path, smooth, 72, true), kRcOk);
     CanvasFixture whole(kW, kH), fromFile(kW, kH);
     ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
     ASSERT_TRUE(fillWindowFromFile(*fromFile.window, path, kept).ok);
