@@ -16,6 +16,7 @@
 #include "app/batch_render.h"
 #include "app/command_line.h"
 #include "app/command_usage.h"
+#include "app/picture_read_ahead.h"
 #include "app/qt/batch_run.h"
 #include "app/qt/guarded_application.h"
 #include "app/qt/main_form.h"
@@ -24,6 +25,7 @@
 #include "app/qt/single_instance.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
+#include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
@@ -186,6 +188,13 @@ int runPigmora(int argc, char** argv) {
     case PreStart::HandOverFailed: return kExitHandOverFailed;
   }
 
+  // The first file, when it is a picture, is read while the program starts:
+  // nothing before its window needs it, and its read is most of what the
+  // user waits for.
+  CPictureReadAhead readAhead;
+  if (!commandLine.state.batchMode && !commandLine.files.empty())
+    (void)readAhead.start(commandLine.files.front(), CToolWindowLink::kDefaultThumbEdge);  // else read when opened
+
   // appInit: the preferences, then the language module.
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
   CFileSettingsStore store(CFileSettingsStore::defaultFileName());
@@ -218,6 +227,7 @@ int runPigmora(int argc, char** argv) {
   createQtUiManagers();
   auto form = std::make_unique<TMainForm>();
   form->setBatchMode(commandLine.state.batchMode);
+  form->setPictureReadAhead(&readAhead);
   messages.setMainWindow(form.get());
   QPointer<TMainForm> window(form.get());
 
