@@ -48,13 +48,27 @@ void markPending(TRect& pending, const TRect& r) {
 TRect pendingPreviewOf(TPaper& doc) {
   const SHeldComposition& held = doc.heldComposition();
   TRect p = held.pendingPreview;
-  TRect fromComposite;
   const TMTC& preview = doc.preview();
-  if (!isEmptyRect(held.pending) && preview.IsAllocated() &&
-      mapRectToPlane(held.pending, doc.composite().size(), preview.size(), fromComposite))
-    markPending(p, fromComposite);
+  for (const TRect& marked : {held.pending, held.tilesAround}) {
+    TRect fromComposite;
+    if (!isEmptyRect(marked) && preview.IsAllocated() &&
+        mapRectToPlane(marked, doc.composite().size(), preview.size(), fromComposite))
+      markPending(p, fromComposite);
+  }
   return p;
 }
+
+// Everything a hold has marked is done with; the hold stays as it is.
+void forgetMarked(SHeldComposition& held) {
+  held.pending = TRect{};
+  held.pendingPreview = TRect{};
+  held.tilesAround = TRect{};
+  // Costs the rows marked, not the grid.
+  if (held.pendingTiles.valid()) held.pendingTiles.reset(held.pendingTiles.imageSize(), held.pendingTiles.tileShift());
+}
+
+// The tiles of the marked pieces: those of the composite's blocks.
+constexpr int32_t kPieceTileShift = 5;
 
 // A composition across the whole width goes over shared rows a band of
 // about this many bytes at a time, composed apart and taken in, so that a
@@ -174,12 +188,54 @@ void CDocCompose::holdComposition(bool on) {
   doc_.heldComposition().on = on;
 }
 
+void CDocCompose::composePiece(const SRectXYWH& piece, bool withGrid) {
+  SHeldComposition& held = doc_.heldComposition();
+  TSharedRowTTC& composite = doc_.composite();
+  SRectXYWH r = piece;
+  if (!held.on || doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) {
+    composeRect(piece, withGrid);
+    return;
+  }
+  CTileMarks& tiles = held.pendingTiles;
+  if (!tiles.valid() || tiles.imageSize() != composite.size()) {
+    // Marks over a composite of another size stand as the rectangle around them.
+    if (!isEmptyRect(held.tilesAround)) markPending(held.pending, held.tilesAround);
+    held.tilesAround = TRect{};
+    tiles.reset(composite.size(), kPieceTileShift);
+    if (!tiles.valid()) {
+      markPending(held.pending, xywhToRect(r));
+      return;
+    }
+  }
+  tiles.markBox(r.X, r.Y, int64_t{r.X} + r.Width, int64_t{r.Y} + r.Height);
+  markPending(held.tilesAround, xywhToRect(r));
+}
+
 void CDocCompose::composePending() {
+  composePendingWith([this](const TRect& r) { composeRect(rectToXYWH(r), true); });
+}
+
+void CDocCompose::composePendingWith(const std::function<void(const TRect&)>& compose) {
   SHeldComposition& held = doc_.heldComposition();
   const TRect pending = held.pending, preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
-  held = {};
-  if (!isEmptyRect(pending)) composeRect(rectToXYWH(pending), true);
+  // Composing with the hold off marks nothing more: the pieces stay as
+  // they are while they are walked.
+  held.on = false;
+  held.pending = TRect{};
+  if (!isEmptyRect(pending)) compose(pending);
+  const CTileMarks& tiles = held.pendingTiles;
+  if (!tiles.empty()) {
+    const TRect inside = pending;
+    tiles.forEachRun(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H}, [&](const SRectXYWH& run) {
+      TRect r = xywhToRect(run);
+      TRect common = r;
+      // A run the rectangle held is composed already.
+      if (intersectRect(common, inside) && common == r) return;
+      compose(r);
+    });
+  }
+  forgetMarked(held);
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
   held.on = wasOn;
 }
@@ -188,7 +244,8 @@ void CDocCompose::composeAllNow(bool withGrid) {
   SHeldComposition& held = doc_.heldComposition();
   const TRect preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
-  held = {};
+  held.on = false;
+  forgetMarked(held);
   composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
   held.on = wasOn;
   // The preview follows when the hold lets it.
@@ -213,7 +270,8 @@ bool CDocCompose::opaqueLayerIsComposite() {
 void CDocCompose::endWholeComposition(const TRect& preview) {
   SHeldComposition& held = doc_.heldComposition();
   const bool wasOn = held.on;
-  held = {};
+  held.on = false;
+  forgetMarked(held);
   held.on = wasOn;
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
 }
