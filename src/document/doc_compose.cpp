@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/blend_modes.h"
 #include "core/colour.h"
+#include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "document/layer_data.h"
@@ -211,11 +213,11 @@ void CDocCompose::composePiece(const SRectXYWH& piece, bool withGrid) {
   markPending(held.tilesAround, xywhToRect(r));
 }
 
-void CDocCompose::composePending() {
-  composePendingWith([this](const TRect& r) { composeRect(rectToXYWH(r), true); });
-}
+void CDocCompose::composePending() { composeHeldMarks(nullptr); }
 
-void CDocCompose::composePendingWith(const std::function<void(const TRect&)>& compose) {
+void CDocCompose::composePendingWith(const std::function<void(const TRect&)>& compose) { composeHeldMarks(&compose); }
+
+void CDocCompose::composeHeldMarks(const std::function<void(const TRect&)>* compose) {
   SHeldComposition& held = doc_.heldComposition();
   const TRect pending = held.pending, preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
@@ -223,21 +225,74 @@ void CDocCompose::composePendingWith(const std::function<void(const TRect&)>& co
   // they are while they are walked.
   held.on = false;
   held.pending = TRect{};
-  if (!isEmptyRect(pending)) compose(pending);
+  const auto composeOne = [&](const TRect& r) {
+    if (compose != nullptr)
+      (*compose)(r);
+    else
+      composeRect(rectToXYWH(r), true);
+  };
+  if (!isEmptyRect(pending)) composeOne(pending);
   const CTileMarks& tiles = held.pendingTiles;
   if (!tiles.empty()) {
-    const TRect inside = pending;
-    tiles.forEachRun(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H}, [&](const SRectXYWH& run) {
-      TRect r = xywhToRect(run);
-      TRect common = r;
-      // A run the rectangle held is composed already.
-      if (intersectRect(common, inside) && common == r) return;
-      compose(r);
-    });
+    std::vector<SRectXYWH> runs;
+    bool listed = true;
+    try {
+      runs = tiles.runs(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H});
+    } catch (const std::bad_alloc&) {
+      listed = false;
+    }
+    // A run the rectangle held is composed already.
+    const auto done = [&](const SRectXYWH& run) {
+      TRect r = xywhToRect(run), common = r;
+      return intersectRect(common, pending) && common == r;
+    };
+    if (listed) std::erase_if(runs, done);
+    if (!listed || compose != nullptr || !composeRunsNow(runs)) {
+      tiles.forEachRun(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H}, [&](const SRectXYWH& run) {
+        if (!done(run)) composeOne(xywhToRect(run));
+      });
+    }
   }
   forgetMarked(held);
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
   held.on = wasOn;
+}
+
+bool CDocCompose::composeRunsNow(const std::vector<SRectXYWH>& runs) {
+  TSharedRowTTC& composite = doc_.composite();
+  if (runs.empty() || doc_.layers() == nullptr || !composite.IsAllocated()) return true;
+  // Runs of a tile row at most tall: each lies in one band of the
+  // composition, so that composing one alone gives the pixels composing
+  // a larger rectangle gives (composeLayers cuts its bands alike).
+  std::vector<SRectXYWH> parts;
+  std::vector<size_t> rowStarts;  // where each tile row's runs begin in parts
+  try {
+    for (SRectXYWH r : runs) {
+      if (!composite.clipRectWH(r)) continue;
+      // A run across the whole width goes apart, where its rows may stay shared.
+      if (r.Width >= composite.Width || r.Height > kComposeBandRows ||
+          r.Y / kComposeBandRows != (r.Y + r.Height - 1) / kComposeBandRows)
+        return false;
+      if (parts.empty() || parts.back().Y != r.Y) rowStarts.push_back(parts.size());
+      parts.push_back(r);
+    }
+    // The rows are owned first, one tile row at a time, on this thread: the
+    // sharing of rows is the plane's own state.
+    for (const size_t start : rowStarts) composite.ownRows(parts[start].Y, parts[start].Height);
+  } catch (const std::bad_alloc&) {
+    return false;  // the plain walk composes them, telling of a shortage
+  }
+  rowStarts.push_back(parts.size());
+  const SComposeSettings settings = composeSettings();
+  const CLayerMngr& layers = *doc_.layers();
+  // Each tile row writes only its own rows and reads the layers alone: the
+  // same pixels on any number of cores.
+  return parallelFor(int64_t(rowStarts.size()) - 1, [&](int64_t k, int) {
+    for (size_t i = rowStarts[size_t(k)]; i < rowStarts[size_t(k) + 1]; ++i) {
+      (void)composeLayers(composite, layers, settings, parts[i]);  // a clip result only
+      drawGridInto(composite, parts[i]);
+    }
+  });
 }
 
 void CDocCompose::composeAllNow(bool withGrid) {

@@ -8,6 +8,7 @@
 // it uses are in paper_compose.h.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/rect.h"
 
@@ -109,6 +110,13 @@ class CDocCompose {
 
  private:
   void composeRectNow(const SRectXYWH& rect, bool withGrid);
+  // composePending (compose null) or composePendingWith.
+  void composeHeldMarks(const std::function<void(const TRect&)>* compose);
+  // Composes runs of marked tiles (in order, none taller than a tile row)
+  // with the grid, the tile rows on every core. False when it could not
+  // (memory, a run across the whole width): then none or some were composed,
+  // and composing each again gives the same pixels.
+  [[nodiscard]] bool composeRunsNow(const std::vector<SRectXYWH>& runs);
   // The grid lines (when the document shows a grid) inside rect of a plane
   // of the document's size.
   void drawGridInto(TMTC& plane, const SRectXYWH& rect) const;

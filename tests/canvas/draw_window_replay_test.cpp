@@ -452,9 +452,17 @@ TEST(DrawWindowReplay, EachPaintLeavesThePictureComposingEverythingGives) {
       ASSERT_TRUE(CLayerOps(*rec.x.doc).newLayerCmd(rec.x.flow.get(), lbmNormal, true));
       ASSERT_TRUE(CLayerOps(*rec.x.doc).offsetLayer(rec.x.flow.get(), rec.x.doc->currentLayerIndex(), {13, -7}, true));
     }
+    // Short strokes after each long one: more events than progress
+    // thumbnails, so that some paints find what the steps marked.
+    const auto shortStrokes = [&rec](float x) {
+      for (int i = 0; i < 3; ++i) rec.paint(ReplayFixture::line(x + 20 * i, 40, x + 20 * i + 6, 46, 3));
+    };
     rec.paint(ReplayFixture::line(5, 5, 225, 165, 9));
+    shortStrokes(20);
     rec.paint(ReplayFixture::line(200, 20, 40, 150, 5));
+    shortStrokes(100);
     rec.paint(ReplayFixture::line(3, 90, 227, 80, 7));
+    shortStrokes(150);
     CPaperEventDocument events(*rec.x.doc);
     ASSERT_TRUE(saveEventFile(dir.file("work.ke4"), events, false).saved());
 
