@@ -496,6 +496,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // Composes what a replay changed since the last paint (with the stroke
   // under way, when one is open).
   void composeHeld();
+  // Marks what a held step changed in docRect for the next paint: with a
+  // stroke open, the tiles it painted there; otherwise the rectangle.
+  void markHeldRect(const TRect& docRect);
   bool windowShortcutKey(int32_t key, bool atFocusedWindow);
   float strokeMinDistance() const;
   // A stroke point as it came (window, or screen when fromScreen) in image
