@@ -152,7 +152,25 @@ TDrawWindowWidget* openWitnessed(TMainForm& form, const std::string& recording, 
   return w;
 }
 
-class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInputCase> {
+// A main window that opens a recording's replay at the slowest pace and
+// sees it running in front.
+class PacedReplayWindow : public RealWindow {
+ protected:
+  // The replay's window once two events are replayed; null (a failure
+  // added) when it does not come to that.
+  TDrawWindowWidget* openPacedReplay(const std::string& recording) {
+    TDrawWindowWidget* replay = gui([&] {
+      appProfile().eventWait = 32;
+      return form().openRecording(QString::fromStdString(recording), false);
+    });
+    if (replay == nullptr) return nullptr;
+    if (!waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs")) return nullptr;
+    expectInFront(replay, "the replay in front");
+    return replay;
+  }
+};
+
+class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterface<SInputCase> {
  protected:
   void TearDown() override {
     gui([this] { witness_.reset(); });
@@ -267,13 +285,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
 TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   const std::string recording = dir.file("strokes.ke4");
   ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* replay = gui([&] {
-    appProfile().eventWait = 32;
-    return form().openRecording(QString::fromStdString(recording), false);
-  });
+  TDrawWindowWidget* replay = openPacedReplay(recording);
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
-  expectInFront(replay, "the replay in front");
   QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
   ASSERT_NE(frame, nullptr);
   // The pointer comes over the frame, then onto its close button (lit up),
@@ -393,20 +406,15 @@ struct SStepKeyCase {
   const char* key;
 };
 
-class ReplayStepKey : public RealWindow, public ::testing::WithParamInterface<SStepKeyCase> {};
+class ReplayStepKey : public PacedReplayWindow, public ::testing::WithParamInterface<SStepKeyCase> {};
 
 TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
   const SStepKeyCase& c = GetParam();
   // Texts at the slowest pace: each is one event, replayed whole in a step.
   const std::string recording = gui([&] { return recordWork(form(), dir, EWork::Texts, 32); });
   ASSERT_FALSE(recording.empty());
-  TDrawWindowWidget* replay = gui([&] {
-    appProfile().eventWait = 32;
-    return form().openRecording(QString::fromStdString(recording), false);
-  });
+  TDrawWindowWidget* replay = openPacedReplay(recording);
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
-  expectInFront(replay, "the replay in front");
   x.key(c.key);
   ASSERT_TRUE(waitFor([replay] { return replay->window().isReplayPaused(); }, "the step key pauses the replay"));
   for (int press = 0; press < 2; ++press) {
