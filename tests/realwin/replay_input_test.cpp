@@ -29,7 +29,7 @@
 namespace pg::realwin {
 namespace replay_input_test {
 
-enum class EInput { CloseButton, CtrlF4, StopKey, StopKeypad, StopMenu };
+enum class EInput { CloseButton, MaximisedCloseButton, CtrlF4, StopKey, StopKeypad, StopMenu };
 enum class EWork { Strokes, Filter, Fills, Texts };
 
 struct SInputCase {
@@ -225,7 +225,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
       "the replay inside its work"));
   expectInFront(replay, "the replay in front");
 
-  const bool close = c.input == EInput::CloseButton || c.input == EInput::CtrlF4;
+  const bool close =
+      c.input == EInput::CloseButton || c.input == EInput::MaximisedCloseButton || c.input == EInput::CtrlF4;
   switch (c.input) {
     case EInput::CloseButton: {
       QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
@@ -234,6 +235,23 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
       // comes over the frame first, as a hand's does.
       const QPoint button = gui([frame] { return closeButtonOf(frame); });
       clickWidget(frame, "the document's close button", button, button - QPoint(12, 0));
+      break;
+    }
+    case EInput::MaximisedCloseButton: {
+      // A maximised document has no frame of its own: its buttons stand at
+      // the right of the menu bar, the close button rightmost.
+      QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+      ASSERT_NE(frame, nullptr);
+      gui([frame] { frame->showMaximized(); });
+      QWidget* controls = nullptr;
+      ASSERT_TRUE(waitFor(
+          [&] {
+            controls = form().menuBar()->cornerWidget(Qt::TopRightCorner);
+            return frame->isMaximized() && controls != nullptr && controls->isVisible();
+          },
+          "the maximised document's buttons in the menu bar"));
+      const QPoint button = gui([controls] { return QPoint(controls->width() - controls->height() / 2, controls->height() / 2); });
+      clickWidget(controls, "the maximised document's close button", button, button - QPoint(4, 0));
       break;
     }
     case EInput::CtrlF4: x.key("ctrl+f4"); break;
@@ -464,6 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SInputCase{"StopKeyInAStroke", EInput::StopKey, EWork::Strokes, 0},
                       SInputCase{"StopMenuInAStrokeAtFirstSpeed", EInput::StopMenu, EWork::Strokes, 1},
                       SInputCase{"CloseButtonInAFilter", EInput::CloseButton, EWork::Filter, 0},
+                      SInputCase{"MaximisedCloseButtonInAPacedStroke", EInput::MaximisedCloseButton, EWork::Strokes, 5},
+                      SInputCase{"MaximisedCloseButtonInAFilter", EInput::MaximisedCloseButton, EWork::Filter, 0},
                       SInputCase{"CtrlF4InAFilter", EInput::CtrlF4, EWork::Filter, 0},
                       SInputCase{"StopKeyInAFilter", EInput::StopKey, EWork::Filter, 0},
                       SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0},
