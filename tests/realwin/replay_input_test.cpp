@@ -116,16 +116,20 @@ inline std::string recordWork(TMainForm& form, const testing::TempFolder& dir, E
 }
 
 // The replay's counter each time the program reads a click or a key while
-// no modal window is up (the question's own keys are not counted).
+// no modal window is up (the question's own keys are not counted); and, for
+// a failure to tell, what the program read of the pointer and of closes:
+// which object, at which replayed event, with which modal window up.
 class CInputWitness : public QObject {
  public:
   explicit CInputWitness(TDrawWindowWidget* replay) : replay_(replay) { qApp->installEventFilter(this); }
   ~CInputWitness() override { qApp->removeEventFilter(this); }
   std::optional<uint32_t> atLastInput() const { return last_; }
+  std::string readings() const { return readings_; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* to, QEvent* e) override {
     const QEvent::Type t = e->type();
+    note(to, t);
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
         t != QEvent::MouseButtonRelease)
       return false;
@@ -135,8 +139,28 @@ class CInputWitness : public QObject {
   }
 
  private:
+  void note(QObject* to, QEvent::Type t) {
+    const char* what = t == QEvent::MouseButtonPress     ? "press"
+                       : t == QEvent::MouseButtonRelease ? "release"
+                       : t == QEvent::Close              ? "close"
+                       : t == QEvent::Enter              ? "enter"
+                       : t == QEvent::Leave              ? "leave"
+                                                         : nullptr;
+    if (what == nullptr || !to->isWidgetType() || readings_.size() > 4000) return;
+    // The pointer's coming and going is told for the document frames only.
+    if ((t == QEvent::Enter || t == QEvent::Leave) && qobject_cast<QMdiSubWindow*>(to) == nullptr) return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    readings_ += std::string("  ") + what + " to " + to->metaObject()->className();
+    if (replay_ != nullptr)
+      readings_ += " at event " + std::to_string(replay_->window().replayedEvents()) +
+                   (replay_->window().isReplaying() ? (replay_->window().insideReplayStep() ? ", in a step" : ", between steps")
+                                                    : ", replay ended");
+    readings_ += std::string(", modal ") + (modal != nullptr ? modal->metaObject()->className() : "none") + "\n";
+  }
+
   QPointer<TDrawWindowWidget> replay_;
   std::optional<uint32_t> last_;
+  std::string readings_;
 };
 
 // Opens the recording's replay at the pace asked, its input witnessed (on
@@ -260,7 +284,7 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
     case EInput::StopMenu: chooseStopFromTheMenu(); break;
   }
   QMessageBox* box = waitForDialog<QMessageBox>(close ? "the save question" : "the question whether to end the replay");
-  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box, nullptr) << "what the program read:\n" << gui([this] { return witness_->readings(); });
   const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
   const std::optional<uint32_t> atInput = gui([this] { return witness_->atLastInput(); });
   ASSERT_TRUE(atInput.has_value()) << "the program read no input";
