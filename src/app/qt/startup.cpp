@@ -31,6 +31,7 @@
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "ui/glyph_sheet_ahead.h"
 #include "ui/qt/num_fields.h"
 #include "ui/qt/qt_appearance.h"
 
@@ -171,6 +172,9 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // The glyph sheet is drawn beside the toolkit's start; a run that makes no
+  // window stops it at its next glyph.
+  CGlyphSheetAhead glyphSheet;
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;
@@ -224,7 +228,7 @@ int runPigmora(int argc, char** argv) {
   }
 
   // The appearance and the glyphs, made from the palette, before any window.
-  createQtUiManagers();
+  createQtUiManagers(&glyphSheet);
   auto form = std::make_unique<TMainForm>();
   form->setBatchMode(commandLine.state.batchMode);
   form->setPictureReadAhead(&readAhead);
