@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/app_profile.h"
@@ -174,7 +175,7 @@ int runPigmora(int argc, char** argv) {
   }
   // The glyph sheet is drawn beside the toolkit's start; a run that makes no
   // window stops it at its next glyph.
-  CGlyphSheetAhead glyphSheet;
+  std::optional<CGlyphSheetAhead> glyphSheet(std::in_place);
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;
@@ -184,6 +185,7 @@ int runPigmora(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc, argv, workingFolder);
   setStartupState(commandLine.state);
   setMessageBatchMode(commandLine.state.batchMode);
+  if (commandLine.state.batchMode) glyphSheet.reset();  // a batch run shows no glyph
 
   CSingleInstance instance;
   switch (preStart(commandLine, instance)) {
@@ -228,7 +230,7 @@ int runPigmora(int argc, char** argv) {
   }
 
   // The appearance and the glyphs, made from the palette, before any window.
-  createQtUiManagers(&glyphSheet);
+  createQtUiManagers(glyphSheet ? &*glyphSheet : nullptr);
   auto form = std::make_unique<TMainForm>();
   form->setBatchMode(commandLine.state.batchMode);
   form->setPictureReadAhead(&readAhead);
