@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/app_profile.h"
@@ -31,6 +32,7 @@
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "ui/glyph_sheet_ahead.h"
 #include "ui/qt/num_fields.h"
 #include "ui/qt/qt_appearance.h"
 
@@ -171,6 +173,9 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // The glyph sheet is drawn beside the toolkit's start; a run that makes no
+  // window stops it at its next glyph.
+  std::optional<CGlyphSheetAhead> glyphSheet(std::in_place);
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;
@@ -180,6 +185,7 @@ int runPigmora(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc, argv, workingFolder);
   setStartupState(commandLine.state);
   setMessageBatchMode(commandLine.state.batchMode);
+  if (commandLine.state.batchMode) glyphSheet.reset();  // a batch run shows no glyph
 
   CSingleInstance instance;
   switch (preStart(commandLine, instance)) {
@@ -224,7 +230,7 @@ int runPigmora(int argc, char** argv) {
   }
 
   // The appearance and the glyphs, made from the palette, before any window.
-  createQtUiManagers();
+  createQtUiManagers(glyphSheet ? &*glyphSheet : nullptr);
   auto form = std::make_unique<TMainForm>();
   form->setBatchMode(commandLine.state.batchMode);
   form->setPictureReadAhead(&readAhead);
