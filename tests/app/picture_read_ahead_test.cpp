@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "app/document_files.h"
 #include "canvas/canvas_fixture.h"
@@ -117,26 +119,21 @@ TEST(PictureReadAhead, WhatItCannotStandForIsReadAgainAtTheOpen) {
     EXPECT_TRUE(readAhead.take(png, kEdge));
     EXPECT_FALSE(readAhead.take(png, kEdge));
   }
-  {
-    SCOPED_TRACE("written since");
+  // The file changed between the read and its open.
+  const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+      // Another picture in its place, of another size of file.
+      {"written since", [](const std::string& f) { ASSERT_EQ(pngSaveImage(f, testPicture(0x00FF00FFu), 72, true), kRcOk); }},
+      {"gone since", [](const std::string& f) { std::filesystem::remove(f); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
     const std::string changed = dir.file("changed.png");
     ASSERT_EQ(pngSaveImage(changed, testPicture(0), 72, false), kRcOk);
     CPictureReadAhead readAhead;
     ASSERT_TRUE(readAhead.start(changed, kEdge));
     readAhead.wait();
-    // Another picture in its place, of another size of file.
-    ASSERT_EQ(pngSaveImage(changed, testPicture(0x00FF00FFu), 72, true), kRcOk);
+    change(changed);
     EXPECT_FALSE(readAhead.take(changed, kEdge));
-  }
-  {
-    SCOPED_TRACE("gone since");
-    const std::string gone = dir.file("gone.png");
-    ASSERT_EQ(pngSaveImage(gone, testPicture(0), 72, false), kRcOk);
-    CPictureReadAhead readAhead;
-    ASSERT_TRUE(readAhead.start(gone, kEdge));
-    readAhead.wait();
-    std::filesystem::remove(gone);
-    EXPECT_FALSE(readAhead.take(gone, kEdge));
   }
   {
     SCOPED_TRACE("did not read");
