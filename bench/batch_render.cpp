@@ -253,6 +253,27 @@ void BM_BatchRenderStrokeCount(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRenderStrokeCount)->Arg(300)->Arg(1200)->Arg(2400)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
+// The same N strokes painted directly (the recording document made outside
+// the time): what the render's growth is held to. Where the render's time per
+// stroke grows with N as this one's does, the growth is the painting's own
+// (more layers held, each new one of fresh memory), not the replay's.
+void BM_PaintStrokeCountDirectly(benchmark::State& state) {
+  const int strokes = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = std::make_unique<SHalfHourDoc>();
+    state.ResumeTiming();
+    paintHalfHour(*d->doc, *d->flow, d->tool, strokes);
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+  state.counters["ms per stroke"] = benchmark::Counter(double(strokes) / 1000.0,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaintStrokeCountDirectly)->Arg(300)->Arg(1200)->Arg(2400)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
 // Fifty thousand layer-visibility toggles on a 2000 x 2000 document of two
 // layers, each made by toggle(document, layer), saved as `file`: toggling
 // needs almost no pixel work, and the batch render composes the picture
