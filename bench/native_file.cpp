@@ -279,7 +279,8 @@ SStrokeSubject strokeSubject(size_t index) {
 // The save after one stroke against its floor, the synced write of the same
 // bytes, back to back in every iteration, each going first every other time
 // (the machine's pace moves between benchmarks run seconds apart), each
-// after the file system's earlier writes have landed. The
+// after the file system's earlier writes have landed and each over a file
+// it wrote before. The
 // first argument is the document (kStrokeDocuments), the second how the
 // save's stages are written: 0 as the program writes them (the way its saves
 // measured faster, both tried in the first ones), 1 through the cache and
@@ -300,6 +301,11 @@ void BM_SaveAfterStrokeAgainstSyncedWrite(benchmark::State& state) {
   const std::string rawPath = benchPath() + ".raw";
   if (bytes.empty() || !writeNativeFile(path, doc, kFlags))  // the blocks the next save finds
     return state.SkipWithError("save failed");
+  // The floor's file too: every save replaces a file, so every write does.
+  // A write under a new name frees no blocks and took about half the time
+  // of one over its earlier file, which made the first pair of each run the
+  // slowest by far.
+  if (!writeRawBytes(bytes, rawPath, true)) return state.SkipWithError("raw write failed");
   double ratioSum = 0, writeSum = 0, worst = 0;
   uint32_t round = 0;
   bool saveFirst = true;
