@@ -360,8 +360,12 @@ QCursor TToolCursors::cursorFor(const SCursorChoice& c, float brushRadius) const
   if (c.kind != CursorKind::PenSlot || number == kCursorFromFile || !(brushRadius >= kOutlineMinRadius) ||
       brushRadius > kOutlineMaxRadius)
     return screenCursor(number);
+  // A window asks again for the same outline at each title, key or tool
+  // change; the picture is drawn once until the number or radius changes.
+  if (outline_ && outline_->number == number && outline_->radius == brushRadius) return outline_->cursor;
   const SCursorArt art = brushOutlineArt(number, brushRadius);
-  return QCursor(QPixmap::fromImage(art.image), art.hotSpot.x(), art.hotSpot.y());
+  outline_ = SOutline{number, brushRadius, QCursor(QPixmap::fromImage(art.image), art.hotSpot.x(), art.hotSpot.y())};
+  return outline_->cursor;
 }
 
 }  // namespace pg

@@ -8,6 +8,7 @@
 #include <QPoint>
 
 #include <map>
+#include <optional>
 
 #include "toolwin/tool_cursors.h"
 
@@ -49,6 +50,13 @@ class TToolCursors {
   QCursor fileCursor_{Qt::ArrowCursor};
   bool fileLoaded_ = false;
   mutable std::map<int32_t, QCursor> cache_;
+  // The last brush outline made.
+  struct SOutline {
+    int32_t number;
+    float radius;
+    QCursor cursor;
+  };
+  mutable std::optional<SOutline> outline_;
 };
 
 }  // namespace pg

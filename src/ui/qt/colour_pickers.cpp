@@ -67,18 +67,28 @@ void TCustomColorPicker::fireChange() {
 }
 
 void TCustomColorPicker::rebuild() {
-  updateImage();
-  compose();
+  // Drawn when next painted or read: a panel set up change by change (or
+  // hidden behind another tab) draws its picture once, not at each change.
+  stale_ = true;
   update();
 }
 
+void TCustomColorPicker::bringUpToDate() {
+  if (!stale_ && face_.width() == width() && face_.height() == height()) return;
+  stale_ = false;
+  updateImage();
+  compose();
+}
+
 const TMemoryGraphic& TCustomColorPicker::face() {
-  rebuild();
+  // Drawn anew: a caller may have changed the manager without rebuild().
+  stale_ = true;
+  bringUpToDate();
   return face_;
 }
 
 void TCustomColorPicker::paintEvent(QPaintEvent*) {
-  if (face_.width() != width() || face_.height() != height()) rebuild();
+  bringUpToDate();
   blitFace(*this, face_);
 }
 
@@ -203,6 +213,7 @@ void TSliderColorPicker::dragAt(QPoint p) {
   const int32_t x = p.x() - l.originX;
   const int32_t y = p.y() - l.originY;
   if (drag_ == 3) {
+    bringUpToDate();  // the spectrum as shown, even before its first paint
     const TUiColor c = spectrumColourAt(l, background_, x, y);
     const float k = 1.0f / 255.0f;
     manager_->setRGB(static_cast<float>((c >> 16) & 0xFF) * k, static_cast<float>((c >> 8) & 0xFF) * k,

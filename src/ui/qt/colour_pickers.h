@@ -39,7 +39,8 @@ class TCustomColorPicker : public QWidget {
   void setColorRec(const SColorRec& r);
   SColorRec getColorRec() const { return manager_->rec(); }
   TColorManager& manager() { return *manager_; }
-  // Rebuilds the picture after the manager was changed directly.
+  // Marks the picture for drawing anew (at the next paint or read), after
+  // the manager was changed directly.
   void rebuild();
   std::function<void()> OnChange;
   // The composed face, control-sized (for tests and previews).
@@ -53,12 +54,15 @@ class TCustomColorPicker : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void fireChange();
+  // Draws background_ and face_ when a change or the size left them stale.
+  void bringUpToDate();
 
   std::unique_ptr<TColorManager> manager_;
   uint8_t space_ = cpRGB;
   bool follow_ = true;
   TMemoryGraphic background_;
   TMemoryGraphic face_;
+  bool stale_ = true;
 
  private:
   friend bool replaceColorPicker(TCustomColorPicker*& picker, int kind, uint8_t space);

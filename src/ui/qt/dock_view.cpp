@@ -28,14 +28,18 @@ void TCustomDockView::attach(TDockFloatManager* manager, int32_t id) {
   id_ = id;
 }
 
-void TCustomDockView::renderCaptions() {
-  // Without pixels the tab is simply not drawn.
-  (void)renderCaptionTabs(caption_, inactiveCaption_, activeCaption_);
+const TMemoryGraphic& TCustomDockView::captionImage(bool active) const {
+  if (captionStale_) {
+    captionStale_ = false;
+    // Without pixels the tab is simply not drawn.
+    (void)renderCaptionTabs(caption_, inactiveCaption_, activeCaption_);
+  }
+  return active ? activeCaption_ : inactiveCaption_;
 }
 
 void TCustomDockView::setCaption(const QString& text) {
   if (!assignIfChanged(caption_, text)) return;
-  renderCaptions();
+  captionStale_ = true;
   if (manager_) manager_->viewChanged(this);
 }
 

@@ -27,8 +27,9 @@ class TCustomDockView : public QWidget {
   void setCaption(const QString& text);
   QMenu* popupMenu() const { return menu_; }
   void setPopupMenu(QMenu* menu);
-  // The caption as drawn on an active and an inactive tab.
-  const TMemoryGraphic& captionImage(bool active) const { return active ? activeCaption_ : inactiveCaption_; }
+  // The caption as drawn on an active and an inactive tab (drawn when first
+  // asked for after a change: a panel named twice while it is made draws once).
+  const TMemoryGraphic& captionImage(bool active) const;
 
   // The user's choice to show the panel, and the fold of its pane.
   bool shown() const;
@@ -55,12 +56,11 @@ class TCustomDockView : public QWidget {
   virtual void doPaint();
 
  private:
-  void renderCaptions();
-
   QString name_;
   QString caption_;
-  TMemoryGraphic inactiveCaption_{18, 18, uiClear};
-  TMemoryGraphic activeCaption_{1, 1, uiClear};
+  mutable TMemoryGraphic inactiveCaption_{18, 18, uiClear};
+  mutable TMemoryGraphic activeCaption_{1, 1, uiClear};
+  mutable bool captionStale_ = true;
   QPointer<QMenu> menu_;
   QPointer<TDockFloatManager> manager_;
   int32_t id_ = -1;

@@ -117,6 +117,33 @@ TEST(ToolCursorArt, CursorFileLoadsOrFallsBackToTheArrow) {
   EXPECT_EQ(cursors.cursorFor({CursorKind::Hidden, 0}, 10.0f).shape(), Qt::BlankCursor);
 }
 
+// Asked again and again, each number and radius gets its own outline's
+// picture: never the one made before for another.
+TEST(ToolCursorArt, AnOutlineAskedForAgainIsTheOneItsNumberAndRadiusDraw) {
+  testing::ensureQtApp();
+  TToolCursors cursors;
+  cursors.applyPreferences({});
+  struct Ask {
+    int32_t slot;
+    float radius;
+  };
+  ASSERT_NE(cursors.rows().screenCursorOf({CursorKind::PenSlot, 9}), cursors.rows().screenCursorOf({CursorKind::PenSlot, 1}));
+  const Ask asks[] = {{9, 10.0f}, {9, 10.0f}, {9, 10.5f}, {9, 10.0f}, {1, 10.0f}, {9, 2.0f}, {9, 10.0f}, {1, 10.0f}};
+  for (const Ask& a : asks) {
+    SCOPED_TRACE(::testing::Message() << a.slot << " " << a.radius);
+    const SCursorChoice choice{CursorKind::PenSlot, a.slot};
+    const int32_t number = cursors.rows().screenCursorOf(choice);
+    const QCursor got = cursors.cursorFor(choice, a.radius);
+    const SCursorArt art = brushOutlineArt(number, a.radius);
+    if (a.radius < kOutlineMinRadius) {
+      EXPECT_EQ(got.pixmap().toImage(), cursors.screenCursor(number).pixmap().toImage());
+      continue;
+    }
+    EXPECT_EQ(got.pixmap().toImage().convertToFormat(art.image.format()), art.image);
+    EXPECT_EQ(got.hotSpot(), art.hotSpot);
+  }
+}
+
 // The application object must exist before the fixture's widgets.
 struct QtAppFirst {
   QtAppFirst() { testing::ensureQtApp(); }

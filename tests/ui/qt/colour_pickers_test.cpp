@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -119,6 +121,61 @@ TEST_F(ColourPickersTest, ReplacingAPickerKeepsColourAndHandler) {
   EXPECT_EQ(picker->colorSpace(), cpSHV);
   EXPECT_TRUE(isColorPicker(picker));
   EXPECT_FALSE(isColorPicker(&form));
+}
+
+// What a picker shows after changes made between two paints (as the colour
+// panel's set-up makes them, some while it is hidden) is what a picker given
+// the last state at once shows: no change's picture is lost or left stale.
+TEST_F(ColourPickersTest, ChangesBetweenPaintsShowTheirLastState) {
+  struct Case {
+    const char* name;
+    bool slider;
+    uint8_t firstSpace, lastSpace;
+  };
+  const Case cases[] = {{"area", false, cpHSV, cpSHV}, {"sliders", true, cpRGB, cpHSL}};
+  auto make = [](bool slider) -> std::unique_ptr<TCustomColorPicker> {
+    if (slider) return std::make_unique<TSliderColorPicker>();
+    return std::make_unique<TColorPicker>();
+  };
+  // A picker given the state at once, painted the first time.
+  auto shownAtOnce = [&make](bool slider, uint8_t space, bool follow, const SColorRec& colour, QSize size) {
+    auto picker = make(slider);
+    picker->resize(size);
+    picker->setColorSpace(space);
+    picker->setFollowColor(follow);
+    picker->setColorRec(colour);
+    picker->show();
+    return picker->grab().toImage();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = make(c.slider);
+    changed->resize(170, 152);
+    changed->setColorSpace(c.firstSpace);
+    changed->setColorRec(rgbaToColorRec(0xFF102030u));
+    changed->show();
+    const QImage first = changed->grab().toImage();
+    // Several changes, no paint between them.
+    changed->setColorSpace(c.lastSpace);
+    changed->setFollowColor(false);
+    changed->setColorRec(rgbaToColorRec(0xFFC08030u));
+    const QImage shown = changed->grab().toImage();
+    EXPECT_NE(shown, first) << "the changes show";
+    EXPECT_EQ(shown, shownAtOnce(c.slider, c.lastSpace, false, rgbaToColorRec(0xFFC08030u), QSize(170, 152)));
+    // A direct change of the manager shows after rebuild(); face() reads it.
+    changed->manager().setRGB(0.0f, 1.0f, 0.0f);
+    changed->rebuild();
+    const QImage expected = shownAtOnce(c.slider, c.lastSpace, false, changed->getColorRec(), QSize(170, 152));
+    EXPECT_EQ(changed->grab().toImage(), expected);
+    changed->manager().setRGB(1.0f, 0.0f, 1.0f);
+    const TMemoryGraphic& face = changed->face();
+    EXPECT_EQ(face.width(), 170);
+    EXPECT_EQ(face.height(), 152);
+    EXPECT_NE(changed->grab().toImage(), expected) << "face() draws the manager's colour";
+    // A new size draws at that size.
+    changed->resize(150, 120);
+    EXPECT_EQ(changed->grab().toImage(), shownAtOnce(c.slider, c.lastSpace, false, changed->getColorRec(), QSize(150, 120)));
+  }
 }
 
 // Runs the dialog, letting `act` work on it once it is shown.

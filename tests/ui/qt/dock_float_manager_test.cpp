@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "test_support/qt_app.h"
+#include "ui/qt/dock_drawing.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_strip.h"
 #include "ui/qt/dock_view.h"
@@ -103,6 +104,35 @@ class DockManagerTest : public ::testing::Test {
   std::vector<std::unique_ptr<WheelPanel>> panels;
   std::unique_ptr<TDockFloatManager> manager;
 };
+
+// A panel's tab shows the caption it was last given, drawn as the tab
+// drawing draws it: renamed before and after it is registered, and a panel
+// never named shows its placeholder.
+TEST_F(DockManagerTest, ATabShowsTheLastCaptionGiven) {
+  auto same = [](const TMemoryGraphic& a, const TMemoryGraphic& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int32_t y = 0; y < a.height(); ++y)
+      for (int32_t x = 0; x < a.width(); ++x)
+        if (*a.pixelAddr(x, y) != *b.pixelAddr(x, y)) return false;
+    return true;
+  };
+  auto expectDrawn = [&](const TCustomDockView& v, const QString& caption) {
+    TMemoryGraphic inactive(1, 1), active(1, 1);
+    ASSERT_TRUE(renderCaptionTabs(caption, inactive, active));
+    EXPECT_TRUE(same(v.captionImage(false), inactive)) << caption.toStdString();
+    EXPECT_TRUE(same(v.captionImage(true), active)) << caption.toStdString();
+  };
+  TCustomDockView unnamed(QStringLiteral("Unnamed"));
+  expectDrawn(unnamed, QStringLiteral("CustomDockView"));
+  TCustomDockView renamed(QStringLiteral("Renamed"));
+  renamed.setCaption(QStringLiteral("Layers"));
+  renamed.setCaption(QStringLiteral("Masks and channels"));
+  expectDrawn(renamed, QStringLiteral("Masks and channels"));
+  for (const char* caption : {"Nav", "A much longer caption than before", "NavigatorView"}) {
+    panels[0]->setCaption(QString::fromLatin1(caption));
+    expectDrawn(*panels[0], QString::fromLatin1(caption));
+  }
+}
 
 TEST_F(DockManagerTest, DefaultArrangementGroupsPanelsAlongTheDocumentArea) {
   manager->defaultArrangement();
