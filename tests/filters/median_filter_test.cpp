@@ -320,6 +320,37 @@ TEST(MedianFilter, OpaqueLayersMatchTheLiteralCount) {
       TRect{0, 0, 150, 140}, {8}, {1, 2});
 }
 
+// Opaque medians where the walk along a row loses its place: channels of
+// values that are multiples of 16 (each median on the first value of a bin),
+// stripes of dark and bright columns (the median jumps from the lowest bins
+// to the highest and back within a step), channels almost all 0 or all 255
+// (medians at the ends of the range), and a ramp with noise crossing every
+// bin; at the opening radius and a few others, once under a selection with
+// alpha kept, and on stripes alone at the widest radius whose steps are
+// taken in bytes (63) and the first past it.
+uint32_t binEdgePixel(int32_t x, int32_t y, uint32_t v) {
+  if (y < 40) {
+    const uint32_t b = (v & 15u) * 16u, g = ((v >> 4) & 15u) * 16u, r = (v >> 8) % 3 == 0 ? 255u : ((v >> 10) & 15u) * 16u;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+  if (y < 80) return 0xFF000000u | ((x / 19) % 2 == 0 ? (v & 0x070707u) : (0xF8F8F8u | (v & 0x070707u)));
+  if (y < 110) {
+    const uint32_t b = v % 9 == 0 ? 255u : 0u, r = v % 9 == 0 ? 0u : 255u;
+    return 0xFF000000u | (r << 16) | ((((v >> 8) & 1u) * 0xFFu) << 8) | b;
+  }
+  return 0xFF000000u | ((static_cast<uint32_t>(x * 255 / 319) * 0x010101u) ^ (v & 0x0F0F0Fu));
+}
+
+TEST(MedianFilter, OpaqueMediansOnBinEdgesAndJumpsMatchTheLiteralCount) {
+  expectColumnsMatchLiteral(320, 140, 6061, &binEdgePixel, TRect{0, 0, 320, 140}, {6, 8, 17}, {1, 2});
+  expectColumnsMatchLiteral(320, 140, 6062, &binEdgePixel, TRect{7, 4, 311, 133}, {8}, {3}, 41, 1);
+  // Stripes alone: a step's entering and leaving columns differ by every
+  // one of their 2r + 1 pixels.
+  expectColumnsMatchLiteral(
+      150, 130, 6063,
+      [](int32_t x, int32_t, uint32_t v) { return binEdgePixel(x, 40, v); }, TRect{0, 0, 150, 130}, {63, 64}, {2});
+}
+
 // A region of more results than the column counts hold at once (about two
 // million: the layer is filtered in passes of whole bands), against the
 // same layer filtered in two regions of one pass each, which the tests above
