@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "block_test_util.h"
+#include "core/block_image.h"
 #include "core/parallel.h"
 #include "test_support/plane_pixels.h"
 
@@ -265,4 +267,45 @@ TEST(Resample, TurnedViewInBandsMatchesTheReferenceAtEveryThreadCount) {
 }
 
 }  // namespace resample_test
+}  // namespace pg
+
+namespace pg {
+namespace resample_tiles_test {
+
+using testing::fillRandom;
+using testing::pixels;
+
+// The tiled sources give what a plane holding the same pixels gives: the
+// turned and scaled view (committed and uniform tiles, edges cut inside a
+// tile, samples outside) and the 4 x 4 reduction, on seeded pictures.
+TEST(ResampleFromTiles, MatchesThePlaneOfTheSamePixels) {
+  std::mt19937 rng(20261214);
+  auto size = [&](int lo, int hi) { return int32_t(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  for (int round = 0; round < 60; ++round) {
+    CBlockVMTC tiles(size(1, 150), size(1, 130));
+    ASSERT_TRUE(tiles.isValid());
+    testing::fillSparse(tiles, rng);
+    TMTC plane(tiles.width(), tiles.height());
+    ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+
+    TMTC fromTiles(size(1, 90), size(1, 90));
+    fillRandom(fromTiles, rng);
+    TMTC fromPlane(fromTiles.Width, fromTiles.Height);
+    ASSERT_TRUE(fromPlane.copyPixelsFrom(fromTiles));
+    const TPoint centre{size(-10, 160), size(-10, 140)};
+    const float scale = round % 3 == 0 ? 8.0f : std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng);
+    const float angle = round % 2 == 0 ? 0.0f : std::uniform_real_distribution<float>(-7.0f, 7.0f)(rng);
+    const TRect rr{size(-10, 30), size(-10, 30), size(0, 100), size(0, 100)};
+    ASSERT_EQ(rotateScaleInto(tiles, fromTiles, centre, scale, angle, rr),
+              rotateScaleInto(plane, fromPlane, centre, scale, angle, rr));
+    ASSERT_EQ(pixels(fromTiles), pixels(fromPlane)) << "rotateScaleInto round " << round;
+
+    TMTC small(size(1, 40), size(1, 40)), smallRef(small.Width, small.Height);
+    ASSERT_TRUE(downsample4x4(tiles, small));
+    ASSERT_TRUE(downsample4x4(plane, smallRef));
+    ASSERT_EQ(pixels(small), pixels(smallRef)) << "downsample4x4 round " << round;
+  }
+}
+
+}  // namespace resample_tiles_test
 }  // namespace pg
