@@ -78,6 +78,12 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // memory: whatever writes it owns the rows first (TSharedRowTTC::ownRows).
   TSharedRowTTC& composite() { return composite_; }
   const TSharedRowTTC& composite() const { return composite_; }
+  // The picture is the only layer's pixels as they are, read from its tiles
+  // (CPictureReader; CDocCompose decides): meanwhile the composite keeps its
+  // size but none of its rows, and whatever reads the picture reads it
+  // through CPictureReader.
+  bool pictureInLayer() const { return pictureInLayer_; }
+  void setPictureInLayer(bool on) { pictureInLayer_ = on; }
   // Whether the document keeps its composite (it does unless told not to):
   // a document whose picture is only written out once, at the end of a
   // batch render, makes it a band at a time (CDocCompose::composeInto)
@@ -361,6 +367,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t height_ = 0;
   TSharedRowTTC composite_;
   bool keepsComposite_ = true;
+  bool pictureInLayer_ = false;
   TMTC preview_;
   SHeldComposition held_;
   DocServices services_;

@@ -1,0 +1,196 @@
+// A document whose only layer is opaque keeps no composite of its own: its
+// readers take the layer's tiles. What they show must be what the composite
+// would have held, and the composite must come back whenever the layer stops
+// being the picture.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "canvas_fixture.h"
+#include "core/blend_modes.h"
+#include "core/block_image.h"
+#include "core/resample.h"
+#include "document/doc_compose.h"
+#include "document/image_transform.h"
+#include "document/layer_data.h"
+#include "document/layer_ops.h"
+#include "document/layer_thumbnail.h"
+#include "document/picture_reader.h"
+
+namespace pg::test {
+namespace {
+
+constexpr int32_t kW = 300, kH = 221;  // edges cut inside a tile
+
+// Seeded opaque pixels: some tiles of one colour, the rest committed.
+void paintOpaquePicture(CBlockVMTC& img, uint32_t seed) {
+  std::mt19937 rng(seed);
+  for (int32_t i = 0; i < img.tileCount(); ++i) {
+    STileRec& t = img.tileRef(i);
+    t.uniform = rng() | 0xFF000000u;
+    if (rng() % 3 == 0) continue;
+    ASSERT_TRUE(img.commitTile(t));
+    uint32_t* px = img.tilePixels(t);
+    for (int j = 0; j < 1024; ++j) px[j] = rng() | 0xFF000000u;
+  }
+}
+
+// Pictures of any size are read from their layer while it lives.
+struct AnySizeFromLayer {
+  AnySizeFromLayer() : was(setLayerPictureMinBytes(1)) {}
+  ~AnySizeFromLayer() { (void)setLayerPictureMinBytes(was); }
+  uint64_t was;
+};
+
+struct OpaquePicture : AnySizeFromLayer, CanvasFixture {
+  OpaquePicture() : CanvasFixture(kW, kH, {420, 330}) {
+    paintOpaquePicture(*doc().getLayer(0)->image, 92);
+    CDocCompose(doc()).redraw(true);
+  }
+  std::vector<uint32_t> backBuffer() const {
+    const TMTC& b = window->backBufferPlane();
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < b.Height; ++y)
+      for (int32_t x = 0; x < b.Width; ++x) out.push_back(b.getPixel(x, y));
+    return out;
+  }
+  // The view painted whole, then a rectangle of it painted again over a
+  // back buffer of one colour (the path a stroke's rectangles take).
+  std::vector<uint32_t> painted() {
+    window->paintAll();
+    std::vector<uint32_t> out = backBuffer();
+    fillPlane(const_cast<TMTC&>(window->backBufferPlane()), 0xFF123456u);
+    window->repaintImageRect(TRect{37, 21, 190, 160});
+    const std::vector<uint32_t> part = backBuffer();
+    out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }
+  // The picture as the layers compose now, made apart from the document's composite.
+  std::vector<uint32_t> composed() {
+    TMTC plane(doc().width(), doc().height());
+    EXPECT_TRUE(CDocCompose(doc()).composeInto(plane, SRectXYWH{0, 0, plane.Width, plane.Height}, true));
+    return pixelsOf(plane);
+  }
+  std::vector<uint32_t> read() {
+    TMTC plane;
+    SRectXYWH all{0, 0, doc().width(), doc().height()};
+    EXPECT_TRUE(CPictureReader(doc()).copyOut(plane, all));
+    return pixelsOf(plane);
+  }
+  static std::vector<uint32_t> pixelsOf(const TMTC& p) {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < p.Height; ++y)
+      for (int32_t x = 0; x < p.Width; ++x) out.push_back(p.getPixel(x, y));
+    return out;
+  }
+};
+
+TEST(PictureInLayer, TheViewAtEveryZoomAndTurnIsTheCompositesView) {
+  struct View {
+    int32_t num, den;
+    float degrees;
+  };
+  const View views[] = {{1, 1, 0.0f},  {2, 1, 0.0f},   {5, 1, 0.0f},  {1, 2, 0.0f},   {1, 3, 0.0f},
+                        {1, 8, 0.0f},  {3, 2, 0.0f},   {2, 3, 0.0f},  {1, 3, -30.0f}, {2, 1, 45.0f},
+                        {1, 1, 90.0f}, {1, 8, 170.0f}, {16, 1, 0.0f}, {16, 1, -12.0f}};
+  for (const View& v : views) {
+    OpaquePicture f;
+    ASSERT_TRUE(f.doc().pictureInLayer());
+    f.window->setZoomCentred(v.num, v.den);
+    if (v.degrees != 0.0f) f.window->setViewRotation(true, v.degrees);
+    f.window->scrollBy(7, -5);
+    const std::vector<uint32_t> fromLayer = f.painted();
+    ASSERT_TRUE(f.doc().pictureInLayer());
+    CDocCompose(f.doc()).keepCompositeWhole();
+    ASSERT_FALSE(f.doc().pictureInLayer());
+    EXPECT_EQ(f.painted(), fromLayer) << v.num << "/" << v.den << " at " << v.degrees;
+  }
+}
+
+TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
+  OpaquePicture f;
+  ASSERT_TRUE(f.doc().pictureInLayer());
+  const std::vector<uint32_t> composed = f.composed();
+  EXPECT_EQ(f.read(), composed);
+  // The eyedropper (Alt and a click) picks the picture's colour.
+  const TPointF at = f.shown({123.0f, 77.0f});
+  const TPoint p{static_cast<int32_t>(at.X), static_cast<int32_t>(at.Y)};
+  const TPoint image = f.window->clientToImageRounded(p);
+  f.window->setKeyState({false, true, false, false});
+  f.window->mouseDown(PointerButton::Left, kLeftBit | kAltBit, p, false);
+  f.window->mouseUp(PointerButton::Left, kAltBit, p);
+  f.window->setKeyState({});
+  EXPECT_EQ(f.shared.mainColor(), composed[size_t(image.Y) * kW + image.X] & 0x00FFFFFFu);
+  // The reduction a thumbnail is made of.
+  TMTC fromLayer(37, 29), fromPlane(37, 29), plane(kW, kH);
+  ASSERT_TRUE(CDocCompose(f.doc()).composeInto(plane, SRectXYWH{0, 0, kW, kH}, true));
+  ASSERT_TRUE(CPictureReader(f.doc()).downsample4x4(fromLayer));
+  ASSERT_TRUE(downsample4x4(plane, fromPlane));
+  EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromPlane));
+  EXPECT_TRUE(f.doc().pictureInLayer());
+}
+
+// Each change that makes the layer no longer the picture brings the
+// composite back whole; undoing it (a whole composition then) lets it go
+// again. What the readers read always is what the layers compose.
+TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
+  struct Change {
+    const char* name;
+    std::function<void(OpaquePicture&)> apply;
+    bool undoable;
+  };
+  const Change changes[] = {
+      {"second layer", [](OpaquePicture& f) { ASSERT_TRUE(CLayerOps(f.doc()).newLayerCmd(&f.window->flow(), lbmNormal, true)); }, true},
+      {"opacity", [](OpaquePicture& f) { ASSERT_TRUE(CLayerOps(f.doc()).setLayerOpacity(0, 140, true)); }, true},
+      {"blend mode", [](OpaquePicture& f) { ASSERT_TRUE(CLayerOps(f.doc()).setLayerBlendMode(0, lbmMultiply, true)); }, true},
+      {"hidden", [](OpaquePicture& f) { ASSERT_TRUE(CLayerOps(f.doc()).setLayerVisible(0, false, true)); }, true},
+      {"grid", [](OpaquePicture& f) { CDocCompose(f.doc()).setGridSize(true, 16, 16, true); }, false},
+      {"larger canvas", [](OpaquePicture& f) { ASSERT_TRUE(CImageTransform(f.doc()).resizeCanvas(f.window->flow(), kW + 40, kH + 9, 0, true)); }, true},
+      {"see-through pixel",
+       [](OpaquePicture& f) {
+         ASSERT_TRUE(f.doc().getLayer(0)->image->setPixel(200, 150, 0x10203040u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{200, 150, 1, 1}, true);
+       },
+       false},
+  };
+  for (const Change& c : changes) {
+    OpaquePicture f;
+    ASSERT_TRUE(f.doc().pictureInLayer()) << c.name;
+    c.apply(f);
+    f.window->paintPending();
+    EXPECT_FALSE(f.doc().pictureInLayer()) << c.name;
+    EXPECT_EQ(f.read(), f.composed()) << c.name;
+    if (!c.undoable) continue;
+    ASSERT_TRUE(f.window->undo()) << c.name;
+    f.window->paintPending();
+    CDocCompose(f.doc()).redraw(true);
+    EXPECT_TRUE(f.doc().pictureInLayer()) << c.name;
+    EXPECT_EQ(f.read(), f.composed()) << c.name;
+  }
+}
+
+// Below the size from which the layer is read, the composite stays.
+TEST(PictureInLayer, ASmallerPictureKeepsItsComposite) {
+  CanvasFixture f(kW, kH);
+  paintOpaquePicture(*f.doc().getLayer(0)->image, 7);
+  const uint64_t was = setLayerPictureMinBytes(4 * uint64_t(kW) * kH + 1);
+  CDocCompose(f.doc()).redraw(true);
+  EXPECT_FALSE(f.doc().pictureInLayer());
+  (void)setLayerPictureMinBytes(4 * uint64_t(kW) * kH);
+  CDocCompose(f.doc()).redraw(true);
+  EXPECT_TRUE(f.doc().pictureInLayer());
+  (void)setLayerPictureMinBytes(was);
+}
+
+// An opaque change keeps the layer the picture; the readers follow it.
+TEST(PictureInLayer, AnOpaqueChangeKeepsTheLayerThePicture) {
+  OpaquePicture f;
+  ASSERT_TRUE(f.doc().getLayer(0)->image->fillMaskedRect(SRectXYWH{10, 20, 100, 50}, 0xFFFFFFFFu, 0xFF336699u));
+  CDocCompose(f.doc()).composeRect(SRectXYWH{10, 20, 100, 50}, true);
+  EXPECT_TRUE(f.doc().pictureInLayer());
+  EXPECT_EQ(f.read(), f.composed());
+}
+
+}  // namespace
+}  // namespace pg::test
