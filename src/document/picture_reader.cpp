@@ -83,10 +83,4 @@ bool CPictureReader::downsample4x4(TMTC& dst) const {
   return tiles_ != nullptr ? pg::downsample4x4(*tiles_, dst) : pg::downsample4x4(composite_, dst);
 }
 
-bool CPictureReader::copyOut(TMTC& out, SRectXYWH& rect) const {
-  if (!ready() || !clipXYWHToSize(rect, composite_.size())) return false;
-  if (!out.Resize(rect.Width, rect.Height) || !isPlaneReady(&out)) return false;
-  return copyRect(out, TPoint{0, 0}, rect);
-}
-
 }  // namespace pg

@@ -51,10 +51,6 @@ class CPictureReader {
                                      TMTC* mirror = nullptr) const;
   // As downsample4x4(picture, dst).
   bool downsample4x4(TMTC& dst) const;
-  // A plane holding the pixels of rect (clipped to the picture), in its own
-  // coordinates from (0, 0); false when nothing of rect lies in the picture
-  // or memory is short. For readers that take a plane (the loupe, a filter).
-  [[nodiscard]] bool copyOut(TMTC& out, SRectXYWH& rect) const;
 
  private:
   const TSharedRowTTC& composite_;

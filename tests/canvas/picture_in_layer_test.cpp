@@ -73,9 +73,8 @@ struct OpaquePicture : AnySizeFromLayer, CanvasFixture {
     return pixelsOf(plane);
   }
   std::vector<uint32_t> read() {
-    TMTC plane;
-    SRectXYWH all{0, 0, doc().width(), doc().height()};
-    EXPECT_TRUE(CPictureReader(doc()).copyOut(plane, all));
+    TMTC plane(doc().width(), doc().height());
+    EXPECT_TRUE(CPictureReader(doc()).copyRect(plane, TPoint{0, 0}, SRectXYWH{0, 0, plane.Width, plane.Height}));
     return pixelsOf(plane);
   }
   static std::vector<uint32_t> pixelsOf(const TMTC& p) {
