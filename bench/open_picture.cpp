@@ -20,6 +20,9 @@
 // decoder: the photo's bands (decoded beforehand) put into tiles, with the
 // layer thumbnail's sums (/48) or without (/0), on one thread.
 //
+// BM_PhotoRecordedRowsReadBack is what the recording's first reader pays for
+// the rows the open kept.
+//
 // BM_FlatPictureToTiles reads a 10,000 x 10,000 picture of one colour into
 // tiles as File > Open does before the window is made (PNG, an RLE BMP
 // whose data ends at once, a PSD, an uncompressed BMP) and reports the process's peak resident
@@ -49,6 +52,8 @@
 #include "document/tool_window_link.h"
 #include "io/image_codecs.h"
 #include "io/picture_tiles.h"
+#include "record/event_store.h"
+#include "record/kept_picture_rows.h"
 #include "native_document.h"
 #include "test_support/flat_pictures.h"
 #include "test_support/plane_pixels.h"
@@ -206,6 +211,54 @@ void BM_PhotoBandsToTiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhotoBandsToTiles)->Arg(0)->Arg(CToolWindowLink::kDefaultThumbEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the recording's first reader (a save, a replay) pays for the photo's
+// rows kept at its open: every byte read a segment at a time, in order, as a
+// save reads the stream; /0 the rows an open keeps (a JPEG's are decoded
+// again from its file's bytes, a stretch at a time), /1 the rows copied
+// whole as they were read (as a BMP's are kept). "x_decode": over the floor's
+// decode of the same bytes, taken before each read.
+void BM_PhotoRecordedRowsReadBack(benchmark::State& state) {
+  const bool copied = state.range(0) != 0;
+  const std::vector<uint8_t> bytes = photoBytes();
+  std::vector<uint8_t> pixels(size_t(kPhotoW) * kPhotoH * 4);
+  std::shared_ptr<const CKeptPictureRows> rows;
+  if (copied) {
+    int32_t dpi = 0;
+    const std::unique_ptr<TMTC> photo = loadImageFile(photoPath(), dpi);
+    auto kept = std::make_shared<CKeptPictureRows>();
+    if (!photo || !kept->start(photo->Width, photo->Height)) return state.SkipWithError("read failed");
+    TMTC band(photo->Width, kPictureBandRows);
+    for (int32_t y = 0; y < photo->Height; y += kPictureBandRows) {
+      const int32_t count = std::min(kPictureBandRows, photo->Height - y);
+      for (int32_t r = 0; r < count; ++r)
+        std::memcpy(band.PixelAddress(0, r), photo->PixelAddress(0, y + r), size_t(photo->Width) * 4);
+      if (!kept->putRows(band, y, count)) return state.SkipWithError("no memory");
+    }
+    rows = std::move(kept);
+  } else {
+    SPictureLoad load = loadPictureForOpen(photoPath());
+    if (!load.rows) return state.SkipWithError("no rows kept");
+    rows = std::move(load.rows);
+  }
+  std::vector<uint8_t> segment(CEventMngr::kSegmentSize);
+  const uint64_t total = uint64_t(kPhotoW) * kPhotoH * 4;
+  double read = 0, floor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto floorStart = std::chrono::steady_clock::now();
+    bareDecode(bytes, pixels);
+    floor += secondsSince(floorStart);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t at = 0; at < total; at += segment.size())
+      if (!rows->read(at, uint32_t(std::min<uint64_t>(segment.size(), total - at)), segment.data()))
+        return state.SkipWithError("read failed");
+    read += secondsSince(start);
+  }
+  if (floor > 0) state.counters["x_decode"] = read / floor;
+}
+BENCHMARK(BM_PhotoRecordedRowsReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 10,000 x 10,000 RLE8 BMP of one palette colour whose data ends in its
 // first row: the size of the picture it stands for, none of its rows.

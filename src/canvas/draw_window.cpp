@@ -22,6 +22,7 @@
 #include "document/layer_thumbnail.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/paper_stroke_util.h"
 #include "document/stroke_modes.h"
 #include "document/view_mapping.h"
 #include "document/view_state.h"
@@ -406,16 +407,30 @@ void TDrawWindow::presentRect(const TRect& rect) {
 }
 
 void TDrawWindow::composeHeld() {
-  SHeldComposition& held = paper_->heldComposition();
-  if (held.on && paper_->strokeState().isOpen() && held.pending.Right > held.pending.Left &&
-      held.pending.Bottom > held.pending.Top) {
-    const TRect r = held.pending;
-    held.pending = TRect{};
-    held.on = false;
-    composeWithFlow(*paper_, *flow_, r);
-    held.on = true;
+  if (paper_->heldComposition().on && paper_->strokeState().isOpen()) {
+    // What the steps marked, shown with the stroke under way.
+    CDocCompose(*paper_).composePendingWith([this](const TRect& r) { composeWithFlow(*paper_, *flow_, r); });
+    return;
   }
   CDocCompose(*paper_).composePending();
+}
+
+void TDrawWindow::markHeldRect(const TRect& docRect) {
+  CDocCompose compose(*paper_);
+  const CLayerData* layer = paper_->strokeState().isOpen() ? paper_->getLayer(flow_->layerIndex) : nullptr;
+  const CTileMarks& painted = paper_->strokeState().paintedTiles();
+  if (layer == nullptr || !stroke_detail::marksFitLayer(painted, *layer)) {
+    compose.composeRect(rectToXYWH(docRect), true);
+    return;
+  }
+  // An open stroke changed its layer only on the tiles it marked: a segment
+  // corner to corner has the whole canvas for its rectangle and a few tiles
+  // of each row for its dabs.
+  stroke_detail::forEachPaintedPiece(
+      painted, *layer, stroke_detail::layerRectOf(rectToXYWH(docRect), *layer), [&](const SRectXYWH& piece) {
+        compose.composePiece(SRectXYWH{piece.X - layer->offsetX, piece.Y - layer->offsetY, piece.Width, piece.Height},
+                             true);
+      });
 }
 
 void TDrawWindow::repaintImageRect(const TRect& docRect) {
@@ -423,7 +438,7 @@ void TDrawWindow::repaintImageRect(const TRect& docRect) {
   if (paper_->heldComposition().on) {
     // A replay: the rectangle is composed, with the stroke under way, when
     // the window paints next; the steps between cost only their dabs.
-    CDocCompose(*paper_).composeRect(rectToXYWH(docRect), true);
+    markHeldRect(docRect);
     invalidateView();
     return;
   }

@@ -500,6 +500,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // Composes what a replay changed since the last paint (with the stroke
   // under way, when one is open).
   void composeHeld();
+  // Marks what a held step changed in docRect for the next paint: with a
+  // stroke open, the tiles it painted there; otherwise the rectangle.
+  void markHeldRect(const TRect& docRect);
   bool windowShortcutKey(int32_t key, bool atFocusedWindow);
   float strokeMinDistance() const;
   // A stroke point as it came (window, or screen when fromScreen) in image
@@ -522,6 +525,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   CViewPainter viewPainter_;
   // The pressure the open stroke began with (a click paints its dab at it).
   float strokeBeginPressure_ = 1.0f;
+  // The drag's stroke was refused at its begin for memory (the user was told
+  // once): the rest of the drag paints nothing and does not ask again; the
+  // next press tries anew.
+  bool strokeRefusedUntilLift_ = false;
   const SToolHandlers* handlers_;
   SToolState toolState_;
   std::string fileName_;

@@ -129,6 +129,7 @@ void TDrawWindow::setKeyState(const SKeyState& k) {
 // ---- buttons and movement -----------------------------------------------------------------------
 
 void TDrawWindow::pressed(uint16_t heldBit, uint32_t, TPoint p) {
+  strokeRefusedUntilLift_ = false;
   toolState_.inputState |= static_cast<uint16_t>(heldBit | input::kPressed);
   toolState_.inputState &= static_cast<uint16_t>(~input::kMoved);
   if ((toolState_.inputState & input::kAnchorLocked) == 0) toolState_.anchor = p;
@@ -249,6 +250,7 @@ void TDrawWindow::tabletInput(TabletPhase phase, float x, float y, float pressur
   wx = clampWindowCoordinate(wx);
   wy = clampWindowCoordinate(wy);
   const TPoint p{static_cast<int32_t>(std::lround(wx)), static_cast<int32_t>(std::lround(wy))};
+  if (phase == TabletPhase::Press) strokeRefusedUntilLift_ = false;
   if (phase == TabletPhase::Press && tabletRoute_ == TabletRoute::None) {
     // The brush paints with the pen's pressure unless the keys choose
     // another tool or a button is already held.
@@ -449,6 +451,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
   pressure = sanePressure(pressure);
   const TPointF at = strokeInputPoint(fromScreen, x, y);
   if (!paper_->strokeState().isOpen()) {
+    if (strokeRefusedUntilLift_) return -1;
     // A stroke begins only when an edit may start now.
     if (!canEdit(true, false, true)) return -1;
     stroke.setLayerIndex(paper_->currentLayerIndex());
@@ -456,8 +459,11 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
     // whatever a replay left in it.
     if (CStrokeMngr* engine = paper_->penEngine(); engine != nullptr && shared_.penTools() != nullptr)
       engine->setParam(shared_.penTools()->strokeParam());
-    // A stroke that cannot begin stays closed, and the next point tries again.
-    (void)strokeSession_.begin(*paper_, *flow_, stroke, true, shared_.penEngineLevel, at.X, at.Y, pressure);
+    // A stroke that cannot begin stays closed, and the next point tries
+    // again; one refused for memory (the user was told) waits for the pen to
+    // lift, so that the rest of the drag neither paints nor asks again.
+    if (!strokeSession_.begin(*paper_, *flow_, stroke, true, shared_.penEngineLevel, at.X, at.Y, pressure))
+      strokeRefusedUntilLift_ = paper_->strokeState().refusedForMemory();
     strokeBeginPressure_ = pressure;
     shared_.lastStrokeTime = timeGetTime();
     return -1;
@@ -481,6 +487,7 @@ int32_t TDrawWindow::strokePoint(TStroke& stroke, bool fromScreen, float x, floa
 }
 
 void TDrawWindow::strokeEnd(TStroke& stroke, bool fromScreen, float x, float y) {
+  strokeRefusedUntilLift_ = false;
   if (stroke.inputSource == 0 && isReplaying()) return;
   const TPointF at = strokeInputPoint(fromScreen, x, y);
   toolState_.mousePointSuppression = 0;

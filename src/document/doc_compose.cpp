@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/blend_modes.h"
 #include "core/block_image.h"
 #include "core/colour.h"
+#include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "document/layer_data.h"
@@ -50,13 +52,27 @@ void markPending(TRect& pending, const TRect& r) {
 TRect pendingPreviewOf(TPaper& doc) {
   const SHeldComposition& held = doc.heldComposition();
   TRect p = held.pendingPreview;
-  TRect fromComposite;
   const TMTC& preview = doc.preview();
-  if (!isEmptyRect(held.pending) && preview.IsAllocated() &&
-      mapRectToPlane(held.pending, doc.composite().size(), preview.size(), fromComposite))
-    markPending(p, fromComposite);
+  for (const TRect& marked : {held.pending, held.tilesAround}) {
+    TRect fromComposite;
+    if (!isEmptyRect(marked) && preview.IsAllocated() &&
+        mapRectToPlane(marked, doc.composite().size(), preview.size(), fromComposite))
+      markPending(p, fromComposite);
+  }
   return p;
 }
+
+// Everything a hold has marked is done with; the hold stays as it is.
+void forgetMarked(SHeldComposition& held) {
+  held.pending = TRect{};
+  held.pendingPreview = TRect{};
+  held.tilesAround = TRect{};
+  // Costs the rows marked, not the grid.
+  if (held.pendingTiles.valid()) held.pendingTiles.reset(held.pendingTiles.imageSize(), held.pendingTiles.tileShift());
+}
+
+// The tiles of the marked pieces: those of the composite's blocks.
+constexpr int32_t kPieceTileShift = 5;
 
 // A composition across the whole width goes over shared rows a band of
 // about this many bytes at a time, composed apart and taken in, so that a
@@ -238,21 +254,121 @@ void CDocCompose::holdComposition(bool on) {
   doc_.heldComposition().on = on;
 }
 
-void CDocCompose::composePending() {
+void CDocCompose::composePiece(const SRectXYWH& piece, bool withGrid) {
+  SHeldComposition& held = doc_.heldComposition();
+  TSharedRowTTC& composite = doc_.composite();
+  SRectXYWH r = piece;
+  if (!held.on || doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) {
+    composeRect(piece, withGrid);
+    return;
+  }
+  CTileMarks& tiles = held.pendingTiles;
+  if (!tiles.valid() || tiles.imageSize() != composite.size()) {
+    // Marks over a composite of another size stand as the rectangle around them.
+    if (!isEmptyRect(held.tilesAround)) markPending(held.pending, held.tilesAround);
+    held.tilesAround = TRect{};
+    tiles.reset(composite.size(), kPieceTileShift);
+    if (!tiles.valid()) {
+      markPending(held.pending, xywhToRect(r));
+      return;
+    }
+  }
+  tiles.markBox(r.X, r.Y, int64_t{r.X} + r.Width, int64_t{r.Y} + r.Height);
+  markPending(held.tilesAround, xywhToRect(r));
+}
+
+void CDocCompose::composePending() { composeHeldMarks(nullptr); }
+
+void CDocCompose::composePendingWith(const std::function<void(const TRect&)>& compose) { composeHeldMarks(&compose); }
+
+void CDocCompose::composeHeldMarks(const std::function<void(const TRect&)>* compose) {
   SHeldComposition& held = doc_.heldComposition();
   const TRect pending = held.pending, preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
-  held = {};
-  if (!isEmptyRect(pending)) composeRect(rectToXYWH(pending), true);
+  // Composing with the hold off marks nothing more: the pieces stay as
+  // they are while they are walked.
+  held.on = false;
+  held.pending = TRect{};
+  const auto composeOne = [&](const TRect& r) {
+    if (compose != nullptr)
+      (*compose)(r);
+    else
+      composeRect(rectToXYWH(r), true);
+  };
+  if (!isEmptyRect(pending)) composeOne(pending);
+  const CTileMarks& tiles = held.pendingTiles;
+  if (!tiles.empty()) {
+    std::vector<SRectXYWH> runs;
+    bool listed = true;
+    try {
+      runs = tiles.runs(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H});
+    } catch (const std::bad_alloc&) {
+      listed = false;
+    }
+    // A run the rectangle held is composed already.
+    const auto done = [&](const SRectXYWH& run) {
+      TRect r = xywhToRect(run), common = r;
+      return intersectRect(common, pending) && common == r;
+    };
+    if (listed) std::erase_if(runs, done);
+    if (!listed || compose != nullptr || !composeRunsNow(runs)) {
+      tiles.forEachRun(SRectXYWH{0, 0, tiles.imageSize().W, tiles.imageSize().H}, [&](const SRectXYWH& run) {
+        if (!done(run)) composeOne(xywhToRect(run));
+      });
+    }
+  }
+  forgetMarked(held);
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
   held.on = wasOn;
+}
+
+bool CDocCompose::composeRunsNow(const std::vector<SRectXYWH>& runs) {
+  TSharedRowTTC& composite = doc_.composite();
+  if (runs.empty() || doc_.layers() == nullptr || !composite.IsAllocated()) return true;
+  // Where the layer is the picture the composite holds no rows to compose
+  // into: each run is asked of composeRect, which keeps the layer as the
+  // picture while the run left it opaque.
+  if (doc_.pictureInLayer()) return false;
+  // Runs of a tile row at most tall: each lies in one band of the
+  // composition, so that composing one alone gives the pixels composing
+  // a larger rectangle gives (composeLayers cuts its bands alike).
+  std::vector<SRectXYWH> parts;
+  std::vector<size_t> rowStarts;  // where each tile row's runs begin in parts
+  try {
+    for (SRectXYWH r : runs) {
+      if (!composite.clipRectWH(r)) continue;
+      // A run across the whole width goes apart, where its rows may stay shared.
+      if (r.Width >= composite.Width || r.Height > kComposeBandRows ||
+          r.Y / kComposeBandRows != (r.Y + r.Height - 1) / kComposeBandRows)
+        return false;
+      if (parts.empty() || parts.back().Y != r.Y) rowStarts.push_back(parts.size());
+      parts.push_back(r);
+    }
+    // The rows are owned first, one tile row at a time, on this thread: the
+    // sharing of rows is the plane's own state.
+    for (const size_t start : rowStarts) composite.ownRows(parts[start].Y, parts[start].Height);
+  } catch (const std::bad_alloc&) {
+    return false;  // the plain walk composes them, telling of a shortage
+  }
+  rowStarts.push_back(parts.size());
+  const SComposeSettings settings = composeSettings();
+  const CLayerMngr& layers = *doc_.layers();
+  // Each tile row writes only its own rows and reads the layers alone: the
+  // same pixels on any number of cores.
+  return parallelFor(int64_t(rowStarts.size()) - 1, [&](int64_t k, int) {
+    for (size_t i = rowStarts[size_t(k)]; i < rowStarts[size_t(k) + 1]; ++i) {
+      (void)composeLayers(composite, layers, settings, parts[i]);  // a clip result only
+      drawGridInto(composite, parts[i]);
+    }
+  });
 }
 
 void CDocCompose::composeAllNow(bool withGrid) {
   SHeldComposition& held = doc_.heldComposition();
   const TRect preview = pendingPreviewOf(doc_);
   const bool wasOn = held.on;
-  held = {};
+  held.on = false;
+  forgetMarked(held);
   composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
   held.on = wasOn;
   // The preview follows when the hold lets it.
@@ -287,7 +403,8 @@ bool CDocCompose::takeLayerAsPicture() {
 void CDocCompose::endWholeComposition(const TRect& preview) {
   SHeldComposition& held = doc_.heldComposition();
   const bool wasOn = held.on;
-  held = {};
+  held.on = false;
+  forgetMarked(held);
   held.on = wasOn;
   if (!isEmptyRect(preview)) updatePreviewRect(preview);
 }

@@ -8,6 +8,7 @@
 // it uses are in paper_compose.h.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/rect.h"
 
@@ -67,9 +68,18 @@ class CDocCompose {
   // what waits. A replay nobody watches step by step holds it: fifty
   // thousand layer toggles need no picture between them, only the last.
   void holdComposition(bool on);
-  // Composes what a hold has marked (the rectangle, with the grid, and the
-  // preview reduced from it); the hold goes on.
+  // A piece among many that changed (the tiles a stroke painted, document
+  // coordinates): held, it is marked by its tiles, so that what is composed
+  // later is those tiles and not the rectangle around every piece marked
+  // (a stroke corner to corner would hold the whole canvas); otherwise
+  // composed now as composeRect composes it.
+  void composePiece(const SRectXYWH& piece, bool withGrid);
+  // Composes what a hold has marked (the rectangle and the pieces, with the
+  // grid, and the preview reduced from it); the hold goes on.
   void composePending();
+  // The same with each rectangle marked composed by compose (the hold off
+  // meanwhile): a window composes a stroke that is open with its flow image.
+  void composePendingWith(const std::function<void(const TRect&)>& compose);
   // The whole composite composed now, held or not (what was marked for it
   // is done with it); the hold goes on.
   void composeAllNow(bool withGrid);
@@ -122,6 +132,13 @@ class CDocCompose {
   // mayTakeLayer: a whole composition where the layer is the picture
   // releases the composite's rows instead (see TPaper::pictureInLayer).
   void composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayTakeLayer);
+  // composePending (compose null) or composePendingWith.
+  void composeHeldMarks(const std::function<void(const TRect&)>* compose);
+  // Composes runs of marked tiles (in order, none taller than a tile row)
+  // with the grid, the tile rows on every core. False when it could not
+  // (memory, a run across the whole width): then none or some were composed,
+  // and composing each again gives the same pixels.
+  [[nodiscard]] bool composeRunsNow(const std::vector<SRectXYWH>& runs);
   // The grid lines (when the document shows a grid) inside rect of a plane
   // of the document's size.
   void drawGridInto(TMTC& plane, const SRectXYWH& rect) const;

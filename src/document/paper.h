@@ -349,10 +349,16 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   enum class Direction { Undo, Redo };
   [[nodiscard]] bool beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure,
                        bool fromFlow);
-  // A stroke whose start the recording could not take (memory) is refused
-  // whole: painted unrecorded, the picture would no longer be what the
-  // recording replays to. Nothing has been painted yet; the message is shown.
-  [[nodiscard]] bool refuseUnrecordedStroke();
+  // A stroke that memory cannot carry at its begin (its flow image, or the
+  // start of its recording) is refused whole: painted unrecorded, the picture
+  // would no longer be what the recording replays to. Nothing has been
+  // painted yet; the message is shown, and the stroke state says why.
+  [[nodiscard]] bool refuseStrokeShortOfMemory();
+  // A point the recording could not take (memory) cuts the open stroke
+  // before it: the point is not painted, the message is shown once, and
+  // the stroke takes no more points; its end keeps and records those it
+  // has, as an ordinary end, whose room the recording already holds.
+  [[nodiscard]] bool cutUnrecordedStroke();
   [[nodiscard]] bool applyHistory(Direction dir, TFlowImage& flow, int32_t& layerIndex, TRect& rect);
   void refreshByFlags(TFlowImage& flow, int32_t layerIndex, uint32_t flags, TRect rect);
 

@@ -82,6 +82,13 @@ bool CDocEdit::undoBefore(const std::function<bool(TPaper&)>& store) {
   return false;
 }
 
+bool CDocEdit::undoBeforeOrRefuse(const std::function<bool(TPaper&)>& store) {
+  refuseWithoutUndo_ = true;
+  (void)undoBefore(store);  // false also where no undo is kept: the edit goes on
+  refuseWithoutUndo_ = false;
+  return open_;
+}
+
 bool CDocEdit::undoAfter(std::unique_ptr<CUndoData>& record) {
   if (!open_ || !record_ || !record) return false;
   if (!doc_.undoAvailable()) return false;
@@ -107,6 +114,11 @@ bool CDocEdit::undoAfter(std::unique_ptr<CUndoData>& record) {
 void CDocEdit::changed() { changed_ = true; }
 
 void CDocEdit::storeFailed() {
+  if (refuseWithoutUndo_) {
+    // Not carried out: the destructor takes the event back, the history stays.
+    open_ = false;
+    return;
+  }
   // The event is (or will be) in the recorder without its undo record.
   doc_.clearUndo();
 }

@@ -59,6 +59,11 @@ class CDocEdit {
   // undo. Answers whether a record was stored. A store that fails is acted
   // on here (the history is cleared), so a caller may leave the answer.
   bool undoBefore(const std::function<bool(TPaper&)>& store);
+  // Step 3, before the change, for an edit that is not carried out without
+  // its undo record: a store that fails refuses the edit instead of clearing
+  // the history (the caller then changes nothing, and the event written is
+  // taken back when the edit ends). Answers whether the edit goes on.
+  [[nodiscard]] bool undoBeforeOrRefuse(const std::function<bool(TPaper&)>& store);
   // Step 3, after the change: hands the record (holding the replaced object)
   // to the undo manager when recording. On true the manager owns it; on
   // false the record, and the object it keeps, stays with `record` and is
@@ -79,6 +84,7 @@ class CDocEdit {
   bool eventWritten_ = false;
   uint64_t eventMark_ = 0;  // the recorder's mark before the event
   bool undoTaken_ = false;
+  bool refuseWithoutUndo_ = false;  // undoBeforeOrRefuse under way
   bool changed_ = false;
   // The name counters when the edit began (-1: no list).
   int32_t layerNames_ = -1;

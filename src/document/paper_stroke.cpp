@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -96,30 +97,39 @@ namespace stroke_detail {
 
 namespace {
 
-// The stroke's event, committed first; the history is cleared when the
-// event store dropped it. Answers whether the event was written.
+// The stroke's event, committed first, so that a stroke that cannot be
+// stored takes it back. The room for the end was made as its points came,
+// so only a recording that dropped the stroke (it stopped, or lost the open
+// event) answers false: the stroke is then not merged, for the layer must
+// stay what the recording replays to.
 bool commitStrokeEvent(CDocEdit& edit) {
-  // A stroke that reached its end is always carried out. Its event is
-  // committed here, so that a stroke that cannot be stored takes it back; an
-  // end the event store drops leaves the history out of step (cleared by
-  // the caller).
-  (void)edit.gate(true);
+  (void)edit.gate(true);  // a stroke that reached its end is carried out unless memory stops it
   return edit.event([](IDocRecorder& r) { return recordEnd(&r); });
+}
+
+// The stroke's undo record: one that memory cannot hold refuses the stroke's
+// end (its event taken back, the history kept whole). Answers whether the
+// edit goes on.
+template <class Store>
+bool takeStrokeUndo(CDocEdit& edit, const Store& store) {
+  // Held by reference, the store needs no memory of its own.
+  return edit.undoBeforeOrRefuse(std::cref(store));
 }
 
 // A stroke that changed no pixel of its layer (wholly outside it, or no dab
 // fell on it) yet has its event in the recording: it takes an undo step
 // that gives back what it found (a corner of the layer, unchanged), so that
 // one undo takes back the same stroke in the document and in the recording.
-void storeUnchangedUndo(CDocEdit& edit, int32_t layerIndex) {
-  edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, SRectXYWH{0, 0, 1, 1}, kUndoStroke); });
+bool storeUnchangedUndo(CDocEdit& edit, int32_t layerIndex) {
+  return takeStrokeUndo(
+      edit, [layerIndex](TPaper& d) { return d.storeRectUndo(layerIndex, SRectXYWH{0, 0, 1, 1}, kUndoStroke); });
 }
 
-// The layer's tiles could not be committed: the flow reloads and the
-// stroke is not merged.
-bool strokeNotMerged(TPaper& doc, TFlowImage& flow, int32_t layerIndex, bool record, bool eventWritten) {
+// The stroke's event, the layer's tiles or the undo record could not be
+// had: the flow reloads and the stroke is not merged (an event written is
+// taken back with the edit).
+bool strokeNotMerged(TPaper& doc, TFlowImage& flow, int32_t layerIndex) {
   (void)CFlowTransfer(doc).resetFlowImage(flow, layerIndex, false);  // a flow that fails stays invalid and reloads
-  if (record && !eventWritten) doc.clearUndo();
   return false;
 }
 
@@ -164,20 +174,20 @@ void watchStrokeMarks(TFlowImage& flow, CTileMarks& marks, const CLayerData& lay
 bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, const SRectXYWH& rect,
                   const std::vector<SRectXYWH>& pieces, bool record) {
   CDocEdit edit(doc, record);
-  const bool eventWritten = commitStrokeEvent(edit);
+  if (!commitStrokeEvent(edit)) return strokeNotMerged(doc, flow, layerIndex);
   if (pieces.empty()) {
-    storeUnchangedUndo(edit, layerIndex);
+    if (!storeUnchangedUndo(edit, layerIndex)) return strokeNotMerged(doc, flow, layerIndex);
   } else {
     // Every tile the stroke touched is committed before anything is
     // written, so that running short of memory leaves the layer whole.
     for (const SRectXYWH& piece : pieces)
-      if (!layer.image->commitRect(piece)) return strokeNotMerged(doc, flow, layerIndex, record, eventWritten);
-    edit.undoBefore([&](TPaper& d) { return d.storeTilesUndo(layerIndex, rect, pieces, kUndoStroke); });
+      if (!layer.image->commitRect(piece)) return strokeNotMerged(doc, flow, layerIndex);
+    if (!takeStrokeUndo(edit, [&](TPaper& d) { return d.storeTilesUndo(layerIndex, rect, pieces, kUndoStroke); }))
+      return strokeNotMerged(doc, flow, layerIndex);
     for (const SRectXYWH& piece : pieces)
       (void)layer.image->copyFromPlaneRect(flow.pixels, TPoint{piece.X, piece.Y}, 255, piece);  // committed above
   }
   edit.changed();
-  if (record && !eventWritten) doc.clearUndo();
   return true;
 }
 
@@ -192,8 +202,15 @@ bool finishMarkedStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLaye
       tiled = false;  // the plain form needs no list
     }
   }
-  const bool merged = tiled ? finishStroke(doc, flow, layerIndex, layer, rect, pieces, record)
-                            : reference::finishStroke(doc, flow, layerIndex, layer, rect, record);
+  bool merged = false;
+  try {
+    merged = tiled ? finishStroke(doc, flow, layerIndex, layer, rect, pieces, record)
+                   : reference::finishStroke(doc, flow, layerIndex, layer, rect, record);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out before the pixels were copied: the edit took back
+    // whatever it had written, and the stroke is not merged.
+    merged = strokeNotMerged(doc, flow, layerIndex);
+  }
   if (clearChannel != nullptr) {
     if (tiled) {
       for (const SRectXYWH& piece : pieces) clearCoverageRect(*clearChannel, piece);
@@ -210,19 +227,19 @@ namespace reference {
 bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer, const SRectXYWH& rect,
                   bool record) {
   CDocEdit edit(doc, record);
-  const bool eventWritten = commitStrokeEvent(edit);
+  if (!commitStrokeEvent(edit)) return strokeNotMerged(doc, flow, layerIndex);
   if (rect.Width <= 0 || rect.Height <= 0) {
-    storeUnchangedUndo(edit, layerIndex);
+    if (!storeUnchangedUndo(edit, layerIndex)) return strokeNotMerged(doc, flow, layerIndex);
   } else {
     // Every tile the stroke covers is committed before anything is written,
     // so that running short of memory leaves the layer whole.
-    if (!layer.image->commitRect(rect)) return strokeNotMerged(doc, flow, layerIndex, record, eventWritten);
-    edit.undoBefore([&](TPaper& d) { return d.storeRectUndo(layerIndex, rect, kUndoStroke); });
+    if (!layer.image->commitRect(rect)) return strokeNotMerged(doc, flow, layerIndex);
+    if (!takeStrokeUndo(edit, [&](TPaper& d) { return d.storeRectUndo(layerIndex, rect, kUndoStroke); }))
+      return strokeNotMerged(doc, flow, layerIndex);
     flow.ensureLoaded(xywhToRect(rect));
     (void)layer.image->copyFromPlaneRect(flow.pixels, TPoint{rect.X, rect.Y}, 255, rect);  // committed above
   }
   edit.changed();
-  if (record && !eventWritten) doc.clearUndo();
   return true;
 }
 
@@ -300,8 +317,15 @@ void repaintStrokeRect(TPaper& doc, TFlowImage& flow, TStroke& stroke, CLayerDat
 
 }  // namespace
 
-bool TPaper::refuseUnrecordedStroke() {
+bool TPaper::refuseStrokeShortOfMemory() {
   strokeState_.paintedTiles().setWatch(nullptr);
+  strokeState_.setRefusedForMemory(true);
+  showOutOfMemoryMessage();
+  return false;
+}
+
+bool TPaper::cutUnrecordedStroke() {
+  strokeState_.cut();
   showOutOfMemoryMessage();
   return false;
 }
@@ -319,20 +343,18 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
   CLayerData* layer = strokeLayer(*this, stroke);
   // A stroke needs a layer with an image to paint on; without one nothing is
   // recorded and nothing opens.
+  strokeState_.setRefusedForMemory(false);
   if (layer == nullptr) return false;
   // A flow that cannot hold the layer (memory) would paint over stale pixels.
   loadFlowForStroke(*this, flow, stroke.layerIndex);
-  if (!flow.holds(stroke.layerIndex)) {
-    showOutOfMemoryMessage();
-    return false;
-  }
+  if (!flow.holds(stroke.layerIndex)) return refuseStrokeShortOfMemory();
   CGradientInUse(*this).takeGradientFor(stroke);
   layMarks(strokeState_.paintedTiles(), *layer);
   // The margin each dab's tiles load with is what the kind samples past its
   // dab: a stroke of the other kinds loads what its dabs cover, not a band
   // of twice the pen's width around them.
   watchStrokeMarks(flow, strokeState_.paintedTiles(), *layer, dabSampleReach(stroke), x, y);
-  if (record && !recordBegin(events(), x, y, pressure)) return refuseUnrecordedStroke();
+  if (record && !recordBegin(events(), x, y, pressure)) return refuseStrokeShortOfMemory();
   const SSize layerSize{layer->imageWidth(), layer->imageHeight()};
   if (fromFlow) {
     stroke.beginStrokeFlow(layerBlendNeutral(layer->blendMode), flow.layerPixels(layerSize),
@@ -348,10 +370,9 @@ bool TPaper::beginStrokeWith(TFlowImage& flow, TStroke& stroke, bool record, flo
 bool TPaper::continueStroke(TFlowImage& flow, TStroke& stroke, bool record, bool paintWindow, float x, float y,
                             float pressure) {
   CLayerData* layer = strokeLayer(*this, stroke);
-  if (!strokeState_.isOpen() || layer == nullptr) return false;
-  // A point the event store drops leaves the history out of step with the
-  // recording, as a dropped stroke start does.
-  if (record && !recordPoint(events(), x, y, pressure)) clearUndo();
+  if (!strokeState_.isOpen() || strokeState_.isCut() || layer == nullptr) return false;
+  // A point is painted only once the recording holds it.
+  if (record && !recordPoint(events(), x, y, pressure)) return cutUnrecordedStroke();
   strokeState_.addPoint();
   stroke.addPoint(x, y, pressure);
   // Mode 2 strokes go through the engine calls (paper_stroke_engine.cpp);

@@ -73,13 +73,11 @@ void CStrokeModes::freePenEngine() {
 
 bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, float x, float y, float pressure) {
   CLayerData* layer = engineLayer(*this, stroke);
+  strokeState_.setRefusedForMemory(false);
   if (layer == nullptr || !penEngine_) return false;
   // A flow that cannot hold the layer (memory) would paint over stale pixels.
   loadFlowForStroke(*this, flow, stroke.layerIndex);
-  if (!flow.holds(stroke.layerIndex)) {
-    showOutOfMemoryMessage();
-    return false;
-  }
+  if (!flow.holds(stroke.layerIndex)) return refuseStrokeShortOfMemory();
   // The engine paints with the renderer in use now: the replay's while a
   // recording replays, else the one the tool window feeds.
   if (CPenRender* render = CStrokeModes(*this).currentPenRender()) penEngine_->setPenRender(render);
@@ -99,7 +97,7 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
   penEngine_->beginStroke(stroke.layerIndex, target, penDocument_.get(), &stroke);
   if (!penEngine_->firstPoint(SStrokePoint{x, y, pressure})) return false;
   CGradientInUse(*this).takeGradientFor(stroke);
-  if (record && !recordBegin(events(), x, y, pressure)) return refuseUnrecordedStroke();
+  if (record && !recordBegin(events(), x, y, pressure)) return refuseStrokeShortOfMemory();
   strokeState_.open();
   return true;
 }
@@ -107,10 +105,9 @@ bool TPaper::beginEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, f
 bool TPaper::continueEngineStroke(TFlowImage& flow, TStroke& stroke, bool record, bool paintWindow, float x, float y,
                                   float pressure) {
   CLayerData* layer = engineLayer(*this, stroke);
-  if (!strokeState_.isOpen() || layer == nullptr || !penEngine_) return false;
-  // A point the event store drops leaves the history out of step with the
-  // recording, as a dropped stroke start does.
-  if (record && !recordPoint(events(), x, y, pressure)) clearUndo();
+  if (!strokeState_.isOpen() || strokeState_.isCut() || layer == nullptr || !penEngine_) return false;
+  // A point is painted only once the recording holds it.
+  if (record && !recordPoint(events(), x, y, pressure)) return cutUnrecordedStroke();
   strokeState_.addPoint();
   // A point the engine refuses (not finite) adds no segment: drawing now
   // would only walk the last one again.

@@ -93,14 +93,12 @@ void forEachPaintedPiece(const CTileMarks& marks, const CLayerData& layer, const
 // forEachPaintedPiece) taken from the layer's tiles, and the flow image merged
 // back into them. Tiles of the rectangle the stroke never touched are left
 // as they are (a uniform tile stays uniform): the flow image equals the
-// layer there, so the plain form below merges nothing else. The recorder
-// drops a stroke whose packets could not all be written; its pixels are
-// still merged, but no undo record may pair with a missing event, so the
-// history is cleared.
-// False when the tiles under the stroke could not be committed: the layer
-// keeps its pixels, the flow is loaded from it again and no undo record is
-// taken (the edit protocol clears the history, as for any recorded edit
-// that was not carried out).
+// layer there, so the plain form below merges nothing else.
+// False when the recorder dropped the stroke, or its tiles or undo record
+// cannot be had (memory): nothing is merged, the layer keeps its pixels, the
+// flow is loaded from it again, the event written is taken back and the
+// history keeps its steps, so that the layer is always what the recording
+// replays to.
 [[nodiscard]] bool finishStroke(TPaper& doc, TFlowImage& flow, int32_t layerIndex, CLayerData& layer,
                                 const SRectXYWH& rect, const std::vector<SRectXYWH>& pieces, bool record);
 

@@ -512,7 +512,10 @@ bool CRegionTools::paintCoverageOnLayer(TFlowImage& flow, int32_t layerIndex, bo
   doc_.repaintRect(layerIndex, TRect{rect.Left - layer->offsetX, rect.Top - layer->offsetY, rect.Right - layer->offsetX,
                                      rect.Bottom - layer->offsetY});
   doc_.services().toolWindowLink().refreshMaskList();
-  doc_.loadFlowImage(flow, layerIndex, true);
+  // The flow takes the layer back by tile, as a reader asks for it: a whole
+  // copy of the largest layer here (400 MB) would run after the last stop
+  // question, with the fill already committed.
+  doc_.refreshFlowImageByTile(flow, layerIndex);
   return true;
 }
 

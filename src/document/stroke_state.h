@@ -32,13 +32,24 @@ class CStrokeState {
   void open() {
     open_ = true;
     pointCount_ = 0;
+    cut_ = false;
     giveUp_.armed = false;
   }
   void addPoint() { ++pointCount_; }
   void close() {
     open_ = false;
+    cut_ = false;
     giveUp_.armed = false;
   }
+
+  // A point the recording could not take (memory) cuts the open stroke
+  // there: it takes no more points, and its end keeps those it has.
+  bool isCut() const { return cut_; }
+  void cut() { cut_ = true; }
+  // The latest stroke was refused at its begin because memory ran short
+  // (the user was told); cleared when the next begin is tried.
+  bool refusedForMemory() const { return refusedForMemory_; }
+  void setRefusedForMemory(bool refused) { refusedForMemory_ = refused; }
 
   // 1 when the latest segment's major axis is x, 0 when it is y.
   uint8_t stepAxis() const { return stepAxis_; }
@@ -83,6 +94,8 @@ class CStrokeState {
   uint8_t engineLevel_ = 1;
   uint8_t engineMode_ = 1;
   bool open_ = false;
+  bool cut_ = false;
+  bool refusedForMemory_ = false;
   int32_t pointCount_ = 0;
   uint8_t stepAxis_ = 0;
   bool* walkStop_ = nullptr;

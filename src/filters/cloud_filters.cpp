@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/blend_arith.h"
 #include "core/blend_modes.h"
 #include "core/byte_cursor.h"
 #include "core/lookup_mask.h"
@@ -110,7 +111,31 @@ template <class ColourAt, class RowColours>
         for (int32_t i = 0; i < n; ++i) colours[i] = colourAt(left + i - ctx.bounds.Left, y - ctx.bounds.Top);
       },
       write,
-      [&write](uint32_t* p, const uint32_t* colours, int32_t n) {
+      [&write, op, full = mulDiv255(255, opacity), rows](uint32_t* p, const uint32_t* colours, int32_t n,
+                                                          const uint32_t* under) {
+        // The standard mode's operators called where they are written, not
+        // through the pointer for every pixel (the same operators, so the
+        // same bytes; the plain form keeps the call). An opaque colour at a
+        // full amount replaces the pixel: a run of them (plasma's and the
+        // clouds' usual colours) is copied, over a preview's stale pixels
+        // too, which need not be put back first.
+        if (rows && full != 0 && op == &blendPixelTable) {
+          uint32_t alphas = 0xFF000000u;
+          for (int32_t i = 0; i < n; ++i) alphas &= colours[i];
+          if (alphas == 0xFF000000u && productAt(full, 255) >= 255) {
+            std::copy_n(colours, n, p);
+            return;
+          }
+        }
+        if (under != p) std::copy_n(under, n, p);
+        if (rows && full != 0 && op == &blendPixelTable) {
+          for (int32_t i = 0; i < n; ++i) blendPixelTable(p + i, colours[i], full);
+          return;
+        }
+        if (rows && full != 0 && op == &lerpPixelRgb) {
+          for (int32_t i = 0; i < n; ++i) lerpPixelRgb(p + i, colours[i], full);
+          return;
+        }
         for (int32_t i = 0; i < n; ++i) write(p + i, colours[i], 255);
       });
 }

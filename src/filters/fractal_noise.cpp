@@ -16,6 +16,7 @@
 #include "core/untouched_plane.h"
 #include "filters/filter_random.h"
 #include "filters/gaussian_weights.h"
+#include "filters/plasma_cells_avx512.h"
 #include "filters/reference_paths.h"
 #include "filters/tile_stretches.h"
 
@@ -81,21 +82,47 @@ struct SCellColumns {
   int32_t a, b, m, l;
 };
 
+// The generator's state after 1 .. D steps from any state s, as mul[k] * s +
+// add[k]: a cell's D draws each computed from the state at the cell's start,
+// so that they do not wait on one another (a chain of D steps a cell was the
+// longest wait of a row's walk).
+template <int D>
+struct SLcgJumps {
+  uint32_t mul[D];
+  uint32_t add[D];
+};
+template <int D>
+constexpr SLcgJumps<D> lcgJumps() {
+  SLcgJumps<D> j{};
+  uint32_t zero = 0, one = 1;
+  for (int k = 0; k < D; ++k) {
+    zero = lcgNext(zero);
+    one = lcgNext(one);
+    j.mul[k] = one - zero;
+    j.add[k] = zero;
+  }
+  return j;
+}
+
 // The n cells from x0 of a row in order: cell(rows, columns, draw) each,
-// draw() giving nextRandomInRange's values on a copy of the state held in a
-// register. The range is left where the walk leaves it.
-template <int N, class Cell>
+// draw() giving nextRandomInRange's values in turn, D of them a cell, from
+// a copy of the state held in a register. The range is left where the walk
+// leaves it.
+template <int N, int D, class Cell>
 void walkRow(const SCellRows<N>& rows, int32_t x0, int32_t n, int32_t wm, int32_t s, int32_t h,
              SRandomRange& random, Cell&& cell) {
+  static constexpr SLcgJumps<D> kJumps = lcgJumps<D>();
   SCellRows<N> r = rows;
   uint32_t state = random.State;
   const uint32_t lo = random.Lo, span = random.Hi - random.Lo;
-  const auto draw = [&] {
-    state = lcgNext(state);
-    return static_cast<int32_t>(lo + mulHigh32(span, state));
-  };
-  for (int32_t x = x0, end = x0 + n * s; x < end; x += s)
+  for (int32_t x = x0, end = x0 + n * s; x < end; x += s) {
+    int32_t draws[D];
+    for (int k = 0; k < D; ++k) draws[k] = static_cast<int32_t>(lo + mulHigh32(span, kJumps.mul[k] * state + kJumps.add[k]));
+    state = kJumps.mul[D - 1] * state + kJumps.add[D - 1];
+    int next = 0;
+    const auto draw = [&] { return draws[next++]; };
     cell(r, SCellColumns{x & wm, (x + s) & wm, (x + h) & wm, (x - h) & wm}, draw);
+  }
   random.State = state;
 }
 
@@ -105,25 +132,52 @@ void walkRow(const SCellRows<N>& rows, int32_t x0, int32_t n, int32_t wm, int32_
 template <bool Square, int N>
 void cellRow(TChannel* const* planes, const TPlasma& g, int32_t y, int32_t x0, int32_t n, SRandomRange& random) {
   const SCellRows<N> rows(planes, y, g.heightMask, g.step, g.halfStep);
-  walkRow(rows, x0, n, g.widthMask, g.step, g.halfStep, random,
-          [](SCellRows<N>& r, const SCellColumns& c, const auto& draw) {
-            const auto& above = r.above;
-            const auto& upper = r.upper;
-            const auto& middle = r.middle;
-            const auto& lower = r.lower;
-            if constexpr (Square) {
-              eachPlane<N>([&](int i) {
-                upper[i][c.m] = displaced(draw(), upper[i][c.a], upper[i][c.b], above[i][c.m], middle[i][c.m]);
-              });
-              eachPlane<N>([&](int i) {
-                middle[i][c.a] = displaced(draw(), upper[i][c.a], lower[i][c.a], middle[i][c.l], middle[i][c.m]);
-              });
-            } else {
-              eachPlane<N>([&](int i) {
-                middle[i][c.m] = displaced(draw(), upper[i][c.a], lower[i][c.a], upper[i][c.b], lower[i][c.b]);
-              });
-            }
-          });
+  const auto walk = [&](int32_t from, int32_t count) {
+    walkRow<N, Square ? 2 * N : N>(rows, from, count, g.widthMask, g.step, g.halfStep, random,
+                                   [](SCellRows<N>& r, const SCellColumns& c, const auto& draw) {
+                                     const auto& above = r.above;
+                                     const auto& upper = r.upper;
+                                     const auto& middle = r.middle;
+                                     const auto& lower = r.lower;
+                                     if constexpr (Square) {
+                                       eachPlane<N>([&](int i) {
+                                         upper[i][c.m] = displaced(draw(), upper[i][c.a], upper[i][c.b], above[i][c.m],
+                                                                   middle[i][c.m]);
+                                       });
+                                       eachPlane<N>([&](int i) {
+                                         middle[i][c.a] = displaced(draw(), upper[i][c.a], lower[i][c.a], middle[i][c.l],
+                                                                    middle[i][c.m]);
+                                       });
+                                     } else {
+                                       eachPlane<N>([&](int i) {
+                                         middle[i][c.m] = displaced(draw(), upper[i][c.a], lower[i][c.a], upper[i][c.b],
+                                                                    lower[i][c.b]);
+                                       });
+                                     }
+                                   });
+  };
+  // Cells of two pixels (the last pass, three quarters of all cells) in
+  // blocks of sixteen where the processor can, each block within its rows
+  // (columns x - 2 .. x + 33, no position wrapping) and its draws small
+  // enough for 32-bit lanes; the cells before and after one at a time.
+  if (g.step == 2 && random.Hi - random.Lo <= (1u << 24)) {
+    const int32_t head = std::min(n, x0 >= 2 ? 0 : 1);
+    walk(x0, head);
+    const int32_t x = x0 + 2 * head, rest = n - head;
+    const int32_t fit = x + 34 <= g.planeWidth ? (g.planeWidth - 34 - x) / 32 + 1 : 0;
+    SPlasmaCellRows blockRows{};
+    for (int i = 0; i < N; ++i) {
+      blockRows.above[i] = rows.above[i];
+      blockRows.upper[i] = rows.upper[i];
+      blockRows.middle[i] = rows.middle[i];
+      blockRows.lower[i] = rows.lower[i];
+    }
+    const int32_t done = plasmaCellsStep2Avx512(Square, N, blockRows, x, std::min(rest / 16, fit) * 16, random.State,
+                                                random.Lo, random.Hi - random.Lo);
+    walk(x + 2 * done, rest - done);
+    return;
+  }
+  walk(x0, n);
 }
 
 // The planes of TPlasma3, the most a pass walks at once.

@@ -96,7 +96,15 @@ using Decoder = FileResult (*)(const uint8_t*, size_t, TMTC&, int32_t&, SPicture
   std::vector<uint8_t>& bytes = buffer.bytes;
   if (const FileResult rc = readWholeFile(path, bytes); rc != kRcOk) return rc;
   try {
-    return decode(bytes.data(), bytes.size(), out, dpi, read);
+    const FileResult rc = decode(bytes.data(), bytes.size(), out, dpi, read);
+    if (rc == kRcOk && read != nullptr && read->keepFileBytes && (decode == decodeJpeg || decode == decodePng)) {
+      // The buffer itself where it is no larger than the file (it was new),
+      // else a copy of the file's bytes: the kept one may be far larger.
+      read->fileBytes = bytes.capacity() - bytes.size() <= bytes.size() / 8
+                            ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes))
+                            : std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    }
+    return rc;
   } catch (const std::bad_alloc&) {
     return kRcOutOfMemory;
   } catch (const std::exception&) {
@@ -158,6 +166,27 @@ std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileR
     default:
       if (code != nullptr) *code = kRcWrongTag;
       return nullptr;
+  }
+}
+
+FileResult decodePictureBytes(const std::string& path, const std::vector<uint8_t>& bytes, IPictureBands& bands) {
+  Decoder decode = nullptr;
+  switch (fileKindFromExt(path)) {
+    case FileKind::Jpeg: decode = decodeJpeg; break;
+    case FileKind::Png: decode = decodePng; break;
+    default: return kRcWrongTag;
+  }
+  SPictureRead read;
+  read.bands = &bands;
+  TMTC out;
+  int32_t dpi = 0;
+  try {
+    const FileResult rc = decode(bytes.data(), bytes.size(), out, dpi, &read);
+    return rc == kRcOk && !read.banded ? kRcWrongTag : rc;
+  } catch (const std::bad_alloc&) {
+    return kRcOutOfMemory;
+  } catch (const std::exception&) {
+    return kRcException;
   }
 }
 

@@ -70,6 +70,12 @@ void releaseKeptFileBytes() noexcept;
 // receives the decoder's result, and read its notes.
 [[nodiscard]] std::unique_ptr<TMTC> loadImageFile(const std::string& path, int32_t& dpi, FileResult* code = nullptr,
                                                   SPictureRead* read = nullptr);
+// The bytes of a JPEG or PNG file (by the extension of path) decoded again
+// into bands, as loadImageFile hands them to a read's bands; code 16 for
+// another kind or a picture that does not come in bands. A taker that
+// answers false stops it (its result is then not kRcOk).
+[[nodiscard]] FileResult decodePictureBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                            IPictureBands& bands);
 // The merged picture of a ".psd" file; none for any other extension.
 [[nodiscard]] std::unique_ptr<TMTC> loadPsdImage(const std::string& path, int32_t& dpi, FileResult* code = nullptr);
 

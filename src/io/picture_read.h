@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/chunk_head.h"
 #include "core/limits.h"
@@ -92,6 +94,12 @@ struct SPictureRead {
   // false stops the read, which answers kRcNothing. Set for a read the user
   // may stop: a clipboard picture decoded beside the interface.
   std::function<bool(int64_t done, int64_t total)> rowDone;
+  // In: a read of a whole file into memory (JPEG, PNG) hands the file's
+  // bytes over once it decoded them (Out: fileBytes), so that the picture
+  // can be decoded again from them (decodePictureBytes) instead of being
+  // kept a second time as pixels.
+  bool keepFileBytes = false;
+  std::shared_ptr<const std::vector<uint8_t>> fileBytes;
 };
 
 // Whether the read goes on after `done` of `total` rows (see rowDone).

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/blend_arith.h"
 #include "core/mem_utils.h"
 #include "core/planes.h"
+#include "io/file_kinds.h"
 #include "io/image_codecs.h"
 #include "record/command_recorder.h"
 
@@ -40,7 +43,10 @@ bool CTileBands::start(int32_t width, int32_t height) {
   composite.reset();
   if (keepRows && 4 * uint64_t(width) * uint64_t(height) < CCommandRecorder::lentPictureMinBytes()) {
     rows = std::make_shared<CKeptPictureRows>();
-    if (!rows->start(width, height)) rows.reset();
+    if (!rows->start(width, height))
+      rows.reset();
+    else if (rowsMadeAgain && fileBytes <= 2 * uint64_t(width) * uint64_t(height))
+      rows->copyEndsOnly();
   }
   if (rows && makeComposite) {
     // Its block is had untouched (or is the last composite's, kept): its
@@ -175,6 +181,21 @@ std::unique_ptr<CBlockVMTC> tilesFromPlane(TMTC& plane) {
   return std::move(tiles.image);
 }
 
+namespace {
+
+// A decode's bands handed to the taker of rows made again.
+class CBandsToTake final : public IPictureBands {
+ public:
+  explicit CBandsToTake(const CKeptPictureRows::BandTake& take) : take_(take) {}
+  [[nodiscard]] bool start(int32_t /*width*/, int32_t /*height*/) override { return true; }
+  [[nodiscard]] bool take(const TMTC& band, int32_t y, int32_t count) override { return take_(band, y, count); }
+
+ private:
+  const CKeptPictureRows::BandTake& take_;
+};
+
+}  // namespace
+
 std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi, FileResult& code,
                                            SPictureRead& read, int32_t thumbnailEdge,
                                            std::unique_ptr<CThumbnailBoxSums>* thumbnail,
@@ -185,10 +206,24 @@ std::unique_ptr<CBlockVMTC> loadImageTiles(const std::string& path, int32_t& dpi
   tiles.beside = true;
   tiles.keepRows = rows != nullptr;
   tiles.makeComposite = rows != nullptr && composite != nullptr;
+  // A JPEG's or PNG's rows for the recording are its file's bytes, decoded
+  // again when they are read: a photo then costs 2 MB instead of a second
+  // copy of its pixels written beside the decoder.
+  const FileKind kind = fileKindFromExt(path);
+  std::error_code sized;
+  tiles.fileBytes = std::filesystem::file_size(path, sized);
+  tiles.rowsMadeAgain = tiles.keepRows && !sized && (kind == FileKind::Jpeg || kind == FileKind::Png);
+  read.keepFileBytes = tiles.rowsMadeAgain;
   read.bands = &tiles;
   read.banded = false;
   std::unique_ptr<TMTC> plane = loadImageFile(path, dpi, &code, &read);
   read.bands = nullptr;
+  if (tiles.rows && tiles.rowsMadeAgain && read.fileBytes) {
+    tiles.rows->makeAgainBy([path, bytes = std::move(read.fileBytes)](const CKeptPictureRows::BandTake& take) {
+      CBandsToTake bands(take);
+      return decodePictureBytes(path, *bytes, bands) == kRcOk;
+    });
+  }
   if (code == kRcOk && read.banded && !tiles.finish()) code = kRcOutOfMemory;  // the last band not kept
   if (code != kRcOk) return nullptr;
   if (read.banded) {

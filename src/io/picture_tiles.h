@@ -72,6 +72,15 @@ class CTileBands final : public IPictureBands {
   // none). Complete once every band was taken; dropped when its memory
   // could not be had (the recording then copies the tiles).
   bool keepRows = false;
+  // Set before start, with keepRows: the rows will be made again from the
+  // file's bytes (CKeptPictureRows::copyEndsOnly), so only the blocks at
+  // either end are copied; the reader gives their source once it read the
+  // file (loadImageTiles), without which the rows are not complete.
+  bool rowsMadeAgain = false;
+  // With rowsMadeAgain, the file's size: a file of more than half the
+  // picture's pixels (a PNG of noise, of 16 bits a sample) is not worth
+  // keeping instead of its rows, which are then copied.
+  uint64_t fileBytes = 0;
   std::shared_ptr<CKeptPictureRows> rows;
   // Set before start, with keepRows: while every row so far is opaque, the
   // bands are copied into a composite of the picture's size as well, on the

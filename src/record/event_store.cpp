@@ -573,6 +573,26 @@ bool CEventMngr::writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLen
   }
 }
 
+bool CEventMngr::reserve(uint32_t bytes) {
+  if (!isRecording()) return true;
+  const uint64_t end = uint64_t(writePos_) + bytes;
+  if (end >= UINT32_MAX) return false;
+  try {
+    while (end >= allocated_) {
+      if (!appendSegment()) return false;
+    }
+    // A segment kept as its pattern or lent (the write position went back
+    // into it with a rolled-back event) takes its block again now.
+    for (uint64_t at = writePos_ - writePos_ % segmentSize_; at < end; at += segmentSize_) {
+      if (segments_[size_t(at / segmentSize_)]->writableAt(0) == nullptr) return false;
+    }
+    if (index_.forwardCount() > 0) keepRedoBytes(writePos_, uint32_t(end));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool CEventMngr::dropOpenEvent(bool thrown) {
   rollbackOpenEvent();
   if (thrown) {

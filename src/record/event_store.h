@@ -272,6 +272,14 @@ class CEventMngr {
   [[nodiscard]] bool writePacketOpen(uint8_t type, uint8_t subcode, uint32_t dataLength,
                                      const std::shared_ptr<const CSegmentLender>& lender,
                                      uint32_t payloadSize, const void *payload);
+  // Makes room now for `bytes` more bytes from the write position: the
+  // segments they fall in allocated and writable, and the undone events'
+  // bytes there kept aside for redo, so that packets written within that room
+  // need no memory. A recorder that must be able to finish its open event
+  // (a stroke's points already painted) asks before it commits to more. While
+  // not recording: true. False when the memory cannot be had; the open event
+  // is kept as it was.
+  [[nodiscard]] bool reserve(uint32_t bytes);
   // writePacketOpen, then commit.
   [[nodiscard]] bool writePacket(uint8_t type, uint8_t subcode,
                                  uint32_t dataLength, const void *data,

@@ -45,7 +45,12 @@ bool CStrokeRecorder::recordStrokeBegin(float x, float y, float pressure) {
   const uint8_t type = recordedStrokeBeginType(doc.strokeMode, straight);
   if (!store_.writePacketOpen(type, 0, 0, nullptr, uint32_t(body.size()), body.data())) return false;
   store_.setStateBits(kEvStrokeOpen, true);
-  return recordStrokePoint(x, y, pressure);
+  if (recordStrokePoint(x, y, pressure)) return true;
+  // A begin without its first point is no stroke: left open, the next
+  // event's commit would take its packets in.
+  store_.rollbackOpenEvent();
+  reset();
+  return false;
 }
 
 bool CStrokeRecorder::recordStrokePoint(float x, float y, float pressure) {
@@ -54,6 +59,12 @@ bool CStrokeRecorder::recordStrokePoint(float x, float y, float pressure) {
     reset();
     return false;
   }
+  // The room for the chunks this point leaves open, had before the point is
+  // taken: the points taken so far can then always be ended.
+  constexpr uint32_t kPoint = SStrokePointBody::kSize;
+  const uint32_t room = buffered_ == kStrokeChunkPoints ? 2 + kStrokeChunkPoints * kPoint + 2 + kPoint
+                                                        : 2 + (buffered_ + 1) * kPoint;
+  if (!store_.reserve(room)) return false;
   if (buffered_ == kStrokeChunkPoints && !flush(false)) return false;
   writeSizedBody(SStrokePointBody{x, y, pressure}, buffer_.data() + buffered_ * SStrokePointBody::kSize);
   ++buffered_;

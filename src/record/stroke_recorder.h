@@ -11,8 +11,12 @@
 //
 // The begin point is the stroke's first point, so a stroke of p points has
 // floor((p - 1) / 16) full chunks and a last chunk with the rest. The full
-// state set is recorded before the begin packet. When any packet of the
-// stroke cannot be written, the store drops the whole open event; the
+// state set is recorded before the begin packet. Every point taken has its
+// room in the recording made first (CEventMngr::reserve): a point whose room
+// cannot be had (memory) is refused and the stroke stays open with the
+// points before it, whose end then needs no memory. A stroke is thus never
+// painted further than its recording can hold. When a packet of the stroke
+// cannot be written all the same, the store drops the whole open event; the
 // stroke is then closed, its remaining points are not recorded and the end
 // answers false, so that the document knows the stroke has no event.
 #include <array>
@@ -32,7 +36,9 @@ class CStrokeRecorder {
   CStrokeRecorder& operator=(const CStrokeRecorder&) = delete;
 
   [[nodiscard]] bool recordStrokeBegin(float x, float y, float pressure);
-  // False when recording and no stroke is open (or the chunk write failed).
+  // False when recording and no stroke is open, when the chunk write failed
+  // (the stroke dropped), or when the point's room cannot be had (the stroke
+  // stays open without the point).
   [[nodiscard]] bool recordStrokePoint(float x, float y, float pressure);
   [[nodiscard]] bool recordStrokeEnd();
 

@@ -8,7 +8,9 @@
 
 namespace pg {
 
-// (destination byte, source byte, factor) -> the new destination byte.
+// (destination byte, source byte, factor) -> the new destination byte; the
+// result depends on the three arguments alone (a fill works out a run of
+// equal pixels once).
 using TChannelOp = uint8_t (*)(uint8_t dst, uint8_t src, float factor);
 
 // The destination byte unchanged.

@@ -621,11 +621,12 @@ void drawGlyphArt(uint8_t type, TMemoryGraphic& g) {
   kArt[type](pen);
 }
 
-bool buildGlyphSheet(TMTC& sheet) {
+bool buildGlyphSheet(TMTC& sheet, const std::atomic<bool>* stop) {
   if (!sheet.Resize(kGlyphSize, kGlyphSize * kGlyphTypeCount)) return false;
   TMemoryGraphic cell(kGlyphSize, kGlyphSize, uiClearWhite);
   if (!cell.isValid()) return false;
   for (uint8_t type = 0; type < kGlyphTypeCount; ++type) {
+    if (stop && stop->load(std::memory_order_relaxed)) return false;
     cell.clear();
     drawGlyphArt(type, cell);
     for (int32_t y = 0; y < kGlyphSize; ++y)

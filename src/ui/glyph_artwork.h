@@ -4,6 +4,7 @@
 // glyph, glyph 0 at the top; per pixel the green byte is the shade (255 the
 // face colour, 0 the symbol colour) and the red byte the coverage. The glyph
 // manager tints the sheet in the user's colours.
+#include <atomic>
 #include <cstdint>
 
 #include "core/planes.h"
@@ -18,7 +19,8 @@ inline constexpr int32_t kGlyphSize = 24;
 // alpha). Other types draw nothing.
 void drawGlyphArt(uint8_t type, TMemoryGraphic& g);
 
-// The whole sheet (24 x 2088, alpha 255); false when memory runs out.
-[[nodiscard]] bool buildGlyphSheet(TMTC& sheet);
+// The whole sheet (24 x 2088, alpha 255); false when memory runs out, or
+// when stop (if given) was set: it is looked at before each glyph.
+[[nodiscard]] bool buildGlyphSheet(TMTC& sheet, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace pg

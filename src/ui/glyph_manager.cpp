@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/glyph_artwork.h"
+#include "ui/glyph_sheet_ahead.h"
 
 namespace pg {
 
@@ -68,10 +69,10 @@ std::unique_ptr<TPgGlyphManager>& processGlyphs() {
 
 TPgGlyphManager* glyphManager() { return processGlyphs().get(); }
 
-TPgGlyphManager& createGlyphManager(const TUiSysColors& colors) {
+TPgGlyphManager& createGlyphManager(const TUiSysColors& colors, CGlyphSheetAhead* ahead) {
   TMTC sheet;
   // Without the sheet the glyphs are blank, never missing.
-  (void)buildGlyphSheet(sheet);
+  (void)(ahead ? ahead->take(sheet) : buildGlyphSheet(sheet));
   processGlyphs() = std::make_unique<TPgGlyphManager>(sheet, colors);
   return *processGlyphs();
 }

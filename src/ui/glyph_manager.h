@@ -18,6 +18,8 @@
 
 namespace pg {
 
+class CGlyphSheetAhead;
+
 // Glyph looks.
 inline constexpr uint8_t kGlyphNormal = 0;
 inline constexpr uint8_t kGlyphActive = 1;
@@ -45,8 +47,9 @@ void glyphLookColors(const TUiSysColors& c, uint8_t state, TUiColor& face, TUiCo
 
 // The process-wide manager, nullptr before it is made.
 TPgGlyphManager* glyphManager();
-// Makes (or remakes) it from this program's own glyph sheet.
-TPgGlyphManager& createGlyphManager(const TUiSysColors& colors);
+// Makes (or remakes) it from this program's own glyph sheet: the one drawn
+// ahead where given, else drawn here.
+TPgGlyphManager& createGlyphManager(const TUiSysColors& colors, CGlyphSheetAhead* ahead = nullptr);
 void resetGlyphManager();
 
 }  // namespace pg

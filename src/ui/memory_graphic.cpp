@@ -73,9 +73,24 @@ TRect TMemoryGraphic::clipToGraphic(const TRect& r) const {
 bool TMemoryGraphic::fillRect(const TRect& r, TUiColor colour, TChannelOp colourOp, TChannelOp alphaOp) {
   SRectXYWH c;
   if (!clipRect(r, c)) return false;
+  // A pixel's new value depends on its old value alone (the colour and the
+  // operators are the same throughout, and an operator is a plain function
+  // of its bytes), so a run of equal pixels, the usual case over a cleared or
+  // solid background, is worked out once and then copied.
+  uint32_t before = *pixelAddr(c.X, c.Y);
+  uint32_t after = before;
+  paintSolid(&after, colour, colourOp, alphaOp);
   for (int32_t y = c.Y; y < c.Y + c.Height; ++y) {
     uint32_t* p = pixelAddr(c.X, y);
-    for (int32_t x = 0; x < c.Width; ++x) paintSolid(p + x, colour, colourOp, alphaOp);
+    for (int32_t x = 0; x < c.Width; ++x) {
+      if (p[x] != before) {
+        before = p[x];
+        paintSolid(p + x, colour, colourOp, alphaOp);
+        after = p[x];
+      } else {
+        p[x] = after;
+      }
+    }
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "app/document_files.h"
@@ -404,6 +405,66 @@ TEST(FileOpen, APictureReadInTilesOpensAsOneReadWhole) {
       EXPECT_TRUE(std::equal(ba.end() - pixels, ba.end(), bb.end() - pixels));
       expectReplaysAlike(other->doc(), name);
     }
+  }
+}
+
+// A JPEG's or PNG's rows kept for its recording are its file's bytes, decoded
+// again where the recording is read: the picture records, saves and replays
+// as one opened whole, for pictures large enough that most of their rows are
+// made again, flat rows among them, read and written while the file is
+// changed or gone (the rows come from the bytes read at the open). A PNG of
+// noise, whose file is more than half its pixels, has its rows copied.
+TEST(FileOpen, APicturesRowsMadeAgainFromItsFileRecordAsTheRowsReadWhole) {
+  pg::testing::TempFolder dir;
+  constexpr int32_t kW = 600, kH = 420;  // 15 blocks of the recording's segments
+  TMTC smooth(kW, kH), noise(kW, kH);
+  pg::testing::fillWith(smooth, [](int32_t x, int32_t y) {
+    return y < 120 ? 0xFF336699u : 0xFF000000u | uint32_t(x / 3) << 16 | uint32_t(y / 2) << 8 | uint32_t((x + y) & 255);
+  });
+  pg::testing::fillWith(noise, [](int32_t x, int32_t y) {
+    uint32_t h = uint32_t(x) * 0x9E3779B1u + uint32_t(y) * 0x85EBCA77u;
+    h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+    return y < 40 ? 0xFF336699u : 0xFF000000u | ((h ^ (h >> 12)) & 0xFFFFFFu);
+  });
+  ASSERT_EQ(pngSaveImage(dir.file("p.png"), smooth, 96, false), kRcOk);
+  ASSERT_EQ(pngSaveImage(dir.file("noise.png"), noise, 96, false), kRcOk);
+  ASSERT_EQ(jpegSaveImage(dir.file("p.jpg"), noise, 96, {}), kRcOk);
+  SJpegSaveOptions grey;
+  grey.greyscale = true;
+  ASSERT_EQ(jpegSaveImage(dir.file("grey.jpg"), noise, 96, grey), kRcOk);
+  const std::pair<const char*, bool> cases[] = {{"p.png", true}, {"p.jpg", true}, {"grey.jpg", true}, {"noise.png", false}};
+  for (const auto& [name, madeAgain] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file(name);
+    int32_t dpi = 0;
+    std::unique_ptr<TMTC> plane = loadImageFile(path, dpi);
+    ASSERT_TRUE(plane);
+    SPictureLoad kept = loadPictureForOpen(path);
+    ASSERT_TRUE(kept.picture && kept.rows);
+    EXPECT_EQ(kept.rows->madeAgain(), madeAgain);
+    // Its file written over since: the rows come from what was read.
+    ASSERT_EQ(pngSaveImage(path, smooth, 72, true), kRcOk);
+    CanvasFixture whole(kW, kH), fromFile(kW, kH);
+    ASSERT_TRUE(fillWindowFromFile(*whole.window, path, OpenRoute::Picture, plane.get()).ok);
+    ASSERT_TRUE(fillWindowFromFile(*fromFile.window, path, kept).ok);
+    std::vector<uint8_t> rows(size_t(kW) * kH * 4);
+    ASSERT_TRUE(kept.rows->read(0, uint32_t(rows.size()), rows.data()));
+    std::vector<uint8_t> tiles(rows.size());
+    fromFile.doc().getLayer(0)->image->copyRowBytes(0, uint32_t(tiles.size()), tiles.data());
+    EXPECT_EQ(rows, tiles);
+    std::vector<std::vector<uint8_t>> streams;
+    for (CanvasFixture* f : {&whole, &fromFile}) {
+      CEventMngr& store = *documentEventStore(f->doc());
+      std::vector<uint8_t> bytes(store.writePosition());
+      ASSERT_TRUE(store.source().read(0, bytes.data(), uint32_t(bytes.size())));
+      streams.push_back(std::move(bytes));
+    }
+    ASSERT_EQ(streams[0].size(), streams[1].size());
+    const auto pixels = ptrdiff_t(kW) * kH * 4;  // the layer image packet ends the stream
+    EXPECT_TRUE(std::equal(streams[0].end() - pixels, streams[0].end(), streams[1].end() - pixels));
+    EXPECT_TRUE(std::equal(streams[0].end() - pixels, streams[0].end(), tiles.begin()));
+    std::filesystem::remove(path);
+    expectReplaysAlike(fromFile.doc(), name);
   }
 }
 

@@ -213,7 +213,7 @@ std::set<SCutState> cutStates(const SRecordedSave& save) {
 
 // A kind of save: the file's name, and a save of its first or second
 // content (which differ).
-struct SSaveKind {
+struct SPowerCutKind {
   const char* what;
   const char* name;
   std::function<bool(const std::string& path, int version)> save;
@@ -303,7 +303,7 @@ TEST(SavePowerCut, EveryStateOfEverySaveOpensWithEveryWholeVersion) {
   int changes = 0;
   const auto change = [&] { return CLayerOps(doc).setLayerOpacity(0, uint8_t(40 + 7 * (++changes % 30)), true); };
   const auto document = [&](const std::string& path, int) { return change() && saveDocumentToFile(doc, path, jpeg).ok; };
-  const SSaveKind kinds[] = {
+  const SPowerCutKind kinds[] = {
       {"native file", "d.kci", document},
       {"PNG", "d.png", document},
       {"BMP", "d.bmp", document},
@@ -332,7 +332,7 @@ TEST(SavePowerCut, EveryStateOfEverySaveOpensWithEveryWholeVersion) {
   };
   const Way ways[] = {{"a first save", true, false}, {"a save over the file", false, false},
                       {"a save of a file with a second name", false, true}};
-  for (const SSaveKind& kind : kinds) {
+  for (const SPowerCutKind& kind : kinds) {
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(kind.what) + ", " + way.what);
       testing::TempFolder dir;

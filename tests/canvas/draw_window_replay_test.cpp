@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/flow_compose.h"
 #include "canvas/replay_display.h"
 #include "document/doc_compose.h"
 #include "document/flow_image.h"
 #include "canvas_fixture.h"
+#include "core/plane_ops.h"
 #include "core/resample.h"
 #include "document/image_transform.h"
 #include "document/layer_fill.h"
@@ -421,6 +423,98 @@ TEST(DrawWindowReplay, EachTenthsThumbnailIsThePictureOfItsStep) {
     }
     EXPECT_GE(taken, 5);
     t.w.shared.replayDisplay = nullptr;
+  }
+}
+
+// A paint during a replay composes only the tiles the steps since the last
+// one painted (a stroke's dabs, not the rectangle around its segment): the
+// picture it leaves is the one composing everything gives, the stroke under
+// way included, after every point. Strokes cross tile rows and columns on a
+// layer moved off the tiles' grid, with kinds that read around their dabs.
+TEST(DrawWindowReplay, EachPaintLeavesThePictureComposingEverythingGives) {
+  struct SCase {
+    int32_t kind;
+    bool grid, moved, byPoint;
+  };
+  const SCase cases[] = {{skAirbrush, false, false, true}, {skPen, false, true, true}, {skBlur, false, true, true},
+                         {skRubpen, true, true, true},     {skWatercolor, false, true, false}, {skPen, true, false, false}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << ", grid " << c.grid << ", moved " << c.moved
+                                      << ", point by point " << c.byPoint);
+    pg::testing::TempFolder dir;
+    ReplayFixture rec(230, 170);
+    rec.tool.kind = c.kind;
+    rec.tool.setWidth(9.0f);
+    // Something under the strokes for the blur and the finger to move.
+    ASSERT_TRUE(CLayerFill(*rec.x.doc).fillLayerColor(*rec.x.flow, 0, 0x00C08040u, rec.tool, true, true));
+    rec.paint(ReplayFixture::line(10, 160, 220, 12, 6));
+    if (c.moved) {
+      ASSERT_TRUE(CLayerOps(*rec.x.doc).newLayerCmd(rec.x.flow.get(), lbmNormal, true));
+      ASSERT_TRUE(CLayerOps(*rec.x.doc).offsetLayer(rec.x.flow.get(), rec.x.doc->currentLayerIndex(), {13, -7}, true));
+    }
+    // Short strokes after each long one: more events than progress
+    // thumbnails, so that some paints find what the steps marked.
+    const auto shortStrokes = [&rec](float x) {
+      for (int i = 0; i < 3; ++i) rec.paint(ReplayFixture::line(x + 20 * i, 40, x + 20 * i + 6, 46, 3));
+    };
+    rec.paint(ReplayFixture::line(5, 5, 225, 165, 9));
+    shortStrokes(20);
+    rec.paint(ReplayFixture::line(200, 20, 40, 150, 5));
+    shortStrokes(100);
+    rec.paint(ReplayFixture::line(3, 90, 227, 80, 7));
+    shortStrokes(150);
+    CPaperEventDocument events(*rec.x.doc);
+    ASSERT_TRUE(saveEventFile(dir.file("work.ke4"), events, false).saved());
+
+    CanvasFixture w;
+    uint32_t now = 1000;
+    ASSERT_TRUE(w.window->openEventFile(dir.file("work.ke4"), now));
+    // A paced replay steps a stroke a point at a time.
+    if (c.byPoint) w.window->setReplayWaitMs(1);
+    TPaper& doc = w.doc();
+    if (c.grid) CDocCompose(doc).setGridSize(true, 7, 7, true);
+    // A reduced picture kept beside the composite follows what is composed.
+    ASSERT_TRUE(doc.preview().Resize(doc.width() / 4, doc.height() / 4));
+    CDocCompose(doc).composeAllNow(true);
+    (void)w.window->paintPending();
+    int paints = 0, open = 0;
+    for (int guard = 0; guard < 100000 && w.window->isReplaying(); ++guard) {
+      (void)w.window->replayStep(now += 1);
+      if (!w.window->isReplaying() || !w.window->paintPending()) continue;
+      ++paints;
+      TMTC shown;
+      ASSERT_TRUE(shown.Resize(doc.composite().Width, doc.composite().Height));
+      for (int32_t y = 0; y < shown.Height; ++y)
+        for (int32_t x = 0; x < shown.Width; ++x) *shown.pixelAt(x, y) = doc.composite().getPixel(x, y);
+      TMTC preview;
+      ASSERT_TRUE(preview.Resize(doc.preview().Width, doc.preview().Height));
+      ASSERT_TRUE(copyPlaneRect32(preview, doc.preview(), TPoint{0, 0}, SRectXYWH{0, 0, preview.Width, preview.Height}));
+      SHeldComposition& held = doc.heldComposition();
+      ASSERT_TRUE(held.on);
+      held.on = false;
+      const TRect whole{0, 0, doc.width(), doc.height()};
+      if (doc.strokeState().isOpen()) {
+        ++open;
+        composeWithFlow(doc, w.window->flow(), whole);
+      } else {
+        CDocCompose(doc).composeRect(rectToXYWH(whole), true);
+      }
+      CDocCompose(doc).updatePreviewRect(TRect{0, 0, preview.Width, preview.Height});
+      held.on = true;
+      EXPECT_TRUE(samePlane(preview, doc.preview())) << "preview after paint " << paints;
+      bool same = true;
+      for (int32_t y = 0; y < shown.Height && same; ++y)
+        for (int32_t x = 0; x < shown.Width && same; ++x)
+          if (shown.getPixel(x, y) != doc.composite().getPixel(x, y)) {
+            ADD_FAILURE() << "paint " << paints << " at " << x << "," << y << ": " << std::hex << shown.getPixel(x, y)
+                          << " composed " << doc.composite().getPixel(x, y);
+            same = false;
+          }
+      if (!same) break;
+    }
+    EXPECT_FALSE(w.window->isReplaying());
+    EXPECT_GE(paints, 4);
+    if (c.byPoint) EXPECT_GE(open, 10) << "paints with a stroke under way";
   }
 }
 

@@ -13,6 +13,8 @@
 #include "document/doc_setup.h"
 #include "document/layer_data.h"
 #include "document/undo_mngr_ex.h"
+#include "document/doc_fixture.h"
+#include "platform/message_service.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 
@@ -445,6 +447,82 @@ TEST(StrokeInput, AutoScrollMovesTheViewWhileTheBrushDragsOutside) {
 
 namespace pg::test {
 namespace {
+
+// The recording left `room` bytes short of its last segment's end, and no
+// segment added after it (as when the memory for one is not there).
+void leaveRoomInRecording(CEventMngr& store, uint32_t room) {
+  const size_t segments = store.segmentCount();
+  const uint32_t left = uint32_t(segments) * store.segmentSize() - store.writePosition();
+  ASSERT_GT(left, room + 8);
+  const std::vector<uint8_t> filler(left - room - 6, 0);  // the packet's head and length take 6
+  ASSERT_TRUE(store.writeDataPacket(0, uint32_t(filler.size()), filler.data()));
+  ASSERT_TRUE(store.commit());
+  store.setSegmentAllocHook([segments](size_t index) { return index < segments; });
+}
+
+// A drag whose stroke the recording has no room for, at the pen-down or a
+// few points in, by the mouse or the pen: the out-of-memory message once
+// for the whole drag; refused at the pen-down nothing is painted, cut a few
+// points in the stroke is kept and recorded up to there, one undo step. The
+// next drag, with memory back, paints and records without a word.
+TEST(StrokeInput, AStrokeShortOfMemoryIsToldOnceForTheWholeDrag) {
+  struct Case {
+    const char* what;
+    bool pen;
+    uint32_t room;  // bytes the recording has left
+    bool cut;       // room for the pen-down and a few points
+  };
+  const Case cases[] = {
+      {"mouse, pen-down refused", false, 4, false},
+      {"pen, pen-down refused", true, 4, false},
+      {"mouse, cut a few points in", false, 160, true},
+      {"pen, cut a few points in", true, 160, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CanvasFixture f;
+    const auto drag = [&](int32_t y) {
+      const auto at = [y](int i) { return TPoint{40 + 4 * i, y + i}; };
+      if (c.pen) {
+        f.window->tabletInput(TDrawWindow::TabletPhase::Press, 40.0f, float(y), 0.8f, false, kLeftBit);
+        for (int i = 1; i <= 60; ++i)
+          f.window->tabletInput(TDrawWindow::TabletPhase::Move, float(at(i).X), float(at(i).Y), 0.8f, false, kLeftBit);
+        f.window->tabletInput(TDrawWindow::TabletPhase::Release, float(at(60).X), float(at(60).Y), 0.0f, false, 0);
+      } else {
+        f.window->mouseDown(PointerButton::Left, kLeftBit, at(0), false);
+        for (int i = 1; i <= 60; ++i) f.window->mouseMove(kLeftBit, at(i));
+        f.window->mouseUp(PointerButton::Left, 0, at(60));
+      }
+    };
+    // A first stroke records the full state: the next pen-down writes little.
+    drag(20);
+    CEventMngr& store = storeOf(f.doc());
+    ASSERT_NO_FATAL_FAILURE(leaveRoomInRecording(store, c.room));
+    const uint32_t events = store.committedCount();
+    const int32_t undos = f.doc().undoMngr()->undoCount();
+    const uint64_t before = imageHash(*f.doc().getLayer(0)->image);
+    RecordingMessageService messages;
+    ScopedMessageService shown(messages);
+    drag(120);
+    EXPECT_EQ(messages.shown().size(), 1u) << "the drag was told of the memory not once";
+    EXPECT_FALSE(f.window->isStrokeOpen());
+    if (c.cut) {
+      EXPECT_NE(imageHash(*f.doc().getLayer(0)->image), before);
+      EXPECT_EQ(store.committedCount(), events + 1) << "the stroke up to the cut went unrecorded";
+      EXPECT_EQ(f.doc().undoMngr()->undoCount(), undos + 1);
+    } else {
+      EXPECT_EQ(imageHash(*f.doc().getLayer(0)->image), before);
+      EXPECT_EQ(store.committedCount(), events);
+      EXPECT_EQ(f.doc().undoMngr()->undoCount(), undos);
+    }
+    store.setSegmentAllocHook({});
+    messages.clear();
+    const uint32_t recorded = store.committedCount();
+    drag(200);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(store.committedCount(), recorded + 1);
+  }
+}
 
 TEST(WindowTitle, WindowsOfTheSameCaptionAreNumbered) {
   CCanvasShared shared;

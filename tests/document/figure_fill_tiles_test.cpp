@@ -123,6 +123,8 @@ TEST(FigureFillTiles, TheLayerEndsAsThePlainCopyLeavesItAndUndoesExactly) {
     f->roundTrip(
         [&] {
           if (!c.op(*f)) return false;
+          // The flow is read as its readers read it: its tiles asked for.
+          (void)f->doc->loadFlowImage(*f->flow, 0, false);
           expected = plainCopy(*before, f->flow->pixels);
           after = tilesAndPixels(f->image());
           return true;

@@ -42,6 +42,12 @@ class StrokeRecorder final : public IDocRecorder, public IStrokeEvents {
     forward = 0;
     return true;
   }
+  uint64_t eventMark() const override { return uint64_t(depth); }
+  bool retractEventsSince(uint64_t mark) override {
+    log.push_back("retract");
+    depth = int32_t(mark);
+    return true;
+  }
 
   bool startRecording(int32_t) override { return true; }
   void clear() override { log.push_back("clear"); }
@@ -265,9 +271,10 @@ TEST(PaperStroke, ReplayRecordsNothingAndTakesNoUndoRecord) {
 }
 
 // Without memory for the undo record, or when the recorder lost the
-// stroke's event, the stroke is still merged, but the history can no longer
-// be paired with the recording and is cleared.
-TEST(PaperStroke, AStrokeWithoutItsUndoRecordOrEventClearsTheHistory) {
+// stroke's event, the stroke is not merged: the layer keeps its pixels, the
+// recording holds no event of it (one written is taken back), and the
+// history keeps its steps.
+TEST(PaperStroke, AStrokeWithoutItsUndoRecordOrEventIsNotMerged) {
   for (const bool failEvent : {false, true}) {
     SCOPED_TRACE(failEvent ? "event lost" : "no memory for undo");
     StrokeFixture f;
@@ -278,10 +285,13 @@ TEST(PaperStroke, AStrokeWithoutItsUndoRecordOrEventClearsTheHistory) {
     {
       std::optional<CTilePoolFailScope> noMemory;
       if (!failEvent) noMemory.emplace(0);
-      ASSERT_TRUE(f.paint({{8, 30, 1.0f}, {50, 30, 1.0f}, {51, 30, 1.0f}}));
+      EXPECT_FALSE(f.paint({{8, 30, 1.0f}, {50, 30, 1.0f}, {51, 30, 1.0f}}));
     }
-    EXPECT_FALSE(f.doc->canUndo(0));
-    EXPECT_GT(countDiffering(*f.layerPlane(), *before), 50);
+    EXPECT_EQ(countDiffering(*f.layerPlane(), *before), 0);
+    EXPECT_EQ(f.recorder->depth, 1);
+    ASSERT_TRUE(f.doc->canUndo(0)) << "the history was lost";
+    ASSERT_TRUE(f.undo());
+    EXPECT_GT(countDiffering(*f.layerPlane(), *before), 50) << "the undo took back another stroke";
   }
 }
 

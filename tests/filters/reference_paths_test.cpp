@@ -218,7 +218,8 @@ TEST(ReferencePaths, PlasmaGivesTheReferenceBytes) {
 // The generator alone: planes of every shape (one pixel high or wide, where
 // no pass has cells, square, and far wider than high or higher than wide,
 // where the first pass's lattice holds points no pass writes), whole and in
-// parts, give the planes of the reference fill.
+// parts (some reaching the plane's last column, where the last pass's blocks
+// of cells give way to single cells), give the planes of the reference fill.
 TEST(ReferencePaths, PlasmaPlanesGiveTheReferenceBytes) {
   struct SPlaneCase {
     int32_t w, h;
@@ -227,7 +228,7 @@ TEST(ReferencePaths, PlasmaPlanesGiveTheReferenceBytes) {
   const SPlaneCase cases[] = {
       {1, 1, {0, 0, 1, 1}},       {1, 37, {0, 5, 1, 20}},    {40, 1, {3, 0, 30, 1}},     {2, 2, {0, 0, 2, 2}},
       {64, 64, {10, 10, 30, 20}}, {300, 9, {0, 0, 300, 9}}, {5, 130, {1, 60, 4, 129}},  {300, 200, {37, 41, 77, 66}},
-      {300, 200, {290, 0, 300, 200}},
+      {300, 200, {290, 0, 300, 200}}, {130, 6, {0, 0, 130, 6}},   {64, 300, {50, 100, 64, 290}},
   };
   for (const SPlaneCase& k : cases)
     for (const bool limited : {false, true})

@@ -7,6 +7,10 @@
 
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
+#include "app/picture_read_ahead.h"
+#include "document/tool_window_link.h"
+#include "io/image_codecs.h"
+#include "test_support/plane_pixels.h"
 #include "real_window_fixture.h"
 
 namespace pg::realwin {
@@ -106,6 +110,34 @@ INSTANTIATE_TEST_SUITE_P(Commands, OpenWindows,
                                            SOpenCase{"EventOpenByKeys", EOpen::EventOpenByKeys},
                                            SOpenCase{"PasteAsNewByKeys", EOpen::PasteAsNewByKeys}),
                          [](const ::testing::TestParamInfo<SOpenCase>& info) { return std::string(info.param.name); });
+
+// The picture start-up read ahead opens, when the main window is handed its
+// file, into a window in front that shows what an open that reads the file
+// shows, and the read ahead is used up.
+using PictureReadAheadWindow = RealWindow;
+
+TEST_F(PictureReadAheadWindow, TheFileHandedOverOpensInFrontAsOneReadAtItsOpen) {
+  TMTC picture(420, 320);
+  testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+  });
+  const std::string path = dir.file("read ahead.png");
+  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+  CPictureReadAhead readAhead;
+  ASSERT_TRUE(readAhead.start(path, CToolWindowLink::kDefaultThumbEdge));
+  gui([&] { form().setPictureReadAhead(&readAhead); });
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  gui([&] { form().handOverFile(QString::fromStdString(path)); });
+  TDrawWindowWidget* made = waitForNewWindow(before);
+  ASSERT_NE(made, nullptr);
+  expectInFront(made, "the window of the file read ahead");
+  EXPECT_FALSE(gui([&] { return readAhead.pending(); })) << "the open read the file again";
+  std::vector<uint32_t> want;
+  for (int32_t y = 0; y < picture.Height; ++y)
+    for (int32_t x = 0; x < picture.Width; ++x) want.push_back(picture.getPixel(x, y));
+  EXPECT_EQ(gui([made] { return pixelsOf(made->window().paper()); }), want);
+  gui([&] { form().setPictureReadAhead(nullptr); });
+}
 
 }  // namespace open_windows_test
 }  // namespace pg::realwin

@@ -1,8 +1,8 @@
 // Every close and stop that reaches a replaying window is taken at once, in
 // the order it came, whatever the replay stands in: a stroke replayed at
 // full speed or point by point at a pace, or a long filter or fill. The close
-// button, Ctrl+F4, Shift+Ctrl+Return and Event > Stop each bring their
-// question up before the replay takes one more step: the replay's counter
+// button, Ctrl+F4, Shift+Ctrl+Return (with either Enter key) and Event > Stop
+// each bring their question up before the replay takes one more step: the replay's counter
 // when the question shows is the one it had when the program read the
 // click or the key; nothing of the replay's report comes, and the answer
 // does what it says.
@@ -29,7 +29,7 @@
 namespace pg::realwin {
 namespace replay_input_test {
 
-enum class EInput { CloseButton, CtrlF4, StopKey, StopMenu };
+enum class EInput { CloseButton, MaximisedCloseButton, CtrlF4, StopKey, StopKeypad, StopMenu };
 enum class EWork { Strokes, Filter, Fills, Texts };
 
 struct SInputCase {
@@ -116,16 +116,20 @@ inline std::string recordWork(TMainForm& form, const testing::TempFolder& dir, E
 }
 
 // The replay's counter each time the program reads a click or a key while
-// no modal window is up (the question's own keys are not counted).
+// no modal window is up (the question's own keys are not counted); and, for
+// a failure to tell, what the program read of the pointer and of closes:
+// which object, at which replayed event, with which modal window up.
 class CInputWitness : public QObject {
  public:
   explicit CInputWitness(TDrawWindowWidget* replay) : replay_(replay) { qApp->installEventFilter(this); }
   ~CInputWitness() override { qApp->removeEventFilter(this); }
   std::optional<uint32_t> atLastInput() const { return last_; }
+  std::string readings() const { return readings_; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* to, QEvent* e) override {
     const QEvent::Type t = e->type();
+    note(to, t);
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
         t != QEvent::MouseButtonRelease)
       return false;
@@ -135,8 +139,28 @@ class CInputWitness : public QObject {
   }
 
  private:
+  void note(QObject* to, QEvent::Type t) {
+    const char* what = t == QEvent::MouseButtonPress     ? "press"
+                       : t == QEvent::MouseButtonRelease ? "release"
+                       : t == QEvent::Close              ? "close"
+                       : t == QEvent::Enter              ? "enter"
+                       : t == QEvent::Leave              ? "leave"
+                                                         : nullptr;
+    if (what == nullptr || !to->isWidgetType() || readings_.size() > 4000) return;
+    // The pointer's coming and going is told for the document frames only.
+    if ((t == QEvent::Enter || t == QEvent::Leave) && qobject_cast<QMdiSubWindow*>(to) == nullptr) return;
+    const QWidget* modal = QApplication::activeModalWidget();
+    readings_ += std::string("  ") + what + " to " + to->metaObject()->className();
+    if (replay_ != nullptr)
+      readings_ += " at event " + std::to_string(replay_->window().replayedEvents()) +
+                   (replay_->window().isReplaying() ? (replay_->window().insideReplayStep() ? ", in a step" : ", between steps")
+                                                    : ", replay ended");
+    readings_ += std::string(", modal ") + (modal != nullptr ? modal->metaObject()->className() : "none") + "\n";
+  }
+
   QPointer<TDrawWindowWidget> replay_;
   std::optional<uint32_t> last_;
+  std::string readings_;
 };
 
 // Opens the recording's replay at the pace asked, its input witnessed (on
@@ -152,7 +176,25 @@ TDrawWindowWidget* openWitnessed(TMainForm& form, const std::string& recording, 
   return w;
 }
 
-class ReplayInput : public RealWindow, public ::testing::WithParamInterface<SInputCase> {
+// A main window that opens a recording's replay at the slowest pace and
+// sees it running in front.
+class PacedReplayWindow : public RealWindow {
+ protected:
+  // The replay's window once two events are replayed; null (a failure
+  // added) when it does not come to that.
+  TDrawWindowWidget* openPacedReplay(const std::string& recording) {
+    TDrawWindowWidget* replay = gui([&] {
+      appProfile().eventWait = 32;
+      return form().openRecording(QString::fromStdString(recording), false);
+    });
+    if (replay == nullptr) return nullptr;
+    if (!waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs")) return nullptr;
+    expectInFront(replay, "the replay in front");
+    return replay;
+  }
+};
+
+class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterface<SInputCase> {
  protected:
   void TearDown() override {
     gui([this] { witness_.reset(); });
@@ -207,7 +249,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
       "the replay inside its work"));
   expectInFront(replay, "the replay in front");
 
-  const bool close = c.input == EInput::CloseButton || c.input == EInput::CtrlF4;
+  const bool close =
+      c.input == EInput::CloseButton || c.input == EInput::MaximisedCloseButton || c.input == EInput::CtrlF4;
   switch (c.input) {
     case EInput::CloseButton: {
       QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
@@ -218,12 +261,30 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
       clickWidget(frame, "the document's close button", button, button - QPoint(12, 0));
       break;
     }
+    case EInput::MaximisedCloseButton: {
+      // A maximised document has no frame of its own: its buttons stand at
+      // the right of the menu bar, the close button rightmost.
+      QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+      ASSERT_NE(frame, nullptr);
+      gui([frame] { frame->showMaximized(); });
+      QWidget* controls = nullptr;
+      ASSERT_TRUE(waitFor(
+          [&] {
+            controls = form().menuBar()->cornerWidget(Qt::TopRightCorner);
+            return frame->isMaximized() && controls != nullptr && controls->isVisible();
+          },
+          "the maximised document's buttons in the menu bar"));
+      const QPoint button = gui([controls] { return QPoint(controls->width() - controls->height() / 2, controls->height() / 2); });
+      clickWidget(controls, "the maximised document's close button", button, button - QPoint(4, 0));
+      break;
+    }
     case EInput::CtrlF4: x.key("ctrl+f4"); break;
     case EInput::StopKey: x.key("shift+ctrl+return"); break;
+    case EInput::StopKeypad: x.key("shift+ctrl+kp_enter"); break;
     case EInput::StopMenu: chooseStopFromTheMenu(); break;
   }
   QMessageBox* box = waitForDialog<QMessageBox>(close ? "the save question" : "the question whether to end the replay");
-  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box, nullptr) << "what the program read:\n" << gui([this] { return witness_->readings(); });
   const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
   const std::optional<uint32_t> atInput = gui([this] { return witness_->atLastInput(); });
   ASSERT_TRUE(atInput.has_value()) << "the program read no input";
@@ -266,13 +327,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
 TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   const std::string recording = dir.file("strokes.ke4");
   ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* replay = gui([&] {
-    appProfile().eventWait = 32;
-    return form().openRecording(QString::fromStdString(recording), false);
-  });
+  TDrawWindowWidget* replay = openPacedReplay(recording);
   ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
-  expectInFront(replay, "the replay in front");
   QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
   ASSERT_NE(frame, nullptr);
   // The pointer comes over the frame, then onto its close button (lit up),
@@ -310,8 +366,9 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   answerReplayReport();
 }
 
-// Shift+Ctrl+Return wherever the keyboard focus is (the replaying document,
-// the main window, the tool window), at any pace and right after the replay
+// Shift+Ctrl+Return, with the main Enter key or the keypad's, wherever the
+// keyboard focus is (the replaying document, the main window, the tool
+// window), at any pace and right after the replay
 // starts, asks before the replay takes one more step; Yes ends it, and its
 // report then comes in front and takes the keys, also when the focus went
 // back to the tool window after the question.
@@ -326,6 +383,7 @@ struct SStopKeyCase {
   int32_t waitMs;
   EFocus focus;
   bool atStart;  // the key right after the replay starts
+  const char* key = "shift+ctrl+return";
 };
 
 class ReplayStopKey : public RealWindow, public ::testing::WithParamInterface<SStopKeyCase> {
@@ -366,7 +424,7 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
       break;
   }
   ASSERT_TRUE(gui([replay] { return replay->window().isReplaying(); })) << "the replay ended before the key";
-  x.key("shift+ctrl+return");
+  x.key(c.key);
   QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
   ASSERT_NE(box, nullptr);
   const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
@@ -383,6 +441,43 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   answerReplayReport();
 }
 
+// Ctrl+Return, with the main Enter key or the keypad's, pauses a running
+// replay where it stands and then replays one event at each press.
+struct SStepKeyCase {
+  const char* name;
+  const char* key;
+};
+
+class ReplayStepKey : public PacedReplayWindow, public ::testing::WithParamInterface<SStepKeyCase> {};
+
+TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
+  const SStepKeyCase& c = GetParam();
+  // Texts at the slowest pace: each is one event, replayed whole in a step.
+  const std::string recording = gui([&] { return recordWork(form(), dir, EWork::Texts, 32); });
+  ASSERT_FALSE(recording.empty());
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  x.key(c.key);
+  ASSERT_TRUE(waitFor([replay] { return replay->window().isReplayPaused(); }, "the step key pauses the replay"));
+  for (int press = 0; press < 2; ++press) {
+    const uint32_t before = gui([replay] { return replay->window().replayedEvents(); });
+    x.key(c.key);
+    ASSERT_TRUE(waitFor([replay, before] { return replay->window().replayedEvents() == before + 1; }, "one event replayed"));
+    EXPECT_TRUE(gui([replay] { return replay->window().isReplayPaused(); })) << "the replay runs on after its step";
+  }
+  // The stop ends the paused replay; its report follows.
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReplayStepKey,
+                         ::testing::Values(SStepKeyCase{"Return", "ctrl+return"}, SStepKeyCase{"KeypadEnter", "ctrl+kp_enter"}),
+                         [](const ::testing::TestParamInfo<SStepKeyCase>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Focus, ReplayStopKey,
     ::testing::Values(SStopKeyCase{"FromTheToolWindowInAStrokeAtSpeed5", EWork::Strokes, 32, EFocus::ToolWindow, false},
@@ -392,7 +487,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SStopKeyCase{"FromTheMainWindowInAFill", EWork::Fills, 32, EFocus::MainWindow, false},
                       SStopKeyCase{"FromTheReplayAtTheStartAtSpeed3", EWork::Strokes, 8, EFocus::Replay, true},
                       SStopKeyCase{"FromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false},
-                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false}),
+                      SStopKeyCase{"FromTheToolWindowInTextsAtFullSpeed", EWork::Texts, 0, EFocus::ToolWindow, false},
+                      SStopKeyCase{"KeypadFromTheReplayInTextsAtSpeed5", EWork::Texts, 32, EFocus::Replay, false, "shift+ctrl+kp_enter"},
+                      SStopKeyCase{"KeypadFromTheMainWindowAtTheStartAtFirstSpeed", EWork::Strokes, 1, EFocus::MainWindow, true,
+                                   "shift+ctrl+kp_enter"},
+                      SStopKeyCase{"KeypadFromTheToolWindowInAStrokeAtSpeed5", EWork::Strokes, 32, EFocus::ToolWindow, false,
+                                   "shift+ctrl+kp_enter"}),
     [](const ::testing::TestParamInfo<SStopKeyCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,11 +506,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SInputCase{"StopKeyInAStroke", EInput::StopKey, EWork::Strokes, 0},
                       SInputCase{"StopMenuInAStrokeAtFirstSpeed", EInput::StopMenu, EWork::Strokes, 1},
                       SInputCase{"CloseButtonInAFilter", EInput::CloseButton, EWork::Filter, 0},
+                      SInputCase{"MaximisedCloseButtonInAPacedStroke", EInput::MaximisedCloseButton, EWork::Strokes, 5},
+                      SInputCase{"MaximisedCloseButtonInAFilter", EInput::MaximisedCloseButton, EWork::Filter, 0},
                       SInputCase{"CtrlF4InAFilter", EInput::CtrlF4, EWork::Filter, 0},
                       SInputCase{"StopKeyInAFilter", EInput::StopKey, EWork::Filter, 0},
                       SInputCase{"StopMenuInAFilter", EInput::StopMenu, EWork::Filter, 0},
                       SInputCase{"CloseButtonInAFill", EInput::CloseButton, EWork::Fills, 0},
-                      SInputCase{"StopKeyInAFill", EInput::StopKey, EWork::Fills, 32}),
+                      SInputCase{"StopKeyInAFill", EInput::StopKey, EWork::Fills, 32},
+                      SInputCase{"StopKeyOnTheKeypadInAPacedStroke", EInput::StopKeypad, EWork::Strokes, 32},
+                      SInputCase{"StopKeyOnTheKeypadInAFilter", EInput::StopKeypad, EWork::Filter, 0}),
     [](const ::testing::TestParamInfo<SInputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace replay_input_test

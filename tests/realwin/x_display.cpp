@@ -27,6 +27,7 @@ constexpr SNamedKey kNamedKeys[] = {
     {"ctrl", 0xffe3},   {"shift", 0xffe1}, {"alt", 0xffe9},       {"return", 0xff0d}, {"enter", 0xff0d},
     {"escape", 0xff1b}, {"tab", 0xff09},   {"backspace", 0xff08}, {"delete", 0xffff}, {"space", 0x20},
     {"f4", 0xffc1},     {"left", 0xff51},  {"up", 0xff52},        {"right", 0xff53},  {"down", 0xff54},
+    {"kp_enter", 0xff8d},
 };
 
 uint32_t keysymOf(const std::string& name) {

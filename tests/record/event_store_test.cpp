@@ -726,5 +726,34 @@ TEST_F(EventStoreFailureTest, RolledBackPacketsGiveBackTheBytesOfUndoneEvents) {
   EXPECT_TRUE(walkPackets(store.source(), 0, store.writePosition()).wellFormed());
 }
 
+// Room made beforehand is written without memory, whether it lies in new
+// segments or over undone events (whose bytes still come back for redo);
+// room that cannot be had is refused with the open event kept as it was.
+TEST_P(EventStoreShortageTest, ReservedRoomIsWrittenWithoutMemory) {
+  refuseByThrowing = GetParam();
+  ASSERT_TRUE(writeStroke(20));
+  ASSERT_TRUE(writeStroke(30));
+  const uint32_t end = store.writePosition();
+  Bytes before(end);
+  ASSERT_EQ(store.readRange(0, before.data(), end), end);
+  ASSERT_TRUE(store.undoEvent());
+
+  const Bytes chunk(16 * 12, 0x33);
+  ASSERT_TRUE(store.reserve(3 * (2 + uint32_t(chunk.size()))));  // past the undone stroke's end
+  refuseFrom = store.segmentCount();  // no memory from here on
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(store.writePacketOpen(kPktStrokePoints, 16, 0, nullptr, uint32_t(chunk.size()), chunk.data())) << i;
+  const uint32_t open = store.writePosition();
+  EXPECT_FALSE(store.reserve(store.segmentSize()));
+  EXPECT_EQ(store.writePosition(), open) << "a refused room dropped the open event";
+  EXPECT_TRUE(messages.shown().empty());
+
+  store.rollbackOpenEvent();
+  ASSERT_TRUE(store.redoEvent());
+  Bytes after(end);
+  ASSERT_EQ(store.readRange(0, after.data(), end), end);
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace
 }  // namespace pg

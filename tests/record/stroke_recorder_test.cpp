@@ -98,31 +98,63 @@ TEST_F(StrokeRecorderTest, TheBeginTypeFollowsTheStrokeModeAndTheStraightInputSw
   expectCatalogueSizes(store);
 }
 
-TEST_F(StrokeRecorderTest, AFailedWriteInsideAStrokeDropsTheWholeStroke) {
-  CEventMngr small{nullptr, 256, 256};
+// Every point taken has its room in the recording first: the point whose
+// room cannot be had is refused, the stroke stays open with the points
+// before it, and its end records exactly those without needing memory.
+TEST_F(StrokeRecorderTest, APointWithoutRoomIsRefusedAndTheEndRecordsThePointsBefore) {
+  CEventMngr small{nullptr, 512, 512};
   CStateRecorder smallState{small, doc};
   CStrokeRecorder smallStrokes{small, smallState, doc};
   ASSERT_TRUE(small.startRecording(&stroke, nullptr, 16, 16));
   ASSERT_TRUE(smallState.recordFullState());
   ASSERT_TRUE(small.commit());
-  const uint32_t committed = small.committedEnd();
+  const uint32_t from = small.committedEnd();
+  const uint32_t events = small.committedCount();
   small.setSegmentAllocHook([](size_t index) { return index == 0; });
 
-  ASSERT_TRUE(smallStrokes.recordStrokeBegin(0, 0, 1));
-  bool failed = false;
-  for (int i = 1; i < 40; ++i) failed |= !smallStrokes.recordStrokePoint(float(i), 0, 1);
-  EXPECT_TRUE(failed);
+  ASSERT_TRUE(smallStrokes.recordStrokeBegin(0, 0, 0));
+  int taken = 1;
+  while (taken < 40 && smallStrokes.recordStrokePoint(float(taken), float(2 * taken), float(taken) / 100)) ++taken;
+  ASSERT_LT(taken, 40) << "the segment never ran out";
+  ASSERT_GT(taken, kStrokeChunkPoints) << "no full chunk before the refusal";
+  EXPECT_TRUE(smallStrokes.isStrokeOpen());
+  EXPECT_EQ(smallStrokes.pointCount(), uint32_t(taken));
+  EXPECT_FALSE(smallStrokes.recordStrokePoint(99, 99, 1)) << "a later point found room the first did not";
+  ASSERT_TRUE(smallStrokes.recordStrokeEnd());
   EXPECT_FALSE(smallStrokes.isStrokeOpen());
-  EXPECT_FALSE(smallStrokes.recordStrokeEnd());
-  EXPECT_EQ(small.writePosition(), committed);
-  EXPECT_EQ(small.committedEnd(), committed);
+  EXPECT_EQ(small.committedCount(), events + 1);
+  EXPECT_EQ(small.committedEnd(), small.writePosition());
+  // The event holds the points taken, in order, and no other.
+  int i = 0;
+  for (const SPacket& p : packetsOf(small, from)) {
+    if (p.type != kPktStrokePoints && p.type != kPktStrokeLast) continue;
+    for (size_t k = 0; k + 12 <= p.body.size(); k += 12, ++i) {
+      EXPECT_EQ(readF32(&p.body[k]), float(i));
+      EXPECT_EQ(readF32(&p.body[k + 4]), float(2 * i));
+    }
+  }
+  EXPECT_EQ(i, taken);
+
+  // A begin whose first point finds no room leaves nothing open behind it.
+  bool begun = true;
+  for (int guard = 0; guard < 40 && begun; ++guard) {
+    begun = smallStrokes.recordStrokeBegin(0, 0, 1);
+    if (begun) {
+      ASSERT_TRUE(smallStrokes.recordStrokeEnd());
+    }
+  }
+  EXPECT_FALSE(begun);
+  EXPECT_FALSE(small.isStrokeOpen());
+  EXPECT_EQ(small.writePosition(), small.committedEnd());
   EXPECT_FALSE(small.isCached(kStateLayerMask));
 
-  // The next stroke records whole again.
+  // With memory back the next stroke records whole.
   small.setSegmentAllocHook({});
+  const uint32_t before = small.committedEnd();
   ASSERT_TRUE(smallStrokes.recordStrokeBegin(0, 0, 1));
-  for (int i = 1; i < 40; ++i) ASSERT_TRUE(smallStrokes.recordStrokePoint(float(i), 0, 1));
+  for (int k = 1; k < 40; ++k) ASSERT_TRUE(smallStrokes.recordStrokePoint(float(k), 0, 1));
   ASSERT_TRUE(smallStrokes.recordStrokeEnd());
+  EXPECT_GT(small.committedEnd(), before);
   EXPECT_EQ(small.committedEnd(), small.writePosition());
   expectCatalogueSizes(small);
 }

@@ -10,6 +10,7 @@
 #include "ui/glyph_artwork.h"
 #include "ui/glyph_drag.h"
 #include "ui/glyph_manager.h"
+#include "ui/glyph_sheet_ahead.h"
 #include "ui/glyph_types.h"
 
 namespace pg {
@@ -165,6 +166,51 @@ TEST(GlyphDrag, ValueFollowsVerticalMovement) {
   EXPECT_FLOAT_EQ(d.move(-40), 1.0f);  // up decreases
   EXPECT_FLOAT_EQ(d.end(260), 4.0f);
   EXPECT_FALSE(d.dragging());
+}
+
+// The sheet drawn beside the start-up is the one drawn in place, taken
+// once or again, and so are the glyphs the manager tints from it.
+TEST(GlyphSheetAhead, GivesTheSheetDrawnInPlace) {
+  TMTC plain;
+  ASSERT_TRUE(buildGlyphSheet(plain));
+  auto equalsPlain = [&plain](const TMTC& sheet) {
+    if (sheet.Width != plain.Width || sheet.Height != plain.Height) return false;
+    for (int32_t y = 0; y < plain.Height; ++y)
+      for (int32_t x = 0; x < plain.Width; ++x)
+        if (*sheet.pixelAt(x, y) != *plain.pixelAt(x, y)) return false;
+    return true;
+  };
+  CGlyphSheetAhead ahead;
+  for (const char* turn : {"first take", "second take"}) {
+    TMTC sheet;
+    ASSERT_TRUE(ahead.take(sheet)) << turn;
+    EXPECT_TRUE(equalsPlain(sheet)) << turn;
+  }
+
+  std::vector<uint32_t> inPlace;
+  const TUiSysColors colors = classicUiSysColors();
+  for (const bool drawnAhead : {false, true}) {
+    CGlyphSheetAhead another;
+    const TPgGlyphManager& m = createGlyphManager(colors, drawnAhead ? &another : nullptr);
+    std::vector<uint32_t> pixels;
+    for (uint32_t type = 0; type < static_cast<uint32_t>(kGlyphTypeCount); ++type)
+      for (uint32_t look = 0; look < 3; ++look) {
+        const TMemoryGraphic& g = m.glyph(type, look);
+        pixels.insert(pixels.end(), g.pixels(), g.pixels() + g.width() * g.height());
+      }
+    if (!drawnAhead) inPlace = pixels;
+    else EXPECT_EQ(pixels, inPlace);
+  }
+  resetGlyphManager();
+}
+
+// A start that makes no window never takes the sheet: the drawing stops at
+// its next glyph, and a drawing asked to stop gives no sheet.
+TEST(GlyphSheetAhead, StopsWhenNeverTaken) {
+  { CGlyphSheetAhead untaken; }
+  const std::atomic<bool> stop{true};
+  TMTC sheet;
+  EXPECT_FALSE(buildGlyphSheet(sheet, &stop));
 }
 
 }  // namespace

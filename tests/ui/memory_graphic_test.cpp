@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "ui/graphic_pixel.h"
 
 namespace pg {
 namespace {
@@ -136,6 +139,43 @@ TEST(MemoryGraphicFill, OperatorPairs) {
   TMemoryGraphic g(3, 3, start);
   EXPECT_FALSE(g.fillRect({3, 0, 6, 3}, colour, copyChannel, copyChannel));
   EXPECT_FALSE(g.fillRect({2, 2, 1, 1}, colour, copyChannel, copyChannel));
+}
+
+// A fill works out a run of equal pixels once: on seeded pixels (runs of
+// equal values broken by single others, and wholly random rows) it must give
+// what painting every pixel on its own gives, for every operator pair.
+TEST(MemoryGraphicFill, RunsEqualPaintingEachPixel) {
+  const TChannelOp ops[] = {keepChannel, copyChannel, lerpChannel};
+  const TUiColor colours[] = {0x40F0E0D0u, 0xFF000000u, 0x00FFFFFFu, 0x80102030u};
+  // The same seeded pixels in every graphic made.
+  auto seed = [](TMemoryGraphic& g) {
+    std::mt19937 rng(92);
+    for (int32_t y = 0; y < g.height(); ++y) {
+      uint32_t run = static_cast<uint32_t>(rng());
+      for (int32_t x = 0; x < g.width(); ++x) {
+        if (y % 3 == 2 || rng() % 5 == 0) run = static_cast<uint32_t>(rng());  // random rows, runs broken
+        g.setPixel(x, y, run);
+      }
+    }
+  };
+  const TRect area{3, 1, 35, 10};
+  for (TChannelOp colourOp : ops)
+    for (TChannelOp alphaOp : ops)
+      for (TUiColor colour : colours) {
+        TMemoryGraphic filled(37, 11), plain(37, 11);
+        seed(filled);
+        seed(plain);
+        ASSERT_TRUE(filled.fillRect(area, colour, colourOp, alphaOp));
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+          for (int32_t x = area.Left; x < area.Right; ++x) {
+            uint32_t p = plain.getPixel(x, y);
+            paintSolid(&p, colour, colourOp, alphaOp);
+            plain.setPixel(x, y, p);
+          }
+        for (int32_t y = 0; y < plain.height(); ++y)
+          for (int32_t x = 0; x < plain.width(); ++x)
+            ASSERT_EQ(filled.getPixel(x, y), plain.getPixel(x, y)) << x << "," << y << " colour " << std::hex << colour;
+      }
 }
 
 TEST(MemoryGraphicBlend, NegativeDestinationClipsTheSource) {

@@ -24,6 +24,16 @@ QString captionText(const SActionDef& def) {
   return QString::fromStdString(text);
 }
 
+// The keys a command's table entry names. The keypad's Enter is a key of its
+// own to the toolkit, which never takes it for Return; to the user both are
+// Enter, so a command on Return, with whatever modifiers, takes the keypad's
+// Enter with the same modifiers too (the menu shows the first key only).
+QList<QKeySequence> tableKeys(std::string_view shortcut) {
+  const QKeySequence key(QString::fromUtf8(shortcut.data(), qsizetype(shortcut.size())));
+  if (key.count() != 1 || key[0].key() != Qt::Key_Return) return {key};
+  return {key, QKeySequence(QKeyCombination(key[0].keyboardModifiers(), Qt::Key_Enter))};
+}
+
 }  // namespace
 
 QString actionCaption(EAction id) { return captionText(actionDef(id)); }
@@ -33,8 +43,7 @@ TMainActions::TMainActions(QObject* parent) : QObject(parent) {
     const SActionDef& def = actionTable()[i];
     auto* a = new QAction(captionText(def), this);
     a->setObjectName(QString::fromUtf8(def.name.data(), qsizetype(def.name.size())));
-    if (!def.shortcut.empty())
-      a->setShortcut(QKeySequence(QString::fromUtf8(def.shortcut.data(), qsizetype(def.shortcut.size()))));
+    if (!def.shortcut.empty()) a->setShortcuts(tableKeys(def.shortcut));
     a->setEnabled(false);
     a->setVisible(!def.hidden);
     connect(a, &QAction::triggered, this, [this, a] {

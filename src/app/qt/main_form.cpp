@@ -31,6 +31,7 @@
 #include "app/action_table.h"
 #include "app/app_profile.h"
 #include "app/memory_trim.h"
+#include "app/picture_read_ahead.h"
 #include "document/doc_compose.h"
 #include "platform/debug_output.h"
 #include "app/mru_file_list.h"
@@ -590,6 +591,9 @@ QList<TDrawWindowWidget*> TMainForm::drawWindows() const {
 
 TDrawWindowWidget* TMainForm::newDrawWindow(const QString& name, int width, int height, int dpi, bool transparent,
                                             FirstComposite first) {
+  // A picture still read ahead holds the tile pool, which one thread uses
+  // at a time: its read ends before a window's tiles are made.
+  if (readAhead_ != nullptr) readAhead_->wait();
   TDrawWindowWidget* w = TDrawWindowWidget::createNew(*canvas_, name, width, height, dpi, transparent, nullptr, first);
   if (!w) return nullptr;
   w->saveDocument = [this](TDrawWindowWidget& window) { return saveDrawWindowInPlace(window); };

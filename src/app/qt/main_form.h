@@ -31,6 +31,7 @@ class QMenu;
 
 namespace pg {
 
+class CPictureReadAhead;
 class CCanvasShared;
 class CPenRender;
 class CProfileTextSettings;
@@ -143,6 +144,10 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   void newDocumentCommand();
   // Batch runs close without asking.
   void setBatchMode(bool on);
+  // The picture start-up reads ahead (null: none); an open of its file takes
+  // it instead of reading the file, and a window made before waits for it.
+  // It outlives the window.
+  void setPictureReadAhead(CPictureReadAhead* readAhead) { readAhead_ = readAhead; }
 
   QMdiArea* documentArea() const { return mdi_; }
   TMainActions& actions() const { return *actions_; }
@@ -350,6 +355,7 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // The status bar's message tells of the document in front only.
   QPointer<TDrawWindowWidget> messageDocument_;
   bool batchMode_ = false;
+  CPictureReadAhead* readAhead_ = nullptr;
   bool quitting_ = false;  // while set, a replay that ends shows no report
   // A stop request waits for a replay step to return; closed is its end.
   bool stopWaiting_ = false;

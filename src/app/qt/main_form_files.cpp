@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/app_profile.h"
 #include "app/clipboard_commands.h"
@@ -27,6 +28,7 @@
 #include "app/document_files.h"
 #include "app/file_open.h"
 #include "app/mru_file_list.h"
+#include "app/picture_read_ahead.h"
 #include "app/qt/clipboard_picture_state.h"
 #include "app/qt/command_gate_inputs.h"
 #include "app/qt/jpeg_option_dialog.h"
@@ -300,7 +302,9 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       // picture that cannot be read makes no window.
       SPictureLoad picture;
       if (route == OpenRoute::Picture) {
-        picture = loadPictureForOpen(p, toolForm_ != nullptr ? toolForm_->documentLink().layerThumbHeight() : 0);
+        const int32_t edge = toolForm_ != nullptr ? toolForm_->documentLink().layerThumbHeight() : 0;
+        std::optional<SPictureLoad> early = readAhead_ != nullptr ? readAhead_->take(p, edge) : std::nullopt;
+        picture = early ? std::move(*early) : loadPictureForOpen(p, edge);
         if (!picture.picture) {
           showWarning(picture.failure);
           return nullptr;

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/app_profile.h"
 #include "app/batch_render.h"
 #include "app/command_line.h"
 #include "app/command_usage.h"
+#include "app/picture_read_ahead.h"
 #include "app/qt/batch_run.h"
 #include "app/qt/guarded_application.h"
 #include "app/qt/main_form.h"
@@ -24,11 +26,13 @@
 #include "app/qt/single_instance.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
+#include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "ui/glyph_sheet_ahead.h"
 #include "ui/qt/num_fields.h"
 #include "ui/qt/qt_appearance.h"
 
@@ -169,6 +173,9 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // The glyph sheet is drawn beside the toolkit's start; a run that makes no
+  // window stops it at its next glyph.
+  std::optional<CGlyphSheetAhead> glyphSheet(std::in_place);
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
   QtMessageService messages;
@@ -178,6 +185,7 @@ int runPigmora(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc, argv, workingFolder);
   setStartupState(commandLine.state);
   setMessageBatchMode(commandLine.state.batchMode);
+  if (commandLine.state.batchMode) glyphSheet.reset();  // a batch run shows no glyph
 
   CSingleInstance instance;
   switch (preStart(commandLine, instance)) {
@@ -185,6 +193,13 @@ int runPigmora(int argc, char** argv) {
     case PreStart::EndNow: return 0;
     case PreStart::HandOverFailed: return kExitHandOverFailed;
   }
+
+  // The first file, when it is a picture, is read while the program starts:
+  // nothing before its window needs it, and its read is most of what the
+  // user waits for.
+  CPictureReadAhead readAhead;
+  if (!commandLine.state.batchMode && !commandLine.files.empty())
+    (void)readAhead.start(commandLine.files.front(), CToolWindowLink::kDefaultThumbEdge);  // else read when opened
 
   // appInit: the preferences, then the language module.
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
@@ -215,9 +230,10 @@ int runPigmora(int argc, char** argv) {
   }
 
   // The appearance and the glyphs, made from the palette, before any window.
-  createQtUiManagers();
+  createQtUiManagers(glyphSheet ? &*glyphSheet : nullptr);
   auto form = std::make_unique<TMainForm>();
   form->setBatchMode(commandLine.state.batchMode);
+  form->setPictureReadAhead(&readAhead);
   messages.setMainWindow(form.get());
   QPointer<TMainForm> window(form.get());
 

@@ -44,9 +44,9 @@ TUiSysColors loadSystemColors(const QPalette& p) {
 
 TAppearanceManager& createQtAppearanceManager() { return createAppearanceManager(loadSystemColors(QApplication::palette())); }
 
-void createQtUiManagers() {
+void createQtUiManagers(CGlyphSheetAhead* glyphSheet) {
   const TAppearanceManager& appearance = createQtAppearanceManager();
-  createGlyphManager(appearance.colors());
+  createGlyphManager(appearance.colors(), glyphSheet);
 }
 
 void resetUiManagers() {

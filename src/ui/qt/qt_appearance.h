@@ -21,6 +21,8 @@ class QWidget;
 
 namespace pg {
 
+class CGlyphSheetAhead;
+
 // The colour table of a palette: 3D dark shadow and window frame from
 // Shadow, button face from Button, 3D highlight from Light, 3D light from
 // Midlight, button shadow from Dark, grey text from the disabled Text,
@@ -31,8 +33,9 @@ TUiSysColors loadSystemColors(const QPalette& palette);
 // QApplication exists, before any control is made.
 TAppearanceManager& createQtAppearanceManager();
 // The appearance manager, then the glyph manager in its colours; and their
-// removal in the reverse order (at exit, and between tests).
-void createQtUiManagers();
+// removal in the reverse order (at exit, and between tests). The glyph sheet
+// is taken from glyphSheet where given (drawn beside the start-up).
+void createQtUiManagers(CGlyphSheetAhead* glyphSheet = nullptr);
 void resetUiManagers();
 
 // Qt's writing system for a character set number.
