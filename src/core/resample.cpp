@@ -635,6 +635,33 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
                          scale, angle, dstRect, mirror);
 }
 
+bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                       SWholeStepSampling& out) {
+  SRotateSetup g;
+  if (!g.init(dst, centre, scale, angle, dstRect) || g.s != 0.0 || g.stepY != 0 || !(g.c >= 2.0) || g.c > 32767.0 ||
+      g.c != std::floor(g.c))
+    return false;
+  const auto k = static_cast<int64_t>(g.c);
+  if (g.stepX != (k << 16)) return false;
+  // A row starts at source column k dx + centre.X (dx = rect.Left - hx),
+  // row k dy + centre.Y, as 16.16 positions half a pixel in: exact while
+  // they fit 32 bits, and a position that saturates there no longer lies on
+  // the grid.
+  const auto fits = [](int64_t at) {
+    const int64_t fixed = at * 65536 + 32768;
+    return fixed >= INT32_MIN && fixed <= INT32_MAX;
+  };
+  const int64_t x = k * (int64_t{g.rect.Left} - g.hx) + centre.X;
+  const int64_t yTop = k * (int64_t{g.rect.Top} - g.hy) + centre.Y;
+  const int64_t yBottom = k * (int64_t{g.rect.Bottom} - 1 - g.hy) + centre.Y;
+  if (!fits(x) || !fits(yTop) || !fits(yBottom)) return false;
+  out.k = static_cast<int32_t>(k);
+  out.phase = TPoint{static_cast<int32_t>(centre.X - floorDiv(centre.X, k) * k),
+                     static_cast<int32_t>(centre.Y - floorDiv(centre.Y, k) * k)};
+  out.centre = TPoint{static_cast<int32_t>(floorDiv(centre.X, k)), static_cast<int32_t>(floorDiv(centre.Y, k))};
+  return true;
+}
+
 bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TMTC* mirror) {
   return rotateScaleInto(src, dst, centre, scale, angle, rectFromSize(dst.size()), mirror);
 }

@@ -51,6 +51,22 @@ bool downsampleRect4x4(const TMTC& src, TMTC& dst, int32_t x, int32_t y, int32_t
 [[nodiscard]] bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scale, float angle,
                                    TRect dstRect, TMTC* mirror = nullptr);
 
+// A rotateScaleInto that reads every k-th pixel of every k-th row, upright:
+// k whole (at least 2), phase the first column and row it reads (0 <= phase
+// < k). The pixel (i, j) of a plane holding the source pixels (phase.X + k i,
+// phase.Y + k j) lands where rotateScaleInto(plane, dst, centre, 1, 0,
+// dstRect) puts it, with the same background outside.
+struct SWholeStepSampling {
+  int32_t k = 0;
+  TPoint phase;
+  TPoint centre;  // the centre to give the plane's rotateScaleInto
+};
+// The sampling of rotateScaleInto(src, dst, centre, scale, angle, dstRect)
+// when it is such a one and none of its positions saturates; false
+// otherwise (then only the source itself gives its pixels).
+[[nodiscard]] bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                                     SWholeStepSampling& out);
+
 // rotateScaleInto over the whole destination.
 [[nodiscard]] bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle,
                                   TMTC* mirror = nullptr);

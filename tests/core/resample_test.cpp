@@ -307,5 +307,41 @@ TEST(ResampleFromTiles, MatchesThePlaneOfTheSamePixels) {
   }
 }
 
+// Only an upright view at a whole step whose positions all fit 16.16 reads
+// a grid of samples; the grid's phase and centre follow the view's centre
+// below zero as above it.
+TEST(WholeStepSampling, IsFoundOnlyWhereEverySampleLiesOnTheGrid) {
+  struct Case {
+    float scale, angle;
+    TPoint centre;
+    TRect rect;
+    bool grid;
+    int32_t k;
+    TPoint phase, centreThere;
+  };
+  const TRect all{0, 0, 200, 100};
+  const Case cases[] = {
+      {8.0f, 0.0f, {100, 50}, all, true, 8, {4, 2}, {12, 6}},
+      {4.0f, 0.0f, {-3, -9}, all, true, 4, {1, 3}, {-1, -3}},
+      {2.0f, 0.0f, {7, 0}, all, true, 2, {1, 0}, {3, 0}},
+      {1.0f, 0.0f, {7, 0}, all, false, 0, {}, {}},            // no reduction
+      {2.5f, 0.0f, {7, 0}, all, false, 0, {}, {}},            // not a whole step
+      {-8.0f, 0.0f, {7, 0}, all, false, 0, {}, {}},           // mirrored
+      {8.0f, 0.3f, {7, 0}, all, false, 0, {}, {}},            // turned
+      {8.0f, 0.0f, {33000, 0}, all, true, 8, {0, 0}, {4125, 0}},  // rows start inside 16.16
+      {8.0f, 0.0f, {33000, 0}, {180, 0, 20, 100}, false, 0, {}, {}},  // start past it on the right
+      {8.0f, 0.0f, {0, -32500}, all, false, 0, {}, {}},              // and above
+  };
+  for (const Case& c : cases) {
+    TMTC dst(200, 100);
+    SWholeStepSampling g;
+    ASSERT_EQ(wholeStepSampling(dst, c.centre, c.scale, c.angle, c.rect, g), c.grid) << c.scale << " " << c.centre.X;
+    if (!c.grid) continue;
+    EXPECT_EQ(g.k, c.k);
+    EXPECT_EQ(g.phase, c.phase);
+    EXPECT_EQ(g.centre, c.centreThere);
+  }
+}
+
 }  // namespace resample_tiles_test
 }  // namespace pg
