@@ -144,9 +144,12 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
   }
   if (doc_.pictureInLayer()) {
     // The layer still is the picture while the change left it opaque:
-    // there is nothing to compose. Otherwise the composite is made whole
-    // again, once.
-    if (layerIsPictureIn(r)) return;
+    // there is nothing to compose but the zoomed-out view's samples of the
+    // rectangle. Otherwise the composite is made whole again, once.
+    if (layerIsPictureIn(r)) {
+      doc_.reducedView().update(*doc_.getLayer(0)->image, r);
+      return;
+    }
     doc_.setPictureInLayer(false);
     r = all;
   } else if (mayTakeLayer && r.Width == all.Width && r.Height == all.Height &&

@@ -3,15 +3,18 @@
 #include "document/picture_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/block_image.h"
+#include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "core/shared_row_plane.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
+#include "document/reduced_view_plane.h"
 
 namespace pg {
 
@@ -35,7 +38,10 @@ CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) 
   // The document keeps the two of the same size while it reads so.
   if (layer != nullptr && layer->hasImage() && layer->image->isValid() && layer->imageWidth() == composite_.Width &&
       layer->imageHeight() == composite_.Height)
+  {
     tiles_ = layer->image.get();
+    reduced_ = &doc.reducedView();
+  }
 }
 
 bool CPictureReader::ready() const { return composite_.IsAllocated(); }
@@ -48,9 +54,34 @@ uint32_t CPictureReader::pixel(int32_t x, int32_t y) const {
 
 bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
   if (tiles_ == nullptr) return copyPlaneRect32(dst, composite_, at, rect);
-  if (!isPlaneReady(&dst) || !clipXYWHToSize(rect, composite_.size())) return false;
-  // Reading never commits a tile: the image is not changed.
-  return const_cast<CBlockVMTC*>(tiles_)->copyToPlaneRect(dst, at, false, 255, rect);
+  if (!isPlaneReady(&dst) || !clipCopyRect(dst.size(), SSize{tiles_->width(), tiles_->height()}, at, rect)) return false;
+  // A row of tiles at a time, each target row whole (the pieces of one
+  // source line across the tiles it crosses): the target is written in
+  // order while the row's tiles are read together. Tile rows go to the
+  // cores; each writes its own target rows.
+  constexpr int32_t kShift = CBlockVMTC::kShift, kEdge = CBlockVMTC::kEdge, kMask = kEdge - 1;
+  const CBlockVMTC& img = *tiles_;
+  const CTilePool& pool = tilePool();
+  const int32_t firstRow = rect.Y >> kShift, lastRow = (rect.Y + rect.Height - 1) >> kShift;
+  const int32_t firstCol = rect.X >> kShift, lastCol = (rect.X + rect.Width - 1) >> kShift;
+  return parallelRows(firstRow, lastRow + 1, int64_t{rect.Width} * kEdge, [&](int32_t tileRow) {
+    const STileRec* rec = &img.tileRef(tileRow * img.columns());
+    const int32_t top = std::max(rect.Y, tileRow << kShift), bottom = std::min(rect.Y + rect.Height, (tileRow + 1) << kShift);
+    for (int32_t y = top; y < bottom; ++y) {
+      uint32_t* d = dst.pixelAt(at.X, at.Y + (y - rect.Y));
+      const int32_t line = (y & kMask) << kShift;
+      for (int32_t c = firstCol; c <= lastCol; ++c) {
+        const int32_t left = std::max(rect.X, c << kShift), right = std::min(rect.X + rect.Width, (c + 1) << kShift);
+        uint32_t* out = d + (left - rect.X);
+        const STileRec& t = rec[c];
+        if (t.block == 0)
+          std::fill(out, out + (right - left), t.uniform);
+        else
+          std::memcpy(out, reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line + (left & kMask),
+                      size_t(right - left) * 4);
+      }
+    }
+  });
 }
 
 bool CPictureReader::magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, int32_t k) const {
@@ -76,6 +107,14 @@ bool CPictureReader::magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, in
 bool CPictureReader::rotateScaleInto(TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
                                      TMTC* mirror) const {
   if (tiles_ == nullptr) return pg::rotateScaleInto(composite_, dst, centre, scale, angle, dstRect, mirror);
+  // A zoomed-out view reads a tile's page for one sample or a few; the
+  // kept samples are read in rows instead, to the same pixels.
+  SWholeStepSampling grid;
+  if (reduced_ != nullptr && wholeStepSampling(dst, centre, scale, angle, dstRect, grid) &&
+      grid.k >= CReducedViewPlane::kMinStep) {
+    if (const TMTC* plane = reduced_->planeFor(*tiles_, grid.k, grid.phase.X, grid.phase.Y))
+      return pg::rotateScaleInto(*plane, dst, grid.centre, 1.0f, 0.0f, dstRect, mirror);
+  }
   return pg::rotateScaleInto(*tiles_, dst, centre, scale, angle, dstRect, mirror);
 }
 

@@ -13,6 +13,7 @@
 namespace pg {
 
 class CBlockVMTC;
+class CReducedViewPlane;
 class TPaper;
 class TSharedRowTTC;
 
@@ -46,7 +47,9 @@ class CPictureReader {
   // As magnifyInto(dst, picture, srcRect, origin, k); only what lands in dst
   // is read.
   [[nodiscard]] bool magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, int32_t k) const;
-  // As rotateScaleInto(picture, dst, ...).
+  // As rotateScaleInto(picture, dst, ...). From the layer's tiles, an
+  // upright view at 1/4 or less reads the document's kept plane of its
+  // samples (TPaper::reducedView), made here when it is not kept yet.
   [[nodiscard]] bool rotateScaleInto(TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
                                      TMTC* mirror = nullptr) const;
   // As downsample4x4(picture, dst).
@@ -55,6 +58,7 @@ class CPictureReader {
  private:
   const TSharedRowTTC& composite_;
   const CBlockVMTC* tiles_ = nullptr;
+  CReducedViewPlane* reduced_ = nullptr;  // while tiles_ is set
 };
 
 }  // namespace pg

@@ -4,12 +4,15 @@
 // being the picture.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "canvas_fixture.h"
 #include "core/blend_modes.h"
 #include "core/block_image.h"
+#include "core/plane_ops.h"
 #include "core/resample.h"
 #include "document/doc_compose.h"
 #include "document/image_transform.h"
@@ -130,6 +133,31 @@ TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
   EXPECT_TRUE(f.doc().pictureInLayer());
 }
 
+// A rectangle read from the layer is the composite's, wherever it lands in
+// the target and however much of it lies outside either.
+TEST(PictureInLayer, ARectangleReadIsTheCompositesRectangle) {
+  struct Read {
+    TPoint at;
+    SRectXYWH rect;
+  };
+  const Read reads[] = {
+      {{0, 0}, {0, 0, kW, kH}},       {{5, 3}, {31, 33, 70, 1}},     {{-20, -7}, {13, 40, 200, 100}},
+      {{90, 60}, {250, 180, 90, 90}}, {{0, 0}, {-30, -12, 64, 64}}, {{100, 2}, {64, 32, 32, 32}},
+  };
+  OpaquePicture f;
+  ASSERT_TRUE(f.doc().pictureInLayer());
+  TMTC composed(kW, kH);
+  ASSERT_TRUE(CDocCompose(f.doc()).composeInto(composed, SRectXYWH{0, 0, kW, kH}, true));
+  for (const Read& r : reads) {
+    TMTC fromLayer(160, 120), fromComposite(160, 120);
+    fillPlane(fromLayer, 0xFF010203u);
+    fillPlane(fromComposite, 0xFF010203u);
+    const bool read = CPictureReader(f.doc()).copyRect(fromLayer, r.at, r.rect);
+    EXPECT_EQ(read, copyPlaneRect32(fromComposite, composed, r.at, r.rect)) << r.rect.X << "," << r.rect.Y;
+    EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromComposite)) << r.rect.X << "," << r.rect.Y;
+  }
+}
+
 // Each change that makes the layer no longer the picture brings the
 // composite back whole; undoing it (a whole composition then) lets it go
 // again. What the readers read always is what the layers compose.
@@ -166,6 +194,84 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
     CDocCompose(f.doc()).redraw(true);
     EXPECT_TRUE(f.doc().pictureInLayer()) << c.name;
     EXPECT_EQ(f.read(), f.composed()) << c.name;
+  }
+}
+
+// A zoomed-out upright view of a picture read from its layer reads a kept
+// plane of the layer's samples; after each change, scroll and zoom its
+// image is that of the same view of a document holding its composite.
+TEST(PictureInLayer, AZoomedOutViewFollowsEachChangeAsTheCompositesView) {
+  const auto click = [](OpaquePicture& f, TPointF image) {
+    const TPointF p = f.shown(image);
+    const TPoint at{static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)};
+    f.window->mouseDown(PointerButton::Left, kLeftBit, at, false);
+    f.window->mouseUp(PointerButton::Left, 0, at);
+  };
+  struct Step {
+    const char* what;
+    std::function<void(OpaquePicture&)> run;
+  };
+  const Step steps[] = {
+      {"bucket fill",
+       [&](OpaquePicture& f) {
+         f.shared.useDocumentSeedFill();
+         f.shared.setMainColor(0x30A050);
+         ASSERT_TRUE(f.shared.selectTool(ToolId::BucketFill));
+         click(f, {40.0f, 33.0f});
+       }},
+      {"undo", [](OpaquePicture& f) { ASSERT_TRUE(f.window->undo()); }},
+      {"redo", [](OpaquePicture& f) { ASSERT_TRUE(f.window->redo()); }},
+      {"scroll", [](OpaquePicture& f) { f.window->scrollBy(3, -2); }},
+      {"opaque rectangle",
+       [](OpaquePicture& f) {
+         ASSERT_TRUE(f.doc().getLayer(0)->image->fillMaskedRect(SRectXYWH{61, 45, 90, 70}, 0xFFFFFFFFu, 0xFF336699u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{61, 45, 90, 70}, true);
+       }},
+      {"zoom 1/5", [](OpaquePicture& f) { f.window->setZoomCentred(1, 5); }},
+      {"scroll at 1/5", [](OpaquePicture& f) { f.window->scrollBy(-4, 5); }},
+      {"stroke",
+       [](OpaquePicture& f) {
+         ASSERT_TRUE(f.shared.selectTool(ToolId::Brush));
+         const auto at = [&](float x, float y) {
+           const TPointF p = f.shown({x, y});
+           return TPoint{static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)};
+         };
+         f.drag({at(20, 30), at(150, 100), at(280, 200)});
+       }},
+      {"undo the stroke", [](OpaquePicture& f) { ASSERT_TRUE(f.window->undo()); }},
+      {"whole composition", [](OpaquePicture& f) { CDocCompose(f.doc()).redraw(true); }},
+      {"fill after the whole composition",
+       [&](OpaquePicture& f) {
+         f.shared.setMainColor(0xC03020);
+         ASSERT_TRUE(f.shared.selectTool(ToolId::BucketFill));
+         click(f, {250.0f, 180.0f});
+       }},
+  };
+  for (const int32_t den : {4, 8}) {
+    OpaquePicture fromLayer, held;
+    // The second document never gives its composite up.
+    const auto composited = [&](const std::function<void()>& run) {
+      const uint64_t was = setLayerPictureMinBytes(UINT64_MAX);
+      run();
+      (void)setLayerPictureMinBytes(was);
+    };
+    composited([&] { CDocCompose(held.doc()).keepCompositeWhole(); });
+    ASSERT_TRUE(fromLayer.doc().pictureInLayer());
+    ASSERT_FALSE(held.doc().pictureInLayer());
+    fromLayer.window->setZoomCentred(1, den);
+    held.window->setZoomCentred(1, den);
+    std::vector<uint32_t> shown;
+    composited([&] { shown = held.painted(); });
+    EXPECT_EQ(fromLayer.painted(), shown) << "1/" << den;
+    EXPECT_TRUE(fromLayer.doc().reducedView().held()) << "1/" << den;
+    for (const Step& s : steps) {
+      s.run(fromLayer);
+      composited([&] { s.run(held); });
+      composited([&] { shown = held.painted(); });
+      ASSERT_FALSE(held.doc().pictureInLayer()) << s.what;
+      EXPECT_EQ(fromLayer.painted(), shown) << "1/" << den << " after " << s.what << " (read from the layer: "
+                                            << fromLayer.doc().pictureInLayer() << ")";
+    }
   }
 }
 
