@@ -258,7 +258,11 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
   b.window->resetViewRotation();
   b.window->setZoomCentred(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   if (state.range(2) != 0) b.window->setViewRotation(true, static_cast<float>(state.range(2)));
+  // The first paint at this zoom: what a view that keeps its samples apart
+  // pays to make them (a zoom's first paint), reported as first_ms.
+  const auto f0 = std::chrono::steady_clock::now();
   b.window->paintAll();
+  const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
   std::vector<double> times;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -272,6 +276,7 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
   state.counters["median_ms"] = median(times);
   state.counters["from_tiles"] = doc.pictureInLayer() ? 1.0 : 0.0;
   state.counters["whole_ms"] = wholeMs;
+  state.counters["first_ms"] = firstMs;
 }
 BENCHMARK(BM_FullRepaintOpaquePicture)
     ->Args({1, 8, 0, 0})
