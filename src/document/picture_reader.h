@@ -48,7 +48,7 @@ class CPictureReader {
   // is read.
   [[nodiscard]] bool magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, int32_t k) const;
   // As rotateScaleInto(picture, dst, ...). From the layer's tiles, an
-  // upright view at 1/4 or less reads the document's kept plane of its
+  // upright view at 1/2 or less reads the document's kept plane of its
   // samples (TPaper::reducedView), made here when it is not kept yet.
   [[nodiscard]] bool rotateScaleInto(TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
                                      TMTC* mirror = nullptr) const;

@@ -20,9 +20,11 @@ class CBlockVMTC;
 
 class CReducedViewPlane {
  public:
-  // The smallest reduction kept: above 1/4 a view reads a tile's page for
-  // few enough samples that a plane saves little.
-  static constexpr int32_t kMinStep = 4;
+  // The smallest reduction kept. At 1/2 the plane is a quarter of the
+  // picture (the document then holds about 1.4x its pixels instead of
+  // 1.16x); the tiles' walk there writes each target row a tile's samples
+  // at a time, which a plane read in rows does not.
+  static constexpr int32_t kMinStep = 2;
 
   // The plane of the samples (phaseX + k i, phaseY + k j) of tiles
   // (0 <= phase < k), made or made again as needed; nullptr when it cannot

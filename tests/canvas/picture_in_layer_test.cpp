@@ -247,7 +247,7 @@ TEST(PictureInLayer, AZoomedOutViewFollowsEachChangeAsTheCompositesView) {
          click(f, {250.0f, 180.0f});
        }},
   };
-  for (const int32_t den : {4, 8}) {
+  for (const int32_t den : {2, 8}) {
     OpaquePicture fromLayer, held;
     // The second document never gives its composite up.
     const auto composited = [&](const std::function<void()>& run) {

@@ -44,6 +44,8 @@ TEST(ReducedViewPlane, AViewFromTheSamplesIsTheViewOfThePicture) {
   };
   const Case cases[] = {
       {4, {300, 221}, {150, 110}, {120, 90}, {0, 0, 120, 90}},
+      {2, {300, 221}, {151, 111}, {120, 90}, {0, 0, 120, 90}},
+      {3, {100, 70}, {-50, 31}, {60, 50}, {10, 0, 50, 50}},
       {8, {300, 221}, {-3, 17}, {120, 90}, {0, 0, 120, 90}},       // a phase below zero
       {5, {97, 64}, {40, 30}, {50, 40}, {3, 7, 41, 33}},           // a part of the client
       {8, {1, 300}, {0, 150}, {16, 60}, {0, 0, 16, 60}},           // a picture one column wide
@@ -97,7 +99,7 @@ TEST(ReducedViewPlane, IsMadeAgainForAnotherGridAndDroppedForAnotherSize) {
   struct Grid {
     int32_t k, phaseX, phaseY;
   };
-  for (const Grid g : {Grid{8, 3, 5}, Grid{8, 0, 7}, Grid{4, 1, 2}, Grid{9, 8, 0}}) {
+  for (const Grid g : {Grid{8, 3, 5}, Grid{8, 0, 7}, Grid{4, 1, 2}, Grid{9, 8, 0}, Grid{2, 1, 1}}) {
     const TMTC* plane = kept.planeFor(tiles, g.k, g.phaseX, g.phaseY);
     ASSERT_NE(plane, nullptr);
     ASSERT_EQ(plane->size(), (SSize{(130 - g.phaseX + g.k - 1) / g.k, (90 - g.phaseY + g.k - 1) / g.k})) << g.k;
