@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/block_image.h"
-#include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "core/shared_row_plane.h"
@@ -57,14 +56,15 @@ bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
   if (!isPlaneReady(&dst) || !clipCopyRect(dst.size(), SSize{tiles_->width(), tiles_->height()}, at, rect)) return false;
   // A row of tiles at a time, each target row whole (the pieces of one
   // source line across the tiles it crosses): the target is written in
-  // order while the row's tiles are read together. Tile rows go to the
-  // cores; each writes its own target rows.
+  // order while the row's tiles are read together. One thread, as a
+  // composite's rows are copied: beside busy cores a band handed to another
+  // thread waits for that thread's turn.
   constexpr int32_t kShift = CBlockVMTC::kShift, kEdge = CBlockVMTC::kEdge, kMask = kEdge - 1;
   const CBlockVMTC& img = *tiles_;
   const CTilePool& pool = tilePool();
   const int32_t firstRow = rect.Y >> kShift, lastRow = (rect.Y + rect.Height - 1) >> kShift;
   const int32_t firstCol = rect.X >> kShift, lastCol = (rect.X + rect.Width - 1) >> kShift;
-  return parallelRows(firstRow, lastRow + 1, int64_t{rect.Width} * kEdge, [&](int32_t tileRow) {
+  for (int32_t tileRow = firstRow; tileRow <= lastRow; ++tileRow) {
     const STileRec* rec = &img.tileRef(tileRow * img.columns());
     const int32_t top = std::max(rect.Y, tileRow << kShift), bottom = std::min(rect.Y + rect.Height, (tileRow + 1) << kShift);
     for (int32_t y = top; y < bottom; ++y) {
@@ -81,7 +81,8 @@ bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
                       size_t(right - left) * 4);
       }
     }
-  });
+  }
+  return true;
 }
 
 bool CPictureReader::magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, int32_t k) const {
