@@ -74,11 +74,17 @@ bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
         const int32_t left = std::max(rect.X, c << kShift), right = std::min(rect.X + rect.Width, (c + 1) << kShift);
         uint32_t* out = d + (left - rect.X);
         const STileRec& t = rec[c];
-        if (t.block == 0)
+        if (t.block == 0) {
           std::fill(out, out + (right - left), t.uniform);
+          continue;
+        }
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line + (left & kMask);
+        // A whole tile line is a copy of known size, made inline (a call a
+        // tile line would cost as much as the copy).
+        if (right - left == kEdge)
+          std::memcpy(out, from, kEdge * 4);
         else
-          std::memcpy(out, reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line + (left & kMask),
-                      size_t(right - left) * 4);
+          std::memcpy(out, from, size_t(right - left) * 4);
       }
     }
   }
