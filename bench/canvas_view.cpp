@@ -256,11 +256,11 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
     CDocCompose(doc).keepCompositeWhole();
   const double wholeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
   b.window->resetViewRotation();
+  // The zoom and its first paint: what a view that keeps its samples apart
+  // pays to make them (the zoom may build the view at once), as first_ms.
+  const auto f0 = std::chrono::steady_clock::now();
   b.window->setZoomCentred(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
   if (state.range(2) != 0) b.window->setViewRotation(true, static_cast<float>(state.range(2)));
-  // The first paint at this zoom: what a view that keeps its samples apart
-  // pays to make them (a zoom's first paint), reported as first_ms.
-  const auto f0 = std::chrono::steady_clock::now();
   b.window->paintAll();
   const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
   std::vector<double> times;
@@ -277,6 +277,8 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
   state.counters["from_tiles"] = doc.pictureInLayer() ? 1.0 : 0.0;
   state.counters["whole_ms"] = wholeMs;
   state.counters["first_ms"] = firstMs;
+  // 1 where the view read the kept plane of its samples.
+  state.counters["kept_samples"] = doc.reducedView().held() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_FullRepaintOpaquePicture)
     ->Args({1, 8, 0, 0})

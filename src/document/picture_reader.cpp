@@ -54,12 +54,14 @@ uint32_t CPictureReader::pixel(int32_t x, int32_t y) const {
 bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
   if (tiles_ == nullptr) return copyPlaneRect32(dst, composite_, at, rect);
   if (!isPlaneReady(&dst) || !clipCopyRect(dst.size(), SSize{tiles_->width(), tiles_->height()}, at, rect)) return false;
-  // A row of tiles at a time, each target row whole (the pieces of one
-  // source line across the tiles it crosses): the target is written in
-  // order while the row's tiles are read together. One thread, as a
-  // composite's rows are copied: beside busy cores a band handed to another
-  // thread waits for that thread's turn.
+  // A row of tiles at a time, in blocks of a few tiles across: each target
+  // row's piece of a block is written whole (the pieces of one source line
+  // across the block's tiles) while the block's tiles are read together, as
+  // few at once as the processor follows. One thread, as a composite's rows
+  // are copied: beside busy cores a band handed to another thread waits for
+  // that thread's turn.
   constexpr int32_t kShift = CBlockVMTC::kShift, kEdge = CBlockVMTC::kEdge, kMask = kEdge - 1;
+  constexpr int32_t kBlockTiles = 8;
   const CBlockVMTC& img = *tiles_;
   const CTilePool& pool = tilePool();
   const int32_t firstRow = rect.Y >> kShift, lastRow = (rect.Y + rect.Height - 1) >> kShift;
@@ -67,24 +69,26 @@ bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
   for (int32_t tileRow = firstRow; tileRow <= lastRow; ++tileRow) {
     const STileRec* rec = &img.tileRef(tileRow * img.columns());
     const int32_t top = std::max(rect.Y, tileRow << kShift), bottom = std::min(rect.Y + rect.Height, (tileRow + 1) << kShift);
-    for (int32_t y = top; y < bottom; ++y) {
-      uint32_t* d = dst.pixelAt(at.X, at.Y + (y - rect.Y));
-      const int32_t line = (y & kMask) << kShift;
-      for (int32_t c = firstCol; c <= lastCol; ++c) {
-        const int32_t left = std::max(rect.X, c << kShift), right = std::min(rect.X + rect.Width, (c + 1) << kShift);
-        uint32_t* out = d + (left - rect.X);
-        const STileRec& t = rec[c];
-        if (t.block == 0) {
-          std::fill(out, out + (right - left), t.uniform);
-          continue;
+    for (int32_t block = firstCol; block <= lastCol; block += kBlockTiles) {
+      for (int32_t y = top; y < bottom; ++y) {
+        uint32_t* d = dst.pixelAt(at.X, at.Y + (y - rect.Y));
+        const int32_t line = (y & kMask) << kShift;
+        for (int32_t c = block; c <= std::min(lastCol, block + kBlockTiles - 1); ++c) {
+          const int32_t left = std::max(rect.X, c << kShift), right = std::min(rect.X + rect.Width, (c + 1) << kShift);
+          uint32_t* out = d + (left - rect.X);
+          const STileRec& t = rec[c];
+          if (t.block == 0) {
+            std::fill(out, out + (right - left), t.uniform);
+            continue;
+          }
+          const uint32_t* from = reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line + (left & kMask);
+          // A whole tile line is a copy of known size, made inline (a call a
+          // tile line would cost as much as the copy).
+          if (right - left == kEdge)
+            std::memcpy(out, from, kEdge * 4);
+          else
+            std::memcpy(out, from, size_t(right - left) * 4);
         }
-        const uint32_t* from = reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line + (left & kMask);
-        // A whole tile line is a copy of known size, made inline (a call a
-        // tile line would cost as much as the copy).
-        if (right - left == kEdge)
-          std::memcpy(out, from, kEdge * 4);
-        else
-          std::memcpy(out, from, size_t(right - left) * 4);
       }
     }
   }

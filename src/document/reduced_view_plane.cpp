@@ -66,23 +66,28 @@ void CReducedViewPlane::sample(const CBlockVMTC& tiles, int32_t top, int32_t bot
   const int32_t columns = tiles.columns();
   const CTilePool& pool = tilePool();
   const int32_t k = k_, phaseX = phaseX_, phaseY = phaseY_;
-  // Each plane row reads one source row; its samples are walked a tile at a
-  // time (a uniform tile gives its colour to all of its samples).
-  const bool done = parallelRows(top, bottom, int64_t{colEnd} - colFirst, [&](int32_t j) {
-    const int32_t y = phaseY + k * j;
-    const STileRec* rec = recs + int64_t{y >> kShift} * columns;
-    const int32_t line = (y & kMask) << kShift;
-    uint32_t* d = plane_.pixelAt(0, j);
+  // The plane rows that read one row of tiles are made together, a tile at
+  // a time: each tile's page is reached once for all of them (a uniform
+  // tile gives its colour to all of its samples). Rows of tiles go to the
+  // cores; each writes its own plane rows.
+  const int32_t firstTileRow = (phaseY + k * top) >> kShift, lastTileRow = (phaseY + k * (bottom - 1)) >> kShift;
+  const bool done = parallelRows(firstTileRow, lastTileRow + 1, int64_t{colEnd - colFirst} * std::max(1, kMask / k), [&](int32_t tileRow) {
+    // The plane rows [j0, j1) whose source rows lie in this row of tiles.
+    const int32_t j0 = std::max(top, firstSampleFrom(int64_t{tileRow} << kShift, k, phaseY));
+    const int32_t j1 = std::min(bottom, firstSampleFrom((int64_t{tileRow} + 1) << kShift, k, phaseY));
+    const STileRec* rec = recs + int64_t{tileRow} * columns;
     for (int32_t i = colFirst; i < colEnd;) {
       const int32_t x = phaseX + k * i;
       const STileRec& t = rec[x >> kShift];
       // The samples that fall in this tile.
-      const int32_t tileEnd = ((x >> kShift) + 1) << kShift;
-      const int32_t end = std::min(colEnd, firstSampleFrom(tileEnd, k, phaseX));
-      if (t.block == 0) {
-        std::fill(d + i, d + end, t.uniform);
-      } else {
-        const uint32_t* p = reinterpret_cast<const uint32_t*>(pool.address(t.block)) + line;
+      const int32_t end = std::min(colEnd, firstSampleFrom(((x >> kShift) + 1) << kShift, k, phaseX));
+      for (int32_t j = j0; j < j1; ++j) {
+        uint32_t* d = plane_.pixelAt(0, j);
+        if (t.block == 0) {
+          std::fill(d + i, d + end, t.uniform);
+          continue;
+        }
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(pool.address(t.block)) + (((phaseY + k * j) & kMask) << kShift);
         for (int32_t c = i, sx = x & kMask; c < end; ++c, sx += k) d[c] = p[sx];
       }
       i = end;
