@@ -36,8 +36,7 @@ CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) 
   const CLayerData* layer = doc.getLayer(0);
   // The document keeps the two of the same size while it reads so.
   if (layer != nullptr && layer->hasImage() && layer->image->isValid() && layer->imageWidth() == composite_.Width &&
-      layer->imageHeight() == composite_.Height)
-  {
+      layer->imageHeight() == composite_.Height) {
     tiles_ = layer->image.get();
     reduced_ = &doc.reducedView();
   }
