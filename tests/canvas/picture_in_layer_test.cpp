@@ -20,6 +20,9 @@
 #include "document/layer_ops.h"
 #include "document/layer_thumbnail.h"
 #include "document/picture_reader.h"
+#include "io/thumbnail_document.h"
+#include "record/event_file.h"
+#include "test_support/temp_folder.h"
 
 namespace pg::test {
 namespace {
@@ -273,6 +276,58 @@ TEST(PictureInLayer, AZoomedOutViewFollowsEachChangeAsTheCompositesView) {
                                             << fromLayer.doc().pictureInLayer() << ")";
     }
   }
+}
+
+// A recording of fills, a stroke and an undo replays in a window zoomed
+// out to 1/4: after every paint its view is that of the same replay in a
+// window holding its composite.
+TEST(PictureInLayer, AZoomedOutReplayShowsWhatTheCompositesReplayShows) {
+  pg::testing::TempFolder dir;
+  {
+    AnySizeFromLayer anySize;
+    CanvasFixture rec(kW, kH, {420, 330});
+    const auto at = [&](float x, float y) {
+      const TPointF p = rec.shown({x, y});
+      return TPoint{static_cast<int32_t>(p.X), static_cast<int32_t>(p.Y)};
+    };
+    rec.shared.useDocumentSeedFill();
+    rec.shared.setMainColor(0x2040C0);
+    ASSERT_TRUE(rec.shared.selectTool(ToolId::BucketFill));
+    rec.drag({at(40, 30)});
+    ASSERT_TRUE(rec.shared.selectTool(ToolId::Brush));
+    rec.drag({at(20, 30), at(150, 100), at(280, 200)});
+    ASSERT_TRUE(rec.window->undo());
+    rec.shared.setMainColor(0xC03020);
+    ASSERT_TRUE(rec.shared.selectTool(ToolId::BucketFill));
+    rec.drag({at(200, 150)});
+    CPaperEventDocument events(rec.doc());
+    ASSERT_TRUE(saveEventFile(dir.file("fills.ke4"), events, false).saved());
+  }
+  OpaquePicture fromLayer, held;
+  uint32_t now = 1000;
+  const auto composited = [&](const std::function<void()>& run) {
+    const uint64_t was = setLayerPictureMinBytes(UINT64_MAX);
+    run();
+    (void)setLayerPictureMinBytes(was);
+  };
+  ASSERT_TRUE(fromLayer.window->openEventFile(dir.file("fills.ke4"), now));
+  composited([&] { ASSERT_TRUE(held.window->openEventFile(dir.file("fills.ke4"), now)); });
+  fromLayer.window->setZoomCentred(1, 4);
+  held.window->setZoomCentred(1, 4);
+  int paints = 0, read = 0;
+  for (int guard = 0; guard < 10000 && fromLayer.window->isReplaying(); ++guard) {
+    now += 1;
+    (void)fromLayer.window->replayStep(now);
+    composited([&] { (void)held.window->replayStep(now); });
+    std::vector<uint32_t> shown;
+    composited([&] { shown = held.painted(); });
+    ASSERT_FALSE(held.doc().pictureInLayer());
+    read += fromLayer.doc().pictureInLayer() ? 1 : 0;
+    ASSERT_EQ(fromLayer.painted(), shown) << "paint " << paints;
+    ++paints;
+  }
+  EXPECT_FALSE(held.window->isReplaying());
+  EXPECT_GT(read, 0) << "no paint read the layer";
 }
 
 // Below the size from which the layer is read, the composite stays.
