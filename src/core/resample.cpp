@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/block_image.h"
@@ -623,6 +624,46 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
   const STileRec* tiles = srcReady ? &src.tileRef(0) : nullptr;
   const int32_t columns = src.columns();
   const CTilePool& pool = tilePool();
+  // Each tile's pixels by one look-up a sample: the address of its block,
+  // or of a block of its colour for a uniform tile (while the picture has
+  // few colours of uniform tiles; otherwise the records are read a sample
+  // at a time below).
+  constexpr size_t kMaxUniformColours = 16;
+  std::vector<const uint32_t*> lines;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> flats;
+  if (srcReady) {
+    try {
+      lines.resize(size_t(src.tileCount()));
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const STileRec& t = tiles[i];
+        if (t.block != 0) {
+          lines[i] = reinterpret_cast<const uint32_t*>(pool.address(t.block));
+          continue;
+        }
+        auto flat = std::find_if(flats.begin(), flats.end(), [&](const auto& f) { return f.first == t.uniform; });
+        if (flat == flats.end()) {
+          if (flats.size() == kMaxUniformColours) {
+            lines.clear();
+            break;
+          }
+          flats.emplace_back(t.uniform, std::vector<uint32_t>(size_t(CBlockVMTC::kEdge) * CBlockVMTC::kEdge, t.uniform));
+          flat = flats.end() - 1;
+        }
+        lines[i] = flat->second.data();
+      }
+    } catch (const std::bad_alloc&) {
+      lines.clear();
+    }
+  }
+  if (!lines.empty()) {
+    const auto sampleAt = [base = lines.data(), columns](int64_t x16, int64_t y16) {
+      const auto x = int32_t(x16 >> 16), y = int32_t(y16 >> 16);
+      return base[(y >> CBlockVMTC::kShift) * columns + (x >> CBlockVMTC::kShift)] +
+             (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
+    };
+    return rotateScaleWith(sampleAt, srcReady, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
+                           scale, angle, dstRect, mirror);
+  }
   // A committed tile's pixel, or the uniform tile's colour as its record holds it.
   const auto sampleAt = [tiles, columns, &pool](int64_t x16, int64_t y16) {
     const auto x = int32_t(x16 >> 16), y = int32_t(y16 >> 16);

@@ -307,6 +307,30 @@ TEST(ResampleFromTiles, MatchesThePlaneOfTheSamePixels) {
   }
 }
 
+// A turned view of a tiled image whose uniform tiles have few colours reads
+// each tile through one address, with a block of its colour for a uniform
+// tile; with many colours it reads the records. Both give the plane's pixels.
+TEST(ResampleFromTiles, ATurnedViewOfFewOrManyFlatColoursMatchesThePlane) {
+  std::mt19937 rng(92);
+  for (const uint32_t colours : {1u, 2u, 16u, 17u, 400u}) {
+    CBlockVMTC tiles(620, 650);  // 20 x 21 tiles, the last row cut
+    ASSERT_TRUE(tiles.isValid());
+    testing::fillSparse(tiles, rng);
+    for (int32_t i = 0; i < tiles.tileCount(); ++i) {
+      STileRec& t = tiles.tileRef(i);
+      if (!t.committed()) t.uniform = 0xFF000000u | (uint32_t(i) % colours) * 0x010203u;
+    }
+    TMTC plane(tiles.width(), tiles.height());
+    ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+    TMTC fromTiles(200, 150), fromPlane(200, 150);
+    for (const float angle : {0.5f, -2.0f}) {
+      ASSERT_TRUE(rotateScaleInto(tiles, fromTiles, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
+      ASSERT_TRUE(rotateScaleInto(plane, fromPlane, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
+      ASSERT_EQ(pixels(fromTiles), pixels(fromPlane)) << colours << " colours at " << angle;
+    }
+  }
+}
+
 // Only an upright view at a whole step whose positions all fit 16.16 reads
 // a grid of samples; the grid's phase and centre follow the view's centre
 // below zero as above it.
