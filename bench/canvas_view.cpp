@@ -201,5 +201,96 @@ BENCHMARK(BM_FullRepaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A 10,000 x 10,000 picture of one opaque layer (grain over a colour a
+// tile), held as the layer's tiles alone or beside a composite of its own:
+// the full repaint of the client from either (the fourth argument, 1: from
+// the tiles), at a zoom (num/den) and a turn in degrees. whole_ms: what the
+// switch before the paints took (the composite composed whole from the
+// layer taken as the picture for /0, as a first stroke waits for it; the
+// layer found opaque and the composite's rows given back for /1).
+struct OpaqueBenchWindow {
+  CCanvasShared shared;
+  QuietHost host;
+  std::unique_ptr<TDrawWindow> window;
+
+  OpaqueBenchWindow() {
+    constexpr int32_t kSide = 10000;
+    window = std::make_unique<TDrawWindow>(shared, &host);
+    window->resize({kViewW, kViewH});
+    if (!window->newDocument("opaque", kSide, kSide, 72)) std::abort();
+    TPaper& doc = window->paper();
+    CBlockVMTC& img = *doc.getLayer(0)->image;
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int32_t i = 0; i < img.tileCount(); ++i) {
+      STileRec& t = img.tileRef(i);
+      if (!img.commitTile(t)) std::abort();
+      uint32_t* px = img.tilePixels(t);
+      const uint32_t base = uint32_t(i * 2654435761u);
+      for (int j = 0; j < 1024; ++j) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        px[j] = 0xFF000000u | ((base & 0xF0F0F0u) + (uint32_t(state) & 0x0F0F0Fu));
+      }
+    }
+    CDocCompose(doc).redraw(true);
+    if (!doc.pictureInLayer()) std::abort();
+  }
+};
+
+OpaqueBenchWindow& opaqueBenchWindow() {
+  static OpaqueBenchWindow w;
+  return w;
+}
+
+void BM_FullRepaintOpaquePicture(benchmark::State& state) {
+  OpaqueBenchWindow& b = opaqueBenchWindow();
+  TPaper& doc = b.window->paper();
+  // Not timed with the paints: bringing the whole composite back (what the
+  // first stroke on the picture waits for) is reported as whole_ms.
+  if (state.range(3) == 0) CDocCompose(doc).redraw(true);  // from the layer taken as the picture
+  const auto w0 = std::chrono::steady_clock::now();
+  if (state.range(3) != 0)
+    CDocCompose(doc).redraw(true);  // the layer is the picture again
+  else
+    CDocCompose(doc).keepCompositeWhole();
+  const double wholeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+  b.window->resetViewRotation();
+  // The zoom and its first paint: what a view that keeps its samples apart
+  // pays to make them (the zoom may build the view at once), as first_ms.
+  const auto f0 = std::chrono::steady_clock::now();
+  b.window->setZoomCentred(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  if (state.range(2) != 0) b.window->setViewRotation(true, static_cast<float>(state.range(2)));
+  b.window->paintAll();
+  const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    b.window->invalidateView();
+    b.window->paintPending();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(s);
+    times.push_back(s * 1e3);
+  }
+  state.counters["median_ms"] = median(times);
+  state.counters["from_tiles"] = doc.pictureInLayer() ? 1.0 : 0.0;
+  state.counters["whole_ms"] = wholeMs;
+  state.counters["first_ms"] = firstMs;
+  // 1 where the view read the kept plane of its samples.
+  state.counters["kept_samples"] = doc.reducedView().held() ? 1.0 : 0.0;
+}
+BENCHMARK(BM_FullRepaintOpaquePicture)
+    ->Args({1, 8, 0, 0})
+    ->Args({1, 8, 0, 1})
+    ->Args({1, 3, -30, 0})
+    ->Args({1, 3, -30, 1})
+    ->Args({1, 2, 0, 0})
+    ->Args({1, 2, 0, 1})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 1, 0, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pg

@@ -41,10 +41,10 @@ inline DocServices nativeDocServices() {
 inline std::unique_ptr<TPaper> newNativeDocPaper() { return std::make_unique<TPaper>(nullptr, nativeDocServices()); }
 
 // Each layer paints about half of its tiles: a band that moves with the
-// layer's index. Other sizes and layer counts are made the same way (the
-// mask's rectangle needs at least 2500 x 1900).
+// layer's index (every tile when opaque). Other sizes and layer counts are
+// made the same way (the mask's rectangle needs at least 2500 x 1900).
 inline std::unique_ptr<TPaper> makeNativeDocument(int32_t width = kNativeDocWidth, int32_t height = kNativeDocHeight,
-                                                  int layerCount = kNativeDocLayers) {
+                                                  int layerCount = kNativeDocLayers, bool opaque = false) {
   auto doc = newNativeDocPaper();
   if (!doc->setSize(nullptr, width, height)) std::abort();  // fails only without memory
   std::mt19937 rng(7);
@@ -56,7 +56,7 @@ inline std::unique_ptr<TPaper> makeNativeDocument(int32_t width = kNativeDocWidt
     for (int32_t i = 0; i < img.tileCount(); ++i) {
       STileRec& t = img.tileRef(i);
       const int32_t column = i % img.columns();
-      if ((column + n * 7) % img.columns() > img.columns() / 2) continue;
+      if (!opaque && (column + n * 7) % img.columns() > img.columns() / 2) continue;
       benchmark::DoNotOptimize(img.commitTile(t));
       uint32_t* p = img.tilePixels(t);
       for (int32_t k = 0; k < 1024; ++k)

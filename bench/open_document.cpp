@@ -119,15 +119,19 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& buffer);
 // The documents opened: the usual one (20 layers of 4000 x 3000), one layer
 // of 10000 x 10000 and 40 layers of 4000 x 3000, each made the same way
 // (bench::makeNativeDocument): the last two hold more tiles, or a larger
-// composite, than the memory kept after a close.
+// composite, than the memory kept after a close. The fourth is the one
+// layer of 10000 x 10000 opaque, which the window reads from its tiles
+// with no composite composed.
 struct SOpenDocument {
   int32_t width, height;
   int layers;
+  bool opaque = false;
 };
 constexpr SOpenDocument kOpenDocuments[] = {
     {bench::kNativeDocWidth, bench::kNativeDocHeight, bench::kNativeDocLayers},
     {10000, 10000, 1},
     {bench::kNativeDocWidth, bench::kNativeDocHeight, 40},
+    {10000, 10000, 1, true},
 };
 
 // Document `index` of kOpenDocuments, saved once for the whole run, and read
@@ -140,7 +144,7 @@ const std::string& savedPath(size_t index = 0) {
     const SOpenDocument& d = kOpenDocuments[index];
     const std::string p =
         (std::filesystem::temp_directory_path() / ("pg-bench-open-" + std::to_string(index) + ".kci")).string();
-    if (!writeNativeFile(p, *bench::makeNativeDocument(d.width, d.height, d.layers), bench::kNativeDocFlags))
+    if (!writeNativeFile(p, *bench::makeNativeDocument(d.width, d.height, d.layers, d.opaque), bench::kNativeDocFlags))
       std::abort();
     std::vector<uint8_t> file(std::filesystem::file_size(p));
     if (!readWhole(p, file)) std::abort();
@@ -414,7 +418,7 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
     if (!window || !open(*window)) return state.SkipWithError("open failed");
   }
   double ratioSum = 0, floorSum = 0;
-  bool openFirst = true;
+  bool openFirst = true, fromTiles = false;
   for (auto _ : state) {
     auto window = newWindow();
     if (!window) {
@@ -444,6 +448,7 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
       openSeconds = openOnce();
     }
     openFirst = !openFirst;
+    fromTiles = window->paper().pictureInLayer();
     window.reset();
     if (openSeconds <= 0 || floorSeconds <= 0) {
       state.SkipWithError("open or floor failed");
@@ -456,6 +461,8 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
   const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
   state.counters["of_floor"] = ratioSum / n;
   state.counters["floor_ms"] = 1e3 * floorSum / n;
+  // 1 where the window reads the picture from the layer (no composite composed).
+  state.counters["from_tiles"] = fromTiles ? 1.0 : 0.0;
   floor.reset();
   (void)malloc_trim(0);  // answers only whether anything went back
   state.counters["closed_MB"] = double(tilePool().bytesMapped()) / 1e6;

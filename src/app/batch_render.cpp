@@ -27,6 +27,7 @@
 #include "document/legacy_player.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
+#include "document/picture_reader.h"
 #include "document/stroke_modes.h"
 #include "io/file_kinds.h"
 #include "io/file_result_text.h"
@@ -153,7 +154,9 @@ bool writeRecording(const std::string& path, const CEventMngr& store, const TPap
 // composed band by band as the file takes it. A stop asked while the bands
 // are written leaves no file.
 bool writePicture(TPaper& doc, const std::string& path) {
-  if (doc.keepsComposite()) return saveBmp24(doc.composite(), path, doc.resolution());
+  // Where the layer is the picture the composite holds no rows: its bands
+  // are composed from the layer as for a document that keeps none.
+  if (doc.keepsComposite() && !doc.pictureInLayer()) return saveBmp24(doc.composite(), path, doc.resolution());
   const bool grid = doc.view().showGrid();
   return saveBmp24Bands(SSize{doc.width(), doc.height()}, kBatchPictureBandRows,
                         [&](TBandPlane& plane, const SRectXYWH& band) {
@@ -244,6 +247,8 @@ void CBatchReplay::composeDocument() {
   // The picture as the document shows it: with its grid when it shows one.
   // Whole, so what the replay's hold marked is composed here too.
   CDocCompose(doc).composeAllNow(doc.view().showGrid());
+  // The viewer shows the composite's own rows.
+  CDocCompose(doc).keepCompositeWhole();
 }
 
 bool CBatchReplay::fail(std::string why) {
@@ -479,7 +484,9 @@ SBatchOutcome runBatchReplay(const std::string& source, const StartupState& stat
   const SBatchOutcome out = run.finish();
   if (picture != nullptr && out.code == BatchCode::Viewed) {
     const TPaper& doc = run.document();
-    if (!picture->Resize(doc.composite().Width, doc.composite().Height) || !picture->copyPixelsFrom(doc.composite()))
+    const CPictureReader shown(doc);
+    if (!shown.ready() || !picture->Resize(shown.size().W, shown.size().H) ||
+        !shown.copyRect(*picture, TPoint{0, 0}, SRectXYWH{0, 0, shown.size().W, shown.size().H}))
       picture->FreeData();
   }
   return out;

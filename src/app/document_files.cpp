@@ -20,6 +20,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "app/dialog_texts.h"
 #include "io/file_kinds.h"
 #include "io/file_result_text.h"
@@ -217,6 +218,9 @@ bool withExportComposite(TPaper& doc, const std::function<bool(const TMTC&)>& us
     doc.setPaperColorValue(PaperColor{});
   }
   CDocCompose(doc).composeRect(all, false);
+  // Where the layer is the picture, the plane is made for the use alone:
+  // the guard's whole composition gives its rows back.
+  CDocCompose(doc).keepCompositeWhole();
   // The document is put back as it shows itself by the guard above,
   // however the use ends.
   bool used = false;
@@ -230,6 +234,16 @@ bool withExportComposite(TPaper& doc, const std::function<bool(const TMTC&)>& us
 
 std::unique_ptr<TMTC> exportComposite(TPaper& doc) {
   std::unique_ptr<TMTC> out;
+  if (doc.pictureInLayer()) {
+    // The layer is the picture as it shows (on its paper, without a grid):
+    // its copy is the export, with nothing composed for it.
+    const CPictureReader picture(doc);
+    out = std::make_unique<TMTC>(picture.size());
+    if (!isPlaneReady(out.get()) ||
+        !picture.copyRect(*out, TPoint{0, 0}, SRectXYWH{0, 0, picture.size().W, picture.size().H}))
+      return nullptr;
+    return out;
+  }
   if (!withExportComposite(doc, [&out](const TMTC& composite) {
         out = TMTC::CreateCopy(composite);
         return out && isPlaneReady(out.get());

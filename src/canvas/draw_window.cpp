@@ -82,6 +82,7 @@ TDrawWindow::~TDrawWindow() {
 
 const CViewState& TDrawWindow::viewState() const { return paper_->view(); }
 const TTC& TDrawWindow::composite() const { return paper_->composite(); }
+CPictureReader TDrawWindow::picture() const { return CPictureReader(*paper_); }
 float TDrawWindow::zoomValue() const { return paper_->view().zoomValue(); }
 bool TDrawWindow::documentReady() const { return paper_->isReady(); }
 SSize TDrawWindow::imageSize() const { return SSize{paper_->width(), paper_->height()}; }

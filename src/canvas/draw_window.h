@@ -29,6 +29,7 @@
 #include "document/doc_services.h"
 #include "document/paper_stroke_session.h"
 #include "document/paper_view.h"
+#include "document/picture_reader.h"
 #include "document/view_painter.h"
 #include "platform/file_io.h"
 
@@ -208,6 +209,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // engine's mode and what shows behind transparent parts.
   const CViewState& viewState() const;
   const TTC& composite() const;
+  // The picture as its readers read it (the composite, or the only layer's
+  // tiles where that layer is the picture).
+  CPictureReader picture() const;
   float zoomValue() const;
   bool documentReady() const;
   SSize imageSize() const;

@@ -18,6 +18,7 @@
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "io/file_result_text.h"
 #include "io/thumbnail_document.h"
 #include "platform/debug_output.h"
@@ -314,7 +315,7 @@ void TDrawWindow::takeReplayThumbnail(int32_t slot) {
   else
     CDocCompose(*paper_).composePending();
   auto thumb = std::make_shared<TMTC>();
-  if (thumb->Resize(size.W, size.H) && downsample4x4(paper_->composite(), *thumb)) thumbs_[size_t(slot)] = thumb;
+  if (thumb->Resize(size.W, size.H) && CPictureReader(*paper_).downsample4x4(*thumb)) thumbs_[size_t(slot)] = thumb;
   if (grid) CDocCompose(*paper_).composeAllNow(true);
 }
 

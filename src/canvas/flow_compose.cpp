@@ -117,6 +117,8 @@ void composeWithFlow(TPaper& doc, TFlowImage& flow, const TRect& rect) {
   }
   SRectXYWH r = rectToXYWH(rect);
   if (!doc.composite().IsAllocated() || !doc.composite().clipRectWH(r)) return;
+  // The stroke shows in the composite's rows, not yet in the layer's.
+  CDocCompose(doc).keepCompositeWhole();
   doc.composite().ownRows(r.Y, r.Height);
   const SComposeSettings s = CDocCompose(doc).composeSettings();
   const uint32_t background = composeBackground(s);

@@ -17,6 +17,7 @@
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 
 namespace pg {
 
@@ -313,8 +314,9 @@ void pickColour(TDrawWindow& w, TPoint p, uint32_t shift) {
     pixel = layer->image->getPixelClamped(static_cast<int32_t>(std::clamp<int64_t>(lx, INT32_MIN, INT32_MAX)),
                                           static_cast<int32_t>(std::clamp<int64_t>(ly, INT32_MIN, INT32_MAX)));
   } else {
-    if (at.X < 0 || at.Y < 0 || at.X >= doc.composite().Width || at.Y >= doc.composite().Height) return;
-    pixel = doc.composite().getPixel(at.X, at.Y);
+    const CPictureReader picture(doc);
+    if (!picture.ready() || at.X < 0 || at.Y < 0 || at.X >= picture.size().W || at.Y >= picture.size().H) return;
+    pixel = picture.pixel(at.X, at.Y);
   }
   pixel &= 0x00FFFFFFu;
   CCanvasShared& s = w.shared();

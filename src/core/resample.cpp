@@ -1,11 +1,14 @@
 #include "core/resample.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "core/block_image.h"
 #include "core/det_math.h"
 #include "core/fixed_point.h"
 #include "core/parallel.h"
@@ -109,26 +112,30 @@ bool reference::downsample4x4(const TMTC& src, TMTC& dst) {
   return true;
 }
 
-bool downsample4x4(const TMTC& src, TMTC& dst) {
-  if (!hasPixels(src) || !hasPixels(dst)) return false;
-  const int64_t stepX = (int64_t(src.Width) << 10) / dst.Width;
-  const int64_t stepY = (int64_t(src.Height) << 10) / dst.Height;
+namespace {
+
+// The fast reduction over any source whose rows rowAt(y) answers (srcW
+// pixels each); false when the column table cannot be had.
+template <class RowAt>
+bool downsample4x4Rows(int32_t srcW, int32_t srcH, const RowAt& rowAt, TMTC& dst) {
+  const int64_t stepX = (int64_t(srcW) << 10) / dst.Width;
+  const int64_t stepY = (int64_t(srcH) << 10) / dst.Height;
   const int64_t subX = stepX / 4, subY = stepY / 4;
   std::vector<int32_t> cols;
   try {
     cols.resize(size_t(dst.Width) * 4);
   } catch (const std::bad_alloc&) {
-    return reference::downsample4x4(src, dst);
+    return false;
   }
   for (int32_t x = 0; x < dst.Width; ++x) {
     for (int j = 0; j < 4; ++j) {
-      cols[size_t(x) * 4 + j] = int32_t(std::min<int64_t>((x * stepX + j * subX) >> 10, src.Width - 1));
+      cols[size_t(x) * 4 + j] = int32_t(std::min<int64_t>((x * stepX + j * subX) >> 10, srcW - 1));
     }
   }
   for (int32_t y = 0; y < dst.Height; ++y) {
     const uint32_t* rows[4];
     for (int i = 0; i < 4; ++i) {
-      rows[i] = src.pixelAt(0, int32_t(std::min<int64_t>((y * stepY + i * subY) >> 10, src.Height - 1)));
+      rows[i] = rowAt(i, int32_t(std::min<int64_t>((y * stepY + i * subY) >> 10, srcH - 1)));
     }
     uint32_t* d = dst.pixelAt(0, y);
     const int32_t* c = cols.data();
@@ -147,6 +154,37 @@ bool downsample4x4(const TMTC& src, TMTC& dst) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool downsample4x4(const TMTC& src, TMTC& dst) {
+  if (!hasPixels(src) || !hasPixels(dst)) return false;
+  const auto rowAt = [&src](int, int32_t y) -> const uint32_t* { return src.pixelAt(0, y); };
+  return downsample4x4Rows(src.Width, src.Height, rowAt, dst) || reference::downsample4x4(src, dst);
+}
+
+bool downsample4x4(const CBlockVMTC& src, TMTC& dst) {
+  if (!src.isValid() || src.width() <= 0 || src.height() <= 0 || !hasPixels(dst)) return false;
+  // Each of the four sample rows of a target row is read out of the tiles
+  // into a row of its own, kept while the next target row samples it again.
+  std::vector<uint32_t> rows;
+  try {
+    rows.resize(size_t(src.width()) * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  int32_t held[4] = {-1, -1, -1, -1};
+  const uint32_t rowBytes = 4 * uint32_t(src.width());
+  const auto rowAt = [&](int i, int32_t y) -> const uint32_t* {
+    uint32_t* row = rows.data() + size_t(i) * size_t(src.width());
+    if (held[i] != y) {
+      src.copyRowBytes(uint64_t(y) * rowBytes, rowBytes, reinterpret_cast<uint8_t*>(row));
+      held[i] = y;
+    }
+    return row;
+  };
+  return downsample4x4Rows(src.width(), src.height(), rowAt, dst);
 }
 
 // ---- box reduction of a rectangle -----------------------------------------
@@ -377,13 +415,17 @@ bool reference::rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float
   return true;
 }
 
-bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
-                     TMTC* mirror) {
+namespace {
+
+// The rotation over any source that answers the address of a sample inside
+// it (sampleAt(x16, y16), 16.16 positions): a plane's rows or a tiled
+// image's tiles give the same pixels.
+template <class SampleAt>
+bool rotateScaleWith(const SampleAt& sampleAt, bool srcReady, int64_t w16, int64_t h16, TMTC& dst, TPoint centre,
+                     float scale, float angle, TRect dstRect, TMTC* mirror) {
   SRotateSetup g;
   if (!g.init(dst, centre, scale, angle, dstRect)) return false;
-  const bool srcReady = hasPixels(src);
-  const int64_t w16 = srcReady ? int64_t(src.Width) << 16 : 0;
-  const int64_t h16 = srcReady ? int64_t(src.Height) << 16 : 0;
+  if (!srcReady) w16 = h16 = 0;
   const int64_t n = int64_t(g.rect.Right) - g.rect.Left;
   const auto row = [&](int32_t y) {
     int64_t sx, sy;
@@ -408,9 +450,6 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
     // before it starts, then each step asks for the sample kPrefetchAhead
     // further on (only while it still lies inside the run).
     constexpr int64_t kPrefetchAhead = 256;
-    const auto sampleAt = [&](int64_t x16, int64_t y16) {
-      return reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[y16 >> 16]) + (x16 >> 16);
-    };
     const int64_t prefetchEnd = std::max(lo, hi - kPrefetchAhead);
     int64_t px = sx, py = sy;
     for (int64_t k = lo; k < std::min(hi, lo + kPrefetchAhead); ++k) {
@@ -438,6 +477,230 @@ bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, flo
   // Rows are independent: bands of them go to the cores (the same pixels at
   // any number of threads).
   return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
+}
+
+}  // namespace
+
+bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                     TMTC* mirror) {
+  const bool srcReady = hasPixels(src);
+  const auto sampleAt = [&src](int64_t x16, int64_t y16) {
+    return reinterpret_cast<const uint32_t*>(src.Bits + src.RowOffsets[y16 >> 16]) + (x16 >> 16);
+  };
+  return rotateScaleWith(sampleAt, srcReady, int64_t(src.Width) << 16, int64_t(src.Height) << 16, dst, centre, scale,
+                         angle, dstRect, mirror);
+}
+
+namespace {
+
+// An upright view (no turn) of a tiled image: every target row reads one
+// source row, at the same columns as every other row. The rows that read
+// one row of tiles are made together, a tile at a time: each tile's page is
+// reached once for all of them instead of once a row, and the next tile's
+// lines are asked for while this one's are read. The pixels are those of
+// the sample-by-sample walk. False (nothing written) without the memory for
+// the column tables.
+bool uprightFromTiles(const CBlockVMTC& src, TMTC& dst, const SRotateSetup& g, TMTC* mirror) {
+  constexpr int32_t kShift = CBlockVMTC::kShift, kMask = CBlockVMTC::kEdge - 1;
+  const int64_t n = int64_t(g.rect.Right) - g.rect.Left;
+  const int64_t w16 = int64_t(src.width()) << 16, h16 = int64_t(src.height()) << 16;
+  int64_t sx0, sy0;
+  g.rowStart(g.rect.Top, sx0, sy0);
+  int64_t lo, hi;
+  insideSpan(sx0, g.stepX, w16, n, lo, hi);
+  struct SRun {
+    int32_t column, begin, end;  // a tile column and the target columns reading it
+  };
+  std::vector<uint8_t> inTile;
+  std::vector<SRun> runs;
+  struct SBand {
+    int32_t top, bottom;  // target rows reading one row of tiles (or none)
+  };
+  std::vector<SBand> bands;
+  try {
+    inTile.resize(size_t(std::max<int64_t>(hi, 0)));
+    for (int64_t i = lo; i < hi; ++i) {
+      const auto x = int32_t((sx0 + i * g.stepX) >> 16);
+      inTile[size_t(i)] = uint8_t(x & kMask);
+      if (runs.empty() || runs.back().column != (x >> kShift))
+        runs.push_back({x >> kShift, int32_t(i), int32_t(i + 1)});
+      else
+        runs.back().end = int32_t(i + 1);
+    }
+    int64_t lastTileRow = INT64_MIN;
+    for (int32_t y = g.rect.Top; y < g.rect.Bottom; ++y) {
+      int64_t sx, sy;
+      g.rowStart(y, sx, sy);
+      const int64_t tileRow = sy >= 0 && sy < h16 ? (sy >> 16) >> kShift : -1;
+      if (bands.empty() || tileRow != lastTileRow || tileRow < 0)
+        bands.push_back({y, y + 1});
+      else
+        bands.back().bottom = y + 1;
+      lastTileRow = tileRow;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const STileRec* tiles = &src.tileRef(0);
+  const int32_t columns = src.columns();
+  const CTilePool& pool = tilePool();
+  const auto band = [&](int32_t b) {
+    const SBand& rows = bands[size_t(b)];
+    // Each row's source row inside the tile row (a band is as high as a
+    // tile row magnified).
+    std::vector<int32_t> inRow(size_t(rows.bottom - rows.top));
+    int64_t tileRow = -1;
+    for (int32_t y = rows.top; y < rows.bottom; ++y) {
+      int64_t sx, sy;
+      g.rowStart(y, sx, sy);
+      uint32_t* d = dst.pixelAt(g.rect.Left, y);
+      if (sy < 0 || sy >= h16 || lo >= hi) {
+        std::fill(d, d + n, kRotateBackground);
+        continue;
+      }
+      tileRow = (sy >> 16) >> kShift;
+      inRow[y - rows.top] = int32_t((sy >> 16) & kMask);
+      std::fill(d, d + lo, kRotateBackground);
+      std::fill(d + hi, d + n, kRotateBackground);
+    }
+    if (tileRow >= 0) {
+      const STileRec* rec = tiles + tileRow * columns;
+      const int32_t count = rows.bottom - rows.top;
+      const auto lines = [&](size_t r) -> const uint32_t* {
+        return rec[runs[r].column].block != 0
+                   ? reinterpret_cast<const uint32_t*>(pool.address(rec[runs[r].column].block))
+                   : nullptr;
+      };
+      // Reaching a tile's page is what a read from small pages waits on
+      // most: the lines of the tile kAhead runs on are asked for first, so
+      // that several tiles' pages are being reached at once.
+      constexpr size_t kAhead = 8;
+      const auto ask = [&](size_t r) {
+        if (r >= runs.size()) return;
+        if (const uint32_t* t = lines(r)) {
+          // A run reads one tile row's first and last samples' lines, and
+          // any between (a tile row is two lines).
+          const int32_t first = inTile[size_t(runs[r].begin)], last = inTile[size_t(runs[r].end - 1)];
+          for (int32_t k = 0; k < count; ++k) {
+            const uint32_t* row = t + (inRow[size_t(k)] << kShift);
+            __builtin_prefetch(row + first);
+            __builtin_prefetch(row + last);
+          }
+        }
+      };
+      for (size_t r = 0; r < kAhead; ++r) ask(r);
+      for (size_t r = 0; r < runs.size(); ++r) {
+        const uint32_t* tile = lines(r);
+        ask(r + kAhead);
+        const SRun& run = runs[r];
+        for (int32_t k = 0; k < count; ++k) {
+          uint32_t* d = dst.pixelAt(g.rect.Left, rows.top + k);
+          if (tile == nullptr) {
+            std::fill(d + run.begin, d + run.end, rec[run.column].uniform);
+            continue;
+          }
+          const uint32_t* line = tile + (inRow[size_t(k)] << kShift);
+          for (int32_t i = run.begin; i < run.end; ++i) d[i] = line[inTile[size_t(i)]];
+        }
+      }
+    }
+    if (mirror != nullptr)
+      for (int32_t y = rows.top; y < rows.bottom; ++y) copyRowSamePlace32(*mirror, dst, y, g.rect.Left, g.rect.Right);
+  };
+  const int64_t perBand = n * std::max<int64_t>(1, (int64_t(g.rect.Bottom) - g.rect.Top) / int64_t(bands.size()));
+  return parallelRows(0, int32_t(bands.size()), perBand, band);
+}
+
+}  // namespace
+
+bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                     TMTC* mirror) {
+  const bool srcReady = src.isValid() && src.width() > 0 && src.height() > 0;
+  if (srcReady) {
+    SRotateSetup g;
+    if (!g.init(dst, centre, scale, angle, dstRect)) return false;
+    if (g.s == 0.0 && g.stepY == 0 && uprightFromTiles(src, dst, g, mirror)) return true;
+  }
+  const STileRec* tiles = srcReady ? &src.tileRef(0) : nullptr;
+  const int32_t columns = src.columns();
+  const CTilePool& pool = tilePool();
+  // Each tile's pixels by one look-up a sample: the address of its block,
+  // or of a block of its colour for a uniform tile (while the picture has
+  // few colours of uniform tiles; otherwise the records are read a sample
+  // at a time below).
+  constexpr size_t kMaxUniformColours = 16;
+  std::vector<const uint32_t*> lines;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> flats;
+  if (srcReady) {
+    try {
+      lines.resize(size_t(src.tileCount()));
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const STileRec& t = tiles[i];
+        if (t.block != 0) {
+          lines[i] = reinterpret_cast<const uint32_t*>(pool.address(t.block));
+          continue;
+        }
+        auto flat = std::find_if(flats.begin(), flats.end(), [&](const auto& f) { return f.first == t.uniform; });
+        if (flat == flats.end()) {
+          if (flats.size() == kMaxUniformColours) {
+            lines.clear();
+            break;
+          }
+          flats.emplace_back(t.uniform, std::vector<uint32_t>(size_t(CBlockVMTC::kEdge) * CBlockVMTC::kEdge, t.uniform));
+          flat = flats.end() - 1;
+        }
+        lines[i] = flat->second.data();
+      }
+    } catch (const std::bad_alloc&) {
+      lines.clear();
+    }
+  }
+  if (!lines.empty()) {
+    const auto sampleAt = [base = lines.data(), columns](int64_t x16, int64_t y16) {
+      const auto x = int32_t(x16 >> 16), y = int32_t(y16 >> 16);
+      return base[(y >> CBlockVMTC::kShift) * columns + (x >> CBlockVMTC::kShift)] +
+             (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
+    };
+    return rotateScaleWith(sampleAt, srcReady, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
+                           scale, angle, dstRect, mirror);
+  }
+  // A committed tile's pixel, or the uniform tile's colour as its record holds it.
+  const auto sampleAt = [tiles, columns, &pool](int64_t x16, int64_t y16) {
+    const auto x = int32_t(x16 >> 16), y = int32_t(y16 >> 16);
+    const STileRec& t = tiles[(y >> CBlockVMTC::kShift) * columns + (x >> CBlockVMTC::kShift)];
+    if (t.block == 0) return &t.uniform;
+    return reinterpret_cast<const uint32_t*>(pool.address(t.block)) +
+           (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
+  };
+  return rotateScaleWith(sampleAt, srcReady, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
+                         scale, angle, dstRect, mirror);
+}
+
+bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                       SWholeStepSampling& out) {
+  SRotateSetup g;
+  if (!g.init(dst, centre, scale, angle, dstRect) || g.s != 0.0 || g.stepY != 0 || !(g.c >= 2.0) || g.c > 32767.0 ||
+      g.c != std::floor(g.c))
+    return false;
+  const auto k = static_cast<int64_t>(g.c);
+  if (g.stepX != (k << 16)) return false;
+  // A row starts at source column k dx + centre.X (dx = rect.Left - hx),
+  // row k dy + centre.Y, as 16.16 positions half a pixel in: exact while
+  // they fit 32 bits, and a position that saturates there no longer lies on
+  // the grid.
+  const auto fits = [](int64_t at) {
+    const int64_t fixed = at * 65536 + 32768;
+    return fixed >= INT32_MIN && fixed <= INT32_MAX;
+  };
+  const int64_t x = k * (int64_t{g.rect.Left} - g.hx) + centre.X;
+  const int64_t yTop = k * (int64_t{g.rect.Top} - g.hy) + centre.Y;
+  const int64_t yBottom = k * (int64_t{g.rect.Bottom} - 1 - g.hy) + centre.Y;
+  if (!fits(x) || !fits(yTop) || !fits(yBottom)) return false;
+  out.k = static_cast<int32_t>(k);
+  out.phase = TPoint{static_cast<int32_t>(centre.X - floorDiv(centre.X, k) * k),
+                     static_cast<int32_t>(centre.Y - floorDiv(centre.Y, k) * k)};
+  out.centre = TPoint{static_cast<int32_t>(floorDiv(centre.X, k)), static_cast<int32_t>(floorDiv(centre.Y, k))};
+  return true;
 }
 
 bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TMTC* mirror) {

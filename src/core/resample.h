@@ -15,6 +15,8 @@
 
 namespace pg {
 
+class CBlockVMTC;
+
 // The value of rotated pixels that fall outside the source: grey 128 in the
 // three colour bytes, alpha 0.
 inline constexpr uint32_t kRotateBackground = 0x00808080u;  // 8421504
@@ -22,6 +24,8 @@ inline constexpr uint32_t kRotateBackground = 0x00808080u;  // 8421504
 // Fills the whole destination: each pixel is the mean of 16 source samples
 // on a 4 x 4 grid inside its footprint (steps in 10-bit fixed point).
 bool downsample4x4(const TMTC& src, TMTC& dst);
+// The same from a tiled image.
+bool downsample4x4(const CBlockVMTC& src, TMTC& dst);
 
 // Box reduction of the destination rectangle (x, y, w, h): each pixel is the
 // mean of the (kx+1) x (ky+1) source pixels from its footprint's top-left,
@@ -41,6 +45,27 @@ bool downsampleRect4x4(const TMTC& src, TMTC& dst, int32_t x, int32_t y, int32_t
 // buffer, instead of a second pass that reads the whole buffer back.
 [[nodiscard]] bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
                                    TMTC* mirror = nullptr);
+
+// The same from a tiled image: the pixels a plane holding that image's
+// pixels would give.
+[[nodiscard]] bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scale, float angle,
+                                   TRect dstRect, TMTC* mirror = nullptr);
+
+// A rotateScaleInto that reads every k-th pixel of every k-th row, upright:
+// k whole (at least 2), phase the first column and row it reads (0 <= phase
+// < k). The pixel (i, j) of a plane holding the source pixels (phase.X + k i,
+// phase.Y + k j) lands where rotateScaleInto(plane, dst, centre, 1, 0,
+// dstRect) puts it, with the same background outside.
+struct SWholeStepSampling {
+  int32_t k = 0;
+  TPoint phase;
+  TPoint centre;  // the centre to give the plane's rotateScaleInto
+};
+// The sampling of rotateScaleInto(src, dst, centre, scale, angle, dstRect)
+// when it is such a one and none of its positions saturates; false
+// otherwise (then only the source itself gives its pixels).
+[[nodiscard]] bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
+                                     SWholeStepSampling& out);
 
 // rotateScaleInto over the whole destination.
 [[nodiscard]] bool rotateScaleAll(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle,

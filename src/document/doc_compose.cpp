@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/blend_modes.h"
+#include "core/block_image.h"
 #include "core/colour.h"
 #include "core/parallel.h"
 #include "core/plane_ops.h"
@@ -16,6 +17,7 @@
 #include "document/paper.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
+#include "document/picture_reader.h"
 #include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 
@@ -86,6 +88,27 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 // rows give them back.
 constexpr int32_t kInPlaceSharedBands = 4;
 
+// Every pixel of rect (clipped to the image) has full alpha.
+[[nodiscard]] bool opaqueIn(const CBlockVMTC& image, SRectXYWH rect) {
+  if (!image.isValid() || !image.clipXYWH(rect)) return true;
+  bool opaque = true;
+  // Reading never commits: the image stays as it is.
+  (void)const_cast<CBlockVMTC&>(image).forEachTileRect(rect, [&](STileRec& t, const SRectXYWH& piece) {
+    if (!t.committed()) {
+      opaque = (t.uniform >> 24) == 0xFFu;
+      return opaque;
+    }
+    const uint32_t* p = image.tilePixels(t) + ((piece.Y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) +
+                        (piece.X & (CBlockVMTC::kEdge - 1));
+    uint32_t all = 0xFFFFFFFFu;
+    for (int32_t y = 0; y < piece.Height; ++y, p += CBlockVMTC::kEdge)
+      for (int32_t x = 0; x < piece.Width; ++x) all &= p[x];
+    opaque = (all >> 24) == 0xFFu;
+    return opaque;
+  });
+  return opaque;
+}
+
 int32_t shareBandRows(const TSharedRowTTC& composite) {
   return static_cast<int32_t>(std::max<int64_t>(16, kShareBandBytes / (4 * int64_t{composite.Width})));
 }
@@ -94,7 +117,7 @@ int32_t shareBandRows(const TSharedRowTTC& composite) {
 
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   try {
-    composeRectNow(rect, withGrid);
+    composeRectNow(rect, withGrid, true);
   } catch (const std::bad_alloc&) {
     // Called after a change was made: the change stands, the view of the
     // rectangle is behind it until it is composed again.
@@ -103,14 +126,38 @@ void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
   }
 }
 
-void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid) {
+void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayTakeLayer) {
   SRectXYWH r = rect;
   TSharedRowTTC& composite = doc_.composite();
   if (doc_.layers() == nullptr || !composite.IsAllocated() || !composite.clipRectWH(r)) return;
+  const SRectXYWH all{0, 0, composite.Width, composite.Height};
   if (SHeldComposition& held = doc_.heldComposition(); held.on) {
     // Composed later with the grid: every composition of a replay draws it
-    // (the grid is drawn only where the document shows one).
+    // (the grid is drawn only where the document shows one). A layer that
+    // stops being the picture leaves the whole composite to be made.
+    if (doc_.pictureInLayer() && !layerIsPictureIn(r)) {
+      doc_.setPictureInLayer(false);
+      r = all;
+    }
     markPending(held.pending, xywhToRect(r));
+    return;
+  }
+  if (doc_.pictureInLayer()) {
+    // The layer still is the picture while the change left it opaque:
+    // there is nothing to compose but the zoomed-out view's samples of the
+    // rectangle. Otherwise the composite is made whole again, once.
+    if (layerIsPictureIn(r)) {
+      doc_.reducedView().update(*doc_.getLayer(0)->image, r);
+      return;
+    }
+    doc_.setPictureInLayer(false);
+    r = all;
+  } else if (mayTakeLayer && r.Width == all.Width && r.Height == all.Height &&
+             mayReadPictureFromLayer(composite.size()) && layerIsPictureIn(all)) {
+    // The whole picture is the layer's pixels as they are: the composite's
+    // rows would be a second copy of them.
+    composite.releaseOwnRows();
+    doc_.setPictureInLayer(true);
     return;
   }
   const SComposeSettings settings = composeSettings();
@@ -161,6 +208,26 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid) {
     if (overShared) flatSoFar = shared > 0;
     y = end;
   }
+}
+
+bool CDocCompose::layerIsPictureIn(const SRectXYWH& rect) {
+  return opaqueLayerIsComposite() && opaqueIn(*doc_.getLayer(0)->image, rect);
+}
+
+void CDocCompose::keepCompositeWhole() {
+  if (!doc_.pictureInLayer()) return;
+  doc_.setPictureInLayer(false);
+  const SHeldComposition held = doc_.heldComposition();
+  doc_.heldComposition() = {};
+  try {
+    composeRectNow(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, true, false);
+  } catch (const std::bad_alloc&) {
+    // As composeRect: the picture shows what the composite holds until it
+    // is composed again.
+    debugOutput("CDocCompose::keepCompositeWhole: caught an exception!\\n");
+    doc_.showOutOfMemoryMessage();
+  }
+  doc_.heldComposition() = held;
 }
 
 bool CDocCompose::composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const {
@@ -261,6 +328,10 @@ void CDocCompose::composeHeldMarks(const std::function<void(const TRect&)>* comp
 bool CDocCompose::composeRunsNow(const std::vector<SRectXYWH>& runs) {
   TSharedRowTTC& composite = doc_.composite();
   if (runs.empty() || doc_.layers() == nullptr || !composite.IsAllocated()) return true;
+  // Where the layer is the picture the composite holds no rows to compose
+  // into: each run is asked of composeRect, which keeps the layer as the
+  // picture while the run left it opaque.
+  if (doc_.pictureInLayer()) return false;
   // Runs of a tile row at most tall: each lies in one band of the
   // composition, so that composing one alone gives the pixels composing
   // a larger rectangle gives (composeLayers cuts its bands alike).
@@ -322,6 +393,16 @@ bool CDocCompose::opaqueLayerIsComposite() {
          settings.canvasColor && settings.standardMode && !doc_.view().showGrid() && composite.IsAllocated();
 }
 
+bool CDocCompose::takeLayerAsPicture() {
+  // Known opaque by the caller: the layer is the picture, read from its
+  // tiles, while the document keeps its composite (a document that does not
+  // composes a band at a time and reads nothing of it).
+  if (!doc_.keepsComposite() || !mayReadPictureFromLayer(doc_.composite().size())) return false;
+  doc_.composite().releaseOwnRows();
+  doc_.setPictureInLayer(true);
+  return true;
+}
+
 void CDocCompose::endWholeComposition(const TRect& preview) {
   SHeldComposition& held = doc_.heldComposition();
   const bool wasOn = held.on;
@@ -335,6 +416,10 @@ bool CDocCompose::composeAllNowFromOpaqueRows(const std::function<bool(int32_t y
   if (!opaqueLayerIsComposite()) return false;
   TSharedRowTTC& composite = doc_.composite();
   const TRect preview = pendingPreviewOf(doc_);
+  if (takeLayerAsPicture()) {
+    endWholeComposition(preview);
+    return true;
+  }
   // A band at a time, its flat rows shared once it is in, as composing it
   // would: a flat picture never holds all of its rows.
   const int32_t rows = shareBandRows(composite);
@@ -355,9 +440,19 @@ bool CDocCompose::composeAllNowFromOpaquePlane(TSharedRowTTC& made) {
       !opaqueLayerIsComposite())
     return false;
   const TRect preview = pendingPreviewOf(doc_);
-  composite.swapPixels(made);
+  if (!takeLayerAsPicture()) composite.swapPixels(made);
   endWholeComposition(preview);
   return true;
+}
+
+CWholeCompositeScope::CWholeCompositeScope(TPaper& doc) : doc_(doc), made_(doc.pictureInLayer()) {
+  CDocCompose(doc_).keepCompositeWhole();
+}
+
+CWholeCompositeScope::~CWholeCompositeScope() {
+  // A whole composition finds the layer the picture again, unless the
+  // reader changed the document meanwhile.
+  if (made_ && !doc_.pictureInLayer()) CDocCompose(doc_).composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, true);
 }
 
 // ---- grid ----------------------------------------------------------------------------------------
@@ -375,6 +470,11 @@ void CDocCompose::drawGrid(const SRectXYWH& rect) {
     // Composing the rectangle again draws its grid as well.
     SRectXYWH r = rect;
     if (doc_.composite().IsAllocated() && doc_.composite().clipRectWH(r)) markPending(held.pending, xywhToRect(r));
+    return;
+  }
+  if (doc_.pictureInLayer()) {
+    // Made whole again with the grid it now shows.
+    keepCompositeWhole();
     return;
   }
   doc_.composite().ownRows(rect.Y, rect.Height);
@@ -442,6 +542,8 @@ void CDocCompose::updatePreviewRect(const TRect& previewRect) {
   }
   const SRectXYWH r = rectToXYWH(previewRect);
   TMTC& preview = doc_.preview();
+  // The preview is reduced from the composite's rows.
+  if (preview.IsAllocated()) keepCompositeWhole();
   if (!downsampleRect4x4(doc_.composite(), preview, r.X, r.Y, r.Width, r.Height)) return;
   if (doc_.showCanvasColor()) return;
   if (doc_.showBgPattern()) {

@@ -19,6 +19,21 @@ class TPaper;
 class TSharedRowTTC;
 struct SComposeSettings;
 
+// For a reader of the whole composite as one plane (a print, a save, a
+// thumbnail): where the layer is the picture the composite is made whole for
+// the scope's life, and gives its rows back again after it.
+class CWholeCompositeScope {
+ public:
+  explicit CWholeCompositeScope(TPaper& doc);
+  ~CWholeCompositeScope();
+  CWholeCompositeScope(const CWholeCompositeScope&) = delete;
+  CWholeCompositeScope& operator=(const CWholeCompositeScope&) = delete;
+
+ private:
+  TPaper& doc_;
+  bool made_ = false;
+};
+
 // How the layers of the document are composed now: over the paper colour or
 // transparent, in the standard or the older-format mode.
 SComposeSettings composeSettingsOf(const TPaper& doc);
@@ -38,6 +53,11 @@ class CDocCompose {
   // picture of a document that keeps no composite, made a band at a time.
   // False when the rectangle misses the plane or there are no layers.
   [[nodiscard]] bool composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const;
+  // Where the layer is the picture (TPaper::pictureInLayer), the composite
+  // is composed whole again and kept so until a whole composition finds the
+  // layer the picture again: for a writer into the composite's rows (a
+  // stroke's stand-in composition) or a reader of the whole plane.
+  void keepCompositeWhole();
   // The whole composite, then the window is invalidated.
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.
@@ -109,7 +129,9 @@ class CDocCompose {
   void markLayerThumbnail(int32_t layerIndex);
 
  private:
-  void composeRectNow(const SRectXYWH& rect, bool withGrid);
+  // mayTakeLayer: a whole composition where the layer is the picture
+  // releases the composite's rows instead (see TPaper::pictureInLayer).
+  void composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayTakeLayer);
   // composePending (compose null) or composePendingWith.
   void composeHeldMarks(const std::function<void(const TRect&)>* compose);
   // Composes runs of marked tiles (in order, none taller than a tile row)
@@ -123,6 +145,11 @@ class CDocCompose {
   // The document's only layer, known to be opaque, is its composite as it
   // is (see composeAllNowFromOpaqueRows).
   [[nodiscard]] bool opaqueLayerIsComposite();
+  // The same, with every pixel of the layer in rect at full alpha.
+  [[nodiscard]] bool layerIsPictureIn(const SRectXYWH& rect);
+  // The layer, known opaque, becomes the picture: the composite gives its
+  // rows back. False where the document keeps no composite.
+  [[nodiscard]] bool takeLayerAsPicture();
   // The composite was made whole without composing: the hold's marks are
   // done with and the preview follows.
   void endWholeComposition(const TRect& preview);

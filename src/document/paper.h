@@ -23,6 +23,7 @@
 #include "document/doc_services.h"
 #include "document/held_composition.h"
 #include "document/paper_color.h"
+#include "document/reduced_view_plane.h"
 #include "document/stroke_state.h"
 #include "document/undo_document.h"
 #include "document/view_state.h"
@@ -78,6 +79,21 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   // memory: whatever writes it owns the rows first (TSharedRowTTC::ownRows).
   TSharedRowTTC& composite() { return composite_; }
   const TSharedRowTTC& composite() const { return composite_; }
+  // The picture is the only layer's pixels as they are, read from its tiles
+  // (CPictureReader; CDocCompose decides): meanwhile the composite keeps its
+  // size but none of its rows, and whatever reads the picture reads it
+  // through CPictureReader.
+  bool pictureInLayer() const { return pictureInLayer_; }
+  // Either way the zoomed-out view's samples of the layer are let go: a
+  // composite is read instead, or a picture newly taken is sampled anew.
+  void setPictureInLayer(bool on) {
+    pictureInLayer_ = on;
+    reducedView_.drop();
+  }
+  // The samples a zoomed-out view takes of the layer read as the picture,
+  // kept while it is (CPictureReader makes it, CDocCompose keeps it up with
+  // the layer's changes). A cache: reading the picture fills it.
+  CReducedViewPlane& reducedView() const { return reducedView_; }
   // Whether the document keeps its composite (it does unless told not to):
   // a document whose picture is only written out once, at the end of a
   // batch render, makes it a band at a time (CDocCompose::composeInto)
@@ -367,6 +383,8 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   int32_t height_ = 0;
   TSharedRowTTC composite_;
   bool keepsComposite_ = true;
+  bool pictureInLayer_ = false;
+  mutable CReducedViewPlane reducedView_;
   TMTC preview_;
   SHeldComposition held_;
   DocServices services_;

@@ -69,6 +69,7 @@ bool TPaper::keepComposite(bool on) {
 bool TPaper::fitComposite() {
   if (!keepsComposite_) {
     composite_.FreeData();
+    pictureInLayer_ = false;  // no composite to stand for
     return true;
   }
   if (composite_.IsAllocated() && composite_.size() == SSize{width_, height_}) return true;

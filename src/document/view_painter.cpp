@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
+#include "document/picture_reader.h"
 #include "document/view_mapping.h"
 
 namespace pg {
@@ -44,7 +45,7 @@ bool CViewPainter::paintWindowRect(TPaper& doc, const IViewSurface* window, cons
   bool ok = false;
   if (viewFitsScale(doc) && doc.view().angleRad() == 0.0f) {
     if (doc.showCanvasColor()) {
-      ok = paintViewScaled(doc, *target, doc.composite(), rectToXYWH(r), painted);
+      ok = paintViewScaled(doc, *target, CPictureReader(doc), rectToXYWH(r), painted);
     } else if (preparePatternBuffer(doc) && doc.view().patternBuffer().IsAllocated()) {
       ok = stretchViewRect(doc, target, doc.view().patternBuffer(), rectToXYWH(r), doc.composite(), &painted);
     }
@@ -55,8 +56,9 @@ bool CViewPainter::paintWindowRect(TPaper& doc, const IViewSurface* window, cons
   return ok;
 }
 
-bool CViewPainter::paintViewScaled(TPaper& doc, TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted) {
-  if (!isPlaneReady(&target) || !isPlaneReady(&source) || doc.view().zoom().Den <= 0 || doc.view().zoom().Num <= 0) return false;
+bool CViewPainter::paintViewScaled(TPaper& doc, TMTC& target, const CPictureReader& source, const SRectXYWH& rect,
+                                   TRect& painted) {
+  if (!isPlaneReady(&target) || !source.ready() || doc.view().zoom().Den <= 0 || doc.view().zoom().Num <= 0) return false;
   SRectXYWH src = rect;
   if (!clipXYWHToSize(src, source.size())) return false;
   if (doc.view().zoom().Num == doc.view().zoom().Den) {
@@ -64,7 +66,7 @@ bool CViewPainter::paintViewScaled(TPaper& doc, TMTC& target, const TMTC& source
                     saturateTo<int32_t>(int64_t{src.Y} + doc.view().scrollOrigin().Y - doc.view().scrollOffset().Y)};
     TRect dest{at.X, at.Y, saturateTo<int32_t>(int64_t{at.X} + src.Width), saturateTo<int32_t>(int64_t{at.Y} + src.Height)};
     if (!clipToPlane(target, dest)) return false;
-    copyPlaneRect32(target, source, at, src);
+    (void)source.copyRect(target, at, src);  // the rectangle was clipped to both above
     painted = dest;
     return true;
   }
@@ -76,7 +78,7 @@ bool CViewPainter::paintViewScaled(TPaper& doc, TMTC& target, const TMTC& source
   TRect dest{saturateTo<int32_t>(origin.X + int64_t{src.X} * k), saturateTo<int32_t>(origin.Y + int64_t{src.Y} * k),
              saturateTo<int32_t>(origin.X + (int64_t{src.X} + src.Width) * k),
              saturateTo<int32_t>(origin.Y + (int64_t{src.Y} + src.Height) * k)};
-  if (!clipToPlane(target, dest) || !magnifyInto(target, source, src, origin, k)) return false;
+  if (!clipToPlane(target, dest) || !source.magnifyInto(target, src, origin, k)) return false;
   painted = dest;
   return true;
 }
@@ -100,7 +102,7 @@ bool CViewPainter::paintView(TPaper& doc, TMTC& target, const SRectXYWH& rect, T
   TRect square{saturateTo<int32_t>(wx - r), saturateTo<int32_t>(wy - r), saturateTo<int32_t>(wx + r), saturateTo<int32_t>(wy + r)};
   if (!clipToPlane(doc.view().viewBuffer(), square)) return false;
   if (doc.showCanvasColor()) {
-    (void)rotateScaleInto(doc.composite(), doc.view().viewBuffer(), o, 1.0f / z, doc.view().angleRad(), square);  // the square was clipped above
+    (void)CPictureReader(doc).rotateScaleInto(doc.view().viewBuffer(), o, 1.0f / z, doc.view().angleRad(), square);  // the square was clipped above
   } else {
     (void)renderRotatedView(doc, doc.view().viewBuffer(), doc.composite(), square, o);  // display only: nothing to undo
   }
@@ -134,8 +136,8 @@ bool CViewPainter::buildViewBufferMirrored(TPaper& doc, TMTC* mirror) {
   // The whole buffer is built, so where it succeeds the mirror holds what
   // paintWindow would copy.
   if (doc.showCanvasColor()) {
-    return rotateScaleAll(doc.composite(), doc.view().viewBuffer(), o, 1.0f / doc.view().zoomValue(), doc.view().angleRad(),
-                          mirror) &&
+    return CPictureReader(doc).rotateScaleInto(doc.view().viewBuffer(), o, 1.0f / doc.view().zoomValue(),
+                                               doc.view().angleRad(), rectFromSize(doc.view().viewBuffer().size()), mirror) &&
            mirror != nullptr;
   }
   return renderRotatedView(doc, doc.view().viewBuffer(), doc.composite(), TRect{0, 0, client.W, client.H}, o, mirror) &&
@@ -156,7 +158,7 @@ void CViewPainter::paintWindow(TPaper& doc, TMTC& target) {
   if (viewFitsScale(doc) && doc.view().angleRad() == 0.0f) {
     if (doc.showCanvasColor()) {
       TRect painted;
-      (void)paintViewScaled(doc, target, doc.composite(), SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, painted);  // display only: nothing to undo
+      (void)paintViewScaled(doc, target, CPictureReader(doc), SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, painted);  // display only: nothing to undo
     } else {
       copySamePlace(target, doc.view().patternBuffer(), TRect{0, 0, target.Width, target.Height});
     }

@@ -10,6 +10,7 @@
 
 namespace pg {
 
+class CPictureReader;
 class IViewSurface;
 class TPaper;
 
@@ -24,8 +25,9 @@ class CViewPainter {
   // Rotated or scaled view of a rectangle through the view buffer into the
   // target; answers the window rectangle painted.
   [[nodiscard]] bool paintView(TPaper& doc, TMTC& target, const SRectXYWH& rect, TRect& painted);
-  // Whole zoom straight from the source into the target.
-  [[nodiscard]] bool paintViewScaled(TPaper& doc, TMTC& target, const TMTC& source, const SRectXYWH& rect, TRect& painted);
+  // Whole zoom straight from the picture into the target.
+  [[nodiscard]] bool paintViewScaled(TPaper& doc, TMTC& target, const CPictureReader& source, const SRectXYWH& rect,
+                                     TRect& painted);
   // Before a full paint: the pattern view buffer or the view buffer.
   void buildViewBuffer(TPaper& doc);
   // A full paint: buildViewBuffer, then paintWindow; a turned view's rows go

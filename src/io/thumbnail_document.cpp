@@ -9,6 +9,7 @@
 #include "document/doc_recorder.h"
 #include "document/layer_thumbnail.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "io/thumbnail_chunk.h"
 
 namespace pg {
@@ -22,7 +23,7 @@ bool makeDocumentThumbnail(TPaper& doc, TMTC& picture) {
   // The grid is no part of the picture.
   const bool grid = doc.view().showGrid();
   if (grid) CDocCompose(doc).composeRect(whole, false);
-  const bool reduced = downsample4x4(composite, picture);
+  const bool reduced = CPictureReader(doc).downsample4x4(picture);
   if (grid) CDocCompose(doc).composeRect(whole, true);
   if (!reduced) return false;
   for (int32_t y = 0; y < picture.Height; ++y) {

@@ -5,6 +5,7 @@
 
 #include "core/planes.h"
 #include "document/paper_compose.h"
+#include "document/picture_reader.h"
 #include "ui/memory_graphic.h"
 
 namespace pg {
@@ -68,11 +69,15 @@ bool CLoupeModel::itemEnabled(std::string_view name) const {
   return findItem(name) != nullptr && name != kKeepPosition;
 }
 
-void fillLoupePicture(const TMTC& image, TPointF centre, float magnification, TMemoryGraphic& picture,
-                      uint8_t background) {
+namespace {
+
+// The loupe over any picture answering size() and pixelOf(x, y).
+template <class PixelOf>
+void fillLoupeFrom(SSize imageSize, const PixelOf& pixelAt, TPointF centre, float magnification, TMemoryGraphic& picture,
+                   uint8_t background) {
   if (!picture.isValid()) return;
   const int32_t w = picture.width(), h = picture.height();
-  const bool haveImage = hasPixels(image) && std::isfinite(centre.X) && std::isfinite(centre.Y);
+  const bool haveImage = imageSize.W > 0 && imageSize.H > 0 && std::isfinite(centre.X) && std::isfinite(centre.Y);
   const double mag = std::isfinite(magnification) && magnification > 0.0f ? magnification : 1.0;
   // Far outside any image the pointer's pixel is clamped; the picture is
   // then all ground anyway.
@@ -83,20 +88,36 @@ void fillLoupePicture(const TMTC& image, TPointF centre, float magnification, TM
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = picture.scanLine(y);
     const int64_t sy = sourceOf(py, y - h / 2, mag);
-    const bool rowInside = haveImage && sy >= 0 && sy < image.Height;
+    const bool rowInside = haveImage && sy >= 0 && sy < imageSize.H;
     for (int32_t x = 0; x < w; ++x) {
       const int64_t sx = sourceOf(px, x - w / 2, mag);
-      if (!rowInside || sx < 0 || sx >= image.Width) {
+      if (!rowInside || sx < 0 || sx >= imageSize.W) {
         row[x] = kLoupeGround;
         continue;
       }
       const int32_t ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy);
-      const uint32_t p = image.getPixel(ix, iy);
+      const uint32_t p = pixelAt(ix, iy);
       row[x] = background == 1   ? p | 0xFF000000u
                : background == 2 ? flattenPixel(p, checkColorAt(ix, iy))
                                  : flattenPixel(p, 0xFFFFFFu);
     }
   }
+}
+
+}  // namespace
+
+void fillLoupePicture(const TMTC& image, TPointF centre, float magnification, TMemoryGraphic& picture,
+                      uint8_t background) {
+  const SSize size = hasPixels(image) ? image.size() : SSize{0, 0};
+  fillLoupeFrom(size, [&image](int32_t x, int32_t y) { return image.getPixel(x, y); }, centre, magnification, picture,
+                background);
+}
+
+void fillLoupePicture(const CPictureReader& image, TPointF centre, float magnification, TMemoryGraphic& picture,
+                      uint8_t background) {
+  const SSize size = image.ready() ? image.size() : SSize{0, 0};
+  fillLoupeFrom(size, [&image](int32_t x, int32_t y) { return image.pixel(x, y); }, centre, magnification, picture,
+                background);
 }
 
 }  // namespace pg

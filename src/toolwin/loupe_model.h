@@ -10,6 +10,7 @@
 
 namespace pg {
 
+class CPictureReader;
 class TMTC;
 class TMemoryGraphic;
 
@@ -57,6 +58,9 @@ class CLoupeModel {
 // pattern of the image's own pixels, 0 onto white. Does nothing to an
 // invalid picture.
 void fillLoupePicture(const TMTC& image, TPointF centre, float magnification, TMemoryGraphic& picture,
+                      uint8_t background = 1);
+// The same over the document's picture.
+void fillLoupePicture(const CPictureReader& image, TPointF centre, float magnification, TMemoryGraphic& picture,
                       uint8_t background = 1);
 
 // The loupe's background from the document's two display flags: 1 when the

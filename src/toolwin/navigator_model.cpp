@@ -213,10 +213,10 @@ void CInfoModel::updateInfo(TDrawWindow* window, int32_t mode, float x, float y)
       pointer_ = p;
       texts_.x = fixed1(p.X);
       texts_.y = fixed1(p.Y);
-      const TTC& composite = window->composite();
+      const CPictureReader picture = window->picture();
       int32_t px = static_cast<int32_t>(std::trunc(p.X + 0.5f)), py = static_cast<int32_t>(std::trunc(p.Y + 0.5f));
-      if (composite.IsAllocated() && px >= 0 && py >= 0 && px < composite.Width && py < composite.Height)
-        showColor(composite.getPixel(px, py));
+      if (picture.ready() && px >= 0 && py >= 0 && px < picture.size().W && py < picture.size().H)
+        showColor(picture.pixel(px, py));
       break;
     }
     case 2:

@@ -22,6 +22,7 @@
 #include "core/block_image.h"
 #include "core/block_pool.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "io/clipboard_image.h"
 #include "io/native_file_reader.h"
 #include "platform/file_io.h"
@@ -235,6 +236,29 @@ TEST(DocumentFiles, ExportOfAHiddenCanvasIsFlattenedOntoWhiteAndTheDocumentStill
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->getPixel(3, 3) & 0xFFFFFFu, 0xFFFFFFu);
   EXPECT_FALSE(doc->showCanvasColor());
+}
+
+// An opaque picture alone is read from its layer (the document keeps no
+// composite for it): the export and the copy of the whole picture take the
+// same pixels, and the composite made for a copy goes again after it.
+TEST(DocumentFiles, TheExportOfAnOpaquePictureHeldAsItsLayerIsThePicture) {
+  const uint64_t was = setLayerPictureMinBytes(1);  // so small a picture too
+  std::unique_ptr<TPaper> doc = makeDoc(70, 45);
+  TMTC picture(70, 45);
+  testing::fillWith(picture, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u); });
+  ASSERT_TRUE(loadPictureIntoDocument(*doc, picture));
+  ASSERT_TRUE(doc->pictureInLayer());
+  std::unique_ptr<TMTC> exported = exportComposite(*doc);
+  ASSERT_TRUE(exported);
+  EXPECT_TRUE(samePlanes(*exported, picture));
+  bool same = false;
+  ASSERT_TRUE(withExportComposite(*doc, [&](const TMTC& shown) {
+    same = samePlanes(shown, picture);
+    return true;
+  }));
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(doc->pictureInLayer());
+  (void)setLayerPictureMinBytes(was);
 }
 
 TEST(DocumentFiles, DatedBmpNamesAndLayerExportNames) {

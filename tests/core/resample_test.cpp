@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "block_test_util.h"
+#include "core/block_image.h"
 #include "core/parallel.h"
 #include "test_support/plane_pixels.h"
 
@@ -265,4 +267,105 @@ TEST(Resample, TurnedViewInBandsMatchesTheReferenceAtEveryThreadCount) {
 }
 
 }  // namespace resample_test
+}  // namespace pg
+
+namespace pg {
+namespace resample_tiles_test {
+
+using testing::fillRandom;
+using testing::pixels;
+
+// The tiled sources give what a plane holding the same pixels gives: the
+// turned and scaled view (committed and uniform tiles, edges cut inside a
+// tile, samples outside) and the 4 x 4 reduction, on seeded pictures.
+TEST(ResampleFromTiles, MatchesThePlaneOfTheSamePixels) {
+  std::mt19937 rng(20261214);
+  auto size = [&](int lo, int hi) { return int32_t(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  for (int round = 0; round < 60; ++round) {
+    CBlockVMTC tiles(size(1, 150), size(1, 130));
+    ASSERT_TRUE(tiles.isValid());
+    testing::fillSparse(tiles, rng);
+    TMTC plane(tiles.width(), tiles.height());
+    ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+
+    TMTC fromTiles(size(1, 90), size(1, 90));
+    fillRandom(fromTiles, rng);
+    TMTC fromPlane(fromTiles.Width, fromTiles.Height);
+    ASSERT_TRUE(fromPlane.copyPixelsFrom(fromTiles));
+    const TPoint centre{size(-10, 160), size(-10, 140)};
+    const float scale = round % 3 == 0 ? 8.0f : std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng);
+    const float angle = round % 2 == 0 ? 0.0f : std::uniform_real_distribution<float>(-7.0f, 7.0f)(rng);
+    const TRect rr{size(-10, 30), size(-10, 30), size(0, 100), size(0, 100)};
+    ASSERT_EQ(rotateScaleInto(tiles, fromTiles, centre, scale, angle, rr),
+              rotateScaleInto(plane, fromPlane, centre, scale, angle, rr));
+    ASSERT_EQ(pixels(fromTiles), pixels(fromPlane)) << "rotateScaleInto round " << round;
+
+    TMTC small(size(1, 40), size(1, 40)), smallRef(small.Width, small.Height);
+    ASSERT_TRUE(downsample4x4(tiles, small));
+    ASSERT_TRUE(downsample4x4(plane, smallRef));
+    ASSERT_EQ(pixels(small), pixels(smallRef)) << "downsample4x4 round " << round;
+  }
+}
+
+// A turned view of a tiled image whose uniform tiles have few colours reads
+// each tile through one address, with a block of its colour for a uniform
+// tile; with many colours it reads the records. Both give the plane's pixels.
+TEST(ResampleFromTiles, ATurnedViewOfFewOrManyFlatColoursMatchesThePlane) {
+  std::mt19937 rng(92);
+  for (const uint32_t colours : {1u, 2u, 16u, 17u, 400u}) {
+    CBlockVMTC tiles(620, 650);  // 20 x 21 tiles, the last row cut
+    ASSERT_TRUE(tiles.isValid());
+    testing::fillSparse(tiles, rng);
+    for (int32_t i = 0; i < tiles.tileCount(); ++i) {
+      STileRec& t = tiles.tileRef(i);
+      if (!t.committed()) t.uniform = 0xFF000000u | (uint32_t(i) % colours) * 0x010203u;
+    }
+    TMTC plane(tiles.width(), tiles.height());
+    ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+    TMTC fromTiles(200, 150), fromPlane(200, 150);
+    for (const float angle : {0.5f, -2.0f}) {
+      ASSERT_TRUE(rotateScaleInto(tiles, fromTiles, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
+      ASSERT_TRUE(rotateScaleInto(plane, fromPlane, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
+      ASSERT_EQ(pixels(fromTiles), pixels(fromPlane)) << colours << " colours at " << angle;
+    }
+  }
+}
+
+// Only an upright view at a whole step whose positions all fit 16.16 reads
+// a grid of samples; the grid's phase and centre follow the view's centre
+// below zero as above it.
+TEST(WholeStepSampling, IsFoundOnlyWhereEverySampleLiesOnTheGrid) {
+  struct Case {
+    float scale, angle;
+    TPoint centre;
+    TRect rect;
+    bool grid;
+    int32_t k;
+    TPoint phase, centreThere;
+  };
+  const TRect all{0, 0, 200, 100};
+  const Case cases[] = {
+      {8.0f, 0.0f, {100, 50}, all, true, 8, {4, 2}, {12, 6}},
+      {4.0f, 0.0f, {-3, -9}, all, true, 4, {1, 3}, {-1, -3}},
+      {2.0f, 0.0f, {7, 0}, all, true, 2, {1, 0}, {3, 0}},
+      {1.0f, 0.0f, {7, 0}, all, false, 0, {}, {}},            // no reduction
+      {2.5f, 0.0f, {7, 0}, all, false, 0, {}, {}},            // not a whole step
+      {-8.0f, 0.0f, {7, 0}, all, false, 0, {}, {}},           // mirrored
+      {8.0f, 0.3f, {7, 0}, all, false, 0, {}, {}},            // turned
+      {8.0f, 0.0f, {33000, 0}, all, true, 8, {0, 0}, {4125, 0}},  // rows start inside 16.16
+      {8.0f, 0.0f, {33000, 0}, {180, 0, 20, 100}, false, 0, {}, {}},  // start past it on the right
+      {8.0f, 0.0f, {0, -32500}, all, false, 0, {}, {}},              // and above
+  };
+  for (const Case& c : cases) {
+    TMTC dst(200, 100);
+    SWholeStepSampling g;
+    ASSERT_EQ(wholeStepSampling(dst, c.centre, c.scale, c.angle, c.rect, g), c.grid) << c.scale << " " << c.centre.X;
+    if (!c.grid) continue;
+    EXPECT_EQ(g.k, c.k);
+    EXPECT_EQ(g.phase, c.phase);
+    EXPECT_EQ(g.centre, c.centreThere);
+  }
+}
+
+}  // namespace resample_tiles_test
 }  // namespace pg

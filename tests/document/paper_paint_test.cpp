@@ -12,6 +12,7 @@
 #include "document/paper_view.h"
 #include "document/view_mapping.h"
 #include "document/view_painter.h"
+#include "document/picture_reader.h"
 #include "paper_view_fixture.h"
 
 namespace pg::test {
@@ -220,7 +221,7 @@ TEST(PaperPaint, OnlyTheAttachedWindowIsPainted) {
 TEST(PaperPaint, TheScaledPaintDoesNothingAtOtherRatios) {
   PaintFixture f(PaintCase{"", {3, 2}, 0, true, false, {}, {}, {}, true});
   TRect painted{};
-  EXPECT_FALSE(CViewPainter{}.paintViewScaled(*f.doc, f.surface.buffer, f.doc->composite(), SRectXYWH{0, 0, 40, 30}, painted));
+  EXPECT_FALSE(CViewPainter{}.paintViewScaled(*f.doc, f.surface.buffer, CPictureReader(*f.doc), SRectXYWH{0, 0, 40, 30}, painted));
   EXPECT_EQ(f.surface.buffer.getPixel(0, 0), kUnpainted);
   // 3/2 takes the view buffer, 2/1 the composite itself.
   ASSERT_TRUE(CViewPainter{}.paintWindowRect(*f.doc, &f.surface, TRect{0, 0, 40, 30}));

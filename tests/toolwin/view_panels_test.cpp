@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/planes.h"
+#include "document/doc_compose.h"
 #include "document/paper_view.h"
+#include "document/picture_reader.h"
 #include "toolwin/colour_panel_model.h"
 #include "toolwin/doc_window_fixture.h"
 #include "toolwin/loupe_model.h"
@@ -100,6 +102,35 @@ TEST(Loupe, WithoutAnImageThePictureIsGround) {
   fillLoupePicture(empty, {0.0f, 0.0f}, 1.0f, picture);
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(picture.getPixel(x, y), kLoupeGround);
+}
+
+// A large opaque picture is read from its layer: the loupe and the info
+// colour show what they show from a plane of the composed picture.
+TEST(Loupe, APictureReadFromItsLayerShowsAsItsComposedPlane) {
+  const uint64_t was = setLayerPictureMinBytes(1);  // so small a picture too
+  test::DocWindowFixture f(90, 70);
+  CBlockVMTC& img = *f.doc().getLayer(0)->image;
+  for (int32_t y = 0; y < 70; ++y)
+    for (int32_t x = 0; x < 90; ++x) ASSERT_TRUE(img.setPixel(x, y, 0xFF000000u | uint32_t(x * 2654435761u ^ y * 977u)));
+  CDocCompose(f.doc()).redraw(true);
+  ASSERT_TRUE(f.doc().pictureInLayer());
+  TMTC plane(90, 70);
+  ASSERT_TRUE(CDocCompose(f.doc()).composeInto(plane, SRectXYWH{0, 0, 90, 70}, true));
+  for (const float magnification : {1.0f, 0.25f, 3.0f}) {
+    TMemoryGraphic fromLayer(23, 17), fromPlane(23, 17);
+    fillLoupePicture(f.window->picture(), {41.0f, 33.0f}, magnification, fromLayer);
+    fillLoupePicture(plane, {41.0f, 33.0f}, magnification, fromPlane);
+    for (int32_t y = 0; y < 17; ++y)
+      for (int32_t x = 0; x < 23; ++x) ASSERT_EQ(fromLayer.getPixel(x, y), fromPlane.getPixel(x, y)) << x << "," << y;
+  }
+  CInfoModel info;
+  const TPointF at = f.window->imageToClient({52.0f, 19.0f});
+  info.updateInfo(f.window.get(), 1, at.X, at.Y);
+  const TPointF back = f.window->clientToImage(at);
+  ASSERT_TRUE(info.colorValid());
+  EXPECT_EQ(info.color(),
+            plane.getPixel(int32_t(std::trunc(back.X + 0.5f)), int32_t(std::trunc(back.Y + 0.5f))) & 0x00FFFFFFu);
+  (void)setLayerPictureMinBytes(was);
 }
 
 TEST(Loupe, MenuSetsMagnificationAndCentreLines) {

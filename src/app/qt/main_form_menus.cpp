@@ -75,6 +75,7 @@ namespace {
 
 // The composite as the printer sees it: transparent parts on white paper.
 QImage printableComposite(TPaper& p) {
+  const CWholeCompositeScope whole(p);
   const QImage source = planeImage(p.composite());
   QImage out(source.size(), QImage::Format_RGB32);
   out.fill(Qt::white);

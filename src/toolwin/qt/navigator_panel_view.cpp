@@ -27,14 +27,15 @@ namespace {
 
 // The composite box-sampled into the thumbnail (nearest pixel; the
 // thumbnail only has to show where things are).
-void renderThumbnail(const TTC& c, TMemoryGraphic& g, int32_t w, int32_t h) {
-  if (!c.IsAllocated() || w < 1 || h < 1 || !g.setSize(w, h)) return;
+void renderThumbnail(const CPictureReader& c, TMemoryGraphic& g, int32_t w, int32_t h) {
+  const SSize size = c.size();
+  if (!c.ready() || w < 1 || h < 1 || !g.setSize(w, h)) return;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* row = g.scanLine(y);
-    int32_t sy = std::min(c.Height - 1, static_cast<int32_t>(static_cast<int64_t>(y) * c.Height / h));
+    int32_t sy = std::min(size.H - 1, static_cast<int32_t>(static_cast<int64_t>(y) * size.H / h));
     for (int32_t x = 0; x < w; ++x) {
-      int32_t sx = std::min(c.Width - 1, static_cast<int32_t>(static_cast<int64_t>(x) * c.Width / w));
-      row[x] = c.getPixel(sx, sy) | 0xFF000000u;
+      int32_t sx = std::min(size.W - 1, static_cast<int32_t>(static_cast<int64_t>(x) * size.W / w));
+      row[x] = c.pixel(sx, sy) | 0xFF000000u;
     }
   }
 }
@@ -122,7 +123,7 @@ TNavigatorPanelView::TNavigatorPanelView(QWidget* parent) : QWidget(parent) {
 
   model_.OnShow = [this] { show(); };
   preview_->OnThumbnail = [this](TMemoryGraphic& g, int32_t w, int32_t h) {
-    if (model_.window()) renderThumbnail(model_.window()->composite(), g, w, h);
+    if (model_.window()) renderThumbnail(model_.window()->picture(), g, w, h);
   };
   // The preview reports what show() gives it too: only the user's drags count.
   preview_->OnCentre = [this](int32_t x, int32_t y) {
@@ -192,7 +193,7 @@ void TNavigatorPanelView::updateLoupe(TPoint clientPointer) {
   TPointF at = w->clientToImage({static_cast<float>(clientPointer.X), static_cast<float>(clientPointer.Y)});
   // The display flags may have changed since the panel last looked.
   loupeView_->Background = loupeBackgroundOf(w->showCanvasColor(), w->showBgPattern());
-  fillLoupePicture(w->composite(), at, loupe_.magnification(), loupeView_->picture(), loupeView_->Background);
+  fillLoupePicture(w->picture(), at, loupe_.magnification(), loupeView_->picture(), loupeView_->Background);
   loupeView_->finishPicture();
 }
 
