@@ -174,23 +174,29 @@ void BM_AntsTick(benchmark::State& state) {
 }
 BENCHMARK(BM_AntsTick)->Args({1, 1, 0})->Args({4, 1, 0})->Args({1, 3, -30})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A full repaint of the client area (the view buffer rebuilt when the view
-// needs one, the view painted, the workspace around it), as after a scroll.
-void BM_FullRepaint(benchmark::State& state) {
-  BenchWindow& b = benchWindow();
-  setView(b, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-          static_cast<float>(state.range(2)));
+// Each iteration repaints the whole client area (the view invalidated, then
+// painted), timed by hand; the median goes to median_ms.
+void timeFullRepaints(benchmark::State& state, TDrawWindow& window) {
   std::vector<double> times;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    b.window->invalidateView();
-    b.window->paintPending();
+    window.invalidateView();
+    window.paintPending();
     const auto t1 = std::chrono::steady_clock::now();
     const double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s);
     times.push_back(s * 1e3);
   }
   state.counters["median_ms"] = median(times);
+}
+
+// A full repaint of the client area (the view buffer rebuilt when the view
+// needs one, the view painted, the workspace around it), as after a scroll.
+void BM_FullRepaint(benchmark::State& state) {
+  BenchWindow& b = benchWindow();
+  setView(b, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+          static_cast<float>(state.range(2)));
+  timeFullRepaints(state, *b.window);
   setView(b, 1, 1, 0.0f);
 }
 BENCHMARK(BM_FullRepaint)
@@ -263,17 +269,7 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
   if (state.range(2) != 0) b.window->setViewRotation(true, static_cast<float>(state.range(2)));
   b.window->paintAll();
   const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
-  std::vector<double> times;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    b.window->invalidateView();
-    b.window->paintPending();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s);
-    times.push_back(s * 1e3);
-  }
-  state.counters["median_ms"] = median(times);
+  timeFullRepaints(state, *b.window);
   state.counters["from_tiles"] = doc.pictureInLayer() ? 1.0 : 0.0;
   state.counters["whole_ms"] = wholeMs;
   state.counters["first_ms"] = firstMs;
