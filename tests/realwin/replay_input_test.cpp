@@ -7,6 +7,7 @@
 // click or the key; nothing of the replay's report comes, and the answer
 // does what it says.
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -131,7 +132,7 @@ class CInputWitness : public QObject {
  protected:
   bool eventFilter(QObject* to, QEvent* e) override {
     const QEvent::Type t = e->type();
-    note(to, t);
+    note(to, e);
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
         t != QEvent::MouseButtonRelease)
       return false;
@@ -141,18 +142,33 @@ class CInputWitness : public QObject {
   }
 
  private:
-  void note(QObject* to, QEvent::Type t) {
+  void note(QObject* to, QEvent* e) {
+    const QEvent::Type t = e->type();
     const char* what = t == QEvent::MouseButtonPress     ? "press"
                        : t == QEvent::MouseButtonRelease ? "release"
+                       : t == QEvent::MouseMove          ? "move"
                        : t == QEvent::Close              ? "close"
                        : t == QEvent::Enter              ? "enter"
                        : t == QEvent::Leave              ? "leave"
                                                          : nullptr;
-    if (what == nullptr || !to->isWidgetType() || readings_.size() > 4000) return;
-    // The pointer's coming and going is told for the document frames only.
-    if ((t == QEvent::Enter || t == QEvent::Leave) && qobject_cast<QMdiSubWindow*>(to) == nullptr) return;
+    if (what == nullptr || !to->isWidgetType() || readings_.size() > 6000) return;
+    // The pointer's coming, going and moving is told for the document frames only.
+    auto* frame = qobject_cast<QMdiSubWindow*>(to);
+    if ((t == QEvent::Enter || t == QEvent::Leave || t == QEvent::MouseMove) && frame == nullptr) return;
     const QWidget* modal = QApplication::activeModalWidget();
     readings_ += std::string("  ") + what + " to " + to->metaObject()->className();
+    // On a frame, where, against its close button, and whether the frame
+    // has set a cursor of its own: it does so while the pointer stands where
+    // a press moves or resizes it instead of clicking a button.
+    if (frame != nullptr && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove)) {
+      const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+      const QPoint button = closeButtonOf(frame);
+      readings_ += " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " (close button " +
+                   std::to_string(button.x()) + "," + std::to_string(button.y()) + ", frame " +
+                   std::to_string(frame->width()) + "x" + std::to_string(frame->height()) +
+                   (frame->testAttribute(Qt::WA_SetCursor) ? ", its own cursor" : "") +
+                   (static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton ? ", a button held" : "") + ")";
+    }
     if (replay_ != nullptr)
       readings_ += " at event " + std::to_string(replay_->window().replayedEvents()) +
                    (replay_->window().isReplaying() ? (replay_->window().insideReplayStep() ? ", in a step" : ", between steps")
