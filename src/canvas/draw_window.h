@@ -313,6 +313,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   void stopReplayNow(uint32_t nowMs);
   // Inside a replay step: the document is in use and the window cannot close.
   bool insideReplayStep() const { return stepGuard_; }
+  // A Stop or a close was taken and waits for the replay's next step (or,
+  // inside one, for its packet's next stop question) to be heard.
+  bool replayEndAsked() const { return replaying_ && (endPending_ || stopNowPending_); }
   uint32_t replayedEvents() const { return replayedEvents_; }
   // A replay of the current event format (pause and step apply to it).
   bool isNewEventFormat() const { return replaying_ && replay_ != nullptr; }

@@ -7,12 +7,15 @@
 // click or the key; nothing of the replay's report comes, and the answer
 // does what it says.
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -129,7 +132,7 @@ class CInputWitness : public QObject {
  protected:
   bool eventFilter(QObject* to, QEvent* e) override {
     const QEvent::Type t = e->type();
-    note(to, t);
+    note(to, e);
     if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
         t != QEvent::MouseButtonRelease)
       return false;
@@ -139,18 +142,33 @@ class CInputWitness : public QObject {
   }
 
  private:
-  void note(QObject* to, QEvent::Type t) {
+  void note(QObject* to, QEvent* e) {
+    const QEvent::Type t = e->type();
     const char* what = t == QEvent::MouseButtonPress     ? "press"
                        : t == QEvent::MouseButtonRelease ? "release"
+                       : t == QEvent::MouseMove          ? "move"
                        : t == QEvent::Close              ? "close"
                        : t == QEvent::Enter              ? "enter"
                        : t == QEvent::Leave              ? "leave"
                                                          : nullptr;
-    if (what == nullptr || !to->isWidgetType() || readings_.size() > 4000) return;
-    // The pointer's coming and going is told for the document frames only.
-    if ((t == QEvent::Enter || t == QEvent::Leave) && qobject_cast<QMdiSubWindow*>(to) == nullptr) return;
+    if (what == nullptr || !to->isWidgetType() || readings_.size() > 6000) return;
+    // The pointer's coming, going and moving is told for the document frames only.
+    auto* frame = qobject_cast<QMdiSubWindow*>(to);
+    if ((t == QEvent::Enter || t == QEvent::Leave || t == QEvent::MouseMove) && frame == nullptr) return;
     const QWidget* modal = QApplication::activeModalWidget();
     readings_ += std::string("  ") + what + " to " + to->metaObject()->className();
+    // On a frame, where, against its close button, and whether the frame
+    // has set a cursor of its own: it does so while the pointer stands where
+    // a press moves or resizes it instead of clicking a button.
+    if (frame != nullptr && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove)) {
+      const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+      const QPoint button = closeButtonOf(frame);
+      readings_ += " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " (close button " +
+                   std::to_string(button.x()) + "," + std::to_string(button.y()) + ", frame " +
+                   std::to_string(frame->width()) + "x" + std::to_string(frame->height()) +
+                   (frame->testAttribute(Qt::WA_SetCursor) ? ", its own cursor" : "") +
+                   (static_cast<QMouseEvent*>(e)->buttons() != Qt::NoButton ? ", a button held" : "") + ")";
+    }
     if (replay_ != nullptr)
       readings_ += " at event " + std::to_string(replay_->window().replayedEvents()) +
                    (replay_->window().isReplaying() ? (replay_->window().insideReplayStep() ? ", in a step" : ", between steps")
@@ -163,15 +181,42 @@ class CInputWitness : public QObject {
   std::string readings_;
 };
 
+// A long packet (a filter, a fill) held where it lets the user in, once
+// armed, until the replay is asked to end: the click or the key comes
+// inside the packet however late a loaded machine delivers it, never after
+// the replay's end, so that what the case sees follows the events replayed
+// and not the machine's speed. Everything else goes on meanwhile (the
+// program reads its input and draws as it does between two bands). Armed
+// on the interface thread while the packet lets the user in; one hold.
+struct SPacketHold {
+  // As long as a scenario waits for anything: a broken one fails, it never hangs.
+  static constexpr int kBoundMs = 30000;
+  bool armed = false;
+
+  void holdWhileRunning(const QPointer<TDrawWindowWidget>& replay) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+    while (armed && replay != nullptr && replay->window().insideReplayStep() && !replay->window().replayEndAsked() &&
+           std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    armed = false;
+  }
+};
+
 // Opens the recording's replay at the pace asked, its input witnessed (on
 // the interface thread). With `sliced`, every reading of the replay's clock
 // is a slice later: a filter lets the user in at every band, however fast
-// this machine blurs.
+// this machine blurs; and the hold, once armed, keeps the packet at the
+// band it stands at (the clock is read there as the program comes back
+// from letting the user in).
 TDrawWindowWidget* openWitnessed(TMainForm& form, const std::string& recording, int32_t waitMs, bool sliced,
-                                 std::unique_ptr<CInputWitness>& witness) {
+                                 std::unique_ptr<CInputWitness>& witness, const std::shared_ptr<SPacketHold>& hold) {
   appProfile().eventWait = waitMs;
   TDrawWindowWidget* w = form.openRecording(QString::fromStdString(recording), false);
-  if (w != nullptr && sliced) w->window().setReplayClock([ms = uint64_t{0}]() mutable { return ms += kReplaySliceMs; });
+  if (w != nullptr && sliced)
+    w->window().setReplayClock([ms = uint64_t{0}, hold, replay = QPointer<TDrawWindowWidget>(w)]() mutable {
+      if (hold->armed) hold->holdWhileRunning(replay);
+      return ms += kReplaySliceMs;
+    });
   if (w != nullptr) witness = std::make_unique<CInputWitness>(w);
   return w;
 }
@@ -197,7 +242,10 @@ class PacedReplayWindow : public RealWindow {
 class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterface<SInputCase> {
  protected:
   void TearDown() override {
-    gui([this] { witness_.reset(); });
+    gui([this] {
+      hold_->armed = false;
+      witness_.reset();
+    });
     RealWindow::TearDown();
   }
 
@@ -224,6 +272,7 @@ class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterfa
   }
 
   std::unique_ptr<CInputWitness> witness_;
+  std::shared_ptr<SPacketHold> hold_ = std::make_shared<SPacketHold>();
 };
 
 TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
@@ -233,17 +282,20 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
   ASSERT_FALSE(recording.empty());
   const std::string bytes = bytesOf(recording);
-  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_); });
+  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_, hold_); });
   ASSERT_NE(replay, nullptr);
   // Work replayed already (there is something to save), and the replay
-  // inside what this case is about: a filter running, or, at a pace, a
-  // stroke open between its points (at full speed a stroke may take one
-  // step whole).
+  // inside what this case is about: a filter running (held there until
+  // the input is taken), or, at a pace, a stroke open between its points
+  // (at full speed a stroke may take one step whole).
   ASSERT_TRUE(waitFor(
-      [replay, filter, paced = c.waitMs > 0] {
+      [replay, filter, paced = c.waitMs > 0, this] {
         TDrawWindow& w = replay->window();
         if (w.replayedEvents() < 2) return false;
-        if (filter) return w.insideReplayStep();
+        if (filter) {
+          hold_->armed = w.insideReplayStep();
+          return hold_->armed;
+        }
         return !paced || w.paper().strokeState().isOpen();
       },
       "the replay inside its work"));
@@ -389,10 +441,14 @@ struct SStopKeyCase {
 class ReplayStopKey : public RealWindow, public ::testing::WithParamInterface<SStopKeyCase> {
  protected:
   void TearDown() override {
-    gui([this] { witness_.reset(); });
+    gui([this] {
+      hold_->armed = false;
+      witness_.reset();
+    });
     RealWindow::TearDown();
   }
   std::unique_ptr<CInputWitness> witness_;
+  std::shared_ptr<SPacketHold> hold_ = std::make_shared<SPacketHold>();
 };
 
 TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
@@ -400,14 +456,18 @@ TEST_P(ReplayStopKey, AsksBeforeTheNextStepWhereverTheFocusIs) {
   const bool filter = c.work == EWork::Filter || c.work == EWork::Fills;
   const std::string recording = gui([&] { return recordWork(form(), dir, c.work, c.waitMs); });
   ASSERT_FALSE(recording.empty());
-  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_); });
+  TDrawWindowWidget* replay = gui([&] { return openWitnessed(form(), recording, c.waitMs, filter, witness_, hold_); });
   ASSERT_NE(replay, nullptr);
   if (!c.atStart) {
+    // A filter or a fill is held where it stands until the key is taken.
     ASSERT_TRUE(waitFor(
-        [replay, work = c.work, paced = c.waitMs > 0] {
+        [replay, work = c.work, paced = c.waitMs > 0, this] {
           TDrawWindow& w = replay->window();
           if (w.replayedEvents() < 2) return false;
-          if (work == EWork::Filter || work == EWork::Fills) return w.insideReplayStep();
+          if (work == EWork::Filter || work == EWork::Fills) {
+            hold_->armed = w.insideReplayStep();
+            return hold_->armed;
+          }
           return !paced || work == EWork::Texts || w.paper().strokeState().isOpen();
         },
         "the replay inside its work"));
