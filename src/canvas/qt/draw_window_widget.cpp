@@ -22,6 +22,7 @@
 #include "brush/stroke_settings.h"
 #include "canvas/ants_overlay.h"
 #include "canvas/canvas_shared.h"
+#include "canvas/qt/frame_press_hover.h"
 #include "canvas/qt/qt_tablet.h"
 #include "canvas/tablet_input.h"
 #include "platform/message_service.h"
@@ -141,6 +142,7 @@ QMdiSubWindow* TDrawWindowWidget::addToArea(QMdiArea& area) {
   QMdiSubWindow* sub = area.addSubWindow(this);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setWindowTitle(windowTitle());
+  sub->installEventFilter(new TFramePressHover(sub));
   connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] { window_->activate(); });
   connect(&area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
     if (active != sub) window_->deactivate();
