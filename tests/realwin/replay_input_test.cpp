@@ -418,6 +418,51 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   answerReplayReport();
 }
 
+// The pointer resting where a replaying window's close button comes to
+// stand (the window opened, cascaded or moved under it) and clicked there
+// without moving: the program is told of no move before the press, and the
+// click is still the close button's: the save question comes, the replay
+// ended where it stood.
+TEST_F(ReplayInput, AClickOnTheCloseButtonUnderTheRestingPointerCloses) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+  ASSERT_NE(frame, nullptr);
+  const QPoint home = gui([frame] { return frame->pos(); });
+  const QPoint button = gui([frame] { return closeButtonOf(frame); });
+  QPoint at;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        int left = 0, top = 0;
+        if (!x.originOf(uint32_t(frame->window()->winId()), left, top)) return false;
+        at = QPoint(left, top) + frame->mapTo(frame->window(), button);
+        return true;
+      },
+      "where the close button is"));
+  // The frame out of the way, the pointer where its close button stood,
+  // then the frame back under the pointer, which does not move again.
+  gui([frame] { frame->move(frame->pos() + QPoint(160, 120)); });
+  x.moveTo(at.x(), at.y());
+  QWidget* area = gui([this] { return static_cast<QWidget*>(form().documentArea()->viewport()); });
+  ASSERT_TRUE(waitFor([area] { return area->underMouse(); }, "the pointer where the close button stood"));
+  gui([frame, home] { frame->move(home); });
+  ASSERT_TRUE(waitFor([frame, home] { return frame->pos() == home && frame->isVisible(); }, "the frame back"));
+  ASSERT_TRUE(gui([replay] { return replay->window().isReplaying(); })) << "the replay ended before the click";
+  witness_ = gui([replay] { return std::make_unique<CInputWitness>(replay); });
+  x.press();
+  x.release();
+  QMessageBox* box = waitForDialog<QMessageBox>("the save question");
+  ASSERT_NE(box, nullptr) << "what the program read:\n" << gui([this] { return witness_->readings(); });
+  EXPECT_TRUE(gui([box] { return box->text(); }).contains(QString::fromStdString(std::filesystem::path(recording).filename().string())));
+  EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); })) << "the replay runs on under the question";
+  EXPECT_TRUE(gui([] { return noReport(); })) << "a report came with the question";
+  x.key("escape");
+  ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
+  parkPointer();
+}
+
 // Shift+Ctrl+Return, with the main Enter key or the keypad's, wherever the
 // keyboard focus is (the replaying document, the main window, the tool
 // window), at any pace and right after the replay
