@@ -193,6 +193,20 @@ class RealWindow : public ::testing::Test {
     return x.originOf(uint32_t(window->winId()), left, top) && window->mapToGlobal(QPoint(0, 0)) == QPoint(left, top);
   }
 
+  // Where `local` (a point of w, in its own coordinates) lies on the X
+  // server's screen, once the server has w's window; false (a failure
+  // added) when it never has. Called from the test's thread.
+  [[nodiscard]] bool screenPointOf(QWidget* w, QPoint local, QPoint& at, const std::string& what) {
+    return waitFor(
+        [&] {
+          int left = 0, top = 0;
+          if (!x.originOf(uint32_t(w->window()->winId()), left, top)) return false;
+          at = QPoint(left, top) + w->mapTo(w->window(), local);
+          return true;
+        },
+        what);
+  }
+
   // Clicks a widget as the mouse does, once the pointer is over it where
   // the X server shows it (a window manager may still be placing its
   // window, and the program may hold an old place of it); the press is held

@@ -387,14 +387,7 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   // and the button goes down there.
   const QPoint button = gui([frame] { return closeButtonOf(frame); });
   QPoint at;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        int left = 0, top = 0;
-        if (!x.originOf(uint32_t(frame->window()->winId()), left, top)) return false;
-        at = QPoint(left, top) + frame->mapTo(frame->window(), button);
-        return true;
-      },
-      "where the close button is"));
+  ASSERT_TRUE(screenPointOf(frame, button, at, "where the close button is"));
   x.moveTo(at.x() - 12, at.y());
   ASSERT_TRUE(waitFor([frame] { return frame->underMouse(); }, "the pointer over the frame"));
   x.moveTo(at.x(), at.y());
@@ -433,14 +426,7 @@ TEST_F(ReplayInput, AClickOnTheCloseButtonUnderTheRestingPointerCloses) {
   const QPoint home = gui([frame] { return frame->pos(); });
   const QPoint button = gui([frame] { return closeButtonOf(frame); });
   QPoint at;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        int left = 0, top = 0;
-        if (!x.originOf(uint32_t(frame->window()->winId()), left, top)) return false;
-        at = QPoint(left, top) + frame->mapTo(frame->window(), button);
-        return true;
-      },
-      "where the close button is"));
+  ASSERT_TRUE(screenPointOf(frame, button, at, "where the close button is"));
   // The frame out of the way, the pointer where its close button stood,
   // then the frame back under the pointer, which does not move again.
   gui([frame] { frame->move(frame->pos() + QPoint(160, 120)); });
