@@ -249,6 +249,18 @@ class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterfa
     RealWindow::TearDown();
   }
 
+  // Twelve long strokes recorded into `recording` and replayed at the
+  // slowest pace, running in front: the replay's window and its frame (null,
+  // a failure added, when it does not come to that).
+  QMdiSubWindow* pacedStrokesReplay(const std::string& recording, TDrawWindowWidget*& replay) {
+    if (!gui([&] { return recordStrokes(form(), recording, 12, 300); })) {
+      ADD_FAILURE() << "the strokes were not recorded";
+      return nullptr;
+    }
+    replay = openPacedReplay(recording);
+    if (replay == nullptr) return nullptr;
+    return gui([r = replay] { return qobject_cast<QMdiSubWindow*>(r->parentWidget()); });
+  }
   // The letter a text's "&" marks, in lower case; empty without one.
   static std::string letterOf(const QString& text) {
     const QKeySequence mnemonic = QKeySequence::mnemonic(text);
@@ -378,10 +390,8 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
 // release and leave the click doing nothing.
 TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
   const std::string recording = dir.file("strokes.ke4");
-  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* replay = openPacedReplay(recording);
-  ASSERT_NE(replay, nullptr);
-  QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+  TDrawWindowWidget* replay = nullptr;
+  QMdiSubWindow* frame = pacedStrokesReplay(recording, replay);
   ASSERT_NE(frame, nullptr);
   // The pointer comes over the frame, then onto its close button (lit up),
   // and the button goes down there.
@@ -418,10 +428,8 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
 // ended where it stood.
 TEST_F(ReplayInput, AClickOnTheCloseButtonUnderTheRestingPointerCloses) {
   const std::string recording = dir.file("strokes.ke4");
-  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* replay = openPacedReplay(recording);
-  ASSERT_NE(replay, nullptr);
-  QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
+  TDrawWindowWidget* replay = nullptr;
+  QMdiSubWindow* frame = pacedStrokesReplay(recording, replay);
   ASSERT_NE(frame, nullptr);
   const QPoint home = gui([frame] { return frame->pos(); });
   const QPoint button = gui([frame] { return closeButtonOf(frame); });
