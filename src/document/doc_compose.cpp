@@ -3,6 +3,7 @@
 #include "document/doc_compose.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -89,8 +90,9 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 constexpr int32_t kInPlaceSharedBands = 4;
 
 // Every pixel of rect (clipped to the image) has full alpha.
-[[nodiscard]] bool opaqueIn(const CBlockVMTC& image, SRectXYWH rect) {
-  if (!image.isValid() || !image.clipXYWH(rect)) return true;
+// Whether every pixel of rect (clipped to the image) is opaque, read on
+// this thread; the first see-through tile ends the read.
+[[nodiscard]] bool opaqueInBand(const CBlockVMTC& image, SRectXYWH rect) {
   bool opaque = true;
   // Reading never commits: the image stays as it is.
   (void)const_cast<CBlockVMTC&>(image).forEachTileRect(rect, [&](STileRec& t, const SRectXYWH& piece) {
@@ -107,6 +109,29 @@ constexpr int32_t kInPlaceSharedBands = 4;
     return opaque;
   });
   return opaque;
+}
+
+// A rectangle of this many pixels or more is read a row of tiles at a time
+// over the cores: a whole large picture's check (every composition of it
+// asks) reads all of its pixels.
+constexpr int64_t kOpaqueScanParallelPixels = int64_t{1} << 22;
+
+[[nodiscard]] bool opaqueIn(const CBlockVMTC& image, SRectXYWH rect) {
+  if (!image.isValid() || !image.clipXYWH(rect)) return true;
+  if (int64_t{rect.Width} * rect.Height < kOpaqueScanParallelPixels) return opaqueInBand(image, rect);
+  const int32_t firstRow = rect.Y >> CBlockVMTC::kShift;
+  const int32_t lastRow = (rect.Y + rect.Height - 1) >> CBlockVMTC::kShift;
+  std::atomic<bool> opaque{true};
+  const bool ran = parallelFor(int64_t{lastRow} - firstRow + 1, [&](int64_t i, int) {
+    // Another row found a see-through pixel: the answer is known.
+    if (!opaque.load(std::memory_order_relaxed)) return;
+    const int32_t top = std::max(rect.Y, int32_t((firstRow + i) << CBlockVMTC::kShift));
+    const int32_t bottom = std::min(rect.Y + rect.Height, int32_t((firstRow + i + 1) << CBlockVMTC::kShift));
+    if (!opaqueInBand(image, SRectXYWH{rect.X, top, rect.Width, bottom - top}))
+      opaque.store(false, std::memory_order_relaxed);
+  });
+  // Nothing here throws; were it to, the read is made again whole here.
+  return ran ? opaque.load() : opaqueInBand(image, rect);
 }
 
 int32_t shareBandRows(const TSharedRowTTC& composite) {

@@ -12,6 +12,7 @@
 #include "canvas_fixture.h"
 #include "core/blend_modes.h"
 #include "core/block_image.h"
+#include "core/parallel.h"
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "document/doc_compose.h"
@@ -197,6 +198,34 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
     CDocCompose(f.doc()).redraw(true);
     EXPECT_TRUE(f.doc().pictureInLayer()) << c.name;
     EXPECT_EQ(f.read(), f.composed()) << c.name;
+  }
+}
+
+// A picture large enough to be checked a row of tiles at a time over the
+// cores: a whole composition finds the layer the picture only when every
+// pixel is opaque, whichever row holds a see-through pixel, and on one
+// thread or several.
+TEST(PictureInLayer, ALargePicturesCheckFindsEverySeeThroughPixel) {
+  constexpr int32_t kEdge = 2048;  // the smallest picture read over the cores, its last tile row whole
+  struct Case {
+    const char* name;
+    int32_t x, y;  // the see-through pixel; x < 0: none
+  };
+  const Case cases[] = {{"all opaque", -1, 0},         {"the first pixel", 0, 0},
+                        {"the last pixel", kEdge - 1, kEdge - 1}, {"a middle row", 1000, 1500},
+                        {"the first row's last pixel", kEdge - 1, 0}};
+  const AnySizeFromLayer anySize;
+  for (const int workers : {1, 4}) {
+    const int was = setParallelWorkers(workers);
+    for (const Case& c : cases) {
+      CanvasFixture f(kEdge, kEdge, {200, 150});
+      CBlockVMTC& img = *f.doc().getLayer(0)->image;
+      paintOpaquePicture(img, 7);
+      if (c.x >= 0) ASSERT_TRUE(img.setPixel(c.x, c.y, 0xFE203040u));
+      CDocCompose(f.doc()).redraw(true);
+      EXPECT_EQ(f.doc().pictureInLayer(), c.x < 0) << c.name << " on " << workers << " threads";
+    }
+    (void)setParallelWorkers(was);
   }
 }
 
