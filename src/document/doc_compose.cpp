@@ -89,7 +89,6 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 // rows give them back.
 constexpr int32_t kInPlaceSharedBands = 4;
 
-// Every pixel of rect (clipped to the image) has full alpha.
 // Whether every pixel of rect (clipped to the image) is opaque, read on
 // this thread; the first see-through tile ends the read.
 [[nodiscard]] bool opaqueInBand(const CBlockVMTC& image, SRectXYWH rect) {

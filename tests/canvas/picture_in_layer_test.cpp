@@ -221,7 +221,11 @@ TEST(PictureInLayer, ALargePicturesCheckFindsEverySeeThroughPixel) {
       CanvasFixture f(kEdge, kEdge, {200, 150});
       CBlockVMTC& img = *f.doc().getLayer(0)->image;
       paintOpaquePicture(img, 7);
-      if (c.x >= 0) ASSERT_TRUE(img.setPixel(c.x, c.y, 0xFE203040u));
+      // Not fatal: the loop goes on to set the thread count back.
+      if (c.x >= 0 && !img.setPixel(c.x, c.y, 0xFE203040u)) {
+        ADD_FAILURE() << c.name << ": the pixel was not set";
+        continue;
+      }
       CDocCompose(f.doc()).redraw(true);
       EXPECT_EQ(f.doc().pictureInLayer(), c.x < 0) << c.name << " on " << workers << " threads";
     }
