@@ -14,6 +14,8 @@
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
+#include "platform/message_service.h"
+#include "platform/string_table.h"
 #include "record/packet_catalogue.h"
 
 namespace pg {
@@ -25,6 +27,24 @@ constexpr int32_t kDefaultTextSize = 24;
 constexpr const char* kDefaultFace = "IPAGothic";
 // Spacings are recorded as 16-bit values.
 constexpr int32_t kMaxSpacing = 1000;
+// "The text lies outside the layer's image ..." (OK refused).
+constexpr uint32_t kResTextOutsideLayer = 69310;
+
+// Whether a text has anything to draw: more than spaces (the ideographic one
+// too), tabs and line breaks.
+bool hasInk(const std::string& text) {
+  constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
+      i += kIdeographicSpace.size();
+      continue;
+    }
+    const char c = text[i++];
+    if (c == '\0') break;  // a stored text ends at its first zero byte
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -68,7 +88,14 @@ int32_t CTextToolSession::render(const STextToolSettings& s, SRectXYWH& docBound
   job.CharSpacing = std::clamp(s.charSpacing, -kMaxSpacing, kMaxSpacing);
   job.LineSpacing = std::clamp(s.lineSpacing, -kMaxSpacing, kMaxSpacing);
   const int32_t glyphs = renderText(job);
-  if (glyphs > 0) docBounds = {job.Bounds.X - layer->offsetX, job.Bounds.Y - layer->offsetY, job.Bounds.Width, job.Bounds.Height};
+  if (glyphs <= 0) return glyphs;
+  // The coverage may be larger than this layer's image (it keeps the size of
+  // the largest layer it held): ink beyond the image is no part of the text.
+  TRect onLayer = xywhToRect(job.Bounds);
+  if (!intersectRect(onLayer, TRect{0, 0, layer->imageWidth(), layer->imageHeight()})) return 0;
+  docBounds = rectToXYWH(onLayer);
+  docBounds.X -= layer->offsetX;
+  docBounds.Y -= layer->offsetY;
   return glyphs;
 }
 
@@ -112,10 +139,18 @@ void CTextToolSession::updatePreview(const STextToolSettings& s) {
 
 bool CTextToolSession::commit(const STextToolSettings& s) {
   removePreview();
+  outsideLayer_ = false;
   TPaper& doc = w_.paper();
   if (!w_.canEdit(true, false, true)) return false;
   SRectXYWH bounds{};
-  if (render(s, bounds) <= 0) return false;
+  const int32_t glyphs = render(s, bounds);
+  if (glyphs == 0 && hasInk(s.text)) {
+    // The text was clicked beside a layer smaller than the picture.
+    outsideLayer_ = true;
+    showWarning(resString(kResTextOutsideLayer));
+    return false;
+  }
+  if (glyphs <= 0) return false;
   const int32_t index = doc.currentLayerIndex();
   CRegionTools::STextPlacement text;
   text.font = logFontOf(fontSpecOf(s));

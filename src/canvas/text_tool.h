@@ -78,21 +78,27 @@ class CTextToolSession {
   bool selectMode() const { return selectMode_; }
 
   // Renders the text into the coverage channel; answers the glyphs drawn
-  // (-1 when the font cannot be opened) and their document rectangle.
+  // on the current layer's image (-1 when the font cannot be opened) and
+  // their document rectangle, cut to the layer: a layer smaller than the
+  // picture takes no ink beyond its image, so none is shown or placed there.
   int32_t render(const STextToolSettings& s, SRectXYWH& docBounds);
   // Renders the preview (an empty text removes it); the window repaints.
   void updatePreview(const STextToolSettings& s);
   void removePreview();
   const STextPreview& preview() const;
   // OK: renders once more and places the text (recorded, undoable); false
-  // when nothing was drawn or the edit gate refused.
+  // when nothing was drawn or the edit gate refused. A text with ink that
+  // lands wholly off the layer's image is refused with a warning that says
+  // so (outsideLayer() tells): the window stays for the text to be moved.
   [[nodiscard]] bool commit(const STextToolSettings& s);
+  bool outsideLayer() const { return outsideLayer_; }
 
  private:
   TDrawWindow& w_;
   TPoint point_;
   bool selectMode_;
   bool placed_ = false;
+  bool outsideLayer_ = false;
 };
 
 }  // namespace pg

@@ -17,6 +17,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "io/thumbnail_document.h"
+#include "platform/message_service.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "test_support/temp_folder.h"
@@ -198,6 +199,82 @@ TEST(TextTool, AnEmptyTextNeverDrawsAndRemovesThePreview) {
   EXPECT_FALSE(session.preview().shown());
   EXPECT_FALSE(session.commit(empty));
   EXPECT_FALSE(f.window->canUndo());
+}
+
+// The current layer's image made 100 x 50 at (250, 120) of the 400 x 300
+// picture, as a file may bring it; the flow's planes keep the picture's size
+// from the layer they held before.
+void shrinkCurrentLayer(CanvasFixture& f) {
+  TPaper& doc = f.doc();
+  ASSERT_TRUE(doc.loadFlowImage(f.window->flow(), doc.currentLayerIndex(), true));
+  CLayerData& layer = *doc.currentLayer();
+  auto image = std::make_unique<CBlockVMTC>(100, 50);
+  image->fill(0xFFFFFFFFu);
+  layer.image = std::move(image);
+  layer.offsetX = -250;
+  layer.offsetY = -120;
+  ASSERT_TRUE(doc.loadFlowImage(f.window->flow(), doc.currentLayerIndex(), true));
+  ASSERT_GT(f.window->flow().coverage.Width, 100);
+}
+
+// Text clicked beside a layer smaller than the picture, painted and as a
+// selection: wholly beside the image (to its left, or where the flow's
+// coverage reaches past the image) OK is refused with a warning that says
+// why, and nothing changes; a text reaching onto the image is shown and
+// placed there only.
+TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
+  const TRect image{250, 120, 350, 170};
+  struct SCase {
+    TPoint at;
+    bool select;
+    bool placed;
+  };
+  const SCase cases[] = {{{20, 40}, false, false}, {{20, 40}, true, false},   {{360, 220}, false, false},
+                         {{360, 220}, true, false}, {{260, 150}, false, true}, {{260, 150}, true, true}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.X) + "," + std::to_string(c.at.Y) + (c.select ? " selected" : " painted"));
+    RecordingMessageService messages;
+    ScopedMessageService scope{messages};
+    CanvasFixture f;
+    f.shared.setMainColor(0x000000);
+    shrinkCurrentLayer(f);
+    const std::vector<uint32_t> blank = layerPixels(f.doc());
+    const uint32_t events = eventsOf(f.doc());
+    CTextToolSession session(*f.window, c.at, c.select);
+    session.updatePreview(japanese(false));
+    EXPECT_EQ(session.preview().shown(), c.placed);
+    if (session.preview().shown()) {
+      TRect shown = xywhToRect(session.preview().rect);
+      EXPECT_TRUE(intersectRect(shown, image));
+      EXPECT_EQ(shown, xywhToRect(session.preview().rect)) << "the preview stays on the image";
+    }
+    EXPECT_EQ(session.commit(japanese(false)), c.placed);
+    EXPECT_EQ(session.outsideLayer(), !c.placed);
+    EXPECT_EQ(eventsOf(f.doc()), events + (c.placed ? 1u : 0u));
+    EXPECT_EQ(f.window->canUndo(), c.placed);
+    if (c.placed) {
+      EXPECT_TRUE(messages.shown().empty());
+      EXPECT_EQ(f.doc().hasSelection(), c.select);
+      EXPECT_EQ(layerPixels(f.doc()) != blank, !c.select);
+      continue;
+    }
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text,
+              "文字がレイヤーの画像の外にあります。レイヤーの上をクリックすると文字がそこへ移ります。");
+    EXPECT_EQ(layerPixels(f.doc()), blank);
+    EXPECT_FALSE(f.doc().hasSelection());
+  }
+  // A text of spaces and line breaks has nothing to place, wherever it is.
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  CanvasFixture f;
+  shrinkCurrentLayer(f);
+  STextToolSettings blank = japanese(false);
+  blank.text = " \n\xE3\x80\x80\t";
+  CTextToolSession session(*f.window, {20, 40}, false);
+  EXPECT_FALSE(session.commit(blank));
+  EXPECT_FALSE(session.outsideLayer());
+  EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST(TextTool, TheTextToolNeedsItsWindow) {

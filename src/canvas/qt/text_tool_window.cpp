@@ -225,7 +225,13 @@ void TTextToolWindow::refresh() {
 
 void TTextToolWindow::accept() {
   const STextToolSettings s = settings();
-  (void)session_.commit(s);  // nothing placed: the document shows a failure of memory itself
+  // Nothing placed: the document shows a failure of memory itself. A text
+  // beside the layer's image was refused with a word: the window stays, for
+  // a click on the layer to move the text there.
+  if (!session_.commit(s) && session_.outsideLayer()) {
+    refresh();
+    return;
+  }
   store_.save(s);
   saved_ = true;
   QDialog::accept();

@@ -2,8 +2,9 @@
 // The text tool's window "文字入力": the text, its face, character set,
 // size, spacings, italic, bold and vertical writing; with preview on every
 // change shows the text over the canvas at the clicked point. OK places the
-// text (or, for the text-select tool, selects its shape); every way out
-// saves the settings. It runs in a loop of its own: while it is open the
+// text (or, for the text-select tool, selects its shape) and closes, unless
+// the text lies wholly beside the layer's image, which a warning says;
+// every way out saves the settings. It runs in a loop of its own: while it is open the
 // rest of the program takes no input, except that a click on the picture
 // moves the text to the point clicked.
 #include <QDialog>

@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QSpinBox>
 
 #include "canvas/qt/text_tool_window.h"
 #include "io/thumbnail_document.h"
+#include "platform/message_service.h"
 #include "record/event_file.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
@@ -111,6 +113,62 @@ TEST(TextToolWindow, VerticalWritingFollowsTheFace) {
   }
 }
 
+
+// A layer smaller than the picture (its image 100 x 50 at (250, 120), as a
+// file may bring it): the text clicked beside it shows no preview, and
+// Return in a field is refused with a warning that says why, the window
+// staying open with its text; a click on the layer moves the text there,
+// where the preview shows it and Return places it in one recorded step.
+TEST(TextToolWindow, TextBesideALayerSmallerThanThePictureStaysToBeMovedOntoIt) {
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  WidgetFixture f;
+  TPaper& doc = f.doc();
+  CLayerData& layer = *doc.currentLayer();
+  auto image = std::make_unique<CBlockVMTC>(100, 50);
+  image->fill(0xFFFFFFFFu);
+  layer.image = std::move(image);
+  layer.offsetX = -250;
+  layer.offsetY = -120;
+  ASSERT_TRUE(doc.loadFlowImage(f.widget->window().flow(), doc.currentLayerIndex(), true));
+  const std::vector<uint32_t> blank = f.layerPixels();
+  const uint32_t events = f.store().committedCount();
+  CMemoryTextSettings store;
+  TTextToolWindow dialog(f.widget->window(), store, {20, 60}, false);
+  const int ipa = ipaGothic(*dialog.faceBox());
+  ASSERT_GE(ipa, 0);
+  dialog.faceBox()->setCurrentIndex(ipa);
+  dialog.sizeBox()->setValue(30);
+  dialog.textEdit()->setPlainText(QString::fromUtf8("文字"));
+  const STextPreview& preview = f.widget->window().toolState().textPreview;
+  bool refusedOpen = false, shownOnLayer = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_FALSE(preview.shown());
+    dialog.sizeBox()->setFocus();
+    QTest::keyClick(dialog.sizeBox(), Qt::Key_Return);
+    refusedOpen = dialog.isVisible();
+    EXPECT_EQ(dialog.textEdit()->toPlainText(), QString::fromUtf8("文字"));
+    EXPECT_EQ(f.store().committedCount(), events);
+    QTest::mouseClick(f.view(), Qt::LeftButton, {}, f.at(260, 160));
+    EXPECT_EQ(dialog.canvasPoint(), (TPoint{260, 160}));
+    shownOnLayer = preview.shown();
+    QTest::keyClick(dialog.sizeBox(), Qt::Key_Return);
+    if (dialog.isVisible()) dialog.reject();  // a failure ends the loop too
+  });
+  EXPECT_EQ(dialog.runLoop(), QDialog::Accepted);
+  EXPECT_TRUE(refusedOpen) << "the refusal closed the window";
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].text,
+            "文字がレイヤーの画像の外にあります。レイヤーの上をクリックすると文字がそこへ移ります。");
+  EXPECT_TRUE(shownOnLayer);
+  EXPECT_EQ(f.store().committedCount(), events + 1);
+  int dark = 0;
+  for (int y = 120; y < 170; ++y)
+    for (int x = 250; x < 350; ++x) dark += (f.pixel(x, y) & 0xFF) < 128;
+  EXPECT_GT(dark, 50);
+  ASSERT_TRUE(f.widget->undo());
+  EXPECT_EQ(f.layerPixels(), blank);
+}
 
 // The region packets (type 13) the store holds from a position on.
 int regionPacketsFrom(const CEventMngr& store, uint32_t from) {
