@@ -169,6 +169,8 @@ TFormColorMask::TFormColorMask(CColorRangePreview& preview, QWidget* parent) : Q
   };
   resultView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
 
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
   syncing_ = true;
   const SRemembered& r = remembered();
   source_->setCurrentIndex(std::clamp(r.source, 0, 1));
@@ -255,14 +257,31 @@ void TFormColorMask::showMode(Qt::KeyboardModifiers keys) {
   resultView_->setCursor(kShapes[m]);
 }
 
+void TFormColorMask::showModeForKey(const QKeyEvent& event) {
+  // A platform may report a Shift or Ctrl key's own press or release with
+  // the keys held before it: the key itself says how it changes them.
+  Qt::KeyboardModifiers keys = event.modifiers();
+  const Qt::KeyboardModifier own = event.key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                   : event.key() == Qt::Key_Control ? Qt::ControlModifier
+                                                                    : Qt::NoModifier;
+  if (own != Qt::NoModifier) keys.setFlag(own, event.type() == QEvent::KeyPress);
+  showMode(keys);
+}
+
 void TFormColorMask::keyPressEvent(QKeyEvent* event) {
-  showMode(event->modifiers());
+  showModeForKey(*event);
   QDialog::keyPressEvent(event);
 }
 
 void TFormColorMask::keyReleaseEvent(QKeyEvent* event) {
-  showMode(event->modifiers());
+  showModeForKey(*event);
   QDialog::keyReleaseEvent(event);
+}
+
+bool TFormColorMask::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+    showModeForKey(*static_cast<QKeyEvent*>(event));
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFormColorMask::accept() {

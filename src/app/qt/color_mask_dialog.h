@@ -57,6 +57,9 @@ class TFormColorMask : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // The keys reach the control that has the focus first (a field takes
+  // them): the dialog sees them there too, to show the mode they make.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The preview's picture from the chosen source; everything recomputed.
@@ -65,6 +68,8 @@ class TFormColorMask : public QDialog {
   void recompute();
   void showResult();
   void showMode(Qt::KeyboardModifiers keys);
+  // The mode shown for a key pressed or released with the keys held.
+  void showModeForKey(const QKeyEvent& event);
   void resetAll();
 
   CColorRangePreview& preview_;

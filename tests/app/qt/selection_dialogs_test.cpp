@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -346,6 +347,122 @@ TEST_F(SelectionDialogs, ColourRangeRefusesALayerOutsideTheSelection) {
   EXPECT_EQ(store().committedCount(), events);
 }
 
+
+// The range, the display and the source chosen come back in the next
+// dialog after OK, not after Cancel; Reset gives the range 50 again.
+TEST_F(SelectionDialogs, TheColourRangeDialogRemembersItsChoicesOnOk) {
+  struct SChoice {
+    int range, display, source;
+  };
+  auto choose = [](TFormColorMask& d, const SChoice& c) {
+    d.rangeField()->setValue(c.range);
+    d.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(c.source);
+    QComboBox* display = nullptr;
+    for (QComboBox* box : d.findChildren<QComboBox*>())
+      if (box->objectName() != QStringLiteral("ComboBox1")) display = box;
+    ASSERT_NE(display, nullptr);
+    display->setCurrentIndex(c.display);
+  };
+  SChoice shown{};
+  auto look = [&shown](TFormColorMask& d) {
+    shown.range = d.rangeField()->value();
+    EXPECT_EQ(d.rangeSlider()->value(), shown.range);
+    shown.source = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentIndex();
+    for (QComboBox* box : d.findChildren<QComboBox*>())
+      if (box->objectName() != QStringLiteral("ComboBox1")) shown.display = box->currentIndex();
+  };
+  // The last choice kept is the first dialog's, which later tests start from.
+  for (const SChoice& kept : {SChoice{70, 2, 1}, SChoice{50, 0, 0}}) {
+    onDialog<TFormColorMask>([&](TFormColorMask& d) { choose(d, kept); }, true);
+    run("ActSelColorRange");
+    onDialog<TFormColorMask>([&](TFormColorMask& d) { choose(d, SChoice{90, 2 - kept.display, 1 - kept.source}); },
+                             false);
+    run("ActSelColorRange");
+    onDialog<TFormColorMask>([&](TFormColorMask& d) {
+      look(d);
+      EXPECT_EQ(d.entries().back().range, kept.range);
+      QTest::mouseClick(d.findChild<QPushButton*>(), Qt::LeftButton);
+      EXPECT_EQ(d.rangeField()->value(), 50) << "Reset";
+    }, false);
+    run("ActSelColorRange");
+    EXPECT_EQ(shown.range, kept.range);
+    EXPECT_EQ(shown.display, kept.display);
+    EXPECT_EQ(shown.source, kept.source);
+  }
+}
+
+// In mode new the keys held show the mode for a moment, wherever the focus
+// is in the dialog: Shift add, Ctrl remove, both the pan mode.
+TEST_F(SelectionDialogs, TheColourRangeKeysShowTheirModeWhileHeld) {
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    d.rangeField()->setFocus();
+    struct SKeys {
+      Qt::Key key;
+      Qt::KeyboardModifiers held;
+      const char* word;
+    };
+    const SKeys cases[] = {{Qt::Key_Shift, Qt::ShiftModifier, "追加"},
+                           {Qt::Key_Control, Qt::ControlModifier, "削除"},
+                           {Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier, ""}};
+    for (const SKeys& c : cases) {
+      SCOPED_TRACE(c.word);
+      QTest::keyPress(d.rangeField(), c.key, c.held);
+      EXPECT_EQ(d.modeLabel()->text(), QString::fromUtf8(c.word));
+      QTest::keyRelease(d.rangeField(), c.key, Qt::NoModifier);
+      EXPECT_EQ(d.modeLabel()->text(), QString::fromUtf8("新規"));
+    }
+    EXPECT_TRUE(d.modeButton(ColorMaskMode::New)->isChecked());
+  }, false);
+  run("ActSelColorRange");
+}
+
+// A table of 256 colours takes no more: the pick is refused with the
+// message, and the colours already picked stay.
+TEST_F(SelectionDialogs, AFullColourTableRefusesThePickWithTheMessage) {
+  TDrawWindowWidget* strip = form.newDrawWindow("strip", 256, 2, 72);
+  ASSERT_NE(strip, nullptr);
+  TPaper& doc = strip->window().paper();
+  CLayerData& layer = *doc.currentLayer();
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 256; ++x)
+      ASSERT_TRUE(layer.image->setPixel(x + layer.offsetX, y + layer.offsetY, 0xFF000000u | uint32_t(y + 1) << 16 | uint32_t(x + 1)));
+  CDocCompose(doc).redraw(false);
+  size_t before = 0, after = 0;
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    ASSERT_EQ(d.previewSize(), QSize(256, 2));
+    ASSERT_EQ(d.entries().size(), 1u);  // the stroke colour
+    for (int x = 0; x < 255; ++x) d.pickAt(QPoint(x, 0), Qt::ShiftModifier);
+    before = d.entries().size();
+    messages.clear();
+    d.pickAt(QPoint(0, 1), Qt::ShiftModifier);
+    after = d.entries().size();
+  }, false);
+  run("ActSelColorRange");
+  EXPECT_EQ(before, 256u);
+  EXPECT_EQ(after, 256u);
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].text, "これ以上色を追加できません！");
+}
+
+// Undone and redone, the colour range selection is the one OK made, and the
+// recording still replays to it.
+TEST_F(SelectionDialogs, AColourRangeSelectionRedoesAndReplays) {
+  ASSERT_TRUE(CMaskOps(paper()).maskFillNone(window->window().flow(), 0, true));
+  const std::string none = selection();
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    const QSize size = d.previewSize();
+    d.pickAt(QPoint(200 * size.width() / 400, 100 * size.height() / 200), Qt::NoModifier);
+  }, true);
+  run("ActSelColorRange");
+  const std::string made = selection();
+  ASSERT_NE(made, none);
+  run("ActEditUndo");
+  EXPECT_EQ(selection(), none);
+  ASSERT_TRUE(enabled("ActEditRedo"));
+  run("ActEditRedo");
+  EXPECT_EQ(selection(), made);
+  expectReplayGives(test::picture(paper()));
+}
 
 // A photograph-like picture (smooth colours with a grain) of 1600 x 1200,
 // and white noise of 1100 x 900: the selection of a picked colour packs to
