@@ -225,10 +225,25 @@ void TTextToolWindow::refresh() {
 
 void TTextToolWindow::accept() {
   const STextToolSettings s = settings();
+  // A text selection combines with the selection by the keys held as OK is
+  // clicked. The document window has not seen them (this window has the
+  // keys), and forgot its own as it lost the focus: it is told for the
+  // commit.
+  const SKeyState documentKeys = window_.keyState();
+  if (session_.selectMode()) {
+    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    SKeyState k = documentKeys;
+    k.shift = held.testFlag(Qt::ShiftModifier);
+    k.ctrl = held.testFlag(Qt::ControlModifier);
+    k.alt = held.testFlag(Qt::AltModifier);
+    window_.setKeyState(k);
+  }
+  const bool placed = session_.commit(s);
+  window_.setKeyState(documentKeys);
   // Nothing placed: the document shows a failure of memory itself. A text
   // beside the layer's image was refused with a word: the window stays, for
   // a click on the layer to move the text there.
-  if (!session_.commit(s) && session_.outsideLayer()) {
+  if (!placed && session_.outsideLayer()) {
     refresh();
     return;
   }

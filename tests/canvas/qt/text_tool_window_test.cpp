@@ -8,12 +8,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QSpinBox>
 
 #include "canvas/qt/text_tool_window.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/event_file.h"
@@ -168,6 +172,52 @@ TEST(TextToolWindow, TextBesideALayerSmallerThanThePictureStaysToBeMovedOntoIt) 
   EXPECT_GT(dark, 50);
   ASSERT_TRUE(f.widget->undo());
   EXPECT_EQ(f.layerPixels(), blank);
+}
+
+// The text-select tool's OK combines with the selection by the keys held as
+// it is clicked, as the other selection tools do at their press: Shift adds
+// the second text to the first, without a key it replaces it. The
+// recording carries the mode and replays to the same selection.
+TEST(TextToolWindow, TheKeysHeldAtOkCombineTheTextWithTheSelection) {
+  for (const bool shift : {true, false}) {
+    SCOPED_TRACE(shift ? "Shift" : "no key");
+    WidgetFixture f;
+    f.shared.prefs.shortcutMode = 0;
+    CMemoryTextSettings store;
+    auto selectText = [&](TPoint at, Qt::KeyboardModifiers keys) {
+      TTextToolWindow dialog(f.widget->window(), store, at, true);
+      dialog.show();
+      const int ipa = ipaGothic(*dialog.faceBox());
+      ASSERT_GE(ipa, 0);
+      dialog.faceBox()->setCurrentIndex(ipa);
+      dialog.sizeBox()->setValue(30);
+      dialog.textEdit()->setPlainText(QString::fromUtf8("文字"));
+      QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton, keys);
+      EXPECT_FALSE(dialog.isVisible());
+    };
+    auto selected = [&f](int x0, int x1) {
+      const CMaskData* m = f.doc().masks()->currentMask();
+      int n = 0;
+      for (int y = 40; y < 110; ++y)
+        for (int x = x0; x < x1; ++x) n += m != nullptr && m->valueAtPaper(x, y) > 128;
+      return n;
+    };
+    selectText({20, 100}, Qt::NoModifier);
+    ASSERT_GT(selected(0, 150), 50);
+    ASSERT_EQ(selected(200, 400), 0);
+    selectText({220, 100}, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_GT(selected(200, 400), 50);
+    EXPECT_EQ(selected(0, 150) > 0, shift);
+    const std::string work = test::picture(f.doc());
+    test::RecordedDoc y(nullptr);
+    y.window.replaying = true;
+    {
+      CReplaySession session(*y.doc, *y.flow);
+      ASSERT_EQ(session.openStore(f.store()), ReplayStart::Started);
+      EXPECT_EQ(session.step(100000), ReplayStep::End);
+    }
+    EXPECT_EQ(test::picture(*y.doc), work) << "replayed from the store";
+  }
 }
 
 // The region packets (type 13) the store holds from a position on.
