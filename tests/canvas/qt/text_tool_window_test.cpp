@@ -170,8 +170,11 @@ TEST(TextToolWindow, TextBesideALayerSmallerThanThePictureStaysToBeMovedOntoIt) 
   for (int y = 120; y < 170; ++y)
     for (int x = 250; x < 350; ++x) dark += (f.pixel(x, y) & 0xFF) < 128;
   EXPECT_GT(dark, 50);
+  const std::vector<uint32_t> placed = f.layerPixels();
   ASSERT_TRUE(f.widget->undo());
   EXPECT_EQ(f.layerPixels(), blank);
+  ASSERT_TRUE(f.widget->redo());
+  EXPECT_EQ(f.layerPixels(), placed);
 }
 
 // The text-select tool's OK combines with the selection by the keys held as
