@@ -92,7 +92,10 @@ int32_t CTextToolSession::render(const STextToolSettings& s, SRectXYWH& docBound
   // The coverage may be larger than this layer's image (it keeps the size of
   // the largest layer it held): ink beyond the image is no part of the text.
   TRect onLayer = xywhToRect(job.Bounds);
-  if (!intersectRect(onLayer, TRect{0, 0, layer->imageWidth(), layer->imageHeight()})) return 0;
+  if (!intersectRect(onLayer, TRect{0, 0, layer->imageWidth(), layer->imageHeight()})) {
+    fill(flow.coverage, 0);
+    return 0;
+  }
   docBounds = rectToXYWH(onLayer);
   docBounds.X -= layer->offsetX;
   docBounds.Y -= layer->offsetY;

@@ -243,6 +243,11 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
     CTextToolSession session(*f.window, c.at, c.select);
     session.updatePreview(japanese(false));
     EXPECT_EQ(session.preview().shown(), c.placed);
+    const TChannel& coverage = f.window->flow().coverage;
+    int64_t inked = 0;
+    for (int32_t y = 0; y < coverage.Height; ++y)
+      for (int32_t x = 0; x < coverage.Width; ++x) inked += coverage.getPixel(x, y) != 0;
+    EXPECT_EQ(inked, 0) << "no ink left beside the image";
     if (session.preview().shown()) {
       TRect shown = xywhToRect(session.preview().rect);
       EXPECT_TRUE(intersectRect(shown, image));
