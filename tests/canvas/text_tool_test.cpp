@@ -12,6 +12,7 @@
 #include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
+#include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "document/mask_data.h"
