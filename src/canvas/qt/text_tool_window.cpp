@@ -68,7 +68,8 @@ TTextToolWindow::TTextToolWindow(TDrawWindow& window, ITextToolSettingsStore& st
   const STextToolSettings s = store_.load();
   face_ = new QComboBox;
   charSet_ = new QComboBox;
-  size_ = numberBox(1, kMaxTextSize, s.size > 0 ? s.size : 24, "pt");
+  // No size kept yet: the size of the window's own font, as its face.
+  size_ = numberBox(1, kMaxTextSize, s.size > 0 ? s.size : std::max(1, QFontInfo(font()).pointSize()), "pt");
   spacing_ = numberBox(-kMaxSpacing, kMaxSpacing, s.charSpacing, "px");
   leading_ = numberBox(-kMaxSpacing, kMaxSpacing, s.lineSpacing, "px");
   italic_ = new QCheckBox(resText(kResItalic));

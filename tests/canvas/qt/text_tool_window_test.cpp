@@ -75,7 +75,8 @@ TEST(TextToolWindow, OkPutsTheTextIntoTheLayerAndEscapeLeavesItAlone) {
   EXPECT_EQ(f.layerPixels(), blank);
 }
 
-// Nothing kept yet: the face is the desktop's default one, not the first of the list.
+// Nothing kept yet: the face is the desktop's default one, not the first of
+// the list, and the size that font's.
 TEST(TextToolWindow, AFirstOpeningStartsWithTheDefaultFace) {
   WidgetFixture f;
   CMemoryTextSettings store;
@@ -83,6 +84,7 @@ TEST(TextToolWindow, AFirstOpeningStartsWithTheDefaultFace) {
   const QString desktop = QFontInfo(dialog.font()).family();
   ASSERT_GE(dialog.faceBox()->findText(desktop), 0) << desktop.toStdString();
   EXPECT_EQ(dialog.faceBox()->currentText(), desktop);
+  EXPECT_EQ(dialog.sizeBox()->value(), QFontInfo(dialog.font()).pointSize());
 }
 
 TEST(TextToolWindow, VerticalWritingFollowsTheFace) {
