@@ -215,6 +215,7 @@ void TTextToolWindow::refresh() {
   const STextToolSettings s = settings();
   if (s.useFont) {
     QFont f(QString::fromStdString(s.faceName));
+    f.setPointSize(std::max(1, s.size));
     f.setItalic(s.italic);
     f.setBold(s.bold);
     text_->setFont(f);

@@ -37,6 +37,7 @@ class TTextToolWindow : public QDialog {
   QPlainTextEdit* textEdit() const { return text_; }
   QSpinBox* sizeBox() const { return size_; }
   QComboBox* charSetBox() const { return charSet_; }
+  QCheckBox* useFontBox() const { return useFont_; }
 
   void accept() override;
   void done(int result) override;

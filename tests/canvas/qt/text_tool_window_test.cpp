@@ -87,6 +87,27 @@ TEST(TextToolWindow, AFirstOpeningStartsWithTheDefaultFace) {
   EXPECT_EQ(dialog.sizeBox()->value(), QFontInfo(dialog.font()).pointSize());
 }
 
+// With its box checked the text shows in the face, size and style chosen;
+// without, in the window's own font.
+TEST(TextToolWindow, TheTextShowsInTheChosenFontWhenAsked) {
+  WidgetFixture f;
+  CMemoryTextSettings store;
+  TTextToolWindow dialog(f.widget->window(), store, {60, 120}, false);
+  const int ipa = ipaGothic(*dialog.faceBox());
+  ASSERT_GE(ipa, 0);
+  dialog.faceBox()->setCurrentIndex(ipa);
+  dialog.sizeBox()->setValue(40);
+  dialog.useFontBox()->setChecked(true);
+  for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+    if (box->text() == QString::fromUtf8("太字(&B)")) box->setChecked(true);
+  const QFont shown = dialog.textEdit()->font();
+  EXPECT_EQ(shown.family(), dialog.faceBox()->currentText());
+  EXPECT_EQ(shown.pointSize(), 40);
+  EXPECT_TRUE(shown.bold());
+  dialog.useFontBox()->setChecked(false);
+  EXPECT_EQ(dialog.textEdit()->font(), dialog.font());
+}
+
 TEST(TextToolWindow, VerticalWritingFollowsTheFace) {
   WidgetFixture f;
   CMemoryTextSettings store;
