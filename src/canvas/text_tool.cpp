@@ -5,12 +5,16 @@
 
 #include "brush/stroke_settings.h"
 #include "brush/text_glyphs.h"
+#include "core/blend_arith.h"
+#include "core/block_image.h"
 #include "core/plane_ops.h"
 #include "canvas/draw_window.h"
 #include "canvas/tool_handlers.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -27,8 +31,10 @@ constexpr int32_t kDefaultTextSize = 24;
 constexpr const char* kDefaultFace = "IPAGothic";
 // Spacings are recorded as 16-bit values.
 constexpr int32_t kMaxSpacing = 1000;
-// "The text lies outside the layer's image ..." (OK refused).
+// Why OK was refused: "The text lies outside the layer's image ...", and
+// "There is no valid selection" (the painted text wholly outside it).
 constexpr uint32_t kResTextOutsideLayer = 69310;
+constexpr uint32_t kResNoValidSelection = 65071;
 
 // Whether a text has anything to draw: more than spaces (the ideographic one
 // too), tabs and line breaks.
@@ -70,6 +76,7 @@ CTextToolSession::~CTextToolSession() {
 
 int32_t CTextToolSession::render(const STextToolSettings& s, SRectXYWH& docBounds) {
   docBounds = {};
+  missedBecause_ = 0;
   TPaper& doc = w_.paper();
   const CLayerData* layer = doc.currentLayer();
   if (layer == nullptr || !layer->image || s.text.empty()) return 0;
@@ -94,7 +101,38 @@ int32_t CTextToolSession::render(const STextToolSettings& s, SRectXYWH& docBound
   TRect onLayer = xywhToRect(job.Bounds);
   if (!intersectRect(onLayer, TRect{0, 0, layer->imageWidth(), layer->imageHeight()})) {
     fill(flow.coverage, 0);
+    missedBecause_ = kResTextOutsideLayer;
     return 0;
+  }
+  // Painted, the text keeps to the selection as a brush does; the coverage
+  // carries the weighting, so the recording replays it without the selection.
+  const CMaskData* mask = doc.selectionEnabled() && doc.masks() ? doc.masks()->currentMask() : nullptr;
+  if (!selectMode_ && CMaskData::hasImage(mask)) {
+    const int64_t dx = int64_t{mask->offsetX} - layer->offsetX, dy = int64_t{mask->offsetY} - layer->offsetY;
+    TRect inked{onLayer.Right, onLayer.Bottom, onLayer.Left, onLayer.Top};
+    for (int32_t y = onLayer.Top; y < onLayer.Bottom; ++y) {
+      uint8_t* row = flow.coverage.pixelAt(0, y);
+      const int64_t my = y + dy;
+      for (int32_t x = onLayer.Left; x < onLayer.Right; ++x) {
+        if (row[x] == 0) continue;
+        const int64_t mx = x + dx;
+        const uint32_t m = mx < INT32_MIN || mx > INT32_MAX || my < INT32_MIN || my > INT32_MAX
+                               ? 0
+                               : mask->image->getPixelOr0(static_cast<int32_t>(mx), static_cast<int32_t>(my));
+        row[x] = static_cast<uint8_t>(mulDiv255(row[x], m));
+        if (row[x] == 0) continue;
+        inked.Left = std::min(inked.Left, x);
+        inked.Top = std::min(inked.Top, y);
+        inked.Right = std::max(inked.Right, x + 1);
+        inked.Bottom = std::max(inked.Bottom, y + 1);
+      }
+    }
+    if (inked.Left >= inked.Right) {
+      fill(flow.coverage, 0);
+      missedBecause_ = kResNoValidSelection;
+      return 0;
+    }
+    onLayer = inked;
   }
   docBounds = rectToXYWH(onLayer);
   docBounds.X -= layer->offsetX;
@@ -142,15 +180,16 @@ void CTextToolSession::updatePreview(const STextToolSettings& s) {
 
 bool CTextToolSession::commit(const STextToolSettings& s) {
   removePreview();
-  outsideLayer_ = false;
+  misplaced_ = false;
   TPaper& doc = w_.paper();
   if (!w_.canEdit(true, false, true)) return false;
   SRectXYWH bounds{};
   const int32_t glyphs = render(s, bounds);
   if (glyphs == 0 && hasInk(s.text)) {
-    // The text was clicked beside a layer smaller than the picture.
-    outsideLayer_ = true;
-    showWarning(resString(kResTextOutsideLayer));
+    // The text was clicked beside a layer smaller than the picture, or
+    // painted outside the selection.
+    misplaced_ = true;
+    showWarning(resString(missedBecause_ != 0 ? missedBecause_ : kResTextOutsideLayer));
     return false;
   }
   if (glyphs <= 0) return false;

@@ -79,8 +79,11 @@ class CTextToolSession {
 
   // Renders the text into the coverage channel; answers the glyphs drawn
   // on the current layer's image (-1 when the font cannot be opened) and
-  // their document rectangle, cut to the layer: a layer smaller than the
-  // picture takes no ink beyond its image, so none is shown or placed there.
+  // the document rectangle of their ink, cut to the layer: a layer smaller
+  // than the picture takes no ink beyond its image, so none is shown or
+  // placed there. Painted (not the select tool's) the ink is weighted by the
+  // selection, as every painting tool's is; with none left inside it the
+  // answer is 0.
   int32_t render(const STextToolSettings& s, SRectXYWH& docBounds);
   // Renders the preview (an empty text removes it); the window repaints.
   void updatePreview(const STextToolSettings& s);
@@ -88,17 +91,20 @@ class CTextToolSession {
   const STextPreview& preview() const;
   // OK: renders once more and places the text (recorded, undoable); false
   // when nothing was drawn or the edit gate refused. A text with ink that
-  // lands wholly off the layer's image is refused with a warning that says
-  // so (outsideLayer() tells): the window stays for the text to be moved.
+  // lands wholly off the layer's image, or painted wholly outside the
+  // selection, is refused with a warning that says which (misplaced()
+  // tells): the window stays for the text to be moved.
   [[nodiscard]] bool commit(const STextToolSettings& s);
-  bool outsideLayer() const { return outsideLayer_; }
+  bool misplaced() const { return misplaced_; }
 
  private:
   TDrawWindow& w_;
   TPoint point_;
   bool selectMode_;
   bool placed_ = false;
-  bool outsideLayer_ = false;
+  bool misplaced_ = false;
+  // Why the last render left no ink: 0, or the message that says where it went.
+  uint32_t missedBecause_ = 0;
 };
 
 }  // namespace pg

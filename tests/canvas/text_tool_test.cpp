@@ -9,6 +9,7 @@
 #include "canvas/draw_window.h"
 #include "canvas_fixture.h"
 #include "document/layer_ops.h"
+#include "document/mask_ops.h"
 #include "replay_saved_events.h"
 #include "core/block_image.h"
 #include "document/doc_recorder.h"
@@ -255,7 +256,7 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
       EXPECT_EQ(shown, xywhToRect(session.preview().rect)) << "the preview stays on the image";
     }
     EXPECT_EQ(session.commit(japanese(false)), c.placed);
-    EXPECT_EQ(session.outsideLayer(), !c.placed);
+    EXPECT_EQ(session.misplaced(), !c.placed);
     EXPECT_EQ(eventsOf(f.doc()), events + (c.placed ? 1u : 0u));
     EXPECT_EQ(f.window->canUndo(), c.placed);
     if (c.placed) {
@@ -279,8 +280,56 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
   blank.text = " \n\xE3\x80\x80\t";
   CTextToolSession session(*f.window, {20, 40}, false);
   EXPECT_FALSE(session.commit(blank));
-  EXPECT_FALSE(session.outsideLayer());
+  EXPECT_FALSE(session.misplaced());
   EXPECT_TRUE(messages.shown().empty());
+}
+
+// Painted, the text keeps to the selection as a brush does: across its edge
+// only the part inside is shown and placed, and the recording, saved, replays
+// to the same pixels; wholly outside it OK is refused with the message that
+// there is no valid selection, and nothing changes.
+TEST(TextTool, PaintedTextKeepsToTheSelection) {
+  pg::testing::TempFolder dir;
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  CanvasFixture f;
+  f.shared.setMainColor(0x000000);
+  const TRect selected{100, 50, 200, 150};
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFigureRect(f.window->flow(), 0, {selected.Left, selected.Top},
+                                               {selected.Right, selected.Bottom}, 0, f.shared.toolStroke(), true));
+  STextToolSettings across = japanese(false);
+  across.text = "日本語日本語";
+  {
+    CTextToolSession session(*f.window, {60, 120}, false);
+    session.updatePreview(across);
+    ASSERT_TRUE(session.preview().shown());
+    TRect shown = xywhToRect(session.preview().rect);
+    EXPECT_TRUE(intersectRect(shown, selected));
+    EXPECT_EQ(shown, xywhToRect(session.preview().rect)) << "the preview stays inside the selection";
+    ASSERT_TRUE(session.commit(across));
+  }
+  EXPECT_GT(darkIn(f.doc(), selected), 100);
+  EXPECT_EQ(darkIn(f.doc(), TRect{0, 0, 400, selected.Top}) + darkIn(f.doc(), TRect{0, selected.Top, selected.Left, 300}) +
+                darkIn(f.doc(), TRect{selected.Right, selected.Top, 400, 300}) +
+                darkIn(f.doc(), TRect{selected.Left, selected.Bottom, selected.Right, 300}),
+            0);
+  EXPECT_TRUE(messages.shown().empty());
+  const std::vector<uint32_t> placed = layerPixels(f.doc());
+  const uint32_t events = eventsOf(f.doc());
+  {
+    CTextToolSession outside(*f.window, {240, 250}, false);
+    outside.updatePreview(across);
+    EXPECT_FALSE(outside.preview().shown());
+    EXPECT_FALSE(outside.commit(across));
+    EXPECT_TRUE(outside.misplaced());
+  }
+  ASSERT_EQ(messages.shown().size(), 1u);
+  EXPECT_EQ(messages.shown()[0].text, "有効な選択範囲がありません");
+  EXPECT_EQ(eventsOf(f.doc()), events);
+  EXPECT_EQ(layerPixels(f.doc()), placed);
+  CanvasFixture g;
+  replaySavedEvents(f, dir.file("selected.ke4"), g);
+  EXPECT_TRUE(layerPixels(g.doc()) == placed);
 }
 
 TEST(TextTool, TheTextToolNeedsItsWindow) {

@@ -243,9 +243,9 @@ void TTextToolWindow::accept() {
   const bool placed = session_.commit(s);
   window_.setKeyState(documentKeys);
   // Nothing placed: the document shows a failure of memory itself. A text
-  // beside the layer's image was refused with a word: the window stays, for
-  // a click on the layer to move the text there.
-  if (!placed && session_.outsideLayer()) {
+  // beside the layer's image, or painted outside the selection, was refused
+  // with a word: the window stays, for a click to move the text.
+  if (!placed && session_.misplaced()) {
     refresh();
     return;
   }

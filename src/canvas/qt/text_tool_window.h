@@ -3,8 +3,8 @@
 // size, spacings, italic, bold and vertical writing; with preview on every
 // change shows the text over the canvas at the clicked point. OK places the
 // text (or, for the text-select tool, selects its shape) and closes, unless
-// the text lies wholly beside the layer's image, which a warning says;
-// every way out saves the settings. It runs in a loop of its own: while it is open the
+// the text lies wholly beside the layer's image or, painted, outside the
+// selection, which a warning says; every way out saves the settings. It runs in a loop of its own: while it is open the
 // rest of the program takes no input, except that a click on the picture
 // moves the text to the point clicked.
 #include <QDialog>
