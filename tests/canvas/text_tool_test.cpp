@@ -295,8 +295,7 @@ TEST(TextTool, PaintedTextKeepsToTheSelection) {
   CanvasFixture f;
   f.shared.setMainColor(0x000000);
   const TRect selected{100, 50, 200, 150};
-  ASSERT_TRUE(CMaskOps(f.doc()).maskFigureRect(f.window->flow(), 0, {selected.Left, selected.Top},
-                                               {selected.Right, selected.Bottom}, 0, f.shared.toolStroke(), true));
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFigureRect(f.window->flow(), 0, {100, 50}, {200, 150}, 0, f.shared.toolStroke(), true));
   STextToolSettings across = japanese(false);
   across.text = "日本語日本語";
   {
