@@ -21,6 +21,7 @@
 #include "document/mask_mngr.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "quiet_host.h"
 
 namespace pg {
@@ -207,10 +208,11 @@ BENCHMARK(BM_FullRepaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A 10,000 x 10,000 picture of one opaque layer (grain over a colour a
-// tile), held as the layer's tiles alone or beside a composite of its own:
-// the full repaint of the client from either (the fourth argument, 1: from
-// the tiles), at a zoom (num/den) and a turn in degrees. whole_ms: what the
+// A picture of one opaque layer (grain over a colour a tile), 10,000 x
+// 10,000 or a 12-megapixel photo's 4000 x 3000 (the fifth argument, 1),
+// held as the layer's tiles alone or beside a composite of its own: the
+// full repaint of the client from either (the fourth argument, 1: from the
+// tiles), at a zoom (num/den) and a turn in degrees. whole_ms: what the
 // switch before the paints took (the composite composed whole from the
 // layer taken as the picture for /0, as a first stroke waits for it; the
 // layer found opaque and the composite's rows given back for /1).
@@ -219,11 +221,10 @@ struct OpaqueBenchWindow {
   QuietHost host;
   std::unique_ptr<TDrawWindow> window;
 
-  OpaqueBenchWindow() {
-    constexpr int32_t kSide = 10000;
+  OpaqueBenchWindow(int32_t width, int32_t height) {
     window = std::make_unique<TDrawWindow>(shared, &host);
     window->resize({kViewW, kViewH});
-    if (!window->newDocument("opaque", kSide, kSide, 72)) std::abort();
+    if (!window->newDocument("opaque", width, height, 72)) std::abort();
     TPaper& doc = window->paper();
     CBlockVMTC& img = *doc.getLayer(0)->image;
     uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -239,18 +240,30 @@ struct OpaqueBenchWindow {
         px[j] = 0xFF000000u | ((base & 0xF0F0F0u) + (uint32_t(state) & 0x0F0F0Fu));
       }
     }
+    // The photo is read from its layer whatever size the program takes it
+    // from: the tiles are measured against the composite either way.
+    if (layerPictureMinBytes() > 4 * uint64_t(width) * uint64_t(height))
+      (void)setLayerPictureMinBytes(4 * uint64_t(width) * uint64_t(height));
     CDocCompose(doc).redraw(true);
     if (!doc.pictureInLayer()) std::abort();
   }
 };
 
-OpaqueBenchWindow& opaqueBenchWindow() {
-  static OpaqueBenchWindow w;
-  return w;
+// One picture at a time: the large one's 800 MB is not held beside the
+// photo's.
+OpaqueBenchWindow& opaqueBenchWindow(bool photo) {
+  static std::unique_ptr<OpaqueBenchWindow> w;
+  static bool madePhoto = false;
+  if (!w || madePhoto != photo) {
+    w.reset();
+    w = photo ? std::make_unique<OpaqueBenchWindow>(kDocW, kDocH) : std::make_unique<OpaqueBenchWindow>(10000, 10000);
+    madePhoto = photo;
+  }
+  return *w;
 }
 
 void BM_FullRepaintOpaquePicture(benchmark::State& state) {
-  OpaqueBenchWindow& b = opaqueBenchWindow();
+  OpaqueBenchWindow& b = opaqueBenchWindow(state.range(4) != 0);
   TPaper& doc = b.window->paper();
   // Not timed with the paints: bringing the whole composite back (what the
   // first stroke on the picture waits for) is reported as whole_ms.
@@ -277,14 +290,22 @@ void BM_FullRepaintOpaquePicture(benchmark::State& state) {
   state.counters["kept_samples"] = doc.reducedView().held() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_FullRepaintOpaquePicture)
-    ->Args({1, 8, 0, 0})
-    ->Args({1, 8, 0, 1})
-    ->Args({1, 3, -30, 0})
-    ->Args({1, 3, -30, 1})
-    ->Args({1, 2, 0, 0})
-    ->Args({1, 2, 0, 1})
-    ->Args({1, 1, 0, 0})
-    ->Args({1, 1, 0, 1})
+    ->Args({1, 8, 0, 0, 0})
+    ->Args({1, 8, 0, 1, 0})
+    ->Args({1, 3, -30, 0, 0})
+    ->Args({1, 3, -30, 1, 0})
+    ->Args({1, 2, 0, 0, 0})
+    ->Args({1, 2, 0, 1, 0})
+    ->Args({1, 1, 0, 0, 0})
+    ->Args({1, 1, 0, 1, 0})
+    ->Args({1, 3, 0, 0, 1})
+    ->Args({1, 3, 0, 1, 1})
+    ->Args({1, 3, -30, 0, 1})
+    ->Args({1, 3, -30, 1, 1})
+    ->Args({1, 2, 0, 0, 1})
+    ->Args({1, 2, 0, 1, 1})
+    ->Args({1, 1, 0, 0, 1})
+    ->Args({1, 1, 0, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

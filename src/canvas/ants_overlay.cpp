@@ -7,6 +7,7 @@
 
 #include "document/ant_points.h"
 #include "document/mask_ops.h"
+#include "platform/debug_output.h"
 
 namespace pg {
 
@@ -15,15 +16,19 @@ constexpr uint32_t kDashBlack = 0xFF000000u;
 constexpr uint32_t kDashWhite = 0xFFFFFFFFu;
 }  // namespace
 
-bool CAntsOverlay::resize(SSize client) {
+void CAntsOverlay::resize(SSize client) {
   due_ = true;
   drawn_ = {};
-  if (client.W <= 0 || client.H <= 0) {
+  client_ = client;
+  plane_.FreeData();
+}
+
+bool CAntsOverlay::havePlane() {
+  if (plane_.IsAllocated()) return true;
+  if (client_.W <= 0 || client_.H <= 0) return false;
+  if (!plane_.Resize(client_.W, client_.H) || !plane_.IsAllocated()) {
     plane_.FreeData();
-    return true;
-  }
-  if (!plane_.Resize(client.W, client.H) || !plane_.IsAllocated()) {
-    plane_.FreeData();
+    debugOutput("document window: no frame for the selection outline");
     return false;
   }
   std::memset(plane_.Bits, 0, static_cast<size_t>(plane_.ByteSize()));
@@ -47,14 +52,14 @@ TRect CAntsOverlay::refresh(TPaper& doc) {
   const CAntPoints* ants = CMaskOps(doc).antsOutline();
   const uint32_t generation = ants != nullptr ? ants->generation() : 0;
   const void* outline = ants;
-  const bool visible = CMaskOps(doc).antsVisible() && plane_.IsAllocated();
+  const bool visible = CMaskOps(doc).antsVisible() && client_.W > 0 && client_.H > 0;
   if (!due_ && generation == generation_ && outline == outline_ && (visible || !hasDashes())) return {};
   due_ = false;
   generation_ = generation;
   outline_ = outline;
   TRect changed = drawn_;
   clearDrawn();
-  if (!visible) return changed;
+  if (!visible || !havePlane()) return changed;
   const int32_t w = plane_.Width;
   const int32_t h = plane_.Height;
   TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};

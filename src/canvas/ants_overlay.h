@@ -17,8 +17,11 @@ class TPaper;
 class CAntsOverlay {
  public:
   // The client size changed: the frame follows and is redrawn at the next
-  // refresh. False when the plane cannot be had (the ants are then not shown).
-  [[nodiscard]] bool resize(SSize client);
+  // refresh. Its plane is made there, the first time there are ants to
+  // draw: a window without a selection never writes a client's worth of
+  // memory for them (a document window is resized several times as it
+  // opens). A plane that cannot be had leaves the ants not shown.
+  void resize(SSize client);
   // The view or the phase changed: redraw at the next refresh.
   void invalidate() { due_ = true; }
 
@@ -35,8 +38,11 @@ class CAntsOverlay {
 
  private:
   void clearDrawn();
+  // The plane at the client's size, cleared, unless it is there already.
+  [[nodiscard]] bool havePlane();
 
   TMTC plane_;
+  SSize client_{};
   TRect drawn_{};
   bool due_ = true;
   uint32_t generation_ = 0;

@@ -332,7 +332,7 @@ void TDrawWindow::resize(SSize client) {
   } else {
     backBuffer_.FreeData();
   }
-  if (!ants_.resize(client_)) debugOutput("document window: no frame for the selection outline");
+  ants_.resize(client_);
   if (client.W > 0 && client.H > 0 && imageReady_ && keptCentre_) {
     showPointAt(*keptCentre_, {static_cast<float>(client_.W / 2), static_cast<float>(client_.H / 2)});
   } else {

@@ -206,6 +206,13 @@ int32_t CLayerList::press(int32_t x, int32_t y, uint32_t modifiers) {
 
 int32_t CLayerList::thumbHeight() const { return CItemList::getThumbSize(0).H; }
 
+int32_t CLayerList::panelThumbHeight(int32_t style) {
+  CLayerList list;
+  list.setOptions(kPanelOptions);
+  (void)list.setDisplayStyle(style);  // a refused style keeps the first
+  return list.thumbHeight();
+}
+
 void CLayerList::refitThumbnails() {
   if (!paper() || displayStyle() == kListText) return;
   int32_t edge = thumbHeight();

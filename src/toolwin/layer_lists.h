@@ -76,6 +76,13 @@ class CLayerList final : public CDocItemList {
   int32_t press(int32_t x, int32_t y, uint32_t modifiers);
   // The edge of the thumbnail square the document sizes thumbnails to.
   int32_t thumbHeight() const;
+  // The options the layer panel gives its list.
+  static constexpr uint16_t kPanelOptions = kListKeepActive | kListDraggable;
+  // thumbHeight of the panel's list in a display style (one the list
+  // refuses leaves the style it starts with), known before any panel is
+  // made: a picture read while the program starts gathers its thumbnail at
+  // this edge, so the open need not make it again from the tiles.
+  static int32_t panelThumbHeight(int32_t style);
   // Resizes and redraws every layer thumbnail for the current style.
   void refitThumbnails();
   // From the current layer down (up), the next visible one, wrapping round.

@@ -26,12 +26,13 @@
 #include "app/qt/single_instance.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
-#include "document/tool_window_link.h"
 #include "platform/debug_output.h"
+#include "platform/font_config_ahead.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
 #include "platform/string_table.h"
+#include "toolwin/layer_lists.h"
 #include "ui/glyph_sheet_ahead.h"
 #include "ui/qt/num_fields.h"
 #include "ui/qt/qt_appearance.h"
@@ -173,8 +174,10 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  // The glyph sheet is drawn beside the toolkit's start; a run that makes no
-  // window stops it at its next glyph.
+  // The font configuration is loaded and the glyph sheet drawn beside the
+  // toolkit's start; a run that makes no window stops the sheet at its next
+  // glyph.
+  CFontConfigAhead fontConfig;
   std::optional<CGlyphSheetAhead> glyphSheet(std::in_place);
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
@@ -194,12 +197,7 @@ int runPigmora(int argc, char** argv) {
     case PreStart::HandOverFailed: return kExitHandOverFailed;
   }
 
-  // The first file, when it is a picture, is read while the program starts:
-  // nothing before its window needs it, and its read is most of what the
-  // user waits for.
   CPictureReadAhead readAhead;
-  if (!commandLine.state.batchMode && !commandLine.files.empty())
-    (void)readAhead.start(commandLine.files.front(), CToolWindowLink::kDefaultThumbEdge);  // else read when opened
 
   // appInit: the preferences, then the language module.
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
@@ -212,6 +210,14 @@ int runPigmora(int argc, char** argv) {
     profile.screenHeight = screen->size().height();
   }
   (void)profile.load(store);  // always true: a section that cannot be read keeps its defaults
+  // The first file, when it is a picture, is read while the program starts:
+  // nothing before its window needs it, and its read is most of what the
+  // user waits for. It starts once the preferences say the layer panel's
+  // style, so that the thumbnail it gathers is the one the panel shows
+  // (another would be made again from the tiles as the window opens).
+  if (!commandLine.state.batchMode && !commandLine.files.empty())
+    (void)readAhead.start(commandLine.files.front(),
+                          CLayerList::panelThumbHeight(profile.LayerListType));  // else read when opened
   if (!loadLanguageModule(programPath, profile)) {
     // Nothing is saved: the preferences were never in use.
     setAppSettingsStore(nullptr);

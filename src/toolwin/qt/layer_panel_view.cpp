@@ -53,7 +53,7 @@ bool altHeld() { return QApplication::keyboardModifiers() & Qt::AltModifier; }
 
 TLayerPanelView::TLayerPanelView(QWidget* parent) : QWidget(parent) {
   panel_ = std::make_unique<CLayerPanel>(layers_, masks_);
-  layers_.setOptions(kListKeepActive | kListDraggable);
+  layers_.setOptions(CLayerList::kPanelOptions);
   // Drops, and a double click opens the item's options.
   layers_.setAcceptBits(3);
   masks_.setOptions(kListKeepActive | kListDraggable);

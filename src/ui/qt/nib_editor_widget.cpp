@@ -182,6 +182,17 @@ void TAspectRotation::relayout() {
 }
 
 void TAspectRotation::render() {
+  faceStale_ = true;
+  update();
+}
+
+const TMemoryGraphic& TAspectRotation::face() const {
+  if (faceStale_) drawFace();
+  return face_;
+}
+
+void TAspectRotation::drawFace() const {
+  faceStale_ = false;
   const TUiSysColors& c = uiSysColors();
   const int32_t w = face_.width(), h = face_.height();
   if (w < 1) return;
@@ -233,10 +244,9 @@ void TAspectRotation::render() {
     if (state_.rightButtonVisible) glyph(layout_.rightButton, dgTriangleDown, state_.rightButtonState());
     glyph(layout_.leftButton, dgLeftRight, state_.leftButtonState());
   }
-  update();
 }
 
-void TAspectRotation::paintEvent(QPaintEvent*) { blitFace(*this, face_); }
+void TAspectRotation::paintEvent(QPaintEvent*) { blitFace(*this, face()); }
 
 void TAspectRotation::resizeEvent(QResizeEvent*) { relayout(); }
 

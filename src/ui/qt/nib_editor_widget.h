@@ -45,7 +45,8 @@ class TAspectRotation : public QWidget {
   // Asks the owner for the preview again: for what the editor's own values
   // do not hold (the falloff profile, the hard edge, the nib image).
   void redrawPreview();
-  const TMemoryGraphic& face() const { return face_; }
+  // Drawn here when it changed since it was last drawn.
+  const TMemoryGraphic& face() const;
   SNibEditorLayout layout() const { return layout_; }
   SNibGeometry geometry() const { return geometry_; }
   uint8_t partAt(QPoint p) const;
@@ -72,13 +73,17 @@ class TAspectRotation : public QWidget {
   void firePreview();
   void modelChanged();
   void relayout();
+  // The face is drawn when it is next read (at the paint), not at every
+  // change: a refresh sets the values, sample and options one after another.
   void render();
+  void drawFace() const;
   void setHoverPart(uint8_t part);
   void openLabelEdit(uint8_t part);
   void endLabelEdit();
 
   TNibEditorState state_;
-  TMemoryGraphic face_;
+  mutable TMemoryGraphic face_;
+  mutable bool faceStale_ = true;
   TMemoryGraphic preview_;
   SNibEditorLayout layout_;
   SNibGeometry geometry_;

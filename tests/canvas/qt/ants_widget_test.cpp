@@ -95,5 +95,24 @@ TEST(Ants, ClearingTheSelectionTakesTheOutlineAwayAndTicksThenDoNothing) {
   EXPECT_FALSE(f.widget->antsTick());
 }
 
+// The frame is made when there is an outline to draw, at the window's size
+// then: the window resized with no selection, then with one shown, draws the
+// whole outline each time, and after a selection is taken away and made
+// again.
+TEST(Ants, TheOutlineIsDrawnWholeAfterTheWindowIsResizedBeforeAndWhileItShows) {
+  AntsFixture f;
+  f.widget->resize(500, 400);
+  f.selectRect(100, 80, 200, 160);
+  f.expectLeftEdge(f.shot(), 100, 80, 160);
+  f.widget->resize(620, 500);
+  f.expectLeftEdge(f.shot(), 100, 80, 160);
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFillNone(f.widget->window().flow(), f.doc().layers()->current(), true));
+  (void)f.shot();
+  f.widget->resize(540, 420);
+  (void)f.shot();
+  f.selectRect(120, 90, 220, 170);
+  f.expectLeftEdge(f.shot(), 120, 90, 170);
+}
+
 }  // namespace
 }  // namespace pg

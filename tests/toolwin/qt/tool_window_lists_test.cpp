@@ -528,5 +528,19 @@ TEST_F(ToolWindowLists, TheListStylesAreSetAndReadBackAndOthersAreRefused) {
   EXPECT_EQ(s.masks, kListIcons);
 }
 
+// A picture read while the program starts gathers its layer thumbnail at the
+// edge the panel will ask for; a mismatch costs the open a thumbnail made
+// again from every tile.
+TEST_F(ToolWindowLists, TheLayerPanelsThumbnailEdgeIsKnownBeforeThePanelInEveryStyle) {
+  // The refused styles first, while the panel still has the style it starts with.
+  const int32_t styles[] = {-1, 99, kListIcons, kListSmallRows, kListLargeRows, kListText, kListRows};
+  for (int32_t style : styles) {
+    form->setListStyles({-1, -1, style, -1});
+    EXPECT_EQ(CLayerList::panelThumbHeight(style), form->documentLink().layerThumbHeight()) << style;
+  }
+  // The styles differ in their edge, so the check above can tell them apart.
+  EXPECT_NE(CLayerList::panelThumbHeight(kListSmallRows), CLayerList::panelThumbHeight(kListLargeRows));
+}
+
 }  // namespace tool_window_lists_test
 }  // namespace pg

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 #include "test_support/qt_app.h"
 #include "ui/qt/num_fields.h"
@@ -133,6 +134,46 @@ TEST_F(NibEditorWidgetTest, CornerButtons) {
   QTest::mouseRelease(editor, Qt::LeftButton, {}, QPoint(300, 38));
   EXPECT_FLOAT_EQ(editor->state().imageScale(), 200);
   EXPECT_FLOAT_EQ(editor->state().maxRadius(), 1);
+}
+
+// A refresh sets the values, the sample and the options one after another
+// with no paint between them: the editor then shows the last of each, as
+// one given only those shows it, and its face read between two changes is
+// the state at that point.
+TEST_F(NibEditorWidgetTest, ChangesBetweenPaintsShowTheirLastState) {
+  struct SShape {
+    bool flagA;
+    float valueB, valueA, rotation, flattening, minRadius, maxRadius;
+  };
+  const SShape last{true, 0, 0, -60, 35, 3, 18};
+  const auto give = [](TAspectRotation& e, const SShape& v) {
+    e.setValues(v.flagA, v.valueB, v.valueA, v.rotation, v.flattening, v.minRadius, v.maxRadius);
+  };
+  const QImage first = editor->grab().toImage();
+  give(*editor, {false, 0, 0, 20, 80, 1, 6});
+  editor->setOption1(true);
+  editor->setOption2(true);
+  editor->setDisplayToggle(true);
+  const auto pixelsOf = [](const TMemoryGraphic& g) {
+    return std::vector<uint32_t>(g.pixels(), g.pixels() + size_t(g.width()) * size_t(g.height()));
+  };
+  const std::vector<uint32_t> between = pixelsOf(editor->face());
+  give(*editor, last);
+  EXPECT_NE(pixelsOf(editor->face()), between) << "the face follows a change made after it was read";
+  const QImage shown = editor->grab().toImage();
+  EXPECT_NE(shown, first) << "the changes show";
+
+  QWidget otherForm;
+  otherForm.setGeometry(0, 0, 200, 150);
+  auto* atOnce = new TAspectRotation(&otherForm);
+  atOnce->move(10, 10);
+  atOnce->OnPreview = [atOnce] { atOnce->preview().fillRect({0, 0, 4, 4}, 0xFF0000FFu, copyChannel, copyChannel); };
+  atOnce->setOption1(true);
+  atOnce->setOption2(true);
+  atOnce->setDisplayToggle(true);
+  give(*atOnce, last);
+  otherForm.show();
+  EXPECT_EQ(shown, atOnce->grab().toImage());
 }
 
 }  // namespace nib_editor_widget_test
