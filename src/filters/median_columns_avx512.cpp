@@ -1,7 +1,8 @@
 // The median's column counts built for AVX-512 (F, BW, VL), used where the
 // processor has it: the AVX2 form's, except that the walk along a row of a
-// block counted one colour channel at a time keeps its window's two bins in
-// one register (channelRowPaired in median_channel_passes.inc). Everything
+// block counted one colour channel at a time keeps its window's counts up to
+// each value of two bins in one register (channelRowPaired in
+// median_channel_passes.inc). Everything
 // built for AVX-512 lives below the target switch in an unnamed namespace.
 #include "filters/median_filter.h"
 

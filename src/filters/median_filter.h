@@ -60,7 +60,10 @@ inline constexpr int32_t kMedianRanksMost = 6;
 // medians fall in (two bins a colour channel kept current at every step).
 // Where a block's pixels share one alpha above 0 (an opaque layer), one
 // colour channel at a time, so that its column counts stay in the
-// first-level cache. The work per pixel hardly grows with the radius.
+// first-level cache (with AVX-512 a step there moves only the window's
+// counts up to each of 32 values about the last median, its bin sums
+// counted afresh only when the median leaves them). The work per pixel
+// hardly grows with the radius.
 [[nodiscard]] bool medianFilterColumns(const SFlt4Context& ctx, const SFltMedian& rec);
 // The same, each window counted afresh and selected by the literal walk.
 [[nodiscard]] bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec);
