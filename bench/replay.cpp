@@ -6,6 +6,7 @@
 // largest canvas runs between two questions whether to stop.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -256,6 +257,13 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 // ---- the same strokes replayed in a document window ------------------------------------------
 
 
+// A recording's file in the temporary folder, of this process alone (two
+// runs side by side must not replay each other's).
+std::string benchFile(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".ke4"))
+      .string();
+}
+
 uint32_t clockMs() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -292,7 +300,7 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
   const SFewStrokes& c = kFewStrokes[state.range(0)];
   state.SetLabel(c.name);
   Doc x(&fewStrokeTool(c));
-  const std::string path = (std::filesystem::temp_directory_path() / "pg-bench-window-replay.ke4").string();
+  const std::string path = benchFile("pg-bench-window-replay");
   if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
       !paintFewStrokes(*x.doc, *x.flow, fewStrokeTool(c), true)) {
     state.SkipWithError("the recording could not be made");
@@ -385,7 +393,7 @@ void BM_WindowFewStrokesReplayOverLive(benchmark::State& state) {
   const SFewStrokes& c = kFewStrokes[state.range(0)];
   const int32_t moveEvery = state.range(1) != 0 ? 4 : 0;
   state.SetLabel(c.name);
-  const std::string path = (std::filesystem::temp_directory_path() / "pg-bench-window-live.ke4").string();
+  const std::string path = benchFile("pg-bench-window-live");
   {
     CCanvasShared shared;
     QuietHost host;
