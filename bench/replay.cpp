@@ -6,6 +6,7 @@
 // largest canvas runs between two questions whether to stop.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -256,9 +257,36 @@ BENCHMARK(BM_FewStrokesReplayOverPaint)
 // ---- the same strokes replayed in a document window ------------------------------------------
 
 
+// A recording's file in the temporary folder, of this process alone (two
+// runs side by side must not replay each other's).
+std::string benchFile(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()) + ".ke4"))
+      .string();
+}
+
 uint32_t clockMs() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Replays an event file in a 1920 x 1080 document window as the program
+// steps it (a step, then the window's paint) up to the return to an
+// editable document; answers the seconds from the first step (the opening,
+// which sets the image up, and its first paint outside them).
+double replayInWindow(benchmark::State& state, const std::string& path, int64_t& steps) {
+  CCanvasShared shared;
+  QuietHost host;
+  TDrawWindow window(shared, &host);
+  window.resize({1920, 1080});
+  if (!window.openEventFile(path, clockMs())) state.SkipWithError("no start");
+  (void)window.paintPending();  // the image set up, shown first
+  const auto start = std::chrono::steady_clock::now();
+  while (window.isReplaying()) {
+    (void)window.replayStep(clockMs());  // ends the replay itself
+    (void)window.paintPending();
+    ++steps;
+  }
+  return secondsSince(start);
 }
 
 // The few strokes' recording saved as an event file and replayed in a
@@ -272,7 +300,7 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
   const SFewStrokes& c = kFewStrokes[state.range(0)];
   state.SetLabel(c.name);
   Doc x(&fewStrokeTool(c));
-  const std::string path = (std::filesystem::temp_directory_path() / "pg-bench-window-replay.ke4").string();
+  const std::string path = benchFile("pg-bench-window-replay");
   if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
       !paintFewStrokes(*x.doc, *x.flow, fewStrokeTool(c), true)) {
     state.SkipWithError("the recording could not be made");
@@ -289,19 +317,7 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
   for (auto _ : state) {
     const auto paintOnce = [&] { paint += paintFewStrokesDirectly(state, c); };
     const auto replayOnce = [&] {
-      CCanvasShared shared;
-      QuietHost host;
-      TDrawWindow window(shared, &host);
-      window.resize({1920, 1080});
-      if (!window.openEventFile(path, clockMs())) state.SkipWithError("no start");
-      (void)window.paintPending();  // the image set up, shown first
-      const auto start = std::chrono::steady_clock::now();
-      while (window.isReplaying()) {
-        (void)window.replayStep(clockMs());  // ends the replay itself
-        (void)window.paintPending();
-        ++steps;
-      }
-      const double took = secondsSince(start);
+      const double took = replayInWindow(state, path, steps);
       replay += took;
       return took;
     };
@@ -314,6 +330,104 @@ void BM_WindowFewStrokesReplayOverPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFewStrokesReplayOverPaint)
     ->DenseRange(0, int(std::size(kFewStrokes)) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The few strokes painted live in a document window of the same size: a new
+// 10000 x 10000 document, each stroke through the window's pen input (press,
+// moves, release along the recorded paths, shown where the fitted view puts
+// them), the window's paint after each report as the toolkit asks for it
+// after an input event that changed the picture. The moves come at the
+// paths' corners alone (`moveEvery` 0, as the recorded strokes have them) or
+// every `moveEvery` window pixels along them, as a pointer reports a drag.
+// Answers the painting's seconds (the document's creation outside them);
+// the window keeps the recording its strokes made.
+double paintFewStrokesLive(benchmark::State& state, const SFewStrokes& c, int32_t moveEvery, TDrawWindow& window,
+                           CCanvasShared& shared) {
+  static constexpr float kPaths[3][3][2] = {
+      {{50, 50}, {5000, 4000}, {9950, 9950}},
+      {{9950, 50}, {6000, 5000}, {50, 9950}},
+      {{50, 5000}, {3000, 4800}, {7000, 5200}},
+  };
+  static constexpr float kPressures[3] = {1.0f, 0.6f, 0.7f};
+  window.resize({1920, 1080});
+  if (!window.newDocument("live", kLargest, kLargest, 72)) state.SkipWithError("no document");
+  (void)window.paintPending();  // the blank image, shown first
+  TStroke& stroke = shared.toolStroke();
+  stroke.setKind(c.kind);
+  stroke.setWidth(c.width);
+  stroke.color = 0x003060C0u;
+  using Phase = TDrawWindow::TabletPhase;
+  const auto report = [&](Phase phase, TPointF at, float pressure) {
+    window.tabletInput(phase, at.X, at.Y, pressure, false, phase == Phase::Release ? 0 : kLeftBit);
+    (void)window.paintPending();
+  };
+  const auto shown = [&](const float (&at)[2]) { return window.imageToClient({at[0], at[1]}); };
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& path : kPaths) {
+    report(Phase::Press, shown(path[0]), kPressures[0]);
+    for (int i = 1; i < 3; ++i) {
+      const TPointF a = shown(path[i - 1]), b = shown(path[i]);
+      const float length = std::hypot(b.X - a.X, b.Y - a.Y);
+      const int moves = moveEvery > 0 ? std::max(1, int(std::ceil(length / float(moveEvery)))) : 1;
+      for (int m = 1; m <= moves; ++m) {
+        const float t = float(m) / float(moves);
+        report(Phase::Move, {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t},
+               kPressures[i - 1] + (kPressures[i] - kPressures[i - 1]) * t);
+      }
+    }
+    report(Phase::Release, shown(path[2]), 0.0f);
+  }
+  return secondsSince(start);
+}
+
+// The few strokes painted live in a 1920 x 1080 document window (as
+// paintFewStrokesLive paints them: /0 the moves at the paths' corners, /1 a
+// move every 4 window pixels) against the replay of what that painting
+// recorded, saved as an event file, in another window of the same size:
+// the painter's own comparison, both paying for the window's view and
+// composite. The time is the replay's, "live s" the live painting's,
+// "ratio" replay over live; the two alternate which goes first.
+void BM_WindowFewStrokesReplayOverLive(benchmark::State& state) {
+  const SFewStrokes& c = kFewStrokes[state.range(0)];
+  const int32_t moveEvery = state.range(1) != 0 ? 4 : 0;
+  state.SetLabel(c.name);
+  const std::string path = benchFile("pg-bench-window-live");
+  {
+    CCanvasShared shared;
+    QuietHost host;
+    TDrawWindow window(shared, &host);
+    (void)paintFewStrokesLive(state, c, moveEvery, window, shared);
+    if (!window.saveEventsTo(path)) {
+      state.SkipWithError("the recording could not be saved");
+      return;
+    }
+  }
+  double live = 0.0, replay = 0.0;
+  int64_t steps = 0;
+  bool liveFirst = true;
+  for (auto _ : state) {
+    const auto liveOnce = [&] {
+      CCanvasShared shared;
+      QuietHost host;
+      TDrawWindow window(shared, &host);
+      live += paintFewStrokesLive(state, c, moveEvery, window, shared);
+    };
+    const auto replayOnce = [&] {
+      const double took = replayInWindow(state, path, steps);
+      replay += took;
+      return took;
+    };
+    state.SetIterationTime(inTurn(liveFirst, liveOnce, replayOnce));
+  }
+  std::filesystem::remove(path);
+  state.counters["live s"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = live > 0.0 ? replay / live : 0.0;
+  state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WindowFewStrokesReplayOverLive)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kFewStrokes)) - 1, 1), {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
