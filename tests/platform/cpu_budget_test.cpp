@@ -126,8 +126,10 @@ TEST(CpuBudget, AffinityMaskLimitsTheCount) {
   EXPECT_EQ(usable, 1);
 }
 
-// A thread moved off its CPU runs on another the mask allows, and the mask
-// is what it was; alone on one CPU it stays.
+// A thread moved off its CPU gets its mask back whole; alone on one CPU it
+// stays. Which CPU it runs on afterwards is the scheduler's choice (it may
+// take the thread back to the first one at once on a busy machine), so
+// that is not asked.
 TEST(CpuBudget, MovingOffACpuKeepsTheMask) {
   cpu_set_t old;
   ASSERT_EQ(sched_getaffinity(0, sizeof old, &old), 0);
@@ -138,7 +140,6 @@ TEST(CpuBudget, MovingOffACpuKeepsTheMask) {
     const int cpu = currentCpu();
     ASSERT_GE(cpu, 0);
     EXPECT_TRUE(moveOffCpu(cpu));
-    EXPECT_NE(currentCpu(), cpu);
     cpu_set_t now;
     ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
     EXPECT_TRUE(CPU_EQUAL(&now, &old));
