@@ -27,7 +27,6 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
 #include "platform/debug_output.h"
-#include "platform/font_config_ahead.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
@@ -174,10 +173,8 @@ int runPigmora(int argc, char** argv) {
     std::fputs(commandLineUsage(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  // The font configuration is loaded and the glyph sheet drawn beside the
-  // toolkit's start; a run that makes no window stops the sheet at its next
-  // glyph.
-  CFontConfigAhead fontConfig;
+  // The glyph sheet is drawn beside the toolkit's start; a run that makes no
+  // window stops it at its next glyph.
   std::optional<CGlyphSheetAhead> glyphSheet(std::in_place);
   TGuardedApplication app(argc, argv);  // takes Qt's own switches out of argv
 
