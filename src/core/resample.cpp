@@ -479,6 +479,73 @@ bool rotateScaleWith(const SampleAt& sampleAt, bool srcReady, int64_t w16, int64
   return parallelRows(g.rect.Top, g.rect.Bottom, n, row);
 }
 
+// The rotation of a tiled image, walked in blocks of the target: a strip of
+// kStripRows rows at a time, kBlockColumns columns of each of its rows in
+// turn. A long turned row reaches a new tile every few samples and comes
+// back to those tiles only with the next row, after hundreds of other
+// tiles' pages and lines; a block's samples lie in a few neighbouring tiles,
+// read together. Every sample is at the position the row's walk reaches
+// (its start plus whole steps), so the pixels are rotateScaleWith's.
+template <class SampleAt>
+bool rotateScaleInBlocks(const SampleAt& sampleAt, int64_t w16, int64_t h16, TMTC& dst, TPoint centre, float scale,
+                         float angle, TRect dstRect, TMTC* mirror) {
+  constexpr int32_t kStripRows = 8, kBlockColumns = 64;
+  constexpr int64_t kAhead = kBlockColumns;
+  SRotateSetup g;
+  if (!g.init(dst, centre, scale, angle, dstRect)) return false;
+  const int64_t n = int64_t(g.rect.Right) - g.rect.Left;
+  const int32_t strips = int32_t((int64_t(g.rect.Bottom) - g.rect.Top + kStripRows - 1) / kStripRows);
+  const auto strip = [&](int32_t s) {
+    const int32_t top = g.rect.Top + s * kStripRows, rows = std::min(kStripRows, g.rect.Bottom - top);
+    // Each row's start and its run of samples inside the source, as the
+    // row's walk has them; the background is written around the runs first.
+    int64_t sx[kStripRows], sy[kStripRows], lo[kStripRows], hi[kStripRows];
+    int64_t first = n, last = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+      g.rowStart(top + r, sx[r], sy[r]);
+      int64_t loX, hiX, loY, hiY;
+      insideSpan(sx[r], g.stepX, w16, n, loX, hiX);
+      insideSpan(sy[r], g.stepY, h16, n, loY, hiY);
+      lo[r] = std::max(loX, loY);
+      hi[r] = std::max(lo[r], std::min(hiX, hiY));
+      uint32_t* d = dst.pixelAt(g.rect.Left, top + r);
+      std::fill(d, d + lo[r], kRotateBackground);
+      std::fill(d + hi[r], d + n, kRotateBackground);
+      if (lo[r] < hi[r]) {
+        first = std::min(first, lo[r]);
+        last = std::max(last, hi[r]);
+      }
+    }
+    for (int64_t block = first; block < last; block += kBlockColumns) {
+      const int64_t blockEnd = std::min(last, block + kBlockColumns);
+      for (int32_t r = 0; r < rows; ++r) {
+        const int64_t from = std::max(block, lo[r]), to = std::min(blockEnd, hi[r]);
+        if (from >= to) continue;
+        uint32_t* d = dst.pixelAt(g.rect.Left, top + r);
+        int64_t x = sx[r] + from * g.stepX, y = sy[r] + from * g.stepY;
+        // The same row's samples a block further on are asked for while
+        // these are read (only those inside the run).
+        const int64_t askEnd = std::min(to, hi[r] - kAhead);
+        int64_t i = from;
+        for (; i < askEnd; ++i) {
+          __builtin_prefetch(sampleAt(x + kAhead * g.stepX, y + kAhead * g.stepY));
+          d[i] = *sampleAt(x, y);
+          x += g.stepX;
+          y += g.stepY;
+        }
+        for (; i < to; ++i) {
+          d[i] = *sampleAt(x, y);
+          x += g.stepX;
+          y += g.stepY;
+        }
+      }
+    }
+    if (mirror != nullptr)
+      for (int32_t r = 0; r < rows; ++r) copyRowSamePlace32(*mirror, dst, top + r, g.rect.Left, g.rect.Right);
+  };
+  return parallelRows(0, strips, n * kStripRows, strip);
+}
+
 }  // namespace
 
 bool rotateScaleInto(const TMTC& src, TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
@@ -661,8 +728,8 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
       return base[(y >> CBlockVMTC::kShift) * columns + (x >> CBlockVMTC::kShift)] +
              (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
     };
-    return rotateScaleWith(sampleAt, srcReady, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
-                           scale, angle, dstRect, mirror);
+    return rotateScaleInBlocks(sampleAt, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre, scale,
+                               angle, dstRect, mirror);
   }
   // A committed tile's pixel, or the uniform tile's colour as its record holds it.
   const auto sampleAt = [tiles, columns, &pool](int64_t x16, int64_t y16) {
@@ -672,8 +739,9 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
     return reinterpret_cast<const uint32_t*>(pool.address(t.block)) +
            (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
   };
-  return rotateScaleWith(sampleAt, srcReady, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
-                         scale, angle, dstRect, mirror);
+  // An image without pixels gives the background everywhere.
+  const int64_t w16 = srcReady ? int64_t(src.width()) << 16 : 0, h16 = srcReady ? int64_t(src.height()) << 16 : 0;
+  return rotateScaleInBlocks(sampleAt, w16, h16, dst, centre, scale, angle, dstRect, mirror);
 }
 
 bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,

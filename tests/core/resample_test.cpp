@@ -273,6 +273,7 @@ namespace pg {
 namespace resample_tiles_test {
 
 using testing::fillRandom;
+using testing::fillWith;
 using testing::pixels;
 
 // The tiled sources give what a plane holding the same pixels gives: the
@@ -327,6 +328,62 @@ TEST(ResampleFromTiles, ATurnedViewOfFewOrManyFlatColoursMatchesThePlane) {
       ASSERT_TRUE(rotateScaleInto(tiles, fromTiles, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
       ASSERT_TRUE(rotateScaleInto(plane, fromPlane, TPoint{300, 330}, 3.2f, angle, TRect{0, 0, 200, 150}));
       ASSERT_EQ(pixels(fromTiles), pixels(fromPlane)) << colours << " colours at " << angle;
+    }
+  }
+}
+
+// A turned view of a tiled image wider and taller than the blocks its walk
+// takes (rows whose samples start and end in different blocks, a last strip
+// and block cut short, rows wholly outside), mirrored into a smaller plane:
+// the plain reference's pixels at one thread and several, with uniform
+// tiles of many colours (read through the records) and of three (read
+// through each tile's address).
+TEST(ResampleFromTiles, ATurnedViewInBlocksMatchesTheReferenceAtEveryThreadCount) {
+  std::mt19937 rng(1214);
+  struct Case {
+    float scale, angle;
+    TPoint centre;
+    TRect rect;
+  };
+  const Case cases[] = {{3.0f, -0.5236f, {350, 265}, {0, 0, 333, 203}},
+                        {1.7f, 2.4f, {-40, 500}, {-9, 5, 320, 200}},
+                        {0.6f, 0.9f, {350, 265}, {7, 3, 301, 197}},
+                        {5.0f, -1.3f, {690, 20}, {0, 0, 333, 203}}};
+  for (const uint32_t colours : {0u, 3u}) {
+    CBlockVMTC tiles(700, 530);
+    ASSERT_TRUE(tiles.isValid());
+    testing::fillSparse(tiles, rng);
+    for (int32_t i = 0; colours != 0 && i < tiles.tileCount(); ++i) {
+      STileRec& t = tiles.tileRef(i);
+      if (!t.committed()) t.uniform = 0x80402010u * (uint32_t(i) % colours + 1);
+    }
+    TMTC plane(tiles.width(), tiles.height());
+    ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+    for (const Case& c : cases) {
+      TMTC ref(333, 203);
+      fillRandom(ref, rng);
+      TMTC start(333, 203);
+      ASSERT_TRUE(start.copyPixelsFrom(ref));
+      ASSERT_TRUE(reference::rotateScaleInto(plane, ref, c.centre, c.scale, c.angle, c.rect));
+      for (const int workers : {1, 3}) {
+        TMTC fast(333, 203);
+        ASSERT_TRUE(fast.copyPixelsFrom(start));
+        TMTC mirror(320, 190);
+        fillWith(mirror, [](int32_t, int32_t) { return 0x0BADF00Du; });
+        const int old = setParallelWorkers(workers);
+        const bool ok = rotateScaleInto(tiles, fast, c.centre, c.scale, c.angle, c.rect, &mirror);
+        setParallelWorkers(old);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(pixels(fast), pixels(ref))
+            << colours << " colours, scale " << c.scale << " angle " << c.angle << " workers " << workers;
+        const TRect copied{std::max(c.rect.Left, 0), std::max(c.rect.Top, 0), std::min(c.rect.Right, 320),
+                           std::min(c.rect.Bottom, 190)};
+        for (int32_t y = 0; y < mirror.Height; ++y)
+          for (int32_t x = 0; x < mirror.Width; ++x) {
+            const bool inside = x >= copied.Left && x < copied.Right && y >= copied.Top && y < copied.Bottom;
+            ASSERT_EQ(*mirror.pixelAt(x, y), inside ? *ref.pixelAt(x, y) : 0x0BADF00Du) << x << ", " << y;
+          }
+      }
     }
   }
 }
