@@ -125,7 +125,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   timer_.stop();
   if (appProfile().saveWindowHook) appProfile().saveWindowHook = nullptr;
-  if (!fileMru_->save(appSettingsStore())) debugOutput("recent files: the list could not be saved");
   // The menu adapter holds the list: it goes first.
   delete fileMruMenu_;
   fileMruMenu_ = nullptr;
@@ -272,6 +271,9 @@ void TMainForm::storePreferences() {
   if (prefs.UseLastFile) toolForm_->storePresetFiles();
   QByteArray layout = panelLayout();
   prefs.DockLayout = layout.size() <= qsizetype(kMaxProfileText) ? layout.toStdString() : std::string();
+  // The recent files go into the same write as the preferences: that one
+  // write is over before the program lets a next start take its place.
+  if (!fileMru_->save(appSettingsStore())) debugOutput("recent files: the list could not be saved");
 }
 
 std::function<QList<const QInputDevice*>()>& TMainForm::tabletDevices() {
