@@ -235,14 +235,15 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
 
 void TMainForm::storePreferences() {
   CAppProfile& prefs = appProfile();
+  // A maximised window keeps the place and size it is restored to, not
+  // those of an earlier exit: unmaximised after the next start, it goes
+  // back where the user had it.
   SMainWindowBounds b = currentBounds();
   prefs.mainWinMax = b.maximised;
-  if (!b.maximised) {
-    prefs.mainWinX = b.x;
-    prefs.mainWinY = b.y;
-    prefs.mainWinW = b.width;
-    prefs.mainWinH = b.height;
-  }
+  prefs.mainWinX = b.x;
+  prefs.mainWinY = b.y;
+  prefs.mainWinW = b.width;
+  prefs.mainWinH = b.height;
   prefs.tabletType = tabletType_;
   prefs.DrawToolMode = drawToolMode_;
   auto refOf = [](uint32_t pixel) { return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16); };
