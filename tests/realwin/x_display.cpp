@@ -291,6 +291,34 @@ CXDisplay::EDrop CXDisplay::dropFiles(uint32_t target, int x, int y, const std::
   return EDrop::NoAnswer;
 }
 
+namespace {
+
+void sendToRoot(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window, uint32_t type, uint32_t d0,
+                uint32_t d1) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = window;
+  m.type = type;
+  m.data.data32[0] = d0;
+  m.data.data32[1] = d1;
+  xcb_send_event(conn, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(conn);
+}
+
+}  // namespace
+
+void CXDisplay::iconify(uint32_t window) {
+  constexpr uint32_t kIconicState = 3;
+  sendToRoot(conn_, screen_->root, window, atom("WM_CHANGE_STATE"), kIconicState, 0);
+}
+
+void CXDisplay::activateFromTaskBar(uint32_t window) {
+  constexpr uint32_t kFromPager = 2;
+  sendToRoot(conn_, screen_->root, window, atom("_NET_ACTIVE_WINDOW"), kFromPager, XCB_CURRENT_TIME);
+}
+
 bool CXDisplay::askWindowManager() {
   if (!windowManagerRuns()) return false;
   const uint32_t probe = ownWindow();

@@ -79,6 +79,14 @@ class CXDisplay {
   bool askWindowManager();
   [[nodiscard]] bool windowManagerAnswered();
 
+  // ---- a task bar's requests to the window manager ----
+  // Minimises the top-level window (WM_CHANGE_STATE to the iconic state),
+  // as a task bar's click on the window's entry asks it.
+  void iconify(uint32_t window);
+  // Brings the window back and makes it active (_NET_ACTIVE_WINDOW from a
+  // pager), as a task bar's click on a minimised window's entry asks it.
+  void activateFromTaskBar(uint32_t window);
+
   // ---- the program's pace ----
   // The program reads what the server sends it in order. A _NET_WM_PING
   // sent to one of its windows after some input comes back once it has read

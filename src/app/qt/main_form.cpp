@@ -505,12 +505,30 @@ SMainWindowBounds TMainForm::currentBounds() const {
 
 void TMainForm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
-    auto* e = static_cast<QWindowStateChangeEvent*>(event);
-    bool was = e->oldState() & Qt::WindowMinimized;
-    bool now = windowState() & Qt::WindowMinimized;
-    if (was != now) emit minimisedChanged(now);
+    // Told against what was told last, not against the event's old state:
+    // the window manager's changes may come faster than their events, so an
+    // event's old state can be the state before one already told, and the
+    // last change would then go untold (the panels left hidden beside a
+    // restored window).
+    const bool now = windowState() & Qt::WindowMinimized;
+    if (now != toldMinimised_) {
+      toldMinimised_ = now;
+      emit minimisedChanged(now);
+    }
   }
   QMainWindow::changeEvent(event);
+  // Minimised, the area lets its active window go; the document the user
+  // worked in stays the one in front, as it does through any switch to
+  // another window, and its commands and keys stay with it.
+  if ((event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) &&
+      !isMinimized() && isActiveWindow())
+    reactivateFrontDocument();
+}
+
+void TMainForm::reactivateFrontDocument() {
+  if (mdi_->activeSubWindow() != nullptr || frontDocument_.isNull()) return;
+  if (!mdi_->subWindowList().contains(frontDocument_.data()) || !frontDocument_->isVisible()) return;
+  mdi_->setActiveSubWindow(frontDocument_.data());
 }
 
 void TMainForm::setDocumentDialogs(std::unique_ptr<IDocumentDialogs> dialogs) {
@@ -575,6 +593,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::onTick() {
+  // Whatever event the area let its active window go on (they come in no
+  // fixed order as the window manager restores the main window), the
+  // document in front is active again by the next tick.
+  if (isActiveWindow() && !isMinimized()) reactivateFrontDocument();
   setStatusText(4, resText(tablet_->isOpen() ? kResStatusOn : kResStatusOff));
   showSizeStatus();
   emit ticked();
@@ -735,6 +757,7 @@ void TMainForm::lineUpMinimisedWindows() {
 }
 
 void TMainForm::documentActivated() {
+  if (QMdiSubWindow* sub = mdi_->activeSubWindow()) frontDocument_ = sub;
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
   // A message such as "Saved as ..." told of the document that was in front.
