@@ -319,6 +319,26 @@ void CXDisplay::activateFromTaskBar(uint32_t window) {
   sendToRoot(conn_, screen_->root, window, atom("_NET_ACTIVE_WINDOW"), kFromPager, XCB_CURRENT_TIME);
 }
 
+void CXDisplay::showOtherProgram() {
+  if (other_ == 0) {
+    other_ = xcb_generate_id(conn_);
+    const uint32_t values[] = {screen_->white_pixel};
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, other_, screen_->root, 0, 0, 160, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+  }
+  xcb_map_window(conn_, other_);
+  sync();
+  if (windowManagerRuns()) activateFromTaskBar(other_);
+  xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, other_, XCB_CURRENT_TIME);
+  sync();
+}
+
+void CXDisplay::hideOtherProgram() {
+  if (other_ == 0) return;
+  xcb_unmap_window(conn_, other_);
+  sync();
+}
+
 bool CXDisplay::askWindowManager() {
   if (!windowManagerRuns()) return false;
   const uint32_t probe = ownWindow();

@@ -103,6 +103,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   new CModalFocusReturn(this);
   canvas_->tablet = tablet_.get();
   reopenTablet();
+  // The tablet's context is the active program's: it closes when another
+  // program takes the activation (its packets are not ours, those queued
+  // go) and opens afresh when this one has it again, taking the screen and
+  // the device as they are then; not while the tablet rests (a scan).
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+      reopenTablet();
+    } else {
+      tablet_->close();
+      updateTabletPanels();
+    }
+  });
   connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::documentActivated);
   bindDocumentCommands();
   bindDocumentCommandsMore();
