@@ -962,6 +962,30 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool makeFolderPath(const std::string& folder) {
+  if (folder.empty()) return true;
+  size_t i = 0;
+  while (i <= folder.size()) {
+    size_t next = folder.find('/', i);
+    if (next == std::string::npos) next = folder.size();
+    const std::string path = folder.substr(0, next);
+    if (!path.empty()) {
+      if (::mkdir(path.c_str(), 0777) == 0) {
+        // A new folder is on the disk only once its parent's names are: a
+        // power cut would otherwise take it, and every file saved in it
+        // since, away again.
+        if (!syncFolderOf(path)) return false;
+      } else if (errno != EEXIST) {
+        noteFileError(errno);
+        return false;
+      }
+    }
+    i = next + 1;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 namespace {
 
 thread_local int tLastFileError = 0;

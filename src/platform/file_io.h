@@ -178,6 +178,11 @@ struct SSaveLeftover {
 // it was renamed.
 [[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);
 
+// Makes the folder and each missing folder above it, each new one's name
+// synced in its parent before the next is made, so that what is saved in
+// them survives a power cut. Answers whether the folder is there.
+[[nodiscard]] bool makeFolderPath(const std::string& folder);
+
 // Why the last file operation of this thread that failed failed, as the
 // system's error number (0: none noted since clearFileError). The writers
 // note it where a call fails, so that the message about a failed save can

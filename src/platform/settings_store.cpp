@@ -487,21 +487,6 @@ namespace {
   return ok;
 }
 
-[[nodiscard]] bool makeFolders(const std::string& folder) {
-  if (folder.empty()) return true;
-  std::string path;
-  size_t i = 0;
-  while (i <= folder.size()) {
-    size_t next = folder.find('/', i);
-    if (next == std::string::npos) next = folder.size();
-    path = folder.substr(0, next);
-    if (!path.empty() && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    i = next + 1;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target; the old file stays when anything fails.
 [[nodiscard]] bool writeFileReplacing(const std::string& name, std::string_view bytes) {
@@ -560,7 +545,7 @@ bool CFileSettingsStore::flush() {
   if (damagedInPlace_ && (damagedInPlace_ = !moveDamagedAside(fileName_, damagedCopy_))) return false;
   try {
     size_t slash = fileName_.rfind('/');
-    if (slash != std::string::npos && !makeFolders(fileName_.substr(0, slash))) return false;
+    if (slash != std::string::npos && !makeFolderPath(fileName_.substr(0, slash))) return false;
     if (!writeFileReplacing(fileName_, serialize())) return false;
   } catch (const std::bad_alloc&) {
     return false;

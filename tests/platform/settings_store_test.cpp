@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/file_io.h"
 #include "test_support/temp_folder.h"
 
 namespace pg {
@@ -191,6 +194,25 @@ TEST(SettingsStore, ClosingAKeyThatWroteSavesTheFile) {
   EXPECT_EQ(again.serialize(), store.serialize());
   // Only the settings file remains in the folder: the temporary was renamed.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+// The first save of a new user makes the settings' folders: each new
+// folder's name is synced in its parent, or a power cut after the program
+// ended takes the folder, and the settings in it, away.
+TEST(SettingsStore, AFirstSaveSyncsEachFolderItMadeInItsParent) {
+  TempFolder dir;
+  const std::string top = fs::canonical(dir.path()).string();
+  const std::string file = top + "/Harbelle/Pigmora4/settings";
+  std::vector<std::string> synced;
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced) synced.push_back(fs::weakly_canonical(path).string());
+  });
+  CFileSettingsStore store(file);
+  const bool saved = store.setValue("config", "v", int32_t(1)) && store.flush();
+  (void)setDurableStepHook(previous);
+  ASSERT_TRUE(saved);
+  for (const std::string& folder : {top, top + "/Harbelle", top + "/Harbelle/Pigmora4"})
+    EXPECT_NE(std::find(synced.begin(), synced.end(), folder), synced.end()) << folder << " was not synced";
 }
 
 TEST(SettingsStore, DamagedFilesAreIgnoredWithDefaults) {

@@ -46,6 +46,7 @@
 #include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
+#include "platform/settings_store.h"
 #include "test_support/temp_folder.h"
 #include "toolwin/qt/tool_form.h"
 #include "toolwin/tool_target.h"
@@ -460,6 +461,24 @@ class RealWindow : public ::testing::Test {
       return ok;
     });
     return saved ? path : std::string();
+  }
+
+  // The program ended and started again: its exit writes the preferences
+  // into store, the next start reads them and shows its main window as
+  // start-up does. False when they could not be written or read.
+  [[nodiscard]] bool restartProgram(CSettingsStore& store) {
+    const bool ok = gui([&] {
+      const bool saved = appProfile().save(store);
+      messages.setMainWindow(nullptr);
+      form_.reset();
+      resetAppProfile();
+      const bool loaded = appProfile().load(store);
+      form_ = std::make_unique<TMainForm>();
+      messages.setMainWindow(form_.get());
+      form_->show();
+      return saved && loaded;
+    });
+    return waitFor([this] { return form_->windowHandle()->isExposed(); }, "the main window shows again") && ok;
   }
 
   CXDisplay& x = xDisplay();

@@ -291,6 +291,54 @@ CXDisplay::EDrop CXDisplay::dropFiles(uint32_t target, int x, int y, const std::
   return EDrop::NoAnswer;
 }
 
+namespace {
+
+void sendToRoot(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window, uint32_t type, uint32_t d0,
+                uint32_t d1) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = window;
+  m.type = type;
+  m.data.data32[0] = d0;
+  m.data.data32[1] = d1;
+  xcb_send_event(conn, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(conn);
+}
+
+}  // namespace
+
+void CXDisplay::iconify(uint32_t window) {
+  constexpr uint32_t kIconicState = 3;
+  sendToRoot(conn_, screen_->root, window, atom("WM_CHANGE_STATE"), kIconicState, 0);
+}
+
+void CXDisplay::activateFromTaskBar(uint32_t window) {
+  constexpr uint32_t kFromPager = 2;
+  sendToRoot(conn_, screen_->root, window, atom("_NET_ACTIVE_WINDOW"), kFromPager, XCB_CURRENT_TIME);
+}
+
+void CXDisplay::showOtherProgram() {
+  if (other_ == 0) {
+    other_ = xcb_generate_id(conn_);
+    const uint32_t values[] = {screen_->white_pixel};
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, other_, screen_->root, 0, 0, 160, 120, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, XCB_CW_BACK_PIXEL, values);
+  }
+  xcb_map_window(conn_, other_);
+  sync();
+  if (windowManagerRuns()) activateFromTaskBar(other_);
+  xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, other_, XCB_CURRENT_TIME);
+  sync();
+}
+
+void CXDisplay::hideOtherProgram() {
+  if (other_ == 0) return;
+  xcb_unmap_window(conn_, other_);
+  sync();
+}
+
 bool CXDisplay::askWindowManager() {
   if (!windowManagerRuns()) return false;
   const uint32_t probe = ownWindow();

@@ -79,6 +79,21 @@ class CXDisplay {
   bool askWindowManager();
   [[nodiscard]] bool windowManagerAnswered();
 
+  // ---- a task bar's requests to the window manager ----
+  // Minimises the top-level window (WM_CHANGE_STATE to the iconic state),
+  // as a task bar's click on the window's entry asks it.
+  void iconify(uint32_t window);
+  // Brings the window back and makes it active (_NET_ACTIVE_WINDOW from a
+  // pager), as a task bar's click on a minimised window's entry asks it.
+  void activateFromTaskBar(uint32_t window);
+
+  // Another program's window takes the activation: a window of this
+  // connection is shown and given the keyboard focus (and, where a window
+  // manager runs, asked to be its active window). `hideOtherProgram` takes
+  // it away again.
+  void showOtherProgram();
+  void hideOtherProgram();
+
   // ---- the program's pace ----
   // The program reads what the server sends it in order. A _NET_WM_PING
   // sent to one of its windows after some input comes back once it has read
@@ -98,6 +113,7 @@ class CXDisplay {
   [[nodiscard]] uint32_t atom(const char* name);
   [[nodiscard]] std::vector<uint32_t> windowList(uint32_t window, uint32_t property);
   void loadKeyMap();
+  uint32_t other_ = 0;
   // The window of this connection that asks and offers (made once, never shown).
   uint32_t ownWindow();
   void sendXdnd(uint32_t target, const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4);

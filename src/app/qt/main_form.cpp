@@ -103,6 +103,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   new CModalFocusReturn(this);
   canvas_->tablet = tablet_.get();
   reopenTablet();
+  // The tablet's context is the active program's: it closes when another
+  // program takes the activation (its packets are not ours, those queued
+  // go) and opens afresh when this one has it again, taking the screen and
+  // the device as they are then; not while the tablet rests (a scan).
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+      reopenTablet();
+    } else {
+      tablet_->close();
+      updateTabletPanels();
+    }
+  });
   connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::documentActivated);
   bindDocumentCommands();
   bindDocumentCommandsMore();
@@ -125,7 +137,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   timer_.stop();
   if (appProfile().saveWindowHook) appProfile().saveWindowHook = nullptr;
-  if (!fileMru_->save(appSettingsStore())) debugOutput("recent files: the list could not be saved");
   // The menu adapter holds the list: it goes first.
   delete fileMruMenu_;
   fileMruMenu_ = nullptr;
@@ -236,14 +247,15 @@ void TMainForm::applyPreferenceEffects(uint32_t effects) {
 
 void TMainForm::storePreferences() {
   CAppProfile& prefs = appProfile();
+  // A maximised window keeps the place and size it is restored to, not
+  // those of an earlier exit: unmaximised after the next start, it goes
+  // back where the user had it.
   SMainWindowBounds b = currentBounds();
   prefs.mainWinMax = b.maximised;
-  if (!b.maximised) {
-    prefs.mainWinX = b.x;
-    prefs.mainWinY = b.y;
-    prefs.mainWinW = b.width;
-    prefs.mainWinH = b.height;
-  }
+  prefs.mainWinX = b.x;
+  prefs.mainWinY = b.y;
+  prefs.mainWinW = b.width;
+  prefs.mainWinH = b.height;
   prefs.tabletType = tabletType_;
   prefs.DrawToolMode = drawToolMode_;
   auto refOf = [](uint32_t pixel) { return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16); };
@@ -272,6 +284,9 @@ void TMainForm::storePreferences() {
   if (prefs.UseLastFile) toolForm_->storePresetFiles();
   QByteArray layout = panelLayout();
   prefs.DockLayout = layout.size() <= qsizetype(kMaxProfileText) ? layout.toStdString() : std::string();
+  // The recent files go into the same write as the preferences: that one
+  // write is over before the program lets a next start take its place.
+  if (!fileMru_->save(appSettingsStore())) debugOutput("recent files: the list could not be saved");
 }
 
 std::function<QList<const QInputDevice*>()>& TMainForm::tabletDevices() {
@@ -502,12 +517,30 @@ SMainWindowBounds TMainForm::currentBounds() const {
 
 void TMainForm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
-    auto* e = static_cast<QWindowStateChangeEvent*>(event);
-    bool was = e->oldState() & Qt::WindowMinimized;
-    bool now = windowState() & Qt::WindowMinimized;
-    if (was != now) emit minimisedChanged(now);
+    // Told against what was told last, not against the event's old state:
+    // the window manager's changes may come faster than their events, so an
+    // event's old state can be the state before one already told, and the
+    // last change would then go untold (the panels left hidden beside a
+    // restored window).
+    const bool now = windowState() & Qt::WindowMinimized;
+    if (now != toldMinimised_) {
+      toldMinimised_ = now;
+      emit minimisedChanged(now);
+    }
   }
   QMainWindow::changeEvent(event);
+  // Minimised, the area lets its active window go; the document the user
+  // worked in stays the one in front, as it does through any switch to
+  // another window, and its commands and keys stay with it.
+  if ((event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) &&
+      !isMinimized() && isActiveWindow())
+    reactivateFrontDocument();
+}
+
+void TMainForm::reactivateFrontDocument() {
+  if (mdi_->activeSubWindow() != nullptr || frontDocument_.isNull()) return;
+  if (!mdi_->subWindowList().contains(frontDocument_.data()) || !frontDocument_->isVisible()) return;
+  mdi_->setActiveSubWindow(frontDocument_.data());
 }
 
 void TMainForm::setDocumentDialogs(std::unique_ptr<IDocumentDialogs> dialogs) {
@@ -572,6 +605,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::onTick() {
+  // Whatever event the area let its active window go on (they come in no
+  // fixed order as the window manager restores the main window), the
+  // document in front is active again by the next tick.
+  if (isActiveWindow() && !isMinimized()) reactivateFrontDocument();
   setStatusText(4, resText(tablet_->isOpen() ? kResStatusOn : kResStatusOff));
   showSizeStatus();
   emit ticked();
@@ -732,6 +769,7 @@ void TMainForm::lineUpMinimisedWindows() {
 }
 
 void TMainForm::documentActivated() {
+  if (QMdiSubWindow* sub = mdi_->activeSubWindow()) frontDocument_ = sub;
   TDrawWindowWidget* w = activeDrawWindow();
   bindToolTarget(w);
   // A message such as "Saved as ..." told of the document that was in front.

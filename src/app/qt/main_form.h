@@ -27,6 +27,7 @@ class QDialog;
 class QInputDevice;
 class QPrinter;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 namespace pg {
@@ -273,6 +274,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   [[nodiscard]] bool fileOpenable(const QString& path) const;
   void fileOpened(TDrawWindowWidget& window, const QString& path);
   void documentActivated();
+  // Makes the document window last in front the active one again when the
+  // area has none active.
+  void reactivateFrontDocument();
   // main_form_tools.cpp: the tool window, its panels and the key routing.
   void createToolWindowAndPanels();
   void destroyToolWindowAndPanels();
@@ -354,6 +358,11 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   CWindowCascade cascade_;
   // The status bar's message tells of the document in front only.
   QPointer<TDrawWindowWidget> messageDocument_;
+  // The document window last in front: the one the area makes active again
+  // when the main window comes back from being minimised or inactive.
+  QPointer<QMdiSubWindow> frontDocument_;
+  // Whether minimisedChanged last told of a minimised window.
+  bool toldMinimised_ = false;
   bool batchMode_ = false;
   CPictureReadAhead* readAhead_ = nullptr;
   bool quitting_ = false;  // while set, a replay that ends shows no report

@@ -7,14 +7,18 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <iterator>
 
 namespace pg {
 
 namespace {
 
 int gSignalFds[2] = {-1, -1};  // [0] written by the handler, [1] read by the notifier
-struct sigaction gPreviousTerm {};
-struct sigaction gPreviousInt {};
+// The stop requests: a session's end (SIGTERM), Ctrl+C in the terminal
+// (SIGINT), and the terminal closed or the login ended (SIGHUP), which would
+// otherwise end the program at once with the work unsaved.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPrevious[std::size(kQuitSignals)] {};
 
 void onQuitSignal(int) {
   const int saved = errno;
@@ -39,13 +43,20 @@ CQuitSignals::CQuitSignals(std::function<void()> onSignal, QObject* parent)
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  installed_ = ::sigaction(SIGTERM, &action, &gPreviousTerm) == 0 && ::sigaction(SIGINT, &action, &gPreviousInt) == 0;
+  installed_ = true;
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+    // One the program was started to ignore (nohup, a background job) stays
+    // ignored: whoever started it so asked not to be stopped by it.
+    if (::sigaction(kQuitSignals[i], nullptr, &gPrevious[i]) == 0 && gPrevious[i].sa_handler == SIG_IGN &&
+        (gPrevious[i].sa_flags & SA_SIGINFO) == 0)
+      continue;
+    installed_ = ::sigaction(kQuitSignals[i], &action, &gPrevious[i]) == 0 && installed_;
+  }
 }
 
 CQuitSignals::~CQuitSignals() {
   if (!notifier_) return;
-  ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
-  ::sigaction(SIGINT, &gPreviousInt, nullptr);
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i) ::sigaction(kQuitSignals[i], &gPrevious[i], nullptr);
   notifier_.reset();
   ::close(gSignalFds[0]);
   ::close(gSignalFds[1]);

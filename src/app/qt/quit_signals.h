@@ -1,5 +1,5 @@
 #pragma once
-// SIGTERM and SIGINT end the program through the main window's normal close
+// SIGTERM, SIGINT and SIGHUP end the program through the main window's normal close
 // path, so that the preferences are saved. The handler only writes one byte
 // to a socket pair; a notifier on the other end runs the close on the
 // user-interface thread, where Qt may be called.

@@ -1017,5 +1017,34 @@ TEST_F(MainFormFiles, OpenOpenEventsAndPrintStartInTheFolderLastUsedAlsoAfterARe
   setAppSettingsStore(nullptr);
 }
 
+// At exit the recent files are in the one write of the preferences: the
+// settings file holds them when that write has answered, before the program
+// lets a next start take its place, and nothing is left to write after it.
+TEST_F(MainFormFiles, TheRecentFilesAreInTheSettingsWrittenAtExit) {
+  CFileSettingsStore store(dir_.file("settings"));
+  setAppSettingsStore(&store);
+  resetAppProfile();
+  (void)appProfile().load(store);
+  auto* form = new TMainForm;
+  form->show();
+  testing::onDialog<QDialog>([&](QDialog& d) { dynamic_cast<QFileDialog&>(d).selectFile(QString::fromStdString(png_)); });
+  trigger(*form, "ActFileOpen");
+  ASSERT_EQ(form->drawWindows().size(), 1);
+  for (TDrawWindowWidget* w : form->drawWindows()) closeQuietly(*w);
+  ASSERT_TRUE(form->close());
+  ASSERT_TRUE(appProfile().save(store));
+  {
+    const CFileSettingsStore written(dir_.file("settings"));
+    TMRUFileList recent = makeFileMRUList();
+    ASSERT_TRUE(recent.load(written));
+    ASSERT_FALSE(recent.items().empty());
+    EXPECT_EQ(recent.items().front(), png_);
+  }
+  delete form;
+  EXPECT_FALSE(store.modified()) << "something was left to write after the preferences";
+  resetAppProfile();
+  setAppSettingsStore(nullptr);
+}
+
 }  // namespace
 }  // namespace pg

@@ -1,6 +1,7 @@
 // The real program, started as separate processes under the offscreen
 // platform with their own configuration and runtime folders.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -72,8 +73,11 @@ class StartupProcessTest : public ::testing::Test {
   }
 
   // Starts the program (or another copy of it) with the arguments.
-  QProcess& start(const QStringList& args, const QString& program = QStringLiteral(PIGMORA_PROGRAM)) {
+  // modifier (when given) runs in the child before the program starts.
+  QProcess& start(const QStringList& args, const QString& program = QStringLiteral(PIGMORA_PROGRAM),
+                  const std::function<void()>& modifier = {}) {
     auto p = std::make_unique<QProcess>();
+    if (modifier) p->setChildProcessModifier(modifier);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
@@ -109,6 +113,11 @@ class StartupProcessTest : public ::testing::Test {
     if (!p.waitForFinished(kWaitMs) || p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
   }
+  // The signal, then the exit code as terminate gives it.
+  int stop(QProcess& p, int signal) {
+    if (::kill(pid_t(p.processId()), signal) != 0) return -1;
+    return finish(p);
+  }
   int finish(QProcess& p) {
     if (!p.waitForFinished(kWaitMs) || p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
@@ -120,7 +129,16 @@ class StartupProcessTest : public ::testing::Test {
   std::map<QProcess*, std::string> stderrOf;
 };
 
-TEST_F(StartupProcessTest, StartsAnswersAndSavesThePreferencesOnSigterm) {
+// Each way the program is asked to stop: a session's end (SIGTERM), Ctrl+C
+// in its terminal (SIGINT), its terminal closed (SIGHUP).
+struct SStopSignal {
+  const char* name;
+  int signal;
+};
+
+class StartupStopSignal : public StartupProcessTest, public ::testing::WithParamInterface<SStopSignal> {};
+
+TEST_P(StartupStopSignal, StartsAnswersAndSavesThePreferencesWhenAskedToStop) {
   // A stored value out of range comes back clamped; one in range survives.
   fs::create_directories(settingsFile().parent_path());
   std::ofstream(settingsFile()) << "PigmoraSettings 1\n"
@@ -130,7 +148,7 @@ TEST_F(StartupProcessTest, StartsAnswersAndSavesThePreferencesOnSigterm) {
                                    "end\n";
   QProcess& first = start({});
   ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
-  EXPECT_EQ(terminate(first), 0) << errors(first);
+  EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
   const std::string saved = slurp(settingsFile());
   EXPECT_NE(saved.find("int \"jpegQuality\" 55\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("int \"jpegQType\" 4\n"), std::string::npos) << saved;
@@ -138,6 +156,32 @@ TEST_F(StartupProcessTest, StartsAnswersAndSavesThePreferencesOnSigterm) {
   // The lock and the socket went with the process.
   EXPECT_TRUE(fs::is_empty(runtime));
 }
+
+// Started to ignore the terminal's hang-up (nohup), the program outlives
+// its terminal, and still stops when asked otherwise.
+TEST_F(StartupProcessTest, AHangUpTheProgramWasStartedToIgnoreLeavesItRunning) {
+  QProcess& first = start({}, QStringLiteral(PIGMORA_PROGRAM), [] { ::signal(SIGHUP, SIG_IGN); });
+  ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
+  // Answering, it has set up its handling of the stop requests: the hang-up
+  // is still ignored (the system drops it as it is sent), the others caught.
+  const std::string status = slurp("/proc/" + std::to_string(first.processId()) + "/status");
+  const auto mask = [&](const std::string& field) {
+    const size_t at = status.find("\n" + field + ":\t");
+    return at == std::string::npos ? 0ull : std::stoull(status.substr(at + field.size() + 3, 16), nullptr, 16);
+  };
+  const auto bit = [](int signal) { return 1ull << (signal - 1); };
+  EXPECT_NE(mask("SigIgn") & bit(SIGHUP), 0u) << status;
+  EXPECT_NE(mask("SigCgt") & bit(SIGTERM), 0u) << status;
+  ASSERT_EQ(::kill(pid_t(first.processId()), SIGHUP), 0);
+  EXPECT_TRUE(answers()) << errors(first);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(terminate(first), 0) << errors(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartupStopSignal,
+                         ::testing::Values(SStopSignal{"Sigterm", SIGTERM}, SStopSignal{"Sigint", SIGINT},
+                                           SStopSignal{"Sighup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SStopSignal>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupProcessTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   QProcess& first = start({});
