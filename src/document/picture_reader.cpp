@@ -20,6 +20,7 @@ namespace pg {
 namespace {
 
 uint64_t minBytes = uint64_t{128} << 20;
+uint64_t afterPaintMinBytes = uint64_t{16} << 20;
 
 }  // namespace
 
@@ -29,6 +30,15 @@ uint64_t setLayerPictureMinBytes(uint64_t bytes) { return std::exchange(minBytes
 
 bool mayReadPictureFromLayer(SSize size) {
   return size.W > 0 && size.H > 0 && 4 * uint64_t(size.W) * uint64_t(size.H) >= minBytes;
+}
+
+uint64_t compositeAfterPaintMinBytes() { return afterPaintMinBytes; }
+
+uint64_t setCompositeAfterPaintMinBytes(uint64_t bytes) { return std::exchange(afterPaintMinBytes, bytes); }
+
+bool mayComposeAfterFirstPaint(SSize size) {
+  return size.W > 0 && size.H > 0 && 4 * uint64_t(size.W) * uint64_t(size.H) >= afterPaintMinBytes &&
+         !mayReadPictureFromLayer(size);
 }
 
 CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) {
