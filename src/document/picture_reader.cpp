@@ -20,7 +20,7 @@ namespace pg {
 namespace {
 
 uint64_t minBytes = uint64_t{128} << 20;
-uint64_t afterPaintMinBytes = uint64_t{16} << 20;
+uint64_t afterPaintMinBytes = uint64_t{24} << 20;
 
 }  // namespace
 
