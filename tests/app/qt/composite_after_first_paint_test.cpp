@@ -31,7 +31,7 @@
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 
-namespace pg {
+namespace pg::after_first_paint {
 namespace {
 
 constexpr int32_t kW = 300, kH = 221;  // edges cut inside a tile
@@ -194,4 +194,4 @@ TEST_F(CompositeAfterFirstPaint, AChangeBeforeTheCompositionGivesTheSamePixels) 
 }
 
 }  // namespace
-}  // namespace pg
+}  // namespace pg::after_first_paint
