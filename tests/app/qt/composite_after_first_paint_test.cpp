@@ -20,6 +20,7 @@
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/tool_numbering.h"
+#include "core/block_image.h"
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
