@@ -254,6 +254,10 @@ void CDocCompose::keepCompositeWhole() {
   doc_.heldComposition() = held;
 }
 
+void CDocCompose::composeAfterFirstPaint() {
+  if (doc_.compositeAfterPaint()) keepCompositeWhole();
+}
+
 bool CDocCompose::composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid) const {
   SRectXYWH r = rect;
   if (doc_.layers() == nullptr || !isPlaneReady(&plane) || !plane.clipRectWH(r)) return false;
@@ -421,9 +425,15 @@ bool CDocCompose::takeLayerAsPicture() {
   // Known opaque by the caller: the layer is the picture, read from its
   // tiles, while the document keeps its composite (a document that does not
   // composes a band at a time and reads nothing of it).
-  if (!doc_.keepsComposite() || !mayReadPictureFromLayer(doc_.composite().size())) return false;
+  // A picture under the size read from its layer for good is so read only
+  // until the window's first paint, which then waits for no composite.
+  if (!doc_.keepsComposite()) return false;
+  const SSize size = doc_.composite().size();
+  const bool untilPainted = mayComposeAfterFirstPaint(size);
+  if (!untilPainted && !mayReadPictureFromLayer(size)) return false;
   doc_.composite().releaseOwnRows();
   doc_.setPictureInLayer(true);
+  if (untilPainted) doc_.setCompositeAfterPaint();
   return true;
 }
 

@@ -58,6 +58,11 @@ class CDocCompose {
   // layer the picture again: for a writer into the composite's rows (a
   // stroke's stand-in composition) or a reader of the whole plane.
   void keepCompositeWhole();
+  // Where the picture waits for the window's first paint to have its
+  // composite (TPaper::compositeAfterPaint), the composite is made whole
+  // now, as keepCompositeWhole makes it; else nothing. The same pixels:
+  // the window needs no repaint.
+  void composeAfterFirstPaint();
   // The whole composite, then the window is invalidated.
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.

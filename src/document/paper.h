@@ -86,10 +86,19 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   bool pictureInLayer() const { return pictureInLayer_; }
   // Either way the zoomed-out view's samples of the layer are let go: a
   // composite is read instead, or a picture newly taken is sampled anew.
+  // Taken or given up, the picture is no longer waiting for its composite.
   void setPictureInLayer(bool on) {
     pictureInLayer_ = on;
+    compositeAfterPaint_ = false;
     reducedView_.drop();
   }
+  // The picture is read from its layer only until the window has painted
+  // it once: an opened picture under layerPictureMinBytes shows at once,
+  // and its composite is made whole right after that first paint
+  // (CDocCompose::composeAfterFirstPaint), so every later paint and
+  // reader is as for any such picture.
+  bool compositeAfterPaint() const { return compositeAfterPaint_; }
+  void setCompositeAfterPaint() { compositeAfterPaint_ = pictureInLayer_; }
   // The samples a zoomed-out view takes of the layer read as the picture,
   // kept while it is (CPictureReader makes it, CDocCompose keeps it up with
   // the layer's changes). A cache: reading the picture fills it.
@@ -384,6 +393,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   TSharedRowTTC composite_;
   bool keepsComposite_ = true;
   bool pictureInLayer_ = false;
+  bool compositeAfterPaint_ = false;
   mutable CReducedViewPlane reducedView_;
   TMTC preview_;
   SHeldComposition held_;

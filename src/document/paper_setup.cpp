@@ -70,6 +70,7 @@ bool TPaper::fitComposite() {
   if (!keepsComposite_) {
     composite_.FreeData();
     pictureInLayer_ = false;  // no composite to stand for
+    compositeAfterPaint_ = false;
     return true;
   }
   if (composite_.IsAllocated() && composite_.size() == SSize{width_, height_}) return true;

@@ -3,8 +3,8 @@
 #include "document/picture_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <utility>
 
 #include "core/block_image.h"
 #include "core/plane_ops.h"
@@ -19,16 +19,27 @@ namespace pg {
 
 namespace {
 
-uint64_t minBytes = uint64_t{128} << 20;
+// Read by the picture read ahead's thread as well.
+std::atomic<uint64_t> minBytes{uint64_t{128} << 20};
+std::atomic<uint64_t> afterPaintMinBytes{uint64_t{24} << 20};
 
 }  // namespace
 
-uint64_t layerPictureMinBytes() { return minBytes; }
+uint64_t layerPictureMinBytes() { return minBytes.load(std::memory_order_relaxed); }
 
-uint64_t setLayerPictureMinBytes(uint64_t bytes) { return std::exchange(minBytes, bytes); }
+uint64_t setLayerPictureMinBytes(uint64_t bytes) { return minBytes.exchange(bytes); }
 
 bool mayReadPictureFromLayer(SSize size) {
-  return size.W > 0 && size.H > 0 && 4 * uint64_t(size.W) * uint64_t(size.H) >= minBytes;
+  return size.W > 0 && size.H > 0 && 4 * uint64_t(size.W) * uint64_t(size.H) >= layerPictureMinBytes();
+}
+
+uint64_t compositeAfterPaintMinBytes() { return afterPaintMinBytes.load(std::memory_order_relaxed); }
+
+uint64_t setCompositeAfterPaintMinBytes(uint64_t bytes) { return afterPaintMinBytes.exchange(bytes); }
+
+bool mayComposeAfterFirstPaint(SSize size) {
+  return size.W > 0 && size.H > 0 && 4 * uint64_t(size.W) * uint64_t(size.H) >= compositeAfterPaintMinBytes() &&
+         !mayReadPictureFromLayer(size);
 }
 
 CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) {

@@ -28,6 +28,15 @@ class TSharedRowTTC;
 uint64_t layerPictureMinBytes();
 uint64_t setLayerPictureMinBytes(uint64_t bytes);
 [[nodiscard]] bool mayReadPictureFromLayer(SSize size);
+// An opened picture of at least this many bytes, under the size above, is
+// shown from its layer at the window's first paint, and its composite made
+// right after that paint (TPaper::compositeAfterPaint): the open waits for
+// no composite while the first view needs none. 24 MiB by default: a
+// smaller photo's open gained nothing measurable by it (bench/README.md,
+// row PL). Test hook as above.
+uint64_t compositeAfterPaintMinBytes();
+uint64_t setCompositeAfterPaintMinBytes(uint64_t bytes);
+[[nodiscard]] bool mayComposeAfterFirstPaint(SSize size);
 
 class CPictureReader {
  public:

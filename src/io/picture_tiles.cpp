@@ -9,6 +9,7 @@
 #include "core/blend_arith.h"
 #include "core/mem_utils.h"
 #include "core/planes.h"
+#include "document/picture_reader.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
 #include "record/command_recorder.h"
@@ -48,7 +49,9 @@ bool CTileBands::start(int32_t width, int32_t height) {
     else if (rowsMadeAgain && fileBytes <= 2 * uint64_t(width) * uint64_t(height))
       rows->copyEndsOnly();
   }
-  if (rows && makeComposite) {
+  // A picture shown from its layer until the window's first paint has its
+  // composite made after that paint, from the tiles.
+  if (rows && makeComposite && !mayComposeAfterFirstPaint(SSize{width, height})) {
     // Its block is had untouched (or is the last composite's, kept): its
     // rows get their pages as the bands come.
     composite = std::make_unique<TSharedRowTTC>();

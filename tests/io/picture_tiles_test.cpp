@@ -14,6 +14,7 @@
 
 #include "core/block_image.h"
 #include "core/planes.h"
+#include "document/picture_reader.h"
 #include "io/picture_read.h"
 #include "io/picture_tiles.h"
 #include "../test_support/plane_pixels.h"
@@ -107,7 +108,8 @@ TEST(PictureTiles, BandsGoIntoTheTilesTheImagesOwnCopyMakes) {
 // of full alpha in any band, the first or the last to come, drops it, and so
 // does a read that keeps no rows. The same when the tiles and the rows are
 // put on the thread beside the reader's, as File > Open reads (the reader's
-// bands then taking turns).
+// bands then taking turns). A picture whose composite waits for the window's
+// first paint (compositeAfterPaintMinBytes) keeps its rows but makes none.
 TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
   struct SCase {
     int32_t w, h;
@@ -115,6 +117,7 @@ TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
     int32_t seeThroughBand;  // the band holding a pixel of alpha 254, -1 none
     bool keepRows;
     bool beside;
+    bool afterPaint = false;  // of a size whose composite waits for the first paint
   };
   const SCase cases[] = {
       {1, 1, false, -1, true, false},   {31, 33, false, -1, true, false}, {75, 41, true, -1, true, false},
@@ -122,12 +125,18 @@ TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
       {96, 64, false, 1, true, false},  {130, 97, true, 0, true, false},  {130, 97, true, 3, true, false},
       {75, 41, false, -1, false, false}, {130, 97, false, -1, true, true}, {257, 70, true, -1, true, true},
       {130, 97, true, 3, true, true},   {130, 97, false, 0, true, true},  {75, 41, false, -1, false, true},
+      {130, 97, false, -1, true, false, true}, {257, 70, true, -1, true, true, true},
   };
   uint32_t seed = 40;
   for (const SCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (c.bottomFirst ? " bottom first" : "") +
                  " see-through band " + std::to_string(c.seeThroughBand) + (c.keepRows ? "" : " no rows kept") +
-                 (c.beside ? " beside" : ""));
+                 (c.beside ? " beside" : "") + (c.afterPaint ? " after the first paint" : ""));
+    struct SAfterPaintFrom {
+      explicit SAfterPaintFrom(uint64_t bytes) : was(setCompositeAfterPaintMinBytes(bytes)) {}
+      ~SAfterPaintFrom() { (void)setCompositeAfterPaintMinBytes(was); }
+      uint64_t was;
+    } afterPaintFrom(c.afterPaint ? 1 : UINT64_MAX);
     TMTC picture(c.w, c.h);
     ASSERT_TRUE(isPlaneReady(&picture));
     paintSeeded(picture, ++seed);
@@ -154,7 +163,8 @@ TEST(PictureTiles, AnOpaquePicturesBandsMakeItsComposite) {
       ASSERT_TRUE(bands.take(band, y, count));
     }
     ASSERT_TRUE(bands.finish());
-    if (c.seeThroughBand >= 0 || !c.keepRows) {
+    if (c.afterPaint) EXPECT_TRUE(bands.rows && bands.rows->complete());
+    if (c.seeThroughBand >= 0 || !c.keepRows || c.afterPaint) {
       EXPECT_FALSE(bands.composite);
       continue;
     }

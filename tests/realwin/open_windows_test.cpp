@@ -8,6 +8,7 @@
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
 #include "app/picture_read_ahead.h"
+#include "document/picture_reader.h"
 #include "document/tool_window_link.h"
 #include "io/image_codecs.h"
 #include "test_support/plane_pixels.h"
@@ -136,6 +137,47 @@ TEST_F(PictureReadAheadWindow, TheFileHandedOverOpensInFrontAsOneReadAtItsOpen) 
   for (int32_t y = 0; y < picture.Height; ++y)
     for (int32_t x = 0; x < picture.Width; ++x) want.push_back(picture.getPixel(x, y));
   EXPECT_EQ(gui([made] { return pixelsOf(made->window().paper()); }), want);
+  gui([&] { form().setPictureReadAhead(nullptr); });
+}
+
+// A picture of a size whose composite waits for the window's first paint,
+// read ahead as a photo named at the start is: the window in front shows it
+// from its layer, and its composite follows that paint, equal to the picture.
+TEST_F(PictureReadAheadWindow, ThePictureShownFromItsLayerHasItsCompositeAfterTheFirstPaint) {
+  struct SAfterPaintFrom {
+    SAfterPaintFrom() : was(setCompositeAfterPaintMinBytes(1)) {}
+    ~SAfterPaintFrom() { (void)setCompositeAfterPaintMinBytes(was); }
+    uint64_t was;
+  } afterPaintFrom;
+  TMTC picture(420, 320);
+  testing::fillWith(picture, [](int32_t x, int32_t y) {
+    return 0xFF000000u | ((uint32_t(x) * 40503u ^ uint32_t(y) * 2654435761u) >> 8);
+  });
+  const std::string path = dir.file("shown first.png");
+  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+  CPictureReadAhead readAhead;
+  ASSERT_TRUE(readAhead.start(path, CToolWindowLink::kDefaultThumbEdge));
+  gui([&] { form().setPictureReadAhead(&readAhead); });
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  gui([&] { form().handOverFile(QString::fromStdString(path)); });
+  TDrawWindowWidget* made = waitForNewWindow(before);
+  ASSERT_NE(made, nullptr);
+  expectInFront(made, "the window of the picture");
+  EXPECT_TRUE(waitFor([made] { return !made->window().paper().compositeAfterPaint(); },
+                      "the composite made after the window's first paint"));
+  EXPECT_FALSE(gui([made] { return made->window().paper().pictureInLayer(); }));
+  // The composite as it was made, not composed again here.
+  const auto composite = [made] {
+    const TSharedRowTTC& c = made->window().paper().composite();
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < c.Height; ++y)
+      for (int32_t x = 0; x < c.Width; ++x) out.push_back(c.getPixel(x, y));
+    return out;
+  };
+  std::vector<uint32_t> want;
+  for (int32_t y = 0; y < picture.Height; ++y)
+    for (int32_t x = 0; x < picture.Width; ++x) want.push_back(picture.getPixel(x, y));
+  EXPECT_EQ(gui(composite), want);
   gui([&] { form().setPictureReadAhead(nullptr); });
 }
 

@@ -25,6 +25,8 @@
 #include "canvas/qt/frame_press_hover.h"
 #include "canvas/qt/qt_tablet.h"
 #include "canvas/tablet_input.h"
+#include "document/doc_compose.h"
+#include "document/paper.h"
 #include "platform/message_service.h"
 #include "platform/res_ids.h"
 
@@ -177,6 +179,23 @@ void TDrawWindowWidget::paintEvent(QPaintEvent* event) {
   paintAnts(painter, event->rect());
   paintTextPreview(painter);
   paintRubberBand(painter);
+  composeAfterFirstPaint();
+}
+
+void TDrawWindowWidget::composeAfterFirstPaint() {
+  if (compositeQueued_ || !window_->paper().compositeAfterPaint()) return;
+  // Once the picture is on the screen: queued behind this paint, and
+  // dropped with the window when it closes first. A stroke or change in
+  // between has made the composite already (or needs none): then nothing
+  // is left to do.
+  compositeQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        compositeQueued_ = false;
+        CDocCompose(window_->paper()).composeAfterFirstPaint();
+      },
+      Qt::QueuedConnection);
 }
 
 void TDrawWindowWidget::paintAnts(QPainter& painter, const QRect& area) {

@@ -133,6 +133,9 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   static bool fromTablet(const QMouseEvent& event);
   void keysFrom(Qt::KeyboardModifiers modifiers);
   void syncClientSize();
+  // Queues the composite of a picture shown from its layer until now
+  // (TPaper::compositeAfterPaint) after the paint that showed it.
+  void composeAfterFirstPaint();
 
   std::unique_ptr<TDrawWindow> window_;
   QImage frame_;
@@ -140,6 +143,7 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   QTimer antsTimer_;
   bool applyingBars_ = false;
   bool spaceHeld_ = false;
+  bool compositeQueued_ = false;
 };
 
 // Qt's key as the window's key code (0 for a key the window has no use for).
