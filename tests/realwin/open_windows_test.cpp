@@ -115,23 +115,32 @@ INSTANTIATE_TEST_SUITE_P(Commands, OpenWindows,
 // The picture start-up read ahead opens, when the main window is handed its
 // file, into a window in front that shows what an open that reads the file
 // shows, and the read ahead is used up.
-using PictureReadAheadWindow = RealWindow;
+class PictureReadAheadWindow : public RealWindow {
+ protected:
+  // The picture saved as a PNG, read ahead as a file named at the start is,
+  // and handed to the main window: the window it opened into, which is in
+  // front.
+  TDrawWindowWidget* openReadAhead(const TMTC& picture, const std::string& name, CPictureReadAhead& readAhead) {
+    const std::string path = dir.file(name);
+    EXPECT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
+    EXPECT_TRUE(readAhead.start(path, CToolWindowLink::kDefaultThumbEdge));
+    gui([&] { form().setPictureReadAhead(&readAhead); });
+    const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+    gui([&] { form().handOverFile(QString::fromStdString(path)); });
+    TDrawWindowWidget* made = waitForNewWindow(before);
+    if (made != nullptr) expectInFront(made, "the window of the file read ahead");
+    return made;
+  }
+};
 
 TEST_F(PictureReadAheadWindow, TheFileHandedOverOpensInFrontAsOneReadAtItsOpen) {
   TMTC picture(420, 320);
   testing::fillWith(picture, [](int32_t x, int32_t y) {
     return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
   });
-  const std::string path = dir.file("read ahead.png");
-  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
   CPictureReadAhead readAhead;
-  ASSERT_TRUE(readAhead.start(path, CToolWindowLink::kDefaultThumbEdge));
-  gui([&] { form().setPictureReadAhead(&readAhead); });
-  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
-  gui([&] { form().handOverFile(QString::fromStdString(path)); });
-  TDrawWindowWidget* made = waitForNewWindow(before);
+  TDrawWindowWidget* made = openReadAhead(picture, "read ahead.png", readAhead);
   ASSERT_NE(made, nullptr);
-  expectInFront(made, "the window of the file read ahead");
   EXPECT_FALSE(gui([&] { return readAhead.pending(); })) << "the open read the file again";
   std::vector<uint32_t> want;
   for (int32_t y = 0; y < picture.Height; ++y)
@@ -153,16 +162,9 @@ TEST_F(PictureReadAheadWindow, ThePictureShownFromItsLayerHasItsCompositeAfterTh
   testing::fillWith(picture, [](int32_t x, int32_t y) {
     return 0xFF000000u | ((uint32_t(x) * 40503u ^ uint32_t(y) * 2654435761u) >> 8);
   });
-  const std::string path = dir.file("shown first.png");
-  ASSERT_EQ(pngSaveImage(path, picture, 72, false), kRcOk);
   CPictureReadAhead readAhead;
-  ASSERT_TRUE(readAhead.start(path, CToolWindowLink::kDefaultThumbEdge));
-  gui([&] { form().setPictureReadAhead(&readAhead); });
-  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
-  gui([&] { form().handOverFile(QString::fromStdString(path)); });
-  TDrawWindowWidget* made = waitForNewWindow(before);
+  TDrawWindowWidget* made = openReadAhead(picture, "shown first.png", readAhead);
   ASSERT_NE(made, nullptr);
-  expectInFront(made, "the window of the picture");
   EXPECT_TRUE(waitFor([made] { return !made->window().paper().compositeAfterPaint(); },
                       "the composite made after the window's first paint"));
   EXPECT_FALSE(gui([made] { return made->window().paper().pictureInLayer(); }));

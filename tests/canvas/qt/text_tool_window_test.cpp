@@ -36,6 +36,20 @@ int ipaGothic(const QComboBox& faces) {
   return jp >= 0 ? jp : faces.findText("IPAGothic");
 }
 
+// The document's own store replayed into a fresh document gives the picture
+// the work left.
+void expectReplaysFromTheStore(const CEventMngr& store, const std::string& work) {
+  test::RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  {
+    CReplaySession session(*y.doc, *y.flow);
+    ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+    EXPECT_EQ(session.step(100000), ReplayStep::End);
+  }
+  EXPECT_EQ(test::picture(*y.doc), work) << "replayed from the store";
+}
+
+
 TEST(TextToolWindow, OkPutsTheTextIntoTheLayerAndEscapeLeavesItAlone) {
   WidgetFixture f;
   CMemoryTextSettings store;
@@ -235,14 +249,7 @@ TEST(TextToolWindow, TheKeysHeldAtOkCombineTheTextWithTheSelection) {
     EXPECT_GT(selected(200, 400), 50);
     EXPECT_EQ(selected(0, 150) > 0, shift);
     const std::string work = test::picture(f.doc());
-    test::RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    {
-      CReplaySession session(*y.doc, *y.flow);
-      ASSERT_EQ(session.openStore(f.store()), ReplayStart::Started);
-      EXPECT_EQ(session.step(100000), ReplayStep::End);
-    }
-    EXPECT_EQ(test::picture(*y.doc), work) << "replayed from the store";
+    expectReplaysFromTheStore(f.store(), work);
   }
 }
 
@@ -301,14 +308,7 @@ TEST(TextToolWindow, SixtyLinesOnALargePictureArePlacedAndReplayAlike) {
   EXPECT_TRUE(f.doc().hasSelection());
   const std::string work = test::picture(f.doc());
 
-  test::RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  {
-    CReplaySession session(*y.doc, *y.flow);
-    ASSERT_EQ(session.openStore(f.store()), ReplayStart::Started);
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-  }
-  EXPECT_EQ(test::picture(*y.doc), work) << "replayed from the store";
+  expectReplaysFromTheStore(f.store(), work);
 
   pg::testing::TempFolder dir;
   const std::string path = dir.file("text.ke4");
