@@ -23,6 +23,7 @@
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "test_support/temp_folder.h"
+#include "test_support/small_layer.h"
 #include "test_support/fake_canvas_host.h"
 
 namespace pg::test {
@@ -209,12 +210,7 @@ TEST(TextTool, AnEmptyTextNeverDrawsAndRemovesThePreview) {
 void shrinkCurrentLayer(CanvasFixture& f) {
   TPaper& doc = f.doc();
   ASSERT_TRUE(doc.loadFlowImage(f.window->flow(), doc.currentLayerIndex(), true));
-  CLayerData& layer = *doc.currentLayer();
-  auto image = std::make_unique<CBlockVMTC>(100, 50);
-  image->fill(0xFFFFFFFFu);
-  layer.image = std::move(image);
-  layer.offsetX = -250;
-  layer.offsetY = -120;
+  testing::giveLayerASmallImage(*doc.currentLayer(), 100, 50, 250, 120);
   ASSERT_TRUE(doc.loadFlowImage(f.window->flow(), doc.currentLayerIndex(), true));
   ASSERT_GT(f.window->flow().coverage.Width, 100);
 }

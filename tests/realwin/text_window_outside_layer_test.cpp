@@ -18,6 +18,7 @@
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
 #include "toolwin/qt/tool_button.h"
+#include "test_support/small_layer.h"
 
 namespace pg::realwin {
 namespace text_window_outside_layer_test {
@@ -42,12 +43,7 @@ TEST_F(TextWindowOutsideLayer, TheWarningTakesTheKeysAndTheTextWindowStaysToBeMo
   // The layer's image 120 x 80 at (220, 160), as a file may bring it.
   ASSERT_TRUE(gui([w] {
     TPaper& doc = w->window().paper();
-    CLayerData& layer = *doc.currentLayer();
-    auto image = std::make_unique<CBlockVMTC>(120, 80);
-    image->fill(0xFFFFFFFFu);
-    layer.image = std::move(image);
-    layer.offsetX = -220;
-    layer.offsetY = -160;
+    testing::giveLayerASmallImage(*doc.currentLayer(), 120, 80, 220, 160);
     w->viewport()->update();
     return doc.loadFlowImage(w->window().flow(), doc.currentLayerIndex(), true);
   }));

@@ -26,6 +26,7 @@
 #include "replay/replay_fixture.h"
 #include "replay/replay_session.h"
 #include "test_support/temp_folder.h"
+#include "test_support/small_layer.h"
 
 namespace pg {
 namespace {
@@ -165,12 +166,7 @@ TEST(TextToolWindow, TextBesideALayerSmallerThanThePictureStaysToBeMovedOntoIt) 
   ScopedMessageService scope{messages};
   WidgetFixture f;
   TPaper& doc = f.doc();
-  CLayerData& layer = *doc.currentLayer();
-  auto image = std::make_unique<CBlockVMTC>(100, 50);
-  image->fill(0xFFFFFFFFu);
-  layer.image = std::move(image);
-  layer.offsetX = -250;
-  layer.offsetY = -120;
+  testing::giveLayerASmallImage(*doc.currentLayer(), 100, 50, 250, 120);
   ASSERT_TRUE(doc.loadFlowImage(f.widget->window().flow(), doc.currentLayerIndex(), true));
   const std::vector<uint32_t> blank = f.layerPixels();
   const uint32_t events = f.store().committedCount();
