@@ -4,9 +4,9 @@
 // and the save, export and copy-and-paste commands.
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -117,7 +117,9 @@ class CFileServices final : public QObject {
     previousProgress_ = setProgressService(&progress_);
     previousClipDecode_ = setClipboardDecodeRunner(&clipDecode_);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!folder.isEmpty() && QDir().mkpath(folder)) setClipboardFile(std8(folder + QStringLiteral("/pgClip.bmp")));
+    // Made as the settings' folders are (each new one synced in its parent):
+    // it may be the first to make the configuration folder they share.
+    if (!folder.isEmpty() && makeFolderPath(std8(folder))) setClipboardFile(std8(folder + QStringLiteral("/pgClip.bmp")));
   }
   ~CFileServices() override {
     setClipboard(previousClipboard_);

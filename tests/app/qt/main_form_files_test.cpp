@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -1044,6 +1045,35 @@ TEST_F(MainFormFiles, TheRecentFilesAreInTheSettingsWrittenAtExit) {
   EXPECT_FALSE(store.modified()) << "something was left to write after the preferences";
   resetAppProfile();
   setAppSettingsStore(nullptr);
+}
+
+
+// The folder of the clipboard's exchange file, made as the main window
+// starts, may be the first to make the configuration folder the settings
+// share: each folder it makes is synced in its parent, as the settings'
+// own, so that a power cut after a first run cannot take the settings away.
+TEST_F(MainFormFiles, TheClipboardFilesFolderIsSyncedInItsParentWhenMade) {
+  const std::string top = std::filesystem::canonical(dir_.path()).string();
+  const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(top + "/config"));
+  std::vector<std::string> synced;
+  const DurableStepHook previousHook = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced) synced.push_back(std::filesystem::weakly_canonical(path).string());
+  });
+  std::string clipFile;
+  {
+    TMainForm form;
+    clipFile = clipboardFile();
+  }
+  (void)setDurableStepHook(previousHook);
+  if (hadConfig)
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(clipFile.rfind(top + "/config/", 0), 0u) << clipFile;
+  for (const std::string& folder : {top, top + "/config"})
+    EXPECT_NE(std::find(synced.begin(), synced.end(), folder), synced.end()) << folder << " was not synced";
 }
 
 }  // namespace
