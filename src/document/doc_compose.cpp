@@ -142,6 +142,9 @@ int32_t shareBandRows(const TSharedRowTTC& composite) {
 }  // namespace
 
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
+  // Whatever changed the picture since an open composed it leaves the
+  // window's composition of the opened document to compose it whole.
+  doc_.composedAtRead().reset();
   try {
     composeRectNow(rect, withGrid, true);
   } catch (const std::bad_alloc&) {
@@ -322,6 +325,7 @@ void CDocCompose::holdComposition(bool on) {
 }
 
 void CDocCompose::composePiece(const SRectXYWH& piece, bool withGrid) {
+  doc_.composedAtRead().reset();  // as composeRect
   SHeldComposition& held = doc_.heldComposition();
   TSharedRowTTC& composite = doc_.composite();
   SRectXYWH r = piece;

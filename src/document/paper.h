@@ -122,7 +122,8 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   SHeldComposition& heldComposition() { return held_; }
   // The bands of the composite an open composed while the file was read
   // (read_composition.h), until the composition that follows the open takes
-  // the record (CDocCompose::composeOpened); none otherwise.
+  // the record (CDocCompose::composeOpened); none otherwise, and none once
+  // any change was composed.
   std::unique_ptr<SComposedAtRead>& composedAtRead() { return composedAtRead_; }
 
   // Called as handler(document, ready): true once set up, false when it goes.
