@@ -81,11 +81,12 @@ class CUsage {
     faults_ += double(n.faults - at_.faults);
     thp_ += double(n.thp - at_.thp);
   }
-  void report(benchmark::State& state) const {
+  // The counters' names start with prefix (the part of an iteration measured).
+  void report(benchmark::State& state, const std::string& prefix = std::string()) const {
     const double its = std::max<double>(1, double(state.iterations()));
-    state.counters["cpu_s"] = cpu_ / its;
-    state.counters["faults"] = faults_ / its;
-    state.counters["thp"] = thp_ / its;
+    state.counters[prefix + "cpu_s"] = cpu_ / its;
+    state.counters[prefix + "faults"] = faults_ / its;
+    state.counters[prefix + "thp"] = thp_ / its;
   }
 
  private:
@@ -397,7 +398,9 @@ uint64_t residentBytes() {
 // floor in kept memory, back to back in every iteration, each going first every other time (the machine's pace
 // moves between benchmarks run seconds apart); both wait kSettle before.
 // The time is the open's; "of_floor" the floor's time over the open's, a
-// pair at a time (the figure to read), "floor_ms" the floor's. Then every
+// pair at a time (the figure to read), "floor_ms" the floor's; "open_cpu_s",
+// "open_faults" and the "floor_" ones what each costs besides (CUsage: the
+// whole process's, per iteration). Then every
 // document is closed and the memory the process holds is told:
 // "closed_MB" the tile pool's (what it keeps, within "reserve_MB"),
 // "rss_MB" the resident memory of the whole process after the floor's
@@ -419,26 +422,30 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
   }
   double ratioSum = 0, floorSum = 0;
   bool openFirst = true, fromTiles = false;
+  CUsage openUsage, floorUsage;
   for (auto _ : state) {
     auto window = newWindow();
     if (!window) {
       state.SkipWithError("no window");
       break;
     }
-    const auto timed = [](auto&& f) {
+    const auto timed = [](CUsage& usage, auto&& f) {
       settle(false);
+      usage.start();
       const auto t0 = std::chrono::steady_clock::now();
-      if (!f()) return -1.0;
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const bool ok = f();
+      const auto t1 = std::chrono::steady_clock::now();
+      usage.stop();
+      return ok ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
     };
     const auto openOnce = [&] {
-      return timed([&] {
+      return timed(openUsage, [&] {
         if (!open(*window)) return false;
         window->paintAll();
         return true;
       });
     };
-    const auto floorOnce = [&] { return timed([&] { return floor->run(); }); };
+    const auto floorOnce = [&] { return timed(floorUsage, [&] { return floor->run(); }); };
     double openSeconds = 0, floorSeconds = 0;
     if (openFirst) {
       openSeconds = openOnce();
@@ -463,6 +470,8 @@ void BM_OpenAfterCloseAgainstFloor(benchmark::State& state) {
   state.counters["floor_ms"] = 1e3 * floorSum / n;
   // 1 where the window reads the picture from the layer (no composite composed).
   state.counters["from_tiles"] = fromTiles ? 1.0 : 0.0;
+  openUsage.report(state, "open_");
+  floorUsage.report(state, "floor_");
   floor.reset();
   (void)malloc_trim(0);  // answers only whether anything went back
   state.counters["closed_MB"] = double(tilePool().bytesMapped()) / 1e6;
