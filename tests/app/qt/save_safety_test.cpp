@@ -81,7 +81,10 @@ class Messages final : public MessageService {
     warnings.push_back(text);
     if (atWarning) atWarning();
   }
-  void information(const std::string& text) override { infos.push_back(text); }
+  void information(const std::string& text) override {
+    infos.push_back(text);
+    if (atInformation) atInformation();
+  }
   int question(const std::string& text, MessageButtons buttons) override {
     questions.push_back(text);
     if (answers.empty()) return refusingAnswer(buttons);
@@ -92,6 +95,7 @@ class Messages final : public MessageService {
   std::vector<std::string> warnings, infos, questions;
   std::deque<int> answers;
   std::function<void()> atWarning;
+  std::function<void()> atInformation;
 };
 
 class SaveSafety : public ::testing::Test {
@@ -521,6 +525,41 @@ TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
     EXPECT_FALSE(w->isModified());
     closeQuietly(*w);
   }
+}
+
+// While "saved" waits for the user the window is already the saved
+// document's: not modified, under the file's name, the file in the recent
+// list; and a change another program makes to the file meanwhile is asked
+// about at the next save, not written over.
+TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("draft"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  w->window().setModified(true);
+  const std::string path = dir.file("final.kci");
+  bool told = false;
+  messages.atInformation = [&] {
+    told = true;
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(w->window().fileName(), path);
+    EXPECT_EQ(caption(*w), "final.kci");
+    const std::vector<std::string>& recent = form.recentFiles().items();
+    EXPECT_TRUE(!recent.empty() && recent.front() == path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "theirs";
+  };
+  saveDialogAnswers(path);
+  pressSave();
+  ASSERT_TRUE(told);
+  messages.atInformation = nullptr;
+  const Bytes theirs = bytesOf(path);
+
+  w->window().setModified(true);
+  messages.questions.clear();
+  messages.answers = {kMrCancel};
+  pressSave();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+  EXPECT_EQ(bytesOf(path), theirs);
+  closeQuietly(*w);
 }
 
 // A document opened through a symbolic link is saved into the file the link
