@@ -658,6 +658,19 @@ TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
   trigger(form, "ActEventSaveAs");
   EXPECT_EQ(proposed, "sketch");
   EXPECT_TRUE(std::filesystem::exists(r.dir.file("saved.ke4")));
+  // Stop: OK to the warning, Yes to saving first, and a save that fails:
+  // told, and the recording kept.
+  w->eventFileDialog = [&](TDrawWindowWidget&, const std::string&) { return r.dir.file("missing/saved.ke4"); };
+  messages.clear();
+  messages.queueAnswer(kMrOk);
+  messages.queueAnswer(kMrYes);
+  trigger(form, "ActEventRecStop");
+  ASSERT_FALSE(messages.shown().empty());
+  EXPECT_EQ(messages.shown().back().kind, MessageKind::Warning);
+  EXPECT_TRUE(w->window().isRecording());
+  form.actions().updateAll();
+  EXPECT_TRUE(form.actions().action("ActEventRecStop")->isEnabled());
+  EXPECT_TRUE(form.actions().action("ActEventSaveAs")->isEnabled());
   // Stop: OK to the warning, No to saving first.
   messages.queueAnswer(kMrOk);
   messages.queueAnswer(kMrNo);
