@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -380,6 +381,9 @@ bool isStaleTemporary(const std::string& path, pid_t owner, bool temporaryName) 
   return stale;
 }
 
+// Makes the names of the folder durable (below).
+bool syncFolder(const std::string& folder);
+
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -402,6 +406,9 @@ void removeStaleTemporariesBeside(const std::string& path) {
       if (isStaleTemporary(candidate, owner, true)) stale.push_back(std::move(candidate));
     }
     for (const std::string& name : stale) ::unlink(name.c_str());
+    // Gone for good: a power cut would bring them back to take the disk's
+    // room until the next sweep.
+    if (!stale.empty()) (void)syncFolder(folder);
   } catch (...) {
     // Without memory the leftovers wait for the next save or open.
   }
@@ -747,10 +754,35 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
 
 namespace {
 
-// A replacement given up: its temporary goes and its descriptor is closed.
+// Makes the names of the folder that holds name durable without taking
+// memory: the folder's name is copied to the stack (one too long for it is
+// left as it is). Its own failure is told nowhere: the failure that made the
+// caller give up is the one to tell.
+void syncFolderOfWithoutMemory(const std::string& name) noexcept {
+  char folder[PATH_MAX];
+  const size_t slash = name.rfind('/');
+  const size_t length = slash == std::string::npos ? 1 : std::max<size_t>(slash, 1);
+  if (length >= sizeof folder) return;
+  std::memcpy(folder, slash == std::string::npos ? "." : name.data(), length);
+  folder[length] = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) == 0) {
+    try {
+      noteStep(DurableStep::FolderSynced, folder);
+    } catch (...) {
+      // Only a test hook listens, and it missed nothing the disk holds.
+    }
+  }
+  ::close(fd);
+}
+
+// A replacement given up: its temporary goes, that on the disk too (a power
+// cut would bring it back, a failed save's bytes taking the room of a disk
+// that may have filled, until the next sweep), and its descriptor is closed.
 // Takes no memory, so that a save that failed for memory still cleans up.
 void dropReplacement(int fd, const std::string& temporary) noexcept {
-  if (!temporary.empty()) (void)::unlink(temporary.c_str());
+  if (!temporary.empty() && ::unlink(temporary.c_str()) == 0) syncFolderOfWithoutMemory(temporary);
   try {
     markLive(temporary, false);  // an erase: it allocates nothing
   } catch (...) {

@@ -89,6 +89,19 @@ TEST(FileReplacement, StaleTemporariesOfTheFolderGoAtTheNextSave) {
   EXPECT_TRUE(fs::is_directory(temporaryOf(target, dead, 2)));
   EXPECT_TRUE(fs::is_symlink(temporaryOf(target, dead, 4)));
   EXPECT_TRUE(fs::exists(dir.file("new.kci")));
+
+  // A sweep (an open in the folder does one) has the removal on the disk
+  // before it answers.
+  touch(temporaryOf(target, dead, 9));
+  bool synced = false;
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path()))
+      synced = !fs::exists(temporaryOf(target, dead, 9));
+  });
+  removeStaleTemporariesBeside(target);
+  (void)setDurableStepHook(previous);
+  EXPECT_FALSE(fs::exists(temporaryOf(target, dead, 9)));
+  EXPECT_TRUE(synced);
 }
 
 // A save of another process: its temporary stays while the process lives,
@@ -209,6 +222,27 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(fileStamp(first).inode, before.inode);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 7);  // the folder, four links, two names
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
+}
+
+// A save given up (a full disk, a failed item) takes its temporary away for
+// good: the removal is on the disk before it answers.
+TEST(FileReplacement, AGivenUpSaveHasItsTemporaryGoneForGood) {
+  testing::TempFolder dir;
+  const std::string target = dir.file("doc.kci");
+  touch(target);
+  std::string temporary;
+  const int fd = openReplacement(target, temporary);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(writeFully(fd, "half", 4), 4);
+  bool synced = false;
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) synced = !fs::exists(temporary);
+  });
+  EXPECT_FALSE(finishReplacement(fd, temporary, target, false));
+  (void)setDurableStepHook(previous);
+  EXPECT_TRUE(synced);
+  EXPECT_EQ(contentOf(target), "stale");
+  EXPECT_EQ(dir.entries(), 1u);
 }
 
 // A save keeps who may use the file: its permissions, its owner and group
