@@ -430,33 +430,31 @@ constexpr const char* kSaveFolderAttribute = "user.pigmora.save-folder";
 // never who may use it: a file shared through its group stays shared, a
 // private one stays private. What the system refuses stays as made.
 void takeOverAccess(const std::string& path, int fd) noexcept {
-  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (from < 0) return;
+  // Read by name, not through a descriptor: a file its user may write but
+  // not read keeps its permissions as well.
   struct stat st {};
-  if (::fstat(from, &st) == 0 && S_ISREG(st.st_mode)) {
-    // The owner first: a change of owner clears the set-id bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
-    try {
-      std::vector<char> names(size_t(std::max<ssize_t>(::flistxattr(from, nullptr, 0), 0)));
-      const ssize_t listed = names.empty() ? 0 : ::flistxattr(from, names.data(), names.size());
-      std::vector<char> value;
-      for (ssize_t at = 0; at < listed;) {
-        const char* name = names.data() + at;
-        at += ssize_t(std::strlen(name)) + 1;
-        if (std::strcmp(name, kSaveFolderAttribute) == 0) continue;  // a save's own mark, never the content's
-        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
-        if (size < 0) continue;
-        value.resize(size_t(size));
-        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
-        if (got >= 0) (void)::fsetxattr(fd, name, value.data(), size_t(got), 0);
-      }
-    } catch (...) {
-      // Without memory for them the attributes stay behind; the file is saved all the same.
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // The owner first: a change of owner clears the set-id bits.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
+  try {
+    std::vector<char> names(size_t(std::max<ssize_t>(::listxattr(path.c_str(), nullptr, 0), 0)));
+    const ssize_t listed = names.empty() ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t at = 0; at < listed;) {
+      const char* name = names.data() + at;
+      at += ssize_t(::strnlen(name, size_t(listed - at))) + 1;
+      if (std::strcmp(name, kSaveFolderAttribute) == 0) continue;  // a save's own mark, never the content's
+      const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+      if (size < 0) continue;
+      value.resize(size_t(size));
+      const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+      if (got >= 0) (void)::fsetxattr(fd, name, value.data(), size_t(got), 0);
     }
-    // Last: an access control list set above brought its own.
-    (void)::fchmod(fd, st.st_mode & 07777);
+  } catch (...) {
+    // Without memory for them the attributes stay behind; the file is saved all the same.
   }
-  ::close(from);
+  // Last: an access control list set above brought permissions of its own.
+  (void)::fchmod(fd, st.st_mode & 07777);
 }
 
 // Creates, exclusively, a temporary beside file under a name no earlier

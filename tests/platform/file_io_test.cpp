@@ -268,11 +268,14 @@ TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
     const char* file;
     const char* savedAs;  // the name the save is given
     const char* secondName;
+    mode_t mode = 0640;
   };
   const Case cases[] = {
       {"replaced", "plain.kci", "plain.kci", nullptr},
       {"through a link", "real.kci", "link.kci", nullptr},
       {"in place for its second name", "linked.kci", "linked.kci", "second.kci"},
+      // Its user may write it but not read it (nor its attributes).
+      {"write-only", "dropbox.kci", "dropbox.kci", nullptr, 0220},
   };
   fs::create_symlink("real.kci", dir.file("link.kci"));
   for (const Case& c : cases) {
@@ -282,14 +285,15 @@ TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
     if (c.secondName != nullptr) fs::create_hard_link(file, dir.file(c.secondName));
     ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
     ASSERT_EQ(::setxattr(file.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     ASSERT_TRUE(replaceWith(dir.file(c.savedAs), "saved"));
-    EXPECT_EQ(contentOf(file), "saved");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
     EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(st.st_gid, group);
+    if ((c.mode & 0400) == 0 && ::geteuid() != 0) continue;  // neither content nor attributes can be read back
+    EXPECT_EQ(contentOf(file), "saved");
     char note[16] = {};
     EXPECT_EQ(::getxattr(file.c_str(), "user.note", note, sizeof note), 4);
     EXPECT_STREQ(note, "kept");
@@ -301,9 +305,9 @@ TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
   ASSERT_EQ(::chown(cutOff.c_str(), owner, group), 0);
   ASSERT_TRUE(replaceWith(dir.file("plain.kci"), "again"));
   EXPECT_FALSE(fs::exists(cutOff));
-  // Nothing of the saves is left beside the files: three files, the link
+  // Nothing of the saves is left beside the files: four files, the link
   // and the second name.
-  EXPECT_EQ(dir.entries(), 5u);
+  EXPECT_EQ(dir.entries(), 6u);
 }
 
 std::string leftoversOf(const std::vector<SSaveLeftover>& found) {
