@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -560,6 +561,22 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
   EXPECT_EQ(bytesOf(path), theirs);
   closeQuietly(*w);
+
+  // A close that comes while "saved" is up (a stop request reaches the
+  // program through the message's loop) asks nothing: the document is saved.
+  TDrawWindowWidget* other = form.newDrawWindow(QStringLiteral("other"), 64, 48, 72);
+  ASSERT_NE(other, nullptr);
+  other->window().setModified(true);
+  QPointer<QWidget> frame = other->parentWidget();
+  messages.atInformation = [&] { frame->close(); };
+  saveDialogAnswers(dir.file("other.kci"));
+  messages.questions.clear();
+  pressSave();
+  messages.atInformation = nullptr;
+  QApplication::processEvents();
+  EXPECT_TRUE(messages.questions.empty());
+  EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << "the saved window stays";
+  EXPECT_TRUE(fs::exists(dir.file("other.kci")));
 }
 
 // A document opened through a symbolic link is saved into the file the link
