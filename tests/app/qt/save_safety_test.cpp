@@ -579,6 +579,32 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   EXPECT_TRUE(fs::exists(dir.file("other.kci")));
 }
 
+// Folders the user makes in the save dialog (its New Folder, one inside the
+// other) are on the disk with the file saved into them: each new folder's
+// name is synced in its parent, not only the folder that holds the file.
+TEST_F(SaveSafety, FoldersMadeInTheSaveDialogAreOnTheDiskWithTheFile) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("fresh"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  const fs::path made = dir.path() / "made";
+  const std::string path = (made / "inner" / "fresh.kci").string();
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    fs::create_directories(made / "inner");
+    r.fileName = path;
+    return true;
+  });
+  std::vector<std::string> synced;  // the folders whose names were synced
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& folder) {
+    if (step == DurableStep::FolderSynced && fs::is_directory(folder)) synced.push_back(fs::canonical(folder).string());
+  });
+  pressSave();
+  (void)setDurableStepHook(previous);
+  ASSERT_TRUE(fs::exists(path));
+  for (const fs::path& parent : {dir.path(), made, made / "inner"})
+    EXPECT_NE(std::find(synced.begin(), synced.end(), fs::canonical(parent).string()), synced.end())
+        << parent << " not synced";
+  closeQuietly(*w);
+}
+
 // A document opened through a symbolic link is saved into the file the link
 // leads to: the link is still a link, and the file holds the new document.
 TEST_F(SaveSafety, SavingThroughALinkKeepsTheLink) {
