@@ -35,6 +35,7 @@
 #include "app/qt/scan_options_dialog.h"
 #include "canvas/qt/text_tool_window.h"
 #include "canvas/view_layout.h"
+#include "core/block_image.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
