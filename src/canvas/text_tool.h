@@ -7,6 +7,7 @@
 // text-select tool, makes it the selection - one recorded, undoable step.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/rect.h"
