@@ -1,13 +1,16 @@
 // Replay through the main window under the offscreen platform: a recording
 // opened for replay in a new window is stepped by the 50 ms tick to the
 // pixels of the work; the Event menu pauses, steps one event, stops after
-// asking, and sets the interval; a file that does not open is reported and
-// leaves no window.
+// asking, and sets the interval; what the user chooses meanwhile leaves the
+// replay whole; a file that does not open is reported and leaves no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include <QAction>
@@ -15,8 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/action_table.h"
 #include "app/app_profile.h"
 #include "app/batch_fixture.h"
+#include "app/status_bar_model.h"
+#include "app/qt/status_panels.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
@@ -51,6 +57,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -277,6 +285,93 @@ TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
   emit form.ticked();
   ASSERT_FALSE(w->window().isReplaying());
   for (const char* name : saves) EXPECT_TRUE(testing::commandEnabled(form, name)) << name << " after the replay";
+}
+
+// Whatever the user chooses while a replay runs or is paused leaves the
+// replay whole: every command its menu item offers then (a dialog it opens
+// cancelled, a file dialog cancelled, a question answered Cancel), every
+// entry of the status bar's pop-ups and a click on its tablet panel, each
+// followed by a tick. The replay then plays on to the pixels of the work,
+// and its own recording, saved from the Event menu, replays to them again.
+// Left out: Close and Exit (they end the replay: ReplayClose), Pause (the
+// replay stays as it was started), the paces (timed by the real clock), the
+// scanner (SANE reads its configuration once a process) and the commands
+// that open a browser.
+TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhole) {
+  // Enough strokes that the replay is far from its end after every command.
+  for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
+  {
+    CPaperEventDocument events(*r.f.x.doc);
+    ASSERT_TRUE(saveEventFile(r.dir.file("long.ke4"), events, false).saved());
+  }
+  const std::set<std::string_view> leftOut = {"ActFileClose",  "ActFileExit",   "ActFileNewFromTwain32",
+                                              "actWebHomePage", "actOpenHtmlHelp", "ActEventUpload",
+                                              "ActEventPause", "ActEventWait1", "ActEventWait2", "ActEventWait3",
+                                              "ActEventWait4", "ActEventWait5"};
+  messages.setDefaultAnswer(kMrCancel);
+  (void)setFileDialogRunner([](SFileDialogRequest&) { return false; });
+  struct SDialogsBack {
+    ~SDialogsBack() { (void)setFileDialogRunner(nullptr); }
+  } dialogsBack;
+  // Every dialog a command opens is cancelled as soon as it is up.
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  cancel.start(1);
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("long.ke4")));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // short slices: many ticks to the end
+    emit form.ticked();
+    if (paused) trigger(form, "ActEventPause");
+    std::vector<std::string> chosen;
+    for (const SActionDef& d : actionTable()) {
+      if (leftOut.count(d.name) != 0 || !testing::commandEnabled(form, std::string(d.name).c_str())) continue;
+      ASSERT_TRUE(window.isReplaying()) << "ended before " << d.name;
+      chosen.emplace_back(d.name);
+      form.actions().action(d.name)->trigger();
+      emit form.ticked();
+    }
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "ActEventStop"), 1) << "the replay's own commands were offered";
+    TStatusPanels& bar = form.statusPanels();
+    int offered = 0;  // pop-up entries chosen
+    for (int panel = 0; panel <= 6; ++panel) {
+      QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(statusPanelCentre(panel, bar.width()), bar.height() / 2));
+      if (QMenu* popup = form.statusPopup(panel); popup != nullptr && popup->isVisible()) {
+        const QList<QAction*> entries = popup->actions();
+        popup->close();
+        for (QAction* entry : entries) {
+          if (!entry->isEnabled()) continue;
+          ++offered;
+          entry->trigger();
+          emit form.ticked();
+        }
+      }
+      emit form.ticked();
+    }
+    EXPECT_GE(offered, 4) << "the rotations at least";
+    ASSERT_TRUE(window.isReplaying());
+    // Step leaves a replay paused, a running one too.
+    if (window.isReplayPaused()) trigger(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper())) << "the replay";
+    const std::string again = r.dir.file(paused ? "again-paused.ke4" : "again.ke4");
+    w->eventFileDialog = [again](TDrawWindowWidget&, const std::string&) { return again; };
+    trigger(form, "ActEventSaveAs");
+    TDrawWindowWidget* second = form.openEventsForReplay(QString::fromStdString(again));
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 100000 && second->window().isReplaying(); ++i) emit form.ticked();
+    EXPECT_TRUE(samePixels(*r.f.x.doc, second->window().paper())) << "the replay's recording";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
 }
 
 // A widget of the type among the application's windows, or nullptr.
