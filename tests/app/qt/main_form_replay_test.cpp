@@ -58,6 +58,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeySequence>
 #include <QMenu>
 #include <QFileDialog>
 #include <QLabel>
@@ -285,6 +286,33 @@ TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
   emit form.ticked();
   ASSERT_FALSE(w->window().isReplaying());
   for (const char* name : saves) EXPECT_TRUE(testing::commandEnabled(form, name)) << name << " after the replay";
+}
+
+// During a replay a digit typed over its window sets the pace, also while
+// the replay stands inside a stroke, as it does most of the time a replay
+// of strokes runs: a stroke replayed is not one the user draws, and the keys
+// are not held back for it as they are for the user's own.
+TEST_F(MainFormReplay, ADigitSetsThePaceAlsoWhileTheReplayStandsInsideAStroke) {
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  uint64_t now = 0;
+  window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+  ASSERT_TRUE(testing::activateAndWait(form));
+  w->viewport()->setFocus();
+  for (int i = 0; i < 2; ++i) emit form.ticked();  // the reset point, then a slice of the first stroke
+  ASSERT_TRUE(window.isReplaying());
+  ASSERT_TRUE(window.isStrokeOpen()) << "the tick ended inside the first stroke";
+  const struct {
+    Qt::Key key;
+    int32_t wait;
+  } digits[] = {{Qt::Key_3, 8}, {Qt::Key_1, 1}, {Qt::Key_0, 0}};
+  for (const auto& d : digits) {
+    QTest::keyClick(w->viewport(), d.key);
+    EXPECT_EQ(appProfile().eventWait, d.wait) << QKeySequence(d.key).toString().toStdString();
+  }
+  EXPECT_TRUE(window.isStrokeOpen()) << "the keys came inside the stroke";
 }
 
 // Whatever the user chooses while a replay runs or is paused leaves the
