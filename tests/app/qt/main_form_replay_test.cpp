@@ -53,6 +53,7 @@
 #include "toolwin/qt/item_list_view.h"
 #include "toolwin/qt/layer_panel_view.h"
 #include "ui/qt/progress_bar.h"
+#include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <filesystem>
@@ -400,6 +402,66 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
     EXPECT_TRUE(samePixels(*r.f.x.doc, second->window().paper())) << "the replay's recording";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   }
+}
+
+// A replay goes on in its window while the user paints in another: the
+// replay's steps run between the points of the user's stroke, and both share
+// the process-wide plot call-backs and the dab renderer. The stroke comes out
+// as it does with no replay beside it, and the replay reaches the pixels of
+// the work. The replay was in front first, so that the tool window showed
+// its brushes before the other document was brought up.
+TEST_F(MainFormReplay, AStrokeInAnotherDocumentBesideARunningReplayIsAsWithoutIt) {
+  for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
+  {
+    CPaperEventDocument events(*r.f.x.doc);
+    ASSERT_TRUE(saveEventFile(r.dir.file("long.ke4"), events, false).saved());
+  }
+  std::vector<uint32_t> strokes[2];
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside a replay" : "alone");
+    TMainForm form;
+    form.show();
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 200, 160, 72);
+    ASSERT_NE(own, nullptr);
+    QMdiSubWindow* ownFrame = form.documentArea()->activeSubWindow();
+    TDrawWindowWidget* replay = nullptr;
+    uint64_t now = 0;
+    if (beside) {
+      replay = form.openEventsForReplay(QString::fromStdString(r.dir.file("long.ke4")));
+      ASSERT_NE(replay, nullptr);
+      replay->window().setReplayClock([&now] { return now += 10; });  // short slices: many steps
+      for (int i = 0; i < 20; ++i) emit form.ticked();
+      ASSERT_TRUE(form.toolWindow()->model().replayDisplay());
+      form.documentArea()->setActiveSubWindow(ownFrame);
+    }
+    ASSERT_EQ(form.activeDrawWindow(), own);
+    QTest::mouseClick(form.toolWindow()->toolButton(2), Qt::LeftButton, {}, QPoint(4, 4));  // the brush
+    ASSERT_TRUE(testing::activateAndWait(form));
+    QWidget* view = own->viewport();
+    const TPointF a = own->window().imageToClient({20.0f, 20.0f}), b = own->window().imageToClient({160.0f, 120.0f});
+    const QPoint from(int(a.X), int(a.Y)), to(int(b.X), int(b.Y));
+    const uint32_t before = replay ? replay->window().replayedEvents() : 0;
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 40; ++i) {
+      QTest::mouseMove(view, from + (to - from) * i / 40);
+      QApplication::processEvents();  // the idle steps of the replay
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    if (replay) {
+      EXPECT_GT(replay->window().replayedEvents(), before) << "the replay went on during the stroke";
+    }
+    strokes[beside] = testing::composedPicture(own->window().paper());
+    if (replay) {
+      for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(replay->window().isReplaying());
+      EXPECT_TRUE(samePixels(*r.f.x.doc, replay->window().paper())) << "the replay";
+    }
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+  ASSERT_FALSE(strokes[0].empty());
+  EXPECT_NE(std::count(strokes[0].begin(), strokes[0].end(), strokes[0].front()), std::ssize(strokes[0]))
+      << "the stroke left marks";
+  EXPECT_TRUE(strokes[1] == strokes[0]) << "the stroke beside the replay";
 }
 
 // A widget of the type among the application's windows, or nullptr.
