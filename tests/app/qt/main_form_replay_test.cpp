@@ -321,12 +321,13 @@ TEST_F(MainFormReplay, ADigitSetsThePaceAlsoWhileTheReplayStandsInsideAStroke) {
 // replay whole: every command its menu item offers then (a dialog it opens
 // cancelled, a file dialog cancelled, a question answered Cancel), every
 // entry of the status bar's pop-ups and a click on its tablet panel, each
-// followed by a tick. The replay then plays on to the pixels of the work,
-// and its own recording, saved from the Event menu, replays to them again.
-// Left out: Close and Exit (they end the replay: ReplayClose), Pause (the
-// replay stays as it was started), the paces (timed by the real clock), the
-// scanner (SANE reads its configuration once a process) and the commands
-// that open a browser.
+// followed by a tick. The running replay stands inside a stroke at a slow
+// pace, so that the idle time of the dialogs does not play it to its end.
+// The replay then plays on to the pixels of the work, and its own
+// recording, saved from the Event menu, replays to them again. Left out:
+// Close and Exit (they end the replay: ReplayClose), Pause (the replay stays
+// as it was started), the paces, the scanner (SANE reads its configuration
+// once a process) and the commands that open a browser.
 TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhole) {
   // Enough strokes that the replay is far from its end after every command.
   for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
@@ -336,8 +337,8 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
   }
   const std::set<std::string_view> leftOut = {"ActFileClose",  "ActFileExit",   "ActFileNewFromTwain32",
                                               "actWebHomePage", "actOpenHtmlHelp", "ActEventUpload",
-                                              "ActEventPause", "ActEventWait1", "ActEventWait2", "ActEventWait3",
-                                              "ActEventWait4", "ActEventWait5"};
+                                              "ActEventPause", "ActEventWait0", "ActEventWait1", "ActEventWait2",
+                                              "ActEventWait3", "ActEventWait4", "ActEventWait5"};
   messages.setDefaultAnswer(kMrCancel);
   (void)setFileDialogRunner([](SFileDialogRequest&) { return false; });
   struct SDialogsBack {
@@ -359,8 +360,10 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
     TDrawWindow& window = w->window();
     uint64_t now = 0;
     window.setReplayClock([&now] { return now += 10; });  // short slices: many ticks to the end
-    emit form.ticked();
+    for (int i = 0; i < 2; ++i) emit form.ticked();
+    ASSERT_TRUE(window.isStrokeOpen()) << "the replay stands inside its first stroke";
     if (paused) trigger(form, "ActEventPause");
+    appProfile().eventWait = 1000000;  // a step every quarter of an hour
     std::vector<std::string> chosen;
     for (const SActionDef& d : actionTable()) {
       if (leftOut.count(d.name) != 0 || !testing::commandEnabled(form, std::string(d.name).c_str())) continue;
@@ -390,6 +393,7 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
     ASSERT_TRUE(window.isReplaying());
     // Step leaves a replay paused, a running one too.
     if (window.isReplayPaused()) trigger(form, "ActEventPause");
+    appProfile().eventWait = 0;
     for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
     ASSERT_FALSE(window.isReplaying());
     EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper())) << "the replay";
