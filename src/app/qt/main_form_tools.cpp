@@ -264,10 +264,9 @@ bool TMainForm::routeKey(QObject* watched, QKeyEvent& key) {
   QWidget* top = target->window();
   if (top != this && !dock_->ownsWindow(top)) return false;
   TDrawWindowWidget* doc = activeDrawWindow();
-  // Only the user's own stroke holds them back: a replay stands inside a
-  // stroke most of the time it replays strokes, and its keys (a digit sets
-  // the pace) are for the replay then too.
-  if (doc && doc->window().isStrokeOpen() && !doc->window().isReplaying()) return false;
+  // Only the user's own stroke holds them back, not one a replay stands
+  // inside: a digit sets the replay's pace then too.
+  if (doc && doc->window().isUserStrokeOpen()) return false;
   QWidget* focus = QApplication::focusWidget();
   // A key held down in a field repeats into the field as well.
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||

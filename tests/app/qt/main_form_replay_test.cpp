@@ -34,6 +34,7 @@
 #include "app/qt/modal_dialog.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
+#include "io/clipboard_image.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
 #include "platform/res_ids.h"
@@ -58,6 +59,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QKeySequence>
 #include <QMenu>
@@ -317,13 +320,49 @@ TEST_F(MainFormReplay, ADigitSetsThePaceAlsoWhileTheReplayStandsInsideAStroke) {
   EXPECT_TRUE(window.isStrokeOpen()) << "the keys came inside the stroke";
 }
 
+// The copies a replay allows are offered also while it stands inside a
+// stroke: the whole picture during any replay, the layer while it is paused;
+// cut stays off. Each copies, and the replay then reaches the pixels of the
+// work.
+TEST_F(MainFormReplay, TheCopiesAreOfferedAlsoWhileTheReplayStandsInsideAStroke) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    TMainForm form;  // its clipboard is the toolkit's
+    TDrawWindowWidget* w = replayStrokesByHand(form);
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+    for (int i = 0; i < 2; ++i) emit form.ticked();       // the reset point, then a slice of the first stroke
+    ASSERT_TRUE(window.isStrokeOpen()) << "the tick ended inside the first stroke";
+    if (paused) trigger(form, "ActEventPause");
+    EXPECT_FALSE(testing::commandEnabled(form, "ActEditCut"));
+    EXPECT_EQ(testing::commandEnabled(form, "ActEditCopyLayer"), paused);
+    for (const char* copy : {"ActEditCopyImage", "ActEditCopyLayer"}) {
+      if (!paused && std::string_view(copy) == "ActEditCopyLayer") continue;
+      QGuiApplication::clipboard()->clear();
+      ASSERT_FALSE(canPasteImage());
+      ASSERT_TRUE(testing::commandEnabled(form, copy)) << copy;
+      trigger(form, copy);
+      EXPECT_TRUE(canPasteImage()) << copy;
+    }
+    ASSERT_TRUE(window.isStrokeOpen()) << "the copies came inside the stroke";
+    if (paused) trigger(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper()));
+    EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+  }
+}
+
 // Whatever the user chooses while a replay runs or is paused leaves the
 // replay whole: every command its menu item offers then (a dialog it opens
 // cancelled, a file dialog cancelled, a question answered Cancel), every
 // entry of the status bar's pop-ups and a click on its tablet panel, each
-// followed by a tick. The running replay stands inside a stroke at a slow
-// pace, so that the idle time of the dialogs does not play it to its end.
-// The replay then plays on to the pixels of the work, and its own
+// followed by a tick (and the replay brought to the front again after one
+// that opened another document). The running replay stands inside a stroke
+// at a slow pace, so that the idle time of the dialogs does not play it to
+// its end. The replay then plays on to the pixels of the work, and its own
 // recording, saved from the Event menu, replays to them again. Left out:
 // Close and Exit (they end the replay: ReplayClose), Pause (the replay stays
 // as it was started), the paces, the scanner (SANE reads its configuration
@@ -371,6 +410,11 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
       chosen.emplace_back(d.name);
       form.actions().action(d.name)->trigger();
       emit form.ticked();
+      // A command that brought another document up (new from the
+      // clipboard): the user clicks the replay again.
+      for (QMdiSubWindow* frame : form.documentArea()->subWindowList())
+        if (frame->widget() == w) form.documentArea()->setActiveSubWindow(frame);
+      ASSERT_EQ(form.activeDrawWindow(), w);
     }
     EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "ActEventStop"), 1) << "the replay's own commands were offered";
     TStatusPanels& bar = form.statusPanels();
