@@ -232,7 +232,7 @@ bool TDrawWindow::isStrokeOpen() const {
 bool TDrawWindow::canEdit(bool /*ignoreBackgroundMode*/, bool allowDuringReplay, bool onlyWhenPaused) {
   if (shared_.renderMode) return false;
   if (!paper_->isStandardMode()) return false;
-  if (isStrokeOpen()) return false;
+  if (isUserStrokeOpen()) return false;
   if (isBusy()) return false;
   if (shared_.modalRunning) return false;
   if (isReplaying() && (!allowDuringReplay || (onlyWhenPaused && !isReplayPaused()))) return false;

@@ -259,6 +259,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool inKeyMoveMode() const { return (toolState_.inputState & input::kKeyMoveMode) != 0; }
   void endKeyMoveMode();
   bool isStrokeOpen() const;
+  // A stroke the user draws is open. A replay stands inside its strokes most
+  // of the time it replays them, and the user can draw none meanwhile: the
+  // commands a replay allows and the keys it takes do not wait for those.
+  bool isUserStrokeOpen() const { return !replaying_ && isStrokeOpen(); }
   // Makes the document's strokes paint through the dab walker (1) or the
   // pen-method engine (2); refused (false) while a stroke is open or a
   // replay runs, or when the document has no such engine.
