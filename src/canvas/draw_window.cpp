@@ -181,27 +181,44 @@ void TDrawWindow::focusLost() {
   keys_ = SKeyState{};
 }
 
-bool TDrawWindow::closeQuery() {
-  if (replaying_) {
-    // Inside a replay step (a long packet lets the user in) the document is
-    // in use: the packet stops at its next stop question, and the step's end
-    // of the replay brings the close back.
-    if (stepGuard_) {
-      stopNowPending_ = true;
-      closeStop_ = CloseStop::AfterStep;
-      return false;
-    }
-    // Nothing replays on under the question, and no report of the replay
-    // comes over it.
-    closeStop_ = CloseStop::Now;
-    stopReplayNow(steadyClockMs());
+bool TDrawWindow::closeQuery(ReplayOnNo onNo) {
+  // Inside a replay step (a long packet lets the user in) the document is
+  // in use: the packet stops at its next stop question, and the step's end
+  // of the replay brings the close back.
+  if (replaying_ && stepGuard_) {
+    stopNowPending_ = true;
+    closeStop_ = CloseStop::AfterStep;
+    return false;
   }
   if (stepGuard_) return false;
-  if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
-  if (modified_ && !shared_.renderMode && host_ != nullptr) {
-    const int32_t answer = host_->askSaveChanges(paper_->windowCaption());
+  const bool ask = modified_ && !shared_.renderMode && host_ != nullptr;
+  int32_t answer = kAnswerNo;
+  if (replaying_ && ask) {
+    // The question comes over the replay, which waits under it: Cancel
+    // leaves it as it was, running or paused.
+    const bool wasPaused = isReplayPaused();
+    setReplayPause(true);
+    answer = host_->askSaveChanges(paper_->windowCaption());
+    if (answer != kAnswerYes && answer != kAnswerNo) {
+      setReplayPause(wasPaused);
+      return false;
+    }
+    if (answer == kAnswerNo && onNo == ReplayOnNo::Pause) return true;
+  }
+  if (replaying_) {
+    // Nothing replays on once the window closes, and no report of the
+    // replay comes over what follows.
+    closeStop_ = CloseStop::Now;
+    stopReplayNow(steadyClockMs());
+    if (stepGuard_) return false;
+  } else if (ask) {
+    if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
+    answer = host_->askSaveChanges(paper_->windowCaption());
     if (answer != kAnswerYes && answer != kAnswerNo) return false;
   }
+  if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
+  // Yes closes only once the document is saved.
+  if (ask && answer == kAnswerYes && !host_->saveForClose()) return false;
   finishOpenStroke();
   return true;
 }

@@ -104,6 +104,8 @@ class IDrawWindowHost {
   virtual void screenToClient(float& x, float& y) const = 0;
   // "<name>" has been changed; save? Answers kAnswerYes, kAnswerNo or kAnswerCancel.
   [[nodiscard]] virtual int32_t askSaveChanges(const std::string& caption) = 0;
+  // The save a Yes to that question asks for; false when it did not save.
+  [[nodiscard]] virtual bool saveForClose() = 0;
   // A Yes/No question; answers kAnswerYes or kAnswerNo.
   virtual int32_t askYesNo(const std::string& /*text*/) { return kAnswerNo; }
   // The main window shows the zoom (percent) and the view angle.
@@ -249,7 +251,11 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // replay step (a long packet lets the user in) it answers false, the
   // packet stops at its next stop question, and the replay's end tells the
   // host to close the window again (SReplaySummary::closeAgain).
-  [[nodiscard]] bool closeQuery();
+  // What a No to the save question does to a replay: a window closing on
+  // its own ends it; a program closing leaves it paused, as every question
+  // comes before anything closes and a later Cancel lets it go on.
+  enum class ReplayOnNo : uint8_t { End, Pause };
+  [[nodiscard]] bool closeQuery(ReplayOnNo onNo = ReplayOnNo::End);
 
   // ---- gates ----
   bool isBusy() const { return toolState_.inputState >= 128; }
