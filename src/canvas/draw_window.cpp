@@ -191,7 +191,10 @@ bool TDrawWindow::closeQuery(ReplayOnNo onNo) {
     return false;
   }
   if (stepGuard_) return false;
-  const bool ask = modified_ && !shared_.renderMode && host_ != nullptr;
+  // A replay's work so far is work to save, though the window marks it
+  // modified only as the replay ends (an open stroke is finished then).
+  const bool work = modified_ || (replaying_ && (replayedEvents() > 0 || isStrokeOpen()));
+  const bool ask = work && !shared_.renderMode && host_ != nullptr;
   int32_t answer = kAnswerNo;
   if (replaying_ && ask) {
     // The question comes over the replay, which waits under it: Cancel

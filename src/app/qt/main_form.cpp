@@ -600,6 +600,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       if (!w->window().closeQuery(TDrawWindow::ReplayOnNo::Pause)) return keep();
     }
     if (toolForm_ && !toolForm_->querySavePresets(appProfile().PresetSaveAsQuit)) return keep();
+    // Every question answered: the replays left waiting end, reporting nothing.
+    stopReplaysForQuit();
     for (QMdiSubWindow* sub : subs) {
       // Answered already: a No gives the changes up, so the window does not ask again.
       if (auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget())) w->window().setModified(false);
