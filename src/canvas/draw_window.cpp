@@ -144,7 +144,8 @@ bool TDrawWindow::adoptDocument(std::unique_ptr<TPaper> doc, std::unique_ptr<TPa
   if (paper_->composite().size() != SSize{paper_->width(), paper_->height()} &&
       !paper_->composite().Resize(paper_->width(), paper_->height()))
     debugOutput("document window: the composite could not take the document size");
-  CDocCompose(*paper_).composeRect(SRectXYWH{0, 0, paper_->width(), paper_->height()}, true);
+  // An opened document's read may have composed most of it already.
+  CDocCompose(*paper_).composeOpened(true);
   imageReady_ = true;
   modified_ = false;
   documentLayoutChanged(true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "document/paper_compose.h"
 #include "document/paper_view.h"
 #include "document/picture_reader.h"
+#include "document/read_composition.h"
 #include "document/tool_window_link.h"
 #include "platform/debug_output.h"
 
@@ -140,6 +142,9 @@ int32_t shareBandRows(const TSharedRowTTC& composite) {
 }  // namespace
 
 void CDocCompose::composeRect(const SRectXYWH& rect, bool withGrid) {
+  // Whatever changed the picture since an open composed it leaves the
+  // window's composition of the opened document to compose it whole.
+  doc_.composedAtRead().reset();
   try {
     composeRectNow(rect, withGrid, true);
   } catch (const std::bad_alloc&) {
@@ -266,6 +271,40 @@ bool CDocCompose::composeInto(TMTC& plane, const SRectXYWH& rect, bool withGrid)
   return true;
 }
 
+void CDocCompose::composeOpened(bool withGrid) {
+  const std::unique_ptr<SComposedAtRead> read = std::move(doc_.composedAtRead());
+  TSharedRowTTC& composite = doc_.composite();
+  const SRectXYWH all{0, 0, composite.Width, composite.Height};
+  const SComposeSettings now = composeSettings();
+  const bool asRead = read != nullptr && composite.IsAllocated() && read->size == composite.size() &&
+                      doc_.layers() != nullptr && read->layers == doc_.layers() &&
+                      read->layerCount == doc_.layers()->count() && read->settings.canvasColor == now.canvasColor &&
+                      read->settings.standardMode == now.standardMode &&
+                      read->settings.paperPixel == now.paperPixel && !doc_.view().showGrid() &&
+                      !doc_.heldComposition().on && !doc_.pictureInLayer();
+  if (!asRead) {
+    composeRect(all, withGrid);
+    return;
+  }
+  // The runs of bands the read left, each as composeRect composes it: the
+  // bands of a run are cut as a whole composition cuts them.
+  const int32_t rows = kComposeBandRows;
+  for (size_t k = 0; k < read->bands.size();) {
+    if (read->bands[k] != 0) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < read->bands.size() && read->bands[end] == 0) ++end;
+    const int32_t y = int32_t(k) * rows;
+    const int32_t bottom = std::min(composite.Height, int32_t(end) * rows);
+    // A run over the whole plane is the whole composition, which may still
+    // find the layer the picture.
+    composeRect(SRectXYWH{0, y, composite.Width, bottom - y}, withGrid);
+    k = end;
+  }
+}
+
 void CDocCompose::redraw(bool withGrid) {
   composeRect(SRectXYWH{0, 0, doc_.composite().Width, doc_.composite().Height}, withGrid);
   invalidate();
@@ -286,6 +325,7 @@ void CDocCompose::holdComposition(bool on) {
 }
 
 void CDocCompose::composePiece(const SRectXYWH& piece, bool withGrid) {
+  doc_.composedAtRead().reset();  // as composeRect
   SHeldComposition& held = doc_.heldComposition();
   TSharedRowTTC& composite = doc_.composite();
   SRectXYWH r = piece;

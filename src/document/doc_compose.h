@@ -63,6 +63,11 @@ class CDocCompose {
   // now, as keepCompositeWhole makes it; else nothing. The same pixels:
   // the window needs no repaint.
   void composeAfterFirstPaint();
+  // The whole composite, as composeRect composes it, for a document just
+  // opened: the bands its read already composed (TPaper::composedAtRead)
+  // are taken as they are where the document is still as it was read, and
+  // only the others composed.
+  void composeOpened(bool withGrid);
   // The whole composite, then the window is invalidated.
   void redraw(bool withGrid);
   // The grid over the whole composite and an invalidation; no recomposition.

@@ -20,6 +20,7 @@
 #include "document/paper_edit.h"
 #include "document/paper_gradient.h"
 #include "document/paper_view.h"
+#include "document/read_composition.h"
 #include "document/seed_fill.h"
 #include "document/select_mngr.h"
 #include "document/undo_kinds.h"

@@ -51,6 +51,7 @@ class CUndoMngrEx;
 class CPaperAntsView;
 class IViewSurface;
 class TSelectMng;
+struct SComposedAtRead;
 
 class TPaper final : public IUndoDocument, public IPlotDocument {
  public:
@@ -119,6 +120,11 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
 
   // Recomposition held back (held_composition.h).
   SHeldComposition& heldComposition() { return held_; }
+  // The bands of the composite an open composed while the file was read
+  // (read_composition.h), until the composition that follows the open takes
+  // the record (CDocCompose::composeOpened); none otherwise, and none once
+  // any change was composed.
+  std::unique_ptr<SComposedAtRead>& composedAtRead() { return composedAtRead_; }
 
   // Called as handler(document, ready): true once set up, false when it goes.
   void setOnChange(std::function<void(TPaper&, bool)> handler) { onChange_ = std::move(handler); }
@@ -397,6 +403,7 @@ class TPaper final : public IUndoDocument, public IPlotDocument {
   mutable CReducedViewPlane reducedView_;
   TMTC preview_;
   SHeldComposition held_;
+  std::unique_ptr<SComposedAtRead> composedAtRead_;
   DocServices services_;
   TFlowImage* flow_ = nullptr;
   bool olderFormatMode_ = false;

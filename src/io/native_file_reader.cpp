@@ -12,6 +12,7 @@
 #include "document/layer_mngr.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/read_composition.h"
 #include "io/file_result_text.h"
 #include "io/native_header.h"
 #include "io/native_layer_chunk.h"
@@ -247,7 +248,10 @@ void noteMissingItems(const Staged& s, const SNativeHeader& h, SNativeReadNotes&
   // store; the opened document is whole either way.
   if (IDocRecorder* recorder = doc.events()) (void)recorder->recordResetPoint();
   doc.markReady();
-  if (compose == NativeCompose::Now) CDocCompose(doc).redraw(true);
+  if (compose == NativeCompose::Now) {
+    CDocCompose(doc).composeOpened(true);
+    CDocCompose(doc).invalidate();
+  }
   return true;
 }
 
@@ -322,6 +326,12 @@ namespace {
   return last;
 }
 
+std::vector<CTileUnpacking::SFollowedImage> followedImages(const CReadComposition& composing) {
+  std::vector<CTileUnpacking::SFollowedImage> list;
+  for (const CReadComposition::SImage& i : composing.images()) list.push_back({i.image, i.top});
+  return list;
+}
+
 // Reads the chunks as readNativeChunks does, every layer's packed tiles
 // unpacked in one go on every core after the loop, each thread reading the
 // bytes of the blocks it unpacks. Should any packed data turn out broken (a
@@ -336,7 +346,21 @@ namespace {
     CTileUnpacking tiles;
     const SNativeReadTarget target{staged.layers.get(), staged.masks.get(), &doc};
     const FileResult loop = readChunks(stream, target, progress, notes, &tiles);
-    if (tiles.run(stream) == kRcOk) return loop;
+    // The composite follows the unpacking band by band, each band composed
+    // over tiles just unpacked; the window's composition afterwards makes
+    // only what is left (CDocCompose::composeOpened). The background is
+    // the file's, as install sets it.
+    doc.setBackgroundFlags((h.flags & kNativeCanvasColorOff) == 0, (h.flags & kNativeBgPattern) != 0);
+    doc.setPaperColorValue(PaperColor::fromPixel(h.paperColor));
+    CReadComposition composing(doc, *staged.layers, int32_t(h.width), int32_t(h.height));
+    if (composing.wanted()) {
+      tiles.follow({composing.bandRows(), composing.height(), followedImages(composing),
+                    [&composing](int32_t band) { composing.composeBand(band); }});
+      if (!composing.prepare(tiles.followedBands())) tiles.follow({});
+    }
+    const FileResult unpacked = tiles.run(stream);
+    composing.finish(unpacked == kRcOk);
+    if (unpacked == kRcOk) return loop;
   }
   staged = makeStaged(int32_t(h.width), int32_t(h.height), doc.services().toolWindowLink());
   notes = SNativeReadNotes{};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -596,6 +597,23 @@ struct CTileUnpacking::SState {
   std::vector<SFrame> frames;
   std::vector<uint8_t*> tileMemory;
   std::vector<SImage> images;
+  CTileUnpacking::SFollower follower;
+  // Per band of the follower: its blocks not yet unpacked.
+  std::unique_ptr<std::atomic<int32_t>[]> waiting;
+
+  // Per image: the plane row of its row 0 where the follower follows it,
+  // else kNotFollowed.
+  std::vector<int64_t> tops;
+
+  [[nodiscard]] bool following() const {
+    return follower.band && follower.bandRows > 0 && follower.height > 0;
+  }
+  // tops for the images walked; false without the memory.
+  [[nodiscard]] bool findTops(std::vector<int64_t>& into) const;
+  // The follower's bands the frame meets, first .. last; false when none.
+  [[nodiscard]] bool bandsOf(const std::vector<int64_t>& top, const SFrame& f, int32_t& first, int32_t& last) const;
+  // Counts each band's frames into waiting; false without the memory.
+  [[nodiscard]] bool countFollowed();
 
   // Unpacks frames [first, end) on every core; answers the code of the first
   // (in walk order) that failed, else Ok. Frames after one that failed may be
@@ -654,6 +672,52 @@ FileResult CTileUnpacking::SState::unpackFrame(const CStream& stream, const SFra
   return kRcOk;
 }
 
+constexpr int64_t kNotFollowed = INT64_MIN;
+
+bool CTileUnpacking::SState::findTops(std::vector<int64_t>& into) const {
+  try {
+    std::unordered_map<const CBlockImage*, int64_t> followed;
+    for (const SFollowedImage& i : follower.images) followed[i.image] = i.top;
+    into.assign(images.size(), kNotFollowed);
+    for (size_t i = 0; i < images.size(); ++i)
+      if (const auto at = followed.find(images[i].image); at != followed.end()) into[i] = at->second;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool CTileUnpacking::SState::bandsOf(const std::vector<int64_t>& top, const SFrame& f, int32_t& first,
+                                     int32_t& last) const {
+  if (f.image >= top.size() || top[f.image] == kNotFollowed || images[f.image].columns <= 0 || f.n == 0) return false;
+  const CBlockImage& image = *images[f.image].image;
+  // In 64 bits: the rows are a checked grid's, the top a layer offset from a file.
+  const int64_t edge = image.tileEdge(), columns = images[f.image].columns, at = top[f.image];
+  const int64_t firstRow = f.firstTile / columns, lastRow = (f.firstTile + f.n - 1) / columns;
+  const int64_t from = std::max<int64_t>(0, at + firstRow * edge);
+  const int64_t to = std::min<int64_t>({at + (lastRow + 1) * edge, at + int64_t{image.height()}, follower.height});
+  if (to <= from) return false;
+  first = int32_t(from / follower.bandRows);
+  last = int32_t((to - 1) / follower.bandRows);
+  return true;
+}
+
+bool CTileUnpacking::SState::countFollowed() {
+  waiting.reset();
+  tops.clear();
+  if (!following()) return true;
+  const int64_t bands = (int64_t{follower.height} + follower.bandRows - 1) / follower.bandRows;
+  waiting.reset(new (std::nothrow) std::atomic<int32_t>[size_t(bands)]);
+  if (!waiting || !findTops(tops)) return false;
+  for (int64_t k = 0; k < bands; ++k) waiting[size_t(k)].store(0, std::memory_order_relaxed);
+  for (const SFrame& f : frames) {
+    int32_t first = 0, last = -1;
+    if (bandsOf(tops, f, first, last))
+      for (int32_t k = first; k <= last; ++k) waiting[size_t(k)].fetch_add(1, std::memory_order_relaxed);
+  }
+  return true;
+}
+
 FileResult CTileUnpacking::SState::unpack(const CStream& stream, size_t first, size_t end) {
   if (first >= end) return kRcOk;
   std::vector<SScratch> scratch(static_cast<size_t>(parallelWorkers()));
@@ -667,7 +731,15 @@ FileResult CTileUnpacking::SState::unpack(const CStream& stream, size_t first, s
     const size_t frame = first + size_t(i);
     if (frame > failed.load(std::memory_order_relaxed)) return;  // the answer is already an earlier frame's
     const FileResult code = unpackFrame(stream, frames[frame], scratch[size_t(worker)], worker);
-    if (code == kRcOk) return;
+    if (code == kRcOk) {
+      // The band whose last frame this was follows on this thread, over
+      // tiles still in its cache.
+      int32_t firstBand = 0, lastBand = -1;
+      if (waiting && bandsOf(tops, frames[frame], firstBand, lastBand))
+        for (int32_t k = firstBand; k <= lastBand; ++k)
+          if (waiting[size_t(k)].fetch_sub(1, std::memory_order_acq_rel) == 1) follower.band(k);
+      return;
+    }
     std::lock_guard<std::mutex> lk(m);
     if (frame < failed.load()) {
       failed.store(frame);
@@ -922,7 +994,7 @@ FileResult CTileUnpacking::run(CStream& stream) {
                                     !image.sums->begin(workers)))
         image.sums = nullptr;
     }
-    code = s.unpack(stream, 0, s.frames.size());
+    code = s.countFollowed() ? s.unpack(stream, 0, s.frames.size()) : kRcOutOfMemory;
     if (code == kRcOk)
       for (SState::SImage& image : s.images) {
         s.finish(image);
@@ -939,7 +1011,24 @@ FileResult CTileUnpacking::run(CStream& stream) {
   s.frames.clear();
   s.tileMemory.clear();
   s.images.clear();
+  s.follower = {};
+  s.waiting.reset();
+  s.tops.clear();
   return code;
+}
+
+void CTileUnpacking::follow(SFollower follower) { state_->follower = std::move(follower); }
+
+std::vector<uint8_t> CTileUnpacking::followedBands() const {
+  const SState& s = *state_;
+  std::vector<int64_t> tops;
+  if (!s.following() || !s.findTops(tops)) return {};
+  std::vector<uint8_t> met(size_t((int64_t{s.follower.height} + s.follower.bandRows - 1) / s.follower.bandRows), 0);
+  for (const SState::SFrame& f : s.frames) {
+    int32_t first = 0, last = -1;
+    if (s.bandsOf(tops, f, first, last)) std::fill(met.begin() + first, met.begin() + last + 1, uint8_t{1});
+  }
+  return met;
 }
 
 FileResult readTileBlocks(CStream& stream, CBlockImage& image, const STileBlockKind& kind,

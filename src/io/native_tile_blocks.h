@@ -185,6 +185,30 @@ class CTileUnpacking {
   // the images then not finished.
   [[nodiscard]] FileResult run(CStream& stream);
 
+  // Work that follows the next run band by band: the rows of a plane cut in
+  // bands of bandRows, and the images drawn on it, each with the plane row
+  // its image row 0 lies on. Once the last block of those images that
+  // meets a band is unpacked, the thread that unpacked it calls band(k) for
+  // that band, while the tiles are still in its cache; a band no block
+  // meets is never called. Bands are called in any order, on any thread,
+  // each once, only for blocks that unpacked (a run that answers a failure
+  // may have called some). The images are as walked, not yet finished (a
+  // tile of one colour is still committed: the same pixels).
+  struct SFollowedImage {
+    const CBlockImage* image = nullptr;
+    int64_t top = 0;
+  };
+  struct SFollower {
+    int32_t bandRows = 0;
+    int32_t height = 0;  // the plane's rows
+    std::vector<SFollowedImage> images;
+    std::function<void(int32_t band)> band;
+  };
+  void follow(SFollower follower);
+  // The bands the follower set now is called for: 1 where a block walked
+  // meets the band, one per band.
+  [[nodiscard]] std::vector<uint8_t> followedBands() const;
+
   struct SState;
 
  private:
