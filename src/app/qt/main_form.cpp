@@ -630,6 +630,11 @@ TDrawWindowWidget* TMainForm::activeDrawWindow() const {
   return sub ? dynamic_cast<TDrawWindowWidget*>(sub->widget()) : nullptr;
 }
 
+TDrawWindowWidget* TMainForm::frontDrawWindow() const {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  return sub ? dynamic_cast<TDrawWindowWidget*>(sub->widget()) : nullptr;
+}
+
 QList<TDrawWindowWidget*> TMainForm::drawWindows() const {
   QList<TDrawWindowWidget*> list;
   for (QMdiSubWindow* sub : mdi_->subWindowList())

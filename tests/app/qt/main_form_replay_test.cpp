@@ -452,13 +452,13 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
   }
 }
 
-// A replay goes on in its window while the user paints in another: the
-// replay's steps run between the points of the user's stroke, and both share
-// the process-wide plot call-backs and the dab renderer. The stroke comes out
-// as it does with no replay beside it, and the replay reaches the pixels of
-// the work. The replay was in front first, so that the tool window showed
-// its brushes before the other document was brought up.
-TEST_F(MainFormReplay, AStrokeInAnotherDocumentBesideARunningReplayIsAsWithoutIt) {
+// Only the document in front replays: while the user paints in another
+// document brought to the front, the replay waits where it stands (idle
+// time and ticks step nothing behind), the stroke comes out as it does with
+// no replay beside it, and brought to the front again the replay goes on to
+// the pixels of the work. The replay was in front first, so that the tool
+// window showed its brushes before the other document was brought up.
+TEST_F(MainFormReplay, AReplayBehindTheDocumentPaintedInWaitsAndTheStrokeIsAsWithoutIt) {
   for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
   {
     CPaperEventDocument events(*r.f.x.doc);
@@ -495,11 +495,14 @@ TEST_F(MainFormReplay, AStrokeInAnotherDocumentBesideARunningReplayIsAsWithoutIt
       QApplication::processEvents();  // the idle steps of the replay
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    for (int i = 0; i < 5; ++i) emit form.ticked();
     if (replay) {
-      EXPECT_GT(replay->window().replayedEvents(), before) << "the replay went on during the stroke";
+      EXPECT_EQ(replay->window().replayedEvents(), before) << "the replay stepped behind the document in front";
+      EXPECT_TRUE(replay->window().isReplaying());
     }
     strokes[beside] = testing::composedPicture(own->window().paper());
     if (replay) {
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(replay->parentWidget()));
       for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
       ASSERT_FALSE(replay->window().isReplaying());
       EXPECT_TRUE(samePixels(*r.f.x.doc, replay->window().paper())) << "the replay";

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -191,6 +192,9 @@ TEST_F(ReplayClose, AnExitCancelledLeavesEachReplayAsItWas) {
   EXPECT_FALSE(running->window().isReplayPaused());
   EXPECT_TRUE(paused->window().isReplaying());
   EXPECT_TRUE(paused->window().isReplayPaused());
+  // The last question brought the paused one to the front; the running one
+  // replays once the user brings it there.
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(running->parentWidget()));
   for (int tick = 0; tick < 200 && running->window().isReplaying(); ++tick) emit form.ticked();
   EXPECT_FALSE(running->window().isReplaying());
   EXPECT_TRUE(testing::sameComposite(*f.work.x.doc, running->window().paper())) << "the replay's end";
