@@ -113,25 +113,28 @@ BENCHMARK(BM_MedianFilter)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The median's two counting methods side by side over a 1920 x 1080 part of
-// the layer (the preview's visible area), by radius: 0 the column counts,
-// 1 the ranks (up to the most they take, kMedianRanksMost; the columns up to
-// the preview's 8 and at the dialog's largest), at
-// the vector level the filter picks. What medianFilter chooses per radius
-// is read from here.
+// The median's methods side by side over a 1920 x 1080 part of the layer
+// (the preview's visible area), by radius: 0 the column counts, 1 the ranks
+// (up to the most they take, kMedianRanksMost), 2 the comparator networks (up
+// to the most they take, kMedianNetworkMost), at the vector level the filter
+// picks; the column counts up to 12 and at the dialog's largest. What
+// medianFilter chooses per radius is read from here.
 void BM_MedianMethod(benchmark::State& state) {
   SLayerRun& run = layerRun(4000, 3000);
   SFlt4Context ctx = run.ctx;
   ctx.region = TRect{1000, 1000, 1000 + 1920, 1000 + 1080};
   const SFltMedian rec{static_cast<uint8_t>(state.range(0)), 0};
-  const auto median = state.range(1) == 0 ? &medianFilterColumns : &medianFilterRanks;
+  const auto median = state.range(1) == 0   ? &medianFilterColumns
+                      : state.range(1) == 1 ? &medianFilterRanks
+                                            : &medianFilterNetwork;
   for (auto _ : state) benchmark::DoNotOptimize(median(ctx, rec));
-  state.SetLabel(state.range(1) == 0 ? "columns" : "ranks");
+  state.SetLabel(state.range(1) == 0 ? "columns" : state.range(1) == 1 ? "ranks" : "network");
 }
 BENCHMARK(BM_MedianMethod)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 8, 1), {0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {0}})
     ->Args({kMedianMaxRadius, 0})
     ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianRanksMost, 1), {1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, kMedianNetworkMost, 1), {2}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

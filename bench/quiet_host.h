@@ -20,6 +20,7 @@ class QuietHost final : public IDrawWindowHost {
   void setCaption(const std::string&) override {}
   void screenToClient(float&, float&) const override {}
   int32_t askSaveChanges(const std::string&) override { return kAnswerNo; }
+  bool saveForClose() override { return false; }
   int64_t updates = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/profile_items.h"
+#include "canvas/text_tool.h"
 #include "platform/debug_output.h"
 #include "platform/settings_store.h"
 
@@ -65,6 +66,7 @@ std::string textDefault(const CAppProfile& p, TextDefault d) {
     case TextDefault::Empty: return {};
     case TextDefault::HomeFolder: return p.homeFolder;
     case TextDefault::PresetFolder: return p.presetFolder();
+    case TextDefault::ToolText: return std::string(kDefaultToolText);
   }
   return {};
 }
@@ -124,7 +126,9 @@ void readItem(const CSettingsKey& reg, const std::string& name, const CAppProfil
         using T = std::remove_cvref_t<decltype(owner.*member)>;
         if constexpr (std::is_same_v<T, std::string>) {
           std::string s;
-          if (reg.readString(name, s) && s.size() <= kMaxProfileText && s.find('\0') == std::string::npos) {
+          // A text item may allow more than the usual (its upper bound).
+          const size_t most = hi > 0 ? static_cast<size_t>(hi) : kMaxProfileText;
+          if (reg.readString(name, s) && s.size() <= most && s.find('\0') == std::string::npos) {
             owner.*member = std::move(s);
             taken = true;
           }

@@ -220,6 +220,7 @@ class CAppProfile {
   bool italic{}, bold{}, vertical{}, underline{}, strikeout{};
   bool useFont{};
   bool usePreview{};
+  std::string fontText;  // the text window's last text
 
   // The system facts of this process: locale, folders, the program's own
   // name and folder (from its path, made absolute by the caller).

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "platform/settings_store.h"
+
 namespace pg {
 
 namespace {
@@ -180,6 +182,8 @@ const Item kFont[] = {
     flag("strikeout", &P::strikeout, false),
     flag("useFont", &P::useFont, true),
     flag("usePreview", &P::usePreview, true),
+    // The text window's last text, lines and all, as long as a value may be.
+    {"text", &P::fontText, 0, 0, double(kSettingsMaxValueBytes), TextDefault::ToolText},
 };
 
 const ItemSpec<SPaperPreset> kPaper[] = {

@@ -12,7 +12,7 @@
 namespace pg {
 
 // Defaults that depend on the system facts.
-enum class TextDefault : uint8_t { Empty, HomeFolder, PresetFolder };
+enum class TextDefault : uint8_t { Empty, HomeFolder, PresetFolder, ToolText };
 
 enum class ItemRule : uint8_t {
   Plain,

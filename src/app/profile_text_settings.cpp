@@ -7,7 +7,7 @@
 namespace pg {
 
 STextToolSettings CProfileTextSettings::load() const {
-  STextToolSettings s = session_;
+  STextToolSettings s;
   s.faceName = profile_.face;
   s.size = std::max(0, profile_.point);
   s.charSet = uint8_t(std::clamp(profile_.charset, 0, 255));
@@ -19,6 +19,7 @@ STextToolSettings CProfileTextSettings::load() const {
   s.vertical = profile_.vertical;
   s.useFont = profile_.useFont;
   s.preview = profile_.usePreview;
+  s.text = profile_.fontText;
   s.left = profile_.fontDlgX;
   s.top = profile_.fontDlgY;
   s.width = profile_.fontDlgW;
@@ -27,7 +28,6 @@ STextToolSettings CProfileTextSettings::load() const {
 }
 
 void CProfileTextSettings::save(const STextToolSettings& s) {
-  session_ = s;
   profile_.face = s.faceName;
   profile_.point = s.size;
   profile_.charset = s.charSet;
@@ -38,6 +38,7 @@ void CProfileTextSettings::save(const STextToolSettings& s) {
   profile_.vertical = s.vertical;
   profile_.useFont = s.useFont;
   profile_.usePreview = s.preview;
+  profile_.fontText = s.text;
   profile_.fontDlgX = s.left;
   profile_.fontDlgY = s.top;
   profile_.fontDlgW = s.width;

@@ -15,7 +15,6 @@ class CProfileTextSettings final : public ITextToolSettingsStore {
 
  private:
   CAppProfile& profile_;
-  STextToolSettings session_;  // what the preferences do not keep
 };
 
 }  // namespace pg

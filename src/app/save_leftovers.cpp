@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string_view>
 
 #include "app/file_open.h"
@@ -131,9 +132,18 @@ std::vector<std::string> offerSaveLeftovers(const std::string& path, const Lefto
   // after its last step but one), or of a version met already, which tells
   // nothing new. The previous contents go first: one a kill leaves behind
   // is met again with its save's new content.
-  const auto drop = [](const SSaveLeftover& leftover) {
+  // The folders where the open removed or moved a version: synced before
+  // the file is read, so that a power cut brings back none of the versions
+  // dealt with, to be asked about again.
+  std::set<std::string> changed;
+  const auto touched = [&changed](const std::string& name) {
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    changed.insert(folder.empty() ? std::string(".") : folder);
+  };
+  const auto drop = [&touched](const SSaveLeftover& leftover) {
     std::error_code error;
     (void)std::filesystem::remove(leftover.path, error);  // one left stays harmless and is met again
+    touched(leftover.path);
   };
   std::vector<bool> dropped(found.size(), false);
   for (size_t i = 0; i < found.size(); ++i) {
@@ -163,6 +173,8 @@ std::vector<std::string> offerSaveLeftovers(const std::string& path, const Lefto
   std::string newerAt;
   for (size_t i = 0; i < versions.size(); ++i) {
     const SSaveLeftover& version = versions[i];
+    touched(version.path);  // each version left is moved, put in the file's place or kept
+    touched(file);
     if (replaced) {
       (void)keepVersion(version, file, warnings);  // a failure is among the warnings
       continue;
@@ -199,6 +211,8 @@ std::vector<std::string> offerSaveLeftovers(const std::string& path, const Lefto
       newerAt = at;
     }
   }
+  // A disk that cannot sync them fails the next save, which says so.
+  for (const std::string& folder : changed) (void)syncNamesBeside(folder + "/.");
   return warnings;
 }
 

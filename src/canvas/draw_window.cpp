@@ -182,27 +182,47 @@ void TDrawWindow::focusLost() {
   keys_ = SKeyState{};
 }
 
-bool TDrawWindow::closeQuery() {
-  if (replaying_) {
-    // Inside a replay step (a long packet lets the user in) the document is
-    // in use: the packet stops at its next stop question, and the step's end
-    // of the replay brings the close back.
-    if (stepGuard_) {
-      stopNowPending_ = true;
-      closeStop_ = CloseStop::AfterStep;
-      return false;
-    }
-    // Nothing replays on under the question, and no report of the replay
-    // comes over it.
-    closeStop_ = CloseStop::Now;
-    stopReplayNow(steadyClockMs());
+bool TDrawWindow::closeQuery(ReplayOnNo onNo) {
+  // Inside a replay step (a long packet lets the user in) the document is
+  // in use: the packet stops at its next stop question, and the step's end
+  // of the replay brings the close back.
+  if (replaying_ && stepGuard_) {
+    stopNowPending_ = true;
+    closeStop_ = CloseStop::AfterStep;
+    return false;
   }
   if (stepGuard_) return false;
-  if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
-  if (modified_ && !shared_.renderMode && host_ != nullptr) {
-    const int32_t answer = host_->askSaveChanges(paper_->windowCaption());
+  // A replay's work so far is work to save, though the window marks it
+  // modified only as the replay ends (an open stroke is finished then).
+  const bool work = modified_ || (replaying_ && (replayedEvents() > 0 || isStrokeOpen()));
+  const bool ask = work && !shared_.renderMode && host_ != nullptr;
+  int32_t answer = kAnswerNo;
+  if (replaying_ && ask) {
+    // The question comes over the replay, which waits under it: Cancel
+    // leaves it as it was, running or paused.
+    const bool wasPaused = isReplayPaused();
+    setReplayPause(true);
+    answer = host_->askSaveChanges(paper_->windowCaption());
+    if (answer != kAnswerYes && answer != kAnswerNo) {
+      setReplayPause(wasPaused);
+      return false;
+    }
+    if (answer == kAnswerNo && onNo == ReplayOnNo::Pause) return true;
+  }
+  if (replaying_) {
+    // Nothing replays on once the window closes, and no report of the
+    // replay comes over what follows.
+    closeStop_ = CloseStop::Now;
+    stopReplayNow(steadyClockMs());
+    if (stepGuard_) return false;
+  } else if (ask) {
+    if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
+    answer = host_->askSaveChanges(paper_->windowCaption());
     if (answer != kAnswerYes && answer != kAnswerNo) return false;
   }
+  if (!isIdle() || (toolState_.inputState & input::kTemporaryTool) != 0) return false;
+  // Yes closes only once the document is saved.
+  if (ask && answer == kAnswerYes && !host_->saveForClose()) return false;
   finishOpenStroke();
   return true;
 }
@@ -233,7 +253,7 @@ bool TDrawWindow::isStrokeOpen() const {
 bool TDrawWindow::canEdit(bool /*ignoreBackgroundMode*/, bool allowDuringReplay, bool onlyWhenPaused) {
   if (shared_.renderMode) return false;
   if (!paper_->isStandardMode()) return false;
-  if (isStrokeOpen()) return false;
+  if (isUserStrokeOpen()) return false;
   if (isBusy()) return false;
   if (shared_.modalRunning) return false;
   if (isReplaying() && (!allowDuringReplay || (onlyWhenPaused && !isReplayPaused()))) return false;

@@ -104,6 +104,8 @@ class IDrawWindowHost {
   virtual void screenToClient(float& x, float& y) const = 0;
   // "<name>" has been changed; save? Answers kAnswerYes, kAnswerNo or kAnswerCancel.
   [[nodiscard]] virtual int32_t askSaveChanges(const std::string& caption) = 0;
+  // The save a Yes to that question asks for; false when it did not save.
+  [[nodiscard]] virtual bool saveForClose() = 0;
   // A Yes/No question; answers kAnswerYes or kAnswerNo.
   virtual int32_t askYesNo(const std::string& /*text*/) { return kAnswerNo; }
   // The main window shows the zoom (percent) and the view angle.
@@ -249,7 +251,11 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // replay step (a long packet lets the user in) it answers false, the
   // packet stops at its next stop question, and the replay's end tells the
   // host to close the window again (SReplaySummary::closeAgain).
-  [[nodiscard]] bool closeQuery();
+  // What a No to the save question does to a replay: a window closing on
+  // its own ends it; a program closing leaves it paused, as every question
+  // comes before anything closes and a later Cancel lets it go on.
+  enum class ReplayOnNo : uint8_t { End, Pause };
+  [[nodiscard]] bool closeQuery(ReplayOnNo onNo = ReplayOnNo::End);
 
   // ---- gates ----
   bool isBusy() const { return toolState_.inputState >= 128; }
@@ -259,6 +265,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   bool inKeyMoveMode() const { return (toolState_.inputState & input::kKeyMoveMode) != 0; }
   void endKeyMoveMode();
   bool isStrokeOpen() const;
+  // A stroke the user draws is open. A replay stands inside its strokes most
+  // of the time it replays them, and the user can draw none meanwhile: the
+  // commands a replay allows and the keys it takes do not wait for those.
+  bool isUserStrokeOpen() const { return !replaying_ && isStrokeOpen(); }
   // Makes the document's strokes paint through the dab walker (1) or the
   // pen-method engine (2); refused (false) while a stroke is open or a
   // replay runs, or when the document has no such engine.

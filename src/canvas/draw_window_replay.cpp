@@ -464,8 +464,10 @@ bool TDrawWindow::stopEventRecording(bool ask) {
   if (isStrokeOpen() || replaying_) return false;
   if (ask) {
     if (host_ == nullptr || host_->askOkCancel(resString(kResAskEndRecording)) != kAnswerOk) return false;
-    // A cancel keeps nothing; a failed save shows the path.
-    if (host_->askYesNo(resString(kResAskSaveEvents)) == kAnswerYes) (void)saveEvents();
+    // Yes keeps the recording until it is in a file: a save cancelled or
+    // failed (which shows the path and why) leaves it recording, since
+    // ending it would throw away what the user asked to keep.
+    if (host_->askYesNo(resString(kResAskSaveEvents)) == kAnswerYes && !saveEvents()) return false;
   }
   store->clear();
   return true;

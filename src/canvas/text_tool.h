@@ -7,6 +7,7 @@
 // text-select tool, makes it the selection - one recorded, undoable step.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/rect.h"
@@ -15,6 +16,9 @@
 namespace pg {
 
 class TDrawWindow;
+
+// The text of a first opening, before the user has written any.
+inline constexpr std::string_view kDefaultToolText = "Text Area";
 
 struct STextToolSettings {
   std::string faceName;  // without the "@" of the vertical form
@@ -27,7 +31,7 @@ struct STextToolSettings {
   bool vertical = false;
   bool useFont = false;
   bool preview = true;
-  std::string text = "Text Area";
+  std::string text{kDefaultToolText};
   // The dialog's place and size; used only when positive.
   int32_t left = 0, top = 0, width = 0, height = 0;
   friend bool operator==(const STextToolSettings&, const STextToolSettings&) = default;

@@ -235,7 +235,9 @@ bool CRegionTools::selectTextOnLayer(TFlowImage& flow, int32_t layerIndex, const
   const bool ok = combineIntoMask(
       flow, layerIndex, TPoint{layer->offsetX, layer->offsetY}, SSize{layer->imageWidth(), layer->imageHeight()},
       bounds, mode, record, [&](IDocEventRecorder& e) {
-        return e.recordTextFill(layerIndex, 0, kRegionTextSelection, text.font, text.lineSpacing, text.charSpacing,
+        // The event names the mask it changes, as a painted text's does.
+        return e.recordTextFill(layerIndex, static_cast<uint16_t>(doc_.masks()->current()), kRegionTextSelection,
+                                text.font, text.lineSpacing, text.charSpacing,
                                 text.text, text.point, flow.coverage, bounds, static_cast<uint8_t>(mode));
       });
   if (flow.coverage.IsAllocated()) flow.clearCoverage();

@@ -338,6 +338,8 @@ namespace {
 int gColumnsLevel = 2;
 }  // namespace
 
+int medianVectorLevel() { return gColumnsLevel; }
+
 int setMedianVectorLevel(int level) {
   const int old = gColumnsLevel;
   gColumnsLevel = level;
@@ -363,8 +365,9 @@ bool medianFilterRanks(const SFlt4Context& ctx, const SFltMedian& rec) {
 }
 
 bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec) {
-  return std::min<int32_t>(rec.radius, kMedianMaxRadius) <= kMedianRanksTo ? medianFilterRanks(ctx, rec)
-                                                                            : medianFilterColumns(ctx, rec);
+  const int32_t r = std::min<int32_t>(rec.radius, kMedianMaxRadius);
+  if (r >= 1 && r <= kMedianNetworkMost) return medianFilterNetwork(ctx, rec);
+  return r <= kMedianRanksTo ? medianFilterRanks(ctx, rec) : medianFilterColumns(ctx, rec);
 }
 
 bool medianFilterReference(const SFlt4Context& ctx, const SFltMedian& rec) {

@@ -31,9 +31,10 @@ void writeMedianRecord(const SFltMedian& rec, uint8_t out[kMedianRecordSize]);
 // first). 0 when neither reaches it. The literal walk:
 uint32_t medianSelectLiteral(const uint32_t* counts, uint32_t target);
 
-// BGRA8: the median by medianFilterRanks up to radius kMedianRanksTo, by
-// medianFilterColumns beyond it. Colour only when the record or the layer
-// protects alpha.
+// BGRA8: the median by medianFilterNetwork up to radius kMedianNetworkMost
+// (the rows of a pass whose windows hold a transparent pixel by
+// medianFilterRanks), by medianFilterColumns beyond it. Colour only when
+// the record or the layer protects alpha.
 [[nodiscard]] bool medianFilter(const SFlt4Context& ctx, const SFltMedian& rec);
 // On a noisy opaque 1920 x 1080 area (BM_MedianMethod) the ranks took
 // 34 ms at radius 5 against the columns' 37, and 39 ms at radius 6 against
@@ -44,6 +45,23 @@ inline constexpr int32_t kMedianRanksTo = 5;
 // The largest radius the ranks take (their byte counts hold windows up to
 // radius 10); medianFilterRanks hands a larger one to medianFilterColumns.
 inline constexpr int32_t kMedianRanksMost = 6;
+// The radii up to which medianFilter takes medianFilterNetwork: on the
+// noisy opaque 1920 x 1080 area (BM_MedianMethod, one core of the Xeon, two
+// runs at load 5-9) the networks
+// took 17.6-18.2 / 25.1-26.2 / 36.3-38.7 / 41.7-42.2 / 55.5-56.5 ms at
+// radius 1 .. 5 against the ranks' 21.9-22.4 / 27.5-30.4 / 49.1-57.8 /
+// 47.5-48.9 / 62.3-64.2 ms, and at radius 6 95-99 ms against the ranks'
+// 76-91 and the columns' 43-68: the networks' steps grow with the window's
+// area times its width.
+inline constexpr int32_t kMedianNetworkMost = 5;
+// Where every pixel a pass's windows read has alpha (so that each channel's
+// median is the middle one of the window's values), comparator networks
+// over sixteen output pixels a vector (filters/median_network.h): each row
+// segment of the window's width sorted once, and the sorted segments of a
+// tile of rows merged with the work the tile's windows share done once.
+// A pass whose windows hold a transparent pixel goes to medianFilterRanks,
+// a radius past kMedianNetworkMost to medianFilterColumns.
+[[nodiscard]] bool medianFilterNetwork(const SFlt4Context& ctx, const SFltMedian& rec);
 // Each window's middle values found bit by bit, many output pixels in the
 // lanes of one vector: the top four bits from counts per column under
 // fifteen bounds, the low four from four passes over the window's pixels,
@@ -72,7 +90,11 @@ inline constexpr int32_t kMedianRanksMost = 6;
 // start value) the column counts for AVX-512 where the processor has it,
 // else as 1 (the ranks take AVX2 at 2 as well).
 // Returns the previous level. Every level gives the same bytes.
+// The networks take the portable form at 0, AVX2 at 1 and AVX-512 (BW) at 2,
+// each where the processor has it.
 int setMedianVectorLevel(int level);
+// The level set last.
+[[nodiscard]] int medianVectorLevel();
 // The AVX2 form of the column counts at radius r: false (nothing done) where
 // the processor or the compiler lacks AVX2, else done holds the answer.
 [[nodiscard]] bool medianColumnsAvx2(const SFlt4Context& ctx, int32_t r, bool keep, bool& done);

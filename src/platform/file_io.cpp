@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -363,19 +364,25 @@ bool writerMayLive(const std::string& path, pid_t owner, int fd, bool justMade) 
 
 // The file at path when a save of this program left it and has ended: a
 // regular file of this user under one of its names whose writer is gone.
-// A temporary is swept then; a complete version is offered.
+// A temporary is swept then; a complete version is offered. The superuser's
+// saves give their files the owner of the file they replace, so every owner
+// is the superuser's.
 bool isStaleTemporary(const std::string& path, pid_t owner, bool temporaryName) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat opened {};
   struct stat named {};
-  const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+  const bool stale = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                     (opened.st_uid == ::geteuid() || ::geteuid() == 0) &&
                      !writerMayLive(path, owner, fd, temporaryName && opened.st_size == 0) &&
                      ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
                      named.st_ino == opened.st_ino;
   ::close(fd);
   return stale;
 }
+
+// Makes the names of the folder durable (below).
+bool syncFolder(const std::string& folder);
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -399,12 +406,56 @@ void removeStaleTemporariesBeside(const std::string& path) {
       if (isStaleTemporary(candidate, owner, true)) stale.push_back(std::move(candidate));
     }
     for (const std::string& name : stale) ::unlink(name.c_str());
+    // Gone for good: a power cut would bring them back to take the disk's
+    // room until the next sweep.
+    if (!stale.empty()) (void)syncFolder(folder);
   } catch (...) {
     // Without memory the leftovers wait for the next save or open.
   }
 }
 
 namespace {
+
+// While a save writes a file with other names in place, the file carries
+// the folder where that save's versions stay until it is over. Every name of
+// the file shares the attribute, so the open of the file under a name in
+// another folder finds the versions too.
+constexpr const char* kSaveFolderAttribute = "user.pigmora.save-folder";
+
+// Gives the file being written (fd) who may read and write the regular file
+// at path that it is to replace: its owner and group, as far as this user
+// may give them (a user may give a file only to a group of theirs, only the
+// superuser to another owner), its extended attributes (its access control
+// list among them) and its permissions. A save changes what the file holds,
+// never who may use it: a file shared through its group stays shared, a
+// private one stays private. What the system refuses stays as made.
+void takeOverAccess(const std::string& path, int fd) noexcept {
+  // Read by name, not through a descriptor: a file its user may write but
+  // not read keeps its permissions as well.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // The owner first: a change of owner clears the set-id bits.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, uid_t(-1), st.st_gid);
+  try {
+    std::vector<char> names(size_t(std::max<ssize_t>(::listxattr(path.c_str(), nullptr, 0), 0)));
+    const ssize_t listed = names.empty() ? 0 : ::listxattr(path.c_str(), names.data(), names.size());
+    std::vector<char> value;
+    for (ssize_t at = 0; at < listed;) {
+      const char* name = names.data() + at;
+      at += ssize_t(::strnlen(name, size_t(listed - at))) + 1;
+      if (std::strcmp(name, kSaveFolderAttribute) == 0) continue;  // a save's own mark, never the content's
+      const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+      if (size < 0) continue;
+      value.resize(size_t(size));
+      const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+      if (got >= 0) (void)::fsetxattr(fd, name, value.data(), size_t(got), 0);
+    }
+  } catch (...) {
+    // Without memory for them the attributes stay behind; the file is saved all the same.
+  }
+  // Last: an access control list set above brought permissions of its own.
+  (void)::fchmod(fd, st.st_mode & 07777);
+}
 
 // Creates, exclusively, a temporary beside file under a name no earlier
 // process can have left: the process id (for the stale check), a counter and
@@ -443,8 +494,7 @@ int createTemporaryBeside(const std::string& file, std::string& temporary) {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     (void)::fcntl(fd, F_OFD_SETLK, &whole);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    takeOverAccess(file, fd);
     temporary = std::move(name);
     return fd;
   }
@@ -550,11 +600,6 @@ bool syncFolder(const std::string& folder) {
 
 bool syncFolderOf(const std::string& path) { return syncFolder(folderOf(path)); }
 
-// While a save writes a file with other names in place, the file carries
-// the folder where that save's versions stay until it is over. Every name of
-// the file shares the attribute, so the open of the file under a name in
-// another folder finds the versions too.
-constexpr const char* kSaveFolderAttribute = "user.pigmora.save-folder";
 constexpr size_t kMaxFolderName = 4096;
 
 // Marks the file with the folder of its save's versions, on the disk before
@@ -707,10 +752,35 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
 
 namespace {
 
-// A replacement given up: its temporary goes and its descriptor is closed.
+// Makes the names of the folder that holds name durable without taking
+// memory: the folder's name is copied to the stack (one too long for it is
+// left as it is). Its own failure is told nowhere: the failure that made the
+// caller give up is the one to tell.
+void syncFolderOfWithoutMemory(const std::string& name) noexcept {
+  char folder[PATH_MAX];
+  const size_t slash = name.rfind('/');
+  const size_t length = slash == std::string::npos ? 1 : std::max<size_t>(slash, 1);
+  if (length >= sizeof folder) return;
+  std::memcpy(folder, slash == std::string::npos ? "." : name.data(), length);
+  folder[length] = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fsync(fd) == 0) {
+    try {
+      noteStep(DurableStep::FolderSynced, folder);
+    } catch (...) {
+      // Only a test hook listens, and it missed nothing the disk holds.
+    }
+  }
+  ::close(fd);
+}
+
+// A replacement given up: its temporary goes, that on the disk too (a power
+// cut would bring it back, a failed save's bytes taking the room of a disk
+// that may have filled, until the next sweep), and its descriptor is closed.
 // Takes no memory, so that a save that failed for memory still cleans up.
 void dropReplacement(int fd, const std::string& temporary) noexcept {
-  if (!temporary.empty()) (void)::unlink(temporary.c_str());
+  if (!temporary.empty() && ::unlink(temporary.c_str()) == 0) syncFolderOfWithoutMemory(temporary);
   try {
     markLive(temporary, false);  // an erase: it allocates nothing
   } catch (...) {
@@ -945,6 +1015,8 @@ bool restoreSaveLeftover(const std::string& leftover, const std::string& path) {
   ::unlink(leftover.c_str());
   return true;
 }
+
+bool syncNamesBeside(const std::string& path) { return syncFolderOf(path); }
 
 bool renameWithoutReplacing(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;

@@ -97,8 +97,10 @@ DurableStepHook setDurableStepHook(DurableStepHook hook);
 
 // Creates a new temporary file beside target, exclusively and under a name no
 // other writer of this or another process uses ("<target>.tmp-<pid>-<n>-<16
-// hex digits>"), with the permissions of the regular file it is to replace,
-// opens it for writing and locks it until it is closed. First removes the
+// hex digits>"), with the owner and group (as far as this user may give
+// them), extended attributes (an access control list among them) and
+// permissions of the regular file it is to replace, opens it for writing and
+// locks it until it is closed. First removes the
 // stale temporaries of the folder (removeStaleTemporariesBeside). Answers the
 // descriptor and sets temporary, or answers -1 (also for a target its user
 // may not write).
@@ -174,6 +176,10 @@ struct SSaveLeftover {
 // replacement above) and then removes the leftover; answers whether the file
 // holds it.
 [[nodiscard]] bool restoreSaveLeftover(const std::string& leftover, const std::string& path);
+// Makes the names of the folder that holds path durable: a removal or a
+// rename there is on the disk only once its folder is. Answers whether it
+// is (a file system that cannot sync a folder is taken at its word).
+[[nodiscard]] bool syncNamesBeside(const std::string& path);
 // Renames from to to unless something is under to already; answers whether
 // it was renamed.
 [[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);

@@ -29,10 +29,13 @@ bool anyPixel(const TChannel& region, const SRectXYWH& band) {
   return false;
 }
 
-// The bands of `band` that pack, halving those that do not.
+// The bands of `band` that pack, halving those that do not. A band without a
+// pixel adds, removes or paints nothing and is left out; an intersection's
+// stays, since it clears the selection along its rows (every other piece
+// keeps those rows whole).
 [[nodiscard]] bool addBands(const TChannel& region, const SRectXYWH& bounds, const SRectXYWH& band, int32_t combine,
                             std::vector<SRegionPiece>& pieces) {
-  if (!anyPixel(region, band)) return true;
+  if (combine != kPieceIntersect && !anyPixel(region, band)) return true;
   const SRegionPiece piece{band, combine, combine == kPieceIntersect};
   SPackedRegion packed;
   if (packRegionPiece(region, bounds, piece, packed)) {

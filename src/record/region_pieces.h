@@ -43,7 +43,8 @@ struct SPackedRegion {
 // The packets the region's part `bounds` goes into, combined with `combine`
 // (kPieceFill for a fill): one piece, the whole bounds, when it packs whole;
 // bands without a pixel of the region are left out (a fill of nothing is no
-// fill), except that a region with no pixel at all stays one piece. False
+// fill), except that a region with no pixel at all stays one piece and that
+// an intersection keeps them (they clear the selection's rows). False
 // when memory is short or the bounds lie off the channel.
 [[nodiscard]] bool planRegionPieces(const TChannel& region, const SRectXYWH& bounds, int32_t combine,
                                     std::vector<SRegionPiece>& pieces);

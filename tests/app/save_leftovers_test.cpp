@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/file_open.h"
+#include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "test_support/temp_folder.h"
 
@@ -30,6 +32,13 @@ namespace fs = std::filesystem;
 std::string textOf(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::set<std::string> namesIn(const testing::TempFolder& dir) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 // The name a save of a process that has ended leaves beside file under mark.
@@ -102,13 +111,24 @@ TEST(SaveLeftovers, NoAnswerLosesAWholeVersion) {
       if (c.fileWhole) whole.push_back(c.file);
       std::vector<std::string> asked;
       int yesAt = -1;
+      const std::set<std::string> namesBefore = namesIn(dir);
+      std::optional<std::set<std::string>> namesSynced;  // as the folder's last sync saw them
+      const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+        if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) namesSynced = namesIn(dir);
+      });
       const std::vector<std::string> warnings = offerSaveLeftovers(file, [&](const std::string& text) {
         asked.push_back(text);
         const bool yes = (answers >> (asked.size() - 1)) & 1u;
         if (yes && yesAt < 0) yesAt = int(asked.size()) - 1;
         return yes ? kMrYes : kMrNo;
       });
+      (void)setDurableStepHook(previous);
       EXPECT_TRUE(warnings.empty());
+      // What the open removed or moved is on the disk when it answers: a
+      // power cut brings back nothing to ask about again.
+      if (namesIn(dir) != namesBefore) {
+        EXPECT_TRUE(namesSynced == namesIn(dir)) << "the folder's names are not synced as the open left them";
+      }
       // Asked until the first Yes, the newest first; each later question
       // names where the newest is now.
       const size_t questions = yesAt < 0 ? c.offered.size() : size_t(yesAt) + 1;

@@ -38,6 +38,10 @@ class FakeHost final : public IDrawWindowHost {
     ++questions;
     return answer;
   }
+  bool saveForClose() override {
+    ++saves;
+    return saveSucceeds;
+  }
   int32_t askYesNo(const std::string& text) override {
     ++questions;
     lastQuestion = text;
@@ -55,6 +59,8 @@ class FakeHost final : public IDrawWindowHost {
     return eventFileAnswer;
   }
   int32_t okAnswer = kAnswerCancel;
+  int32_t saves = 0;
+  bool saveSucceeds = true;
   std::string eventFileAnswer;
   std::vector<std::string> proposedNames;
   std::string lastQuestion;

@@ -609,23 +609,31 @@ TEST(DrawWindowReplay, StoppingTheRecordingAsksAndMayOfferToSaveFirst) {
     const char* what;
     int32_t ok;
     int32_t save;
+    const char* folder;  // where the file is saved: nullptr when the save dialog is cancelled
     bool stops, saved;
+    bool told = false;  // a failure shown
   };
-  for (const Case& c : std::vector<Case>{{"cancelled", kAnswerCancel, kAnswerYes, false, false},
-                                         {"stopped without saving", kAnswerOk, kAnswerNo, true, false},
-                                         {"saved, then stopped", kAnswerOk, kAnswerYes, true, true}}) {
+  // Yes to saving keeps the recording until it is saved: a cancelled or
+  // failed save leaves the recording as it was.
+  for (const Case& c : std::vector<Case>{{"cancelled", kAnswerCancel, kAnswerYes, "", false, false},
+                                         {"stopped without saving", kAnswerOk, kAnswerNo, "", true, false},
+                                         {"saved, then stopped", kAnswerOk, kAnswerYes, "", true, true},
+                                         {"saving cancelled", kAnswerOk, kAnswerYes, nullptr, false, false},
+                                         {"saving failed", kAnswerOk, kAnswerYes, "missing/", false, false, true}}) {
     CanvasFixture w;
     w.window->activate();
     w.drag({pointAt(w, {10, 10}), pointAt(w, {80, 60})});
-    const std::string file = dir.file(std::string(c.what) + ".ke4");
+    const std::string file = dir.file(std::string(c.folder != nullptr ? c.folder : "") + c.what + ".ke4");
     w.host.okAnswer = c.ok;
     w.host.answer = c.save;
-    w.host.eventFileAnswer = file;
+    w.host.eventFileAnswer = c.folder != nullptr ? file : std::string();
     EXPECT_EQ(w.window->stopEventRecording(true), c.stops) << c.what;
     EXPECT_EQ(w.host.lastQuestion, resString(c.ok == kAnswerOk ? 65177 : 65176)) << c.what;
     EXPECT_EQ(w.window->isRecording(), !c.stops) << c.what;
     EXPECT_EQ(std::filesystem::exists(file), c.saved) << c.what;
     EXPECT_FALSE(w.window->canSaveEvents() && c.stops) << c.what;
+    EXPECT_EQ(w.window->canSaveEvents(), !c.stops) << c.what;
+    EXPECT_EQ(w.host.messages.size(), c.told ? 1u : 0u) << c.what;
   }
   // Without asking, and once stopped, it answers true.
   CanvasFixture w;

@@ -22,6 +22,8 @@
 #include "platform/message_service.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
+#include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
 #include "test_support/temp_folder.h"
 #include "test_support/small_layer.h"
 #include "test_support/fake_canvas_host.h"
@@ -187,6 +189,38 @@ TEST(TextTool, TheSelectToolMakesTheTextASelection) {
   EXPECT_EQ(layerPixels(f.doc()), blank);
   ASSERT_TRUE(f.window->undo());
   EXPECT_FALSE(f.doc().hasSelection());
+}
+
+// The text's event names the layer and the mask it works on (the second of
+// each here), painted (subcode 16) and selected (17), in every packet.
+TEST(TextTool, TheTextEventNamesItsLayerAndMask) {
+  for (const bool select : {false, true}) {
+    SCOPED_TRACE(select ? "selected" : "painted");
+    CanvasFixture f;
+    TPaper& doc = f.doc();
+    ASSERT_TRUE(CLayerOps(doc).newLayerEx(&f.window->flow(), 1, true, 255, 3, doc.height(), doc.width(), true));
+    ASSERT_TRUE(CMaskOps(doc).newMask(f.window->flow(), doc.currentLayerIndex(), 0, true));
+    ASSERT_EQ(doc.currentLayerIndex(), 1);
+    ASSERT_EQ(doc.masks()->current(), 1);
+    CEventMngr& store = static_cast<CDocEventRecorder*>(doc.events())->store();
+    const uint32_t from = store.writePosition();
+    {
+      CTextToolSession session(*f.window, {60, 80}, select);
+      ASSERT_TRUE(session.commit(japanese(false)));
+    }
+    int regions = 0;
+    EXPECT_TRUE(walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+                  if (p.type != kPktRegionFill) return true;
+                  ++regions;
+                  EXPECT_EQ(p.subcode, select ? kRegionTextSelection : kRegionTextPaint);
+                  uint8_t ids[4];
+                  EXPECT_TRUE(store.source().read(p.bodyOffset(), ids, 4));
+                  EXPECT_EQ(ids[0] | ids[1] << 8, 1) << "layer";
+                  EXPECT_EQ(ids[2] | ids[3] << 8, 1) << "mask";
+                  return true;
+                }).wellFormed());
+    EXPECT_GE(regions, 1);
+  }
 }
 
 TEST(TextTool, AnEmptyTextNeverDrawsAndRemovesThePreview) {

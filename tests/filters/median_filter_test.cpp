@@ -25,6 +25,16 @@ bool columnsAtLevel(const SFlt4Context& c, const SFltMedian& rec) {
   return ran;
 }
 
+// The comparator networks at a vector level (falling back as medianFilter
+// does where a window holds a transparent pixel or the radius is past theirs).
+template <int level>
+bool networkAtLevel(const SFlt4Context& c, const SFltMedian& rec) {
+  const int old = setMedianVectorLevel(level);
+  const bool ran = medianFilterNetwork(c, rec);
+  setMedianVectorLevel(old);
+  return ran;
+}
+
 bool ranksPortable(const SFlt4Context& c, const SFltMedian& rec) {
   const int old = setMedianVectorLevel(0);
   const bool ran = medianFilterRanks(c, rec);
@@ -42,12 +52,18 @@ const SMedianPath kPaths[] = {{"sliding", &medianFilterSliding},
                               {"columns AVX2", &columnsAtLevel<1>},
                               {"columns portable", &columnsAtLevel<0>},
                               {"ranks", &medianFilterRanks},
-                              {"ranks portable", &ranksPortable}};
+                              {"ranks portable", &ranksPortable},
+                              {"network", &networkAtLevel<2>},
+                              {"network AVX2", &networkAtLevel<1>},
+                              {"network portable", &networkAtLevel<0>}};
 const SMedianPath kColumnPaths[] = {{"columns", &medianFilterColumns},
                                     {"columns AVX2", &columnsAtLevel<1>},
                                     {"columns portable", &columnsAtLevel<0>},
                                     {"ranks", &medianFilterRanks},
-                                    {"ranks portable", &ranksPortable}};
+                                    {"ranks portable", &ranksPortable},
+                                    {"network", &networkAtLevel<2>},
+                                    {"network AVX2", &networkAtLevel<1>},
+                                    {"network portable", &networkAtLevel<0>}};
 
 bool runMedian(const SFlt4Context& c, const SFltMedian& rec) {
   uint8_t b[kMedianRecordSize];
@@ -318,6 +334,55 @@ TEST(MedianFilter, OpaqueLayersMatchTheLiteralCount) {
   expectColumnsMatchLiteral(
       150, 140, 2029, [](int32_t, int32_t, uint32_t v) { return 0x80000000u | (v & 0x00FFFFFFu); },
       TRect{0, 0, 150, 140}, {8}, {1, 2});
+}
+
+// Layers whose every pixel has alpha, of many alphas: every channel's median,
+// alpha's too, is the middle value of the window, which the comparator
+// networks take a pixel's four bytes as lanes for. Noisy alpha from 1 to
+// 255 over the radii up to the last the networks take and one past it; odd
+// sizes whose windows reach past every edge, once under a selection with
+// alpha kept; and the same noise with one transparent pixel, which sends
+// the region to the ranks.
+uint32_t alphaEverywherePixel(int32_t, int32_t, uint32_t v) { return ((1u + (v >> 24) % 255u) << 24) | (v & 0x00FFFFFFu); }
+
+TEST(MedianFilter, LayersWithAlphaEverywhereMatchTheLiteralCount) {
+  std::vector<int> radii;
+  for (int r = 1; r <= kMedianNetworkMost + 1; ++r) radii.push_back(r);
+  expectColumnsMatchLiteral(150, 140, 5151, &alphaEverywherePixel, TRect{0, 0, 150, 140}, radii, {1, 3});
+  expectColumnsMatchLiteral(67, 53, 5152, &alphaEverywherePixel, TRect{3, 2, 61, 53}, {1, kMedianNetworkMost}, {2},
+                            57, 1);
+  expectColumnsMatchLiteral(
+      67, 53, 5153,
+      [](int32_t x, int32_t y, uint32_t v) { return x == 30 && y == 20 ? 0u : alphaEverywherePixel(x, y, v); },
+      TRect{0, 0, 67, 53}, {2, kMedianNetworkMost}, {2});
+}
+
+// A region of two passes (about two million results each at most) with a
+// transparent pixel read only by the second pass's windows: that pass goes
+// to the ranks, the first keeps the networks, and the layer is that of the
+// ranks alone (held to the literal count above); at each vector level.
+TEST(MedianFilter, APassWithATransparentPixelLeavesTheNetworksForThatPassAlone) {
+  constexpr int32_t kW = 2048, kH = 1040;
+  const auto paint = [](FilterFixture& f) {
+    std::mt19937 rng(3232);
+    f.setPixels([&](int32_t x, int32_t y) {
+      const uint32_t v = static_cast<uint32_t>(rng());
+      return x == 700 && y == 1010 ? 0x00FFFFFFu : 0xFF000000u | (v & 0x00FFFFFFu);
+    });
+  };
+  const SFltMedian rec{3, 0};
+  const int old = setParallelWorkers(2);
+  FilterFixture ranks(kW, kH);
+  paint(ranks);
+  ASSERT_TRUE(medianFilterRanks(ranks.context(), rec));
+  for (const auto& path : {kColumnPaths[5], kColumnPaths[6], kColumnPaths[7]}) {
+    FilterFixture net(kW, kH);
+    paint(net);
+    ASSERT_TRUE(path.run(net.context(), rec));
+    EXPECT_TRUE(net.sameLayer(ranks)) << path.name;
+  }
+  EXPECT_FALSE(ranks.unchanged());
+  setParallelWorkers(old);
 }
 
 // Opaque medians where the walk along a row loses its place: channels of

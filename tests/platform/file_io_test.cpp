@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,19 @@ TEST(FileReplacement, StaleTemporariesOfTheFolderGoAtTheNextSave) {
   EXPECT_TRUE(fs::is_directory(temporaryOf(target, dead, 2)));
   EXPECT_TRUE(fs::is_symlink(temporaryOf(target, dead, 4)));
   EXPECT_TRUE(fs::exists(dir.file("new.kci")));
+
+  // A sweep (an open in the folder does one) has the removal on the disk
+  // before it answers.
+  touch(temporaryOf(target, dead, 9));
+  bool synced = false;
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path()))
+      synced = !fs::exists(temporaryOf(target, dead, 9));
+  });
+  removeStaleTemporariesBeside(target);
+  (void)setDurableStepHook(previous);
+  EXPECT_FALSE(fs::exists(temporaryOf(target, dead, 9)));
+  EXPECT_TRUE(synced);
 }
 
 // A save of another process: its temporary stays while the process lives,
@@ -208,6 +222,92 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(fileStamp(first).inode, before.inode);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 7);  // the folder, four links, two names
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
+}
+
+// A save given up (a full disk, a failed item) takes its temporary away for
+// good: the removal is on the disk before it answers.
+TEST(FileReplacement, AGivenUpSaveHasItsTemporaryGoneForGood) {
+  testing::TempFolder dir;
+  const std::string target = dir.file("doc.kci");
+  touch(target);
+  std::string temporary;
+  const int fd = openReplacement(target, temporary);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(writeFully(fd, "half", 4), 4);
+  bool synced = false;
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) synced = !fs::exists(temporary);
+  });
+  EXPECT_FALSE(finishReplacement(fd, temporary, target, false));
+  (void)setDurableStepHook(previous);
+  EXPECT_TRUE(synced);
+  EXPECT_EQ(contentOf(target), "stale");
+  EXPECT_EQ(dir.entries(), 1u);
+}
+
+// A save keeps who may use the file: its permissions, its owner and group
+// (as far as the user saving may give them) and its extended attributes, an
+// access control list among them; whether the file is replaced, reached
+// through a link or written in place for its second name.
+TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
+  testing::TempFolder dir;
+  // The superuser may give the file to anyone; another user only to a group of theirs.
+  uid_t owner = ::geteuid();
+  gid_t group = ::getegid();
+  if (::geteuid() == 0) {
+    owner = 4321;
+    group = 8765;
+  } else {
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+      if (groups[i] != ::getegid()) group = groups[i];
+  }
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* savedAs;  // the name the save is given
+    const char* secondName;
+    mode_t mode = 0640;
+  };
+  const Case cases[] = {
+      {"replaced", "plain.kci", "plain.kci", nullptr},
+      {"through a link", "real.kci", "link.kci", nullptr},
+      {"in place for its second name", "linked.kci", "linked.kci", "second.kci"},
+      // Its user may write it but not read it (nor its attributes).
+      {"write-only", "dropbox.kci", "dropbox.kci", nullptr, 0220},
+  };
+  fs::create_symlink("real.kci", dir.file("link.kci"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.file(c.file);
+    touch(file);
+    if (c.secondName != nullptr) fs::create_hard_link(file, dir.file(c.secondName));
+    ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    ASSERT_TRUE(replaceWith(dir.file(c.savedAs), "saved"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    if ((c.mode & 0400) == 0 && ::geteuid() != 0) continue;  // neither content nor attributes can be read back
+    EXPECT_EQ(contentOf(file), "saved");
+    char note[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.note", note, sizeof note), 4);
+    EXPECT_STREQ(note, "kept");
+  }
+  // A save cut off leaves its temporary with the file's owner: the next
+  // save there still sweeps it.
+  const std::string cutOff = temporaryOf(dir.file("plain.kci"), deadProcess(), 7);
+  touch(cutOff);
+  ASSERT_EQ(::chown(cutOff.c_str(), owner, group), 0);
+  ASSERT_TRUE(replaceWith(dir.file("plain.kci"), "again"));
+  EXPECT_FALSE(fs::exists(cutOff));
+  // Nothing of the saves is left beside the files: four files, the link
+  // and the second name.
+  EXPECT_EQ(dir.entries(), 6u);
 }
 
 std::string leftoversOf(const std::vector<SSaveLeftover>& found) {

@@ -1,9 +1,10 @@
 // A replay window closed during its replay, by its close button or by
-// Ctrl+F4, stops at once (as Event > Stop does) and then asks whether to
-// save the work replayed so far: the question is the top window and takes
-// the keys, Cancel keeps the window, No closes it, and nothing (the
-// replay's report least of all) opens over the question; the recording
-// keeps its bytes. A replay's Save As proposes a name of its own, and a
+// Ctrl+F4, asks whether to save the work replayed so far, the replay
+// waiting where the close found it (one inside a long filter stops there,
+// as Event > Stop does): the question is the top window and takes the
+// keys, Cancel keeps the window and lets a waiting replay go on, No closes
+// it, and nothing (the replay's report least of all) opens over the
+// question; the recording keeps its bytes. A replay's Save As proposes a name of its own, and a
 // save over a file another window of the program shows asks, naming it.
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -44,7 +45,7 @@ class ReplayClose : public RealWindow {
 
 class ClosingAReplay : public ReplayClose, public ::testing::WithParamInterface<SCloseCase> {};
 
-TEST_P(ClosingAReplay, StopsAtOnceThenAsksOnTop) {
+TEST_P(ClosingAReplay, WaitsUnderItsQuestionOnTop) {
   const SCloseCase& c = GetParam();
   const bool inside = c.where == EWhere::InsideAStep;
   // A long filter on a large picture, or many quick ones at a pace.
@@ -81,10 +82,12 @@ TEST_P(ClosingAReplay, StopsAtOnceThenAsksOnTop) {
   }
   QMessageBox* box = waitForDialog<QMessageBox>("the save question");
   ASSERT_NE(box, nullptr);
-  // The replay stopped where the close found it: within the step it stood
-  // in (a filter cut off counts none), and it plays no more.
+  // The replay stands where the close found it: within the step it stood
+  // in (a filter cut off counts none, and ends the replay), and it plays
+  // no more under the question.
   const uint32_t atQuestion = gui([replay] { return replay->window().replayedEvents(); });
-  EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); })) << "the replay runs on under the question";
+  EXPECT_EQ(gui([replay] { return replay->window().isReplaying() && replay->window().isReplayPaused(); }), !inside)
+      << "the replay waiting under the question";
   EXPECT_LE(atQuestion, before + 1) << "the replay ran on after the close";
   const QString question = gui([box] { return box->text(); });
   EXPECT_TRUE(question.contains(QString::fromStdString(std::filesystem::path(recording).filename().string())))
@@ -101,7 +104,18 @@ TEST_P(ClosingAReplay, StopsAtOnceThenAsksOnTop) {
   if (c.answer == EAnswer::Cancel) {
     ASSERT_TRUE(gui([&] { return alive != nullptr; })) << "Cancel closed the window";
     expectInFront(replay, "the document in front again");
-    EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+    if (inside) {
+      EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+    } else {
+      // It goes on as it was; closed again, No ends it with the window.
+      EXPECT_TRUE(waitFor([replay, atQuestion] { return replay->window().replayedEvents() > atQuestion; },
+                          "the replay goes on after Cancel"));
+      x.key("ctrl+f4");
+      QMessageBox* again = waitForDialog<QMessageBox>("the save question again");
+      ASSERT_NE(again, nullptr);
+      x.key("n");
+      EXPECT_TRUE(waitFor([&] { return alive == nullptr; }, "No closes the window"));
+    }
   } else {
     EXPECT_TRUE(waitFor([&] { return alive == nullptr; }, "No closes the window"));
   }

@@ -357,7 +357,10 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
   if (close) {
     EXPECT_TRUE(question.contains(QString::fromStdString(std::filesystem::path(recording).filename().string())))
         << "not the save question: " << question.toStdString();
-    EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); })) << "the replay runs on under the question";
+    // Inside a filter the close stops the replay there; between steps the
+    // replay waits under the question.
+    EXPECT_EQ(gui([replay] { return replay->window().isReplaying() && replay->window().isReplayPaused(); }), !filter)
+        << "the replay waiting under the question";
   } else {
     EXPECT_EQ(question.toStdString(), resString(kResAskEndReplay));
   }
@@ -366,11 +369,19 @@ TEST_P(ReplayInput, IsTakenBeforeTheNextStep) {
 
   QPointer<TDrawWindowWidget> alive(replay);
   if (close) {
-    // Cancel keeps the window, its replay ended where the close found it.
+    // Cancel keeps the window; a replay the close found inside a filter
+    // ended there, one between steps goes on to its end (hurried here).
     x.key("escape");
     ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
     ASSERT_TRUE(gui([&] { return alive != nullptr; })) << "Cancel closed the window";
-    EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+    if (filter) {
+      EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); }));
+    } else {
+      gui([] { appProfile().eventWait = 0; });
+      ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay goes on to its end"));
+      EXPECT_GT(gui([replay] { return replay->window().replayedEvents(); }), atQuestion) << "the replay went no further";
+      answerReplayReport();
+    }
     EXPECT_TRUE(gui([] { return noReport() && QApplication::activeModalWidget() == nullptr; })) << describe();
   } else {
     // Yes ends the replay; its report says so.
@@ -425,7 +436,7 @@ TEST_F(ReplayInput, AClickThatOutlastsTheReplayStillCloses) {
 // stand (the window opened, cascaded or moved under it) and clicked there
 // without moving: the program is told of no move before the press, and the
 // click is still the close button's: the save question comes, the replay
-// ended where it stood.
+// waiting where it stood, and No closes the window.
 TEST_F(ReplayInput, AClickOnTheCloseButtonUnderTheRestingPointerCloses) {
   const std::string recording = dir.file("strokes.ke4");
   TDrawWindowWidget* replay = nullptr;
@@ -450,9 +461,10 @@ TEST_F(ReplayInput, AClickOnTheCloseButtonUnderTheRestingPointerCloses) {
   QMessageBox* box = waitForDialog<QMessageBox>("the save question");
   ASSERT_NE(box, nullptr) << "what the program read:\n" << gui([this] { return witness_->readings(); });
   EXPECT_TRUE(gui([box] { return box->text(); }).contains(QString::fromStdString(std::filesystem::path(recording).filename().string())));
-  EXPECT_FALSE(gui([replay] { return replay->window().isReplaying(); })) << "the replay runs on under the question";
+  EXPECT_TRUE(gui([replay] { return replay->window().isReplaying() && replay->window().isReplayPaused(); }))
+      << "the replay waiting under the question";
   EXPECT_TRUE(gui([] { return noReport(); })) << "a report came with the question";
-  x.key("escape");
+  x.key("n");
   ASSERT_TRUE(waitFor([box] { return QApplication::activeModalWidget() != box; }, "the question takes the key"));
   parkPointer();
 }

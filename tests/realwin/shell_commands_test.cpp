@@ -1,6 +1,6 @@
 // File > Scanner Input through the real device chooser and settings dialog,
 // a stop request during a scan's read and after a scan, and the File and Window menus' enabled items on a paused replay and on a
-// busy window, as a user meets them in a real X server.
+// busy window, Select > Colour range through its keys, as a user meets them in a real X server.
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/qt/color_mask_dialog.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
 #include "app/qt/quit_signals.h"
@@ -34,6 +35,12 @@
 #include "app/qt/scan_options_dialog.h"
 #include "canvas/qt/text_tool_window.h"
 #include "canvas/view_layout.h"
+#include "core/block_image.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "filters/preview_frame_model.h"
+#include "filters/qt/preview_filter.h"
 #include "toolwin/qt/tool_button.h"
 #include "real_window_fixture.h"
 #include "ui/qt/res_text.h"
@@ -153,6 +160,57 @@ class ShellCommands : public RealWindow {
     return name;
   }
 };
+
+// Select > Colour range chosen by its keys: the dialog comes up in front and
+// takes the keys; a click in the picture's view picks the red there, and
+// Return selects the red block (OK). Chosen again, Escape closes it and the
+// selection stays as it was.
+TEST_F(ShellCommands, TheColourRangeDialogTakesTheKeysAndReturnSelects) {
+  TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("red block"), 360, 260, 72); });
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(gui([w] {
+    TPaper& doc = w->window().paper();
+    CLayerData& layer = *doc.currentLayer();
+    for (int32_t y = 100; y < 180; ++y)
+      for (int32_t x = 150; x < 260; ++x)
+        if (!layer.image->setPixel(x + layer.offsetX, y + layer.offsetY, 0xFFFF0000u)) return false;
+    CDocCompose(doc).redraw(false);
+    return true;
+  }));
+  // The selection at a picture point (on the interface thread, as the
+  // conditions waited for run).
+  const auto selectedAt = [w](int32_t x, int32_t y) {
+    const CMaskData* m = w->window().paper().masks()->currentMask();
+    return m != nullptr && m->hasImage() ? m->valueAtPaper(x, y) : 0;
+  };
+  const auto selected = [&selectedAt](int32_t x, int32_t y) { return gui([&] { return selectedAt(x, y); }); };
+  chooseMenuItem("ActSelColorRange");
+  TFormColorMask* dialog = waitForDialog<TFormColorMask>("the colour range dialog");
+  ASSERT_NE(dialog, nullptr);
+  // The picture's view at 100 %: a picture point shows at its offset from
+  // the view's corner.
+  TPreviewFilter* frame = gui([dialog] { return dialog->sourceFrame(); });
+  const QPoint red = gui([frame] {
+    const CPreviewFrameModel& m = frame->model();
+    return QPoint(m.viewOriginX() + 200 - m.scrollX(), m.viewOriginY() + 140 - m.scrollY());
+  });
+  clickWidget(frame, "the red in the picture's view", red);
+  ASSERT_TRUE(waitFor([dialog] { return dialog->entries().size() == 1 && dialog->entries()[0].color == 0xFF0000u; },
+                      "the red picked"));
+  EXPECT_EQ(gui([&] { return whyNotOnTop(dialog); }), "") << "the dialog after the click";
+  x.key("return");
+  EXPECT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "Return closes the dialog"));
+  EXPECT_TRUE(waitFor([&] { return selectedAt(200, 140) == 255; }, "the red block selected"));
+  EXPECT_EQ(selected(100, 50), 0);
+
+  chooseMenuItem("ActSelColorRange");
+  dialog = waitForDialog<TFormColorMask>("the colour range dialog, again");
+  ASSERT_NE(dialog, nullptr);
+  x.key("escape");
+  EXPECT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "Escape closes the dialog"));
+  EXPECT_EQ(selected(200, 140), 255);
+  EXPECT_EQ(selected(100, 50), 0);
+}
 
 // SANE's test backend, its devices as a case wants them. SANE finds its
 // configuration folder once a process, so the one folder serves every case,

@@ -11,6 +11,7 @@
 #include "filters/filter_table.h"
 #include "filters/floor_command.h"
 #include "filters/floor_filter.h"
+#include "filters/median_filter.h"
 #include "filters/noise_filters.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -150,6 +151,14 @@ void scriptedWork(ReplayFixture& f, std::vector<std::string>& expected) {
         << command;
     keep();
   };
+  // The median of a small radius over a layer whose every pixel has alpha
+  // (its comparator networks) and of one past them (its column counts).
+  step("fill under the median",
+       CLayerFill(d).fillLayerColor(flow, d.currentLayerIndex(), 0x00A08060u, f.tool, true, true));
+  f.paint(ReplayFixture::line(3, 44, 61, 6, 16, 0.8f, 1.0f));
+  keep();
+  filter("filterMedian", {3, 0, 0, 0, 0, 0, 0, 0});
+  filter("filterMedian", {kMedianNetworkMost + 1, 0, 0, 0, 0, 0, 0, 0});
   filter("filterMosaic", {4, 0, 0, 0, 0, 0, 0, 0});
   filter("filterInvert", {});
   filter("filterTwirl", {50, 0, 1, 0, 0, 0, 0, 0});

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QPixmap>
+#include <QPointer>
 #include <QMdiArea>
 #include <QLayout>
 #include <QMdiSubWindow>
@@ -577,20 +578,30 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // Every question comes before anything closes: each modified document
     // (saved on Yes), then the modified preset sets, in order. Cancel at any
     // of them keeps the program and every document open.
+    // The replays wait under the questions: a Cancel lets each go on as it
+    // was, running or paused (one whose document was saved on Yes has
+    // ended, as a save ends it).
     const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+    std::vector<std::pair<QPointer<TDrawWindowWidget>, bool>> replays;
+    for (QMdiSubWindow* sub : subs)
+      if (auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget()); w != nullptr && w->window().isReplaying()) {
+        replays.emplace_back(w, w->window().isReplayPaused());
+        w->window().setReplayPause(true);
+      }
+    const auto keep = [&] {
+      event->ignore();
+      for (auto& [w, paused] : replays)
+        if (w && w->window().isReplaying()) w->window().setReplayPause(paused);
+    };
     for (QMdiSubWindow* sub : subs) {
       auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget());
       if (w == nullptr) continue;
       mdi_->setActiveSubWindow(sub);
-      if (!w->window().closeQuery()) {
-        event->ignore();
-        return;
-      }
+      if (!w->window().closeQuery(TDrawWindow::ReplayOnNo::Pause)) return keep();
     }
-    if (toolForm_ && !toolForm_->querySavePresets(appProfile().PresetSaveAsQuit)) {
-      event->ignore();
-      return;
-    }
+    if (toolForm_ && !toolForm_->querySavePresets(appProfile().PresetSaveAsQuit)) return keep();
+    // Every question answered: the replays left waiting end, reporting nothing.
+    stopReplaysForQuit();
     for (QMdiSubWindow* sub : subs) {
       // Answered already: a No gives the changes up, so the window does not ask again.
       if (auto* w = dynamic_cast<TDrawWindowWidget*>(sub->widget())) w->window().setModified(false);
@@ -616,6 +627,11 @@ void TMainForm::onTick() {
 
 TDrawWindowWidget* TMainForm::activeDrawWindow() const {
   QMdiSubWindow* sub = mdi_->activeSubWindow();
+  return sub ? dynamic_cast<TDrawWindowWidget*>(sub->widget()) : nullptr;
+}
+
+TDrawWindowWidget* TMainForm::frontDrawWindow() const {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
   return sub ? dynamic_cast<TDrawWindowWidget*>(sub->widget()) : nullptr;
 }
 

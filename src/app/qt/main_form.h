@@ -125,6 +125,9 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   CCanvasShared& canvas() const { return *canvas_; }
   // The active document window, or nullptr.
   TDrawWindowWidget* activeDrawWindow() const;
+  // The document window in front of the others, also while another program
+  // or one of the floating panels is active: the one whose replay steps.
+  TDrawWindowWidget* frontDrawWindow() const;
   QList<TDrawWindowWidget*> drawWindows() const;
   // A new document in a new window; nullptr when it cannot be made. The
   // first window is maximised when the preferences ask for it.

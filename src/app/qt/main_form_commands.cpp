@@ -30,7 +30,7 @@ SGateInputs gateInputs(TDrawWindow& w, bool batchMode) {
   in.hasWindow = true;
   in.batchMode = batchMode || w.shared().renderMode;
   in.standardMode = w.paper().isStandardMode();
-  in.strokeOpen = w.isStrokeOpen();
+  in.strokeOpen = w.isUserStrokeOpen();
   in.busy = w.isBusy();
   in.modalLoop = w.shared().modalRunning || w.shared().textLoopRunning;
   in.replaying = w.isReplaying();

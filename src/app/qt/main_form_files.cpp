@@ -391,8 +391,14 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   const SSaveOutcome outcome = saveDocumentToFile(w.paper(), p, [this](SJpegSaveOptions& options) {
     return execJpegOptionDialog(*this, options);
   });
-  reportSave(*this, outcome);
-  if (!outcome.ok) return false;
+  if (!outcome.ok) {
+    reportSave(*this, outcome);
+    return false;
+  }
+  // The window is the saved document's before "saved" is said: the message
+  // waits for the user, and meanwhile the file may change under another
+  // program (which the next save must then ask about) and the window must
+  // not show the old name or offer to save again what is on the disk.
   const bool native = fileKindFromExt(p) == FileKind::Native;
   if (native) w.exchangeModified(false);
   // A flat picture written from a document kept in the native format is an
@@ -408,6 +414,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   recentFiles().addItem(0, p);
   fileMruMenu_->rebuild();
   actions().updateAll();
+  reportSave(*this, outcome);
   return true;
 }
 
@@ -552,10 +559,11 @@ void TMainForm::bindFileCommands() {
            CBusyCursor wait;
            // A BMP save like any other: the same writer and the same messages.
            const SSaveOutcome outcome = saveDocumentToFile(w.window().paper(), name, {});
+           if (outcome.ok) {
+             recentFiles().addItem(0, name);
+             fileMruMenu_->rebuild();
+           }
            reportSave(*this, outcome);
-           if (!outcome.ok) return;
-           recentFiles().addItem(0, name);
-           fileMruMenu_->rebuild();
          }),
          when(canSave));
 

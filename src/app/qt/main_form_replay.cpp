@@ -74,9 +74,12 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
   TEventView* view() const { return view_; }
   TWidgetDockView* panel() const { return panel_; }
 
-  // The active window changed: the view shows its replay, or none.
+  // The active window changed: the view shows its replay, or none, and a
+  // replay of the document now in front goes on.
   void follow() {
     TDrawWindow* w = active();
+    if (TDrawWindowWidget* front = form_.frontDrawWindow(); front != nullptr && front->window().isReplaying())
+      idle_.start();
     if (!view_) return;
     // With every document closed the log shows none of their events.
     if (form_.drawWindows().isEmpty()) {
@@ -165,21 +168,20 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
     return w ? &w->window() : nullptr;
   }
   bool isActive(const TDrawWindow& window) const { return active() == &window; }
-  // Idle time steps each replaying window once; the pace of the
+  // Idle time steps the replay of the document in front once (one behind
+  // the others waits until it comes to the front again); the pace of the
   // preferences still holds, so a paced replay takes only its due steps.
   // One step and back to the loop: a click or a key that came meanwhile is
   // handled before the next step, so that a close or a stop finds the
   // replay where the user saw it.
   void idleSteps() {
-    bool any = false;
-    for (TDrawWindowWidget* w : form_.drawWindows()) {
-      TDrawWindow& window = w->window();
-      if (!window.isReplaying()) continue;
-      any = true;
-      window.setReplayWaitMs(appProfile().eventWait);
-      (void)window.replayStep(replayClockMs());  // the window ends its replay itself
+    TDrawWindowWidget* w = form_.frontDrawWindow();
+    if (w == nullptr || !w->window().isReplaying()) {
+      idle_.stop();  // the front document's replay starts it again
+      return;
     }
-    if (!any) idle_.stop();
+    w->window().setReplayWaitMs(appProfile().eventWait);
+    (void)w->window().replayStep(replayClockMs());  // the window ends its replay itself
   }
 
   TMainForm& form_;
@@ -327,12 +329,11 @@ void TMainForm::requestStop(std::function<void()> closed) {
 }
 
 void TMainForm::replayTick() {
-  const uint32_t now = replayClockMs();
-  for (TDrawWindowWidget* w : drawWindows()) {
-    TDrawWindow& window = w->window();
-    if (!window.isReplaying()) continue;
-    window.setReplayWaitMs(appProfile().eventWait);
-    (void)window.replayStep(now);  // the window ends its replay itself on the end or an error
+  // Only the document in front replays: one behind the others waits where
+  // it stands until the user brings it to the front.
+  if (TDrawWindowWidget* w = frontDrawWindow(); w != nullptr && w->window().isReplaying()) {
+    w->window().setReplayWaitMs(appProfile().eventWait);
+    (void)w->window().replayStep(replayClockMs());  // the window ends its replay itself on the end or an error
   }
   if (replayBridge_) replayBridge_->tick();
 }

@@ -257,14 +257,16 @@ bool TMainForm::appEvent(QObject* watched, QEvent* event) {
 
 bool TMainForm::routeKey(QObject* watched, QKeyEvent& key) {
   // Keys reach the tool window's shortcuts only when they are aimed at the
-  // main window or a floating panel, never at a dialog or while a stroke is
-  // open, and never from a text field.
+  // main window or a floating panel, never at a dialog or while the user's
+  // stroke is open, and never from a text field.
   auto* target = qobject_cast<QWidget*>(watched);
   if (!target || !toolForm_ || QApplication::activeModalWidget()) return false;
   QWidget* top = target->window();
   if (top != this && !dock_->ownsWindow(top)) return false;
   TDrawWindowWidget* doc = activeDrawWindow();
-  if (doc && doc->window().isStrokeOpen()) return false;
+  // Only the user's own stroke holds them back, not one a replay stands
+  // inside: a digit sets the replay's pace then too.
+  if (doc && doc->window().isUserStrokeOpen()) return false;
   QWidget* focus = QApplication::focusWidget();
   // A key held down in a field repeats into the field as well.
   if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||

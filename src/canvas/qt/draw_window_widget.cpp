@@ -320,12 +320,10 @@ void TDrawWindowWidget::screenToClient(float& x, float& y) const {
 }
 
 int32_t TDrawWindowWidget::askSaveChanges(const std::string& caption) {
-  const int32_t answer =
-      saveQuestion ? saveQuestion(caption) : askYesNoCancel(formatRes(kResAskSaveChanged, {caption}));
-  if (answer != kAnswerYes) return answer;
-  // Yes closes only once the document is saved.
-  return saveDocument && saveDocument(*this) ? kAnswerYes : kAnswerCancel;
+  return saveQuestion ? saveQuestion(caption) : askYesNoCancel(formatRes(kResAskSaveChanged, {caption}));
 }
+
+bool TDrawWindowWidget::saveForClose() { return saveDocument && saveDocument(*this); }
 
 int32_t TDrawWindowWidget::askYesNo(const std::string& text) { return askConfirm(text, MessageButtons::YesNo); }
 

@@ -112,6 +112,7 @@ class TDrawWindowWidget : public QAbstractScrollArea, private IDrawWindowHost {
   void setCaption(const std::string& caption) override;
   void screenToClient(float& x, float& y) const override;
   [[nodiscard]] int32_t askSaveChanges(const std::string& caption) override;
+  [[nodiscard]] bool saveForClose() override;
   [[nodiscard]] int32_t askYesNo(const std::string& text) override;
   void showReplayMessage(const std::string& text) override;
   void replayEnded(const SReplaySummary& summary) override;

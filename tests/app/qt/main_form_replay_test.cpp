@@ -1,13 +1,16 @@
 // Replay through the main window under the offscreen platform: a recording
 // opened for replay in a new window is stepped by the 50 ms tick to the
 // pixels of the work; the Event menu pauses, steps one event, stops after
-// asking, and sets the interval; a file that does not open is reported and
-// leaves no window.
+// asking, and sets the interval; what the user chooses meanwhile leaves the
+// replay whole; a file that does not open is reported and leaves no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include <QAction>
@@ -15,8 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/action_table.h"
 #include "app/app_profile.h"
 #include "app/batch_fixture.h"
+#include "app/status_bar_model.h"
+#include "app/qt/status_panels.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
@@ -28,6 +34,7 @@
 #include "app/qt/modal_dialog.h"
 #include "document/layer_ops.h"
 #include "document/paper.h"
+#include "io/clipboard_image.h"
 #include "io/qt/file_dialog.h"
 #include "ui/qt/res_text.h"
 #include "platform/res_ids.h"
@@ -47,13 +54,20 @@
 #include "toolwin/qt/item_list_view.h"
 #include "toolwin/qt/layer_panel_view.h"
 #include "ui/qt/progress_bar.h"
+#include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QMenu>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <filesystem>
@@ -277,6 +291,228 @@ TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
   emit form.ticked();
   ASSERT_FALSE(w->window().isReplaying());
   for (const char* name : saves) EXPECT_TRUE(testing::commandEnabled(form, name)) << name << " after the replay";
+}
+
+// During a replay a digit typed over its window sets the pace, also while
+// the replay stands inside a stroke, as it does most of the time a replay
+// of strokes runs: a stroke replayed is not one the user draws, and the keys
+// are not held back for it as they are for the user's own.
+TEST_F(MainFormReplay, ADigitSetsThePaceAlsoWhileTheReplayStandsInsideAStroke) {
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  uint64_t now = 0;
+  window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+  ASSERT_TRUE(testing::activateAndWait(form));
+  w->viewport()->setFocus();
+  for (int i = 0; i < 2; ++i) emit form.ticked();  // the reset point, then a slice of the first stroke
+  ASSERT_TRUE(window.isReplaying());
+  ASSERT_TRUE(window.isStrokeOpen()) << "the tick ended inside the first stroke";
+  const struct {
+    Qt::Key key;
+    int32_t wait;
+  } digits[] = {{Qt::Key_3, 8}, {Qt::Key_1, 1}, {Qt::Key_0, 0}};
+  for (const auto& d : digits) {
+    QTest::keyClick(w->viewport(), d.key);
+    EXPECT_EQ(appProfile().eventWait, d.wait) << QKeySequence(d.key).toString().toStdString();
+  }
+  EXPECT_TRUE(window.isStrokeOpen()) << "the keys came inside the stroke";
+}
+
+// The copies a replay allows are offered also while it stands inside a
+// stroke: the whole picture during any replay, the layer while it is paused;
+// cut stays off. Each copies, and the replay then reaches the pixels of the
+// work.
+TEST_F(MainFormReplay, TheCopiesAreOfferedAlsoWhileTheReplayStandsInsideAStroke) {
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    TMainForm form;  // its clipboard is the toolkit's
+    TDrawWindowWidget* w = replayStrokesByHand(form);
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
+    for (int i = 0; i < 2; ++i) emit form.ticked();       // the reset point, then a slice of the first stroke
+    ASSERT_TRUE(window.isStrokeOpen()) << "the tick ended inside the first stroke";
+    if (paused) trigger(form, "ActEventPause");
+    EXPECT_FALSE(testing::commandEnabled(form, "ActEditCut"));
+    EXPECT_EQ(testing::commandEnabled(form, "ActEditCopyLayer"), paused);
+    for (const char* copy : {"ActEditCopyImage", "ActEditCopyLayer"}) {
+      if (!paused && std::string_view(copy) == "ActEditCopyLayer") continue;
+      QGuiApplication::clipboard()->clear();
+      ASSERT_FALSE(canPasteImage());
+      ASSERT_TRUE(testing::commandEnabled(form, copy)) << copy;
+      trigger(form, copy);
+      EXPECT_TRUE(canPasteImage()) << copy;
+    }
+    ASSERT_TRUE(window.isStrokeOpen()) << "the copies came inside the stroke";
+    if (paused) trigger(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper()));
+    EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+  }
+}
+
+// Whatever the user chooses while a replay runs or is paused leaves the
+// replay whole: every command its menu item offers then (a dialog it opens
+// cancelled, a file dialog cancelled, a question answered Cancel), every
+// entry of the status bar's pop-ups and a click on its tablet panel, each
+// followed by a tick (and the replay brought to the front again after one
+// that opened another document). The running replay stands inside a stroke
+// at a slow pace, so that the idle time of the dialogs does not play it to
+// its end. The replay then plays on to the pixels of the work, and its own
+// recording, saved from the Event menu, replays to them again. Left out:
+// Close and Exit (they end the replay: ReplayClose), Pause (the replay stays
+// as it was started), the paces, the scanner (SANE reads its configuration
+// once a process) and the commands that open a browser.
+TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhole) {
+  // Enough strokes that the replay is far from its end after every command.
+  for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
+  {
+    CPaperEventDocument events(*r.f.x.doc);
+    ASSERT_TRUE(saveEventFile(r.dir.file("long.ke4"), events, false).saved());
+  }
+  const std::set<std::string_view> leftOut = {"ActFileClose",  "ActFileExit",   "ActFileNewFromTwain32",
+                                              "actWebHomePage", "actOpenHtmlHelp", "ActEventUpload",
+                                              "ActEventPause", "ActEventWait0", "ActEventWait1", "ActEventWait2",
+                                              "ActEventWait3", "ActEventWait4", "ActEventWait5"};
+  messages.setDefaultAnswer(kMrCancel);
+  (void)setFileDialogRunner([](SFileDialogRequest&) { return false; });
+  struct SDialogsBack {
+    ~SDialogsBack() { (void)setFileDialogRunner(nullptr); }
+  } dialogsBack;
+  // Every dialog a command opens is cancelled as soon as it is up.
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  cancel.start(1);
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("long.ke4")));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // short slices: many ticks to the end
+    for (int i = 0; i < 2; ++i) emit form.ticked();
+    ASSERT_TRUE(window.isStrokeOpen()) << "the replay stands inside its first stroke";
+    if (paused) trigger(form, "ActEventPause");
+    appProfile().eventWait = 1000000;  // a step every quarter of an hour
+    std::vector<std::string> chosen;
+    for (const SActionDef& d : actionTable()) {
+      if (leftOut.count(d.name) != 0 || !testing::commandEnabled(form, std::string(d.name).c_str())) continue;
+      ASSERT_TRUE(window.isReplaying()) << "ended before " << d.name;
+      chosen.emplace_back(d.name);
+      form.actions().action(d.name)->trigger();
+      emit form.ticked();
+      // A command that brought another document up (new from the
+      // clipboard): the user clicks the replay again.
+      for (QMdiSubWindow* frame : form.documentArea()->subWindowList())
+        if (frame->widget() == w) form.documentArea()->setActiveSubWindow(frame);
+      ASSERT_EQ(form.activeDrawWindow(), w);
+    }
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "ActEventStop"), 1) << "the replay's own commands were offered";
+    TStatusPanels& bar = form.statusPanels();
+    int offered = 0;  // pop-up entries chosen
+    for (int panel = 0; panel <= 6; ++panel) {
+      QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(statusPanelCentre(panel, bar.width()), bar.height() / 2));
+      if (QMenu* popup = form.statusPopup(panel); popup != nullptr && popup->isVisible()) {
+        const QList<QAction*> entries = popup->actions();
+        popup->close();
+        for (QAction* entry : entries) {
+          if (!entry->isEnabled()) continue;
+          ++offered;
+          entry->trigger();
+          emit form.ticked();
+        }
+      }
+      emit form.ticked();
+    }
+    EXPECT_GE(offered, 4) << "the rotations at least";
+    ASSERT_TRUE(window.isReplaying());
+    // Step leaves a replay paused, a running one too.
+    if (window.isReplayPaused()) trigger(form, "ActEventPause");
+    appProfile().eventWait = 0;
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper())) << "the replay";
+    const std::string again = r.dir.file(paused ? "again-paused.ke4" : "again.ke4");
+    w->eventFileDialog = [again](TDrawWindowWidget&, const std::string&) { return again; };
+    trigger(form, "ActEventSaveAs");
+    TDrawWindowWidget* second = form.openEventsForReplay(QString::fromStdString(again));
+    ASSERT_NE(second, nullptr);
+    for (int i = 0; i < 100000 && second->window().isReplaying(); ++i) emit form.ticked();
+    EXPECT_TRUE(samePixels(*r.f.x.doc, second->window().paper())) << "the replay's recording";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// Only the document in front replays: while the user paints in another
+// document brought to the front, the replay waits where it stands (idle
+// time and ticks step nothing behind), the stroke comes out as it does with
+// no replay beside it, and brought to the front again the replay goes on to
+// the pixels of the work. The replay was in front first, so that the tool
+// window showed its brushes before the other document was brought up.
+TEST_F(MainFormReplay, AReplayBehindTheDocumentPaintedInWaitsAndTheStrokeIsAsWithoutIt) {
+  for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
+  {
+    CPaperEventDocument events(*r.f.x.doc);
+    ASSERT_TRUE(saveEventFile(r.dir.file("long.ke4"), events, false).saved());
+  }
+  std::vector<uint32_t> strokes[2];
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside a replay" : "alone");
+    TMainForm form;
+    form.show();
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 200, 160, 72);
+    ASSERT_NE(own, nullptr);
+    QMdiSubWindow* ownFrame = form.documentArea()->activeSubWindow();
+    TDrawWindowWidget* replay = nullptr;
+    uint64_t now = 0;
+    if (beside) {
+      replay = form.openEventsForReplay(QString::fromStdString(r.dir.file("long.ke4")));
+      ASSERT_NE(replay, nullptr);
+      replay->window().setReplayClock([&now] { return now += 10; });  // short slices: many steps
+      for (int i = 0; i < 20; ++i) emit form.ticked();
+      ASSERT_TRUE(form.toolWindow()->model().replayDisplay());
+      form.documentArea()->setActiveSubWindow(ownFrame);
+    }
+    ASSERT_EQ(form.activeDrawWindow(), own);
+    QTest::mouseClick(form.toolWindow()->toolButton(2), Qt::LeftButton, {}, QPoint(4, 4));  // the brush
+    ASSERT_TRUE(testing::activateAndWait(form));
+    QWidget* view = own->viewport();
+    const TPointF a = own->window().imageToClient({20.0f, 20.0f}), b = own->window().imageToClient({160.0f, 120.0f});
+    const QPoint from(int(a.X), int(a.Y)), to(int(b.X), int(b.Y));
+    const uint32_t before = replay ? replay->window().replayedEvents() : 0;
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 40; ++i) {
+      QTest::mouseMove(view, from + (to - from) * i / 40);
+      QApplication::processEvents();  // the idle steps of the replay
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    for (int i = 0; i < 5; ++i) emit form.ticked();
+    if (replay) {
+      EXPECT_EQ(replay->window().replayedEvents(), before) << "the replay stepped behind the document in front";
+      EXPECT_TRUE(replay->window().isReplaying());
+    }
+    strokes[beside] = testing::composedPicture(own->window().paper());
+    if (replay) {
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(replay->parentWidget()));
+      for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(replay->window().isReplaying());
+      EXPECT_TRUE(samePixels(*r.f.x.doc, replay->window().paper())) << "the replay";
+    }
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+  ASSERT_FALSE(strokes[0].empty());
+  EXPECT_NE(std::count(strokes[0].begin(), strokes[0].end(), strokes[0].front()), std::ssize(strokes[0]))
+      << "the stroke left marks";
+  EXPECT_TRUE(strokes[1] == strokes[0]) << "the stroke beside the replay";
 }
 
 // A widget of the type among the application's windows, or nullptr.
@@ -658,6 +894,19 @@ TEST_F(MainFormReplay, TheRecordingIsSavedAndEndedFromTheEventMenu) {
   trigger(form, "ActEventSaveAs");
   EXPECT_EQ(proposed, "sketch");
   EXPECT_TRUE(std::filesystem::exists(r.dir.file("saved.ke4")));
+  // Stop: OK to the warning, Yes to saving first, and a save that fails:
+  // told, and the recording kept.
+  w->eventFileDialog = [&](TDrawWindowWidget&, const std::string&) { return r.dir.file("missing/saved.ke4"); };
+  messages.clear();
+  messages.queueAnswer(kMrOk);
+  messages.queueAnswer(kMrYes);
+  trigger(form, "ActEventRecStop");
+  ASSERT_FALSE(messages.shown().empty());
+  EXPECT_EQ(messages.shown().back().kind, MessageKind::Warning);
+  EXPECT_TRUE(w->window().isRecording());
+  form.actions().updateAll();
+  EXPECT_TRUE(form.actions().action("ActEventRecStop")->isEnabled());
+  EXPECT_TRUE(form.actions().action("ActEventSaveAs")->isEnabled());
   // Stop: OK to the warning, No to saving first.
   messages.queueAnswer(kMrOk);
   messages.queueAnswer(kMrNo);

@@ -1,5 +1,5 @@
 // Printing a document to a PDF page and scanning a page into a new document,
-// through the menu commands.
+// through the menu commands; a stop request is heard however a scan ended.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,7 +23,12 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +39,7 @@
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "app/qt/print_dialog.h"
+#include "app/qt/quit_signals.h"
 #include "app/qt/scan_options_dialog.h"
 #include "app/sane_page.h"
 #include "canvas/draw_window.h"
@@ -545,6 +551,68 @@ TEST(ScanCommand, CancelInTheProgressEndsTheScan) {
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+}
+
+// SANE's test backend sets SIGTERM back to its default for the whole process
+// from its reader thread. However a scan ends (its page read, the read
+// cancelled in its progress, the feeder jammed, no scanner at all), the
+// program's handling of the stop requests is as it was before: each of
+// SIGTERM, SIGINT and SIGHUP keeps the handler installed before the scan,
+// the interface thread blocks none of them, and each one sent afterwards
+// reaches the handler. In a child, as above.
+TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
+  testing::ensureQtApp();
+  struct SCase {
+    const char* what;
+    const char* config;
+    bool cancel;     // Cancel in the progress window once the read has begun
+    int documents;   // what the scan leaves
+  };
+  const SCase cases[] = {
+      {"the page read", "test", false, 1},
+      {"the read cancelled", "test", true, 0},
+      {"the feeder jammed", "jammed", false, 0},
+      {"no scanner", "none", false, 0},
+  };
+  static constexpr int kStops[] = {SIGTERM, SIGINT, SIGHUP};
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scan = [&c] {
+      SaneConfig config(c.config);
+      RecordingMessageService messages;
+      ScopedMessageService scope(messages);
+      TMainForm form;
+      form.show();
+      int heard = 0;
+      CQuitSignals stops([&heard] { ++heard; });
+      if (!stops.installed()) std::_Exit(2);
+      struct sigaction before[std::size(kStops)] {};
+      for (size_t i = 0; i < std::size(kStops); ++i) ::sigaction(kStops[i], nullptr, &before[i]);
+      form.chooseScanSettings = [&form, &c](SScanOptions&, const ScanOptionsForMode&) {
+        if (c.cancel)
+          QTimer::singleShot(0, &form, [&form] {
+            if (auto* progress = form.findChild<QProgressDialog*>(QStringLiteral("ScanProgress"))) progress->cancel();
+          });
+        return true;
+      };
+      form.actions().action("ActFileNewFromTwain32")->trigger();
+      if (form.drawWindows().size() != static_cast<qsizetype>(c.documents)) std::_Exit(3);
+      for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+      sigset_t blocked;
+      if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) std::_Exit(4);
+      for (size_t i = 0; i < std::size(kStops); ++i) {
+        struct sigaction now {};
+        if (::sigaction(kStops[i], nullptr, &now) != 0 || now.sa_handler != before[i].sa_handler) std::_Exit(10 + int(i));
+        if (sigismember(&blocked, kStops[i]) == 1) std::_Exit(20 + int(i));
+        const int was = heard;
+        if (::kill(::getpid(), kStops[i]) != 0) std::_Exit(5);
+        if (!QTest::qWaitFor([&] { return heard > was; }, 5000)) std::_Exit(30 + int(i));
+      }
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A mode offers its own resolutions and area: choosing it shows them, with

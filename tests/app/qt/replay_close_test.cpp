@@ -1,8 +1,8 @@
 // Closing a replay, and what waits for the user's input (offscreen): a
-// replay window closed mid-replay stops at once, or, closed while a long
-// packet lets the user in, stops at that packet's next stop question and
-// closes once the step is over; then it asks its save question, and no
-// report of the replay comes. A replay's Save As proposes a name of its
+// replay window closed mid-replay waits under its save question, going on
+// as it was on Cancel and stopping on Yes or No; closed while a long packet
+// lets the user in, it stops at that packet's next stop question and asks
+// once the step is over. No report of a replay a close ended comes. A replay's Save As proposes a name of its
 // own, and a save over a file another window shows asks, naming it. A
 // replay's report waits for the modal window up. The text window's loop,
 // which takes every other window's input, closes before a stop request
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
@@ -85,7 +86,7 @@ class ReplayClose : public ::testing::Test {
 enum class EWhere { BetweenSteps, InsideALongPacket };
 enum class EAnswer { Cancel, No, Yes };
 
-TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
+TEST_F(ReplayClose, AClosedReplayWaitsUnderItsQuestionAndReportsNothing) {
   struct Case {
     const char* what;
     EWhere where;
@@ -114,6 +115,8 @@ TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
     });
     if (c.where == EWhere::BetweenSteps) {
       testing::runCommand(form, "ActFileClose");
+      // Nothing replayed under the question.
+      if (alive) EXPECT_EQ(alive->window().replayedEvents(), 2u);
     } else {
       bool refused = false;
       QTimer::singleShot(0, &form, [&] {
@@ -126,8 +129,8 @@ TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
       EXPECT_TRUE(questions().empty()) << "asked inside the step";
       testing::deliverPosted();  // the close comes again
     }
-    // One question, the save question; the replay had stopped where it
-    // stood (the blur not run), and nothing reports it.
+    // One question, the save question; the replay waited under it where it
+    // stood (the blur not run), and nothing reports a replay the close ended.
     const std::vector<std::string> asked = questions();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("filtered.ke4"), std::string::npos) << asked[0];
@@ -135,9 +138,23 @@ TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
     EXPECT_EQ(findShown<TFormEventReport>(), nullptr) << "a report of a replay its window's close ended";
     EXPECT_EQ(alive != nullptr, c.answer == EAnswer::Cancel);
     if (alive) {
-      EXPECT_FALSE(alive->window().isReplaying());
-      EXPECT_EQ(alive->window().replayedEvents(), 2u);
-      EXPECT_TRUE(testing::sameComposite(*f.upToFilter.x.doc, alive->window().paper()));
+      // Cancel between steps leaves the replay as it was, running, and it
+      // goes on to the recording's end; a close heard inside a long packet
+      // has stopped it there before anything could be asked.
+      const bool goesOn = c.where == EWhere::BetweenSteps;
+      EXPECT_EQ(alive->window().isReplaying() || alive->window().replayedEvents() > 2, goesOn);
+      if (!goesOn) {
+        EXPECT_EQ(alive->window().replayedEvents(), 2u);
+        EXPECT_TRUE(testing::sameComposite(*f.upToFilter.x.doc, alive->window().paper()));
+      } else {
+        EXPECT_FALSE(alive->window().isReplaying() && alive->window().isReplayPaused())
+            << "it was running when the close was asked";
+        for (int tick = 0; tick < 200 && alive->window().isReplaying(); ++tick) emit form.ticked();
+        EXPECT_FALSE(alive->window().isReplaying());
+        EXPECT_TRUE(testing::sameComposite(*f.work.x.doc, alive->window().paper())) << "the replay's end";
+        testing::deliverPosted();
+        if (auto* report = findShown<TFormEventReport>()) report->close();
+      }
       alive->window().exchangeModified(false);
       delete alive->parentWidget();
     }
@@ -149,6 +166,42 @@ TEST_F(ReplayClose, AClosedReplayStopsBeforeItsQuestionAndReportsNothing) {
     EXPECT_EQ(slurp(source), sourceBytes) << "the recording was written";
     (void)setFileDialogRunner(nullptr);
   }
+}
+
+// File > Exit with two replays, one running and one the user paused: the
+// first document's question answered No, the second's Cancel. The program
+// stays, and so does each replay as it was: nothing replayed under the
+// questions, the running one goes on to its end, the paused one waits.
+TEST_F(ReplayClose, AnExitCancelledLeavesEachReplayAsItWas) {
+  TDrawWindowWidget* running = replayUpToTheBlur();
+  ASSERT_NE(running, nullptr);
+  TDrawWindowWidget* paused = form.openEventsForReplay(QString::fromStdString(f.path()));
+  ASSERT_NE(paused, nullptr);
+  paused->window().setReplayPause(true);
+  (void)paused->window().exchangeModified(true);  // asked about as the other
+  const uint32_t pausedAt = paused->window().replayedEvents();
+  messages.clear();
+  messages.queueAnswer(kMrNo);
+  messages.queueAnswer(kMrCancel);
+  testing::runCommand(form, "ActFileExit");
+  EXPECT_EQ(questions().size(), 2u);
+  ASSERT_TRUE(form.isVisible()) << "Cancel keeps the program";
+  ASSERT_EQ(form.drawWindows().size(), 2);
+  EXPECT_EQ(running->window().replayedEvents(), 2u) << "replayed under the questions";
+  EXPECT_TRUE(running->window().isReplaying());
+  EXPECT_FALSE(running->window().isReplayPaused());
+  EXPECT_TRUE(paused->window().isReplaying());
+  EXPECT_TRUE(paused->window().isReplayPaused());
+  // The last question brought the paused one to the front; the running one
+  // replays once the user brings it there.
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(running->parentWidget()));
+  for (int tick = 0; tick < 200 && running->window().isReplaying(); ++tick) emit form.ticked();
+  EXPECT_FALSE(running->window().isReplaying());
+  EXPECT_TRUE(testing::sameComposite(*f.work.x.doc, running->window().paper())) << "the replay's end";
+  EXPECT_TRUE(paused->window().isReplaying());
+  EXPECT_EQ(paused->window().replayedEvents(), pausedAt);
+  testing::deliverPosted();
+  if (auto* report = findShown<TFormEventReport>()) report->close();
 }
 
 // Long.kci open in a window and replayed in another: the replay's Save As

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -81,7 +82,10 @@ class Messages final : public MessageService {
     warnings.push_back(text);
     if (atWarning) atWarning();
   }
-  void information(const std::string& text) override { infos.push_back(text); }
+  void information(const std::string& text) override {
+    infos.push_back(text);
+    if (atInformation) atInformation();
+  }
   int question(const std::string& text, MessageButtons buttons) override {
     questions.push_back(text);
     if (answers.empty()) return refusingAnswer(buttons);
@@ -92,6 +96,7 @@ class Messages final : public MessageService {
   std::vector<std::string> warnings, infos, questions;
   std::deque<int> answers;
   std::function<void()> atWarning;
+  std::function<void()> atInformation;
 };
 
 class SaveSafety : public ::testing::Test {
@@ -521,6 +526,83 @@ TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
     EXPECT_FALSE(w->isModified());
     closeQuietly(*w);
   }
+}
+
+// While "saved" waits for the user the window is already the saved
+// document's: not modified, under the file's name, the file in the recent
+// list; and a change another program makes to the file meanwhile is asked
+// about at the next save, not written over.
+TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("draft"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  w->window().setModified(true);
+  const std::string path = dir.file("final.kci");
+  bool told = false;
+  messages.atInformation = [&] {
+    told = true;
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(w->window().fileName(), path);
+    EXPECT_EQ(caption(*w), "final.kci");
+    const std::vector<std::string>& recent = form.recentFiles().items();
+    EXPECT_TRUE(!recent.empty() && recent.front() == path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "theirs";
+  };
+  saveDialogAnswers(path);
+  pressSave();
+  ASSERT_TRUE(told);
+  messages.atInformation = nullptr;
+  const Bytes theirs = bytesOf(path);
+
+  w->window().setModified(true);
+  messages.questions.clear();
+  messages.answers = {kMrCancel};
+  pressSave();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+  EXPECT_EQ(bytesOf(path), theirs);
+  closeQuietly(*w);
+
+  // A close that comes while "saved" is up (a stop request reaches the
+  // program through the message's loop) asks nothing: the document is saved.
+  TDrawWindowWidget* other = form.newDrawWindow(QStringLiteral("other"), 64, 48, 72);
+  ASSERT_NE(other, nullptr);
+  other->window().setModified(true);
+  QPointer<QWidget> frame = other->parentWidget();
+  messages.atInformation = [&] { frame->close(); };
+  saveDialogAnswers(dir.file("other.kci"));
+  messages.questions.clear();
+  pressSave();
+  messages.atInformation = nullptr;
+  QApplication::processEvents();
+  EXPECT_TRUE(messages.questions.empty());
+  EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << "the saved window stays";
+  EXPECT_TRUE(fs::exists(dir.file("other.kci")));
+}
+
+// Folders the user makes in the save dialog (its New Folder, one inside the
+// other) are on the disk with the file saved into them: each new folder's
+// name is synced in its parent, not only the folder that holds the file.
+TEST_F(SaveSafety, FoldersMadeInTheSaveDialogAreOnTheDiskWithTheFile) {
+  TDrawWindowWidget* w = form.newDrawWindow(QStringLiteral("fresh"), 64, 48, 72);
+  ASSERT_NE(w, nullptr);
+  const fs::path made = dir.path() / "made";
+  const std::string path = (made / "inner" / "fresh.kci").string();
+  (void)setFileDialogRunner([&](SFileDialogRequest& r) {
+    fs::create_directories(made / "inner");
+    r.fileName = path;
+    return true;
+  });
+  std::vector<std::string> synced;  // the folders whose names were synced
+  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& folder) {
+    if (step == DurableStep::FolderSynced && fs::is_directory(folder)) synced.push_back(fs::canonical(folder).string());
+  });
+  pressSave();
+  (void)setDurableStepHook(previous);
+  ASSERT_TRUE(fs::exists(path));
+  for (const fs::path& parent : {dir.path(), made, made / "inner"})
+    EXPECT_NE(std::find(synced.begin(), synced.end(), fs::canonical(parent).string()), synced.end())
+        << parent << " not synced";
+  closeQuietly(*w);
 }
 
 // A document opened through a symbolic link is saved into the file the link

@@ -467,9 +467,9 @@ TEST_F(SelectionDialogs, AColourRangeSelectionRedoesAndReplays) {
 // A photograph-like picture (smooth colours with a grain) of 1600 x 1200,
 // and white noise of 1100 x 900: the selection of a picked colour packs to
 // more than one recorded packet carries. OK selects what the preview shows
-// in one recorded, undoable step, and the recording replays to the same
-// selection from the document's own store and, saved as a native file, in
-// a window that Event > Open replays it in.
+// in one recorded, undoable step that redoes, and the recording replays to
+// the same selection from the document's own store and, saved as a native
+// file, in a window that Event > Open replays it in.
 TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) {
   struct SCase {
     const char* name;
@@ -538,6 +538,12 @@ TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) 
                 }).wellFormed());
     EXPECT_EQ(ranges, 1);
     const std::string work = test::picture(doc);
+    // Undone and redone, it is the same selection, and the recording still
+    // carries it.
+    run("ActEditUndo");
+    EXPECT_FALSE(doc.hasSelection());
+    run("ActEditRedo");
+    EXPECT_EQ(test::picture(doc), work);
 
     test::RecordedDoc replayed(nullptr);
     replayed.window.replaying = true;

@@ -18,6 +18,7 @@
 #include "canvas/qt/text_tool_window.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
 #include "record/event_file.h"
@@ -257,6 +258,60 @@ int regionPacketsFrom(const CEventMngr& store, uint32_t from) {
                 return true;
               }).wellFormed());
   return n;
+}
+
+// A text whose selection packs past one packet, with a long run of empty
+// lines between its first lines and its last: intersected with the whole
+// picture selected (Shift and Alt held at OK), the selection is the text's
+// own shape, as the same text makes with no selection to combine with;
+// nothing of the old selection stays along the empty lines. The recording
+// replays to it.
+TEST(TextToolWindow, AnIntersectionWithALargeTextKeepsNothingAlongItsEmptyLines) {
+  WidgetFixture f(1600, 3400);
+  f.shared.prefs.shortcutMode = 0;
+  CMemoryTextSettings store;
+  QString text;
+  uint32_t state = 11;
+  const auto line = [&] {
+    for (int i = 0; i < 110; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += QChar(u'A' + char16_t((state >> 8) % 26u));
+    }
+    text += QLatin1Char('\n');
+  };
+  for (int i = 0; i < 60; ++i) line();
+  text += QString(200, QLatin1Char('\n'));
+  line();
+  auto selectText = [&](Qt::KeyboardModifiers keys) {
+    TTextToolWindow dialog(f.widget->window(), store, {10, 10}, true);
+    dialog.show();
+    const int ipa = ipaGothic(*dialog.faceBox());
+    ASSERT_GE(ipa, 0);
+    dialog.faceBox()->setCurrentIndex(ipa);
+    dialog.sizeBox()->setValue(11);
+    dialog.textEdit()->setPlainText(text);
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton, keys);
+    EXPECT_FALSE(dialog.isVisible());
+  };
+  const auto selection = [&f] {
+    std::vector<uint8_t> values;
+    const CMaskData* m = f.doc().masks()->currentMask();
+    for (int32_t y = 0; y < f.doc().height(); ++y)
+      for (int32_t x = 0; x < f.doc().width(); ++x) values.push_back(uint8_t(m->valueAtPaper(x, y)));
+    return values;
+  };
+  selectText(Qt::NoModifier);
+  const std::vector<uint8_t> shape = selection();
+  ASSERT_TRUE(CMaskOps(f.doc()).maskFillAll(f.widget->window().flow(), 0, true));
+  const uint32_t from = f.store().writePosition();
+  selectText(Qt::ShiftModifier | Qt::AltModifier);
+  ASSERT_GE(regionPacketsFrom(f.store(), from), 2) << "a text one packet holds";
+  const std::vector<uint8_t> intersected = selection();
+  ASSERT_EQ(intersected.size(), shape.size());
+  int64_t kept = 0;
+  for (size_t i = 0; i < shape.size(); ++i) kept += intersected[i] != shape[i];
+  EXPECT_EQ(kept, 0) << "pixels of the old selection kept";
+  expectReplaysFromTheStore(f.store(), test::picture(f.doc()));
 }
 
 // Sixty lines at 11 pt over a 1600 x 1000 picture, painted into the layer
