@@ -8,6 +8,7 @@
 // does what it says.
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -577,6 +578,52 @@ TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
     EXPECT_TRUE(gui([replay] { return replay->window().isReplayPaused(); })) << "the replay runs on after its step";
   }
   // The stop ends the paused replay; its report follows.
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+}
+
+// Only the document in front replays: a click on another document's view
+// brings that document to the front, and the replay behind it waits where
+// it stands however many ticks go by; a click on the replay's view brings
+// it back, and it goes on.
+TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
+  // Long strokes at the slowest pace: a point a step.
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
+  ASSERT_NE(other, nullptr);
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  // One above the other in the middle of the area, clear of each other and
+  // of the floating panels at its sides.
+  gui([this, other, replay] {
+    const QPoint centre = form().documentArea()->viewport()->rect().center();
+    other->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
+    replay->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
+  });
+  std::atomic<int> ticks{0};
+  const QMetaObject::Connection counting =
+      gui([this, &ticks] { return QObject::connect(&form(), &TMainForm::ticked, [&ticks] { ++ticks; }); });
+  clickWidget(other->viewport(), "the other document's view");
+  expectInFront(other, "the other document in front");
+  // Where the replay stands: its events and the points of the stroke it is in.
+  const auto progress = [replay] {
+    return std::pair(replay->window().replayedEvents(), replay->window().paper().strokeState().pointCount());
+  };
+  const auto held = gui(progress);
+  const int from = ticks;
+  ASSERT_TRUE(waitFor([&] { return ticks >= from + 10; }, "ten ticks of the main window"));
+  EXPECT_EQ(gui(progress), held) << "the replay behind went on";
+  EXPECT_TRUE(gui([replay] { return replay->window().isReplaying(); }));
+  gui([&counting] { QObject::disconnect(counting); });
+  clickWidget(replay->viewport(), "the replay's view");
+  expectInFront(replay, "the replay in front again");
+  EXPECT_TRUE(waitFor([&] { return progress() != held; }, "the replay goes on"));
+  // The stop ends it; its report follows.
   x.key("shift+ctrl+return");
   QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
   ASSERT_NE(box, nullptr);

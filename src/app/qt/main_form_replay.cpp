@@ -1,6 +1,6 @@
 // The main window's side of replay: the Event menu's pause, step, stop,
 // interval, save and stop-recording commands, the 50 ms tick that steps
-// every replaying window, opening a recording for replay in a new window,
+// the replay of the document in front (one behind it waits), opening a recording for replay in a new window,
 // the event view that shows the replay of the active window, and the report
 // at the end of a replay.
 #include <QDir>
