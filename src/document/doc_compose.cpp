@@ -289,20 +289,13 @@ void CDocCompose::composeOpened(bool withGrid) {
   // The runs of bands the read left, each as composeRect composes it: the
   // bands of a run are cut as a whole composition cuts them.
   const int32_t rows = kComposeBandRows;
-  for (size_t k = 0; k < read->bands.size();) {
-    if (read->bands[k] != 0) {
-      ++k;
-      continue;
-    }
-    size_t end = k;
-    while (end < read->bands.size() && read->bands[end] == 0) ++end;
-    const int32_t y = int32_t(k) * rows;
+  forEachBandRun(read->bands, false, [&](size_t first, size_t end) {
+    const int32_t y = int32_t(first) * rows;
     const int32_t bottom = std::min(composite.Height, int32_t(end) * rows);
     // A run over the whole plane is the whole composition, which may still
     // find the layer the picture.
     composeRect(SRectXYWH{0, y, composite.Width, bottom - y}, withGrid);
-    k = end;
-  }
+  });
 }
 
 void CDocCompose::redraw(bool withGrid) {

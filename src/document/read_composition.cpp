@@ -74,27 +74,25 @@ bool CReadComposition::prepare(const std::vector<uint8_t>& bands) {
   // Every pixel of those bands is composed: their rows are had, on every
   // core, a run at a time, as a whole composition has them.
   const int32_t rows = bandRows();
-  for (size_t k = 0; k < bands_.size();) {
-    if (bands_[k] == 0) {
-      ++k;
-      continue;
-    }
-    size_t end = k;
-    while (end < bands_.size() && bands_[end] != 0) ++end;
-    const int32_t y = int32_t(k) * rows;
+  forEachBandRun(bands_, true, [&](size_t first, size_t end) {
+    const int32_t y = int32_t(first) * rows;
     composite.ownRowsToOverwrite(y, std::min(size_.H, int32_t(end) * rows) - y);
-    k = end;
-  }
+  });
   return true;
 }
 
 void CReadComposition::composeBand(int32_t k) {
   const int32_t y = k * bandRows();
   if (k < 0 || size_t(k) >= bands_.size() || bands_[size_t(k)] == 0) return;
+  bool composed = false;
   try {
     // The band is one of composeLayers' own: composed on this thread alone.
-    (void)composeLayers(doc_.composite(), layers_, settings_, SRectXYWH{0, y, size_.W, std::min(bandRows(), size_.H - y)});
+    composed =
+        composeLayers(doc_.composite(), layers_, settings_, SRectXYWH{0, y, size_.W, std::min(bandRows(), size_.H - y)});
   } catch (...) {
+  }
+  if (!composed) {
+    // The window's composition then makes the whole composite.
     std::lock_guard<std::mutex> lock(m_);
     failed_ = true;
   }

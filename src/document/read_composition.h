@@ -30,6 +30,22 @@ struct SComposedAtRead {
   std::vector<uint8_t> bands;  // per kComposeBandRows rows: 1 where composed
 };
 
+// Calls run(first, end) for each run of consecutive bands whose mark is
+// `marked` (bands [first, end)).
+template <class Run>
+void forEachBandRun(const std::vector<uint8_t>& bands, bool marked, Run run) {
+  for (size_t k = 0; k < bands.size();) {
+    if ((bands[k] != 0) != marked) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < bands.size() && (bands[end] != 0) == marked) ++end;
+    run(k, end);
+    k = end;
+  }
+}
+
 class CReadComposition {
  public:
   // For doc, sized here to width x height (the file's), whose background

@@ -29,6 +29,7 @@
 #include "menu_command.h"
 #include "platform/message_service.h"
 #include "test_support/plane_pixels.h"
+#include "test_support/widget_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 
@@ -37,10 +38,7 @@ namespace opened_document_paint_test {
 
 // The view as it paints on the screen.
 std::vector<uint32_t> shown(TDrawWindowWidget& w) {
-  const QImage image = w.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  std::vector<uint32_t> out;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y));
+  std::vector<uint32_t> out = testing::shownPixels(*w.viewport());
   EXPECT_FALSE(out.empty());
   return out;
 }
