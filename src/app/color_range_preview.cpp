@@ -24,8 +24,11 @@ std::string CColorRangePreview::layerName() const {
   return layer != nullptr ? layer->name : std::string();
 }
 
-int32_t CColorRangePreview::docWidth() const { return doc_.width(); }
-int32_t CColorRangePreview::docHeight() const { return doc_.height(); }
+TRect CColorRangePreview::sourceRect() const {
+  const CLayerData* layer = doc_.getLayer(layerIndex_);
+  if (!composed_ && layer != nullptr && layer->image) return layer->imageRect();
+  return TRect{0, 0, doc_.width(), doc_.height()};
+}
 
 bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   composed_ = composed;
@@ -34,8 +37,16 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
     composedSource_.FreeData();
   else if (!composeColorRangeSource(doc_, composedSource_))
     return false;
-  const int32_t w = doc_.width(), h = doc_.height();
-  // The whole picture fits the preview with its shape kept.
+  // The layer takes part only inside the selection's bounds (its work
+  // rectangle); the composed picture takes part whole.
+  shown_ = sourceRect();
+  const CMaskData* selection = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
+  TRect selected{};
+  if (!composed_ && CMaskData::hasImage(selection) && selection->getBounds(selected) &&
+      intersectRect(selected, shown_))
+    shown_ = selected;
+  const int32_t w = std::max(1, shown_.Right - shown_.Left), h = std::max(1, shown_.Bottom - shown_.Top);
+  // That part fits the preview with its shape kept.
   const int32_t pw = std::max(1, w >= h ? kSide : static_cast<int32_t>(int64_t{kSide} * w / std::max(h, 1)));
   const int32_t ph = std::max(1, h >= w ? kSide : static_cast<int32_t>(int64_t{kSide} * h / std::max(w, 1)));
   if (!work_.Resize(pw, ph) || !coverage_.Resize(pw, ph)) return false;
@@ -47,8 +58,8 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   }
   for (int32_t y = 0; y < ph; ++y)
     for (int32_t x = 0; x < pw; ++x) {
-      const int32_t dx = static_cast<int32_t>(int64_t{x} * w / pw);
-      const int32_t dy = static_cast<int32_t>(int64_t{y} * h / ph);
+      const auto dx = static_cast<int32_t>(shown_.Left + int64_t{x} * w / pw);
+      const auto dy = static_cast<int32_t>(shown_.Top + int64_t{y} * h / ph);
       *work_.pixelAt(x, y) = sourcePixel(dx, dy);
       if (limit_) {
         const int32_t m = mask->valueAtPaper(dx, dy);
