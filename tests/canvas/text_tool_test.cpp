@@ -314,6 +314,67 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
   EXPECT_TRUE(messages.shown().empty());
 }
 
+// Text selections made on a layer smaller than the picture (at its corner,
+// as a new layer of a smaller size is made) and on a larger layer moved
+// off the picture's corner, both recorded so that a replay has the same
+// layer: the selection is the text's shape on the layer's image and ends at
+// the image's edge, as every selection made over a layer does (select all,
+// the wand). Undo and redo give it back, and the saved events replay to the
+// same selection.
+TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
+  struct SCase {
+    const char* name;
+    int32_t width, height;  // the new layer's
+    TPoint move;
+    TRect image;  // where its image lies on the picture
+    TPoint at;    // the text starts on the image and runs past its edges when it ends there
+  };
+  const SCase cases[] = {{"small", 120, 60, {0, 0}, {0, 0, 120, 60}, {70, 35}},
+                         {"moved", 500, 400, {-30, -20}, {-30, -20, 470, 380}, {330, 230}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pg::testing::TempFolder dir;
+    const std::string path = dir.file("layer.ke4");
+    CanvasFixture f;
+    TPaper& doc = f.doc();
+    ASSERT_TRUE(CLayerOps(doc).newLayerEx(&f.window->flow(), 1, true, 255, 0, c.height, c.width, true));
+    if (c.move.X != 0 || c.move.Y != 0) ASSERT_TRUE(CLayerOps(doc).offsetLayer(&f.window->flow(), 1, c.move, true));
+    ASSERT_EQ(doc.currentLayerIndex(), 1);
+    ASSERT_EQ(doc.currentLayer()->imageRect(), c.image);
+    {
+      CTextToolSession select(*f.window, c.at, true);
+      ASSERT_TRUE(select.commit(japanese(false)));
+    }
+    const std::vector<uint8_t> selected = selectionValues(doc);
+    ASSERT_FALSE(selected.empty());
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < doc.height(); ++y)
+      for (int32_t x = 0; x < doc.width(); ++x) {
+        const uint8_t v = selected[size_t(y) * size_t(doc.width()) + size_t(x)];
+        (ptInRect(c.image, TPoint{x, y}) ? inside : outside) += v != 0;
+      }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    // On the whole picture the same text reaches past the small image.
+    CanvasFixture whole;
+    CTextToolSession probe(*whole.window, c.at, true);
+    SRectXYWH ink{};
+    ASSERT_GT(probe.render(japanese(false), ink), 0);
+    if (c.image.Right < doc.width()) {
+      EXPECT_GT(ink.X + ink.Width, c.image.Right);
+      EXPECT_GT(ink.Y + ink.Height, c.image.Bottom);
+    }
+    ASSERT_TRUE(f.window->undo());
+    EXPECT_FALSE(doc.hasSelection());
+    ASSERT_TRUE(f.window->redo());
+    EXPECT_TRUE(selectionValues(doc) == selected);
+    CanvasFixture g;
+    replaySavedEvents(f, path, g);
+    EXPECT_EQ(g.doc().currentLayer()->imageRect(), c.image);
+    EXPECT_TRUE(selectionValues(g.doc()) == selected);
+  }
+}
+
 // Painted, the text keeps to the selection as a brush does: across its edge
 // only the part inside is shown and placed, and the recording, saved, replays
 // to the same pixels; wholly outside it OK is refused with the message that

@@ -250,7 +250,7 @@ TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.selection)
-      ASSERT_EQ(selection(), withSelection);
+      ASSERT_TRUE(selection() == withSelection);
     else if (paper().hasSelection())
       ASSERT_TRUE(CMaskOps(paper()).maskFillNone(w.flow(), 0, true));
     bool ran = false;
@@ -284,7 +284,7 @@ TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
     EXPECT_EQ(sel(330, 160), 0);
     run("ActEditUndo");
     if (c.selection) {
-      EXPECT_EQ(selection(), withSelection);
+      EXPECT_TRUE(selection() == withSelection) << "undo gives the selection back";
     }
   }
 }
