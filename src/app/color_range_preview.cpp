@@ -72,12 +72,9 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
 }
 
 TRect CColorRangePreview::viewCentre() const {
-  TRect centre{0, 0, doc_.width(), doc_.height()};
-  const CLayerData* layer = doc_.getLayer(layerIndex_);
-  if (!composed_ && layer != nullptr) {
-    TRect lr = layer->imageRect();
-    if (intersectRect(lr, centre)) centre = lr;
-  }
+  // The layer's work rectangle (its whole image, which may reach past the
+  // picture), or the picture.
+  TRect centre = sourceRect();
   const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
   TRect selected{};
   if (CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, centre)) centre = selected;
