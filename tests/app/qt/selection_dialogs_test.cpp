@@ -274,8 +274,21 @@ TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
       if (c.left != 0) {
         d.pickAt(left, Qt::NoModifier);
         EXPECT_EQ(d.entries()[0].color, c.left & 0xFFFFFFu);
-        d.pickAt(right, Qt::NoModifier);
       }
+      if (c.source == 0) {
+        // The source's view shows the layer's image whole at 100 %: a click
+        // on its left end, then on its part past the picture's edge.
+        const CPreviewFrameModel& m = d.sourceFrame()->model();
+        ASSERT_FLOAT_EQ(m.zoom(), 100.0f);
+        ASSERT_EQ(m.visibleWidth(), 160);
+        for (const auto& [x, colour] : {std::pair{10, kBlue}, std::pair{150, kGreen}}) {
+          QTest::mouseClick(d.sourceFrame(), Qt::LeftButton, {},
+                            QPoint(m.viewOriginX() + x - m.scrollX(), m.viewOriginY() + 40 - m.scrollY()));
+          ASSERT_EQ(d.entries().size(), 1u);
+          EXPECT_EQ(d.entries()[0].color, colour & 0xFFFFFFu) << x;
+        }
+      }
+      d.pickAt(right, Qt::NoModifier);
     }, true);
     run("ActSelColorRange");
     ASSERT_TRUE(ran);
