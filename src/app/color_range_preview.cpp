@@ -35,7 +35,7 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   // The window's composite may carry the grid: the picture is composed anew.
   if (!composed)
     composedSource_.FreeData();
-  else if (!composeColorRangeSource(doc_, composedSource_))
+  else if (!composeVisibleImage(doc_, composedSource_))
     return false;
   // The layer takes part only inside the selection's bounds (its work
   // rectangle); the composed picture takes part whole.
@@ -81,7 +81,7 @@ TRect CColorRangePreview::viewCentre() const {
   return centre;
 }
 
-uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
+uint32_t CColorRangePreview::viewPixel(int32_t x, int32_t y) const {
   if (composed_) {
     const TMTC& c = composedSource_;
     if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y);
@@ -92,10 +92,15 @@ uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
   return layer->image->getPixelOrBackground(x + layer->offsetX, y + layer->offsetY);
 }
 
-bool CColorRangePreview::sourcePixels(const TRect& r, TMTC& out) const {
+uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
+  // The apply makes the visible image opaque (composeColorRangeSource).
+  return composed_ ? viewPixel(x, y) | 0xFF000000u : viewPixel(x, y);
+}
+
+bool CColorRangePreview::viewPixels(const TRect& r, TMTC& out) const {
   if (r.Right <= r.Left || r.Bottom <= r.Top || !out.Resize(r.Right - r.Left, r.Bottom - r.Top)) return false;
   for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = sourcePixel(r.Left + x, r.Top + y);
+    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = viewPixel(r.Left + x, r.Top + y);
   return true;
 }
 

@@ -49,9 +49,13 @@ class CColorRangePreview {
 
   // A pixel of the source at a document point (alpha 255 for the composed
   // picture, which is the picture recomposed without the grid, as the apply
-  // takes it); the source's pixels of a rectangle.
+  // takes it).
   uint32_t sourcePixel(int32_t x, int32_t y) const;
-  [[nodiscard]] bool sourcePixels(const TRect& r, TMTC& out) const;
+  // The pixels of a rectangle as the source's view shows them: the visible
+  // image keeps its transparency where the paper colour is hidden (a pick
+  // there is ignored, as on any transparent pixel).
+  uint32_t viewPixel(int32_t x, int32_t y) const;
+  [[nodiscard]] bool viewPixels(const TRect& r, TMTC& out) const;
 
   // The coverage of the model's colours over the preview's picture: all of
   // them, or only the newest one when the model says so.
@@ -69,7 +73,7 @@ class CColorRangePreview {
   uint32_t resetColour_;
   bool composed_ = false;
   TRect shown_{};
-  // The composed picture at full size while it is the source.
+  // The visible image at full size while it is the source.
   TMTC composedSource_;
   TMTC work_;
   TChannel coverage_;

@@ -166,7 +166,7 @@ TFormColorMask::TFormColorMask(CColorRangePreview& preview, QWidget* parent) : Q
     TPoint pixel{};
     const TRect image = preview_.sourceRect();
     if (sourceFrame_->sourcePointAt(at, pixel))
-      pickColour(preview_.sourcePixel(image.Left + pixel.X, image.Top + pixel.Y), keys);
+      pickColour(preview_.viewPixel(image.Left + pixel.X, image.Top + pixel.Y), keys);
     return true;
   };
   resultView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
@@ -218,7 +218,7 @@ void TFormColorMask::rebuildSource() {
                            [this, image](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
                              TRect at = r;
                              offsetRect(at, image.Left, image.Top);
-                             return preview_.sourcePixels(at, out);
+                             return preview_.viewPixels(at, out);
                            });
   showResult();
 }

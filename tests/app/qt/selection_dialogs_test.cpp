@@ -218,9 +218,11 @@ TEST_F(SelectionDialogs, ThePreviewShowsWhatOkApplies) {
 // A layer smaller than the picture and reaching past its edge: with the
 // layer as the source, the previews show the layer's image (its part inside
 // the selection when there is one), never the picture around it; the
-// visible image shows the whole picture. A pick on the layer's part past the
-// picture's edge takes that part's colour, and OK selects it.
-TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
+// visible image shows the whole picture, transparent beside the layer when
+// the paper colour is hidden, where a click picks nothing. A pick on the
+// layer's part past the picture's edge takes that part's colour, and OK
+// selects it.
+TEST_F(SelectionDialogs, TheColourRangeViewsShowEachSourcesOwnImage) {
   TDrawWindow& w = window->window();
   // A selection across the layer's two halves, made before the layer shrinks.
   ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {320, 140}, {380, 170}, 0, w.shared().toolStroke(), true));
@@ -241,14 +243,19 @@ TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
     TRect shown;      // document coordinates
     int32_t frameWidth;  // the source view's image
     uint32_t left, right;  // the preview's colours at its left and right ends on row 160 (0: not looked at)
+    bool paperHidden = false;
   };
   const SCase cases[] = {
       {"the layer in the selection", true, 0, {320, 150, 380, 170}, 160, kBlue, kGreen},
       {"the visible image", false, 1, {0, 0, 400, 200}, 400, 0, kGreen},
+      {"the visible image without the paper colour", false, 1, {0, 0, 400, 200}, 400, 0, kGreen, true},
       {"the layer", false, 0, {260, 150, 420, 230}, 160, kBlue, kGreen},  // the source later tests start from
   };
+  const uint32_t paperPixel = paper().paperColor().pixel();
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (paper().showCanvasColor() == c.paperHidden) run("ActViewCanvasCol");
+    ASSERT_EQ(paper().showCanvasColor(), !c.paperHidden);
     if (c.selection)
       ASSERT_TRUE(selection() == withSelection);
     else if (paper().hasSelection())
@@ -287,6 +294,16 @@ TEST_F(SelectionDialogs, TheColourRangeLayerSourceShowsTheLayersOwnPart) {
           ASSERT_EQ(d.entries().size(), 1u);
           EXPECT_EQ(d.entries()[0].color, colour & 0xFFFFFFu) << x;
         }
+      }
+      if (c.source == 1) {
+        // Beside the layer the source's view shows the paper colour, which
+        // a click picks, or with the paper colour hidden nothing: a click
+        // there picks nothing.
+        const CPreviewFrameModel& m = d.sourceFrame()->model();
+        const std::vector<SColorRangeEntry> before = d.entries();
+        QTest::mouseClick(d.sourceFrame(), Qt::LeftButton, {}, QPoint(m.viewOriginX() + 10, m.viewOriginY() + 10));
+        ASSERT_EQ(d.entries().size(), 1u);
+        EXPECT_EQ(d.entries()[0].color, c.paperHidden ? before[0].color : paperPixel & 0xFFFFFFu);
       }
       d.pickAt(right, Qt::NoModifier);
     }, true);
