@@ -40,17 +40,15 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   // The layer takes part only inside the selection's bounds (its work
   // rectangle); the composed picture takes part whole.
   shown_ = sourceRect();
-  const CMaskData* selection = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
+  const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
   TRect selected{};
-  if (!composed_ && CMaskData::hasImage(selection) && selection->getBounds(selected) &&
-      intersectRect(selected, shown_))
+  if (!composed_ && CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, shown_))
     shown_ = selected;
   const int32_t w = std::max(1, shown_.Right - shown_.Left), h = std::max(1, shown_.Bottom - shown_.Top);
   // That part fits the preview with its shape kept.
   const int32_t pw = std::max(1, w >= h ? kSide : static_cast<int32_t>(int64_t{kSide} * w / std::max(h, 1)));
   const int32_t ph = std::max(1, h >= w ? kSide : static_cast<int32_t>(int64_t{kSide} * h / std::max(w, 1)));
   if (!work_.Resize(pw, ph) || !coverage_.Resize(pw, ph)) return false;
-  const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
   limit_.reset();
   if (CMaskData::hasImage(mask)) {
     limit_ = std::make_unique<CBlockVCH>(pw, ph);
