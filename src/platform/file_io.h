@@ -114,8 +114,9 @@ int openReplacement(const std::string& target, std::string& temporary);
 void removeStaleTemporariesBeside(const std::string& path);
 // Ends a replacement: when ok, flushes fd to the disk, renames it to the
 // name of a complete save ("<target>.new-<same id>", which no sweep removes),
-// renames that over target and syncs the folder, so that the new name is on
-// the disk before the save answers; closes fd (when >= 0) in any case, only
+// renames that over target and syncs the folder and each folder above it to
+// the top of its file system, so that the new name, and the folders that
+// lead to it, are on the disk before the save answers; closes fd (when >= 0) in any case, only
 // at the end (its lock tells other processes that the save is under way).
 // When anything failed (ok already false included) the temporary file is
 // removed and the target stays as it was. The file replaced is let go on a
@@ -151,6 +152,13 @@ struct SFileStamp {
   bool operator==(const SFileStamp&) const = default;
 };
 [[nodiscard]] SFileStamp fileStamp(const std::string& path);
+// The stamp of the file the last replacement of this thread put under its
+// name (finishReplacement), taken from the written file itself before it
+// had the name: read by name afterwards it could be another program's
+// change. exists false after a replacement that failed, and after
+// clearReplacedStamp.
+void clearReplacedStamp();
+[[nodiscard]] SFileStamp lastReplacedStamp();
 
 // What a save that was cut off (the program killed, the power gone, a
 // failing disk) left beside the file a save to path writes: the complete new
