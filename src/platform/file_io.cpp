@@ -644,6 +644,9 @@ std::string saveFolderMarkOf(const std::string& file) {
   return std::string(value, size_t(n));
 }
 
+// Syncs the folder of name without taking memory (below).
+void syncFolderOfWithoutMemory(const std::string& name) noexcept;
+
 enum class InPlace : uint8_t { Written, Untouched, Broken };
 
 // Copies a complete file (already on the disk) into the file at path itself,
@@ -737,6 +740,10 @@ bool replaceInPlace(const std::string& complete, const std::string& kept, const 
     ::unlink(complete.c_str());
     if (keptFd >= 0) ::close(keptFd);
     clearSaveFolder(file);
+    // Gone for good, as a given-up save's temporary: a power cut would
+    // bring back a save that answered it failed, to be offered at the next
+    // open as the file's newer version.
+    syncFolderOfWithoutMemory(file);
     return false;
   }
   const InPlace wrote = writeInPlace(complete, file, &written);
@@ -909,7 +916,7 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
     // file, or after a first save as no file at all.
     ok = moved && syncFolder(folder);
     releaseReplaced(replaced);
-    if (!moved) ::unlink(complete.c_str());
+    if (!moved && ::unlink(complete.c_str()) == 0) syncFolderOfWithoutMemory(complete);  // as in replaceInPlace
   }
   if (ok) ok = syncFoldersAbove(above);
   if (ok) tReplacedStamp = written;

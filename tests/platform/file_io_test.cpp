@@ -224,25 +224,44 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
 }
 
-// A save given up (a full disk, a failed item) takes its temporary away for
-// good: the removal is on the disk before it answers.
+// A save given up (a full disk, a failed item), or one that fails while it
+// keeps the previous content of a file with a second name aside, takes what
+// it wrote away for good: the removal is on the disk before it answers, so
+// that a power cut brings back no failed save to offer at the next open.
 TEST(FileReplacement, AGivenUpSaveHasItsTemporaryGoneForGood) {
-  testing::TempFolder dir;
-  const std::string target = dir.file("doc.kci");
-  touch(target);
-  std::string temporary;
-  const int fd = openReplacement(target, temporary);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(writeFully(fd, "half", 4), 4);
-  bool synced = false;
-  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
-    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) synced = !fs::exists(temporary);
-  });
-  EXPECT_FALSE(finishReplacement(fd, temporary, target, false));
-  (void)setDurableStepHook(previous);
-  EXPECT_TRUE(synced);
-  EXPECT_EQ(contentOf(target), "stale");
-  EXPECT_EQ(dir.entries(), 1u);
+  struct Case {
+    const char* what;
+    bool secondName;  // the file has another name: it would be written in place
+    bool written;     // the save's own writes went through; its end fails
+  };
+  const Case cases[] = {
+      {"given up by its writer", false, false},
+      {"failing as the previous content is kept aside", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const std::string target = dir.file("doc.kci");
+    touch(target);
+    if (c.secondName) fs::create_hard_link(target, dir.file("second.kci"));
+    const size_t names = dir.entries();
+    std::string temporary;
+    const int fd = openReplacement(target, temporary);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(writeFully(fd, "half", 4), 4);
+    // The disk takes nothing more: the copy of the previous content fails.
+    const WriteLimitHook previousLimit = setWriteLimitHook([](int64_t) { return int64_t{0}; });
+    size_t lastSyncSaw = 0;  // the entries of the folder at its last sync
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+      if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) lastSyncSaw = dir.entries();
+    });
+    EXPECT_FALSE(finishReplacement(fd, temporary, target, c.written));
+    (void)setDurableStepHook(previous);
+    (void)setWriteLimitHook(previousLimit);
+    EXPECT_EQ(lastSyncSaw, names);
+    EXPECT_EQ(contentOf(target), "stale");
+    EXPECT_EQ(dir.entries(), names);
+  }
 }
 
 // A save keeps who may use the file: its permissions, its owner and group
