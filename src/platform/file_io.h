@@ -118,8 +118,8 @@ void removeStaleTemporariesBeside(const std::string& path);
 // the top of its file system, so that the new name, and the folders that
 // lead to it, are on the disk before the save answers; closes fd (when >= 0) in any case, only
 // at the end (its lock tells other processes that the save is under way).
-// When anything failed (ok already false included) the temporary file is
-// removed and the target stays as it was. The file replaced is let go on a
+// When anything failed (ok already false included) what the save wrote is
+// removed, that removal synced, and the target stays as it was. The file replaced is let go on a
 // thread of its own (freeing a large file's blocks would hold the caller up
 // for tens of milliseconds). Answers whether the target was replaced.
 // A target that is a symbolic link is not replaced but the file it leads to

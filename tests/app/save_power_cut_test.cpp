@@ -7,7 +7,8 @@
 // each whole version the state holds (the content being saved, and the
 // file's previous content unless the file already holds the new one), never
 // puts anything else under a name, and a save that had answered "saved"
-// opens as saved without a question.
+// opens as saved without a question. A batch render's answer holds after a
+// cut the same way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
