@@ -478,13 +478,20 @@ void takeOverAccess(const std::string& path, int fd) noexcept {
 int createTemporaryBeside(const std::string& file, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+  // Made private where it replaces a file, whose permissions it takes only
+  // after it is made: made as the folder's other new files are, a private
+  // file's temporary could be opened by anyone in between, and read through
+  // that descriptor once the save had written the content into it. A new
+  // file is made as any program makes one.
+  struct stat replaced {};
+  const mode_t mode = ::stat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) ? 0600 : 0666;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[80];
     std::snprintf(suffix, sizeof suffix, "%.*s%ld-%u-%016llx", int(kTemporaryMark.size()), kTemporaryMark.data(),
                   static_cast<long>(::getpid()), counter++, static_cast<unsigned long long>(random()));
     std::string name = file + suffix;
     std::unique_lock<std::mutex> lock(liveMutex());
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       noteFileError(errno);
@@ -500,6 +507,7 @@ int createTemporaryBeside(const std::string& file, std::string& temporary) {
       return -1;
     }
     lock.unlock();
+    noteStep(DurableStep::Created, name);
     // Held until the file is closed: another process that sweeps the folder
     // sees the save is under way even where this process's id means
     // nothing to it. Without the lock the id alone tells.

@@ -89,9 +89,10 @@ SyncFailHook setSyncFailHook(SyncFailHook hook);
 
 // Test hook: told each step that puts a save on the disk, once it succeeded:
 // a file's content synced (path: the file's name then), a rename (path: the
-// new name) and a folder synced (path: the folder). An empty function
+// new name) and a folder synced (path: the folder); and a temporary made
+// (path: its name), before anything else is done to it. An empty function
 // removes the hook. Answers the previous hook.
-enum class DurableStep : uint8_t { FileSynced, Renamed, FolderSynced };
+enum class DurableStep : uint8_t { FileSynced, Renamed, FolderSynced, Created };
 using DurableStepHook = std::function<void(DurableStep step, const std::string& path)>;
 DurableStepHook setDurableStepHook(DurableStepHook hook);
 

@@ -329,6 +329,53 @@ TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
   EXPECT_EQ(dir.entries(), 6u);
 }
 
+// Every file a save makes beside a private file is private from the moment
+// it is made (anyone who opened it then could read the new content, or the
+// previous one kept aside, through that descriptor later); a first save
+// makes its file as any program does.
+TEST(FileReplacement, WhatASaveMakesBesideAPrivateFileIsPrivateFromTheStart) {
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* what;
+    bool exists;
+    bool secondName;  // written in place, its previous content kept aside
+  };
+  const Case cases[] = {
+      {"a private file", true, false},
+      {"a private file with a second name", true, true},
+      {"a first save", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const std::string file = dir.file("diary.kci");
+    if (c.exists) {
+      touch(file);
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    }
+    if (c.secondName) fs::create_hard_link(file, dir.file("second.kci"));
+    std::vector<std::string> open;  // each made file whose others' bits were set when made
+    size_t made = 0;
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+      if (step != DurableStep::Created) return;
+      ++made;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) open.push_back(path);
+    });
+    const bool saved = replaceWith(file, "secret");
+    (void)setDurableStepHook(previous);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(made, c.secondName ? 2u : 1u);
+    if (c.exists) {
+      EXPECT_TRUE(open.empty()) << open.front();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.exists ? 0600u : 0644u);
+  }
+  ::umask(mask);
+}
+
 std::string leftoversOf(const std::vector<SSaveLeftover>& found) {
   std::string text;
   for (const SSaveLeftover& l : found)
