@@ -384,9 +384,8 @@ SSaveOutcome saveLayerUnguarded(const TPaper& doc, int32_t layerIndex, const std
 // on disk as they were (the writers replace the file only when whole).
 SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
   try {
-    clearReplacedStamp();
     SSaveOutcome out = saveDocumentUnguarded(doc, path, askJpeg);
-    if (out.ok) out.stamp = lastReplacedStamp();
+    if (out.ok) out.stamp = replacedStampOf(path);
     return out;
   } catch (const std::bad_alloc&) {
     return thrownOutcome(&path, kRcOutOfMemory);

@@ -129,8 +129,10 @@ SFileStamp stampOf(const struct stat& st) {
   return stamp;
 }
 
-// The written file of this thread's last replacement that succeeded.
+// The written file of this thread's last replacement that succeeded, and
+// the name of the file it replaced.
 thread_local SFileStamp tReplacedStamp;
+thread_local std::string tReplacedName;
 
 DurableStepHook& durableStepHook() {
   static DurableStepHook hook;
@@ -886,6 +888,7 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
   // content has the file's name, nothing may fail for memory.
   const std::string folder = folderOf(file);
   const std::vector<std::string> above = ok ? foldersAbove(folder) : std::vector<std::string>();
+  std::string replacedName = ok ? file : std::string();
   const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
   const bool inPlace = ok && named && hasOtherNames(file);
   // Before the new content has a name beside the file: from then on an open
@@ -927,7 +930,10 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
     if (!moved && ::unlink(complete.c_str()) == 0) syncFolderOfWithoutMemory(complete);  // as in replaceInPlace
   }
   if (ok) ok = syncFoldersAbove(above);
-  if (ok) tReplacedStamp = written;
+  if (ok) {
+    tReplacedStamp = written;
+    tReplacedName.swap(replacedName);
+  }
   markLive(complete, false);
   markLive(temporary, false);
   // The lock goes only now: until here another process that meets the
@@ -977,8 +983,9 @@ SFileStamp fileStamp(const std::string& path) {
   return stampOf(st);
 }
 
-void clearReplacedStamp() { tReplacedStamp = SFileStamp{}; }
-SFileStamp lastReplacedStamp() { return tReplacedStamp; }
+SFileStamp replacedStampOf(const std::string& path) {
+  return tReplacedStamp.exists && tReplacedName == writeTargetOf(path) ? tReplacedStamp : SFileStamp{};
+}
 
 namespace {
 

@@ -155,11 +155,10 @@ struct SFileStamp {
 [[nodiscard]] SFileStamp fileStamp(const std::string& path);
 // The stamp of the file the last replacement of this thread put under its
 // name (finishReplacement), taken from the written file itself before it
-// had the name: read by name afterwards it could be another program's
-// change. exists false after a replacement that failed, and after
-// clearReplacedStamp.
-void clearReplacedStamp();
-[[nodiscard]] SFileStamp lastReplacedStamp();
+// had the name (read by name afterwards it could be another program's
+// change), when that replacement succeeded and replaced the file path names
+// (through its links); exists false otherwise.
+[[nodiscard]] SFileStamp replacedStampOf(const std::string& path);
 
 // What a save that was cut off (the program killed, the power gone, a
 // failing disk) left beside the file a save to path writes: the complete new

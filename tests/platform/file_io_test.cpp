@@ -376,6 +376,46 @@ TEST(FileReplacement, WhatASaveMakesBesideAPrivateFileIsPrivateFromTheStart) {
   ::umask(mask);
 }
 
+// The stamp a replacement leaves is the one of the file it replaced, asked
+// for under any name that leads to it (a link, a second name written in
+// place), and no other file's: a save of another file since (the settings,
+// while a document's save waits for the user) gives none for the document.
+TEST(FileReplacement, TheStampOfASaveIsTheSavedFilesAndOnlyItsOwn) {
+  testing::TempFolder dir;
+  touch(dir.file("linked.kci"));
+  fs::create_hard_link(dir.file("linked.kci"), dir.file("second.kci"));
+  fs::create_symlink("plain.kci", dir.file("link.kci"));
+  struct Case {
+    const char* what;
+    const char* saved;   // the name the save is given
+    const char* askedAs;  // the name the stamp is asked for
+    bool stamped;
+  };
+  const Case cases[] = {
+      {"a first save", "plain.kci", "plain.kci", true},
+      {"through a link", "link.kci", "link.kci", true},
+      {"asked through a link", "plain.kci", "link.kci", true},
+      {"written in place", "linked.kci", "linked.kci", true},
+      {"another file", "plain.kci", "other.kci", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(replaceWith(dir.file(c.saved), std::string("saved as ") + c.saved));
+    const SFileStamp stamp = replacedStampOf(dir.file(c.askedAs));
+    EXPECT_EQ(stamp.exists, c.stamped);
+    if (c.stamped) {
+      EXPECT_EQ(stamp, fileStamp(dir.file(c.askedAs)));
+    }
+  }
+  // A failed replacement leaves no stamp, not even the last one's.
+  ASSERT_TRUE(replaceWith(dir.file("plain.kci"), "again"));
+  std::string temporary;
+  const int fd = openReplacement(dir.file("plain.kci"), temporary);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(finishReplacement(fd, temporary, dir.file("plain.kci"), false));
+  EXPECT_FALSE(replacedStampOf(dir.file("plain.kci")).exists);
+}
+
 std::string leftoversOf(const std::vector<SSaveLeftover>& found) {
   std::string text;
   for (const SSaveLeftover& l : found)
