@@ -834,16 +834,9 @@ void dropReplacement(int fd, const std::string& temporary) noexcept {
 // the folder's real name cannot be had.
 std::vector<std::string> foldersAbove(const std::string& folder) {
   std::vector<std::string> above;
-  char* real = ::realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return above;
-  std::string at;
-  try {
-    at = real;
-  } catch (...) {
-    ::free(real);
-    throw;
-  }
-  ::free(real);
+  const std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
+  if (!real) return above;
+  std::string at(real.get());
   struct stat st {};
   if (::stat(at.c_str(), &st) != 0) return above;
   while (at.size() > 1) {
