@@ -976,8 +976,8 @@ SFileStamp fileStamp(const std::string& path) {
   return stampOf(st);
 }
 
-SFileStamp replacedStampOf(const std::string& path) {
-  return tReplacedStamp.exists && tReplacedName == writeTargetOf(path) ? tReplacedStamp : SFileStamp{};
+SFileStamp replacedStampOf(const std::string& target) noexcept {
+  return tReplacedStamp.exists && tReplacedName == target ? tReplacedStamp : SFileStamp{};
 }
 
 namespace {

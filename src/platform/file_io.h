@@ -156,9 +156,10 @@ struct SFileStamp {
 // The stamp of the file the last replacement of this thread put under its
 // name (finishReplacement), taken from the written file itself before it
 // had the name (read by name afterwards it could be another program's
-// change), when that replacement succeeded and replaced the file path names
-// (through its links); exists false otherwise.
-[[nodiscard]] SFileStamp replacedStampOf(const std::string& path);
+// change), when that replacement succeeded and replaced target (the file a
+// save to a path writes: writeTargetOf, had before the save, as nothing may
+// fail for memory once the file is replaced); exists false otherwise.
+[[nodiscard]] SFileStamp replacedStampOf(const std::string& target) noexcept;
 
 // What a save that was cut off (the program killed, the power gone, a
 // failing disk) left beside the file a save to path writes: the complete new

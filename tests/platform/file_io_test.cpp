@@ -401,7 +401,7 @@ TEST(FileReplacement, TheStampOfASaveIsTheSavedFilesAndOnlyItsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(replaceWith(dir.file(c.saved), std::string("saved as ") + c.saved));
-    const SFileStamp stamp = replacedStampOf(dir.file(c.askedAs));
+    const SFileStamp stamp = replacedStampOf(writeTargetOf(dir.file(c.askedAs)));
     EXPECT_EQ(stamp.exists, c.stamped);
     if (c.stamped) {
       EXPECT_EQ(stamp, fileStamp(dir.file(c.askedAs)));
