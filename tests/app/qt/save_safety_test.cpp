@@ -579,6 +579,53 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   EXPECT_TRUE(fs::exists(dir.file("other.kci")));
 }
 
+// The stamp the window keeps after a save is the saved file's own: another
+// program's write that comes as soon as the file has its name (a rename
+// over it, or its content written in place where it has a second name) is
+// no part of the save, and the next save asks before writing over it.
+TEST_F(SaveSafety, AChangeRightAfterTheSaveIsAskedAboutAtTheNextSave) {
+  struct Case {
+    const char* what;
+    bool secondName;     // the file has another name: it is written in place
+    DurableStep moment;  // the step on the file after which the change comes
+  };
+  const Case cases[] = {
+      {"a file renamed into place", false, DurableStep::Renamed},
+      {"a file written in place", true, DurableStep::FileSynced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = makeDocumentFile(std::string(c.secondName ? "linked" : "plain") + ".kci");
+    if (c.secondName) fs::create_hard_link(path, path + ".second");
+    TDrawWindowWidget* w = openThroughMenu(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().fileName(), path);
+    ASSERT_TRUE(CLayerOps(w->window().paper()).setLayerOpacity(0, 90, true));
+    w->window().setModified(true);
+    bool changed = false;
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& name) {
+      if (changed || step != c.moment || name != path) return;
+      changed = true;
+      std::ofstream(path, std::ios::binary | std::ios::app) << "theirs";
+    });
+    messages.questions.clear();
+    pressSave();
+    (void)setDurableStepHook(previous);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_FALSE(w->isModified());
+    const Bytes theirs = bytesOf(path);
+
+    w->window().setModified(true);
+    messages.answers = {kMrCancel};
+    pressSave();
+    ASSERT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+    EXPECT_EQ(bytesOf(path), theirs);
+    closeQuietly(*w);
+  }
+}
+
 // Folders the user makes in the save dialog (its New Folder, one inside the
 // other) are on the disk with the file saved into them: each new folder's
 // name is synced in its parent, not only the folder that holds the file.
