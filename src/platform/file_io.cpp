@@ -397,7 +397,7 @@ bool isStaleTemporary(const std::string& path, pid_t owner, bool temporaryName) 
 }
 
 // Makes the names of the folder durable (below).
-bool syncFolder(const std::string& folder);
+bool syncFolder(const std::string& folder, int sameFileSystem = -1);
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -605,13 +605,30 @@ bool copyBytes(int in, int out, int64_t size) {
   return true;
 }
 
+// A folder its users may write in but not read (a drop box) cannot be
+// opened to be synced: the file system it lies on is synced whole instead,
+// through sameFileSystem (a file on it) or, with none, every file system.
+// Async-signal-safe and without memory, as its callers need.
+bool syncFileSystemOf(int sameFileSystem) noexcept {
+  if (sameFileSystem >= 0) return ::syncfs(sameFileSystem) == 0;
+  ::sync();
+  return true;
+}
+
+bool unreadableFolder(int error) { return error == EACCES || error == EPERM; }
+
 // Makes the names of the folder's files durable: a rename is on the disk
 // only once its folder is. A file system that cannot sync a folder is taken
 // at its word.
-bool syncFolder(const std::string& folder) {
+bool syncFolder(const std::string& folder, int sameFileSystem) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    noteFileError(errno);
+    const int error = errno;
+    if (unreadableFolder(error) && syncFileSystemOf(sameFileSystem)) {
+      noteStep(DurableStep::FolderSynced, folder);
+      return true;
+    }
+    noteFileError(unreadableFolder(error) ? errno : error);
     return false;
   }
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
@@ -800,7 +817,10 @@ void syncFolderOfWithoutMemory(const std::string& name) noexcept {
   std::memcpy(folder, slash == std::string::npos ? "." : name.data(), length);
   folder[length] = '\0';
   const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (unreadableFolder(errno)) (void)syncFileSystemOf(-1);
+    return;
+  }
   if (::fsync(fd) == 0) {
     try {
       noteStep(DurableStep::FolderSynced, folder);
@@ -851,14 +871,22 @@ std::vector<std::string> foldersAbove(const std::string& folder) {
   return above;
 }
 
-// Syncs each of the folders (foldersAbove). One this user may not read
-// cannot be synced and is passed over (nobody who may not read a folder
-// made a folder in it a moment ago); a sync that fails fails the save, as
-// the sync of the file's own folder does.
-bool syncFoldersAbove(const std::vector<std::string>& folders) {
+// Syncs each of the folders (foldersAbove). One this user may not read has
+// the whole file system synced through file, which lies on it as all of
+// them do; a sync that fails fails the save, as the sync of the file's own
+// folder does.
+bool syncFoldersAbove(const std::vector<std::string>& folders, int file) {
   for (const std::string& folder : folders) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      if (!unreadableFolder(errno)) continue;  // gone or renamed meanwhile: not this save's to mend
+      if (!syncFileSystemOf(file)) {
+        noteFileError(errno);
+        return false;
+      }
+      noteStep(DurableStep::FolderSynced, folder);
+      return true;
+    }
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     if (!ok) noteFileError(errno);
     ::close(fd);
@@ -918,11 +946,11 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
     // The new name is on the disk only once its folder is: a save that
     // answered before would come back after a power cut as the previous
     // file, or after a first save as no file at all.
-    ok = moved && syncFolder(folder);
+    ok = moved && syncFolder(folder, fd);
     releaseReplaced(replaced);
     if (!moved && ::unlink(complete.c_str()) == 0) syncFolderOfWithoutMemory(complete);  // as in replaceInPlace
   }
-  if (ok) ok = syncFoldersAbove(above);
+  if (ok) ok = syncFoldersAbove(above, fd);
   if (ok) {
     tReplacedStamp = written;
     tReplacedName.swap(replacedName);

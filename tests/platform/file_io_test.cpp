@@ -184,6 +184,37 @@ std::string contentOf(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A folder its users may write in but not read (a drop box) cannot be
+// opened to sync the names in it. A save there is still made durable and
+// answers as it went: the file is in place, so a failure would leave the
+// window asking to save work that is saved.
+TEST(FileReplacement, ASaveIntoAFolderThatCannotBeReadAnswersAsItWent) {
+  testing::TempFolder dir;
+  const std::string box = dir.file("box");
+  ASSERT_TRUE(fs::create_directory(box));
+  using P = fs::perms;
+  fs::permissions(box, P::owner_write | P::owner_exec | P::group_write | P::group_exec | P::others_write |
+                           P::others_exec);
+  fs::permissions(dir.path(), P::group_exec | P::others_exec, fs::perm_options::add);  // the way to it
+  const std::string target = box + "/drop.kci";
+  for (const char* text : {"first", "second"}) {  // a first save, then one over its file
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // The superuser reads any folder: the save is made as somebody else.
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+      ::_exit(replaceWith(target, text) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(contentOf(target), text);
+  }
+  fs::permissions(box, P::owner_all, fs::perm_options::add);
+  EXPECT_EQ(std::distance(fs::directory_iterator(box), {}), 1) << "only the saved file";
+}
+
 // A save through a symbolic link (absolute, relative, a chain of two) writes
 // the file the link leads to and leaves the link a link; a file with a
 // second hard link is written in place, so that both names show the new
