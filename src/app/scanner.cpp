@@ -12,6 +12,7 @@
 #include "app/dialog_texts.h"
 #include "app/sane_page.h"
 #include "core/planes.h"
+#include "platform/kept_float_environment.h"
 #include "platform/kept_signals.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -82,6 +83,9 @@ void convertScanLines(const SScanFrame& f, const uint8_t* bytes, int32_t firstRo
 SScanResult scanToImage(IScanSource& source,
                         const std::function<int(const std::vector<IScanSource::SDevice>&)>& choose,
                         const ScanSettingsFn& settings, const ScanProgressFn& progress) {
+  // Whatever the driver does to this thread's floating-point environment
+  // is undone however the scan ends.
+  const CKeptFloatEnvironment keptFloats;
   SScanResult result;
   if (!source.start(result.message)) return result;
   std::vector<IScanSource::SDevice> list = source.devices();

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "app/dialog_texts.h"
 #include "app/sane_page.h"
@@ -249,6 +254,92 @@ TEST(ScanToImage, ChoiceCancelAndMessages) {
   for (auto [given, taken] : {std::pair{300, 300}, std::pair{0, 72}, std::pair{-5, 72}, std::pair{70000, 72}}) {
     one.dpi = given;
     EXPECT_EQ(scanToImage(one, chooseSecond).resolution, taken) << given;
+  }
+}
+
+// The floating-point state of this thread that a driver may change: the
+// rounding mode, the enabled traps and (on x86) the SSE control word with
+// its flush-to-zero and denormals-are-zero bits.
+struct SFloatState {
+  int rounding = std::fegetround();
+  int traps = fegetexcept();
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned sse = _mm_getcsr() & ~0x3Fu;  // the control bits, not the flags raised
+#else
+  unsigned sse = 0;
+#endif
+};
+
+// What a careless driver does: rounds up, traps a division by zero, and
+// flushes denormals to zero.
+void unsettleFloats() {
+  (void)std::feclearexcept(FE_ALL_EXCEPT);
+  (void)std::fesetround(FE_UPWARD);
+  (void)feenableexcept(FE_DIVBYZERO);
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+}
+
+// However the scan ends (a page, a failed read, a cancel, a scanner layer
+// that does not start, no scanner), a source that changed the thread's
+// floating-point state at any step leaves it as it was before the scan.
+TEST(ScanToImage, TheFloatingPointStateComesBackHoweverTheScanEnds) {
+  enum class EStep { Start, Devices, Read };
+  enum class EEnd { Page, Fails, Cancelled };
+  struct Case {
+    const char* what;
+    EStep step;
+    EEnd end;
+  };
+  const Case cases[] = {{"start that fails", EStep::Start, EEnd::Fails},
+                        {"start", EStep::Start, EEnd::Page},
+                        {"no scanner", EStep::Devices, EEnd::Fails},
+                        {"read, a page", EStep::Read, EEnd::Page},
+                        {"read that fails", EStep::Read, EEnd::Fails},
+                        {"read cancelled", EStep::Read, EEnd::Cancelled}};
+  class CUnsettling final : public IScanSource {
+   public:
+    explicit CUnsettling(const Case& c) : c_(c) {}
+    bool start(std::string& message) override {
+      if (c_.step != EStep::Start) return true;
+      unsettleFloats();
+      if (c_.end == EEnd::Fails) message = "no layer";
+      return c_.end != EEnd::Fails;
+    }
+    std::vector<SDevice> devices() override {
+      if (c_.step != EStep::Devices) return {{"a", "A"}};
+      unsettleFloats();
+      return {};
+    }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&, int32_t&,
+                                   std::string& message) override {
+      if (c_.step == EStep::Read) unsettleFloats();
+      if (c_.end == EEnd::Page) return std::make_unique<TMTC>(4, 5);
+      if (c_.end == EEnd::Fails) message = "jammed";
+      return nullptr;
+    }
+
+   private:
+    const Case& c_;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SFloatState before;
+    CUnsettling source(c);
+    const SScanResult r = scanToImage(source, [](const std::vector<IScanSource::SDevice>&) { return 0; });
+    EXPECT_EQ(r.image != nullptr, c.end == EEnd::Page);
+    const SFloatState after;
+    EXPECT_EQ(after.rounding, before.rounding);
+    EXPECT_EQ(after.traps, before.traps);
+    EXPECT_EQ(after.sse, before.sse);
+    // As before: a division by zero is an infinity, a half rounds to even
+    // and a denormal stays one.
+    volatile double zero = 0.0, tiny = 1e-310;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_EQ(std::lrint(2.5), 2);
+    EXPECT_NE(tiny * 1.0, 0.0);
+    (void)std::feclearexcept(FE_ALL_EXCEPT);
   }
 }
 

@@ -217,6 +217,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   [[nodiscard]] bool acquireFromScanner();
   // The scanner's options before a scan (unset: the options dialog asks).
   ScanSettingsFn chooseScanSettings;
+  // The scanners scanned from (unset: the system's, through SANE).
+  std::function<std::unique_ptr<IScanSource>()> makeScanSource;
 
   // The pop-up menus of the status bar, by panel (nullptr for panel 3).
   QMenu* statusPopup(int panel) const;
