@@ -523,10 +523,10 @@ T* findWidget(const char* objectName = nullptr) {
   return nullptr;
 }
 
-// A stop request to the program (SIGTERM and SIGINT come here) ends a
-// running replay where it stands: no question about ending it, no report
-// after it, and the document usable as far as it came.
-TEST_F(MainFormReplay, AStopRequestEndsARunningReplayWithoutAQuestionOrAReport) {
+// The program closing (every question answered, or a stop request inside a
+// long packet) ends a running replay where it stands: no question about
+// ending it, no report after it, and the document usable as far as it came.
+TEST_F(MainFormReplay, TheProgramsEndStopsARunningReplayWithoutAQuestionOrAReport) {
   TMainForm form;
   TDrawWindowWidget* w = replayStrokesByHand(form);
   ASSERT_NE(w, nullptr);
