@@ -14,7 +14,9 @@ CKeptFloatEnvironment::CKeptFloatEnvironment() {
 #endif
 }
 
-CKeptFloatEnvironment::~CKeptFloatEnvironment() {
+CKeptFloatEnvironment::~CKeptFloatEnvironment() { putBack(); }
+
+void CKeptFloatEnvironment::putBack() const {
   // Refused: nothing better to do than go on with what there is.
   if (noted_) (void)std::fesetenv(&env_);
 #ifdef PG_HAS_SSE_CONTROL

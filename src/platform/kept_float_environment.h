@@ -21,6 +21,10 @@ class CKeptFloatEnvironment {
   CKeptFloatEnvironment(const CKeptFloatEnvironment&) = delete;
   CKeptFloatEnvironment& operator=(const CKeptFloatEnvironment&) = delete;
 
+  // Puts back what was noted (the program's own code called back from the
+  // driver runs under it).
+  void putBack() const;
+
  private:
   std::fenv_t env_{};
   bool noted_ = false;

@@ -343,6 +343,71 @@ TEST(ScanToImage, TheFloatingPointStateComesBackHoweverTheScanEnds) {
   }
 }
 
+// The program's own code that a scan calls back (the device chooser, the
+// settings, the progress) runs under the program's floating-point state,
+// not under what the driver left; the driver has its own back once each
+// call returns, a settings dialog that asks the device again for a mode's
+// options included; after the scan all is as before.
+TEST(ScanToImage, TheProgramsCallbacksRunUnderItsOwnFloatingPointState) {
+  const auto same = [](const SFloatState& a, const SFloatState& b) {
+    return a.rounding == b.rounding && a.traps == b.traps && a.sse == b.sse;
+  };
+  class CUnsettled final : public IScanSource {
+   public:
+    bool driversKept = true;  // after every call back, the driver's state was its own
+    bool start(std::string&) override {
+      unsettleFloats();
+      driver_ = SFloatState{};
+      return true;
+    }
+    std::vector<SDevice> devices() override { return {{"a", "A"}, {"b", "B"}}; }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn& settings, const ScanProgressFn& progress,
+                                   int32_t&, std::string&) override {
+      SScanOptions options;
+      const ScanOptionsForMode forMode = [](const std::string&) {
+        unsettleFloats();  // the device asked again changes it once more
+        return SScanOptions{};
+      };
+      if (!settings(options, forMode)) return nullptr;
+      check();
+      if (!progress(1, 2)) return nullptr;
+      check();
+      return std::make_unique<TMTC>(4, 5);
+    }
+
+   private:
+    void check() {
+      const SFloatState now;
+      driversKept = driversKept && now.rounding == driver_.rounding && now.traps == driver_.traps && now.sse == driver_.sse;
+    }
+    SFloatState driver_;
+  };
+  const SFloatState before;
+  std::vector<std::string> unlike;  // the call backs that ran under another state
+  CUnsettled source;
+  const SScanResult r = scanToImage(
+      source,
+      [&](const std::vector<IScanSource::SDevice>&) {
+        if (!same(SFloatState{}, before)) unlike.push_back("chooser");
+        return 1;
+      },
+      [&](SScanOptions&, const ScanOptionsForMode& forMode) {
+        if (!same(SFloatState{}, before)) unlike.push_back("settings");
+        (void)forMode("Gray");
+        if (!same(SFloatState{}, before)) unlike.push_back("settings, after the device was asked again");
+        return true;
+      },
+      [&](int64_t, int64_t) {
+        if (!same(SFloatState{}, before)) unlike.push_back("progress");
+        return true;
+      });
+  EXPECT_NE(r.image, nullptr);
+  EXPECT_TRUE(unlike.empty()) << unlike.front();
+  EXPECT_TRUE(source.driversKept);
+  EXPECT_TRUE(same(SFloatState{}, before));
+  (void)std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 // SANE reads its configuration where SANE_CONFIG_DIR points.
 class SaneFolder {
  public:
