@@ -485,12 +485,12 @@ bool rotateScaleWith(const SampleAt& sampleAt, bool srcReady, int64_t w16, int64
 // turn. A long turned row reaches a new tile every few samples and comes
 // back to those tiles only with the next row, after hundreds of other
 // tiles' pages and lines; a block's samples lie in a few neighbouring tiles,
-// read together. The addresses of a block's samples are found together
-// (addressesOf(x16, y16, stepX, stepY, count, out): the run of count
-// samples from that position on, in whole steps) and asked for while the block before is read;
-// the block's pixels are read a block later, when they have come. Every
-// sample is at the position the row's walk reaches (its start plus whole
-// steps), so the pixels are rotateScaleWith's.
+// read together. The addresses of a block's samples are found once, all
+// together (addressesOf(x16, y16, stepX, stepY, count, out): the run of
+// count samples from that position on, in whole steps) and asked for; the
+// block before it is read next, and its own pixels after that, when they
+// have come. Every sample is at the position the row's walk
+// reaches (its start plus whole steps), so the pixels are rotateScaleWith's.
 template <class AddressesOf>
 bool rotateScaleInBlocks(const AddressesOf& addressesOf, int64_t w16, int64_t h16, TMTC& dst, TPoint centre,
                          float scale, float angle, TRect dstRect, TMTC* mirror) {
@@ -540,8 +540,8 @@ bool rotateScaleInBlocks(const AddressesOf& addressesOf, int64_t w16, int64_t h1
       for (int32_t r = 0; r < rows; ++r) {
         const int64_t from = std::max(block, lo[r]), to = std::min(blockEnd, hi[r]);
         uint32_t* d = dst.pixelAt(g.rect.Left, top + r);
-        const uint32_t* const* a = addresses[half][r] - block;
-        for (int64_t i = from; i < to; ++i) d[i] = *a[i];
+        const uint32_t* const* a = addresses[half][r];
+        for (int64_t i = from; i < to; ++i) d[i] = *a[i - block];
       }
     }
     if (mirror != nullptr)
