@@ -160,6 +160,16 @@ class SaveSafety : public ::testing::Test {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
   }
+  // Ctrl+S over a file another program changed: the one question is
+  // whether to write over it, answered Cancel, and the file stays theirs.
+  void expectSaveAsksAndKeepsTheirs(const std::string& path, const Bytes& theirs) {
+    messages.questions.clear();
+    messages.answers = {kMrCancel};
+    pressSave();
+    ASSERT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+    EXPECT_EQ(bytesOf(path), theirs);
+  }
   static std::string caption(TDrawWindowWidget& w) {
     return qobject_cast<QMdiSubWindow*>(w.parentWidget())->windowTitle().toStdString();
   }
@@ -500,12 +510,7 @@ TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
     c.change();
     const Bytes theirs = bytesOf(path);
 
-    messages.questions.clear();
-    messages.answers = {kMrCancel};
-    pressSave();
-    ASSERT_EQ(messages.questions.size(), 1u);
-    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
-    EXPECT_EQ(bytesOf(path), theirs);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
     EXPECT_TRUE(w->isModified());
 
     saveRequests.clear();
@@ -554,12 +559,7 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   const Bytes theirs = bytesOf(path);
 
   w->window().setModified(true);
-  messages.questions.clear();
-  messages.answers = {kMrCancel};
-  pressSave();
-  ASSERT_EQ(messages.questions.size(), 1u);
-  EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
-  EXPECT_EQ(bytesOf(path), theirs);
+  expectSaveAsksAndKeepsTheirs(path, theirs);
   closeQuietly(*w);
 
   // A close that comes while "saved" is up (a stop request reaches the
@@ -617,11 +617,7 @@ TEST_F(SaveSafety, AChangeRightAfterTheSaveIsAskedAboutAtTheNextSave) {
     const Bytes theirs = bytesOf(path);
 
     w->window().setModified(true);
-    messages.answers = {kMrCancel};
-    pressSave();
-    ASSERT_EQ(messages.questions.size(), 1u);
-    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
-    EXPECT_EQ(bytesOf(path), theirs);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
     closeQuietly(*w);
   }
 }
