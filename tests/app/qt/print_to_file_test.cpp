@@ -1,0 +1,197 @@
+// A page printed to a file replaces the file as every save does: the new
+// file whole under the name, synced with its folder, the old one's
+// permissions kept; a print that fails leaves the old file as it was and
+// nothing beside it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QString>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/dialog_texts.h"
+#include "app/qt/main_form.h"
+#include "app/qt/menu_command.h"
+#include "app/qt/print_dialog.h"
+#include "app/whole_pdf.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "platform/file_io.h"
+#include "platform/message_service.h"
+#include "platform/string_table.h"
+#include "test_support/qt_app.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Step = std::pair<DurableStep, std::string>;
+
+// The steps that put a file on the disk, as the file layer reports them.
+class StepLog {
+ public:
+  StepLog() : previous_(setDurableStepHook([this](DurableStep s, const std::string& p) { steps.emplace_back(s, p); })) {}
+  ~StepLog() { (void)setDurableStepHook(std::move(previous_)); }
+  std::vector<Step> steps;
+
+ private:
+  DurableStepHook previous_;
+};
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& content, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << content;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isWholePdfFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const bool whole = isWholePdf(fd);
+  if (fd >= 0) ::close(fd);
+  return whole;
+}
+
+// A main window with a small document, whose prints go to the file the
+// test names; existing files are replaced on Yes.
+class PrintToFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ensureQtApp();
+    form_ = std::make_unique<TMainForm>();
+    form_->show();
+    window_ = form_->newDrawWindow("page", 40, 30, 72);
+    ASSERT_NE(window_, nullptr);
+    if (form_->printer().outputFormat() != QPrinter::PdfFormat) GTEST_SKIP() << "a printer is installed here";
+    messages_.setDefaultAnswer(kMrYes);
+  }
+
+  // File > Print, the print dialog accepted and the file question answered with path.
+  void printTo(const std::string& path) {
+    form_->choosePrintFile = [path](const QString&) { return QString::fromStdString(path); };
+    QTimer::singleShot(0, [] {
+      if (auto* d = qobject_cast<TFormPrint*>(QApplication::activeModalWidget())) d->accept();
+    });
+    testing::runCommand(*form_, "ActFilePrint");
+  }
+
+  size_t warnings() const {
+    size_t n = 0;
+    for (const auto& m : messages_.shown()) n += m.kind == MessageKind::Warning;
+    return n;
+  }
+
+  testing::TempFolder dir_;
+  std::unique_ptr<TMainForm> form_;
+  TDrawWindowWidget* window_ = nullptr;
+  RecordingMessageService messages_;
+  ScopedMessageService scoped_{messages_};
+};
+
+TEST_F(PrintToFile, APrintOverAnExistingFileReplacesItWholeOnTheDisk) {
+  struct Case {
+    const char* what;
+    const char* chosen;  // the name the user chooses
+    const char* file;    // the file written: the chosen one, or the one its link leads to
+    mode_t mode;
+  };
+  const Case cases[] = {{"a file", "page.pdf", "page.pdf", 0640}, {"a link", "link.pdf", "real.pdf", 0604}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string chosen = dir_.file(c.chosen);
+    const std::string file = dir_.file(c.file);
+    writeFile(file, "the page printed before", c.mode);
+    if (chosen != file) fs::create_symlink(c.file, chosen);
+    const size_t entries = dir_.entries();
+    StepLog log;
+    printTo(chosen);
+    EXPECT_EQ(warnings(), 0u);
+    EXPECT_TRUE(isWholePdfFile(file));
+    EXPECT_EQ(modeOf(file), c.mode);
+    EXPECT_EQ(fs::is_symlink(chosen), chosen != file);
+    EXPECT_EQ(dir_.entries(), entries) << "something was left beside the file";
+    // The new content synced, renamed over the file, and then the folder
+    // that holds the new name synced.
+    size_t synced = log.steps.size(), renamed = log.steps.size(), folder = log.steps.size();
+    for (size_t i = 0; i < log.steps.size(); ++i) {
+      const auto& [step, path] = log.steps[i];
+      if (step == DurableStep::FileSynced && synced == log.steps.size()) synced = i;
+      if (step == DurableStep::Renamed && path == file) renamed = i;
+      if (step == DurableStep::FolderSynced && path == dir_.path().string() && i > renamed) folder = i;
+    }
+    EXPECT_LT(synced, renamed) << "the content synced before it took the file's name";
+    EXPECT_LT(renamed, folder) << "the folder synced after the rename";
+    EXPECT_LT(folder, log.steps.size());
+  }
+}
+
+// A file size limit makes the toolkit's writes of the page fail part of the
+// way, as a full disk would; the toolkit does not tell.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the program
+    ok_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    (void)::setrlimit(RLIMIT_FSIZE, &previous_);
+    (void)std::signal(SIGXFSZ, previousHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+TEST_F(PrintToFile, AFailedPrintLeavesTheOldFileAsItWasAndNothingBesideIt) {
+  const std::string file = dir_.file("page.pdf");
+  const std::string old = "the page printed before, which a failed print must not touch";
+  writeFile(file, old, 0640);
+  const size_t entries = dir_.entries();
+  StepLog log;
+  {
+    FileSizeLimit limit(200);
+    ASSERT_TRUE(limit.ok());
+    printTo(file);
+  }
+  EXPECT_EQ(warnings(), 1u) << "the failed print is told";
+  EXPECT_EQ(contentOf(file), old);
+  EXPECT_EQ(modeOf(file), 0640u);
+  EXPECT_EQ(dir_.entries(), entries) << "something was left beside the file";
+  for (const auto& [step, path] : log.steps) EXPECT_NE(step, DurableStep::Renamed) << path;
+  // Without the limit the same print replaces the file.
+  printTo(file);
+  EXPECT_EQ(warnings(), 1u);
+  EXPECT_TRUE(isWholePdfFile(file));
+}
+
+}  // namespace
+}  // namespace pg
