@@ -4,7 +4,13 @@
 // nothing beside it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QString>
 #include <QTimer>
@@ -75,6 +81,24 @@ bool isWholePdfFile(const std::string& path) {
   return whole;
 }
 
+// What of a replacement of file the steps do not show, "" when nothing: the
+// new content synced, then renamed over the file, then the folder that
+// holds the new name synced.
+std::string notOnTheDisk(const std::vector<Step>& steps, const std::string& file, const std::string& folder) {
+  const size_t none = steps.size();
+  size_t synced = none, renamed = none, folderSynced = none;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const auto& [step, path] = steps[i];
+    if (step == DurableStep::FileSynced && synced == none) synced = i;
+    if (step == DurableStep::Renamed && path == file) renamed = i;
+    if (step == DurableStep::FolderSynced && path == folder && renamed != none && i > renamed) folderSynced = i;
+  }
+  if (renamed == none) return "no rename over the file";
+  if (synced > renamed) return "the content synced before the rename";
+  if (folderSynced == none) return "the folder synced after the rename";
+  return "";
+}
+
 // A main window with a small document, whose prints go to the file the
 // test names; existing files are replaced on Yes.
 class PrintToFile : public ::testing::Test {
@@ -133,18 +157,7 @@ TEST_F(PrintToFile, APrintOverAnExistingFileReplacesItWholeOnTheDisk) {
     EXPECT_EQ(modeOf(file), c.mode);
     EXPECT_EQ(fs::is_symlink(chosen), chosen != file);
     EXPECT_EQ(dir_.entries(), entries) << "something was left beside the file";
-    // The new content synced, renamed over the file, and then the folder
-    // that holds the new name synced.
-    size_t synced = log.steps.size(), renamed = log.steps.size(), folder = log.steps.size();
-    for (size_t i = 0; i < log.steps.size(); ++i) {
-      const auto& [step, path] = log.steps[i];
-      if (step == DurableStep::FileSynced && synced == log.steps.size()) synced = i;
-      if (step == DurableStep::Renamed && path == file) renamed = i;
-      if (step == DurableStep::FolderSynced && path == dir_.path().string() && i > renamed) folder = i;
-    }
-    EXPECT_LT(synced, renamed) << "the content synced before it took the file's name";
-    EXPECT_LT(renamed, folder) << "the folder synced after the rename";
-    EXPECT_LT(folder, log.steps.size());
+    EXPECT_EQ(notOnTheDisk(log.steps, file, dir_.path().string()), "");
   }
 }
 
@@ -191,6 +204,49 @@ TEST_F(PrintToFile, AFailedPrintLeavesTheOldFileAsItWasAndNothingBesideIt) {
   printTo(file);
   EXPECT_EQ(warnings(), 1u);
   EXPECT_TRUE(isWholePdfFile(file));
+}
+
+// The print preview's own print button asks in the toolkit's print dialog
+// where the page goes; printed to an existing file, it replaces the file
+// the same way.
+TEST_F(PrintToFile, ThePreviewsPrintButtonReplacesTheFileTheSameWay) {
+  const std::string file = dir_.file("page.pdf");
+  writeFile(file, "the page printed before", 0640);
+  const size_t entries = dir_.entries();
+  StepLog log;
+  bool printed = false;
+  QTimer::singleShot(0, [&] {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(preview, nullptr);
+    QAction* print = nullptr;
+    for (QAction* a : preview->findChildren<QAction*>())
+      if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Print")) print = a;
+    ASSERT_NE(print, nullptr);
+    // The print dialog: the file named, and the toolkit's question about
+    // replacing it answered Yes.
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+      ASSERT_NE(name, nullptr);
+      ASSERT_TRUE(name->isEnabled()) << "the page does not go to a file";
+      name->setText(QString::fromStdString(file));
+      QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+          box->button(QMessageBox::Yes)->click();
+      });
+      dialog->accept();
+      printed = dialog->result() == QDialog::Accepted;
+    });
+    print->trigger();
+  });
+  testing::runCommand(*form_, "ActFilePrintPreview");
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(warnings(), 0u);
+  EXPECT_TRUE(isWholePdfFile(file));
+  EXPECT_EQ(modeOf(file), 0640u);
+  EXPECT_EQ(dir_.entries(), entries) << "something was left beside the file";
+  EXPECT_EQ(notOnTheDisk(log.steps, file, dir_.path().string()), "");
 }
 
 }  // namespace
