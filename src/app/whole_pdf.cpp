@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/file_io.h"
@@ -29,7 +28,8 @@ bool isWholePdf(int fd) {
   constexpr std::string_view kHead = "%PDF-";
   char head[5];
   int64_t aheadGot = 0;
-  if (size < int64_t(kHead.size()) || readFullyAt(fd, 0, head, sizeof head, nullptr, 0, aheadGot) != sizeof head ||
+  if (size < int64_t(kHead.size()) ||
+      readFullyAt(fd, 0, head, int64_t(sizeof head), nullptr, 0, aheadGot) != int64_t(sizeof head) ||
       std::string_view(head, sizeof head) != kHead)
     return false;
   // The trailer's last lines: "startxref", the table's offset, "%%EOF".
@@ -52,7 +52,7 @@ bool isWholePdf(int fd) {
   constexpr std::string_view kTable = "xref";
   char table[4];
   if (offset > size - int64_t(kTable.size()) ||
-      readFullyAt(fd, offset, table, sizeof table, nullptr, 0, aheadGot) != sizeof table)
+      readFullyAt(fd, offset, table, int64_t(sizeof table), nullptr, 0, aheadGot) != int64_t(sizeof table))
     return false;
   return std::string_view(table, sizeof table) == kTable;
 }
