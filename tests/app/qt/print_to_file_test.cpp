@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QPrinter>
 #include <QString>
@@ -208,16 +209,25 @@ TEST_F(PrintToFile, AFailedPrintLeavesTheOldFileAsItWasAndNothingBesideIt) {
 
 // The print preview's own print button asks in the toolkit's print dialog
 // where the page goes; printed to an existing file, it replaces the file
-// the same way.
+// the same way. The pages the preview draws touch no file, even where the
+// printer still names one.
 TEST_F(PrintToFile, ThePreviewsPrintButtonReplacesTheFileTheSameWay) {
   const std::string file = dir_.file("page.pdf");
-  writeFile(file, "the page printed before", 0640);
+  const std::string old = "the page printed before";
+  writeFile(file, old, 0640);
   const size_t entries = dir_.entries();
+  form_->printer().setOutputFileName(QString::fromStdString(file));
   StepLog log;
   bool printed = false;
   QTimer::singleShot(0, [&] {
     auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(preview, nullptr);
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->updatePreview();
+    EXPECT_EQ(pages->pageCount(), 1);
+    EXPECT_EQ(contentOf(file), old) << "the preview wrote the file";
+    EXPECT_TRUE(log.steps.empty()) << "the preview wrote a file";
     QAction* print = nullptr;
     for (QAction* a : preview->findChildren<QAction*>())
       if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Print")) print = a;
