@@ -24,6 +24,7 @@
 #include "record/event_store.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/temp_folder.h"
+#include "../test_support/durable_steps.h"
 #include "batch_fixture.h"
 
 namespace pg {
@@ -31,18 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::pair<DurableStep, std::string>;
+using Step = testing::DurableStepSeen;
 
-// The steps that put a save on the disk, as the file layer reports them.
-class StepLog {
- public:
-  StepLog() : previous_(setDurableStepHook([this](DurableStep s, const std::string& p) { steps.emplace_back(s, p); })) {}
-  ~StepLog() { (void)setDurableStepHook(std::move(previous_)); }  // the hook before: nothing to check
-  std::vector<Step> steps;
-
- private:
-  DurableStepHook previous_;
-};
+using testing::StepLog;
 
 std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 

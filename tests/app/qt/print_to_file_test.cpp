@@ -41,24 +41,16 @@
 #include "platform/string_table.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
+#include "test_support/durable_steps.h"
 
 namespace pg {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::pair<DurableStep, std::string>;
+using Step = testing::DurableStepSeen;
 
-// The steps that put a file on the disk, as the file layer reports them.
-class StepLog {
- public:
-  StepLog() : previous_(setDurableStepHook([this](DurableStep s, const std::string& p) { steps.emplace_back(s, p); })) {}
-  ~StepLog() { (void)setDurableStepHook(std::move(previous_)); }
-  std::vector<Step> steps;
-
- private:
-  DurableStepHook previous_;
-};
+using testing::StepLog;
 
 std::string contentOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
