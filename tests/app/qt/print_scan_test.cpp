@@ -390,11 +390,12 @@ class SaneConfig {
 
 // A shown main window over SANE's test backend, its messages recorded.
 struct TestScanner {
-  SaneConfig config{"test"};
+  // sane: SANE's test configuration ("test" one device, see SScanCase).
+  explicit TestScanner(const char* sane = "test") : config(sane) { form.show(); }
+  SaneConfig config;
   RecordingMessageService messages;
   ScopedMessageService scope{messages};
   TMainForm form;
-  TestScanner() { form.show(); }
 };
 
 // What the user does at each dialog of a scan, and what comes of it.
@@ -477,11 +478,9 @@ TEST(ScanCommand, TheChooserAndTheSettingsDialogLeadToTheScannedDocumentOrCancel
   for (const SScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto scan = [&c] {
-      SaneConfig config(c.config);
-      RecordingMessageService messages;
-      ScopedMessageService scope(messages);
-      TMainForm form;
-      form.show();
+      TestScanner scanner(c.config);
+      TMainForm& form = scanner.form;
+      const RecordingMessageService& messages = scanner.messages;
       ScanDialogDriver driver(form, c);
       if (!testing::commandEnabled(form, "ActFileNewFromTwain32")) std::_Exit(2);
       form.actions().action("ActFileNewFromTwain32")->trigger();
@@ -585,11 +584,8 @@ TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto scan = [&c] {
-      SaneConfig config(c.config);
-      RecordingMessageService messages;
-      ScopedMessageService scope(messages);
-      TMainForm form;
-      form.show();
+      TestScanner scanner(c.config);
+      TMainForm& form = scanner.form;
       int heard = 0;
       CQuitSignals stops([&heard] { ++heard; });
       if (!stops.installed()) std::_Exit(2);
