@@ -608,7 +608,7 @@ bool copyBytes(int in, int out, int64_t size) {
 // A folder its users may write in but not read (a drop box) cannot be
 // opened to be synced: the file system it lies on is synced whole instead,
 // through sameFileSystem (a file on it) or, with none, every file system.
-// Async-signal-safe and without memory, as its callers need.
+// Takes no memory, as the callers that clean up after a failure need.
 bool syncFileSystemOf(int sameFileSystem) noexcept {
   if (sameFileSystem >= 0) return ::syncfs(sameFileSystem) == 0;
   ::sync();
@@ -623,12 +623,16 @@ bool unreadableFolder(int error) { return error == EACCES || error == EPERM; }
 bool syncFolder(const std::string& folder, int sameFileSystem) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    const int error = errno;
-    if (unreadableFolder(error) && syncFileSystemOf(sameFileSystem)) {
+    // Unreadable: what the file system's sync says is the answer.
+    if (unreadableFolder(errno)) {
+      if (!syncFileSystemOf(sameFileSystem)) {
+        noteFileError(errno);
+        return false;
+      }
       noteStep(DurableStep::FolderSynced, folder);
       return true;
     }
-    noteFileError(unreadableFolder(error) ? errno : error);
+    noteFileError(errno);
     return false;
   }
   const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
