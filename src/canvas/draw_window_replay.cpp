@@ -30,6 +30,7 @@
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/event_store.h"
+#include "record/region_pieces.h"
 #include "record/event_vocabulary.h"
 #include "record/legacy_event_packet.h"
 #include "replay/replay_session.h"
@@ -444,8 +445,11 @@ void TDrawWindow::takeRecordedEventNames(std::vector<uint8_t>& out) {
     logMarkSet_ = true;
     return;
   }
-  // The log lists what could be walked.
+  // The log lists what could be walked. A region the recording carries in
+  // several packets (a large text or fill) is one event, named once.
+  CRegionEventFollower regions(store->source());
   (void)walkPackets(store->source(), logMark_, end, [&](const SPacketInfo& p) {
+    if (regions.furtherPiece(p)) return true;
     if (p.type == kPktState || p.type == kPktData) return true;
     // The points of a stroke are counted at its begin.
     if (p.type == kPktStrokePoints || p.type == kPktStrokeLast) return true;

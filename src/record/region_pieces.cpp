@@ -1,12 +1,15 @@
 #include "record/region_pieces.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
 #include "core/plane_ops.h"
 #include "core/ring_buffers.h"
+#include "core/byte_cursor.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_table.h"
 #include "record/state_packets.h"
 
 namespace pg {
@@ -139,6 +142,40 @@ bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegi
   const uint8_t combine = selection && prev.combine == kPieceReplace ? uint8_t(kPieceAdd) : prev.combine;
   return next.combine == combine && next.x == prev.x && next.width == prev.width &&
          int64_t(next.y) >= int64_t(prev.y) + prev.height;
+}
+
+bool readRegionBody(const PacketSource& source, const SPacketInfo& packet, SRegionBody& body) {
+  if (packet.type != kPktRegionFill) return false;
+  const SPacketRow* row = packetRow(packet.type, packet.subcode);
+  std::array<uint8_t, 80> bytes{};
+  if (row == nullptr || row->size.base > bytes.size() || packet.bodyLength < row->size.base ||
+      !source.read(packet.bodyOffset(), bytes.data(), row->size.base))
+    return false;
+  if (row->form == BodyForm::Region54) {
+    SRegion54Body b;
+    if (!readRecord(bytes.data(), row->size.base, b, SRegion54Body::fields)) return false;
+    body = b;
+    return true;
+  }
+  SRegion72Body b;
+  if (row->form != BodyForm::Region72 || !readRecord(bytes.data(), row->size.base, b, SRegion72Body::fields))
+    return false;
+  body = b;
+  return true;
+}
+
+bool CRegionEventFollower::furtherPiece(const SPacketInfo& packet) {
+  if (packet.type == kPktState && packet.subcode == kStateLayerMask) return false;
+  SRegionBody body;
+  if (!readRegionBody(source_, packet, body)) {
+    open_ = false;
+    return false;
+  }
+  const bool further = open_ && packet.subcode == subcode_ && continuesRegionPieces(subcode_, last_, body);
+  open_ = true;
+  subcode_ = packet.subcode;
+  last_ = body;
+  return further;
 }
 
 }  // namespace pg

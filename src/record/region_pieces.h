@@ -13,6 +13,7 @@
 #include "core/rect.h"
 #include "core/planes.h"
 #include "record/packet_bodies.h"
+#include "record/packet_walker.h"
 
 namespace pg {
 
@@ -72,5 +73,28 @@ struct SPackedRegion {
 // same), never below the previous event's last band; two identical
 // intersections in a row, the second changing nothing, are taken for one.
 [[nodiscard]] bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegionBody& next);
+
+// The fixed body of a region packet (type 13) a walk met; false for any
+// other packet and when its bytes are not all there.
+[[nodiscard]] bool readRegionBody(const PacketSource& source, const SPacketInfo& packet, SRegionBody& body);
+
+// Follows a walk over a stream and tells the further pieces of a region
+// event from the packets that begin an event, as the player tells them
+// (continuesRegionPieces): between two pieces stand only the current layer
+// and mask the recorder writes before each; any other packet ends the
+// event. Whoever counts or names events walks with one.
+class CRegionEventFollower {
+ public:
+  explicit CRegionEventFollower(const PacketSource& source) : source_(source) {}
+  // Whether `packet`, the next packet of the walk, is a further piece of the
+  // region event before it.
+  [[nodiscard]] bool furtherPiece(const SPacketInfo& packet);
+
+ private:
+  const PacketSource& source_;
+  bool open_ = false;  // the last packet that counts was a region packet
+  uint8_t subcode_ = 0;
+  SRegionBody last_{};
+};
 
 }  // namespace pg

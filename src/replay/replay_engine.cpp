@@ -333,19 +333,8 @@ bool CReplayEngine::regionEventGoesOn() const {
     found = true;
     return false;
   });
-  if (!found || next.type != kPktRegionFill || next.subcode != regionSubcode_) return false;
-  const SPacketRow* row = packetRow(next.type, next.subcode);
-  std::array<uint8_t, 80> bytes{};
-  if (row == nullptr || row->size.base > bytes.size() || next.bodyOffset() > UINT32_MAX ||
-      store_.readBytes(uint32_t(next.bodyOffset()), bytes.data(), row->size.base) != row->size.base)
-    return false;
-  if (row->form == BodyForm::Region54) {
-    SRegion54Body body;
-    return readRecord(bytes.data(), row->size.base, body, SRegion54Body::fields) &&
-           continuesRegionPieces(regionSubcode_, region_, body);
-  }
-  SRegion72Body body;
-  return row->form == BodyForm::Region72 && readRecord(bytes.data(), row->size.base, body, SRegion72Body::fields) &&
+  SRegionBody body;
+  return found && next.subcode == regionSubcode_ && readRegionBody(store_.source(), next, body) &&
          continuesRegionPieces(regionSubcode_, region_, body);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/message_service.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
+#include "record/event_vocabulary.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "test_support/temp_folder.h"
@@ -322,9 +323,9 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
 // the wand). Undo and redo give it back, and the saved events replay to the
 // same selection; so does a text on the moved layer whose shape one
 // recorded packet cannot carry.
-TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
-  // Sixty lines of letters, each different: their shape packs to more than
-  // one packet carries.
+// Sixty lines of letters, each different: their shape packs to more than
+// one packet carries.
+STextToolSettings sixtyLines() {
   STextToolSettings large = japanese(false);
   large.size = 11;
   large.text.clear();
@@ -336,6 +337,11 @@ TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
     }
     large.text += '\n';
   }
+  return large;
+}
+
+TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
+  const STextToolSettings large = sixtyLines();
   struct SCase {
     const char* name;
     SSize picture;
@@ -398,6 +404,35 @@ TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
     replaySavedEvents(f, path, g);
     EXPECT_EQ(g.doc().currentLayer()->imageRect(), c.image);
     EXPECT_TRUE(selectionValues(g.doc()) == selected);
+  }
+}
+
+// A text whose shape one packet cannot carry goes into several packets and
+// is still one event: the tool window's event log names it once, painted
+// and selected, and the same text placed again at the same point is a
+// second event.
+TEST(TextTool, ATextPastOnePacketIsOneEventInTheLog) {
+  for (const bool select : {false, true}) {
+    SCOPED_TRACE(select ? "selected" : "painted");
+    CanvasFixture f(1600, 1000);
+    f.window->activate();
+    std::vector<uint8_t> names;
+    f.window->takeRecordedEventNames(names);  // the log starts here
+    CEventMngr& store = static_cast<CDocEventRecorder*>(f.doc().events())->store();
+    const uint32_t from = store.writePosition();
+    for (int i = 0; i < 2; ++i) {
+      CTextToolSession session(*f.window, {10, 10}, select);
+      ASSERT_TRUE(session.commit(sixtyLines()));
+    }
+    int regions = 0;
+    EXPECT_TRUE(walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+                  regions += p.type == kPktRegionFill;
+                  return true;
+                }).wellFormed());
+    EXPECT_GT(regions, 2) << "a text one packet holds";
+    f.window->takeRecordedEventNames(names);
+    const uint8_t text = eventNameIndex(kPktRegionFill, select ? kRegionTextSelection : kRegionTextPaint);
+    EXPECT_EQ(names, (std::vector<uint8_t>{text, text}));
   }
 }
 
