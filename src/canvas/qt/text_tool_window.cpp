@@ -41,6 +41,9 @@ constexpr uint32_t kResTitle = 69300, kResFace = 69301, kResSize = 69302, kResSp
 
 QString resText(uint32_t id) { return QString::fromStdString(resString(id)); }
 
+// The window's least client size, and the text's height there.
+constexpr int kLeastWidth = 384, kLeastHeight = 256, kLeastTextHeight = kLeastHeight - 156;
+
 // Sizes and spacings the window offers.
 constexpr int kMaxTextSize = 500;
 constexpr int kMaxSpacing = 1000;
@@ -104,7 +107,11 @@ TTextToolWindow::TTextToolWindow(TDrawWindow& window, ITextToolSettingsStore& st
   layout->addWidget(text_, 1);
   layout->addWidget(useFont_);
   layout->addLayout(bottom);
-  setMinimumSize(384, 256);
+  // The least client size is 384 x 256, where the text keeps 100 pixels (the
+  // rows around it take 156); and never less than the rows need, or the
+  // fields above the text would be cut.
+  text_->setMinimumHeight(kLeastTextHeight);
+  setMinimumSize(layout->minimumSize().expandedTo(QSize(kLeastWidth, kLeastHeight)));
   if (s.width > 0 && s.height > 0) resize(s.width, s.height);
   if (s.left > 0 && s.top > 0) move(s.left, s.top);
 

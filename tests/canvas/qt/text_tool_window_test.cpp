@@ -6,11 +6,13 @@
 // (the fixture stays first: it orders the recorder's headers before Qt's)
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QSpinBox>
@@ -156,6 +158,47 @@ TEST(TextToolWindow, VerticalWritingFollowsTheFace) {
   }
 }
 
+
+// The window's least size is 384 x 256 with the text 100 pixels high, and
+// it never shrinks below what its rows need: opened at a size kept from a
+// smaller screen, or made as small as it goes, every field, box and button
+// keeps at least the size it needs to show itself whole.
+TEST(TextToolWindow, MadeAsSmallAsItGoesEveryControlStaysWhole) {
+  struct SCase {
+    const char* name;
+    QSize kept;    // the size the settings bring (0: none)
+    QSize asked;   // then asked for by the user (0: none)
+  };
+  const SCase cases[] = {{"kept from before", {200, 150}, {}}, {"made small", {}, {1, 1}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetFixture f;
+    CMemoryTextSettings store;
+    STextToolSettings s;
+    s.width = c.kept.width();
+    s.height = c.kept.height();
+    store.save(s);
+    TTextToolWindow dialog(f.widget->window(), store, {60, 120}, false);
+    dialog.show();
+    if (!c.asked.isEmpty()) dialog.resize(c.asked);
+    QApplication::processEvents();
+    EXPECT_GE(dialog.width(), 384);
+    EXPECT_GE(dialog.height(), 256);
+    EXPECT_GE(dialog.textEdit()->height(), 100);
+    std::vector<QWidget*> controls;
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+      if (qobject_cast<QComboBox*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QAbstractButton*>(w) ||
+          qobject_cast<QLabel*>(w))
+        controls.push_back(w);
+    ASSERT_GE(controls.size(), 14u);
+    for (QWidget* w : controls) {
+      if (!w->isVisible()) continue;
+      const QSize need = w->minimumSizeHint();
+      EXPECT_GE(w->height(), need.height()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+      EXPECT_GE(w->width(), need.width()) << w->metaObject()->className();
+    }
+  }
+}
 
 // A layer smaller than the picture (its image 100 x 50 at (250, 120), as a
 // file may bring it): the text clicked beside it shows no preview, and
