@@ -79,6 +79,9 @@ TTextToolWindow::TTextToolWindow(TDrawWindow& window, ITextToolSettingsStore& st
   bold_ = new QCheckBox(resText(kResBold));
   vertical_ = new QCheckBox(resText(kResVertical));
   text_ = new QPlainTextEdit(QString::fromStdString(s.text));
+  // Tab goes on to the next control, as in any dialog: a tab in the text
+  // would be drawn as the face's empty-glyph box.
+  text_->setTabChangesFocus(true);
   useFont_ = new QCheckBox(resText(kResUseFont));
   preview_ = new QCheckBox(resText(kResPreview));
   italic_->setChecked(s.italic);

@@ -1,0 +1,77 @@
+// The text window from the keyboard alone, as it opens over a click with
+// the text tool: the keys go into the text at once, Tab leaves the text for
+// the next control (the text takes no tab), Alt with a caption's letter
+// reaches that control, and Return outside the text places the text.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+#include "canvas/qt/text_tool_window.h"
+#include "document/paper.h"
+#include "io/thumbnail_document.h"
+#include "real_window_fixture.h"
+#include "record/event_store.h"
+#include "toolwin/qt/tool_button.h"
+
+namespace pg::realwin {
+namespace text_window_keys_test {
+
+class TextWindowKeys : public RealWindow {
+ protected:
+  static TTextToolWindow* shownTextWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* t = dynamic_cast<TTextToolWindow*>(top); t != nullptr && t->isVisible()) return t;
+    return nullptr;
+  }
+  static QWidget* focused() { return QApplication::focusWidget(); }
+};
+
+TEST_F(TextWindowKeys, EveryControlIsReachedFromTheKeyboardAndReturnPlacesTheText) {
+  TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("keys"), 360, 260, 72); });
+  ASSERT_NE(w, nullptr);
+  const std::vector<uint32_t> blank = gui([w] { return pixelsOf(w->window().paper()); });
+  const uint32_t events = gui([w] { return documentEventStore(w->window().paper())->committedCount(); });
+  clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
+  ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
+  clickWidget(gui([w] { return w->viewport(); }), "the picture");
+  TTextToolWindow* text = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr; }, "the text window"));
+
+  // The text has the keys as the window opens (once it is what the user
+  // faces: a window manager hands the focus over a moment later).
+  expectActive(text, "the text window takes the keys");
+  x.key("ctrl+a");
+  x.type("Ab");
+  ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() == QStringLiteral("Ab"); }, "the text typed, no click"));
+  x.key("tab");
+  EXPECT_TRUE(waitFor([&] { return focused() != nullptr && focused() != text->textEdit(); }, "Tab leaves the text"));
+  EXPECT_EQ(gui([&] { return text->textEdit()->toPlainText(); }), QStringLiteral("Ab")) << "Tab went into the text";
+
+  // Alt with the letters of the captions.
+  x.key("alt+s");
+  ASSERT_TRUE(waitFor([&] { return focused() == text->sizeBox(); }, "Alt+S: the size"));
+  x.key("ctrl+a");
+  x.type("40");
+  EXPECT_TRUE(waitFor([&] { return text->sizeBox()->value() == 40; }, "the size typed"));
+  x.key("alt+b");
+  EXPECT_TRUE(waitFor([&] { return text->settings().bold; }, "Alt+B: bold"));
+  const auto previewShown = [w] { return w->window().toolState().textPreview.shown(); };
+  ASSERT_TRUE(gui([&] { return text->settings().preview && previewShown(); }));
+  x.key("alt+p");
+  EXPECT_TRUE(waitFor([&] { return !text->settings().preview && !previewShown(); }, "Alt+P: the preview off"));
+  x.key("alt+p");
+  EXPECT_TRUE(waitFor([&] { return text->settings().preview && previewShown(); }, "Alt+P: the preview on"));
+  x.key("alt+f");
+  EXPECT_TRUE(waitFor([&] { return focused() == text->faceBox(); }, "Alt+F: the face"));
+
+  // Return outside the text is OK: the text goes into the layer, one event.
+  x.key("return");
+  ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "Return closes the window"));
+  EXPECT_NE(gui([w] { return pixelsOf(w->window().paper()); }), blank) << "no text placed";
+  EXPECT_EQ(gui([w] { return documentEventStore(w->window().paper())->committedCount(); }), events + 1);
+  EXPECT_TRUE(gui([w] { return w->window().isModified(); }));
+}
+
+}  // namespace text_window_keys_test
+}  // namespace pg::realwin
