@@ -101,7 +101,6 @@ struct SCandidate {
   int Index = 0;
   std::string Family;
   bool Embolden = false;  // bold asked for, the font is not bold
-  bool Oblique = false;   // italic asked for, the font is upright
 };
 
 using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
@@ -127,7 +126,6 @@ SCandidate candidateOf(const FcPattern* found, const SLogFont& font) {
   c.Index = patternInt(found, FC_INDEX, 0);
   c.Family = patternString(found, FC_FAMILY);
   c.Embolden = wantsBold(font) && patternInt(found, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD;
-  c.Oblique = font.Italic != 0 && patternInt(found, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
   return c;
 }
 
@@ -379,7 +377,10 @@ std::unique_ptr<CFontFace> CFontFace::open(const SLogFont& font) {
     const int64_t em = emPixels(face, font);
     if (em == 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) continue;
     impl->Embolden = cand.Embolden;
-    impl->Oblique = cand.Oblique;
+    // The face file tells whether it is upright: fontconfig answers an
+    // italic asked of a face without one with that face, described as
+    // oblique, and leaves the slant to whoever draws it.
+    impl->Oblique = font.Italic != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
     std::unique_ptr<CFontFace> result(new CFontFace(std::move(impl)));
     result->family_ = cand.Family.empty() ? std::string(face->family_name ? face->family_name : "") : cand.Family;
     result->path_ = cand.Path;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -177,6 +178,45 @@ TEST(FontFace, GlyphOutlines) {
   // A character the face lacks still has an outline (the missing-glyph shape).
   EXPECT_FALSE(face->hasGlyph(U'\U0010FFFD'));
   EXPECT_TRUE(face->glyphOutline(U'\U0010FFFD', o));
+}
+
+// Italic slants every face: one with an italic of its own (DejaVu Sans has
+// an oblique) and one without (IPA Gothic, which the font system answers
+// with its upright face and a slant it leaves to the renderer).
+TEST(FontFace, ItalicSlantsFacesWithAndWithoutAnItalicOfTheirOwn) {
+  // How far the upper half of a glyph's points lies right of its lower half.
+  const auto lean = [](const SGlyphOutline& o) {
+    int32_t lo = INT_MAX, hi = INT_MIN;
+    for (const SOutlinePoint& p : o.Points) {
+      lo = std::min(lo, p.Y);
+      hi = std::max(hi, p.Y);
+    }
+    int64_t upper = 0, lower = 0, nUpper = 0, nLower = 0;
+    for (const SOutlinePoint& p : o.Points) {
+      if (2 * p.Y > lo + hi) {
+        upper += p.X;
+        ++nUpper;
+      } else {
+        lower += p.X;
+        ++nLower;
+      }
+    }
+    return nUpper == 0 || nLower == 0 ? 0 : upper / nUpper - lower / nLower;
+  };
+  for (const char* name : {"DejaVu Sans", "IPAGothic"}) {
+    SCOPED_TRACE(name);
+    SLogFont upright = described(name, -32, kShiftJisCharSet);
+    SLogFont italic = upright;
+    italic.Italic = 1;
+    auto u = CFontFace::open(upright);
+    auto i = CFontFace::open(italic);
+    ASSERT_TRUE(u && i);
+    SGlyphOutline a, b;
+    ASSERT_TRUE(u->glyphOutline('I', a));
+    ASSERT_TRUE(i->glyphOutline('I', b));
+    EXPECT_LT(std::abs(lean(a)), 64) << "upright";
+    EXPECT_GT(lean(b), 2 * 64) << "italic";
+  }
 }
 
 TEST(FontFace, VerticalFormsLayWideCharactersDown) {
