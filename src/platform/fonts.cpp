@@ -100,7 +100,6 @@ struct SCandidate {
   std::string Path;
   int Index = 0;
   std::string Family;
-  bool Embolden = false;  // bold asked for, the font is not bold
 };
 
 using PatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
@@ -120,12 +119,11 @@ int patternInt(const FcPattern* p, const char* object, int fallback) {
 
 [[nodiscard]] bool wantsBold(const SLogFont& font) { return font.Weight >= 600; }
 
-SCandidate candidateOf(const FcPattern* found, const SLogFont& font) {
+SCandidate candidateOf(const FcPattern* found) {
   SCandidate c;
   c.Path = patternString(found, FC_FILE);
   c.Index = patternInt(found, FC_INDEX, 0);
   c.Family = patternString(found, FC_FAMILY);
-  c.Embolden = wantsBold(font) && patternInt(found, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD;
   return c;
 }
 
@@ -149,20 +147,20 @@ SCandidate candidateOf(const FcPattern* found, const SLogFont& font) {
   FcResult result = FcResultNoMatch;
   PatternPtr found(FcFontMatch(nullptr, pat.get(), &result), &FcPatternDestroy);
   if (!found || result != FcResultMatch) return false;
-  out = candidateOf(found.get(), font);
+  out = candidateOf(found.get());
   return !out.Path.empty();
 }
 
 // Every installed outline font, ordered by file, for the last resort.
-std::vector<SCandidate> allOutlineFonts(const SLogFont& font) {
+std::vector<SCandidate> allOutlineFonts() {
   std::vector<SCandidate> list;
   PatternPtr pat(FcPatternCreate(), &FcPatternDestroy);
-  ObjectSetPtr os(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr), &FcObjectSetDestroy);
+  ObjectSetPtr os(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, nullptr), &FcObjectSetDestroy);
   if (!pat || !os) return list;
   FcPatternAddBool(pat.get(), FC_OUTLINE, FcTrue);
   FontSetPtr set(FcFontList(nullptr, pat.get(), os.get()), &FcFontSetDestroy);
   if (!set) return list;
-  for (int i = 0; i < set->nfont; ++i) list.push_back(candidateOf(set->fonts[i], font));
+  for (int i = 0; i < set->nfont; ++i) list.push_back(candidateOf(set->fonts[i]));
   std::sort(list.begin(), list.end(),
             [](const SCandidate& a, const SCandidate& b) { return std::tie(a.Path, a.Index) < std::tie(b.Path, b.Index); });
   return list;
@@ -359,7 +357,7 @@ std::unique_ptr<CFontFace> CFontFace::open(const SLogFont& font) {
     if (i == candidates.size()) {
       if (listed) return nullptr;
       listed = true;
-      std::vector<SCandidate> all = allOutlineFonts(font);
+      std::vector<SCandidate> all = allOutlineFonts();
       candidates.insert(candidates.end(), all.begin(), all.end());
       if (i == candidates.size()) return nullptr;
     }
@@ -376,10 +374,11 @@ std::unique_ptr<CFontFace> CFontFace::open(const SLogFont& font) {
     }
     const int64_t em = emPixels(face, font);
     if (em == 0 || FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) continue;
-    impl->Embolden = cand.Embolden;
-    // The face file tells whether it is upright: fontconfig answers an
-    // italic asked of a face without one with that face, described as
-    // oblique, and leaves the slant to whoever draws it.
+    // The face file tells whether it is bold or upright: fontconfig answers
+    // a bold or an italic asked of a face without one with that face,
+    // described as bold or oblique, and leaves the emboldening and the slant
+    // to whoever draws it.
+    impl->Embolden = wantsBold(font) && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
     impl->Oblique = font.Italic != 0 && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
     std::unique_ptr<CFontFace> result(new CFontFace(std::move(impl)));
     result->family_ = cand.Family.empty() ? std::string(face->family_name ? face->family_name : "") : cand.Family;

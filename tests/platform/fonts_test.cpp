@@ -219,6 +219,33 @@ TEST(FontFace, ItalicSlantsFacesWithAndWithoutAnItalicOfTheirOwn) {
   }
 }
 
+// Bold thickens every face: one with a bold of its own (DejaVu Sans) and one
+// without (IPA Gothic, which the font system answers with its regular face
+// described as bold, leaving the emboldening to whoever draws it).
+TEST(FontFace, BoldThickensFacesWithAndWithoutABoldOfTheirOwn) {
+  const auto width = [](const SGlyphOutline& o) {
+    int32_t lo = INT_MAX, hi = INT_MIN;
+    for (const SOutlinePoint& p : o.Points) {
+      lo = std::min(lo, p.X);
+      hi = std::max(hi, p.X);
+    }
+    return hi - lo;
+  };
+  for (const char* name : {"DejaVu Sans", "IPAGothic"}) {
+    SCOPED_TRACE(name);
+    SLogFont regular = described(name, -32, kShiftJisCharSet);
+    SLogFont bold = regular;
+    bold.Weight = kWeightBold;
+    auto r = CFontFace::open(regular);
+    auto b = CFontFace::open(bold);
+    ASSERT_TRUE(r && b);
+    SGlyphOutline a, c;
+    ASSERT_TRUE(r->glyphOutline('I', a));
+    ASSERT_TRUE(b->glyphOutline('I', c));
+    EXPECT_GT(width(c), width(a) + 64) << "a bold stem at least a pixel wider";
+  }
+}
+
 TEST(FontFace, VerticalFormsLayWideCharactersDown) {
   auto across = CFontFace::open(described("IPAGothic", -32, kShiftJisCharSet));
   auto down = CFontFace::open(described("@IPAGothic", -32, kShiftJisCharSet));
