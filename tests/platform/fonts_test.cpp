@@ -180,49 +180,12 @@ TEST(FontFace, GlyphOutlines) {
   EXPECT_TRUE(face->glyphOutline(U'\U0010FFFD', o));
 }
 
-// Italic slants every face: one with an italic of its own (DejaVu Sans has
-// an oblique) and one without (IPA Gothic, which the font system answers
-// with its upright face and a slant it leaves to the renderer).
-TEST(FontFace, ItalicSlantsFacesWithAndWithoutAnItalicOfTheirOwn) {
-  // How far the upper half of a glyph's points lies right of its lower half.
-  const auto lean = [](const SGlyphOutline& o) {
-    int32_t lo = INT_MAX, hi = INT_MIN;
-    for (const SOutlinePoint& p : o.Points) {
-      lo = std::min(lo, p.Y);
-      hi = std::max(hi, p.Y);
-    }
-    int64_t upper = 0, lower = 0, nUpper = 0, nLower = 0;
-    for (const SOutlinePoint& p : o.Points) {
-      if (2 * p.Y > lo + hi) {
-        upper += p.X;
-        ++nUpper;
-      } else {
-        lower += p.X;
-        ++nLower;
-      }
-    }
-    return nUpper == 0 || nLower == 0 ? 0 : upper / nUpper - lower / nLower;
-  };
-  for (const char* name : {"DejaVu Sans", "IPAGothic"}) {
-    SCOPED_TRACE(name);
-    SLogFont upright = described(name, -32, kShiftJisCharSet);
-    SLogFont italic = upright;
-    italic.Italic = 1;
-    auto u = CFontFace::open(upright);
-    auto i = CFontFace::open(italic);
-    ASSERT_TRUE(u && i);
-    SGlyphOutline a, b;
-    ASSERT_TRUE(u->glyphOutline('I', a));
-    ASSERT_TRUE(i->glyphOutline('I', b));
-    EXPECT_LT(std::abs(lean(a)), 64) << "upright";
-    EXPECT_GT(lean(b), 2 * 64) << "italic";
-  }
-}
-
-// Bold thickens every face: one with a bold of its own (DejaVu Sans) and one
-// without (IPA Gothic, which the font system answers with its regular face
-// described as bold, leaving the emboldening to whoever draws it).
-TEST(FontFace, BoldThickensFacesWithAndWithoutABoldOfTheirOwn) {
+// Bold and italic show on every face: one with a bold and an oblique of its
+// own (DejaVu Sans) and one without (IPA Gothic, which the font system
+// answers with its regular face described as bold or oblique, leaving the
+// emboldening and the slant to whoever draws it). On the letter I: bold
+// widens the stem by more than a pixel, italic leans the upper half right.
+TEST(FontFace, BoldAndItalicShowOnFacesWithAndWithoutThemOfTheirOwn) {
   const auto width = [](const SGlyphOutline& o) {
     int32_t lo = INT_MAX, hi = INT_MIN;
     for (const SOutlinePoint& p : o.Points) {
@@ -231,18 +194,44 @@ TEST(FontFace, BoldThickensFacesWithAndWithoutABoldOfTheirOwn) {
     }
     return hi - lo;
   };
+  // How far the upper half of the points lies right of the lower half.
+  const auto lean = [](const SGlyphOutline& o) {
+    int32_t lo = INT_MAX, hi = INT_MIN;
+    for (const SOutlinePoint& p : o.Points) {
+      lo = std::min(lo, p.Y);
+      hi = std::max(hi, p.Y);
+    }
+    int64_t sum[2] = {0, 0}, n[2] = {0, 0};
+    for (const SOutlinePoint& p : o.Points) {
+      const int upper = 2 * p.Y > lo + hi ? 1 : 0;
+      sum[upper] += p.X;
+      ++n[upper];
+    }
+    return n[0] == 0 || n[1] == 0 ? 0 : sum[1] / n[1] - sum[0] / n[0];
+  };
   for (const char* name : {"DejaVu Sans", "IPAGothic"}) {
-    SCOPED_TRACE(name);
-    SLogFont regular = described(name, -32, kShiftJisCharSet);
-    SLogFont bold = regular;
-    bold.Weight = kWeightBold;
-    auto r = CFontFace::open(regular);
-    auto b = CFontFace::open(bold);
-    ASSERT_TRUE(r && b);
-    SGlyphOutline a, c;
-    ASSERT_TRUE(r->glyphOutline('I', a));
-    ASSERT_TRUE(b->glyphOutline('I', c));
-    EXPECT_GT(width(c), width(a) + 64) << "a bold stem at least a pixel wider";
+    for (const bool bold : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (bold ? " bold" : " italic"));
+      const SLogFont plain = described(name, -32, kShiftJisCharSet);
+      SLogFont styled = plain;
+      if (bold) {
+        styled.Weight = kWeightBold;
+      } else {
+        styled.Italic = 1;
+      }
+      auto p = CFontFace::open(plain);
+      auto s = CFontFace::open(styled);
+      ASSERT_TRUE(p && s);
+      SGlyphOutline a, b;
+      ASSERT_TRUE(p->glyphOutline('I', a));
+      ASSERT_TRUE(s->glyphOutline('I', b));
+      if (bold) {
+        EXPECT_GT(width(b), width(a) + 64);
+      } else {
+        EXPECT_LT(std::abs(lean(a)), 64);
+        EXPECT_GT(lean(b), 2 * 64);
+      }
+    }
   }
 }
 
