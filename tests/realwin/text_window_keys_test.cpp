@@ -1,7 +1,8 @@
-// The text window from the keyboard alone, as it opens over a click with
-// the text tool: the keys go into the text at once, Tab leaves the text for
-// the next control (the text takes no tab), Alt with a caption's letter
-// reaches that control, and Return outside the text places the text.
+// The text window as a user closes it: from the keyboard alone, as it opens
+// over a click with the text tool (the keys go into the text at once, Tab
+// leaves the text for the next control, the text taking no tab, Alt with a
+// caption's letter reaches that control, and Return outside the text places
+// the text), and by the close box on its title bar.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -71,6 +72,42 @@ TEST_F(TextWindowKeys, EveryControlIsReachedFromTheKeyboardAndReturnPlacesTheTex
   EXPECT_NE(gui([w] { return pixelsOf(w->window().paper()); }), blank) << "no text placed";
   EXPECT_EQ(gui([w] { return documentEventStore(w->window().paper())->committedCount(); }), events + 1);
   EXPECT_TRUE(gui([w] { return w->window().isModified(); }));
+}
+
+// The close box on the text window's title bar closes it as Cancel does:
+// the layer stays as it was, nothing is recorded, the text typed is there at
+// the next opening, and the document takes the keys again.
+TEST_F(TextWindowKeys, TheCloseBoxLeavesTheLayerAndKeepsTheText) {
+  TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("close"), 360, 260, 72); });
+  ASSERT_NE(w, nullptr);
+  const std::vector<uint32_t> blank = gui([w] { return pixelsOf(w->window().paper()); });
+  const uint32_t events = gui([w] { return documentEventStore(w->window().paper())->committedCount(); });
+  clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
+  ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
+  for (const bool again : {false, true}) {
+    // Two clicks at one place in quick succession would be a double click.
+    const QPoint at = gui([w, again] { return w->viewport()->rect().center() + QPoint(again ? 40 : 0, 0); });
+    clickWidget(gui([w] { return w->viewport(); }), "the picture", at);
+    TTextToolWindow* text = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr; }, "the text window"));
+    expectActive(text, "the text window takes the keys");
+    if (again) {
+      EXPECT_EQ(gui([&] { return text->textEdit()->toPlainText(); }), QStringLiteral("Kept")) << "the text typed before";
+      x.key("escape");
+      ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "Escape closes the window"));
+      break;
+    }
+    x.key("ctrl+a");
+    x.type("Kept");
+    ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() == QStringLiteral("Kept"); }, "the text typed"));
+    ASSERT_TRUE(waitFor([w] { return w->window().toolState().textPreview.shown(); }, "the preview"));
+    x.closeFromTitleBar(gui([text] { return uint32_t(text->winId()); }));
+    ASSERT_TRUE(waitFor([] { return shownTextWindow() == nullptr; }, "the close box closes the window"));
+    EXPECT_FALSE(gui([w] { return w->window().toolState().textPreview.shown(); })) << "the preview stayed";
+    EXPECT_EQ(gui([w] { return pixelsOf(w->window().paper()); }), blank);
+    EXPECT_EQ(gui([w] { return documentEventStore(w->window().paper())->committedCount(); }), events);
+    expectInFront(w, "the document in front again");
+  }
 }
 
 }  // namespace text_window_keys_test

@@ -319,6 +319,18 @@ void CXDisplay::activateFromTaskBar(uint32_t window) {
   sendToRoot(conn_, screen_->root, window, atom("_NET_ACTIVE_WINDOW"), kFromPager, XCB_CURRENT_TIME);
 }
 
+void CXDisplay::closeFromTitleBar(uint32_t window) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = window;
+  m.type = atom("WM_PROTOCOLS");
+  m.data.data32[0] = atom("WM_DELETE_WINDOW");
+  m.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  xcb_flush(conn_);
+}
+
 void CXDisplay::showOtherProgram() {
   if (other_ == 0) {
     other_ = xcb_generate_id(conn_);

@@ -86,6 +86,9 @@ class CXDisplay {
   // Brings the window back and makes it active (_NET_ACTIVE_WINDOW from a
   // pager), as a task bar's click on a minimised window's entry asks it.
   void activateFromTaskBar(uint32_t window);
+  // Asks the top-level window to close (WM_DELETE_WINDOW), as a window
+  // manager's close box on its title bar does.
+  void closeFromTitleBar(uint32_t window);
 
   // Another program's window takes the activation: a window of this
   // connection is shown and given the keyboard focus (and, where a window
