@@ -55,14 +55,18 @@ TEST_F(TextWindowKeys, EveryControlIsReachedFromTheKeyboardAndReturnPlacesTheTex
   x.key("ctrl+a");
   x.type("40");
   EXPECT_TRUE(waitFor([&] { return text->sizeBox()->value() == 40; }, "the size typed"));
+  // (The settings live on from earlier tests of the program: each box is
+  // turned from what it shows.)
+  const bool bold = gui([&] { return text->settings().bold; });
   x.key("alt+b");
-  EXPECT_TRUE(waitFor([&] { return text->settings().bold; }, "Alt+B: bold"));
+  EXPECT_TRUE(waitFor([&] { return text->settings().bold != bold; }, "Alt+B: bold"));
   const auto previewShown = [w] { return w->window().toolState().textPreview.shown(); };
-  ASSERT_TRUE(gui([&] { return text->settings().preview && previewShown(); }));
-  x.key("alt+p");
-  EXPECT_TRUE(waitFor([&] { return !text->settings().preview && !previewShown(); }, "Alt+P: the preview off"));
-  x.key("alt+p");
-  EXPECT_TRUE(waitFor([&] { return text->settings().preview && previewShown(); }, "Alt+P: the preview on"));
+  const bool preview = gui([&] { return text->settings().preview; });
+  ASSERT_EQ(gui(previewShown), preview);
+  for (const bool on : {!preview, preview}) {
+    x.key("alt+p");
+    EXPECT_TRUE(waitFor([&] { return text->settings().preview == on && previewShown() == on; }, "Alt+P: the preview"));
+  }
   x.key("alt+f");
   EXPECT_TRUE(waitFor([&] { return focused() == text->faceBox(); }, "Alt+F: the face"));
 
