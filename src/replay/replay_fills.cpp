@@ -107,8 +107,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
                                                      : readBody(row, static_cast<SRegion72Body&>(b));
   if (!readOk) return false;
   // Every size comes from the stream: the grid stays within the largest
-  // image and the packed data within what a recording carries.
-  if (b.width <= 0 || b.height <= 0 || b.width > kMaxImageWidth || b.height > kMaxImageHeight ||
+  // plane (a layer moved past the picture's edge grows past the largest
+  // image, and its regions with it) and the packed data within what a
+  // recording carries.
+  if (b.width <= 0 || b.height <= 0 || !planeSizeAllowed(b.width, b.height) ||
       b.packed > b.packedEven || b.packedEven > kRegionPackedMax ||
       uint64_t(b.unpacked) > uint64_t(b.width) * uint64_t(b.height))
     return fail(ReplayError::BadField);

@@ -214,6 +214,35 @@ TEST(ReplayLayers, CanvasSizesBetweenStrokesReplayEventByEvent) {
   e.replayEach();
 }
 
+// A layer moved far off the picture grows past the largest image (10,000
+// pixels a side): the selections found over its whole image, a colour range
+// with the layer as its source and a wand click on its empty part, are
+// regions that wide, and they replay as they were made.
+TEST(ReplayLayers, SelectionsOverALayerGrownPastTheLargestImageReplay) {
+  ReplayFixture f(200, 40);
+  TPaper& d = *f.x.doc;
+  TFlowImage& flow = *f.x.flow;
+  EventPictures e(f);
+  f.paint(ReplayFixture::line(5, 5, 150, 30, 20));
+  e.expected.push_back(picture(d));
+  e.step("moved far right", CLayerOps(d).offsetLayer(&flow, 0, TPoint{10100, 0}, true));
+  e.step("moved back", CLayerOps(d).offsetLayer(&flow, 0, TPoint{-10050, 0}, true));
+  ASSERT_GT(d.getLayer(0)->imageWidth(), 10000);
+  SColorRangeEntry picked;
+  picked.color = f.tool.color;
+  picked.range = 60;
+  SColorRangeSettings settings;
+  settings.count = 1;
+  e.step("colour range of the layer",
+         CColorRangeSelection(d).applyColorRangeSelection(flow, 0, true, &picked, settings, -1));
+  ASSERT_GT(d.masks()->currentMask()->image->width(), 10000);
+  e.step("no selection", CMaskOps(d).maskFillNone(flow, 0, true));
+  e.step("wand on the empty part",
+         CRegionTools(d).magicWandSelect(flow, 0, TPoint{190, 35}, 0, true, SRegionFillSettings{}, true));
+  ASSERT_GT(d.masks()->currentMask()->image->width(), 10000);
+  e.replayEach();
+}
+
 TEST(ReplayLayers, LinkGroupsMergeAndLeaveAsRecorded) {
   ReplayFixture f;
   TPaper& d = *f.x.doc;
