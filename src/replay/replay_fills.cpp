@@ -78,8 +78,10 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
   if (block.size() < kLength + kColorRangeHeadBytes ||
       !readRecord(block.data() + kLength, kColorRangeHeadBytes, head, SColorRangeHead::fields))
     return fail(ReplayError::BadField);
+  // No more colours than the table takes, and exactly those the block holds.
   const uint64_t entryBytes = uint64_t(head.count) * kColorRangePickBytes;
-  if (entryBytes != block.size() - kLength - kColorRangeHeadBytes) return fail(ReplayError::BadField);
+  if (head.count > kColorRangeMaxEntries || entryBytes != block.size() - kLength - kColorRangeHeadBytes)
+    return fail(ReplayError::BadField);
   SColorRangeSettings settings;
   settings.count = head.count;
   settings.source = head.source;

@@ -281,6 +281,20 @@ std::vector<uint8_t> regionFill(uint32_t unpackedClaim) {
   return b;
 }
 
+// The colour range's data block: its u32 length, the 20-byte settings with
+// the count of colours, then `entries` colours of 8 bytes.
+std::vector<uint8_t> colourRangeBlock(uint32_t count, uint32_t entries) {
+  std::vector<uint8_t> b(4 + 20 + size_t(entries) * 8, 0);
+  writeLE32(b.data(), uint32_t(b.size() - 4));
+  writeLE32(b.data() + 4, count);
+  for (uint32_t i = 0; i < entries; ++i) {
+    writeLE32(b.data() + 24 + i * 8, 0x00FF0000u + i);
+    b[24 + i * 8 + 4] = 1;
+    b[24 + i * 8 + 5] = 50;
+  }
+  return b;
+}
+
 TEST(ReplayLayers, RegionFills) {
   {
     RawReplay r(StreamBuilder().imageCreate().packet(kPktRegionFill, 0, regionFill(4)).seal());
@@ -291,6 +305,14 @@ TEST(ReplayLayers, RegionFills) {
   }
   const std::vector<StopCase> cases = {
       {"colour range without its data block", StreamBuilder().imageCreate().packet(kPktRegionFill, 32, regionFill(4)),
+       ReplayError::BadField},
+      {"colour range of more colours than its block holds",
+       StreamBuilder().imageCreate().packet(kPktState, kStateColorRange, colourRangeBlock(3, 2)).packet(
+           kPktRegionFill, 32, regionFill(4)),
+       ReplayError::BadField},
+      {"colour range of more colours than the table takes",
+       StreamBuilder().imageCreate().packet(kPktState, kStateColorRange, colourRangeBlock(257, 257)).packet(
+           kPktRegionFill, 32, regionFill(4)),
        ReplayError::BadField},
       {"region larger than its grid", StreamBuilder().imageCreate().packet(kPktRegionFill, 0, regionFill(5)),
        ReplayError::BadField},
