@@ -1,6 +1,6 @@
 // Document operations on a 4000 x 3000 picture: seed fill and magic wand,
-// selection expand and contract against the plain form, layer rotate, image
-// scale.
+// selection expand and contract against the plain form, colour range, layer
+// rotate, image scale.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "core/block_stretch.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
+#include "document/color_range.h"
 #include "document/doc_compose.h"
 #include "document/layer_fill.h"
 #include "document/flow_image.h"
@@ -115,6 +116,44 @@ void BM_SelectExpandPlain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SelectExpandPlain)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Select > Colour range's computation (the one OK and replay run) over a
+// photograph-like picture (smooth colours with a grain): 1, 16 or 256
+// picked colours at range 50 over every pixel.
+void BM_ColourRange(benchmark::State& state) {
+  const auto count = static_cast<uint32_t>(state.range(0));
+  TMTC img(kW, kH);
+  uint32_t seed = 12345;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t g = seed >> 8;
+      auto ch = [g](int32_t v, int s) {
+        return uint32_t(std::clamp<int32_t>(v + int32_t((g >> s) & 31) - 16, 0, 255));
+      };
+      *img.pixelAt(x, y) =
+          0xFF000000u | ch(x * 255 / kW, 0) << 16 | ch(y * 255 / kH, 5) << 8 | ch((x + y) * 255 / (kW + kH), 10);
+    }
+  CBlockVMTC tiles(kW, kH);
+  benchmark::DoNotOptimize(tiles.copyFromPlane(img, 0, 0, 255));
+  std::vector<SColorRangeEntry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    entries[i].color = img.getPixel(int32_t(i * 7919 % kW), int32_t(i * 104729 % kH)) & 0xFFFFFFu;
+    entries[i].add = i % 4 == 3 ? 0 : 1;
+  }
+  SColorRangeSettings settings;
+  settings.count = count;
+  TChannel coverage(kW, kH);
+  for (auto _ : state) {
+    fill(coverage, 0);
+    CColorMask cm;
+    if (!cm.init(settings, tiles, TPoint{}, nullptr, coverage)) state.SkipWithError("init");
+    cm.compute(entries.data(), count);
+    benchmark::DoNotOptimize(cm.selected);
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(double(kW) * kH * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ColourRange)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_ImageStretch(benchmark::State& state) {
   CBlockVMTC src(kW, kH);

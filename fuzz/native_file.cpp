@@ -62,11 +62,15 @@ bool thumbnailCode(FileResult code) {
 
 bool sideAllowed(int32_t v) { return v >= 1 && v <= kMaxImageWidth; }
 
-bool offsetAllowed(int32_t v) { return v >= -kMaxImageWidth && v <= kMaxImageWidth; }
+// A layer's or a mask's image may reach past the largest picture (a layer
+// moved far off it is rebuilt to cover both), never past the largest plane;
+// its offset likewise.
+bool offsetAllowed(int32_t v) { return v >= -int32_t(kMaxPlaneArea) && v <= int32_t(kMaxPlaneArea); }
 
 template <class Image>
 void checkImage(const Image& img, int32_t edge) {
-  check(img.isValid() && sideAllowed(img.width()) && sideAllowed(img.height()) && img.tileEdge() == edge);
+  check(img.isValid() && img.width() >= 1 && img.height() >= 1 && planeSizeAllowed(img.width(), img.height()) &&
+        img.tileEdge() == edge);
   check(img.columns() == (img.width() + edge - 1) / edge && img.rows() == (img.height() + edge - 1) / edge);
   check(img.tileCount() == img.columns() * img.rows());
 }

@@ -31,9 +31,13 @@ bool colorRangeSelectCmd(TDrawWindow& w, IDocumentDialogs& dialogs, int32_t laye
   CColorRangePreview preview(p, layerIndex, w.shared().mainColor());
   SColorRangeChoice choice;
   if (!dialogs.colorRange(choice, preview)) return false;
+  // A selection made replaces the mask object; colours that select nothing
+  // leave it, and the document, as they were.
+  const CMaskData* target = p.masks() != nullptr ? p.masks()->currentMask() : nullptr;
   if (!CColorRangeSelection(p).applyColorRangeSelection(w.flow(), layerIndex, true, choice.entries.data(),
                                                         choice.settings, -1))
     return false;
+  if (p.masks() == nullptr || p.masks()->currentMask() == target) return false;
   w.setModified(true);
   w.invalidateView();
   return true;

@@ -79,11 +79,14 @@ SNativeHeader parseNativeHeader(const uint8_t* bytes);
 [[nodiscard]] FileResult checkNativeHeader(const uint8_t* bytes);
 
 // ---- Stored positions and sizes ------------------------------------------------
-// An offset places an image against the document; beyond the largest image
-// size nothing of it meets the document any more, so a stored offset is
-// brought into that range (and sums with coordinates cannot overflow).
+// An offset places an image against the document; beyond the largest plane
+// (a layer moved far off the picture grows past the largest image, and its
+// offset with it) nothing of it meets the document any more, so a stored
+// offset is brought into that range (and sums with coordinates cannot
+// overflow).
 inline int32_t clampStoredOffset(int32_t v) {
-  return v < -kMaxImageWidth ? -kMaxImageWidth : v > kMaxImageWidth ? kMaxImageWidth : v;
+  constexpr auto kMost = int32_t(kMaxPlaneArea);
+  return v < -kMost ? -kMost : v > kMost ? kMost : v;
 }
 
 // ---- Resource texts -------------------------------------------------------------

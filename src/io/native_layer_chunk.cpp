@@ -158,7 +158,9 @@ struct LayerRecord {
   if (r.tileWidth != kLayerEdge || r.tileHeight != kLayerEdge) return kRcTileFormat;
   const uint32_t w = r.imageWidth;
   const uint32_t h = r.imageHeight;
-  if (w < 1 || h < 1 || w > uint32_t(kMaxImageWidth) || h > uint32_t(kMaxImageHeight)) return kRcLayerCreate;
+  // The image may be larger than the largest picture (a layer moved far off
+  // it is rebuilt to cover both), never larger than a plane.
+  if (w < 1 || h < 1 || !planeSizeAllowed(w, h)) return kRcLayerCreate;
   // The grid the blocks are numbered over must be the image's.
   if (r.columns != (w + kLayerEdge - 1) / kLayerEdge || r.rows != (h + kLayerEdge - 1) / kLayerEdge)
     return kRcTileOutside;

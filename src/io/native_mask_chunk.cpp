@@ -98,10 +98,12 @@ namespace {
   const bool withImage = (r.flags & kMaskHasImage) != 0;
   const uint32_t w = r.imageWidth;
   const uint32_t h = r.imageHeight;
-  // Either no image at all, or one of 1..10,000 a side; the tiles follow
-  // only for an image.
+  // Either no image at all, or one of at least a pixel a side within the
+  // largest plane (a mask moved with a layer far off the picture, or made
+  // over such a layer, is larger than the picture); the tiles follow only
+  // for an image.
   const bool noImage = w == 0 && h == 0;
-  const bool sized = w >= 1 && h >= 1 && w <= uint32_t(kMaxImageWidth) && h <= uint32_t(kMaxImageHeight);
+  const bool sized = w >= 1 && h >= 1 && planeSizeAllowed(w, h);
   if (noImage ? withImage : !sized) return kRcMaskCreate;
   if (withImage) {
     if (r.tileWidth != kMaskEdge || r.tileHeight != kMaskEdge) return kRcMaskTileFormat;

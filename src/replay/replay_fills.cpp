@@ -78,8 +78,10 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
   if (block.size() < kLength + kColorRangeHeadBytes ||
       !readRecord(block.data() + kLength, kColorRangeHeadBytes, head, SColorRangeHead::fields))
     return fail(ReplayError::BadField);
+  // No more colours than the table takes, and exactly those the block holds.
   const uint64_t entryBytes = uint64_t(head.count) * kColorRangePickBytes;
-  if (entryBytes != block.size() - kLength - kColorRangeHeadBytes) return fail(ReplayError::BadField);
+  if (head.count > kColorRangeMaxEntries || entryBytes != block.size() - kLength - kColorRangeHeadBytes)
+    return fail(ReplayError::BadField);
   SColorRangeSettings settings;
   settings.count = head.count;
   settings.source = head.source;
@@ -107,8 +109,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
                                                      : readBody(row, static_cast<SRegion72Body&>(b));
   if (!readOk) return false;
   // Every size comes from the stream: the grid stays within the largest
-  // image and the packed data within what a recording carries.
-  if (b.width <= 0 || b.height <= 0 || b.width > kMaxImageWidth || b.height > kMaxImageHeight ||
+  // plane (a layer moved past the picture's edge grows past the largest
+  // image, and its regions with it) and the packed data within what a
+  // recording carries.
+  if (b.width <= 0 || b.height <= 0 || !planeSizeAllowed(b.width, b.height) ||
       b.packed > b.packedEven || b.packedEven > kRegionPackedMax ||
       uint64_t(b.unpacked) > uint64_t(b.width) * uint64_t(b.height))
     return fail(ReplayError::BadField);

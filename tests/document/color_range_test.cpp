@@ -2,7 +2,11 @@
 // and the document operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "core/block_image.h"
+#include "core/colour.h"
 #include "core/plane_ops.h"
 #include "doc_ops_fixture.h"
 #include "document/color_range.h"
@@ -22,6 +26,29 @@ TEST(ColorRange, WeightCurve) {
   EXPECT_EQ(colorRangeWeight(1, 0), 0u);
 }
 
+// The weight as the curve states it, in floating point: t = 1.5 - d / r2,
+// nothing at or below 0, full from 0.5, else trunc(t x 512).
+uint32_t floatingWeight(uint32_t d, uint32_t r2) {
+  if (r2 < 1) return d <= r2 ? 255 : 0;
+  const double t = 1.5 - static_cast<double>(d) / static_cast<double>(r2);
+  if (t <= 0.0) return 0;
+  if (t >= 0.5) return 255;
+  return static_cast<uint32_t>(t * 512.0);
+}
+
+// For every range a picked colour can have and every distance around its
+// falling edge (from just inside the full part to past its end), the
+// weight is the floating form's.
+TEST(ColorRange, TheWeightIsTheCurvesFloatingFormEverywhere) {
+  for (uint32_t range = 0; range <= 255; ++range) {
+    const uint32_t r2 = range * range * 2;
+    for (uint32_t d = r2 > 2 ? r2 - 2 : 0; d <= r2 + r2 / 2 + 2; ++d)
+      ASSERT_EQ(colorRangeWeight(d, r2), floatingWeight(d, r2)) << "range " << range << " d " << d;
+    // The largest distance three colour bytes can have.
+    ASSERT_EQ(colorRangeWeight(3 * 255 * 255, r2), floatingWeight(3 * 255 * 255, r2)) << "range " << range;
+  }
+}
+
 uint8_t coverageOf(uint32_t pixel, const std::vector<SColorRangeEntry>& entries) {
   CBlockVMTC src(1, 1);
   EXPECT_TRUE(src.setPixel(0, 0, pixel));
@@ -32,6 +59,73 @@ uint8_t coverageOf(uint32_t pixel, const std::vector<SColorRangeEntry>& entries)
   EXPECT_TRUE(cm.init(s, src, {0, 0}, nullptr, ch));
   cm.compute(entries.data(), static_cast<uint32_t>(entries.size()));
   return ch.getPixel(0, 0);
+}
+
+// The coverage as the steps state it, pixel by pixel with the floating
+// weight: the reference the computation must give exactly.
+void plainCoverage(const CBlockVMTC& source, const CBlockVCH* mask, TPoint offset,
+                   const std::vector<SColorRangeEntry>& entries, TChannel& channel) {
+  for (int32_t y = 0; y < source.height(); ++y)
+    for (int32_t x = 0; x < source.width(); ++x) {
+      if (mask != nullptr && mask->getPixelOr0(x + offset.X, y + offset.Y) == 0) continue;
+      const uint32_t p = source.getPixel(x, y);
+      const uint32_t alpha = p >> 24;
+      if (alpha < 2) continue;
+      int32_t v = channel.getPixel(x, y);
+      for (const SColorRangeEntry& e : entries) {
+        int32_t w = int32_t(floatingWeight(colorDistanceSq(e.color, p), uint32_t(e.range) * e.range * 2));
+        if (w > 0 && w < 255 && alpha <= 254) w = std::min(255, w + w * int32_t(255 - alpha) / 255);
+        v = e.add != 0 ? std::min(v + w, 255) : std::max(v - w, 0);
+      }
+      *channel.pixelAt(x, y) = uint8_t(v);
+    }
+}
+
+// Seeded pictures of colours clustered around a few (so that every part of
+// the curve is met), with every kind of alpha, over a channel that already
+// holds values, with and without a selection that limits the work: the
+// coverage is the reference's, pixel for pixel.
+TEST(ColorRange, TheCoverageIsThePlainStepsOnSeededPictures) {
+  std::mt19937 rng(20261215);
+  const uint32_t centres[] = {0x00804020u, 0x0010E0F0u, 0x00FFFFFFu, 0x00000000u};
+  const uint32_t alphas[] = {0, 1, 2, 100, 200, 254, 255, 255};
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "limited" : "whole");
+    CBlockVMTC source(150, 110);
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0; x < 150; ++x) {
+        uint32_t c = centres[rng() % 4];
+        uint32_t p = alphas[rng() % 8] << 24;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int32_t byte = std::clamp(int32_t((c >> shift) & 0xFF) + int32_t(rng() % 121) - 60, 0, 255);
+          p |= uint32_t(byte) << shift;
+        }
+        ASSERT_TRUE(source.setPixel(x, y, p));
+      }
+    std::vector<SColorRangeEntry> entries;
+    for (int i = 0; i < 24; ++i) {
+      SColorRangeEntry e;
+      e.color = (centres[rng() % 4] ^ (rng() & 0x1F1F1Fu)) & 0xFFFFFFu;
+      e.add = rng() % 3 == 0 ? 0 : 1;
+      e.range = uint8_t(i == 0 ? 0 : i == 1 ? 255 : rng() % 90);
+      entries.push_back(e);
+    }
+    CBlockVCH mask(120, 90);
+    for (int32_t y = 0; y < 90; ++y)
+      for (int32_t x = 0; x < 120; ++x) ASSERT_TRUE(mask.setPixel(x, y, uint8_t(rng() % 3 == 0 ? 0 : rng() % 256)));
+    const TPoint offset{-20, 7};
+    TChannel computed(150, 110), expected(150, 110);
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0; x < 150; ++x) *computed.pixelAt(x, y) = *expected.pixelAt(x, y) = uint8_t(rng() % 256);
+    CColorMask cm;
+    SColorRangeSettings settings;
+    settings.count = uint32_t(entries.size());
+    ASSERT_TRUE(cm.init(settings, source, offset, limited ? &mask : nullptr, computed));
+    cm.compute(entries.data(), settings.count);
+    plainCoverage(source, limited ? &mask : nullptr, offset, entries, expected);
+    for (int32_t y = 0; y < 110; ++y)
+      for (int32_t x = 0; x < 150; ++x) ASSERT_EQ(computed.getPixel(x, y), expected.getPixel(x, y)) << x << "," << y;
+  }
 }
 
 TEST(ColorRange, CoverageOfPickedColours) {

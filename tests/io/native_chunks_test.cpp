@@ -78,7 +78,8 @@ TEST_F(LayerChunk, EveryBadFieldGivesItsCode) {
       {"name past the data", [](Bytes& b) { putChunkU32(b.data() + 4, 72 + 100000); }, kRcShortRead},
       {"tile width 16", [](Bytes& b) { putChunkU32(b.data() + 16, 16); }, kRcTileFormat},
       {"image width 0", [](Bytes& b) { putChunkU32(b.data() + 32, 0); }, kRcLayerCreate},
-      {"image width 10,001", [](Bytes& b) { putChunkU32(b.data() + 32, 10001); }, kRcLayerCreate},
+      {"image width past the largest plane", [](Bytes& b) { putChunkU32(b.data() + 32, (1u << 28) + 1); },
+       kRcLayerCreate},
       {"columns not the image's", [](Bytes& b) { putChunkU32(b.data() + 24, 3); }, kRcTileOutside},
       {"rows not the image's", [](Bytes& b) { putChunkU32(b.data() + 28, 1); }, kRcTileOutside},
       {"block tag", [](Bytes& b) { putChunkU32(b.data() + p, kTagMaskTiles); }, kRcWrongTag},
@@ -200,15 +201,15 @@ TEST_F(LayerChunk, GridTheFileCannotCarryIsRefusedBeforeTheImage) {
 TEST_F(LayerChunk, StoredValuesAreBroughtIntoRange) {
   Bytes b = bytes_;
   putChunkU32(b.data() + 8, 500);         // index past the list: appended
-  putChunkU32(b.data() + 40, 0x80000000);  // offset far outside
-  putChunkU32(b.data() + 44, 20000);
+  putChunkU32(b.data() + 40, 0x80000000);  // offsets far outside any plane
+  putChunkU32(b.data() + 44, 0x7FFFFFFF);
   CLayerMngr list;
   list.setDocumentSize(64, 40);
   ASSERT_EQ(read(b, list), kRcOk);
   const CLayerData& l = *list.getLayer(0);
   EXPECT_EQ(l.index, 0);
-  EXPECT_EQ(l.offsetX, -10000);
-  EXPECT_EQ(l.offsetY, 10000);
+  EXPECT_EQ(l.offsetX, -(1 << 28));
+  EXPECT_EQ(l.offsetY, 1 << 28);
 }
 
 // The nominal size is the one stored, also where the image is smaller (a
@@ -563,7 +564,8 @@ TEST_F(MaskChunk, EveryBadFieldGivesItsCode) {
       {"size below 72", [](Bytes& b) { putChunkU32(b.data() + 4, 10); }, kRcHeaderSize},
       {"record cut short", [](Bytes& b) { b.resize(40); }, kRcShortRead},
       {"image width 0 with tiles", [](Bytes& b) { putChunkU32(b.data() + 32, 0); }, kRcMaskCreate},
-      {"image height 10,001", [](Bytes& b) { putChunkU32(b.data() + 36, 10001); }, kRcMaskCreate},
+      {"image height past the largest plane", [](Bytes& b) { putChunkU32(b.data() + 36, (1u << 28) + 1); },
+       kRcMaskCreate},
       {"tile width 32", [](Bytes& b) { putChunkU32(b.data() + 16, 32); }, kRcMaskTileFormat},
       {"columns not the image's", [](Bytes& b) { putChunkU32(b.data() + 24, 1); }, kRcMaskTileOutside},
       {"block tag", [](Bytes& b) { putChunkU32(b.data() + p, kTagLayerTiles); }, kRcWrongTag},

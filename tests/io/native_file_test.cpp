@@ -174,6 +174,25 @@ TEST_F(NativeFile, RoundTripOfEverything) {
     }
 }
 
+// A layer moved far off the picture is rebuilt past the largest image
+// (10,000 pixels a side), and a selection made over it (a colour range with
+// the layer as its source) is a mask of its size: both read back as saved.
+TEST_F(NativeFile, ALayerAndAMaskGrownPastTheLargestImageReadBack) {
+  NativeDoc source(200, 40);
+  source.record(5);
+  CLayerData& grown = source.addLayer(1, 10300, 40);
+  grown.offsetX = 10050;
+  source.addMask(2, 10300, 40, 10050, 0);
+  source.masks().setCurrent(1);
+  CDocCompose(*source.doc).redraw(false);
+  auto loaded = roundTrip(source, kAll);
+  EXPECT_TRUE(messages_.shown().empty()) << shown().front();
+  ASSERT_EQ(loaded->doc->layers()->count(), 1);
+  test::expectSameLayer(*source.doc->getLayer(0), *loaded->doc->getLayer(0));
+  ASSERT_EQ(loaded->doc->masks()->count(), 2);
+  test::expectSameMask(*source.masks().getMask(1), *loaded->doc->masks()->getMask(1));
+}
+
 TEST_F(NativeFile, WrittenAgainGivesTheSameBytes) {
   // The recording is left out: reading adds its reset point to it.
   const uint32_t flags = kAll & ~kNativeEvents;

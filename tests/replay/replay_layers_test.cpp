@@ -214,6 +214,35 @@ TEST(ReplayLayers, CanvasSizesBetweenStrokesReplayEventByEvent) {
   e.replayEach();
 }
 
+// A layer moved far off the picture grows past the largest image (10,000
+// pixels a side): the selections found over its whole image, a colour range
+// with the layer as its source and a wand click on its empty part, are
+// regions that wide, and they replay as they were made.
+TEST(ReplayLayers, SelectionsOverALayerGrownPastTheLargestImageReplay) {
+  ReplayFixture f(200, 40);
+  TPaper& d = *f.x.doc;
+  TFlowImage& flow = *f.x.flow;
+  EventPictures e(f);
+  f.paint(ReplayFixture::line(5, 5, 150, 30, 20));
+  e.expected.push_back(picture(d));
+  e.step("moved far right", CLayerOps(d).offsetLayer(&flow, 0, TPoint{10100, 0}, true));
+  e.step("moved back", CLayerOps(d).offsetLayer(&flow, 0, TPoint{-10050, 0}, true));
+  ASSERT_GT(d.getLayer(0)->imageWidth(), 10000);
+  SColorRangeEntry picked;
+  picked.color = f.tool.color;
+  picked.range = 60;
+  SColorRangeSettings settings;
+  settings.count = 1;
+  e.step("colour range of the layer",
+         CColorRangeSelection(d).applyColorRangeSelection(flow, 0, true, &picked, settings, -1));
+  ASSERT_GT(d.masks()->currentMask()->image->width(), 10000);
+  e.step("no selection", CMaskOps(d).maskFillNone(flow, 0, true));
+  e.step("wand on the empty part",
+         CRegionTools(d).magicWandSelect(flow, 0, TPoint{190, 35}, 0, true, SRegionFillSettings{}, true));
+  ASSERT_GT(d.masks()->currentMask()->image->width(), 10000);
+  e.replayEach();
+}
+
 TEST(ReplayLayers, LinkGroupsMergeAndLeaveAsRecorded) {
   ReplayFixture f;
   TPaper& d = *f.x.doc;
@@ -252,6 +281,20 @@ std::vector<uint8_t> regionFill(uint32_t unpackedClaim) {
   return b;
 }
 
+// The colour range's data block: its u32 length, the 20-byte settings with
+// the count of colours, then `entries` colours of 8 bytes.
+std::vector<uint8_t> colourRangeBlock(uint32_t count, uint32_t entries) {
+  std::vector<uint8_t> b(4 + 20 + size_t(entries) * 8, 0);
+  writeLE32(b.data(), uint32_t(b.size() - 4));
+  writeLE32(b.data() + 4, count);
+  for (uint32_t i = 0; i < entries; ++i) {
+    writeLE32(b.data() + 24 + i * 8, 0x00FF0000u + i);
+    b[24 + i * 8 + 4] = 1;
+    b[24 + i * 8 + 5] = 50;
+  }
+  return b;
+}
+
 TEST(ReplayLayers, RegionFills) {
   {
     RawReplay r(StreamBuilder().imageCreate().packet(kPktRegionFill, 0, regionFill(4)).seal());
@@ -262,6 +305,14 @@ TEST(ReplayLayers, RegionFills) {
   }
   const std::vector<StopCase> cases = {
       {"colour range without its data block", StreamBuilder().imageCreate().packet(kPktRegionFill, 32, regionFill(4)),
+       ReplayError::BadField},
+      {"colour range of more colours than its block holds",
+       StreamBuilder().imageCreate().packet(kPktState, kStateColorRange, colourRangeBlock(3, 2)).packet(
+           kPktRegionFill, 32, regionFill(4)),
+       ReplayError::BadField},
+      {"colour range of more colours than the table takes",
+       StreamBuilder().imageCreate().packet(kPktState, kStateColorRange, colourRangeBlock(257, 257)).packet(
+           kPktRegionFill, 32, regionFill(4)),
        ReplayError::BadField},
       {"region larger than its grid", StreamBuilder().imageCreate().packet(kPktRegionFill, 0, regionFill(5)),
        ReplayError::BadField},

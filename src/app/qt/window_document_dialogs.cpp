@@ -43,7 +43,9 @@ bool TWindowDocumentDialogs::maskOptions(TLayerOptionValue& record, const CMaskD
 
 bool TWindowDocumentDialogs::colorRange(SColorRangeChoice& choice, CColorRangePreview& preview) {
   TFormColorMask dialog(preview, &form_);
-  if (dialog.exec() != QDialog::Accepted) return false;
+  // Through the main window's one routine: while it is open no other
+  // dialog opens and the documents take no command.
+  if (form_.showModalDialog(dialog) != kMrOk) return false;
   choice.entries = dialog.entries();
   choice.settings = dialog.settings();
   return true;

@@ -181,6 +181,32 @@ TEST_F(SelectionDialogs, ColourRangeSelectsThePickedColourOnce) {
   EXPECT_EQ(selection(), before);
 }
 
+// Colours that select nothing inside the selection leave everything as it
+// was: the selection, the recording, the undo list, and the window is not
+// marked as changed.
+TEST_F(SelectionDialogs, AColourRangeThatSelectsNothingChangesNothing) {
+  window->window().setModified(false);
+  const std::string before = selection();
+  const uint32_t events = store().committedCount();
+  const int32_t undos = undoCount();
+  std::vector<SColorRangeEntry> entries;
+  onDialog<TFormColorMask>([&](TFormColorMask& d) {
+    // The selection lies on the red box: the stroke colour finds nothing
+    // there, and Ctrl takes the red away.
+    const QSize size = d.previewSize();
+    d.pickAt(QPoint(size.width() / 2, size.height() / 2), Qt::ControlModifier);
+    entries = d.entries();
+  }, true);
+  run("ActSelColorRange");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].color, 0xFF0000u);
+  EXPECT_EQ(entries[1].add, 0);
+  EXPECT_EQ(selection(), before);
+  EXPECT_EQ(store().committedCount(), events);
+  EXPECT_EQ(undoCount(), undos);
+  EXPECT_FALSE(window->window().isModified());
+}
+
 TEST_F(SelectionDialogs, ThePreviewShowsWhatOkApplies) {
   // The selection (120, 60)-(200, 140) lies inside the red box: the layer's
   // part inside it is what the preview shows, OK selects red only inside it.
@@ -533,6 +559,32 @@ TEST_F(SelectionDialogs, TheColourRangeKeysShowTheirModeWhileHeld) {
     EXPECT_TRUE(d.modeButton(ColorMaskMode::New)->isChecked());
   }, false);
   run("ActSelColorRange");
+}
+
+// The dialog runs through the main window's one modal routine: while it is
+// open a second dialog asked for is answered with Cancel and never shows,
+// and the documents take no command.
+TEST_F(SelectionDialogs, TheColourRangeDialogIsTheOneModalDialogWhileItRuns) {
+  bool ran = false;
+  onDialog<TFormColorMask>([&](TFormColorMask&) {
+    ran = true;
+    EXPECT_TRUE(form.modalDialogOpen());
+    QDialog second;
+    bool shown = false;
+    // One that opens anyway is noted and closed, so that the test ends.
+    QTimer::singleShot(0, &second, [&] {
+      shown = second.isVisible();
+      second.reject();
+    });
+    EXPECT_EQ(form.showModalDialog(second), kMrCancel);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(enabled("ActSelColorRange"));
+    EXPECT_FALSE(window->window().canEdit(false, false, false));
+  }, false);
+  run("ActSelColorRange");
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(form.modalDialogOpen());
+  EXPECT_TRUE(enabled("ActSelColorRange"));
 }
 
 // A table of 256 colours takes no more: the pick is refused with the
