@@ -271,6 +271,85 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
   }
 }
 
+// Work the user starts while a long replayed packet has let them in is the
+// user's own, whatever the replay was asked meanwhile. After the replay's
+// Stop, each command chosen on another document runs whole, as it does on a
+// twin document beside no replay; a second replay of the recording, opened
+// from the Event menu and brought to its end there by the main window's
+// ticks, reaches the pixels of the work. The first replay then asks its
+// question after its step (No) and goes on to the work.
+TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
+  RecordedFilter f;
+  const ScopedMessageService questions{messages};
+  auto bringUp = [](TMainForm& form, TDrawWindowWidget* w) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    ASSERT_EQ(form.activeDrawWindow(), w);
+  };
+  const std::string secondReplay = "ActEventOpen";
+  for (const std::string command : {"actFilterNega", "ActEditFill", "ActEventOpen"}) {
+    SCOPED_TRACE(command);
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    // Two documents as tall as the replayed one, the command run on the
+    // second with no replay.
+    TDrawWindowWidget* own[2] = {};
+    for (TDrawWindowWidget*& d : own) {
+      d = form.newDrawWindow(QStringLiteral("own"), 64, 3200, 72);
+      ASSERT_NE(d, nullptr);
+    }
+    if (command != secondReplay) {
+      bringUp(form, own[1]);
+      trigger(form, command.c_str());
+      ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the command changed nothing";
+    }
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
+    ASSERT_EQ(window.replayedEvents(), 2u) << "the blur is next";
+    bool chosen = false;
+    TDrawWindowWidget* second = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+      form.actions().updateAll();
+      trigger(form, "ActEventStop");
+      if (command == secondReplay) {
+        // A copy: the recording itself is shown already.
+        const std::string copy = f.dir.file("copy.ke4");
+        std::filesystem::copy_file(f.path(), copy, std::filesystem::copy_options::overwrite_existing);
+        triggerWithFile(form, command.c_str(), copy);
+        second = form.activeDrawWindow();
+        ASSERT_NE(second, w);
+        ASSERT_TRUE(second->window().isReplaying());
+        uint64_t later = 0;
+        second->window().setReplayClock([&later] { return later += 100; });
+        for (int tick = 0; tick < 100 && second->window().isReplaying(); ++tick) emit form.ticked();
+      } else {
+        bringUp(form, own[0]);
+        trigger(form, command.c_str());
+      }
+      bringUp(form, w);
+      chosen = true;
+    });
+    messages.queueAnswer(kMrNo);
+    emit form.ticked();
+    ASSERT_TRUE(chosen) << "the user was let in inside the blur";
+    if (second != nullptr) {
+      EXPECT_FALSE(second->window().isReplaying());
+      EXPECT_TRUE(samePixels(*f.work.x.doc, second->window().paper())) << "the second replay";
+    } else {
+      EXPECT_TRUE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the user's own work";
+    }
+    ASSERT_TRUE(window.isReplaying());
+    for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*f.work.x.doc, window.paper())) << "the replay";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
 // A replay cannot be saved, running or paused: Save, Save As and the dated
 // BMP stay off (and so their keys) until it ends; then they are on.
 TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
