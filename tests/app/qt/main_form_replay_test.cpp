@@ -43,6 +43,7 @@
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "app/qt/main_form_fixture.h"
+#include "canvas/tablet_input.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "app/qt/event_report_dialog.h"
@@ -71,6 +72,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QToolButton>
 #include <filesystem>
 
@@ -347,6 +350,48 @@ TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
     EXPECT_FALSE(window.isReplaying());
     EXPECT_TRUE(samePixels(*f.work.x.doc, window.paper())) << "the replay";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The pen's eraser end, lifted over a document of the user's own, switched
+// the tool window to its second tool. Taken away from the pad while the
+// active window's replay stands inside a replayed stroke, the pen gives the
+// first tool back at once, as it does between the replay's strokes: a
+// replayed stroke is not one the user draws.
+TEST_F(MainFormReplay, ThePenLeavingThePadGivesTheFirstToolBackAlsoInsideAReplayedStroke) {
+  using Cap = QInputDevice::Capability;
+  QPointingDevice eraser("test eraser", 4244, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
+                         Cap::Position | Cap::Pressure, 1, 3);
+  TMainForm::tabletDevices() = [&eraser] { return QList<const QInputDevice*>{&eraser}; };
+  struct SDevicesBack {
+    ~SDevicesBack() { TMainForm::tabletDevices() = nullptr; }
+  } devicesBack;
+  for (const bool insideAStroke : {false, true}) {
+    SCOPED_TRACE(insideAStroke ? "inside a replayed stroke" : "between the replay's strokes");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    ASSERT_NE(form.newDrawWindow(QStringLiteral("own"), 40, 30, 72), nullptr);
+    ASSERT_TRUE(form.tablet().isOpen());
+    auto send = [&form, &eraser](QEvent::Type type) {
+      QTabletEvent e(type, &eraser, QPointF(5, 5), QPointF(5, 5), 0.0, 0.0f, 0.0f, 0.0f, 0.0, 0.0f, Qt::NoModifier,
+                     Qt::NoButton, Qt::NoButton);
+      QCoreApplication::sendEvent(form.windowHandle(), &e);
+    };
+    send(QEvent::TabletEnterProximity);
+    send(QEvent::TabletMove);
+    ASSERT_EQ(form.toolWindow()->model().buttonSlot(), 1) << "the eraser end over the user's document";
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // short slices: a stroke takes many ticks
+    emit form.ticked();  // the reset point
+    if (insideAStroke) emit form.ticked();
+    ASSERT_EQ(window.isStrokeOpen(), insideAStroke);
+    send(QEvent::TabletLeaveProximity);
+    EXPECT_EQ(form.toolWindow()->model().buttonSlot(), 0);
+    window.exchangeModified(false);
   }
 }
 
