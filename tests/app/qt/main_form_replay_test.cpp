@@ -276,7 +276,8 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
 
 // Work the user starts while a long replayed packet has let them in is the
 // user's own, whatever the replay was asked meanwhile. After the replay's
-// Stop, each command chosen on another document runs whole, as it does on a
+// Stop, each piece of work on another document (a filter or a fill from the
+// menus, the fill tool clicked on the document) comes out whole, as on a
 // twin document beside no replay; a second replay of the recording, opened
 // from the Event menu and brought to its end there by the main window's
 // ticks, reaches the pixels of the work. The first replay then asks its
@@ -288,23 +289,43 @@ TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
     form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
     ASSERT_EQ(form.activeDrawWindow(), w);
   };
-  const std::string secondReplay = "ActEventOpen";
-  for (const std::string command : {"actFilterNega", "ActEditFill", "ActEventOpen"}) {
-    SCOPED_TRACE(command);
+  auto command = [this](const char* name) {
+    return [this, name](TMainForm& form, TDrawWindowWidget&) { trigger(form, name); };
+  };
+  struct Case {
+    const char* what;
+    // The work on the document, or nullptr for the second replay.
+    std::function<void(TMainForm&, TDrawWindowWidget&)> work;
+  };
+  const Case cases[] = {
+      {"Filter > Invert", command("actFilterNega")},
+      {"Edit > Fill", command("ActEditFill")},
+      {"the fill tool clicked on the document",
+       [](TMainForm& form, TDrawWindowWidget& d) {
+         form.toolWindow()->model().setToolMode(ToolMode::BucketFill);
+         QTest::mouseClick(form.toolWindow()->toolButton(7), Qt::LeftButton, {}, QPoint(4, 4));
+         ASSERT_EQ(form.toolWindow()->model().toolMode(), ToolMode::BucketFill);
+         const TPointF at = d.window().imageToClient({30.0f, 40.0f});
+         QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+       }},
+      {"Event > Open", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TMainForm form;
     form.show();
     form.timer().stop();
-    // Two documents as tall as the replayed one, the command run on the
+    // Two documents as tall as the replayed one, the work done on the
     // second with no replay.
     TDrawWindowWidget* own[2] = {};
     for (TDrawWindowWidget*& d : own) {
       d = form.newDrawWindow(QStringLiteral("own"), 64, 3200, 72);
       ASSERT_NE(d, nullptr);
     }
-    if (command != secondReplay) {
+    if (c.work) {
       bringUp(form, own[1]);
-      trigger(form, command.c_str());
-      ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the command changed nothing";
+      c.work(form, *own[1]);
+      ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the work changed nothing";
     }
     TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
     ASSERT_NE(w, nullptr);
@@ -318,20 +339,20 @@ TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
     QTimer::singleShot(0, &form, [&] {
       form.actions().updateAll();
       trigger(form, "ActEventStop");
-      if (command == secondReplay) {
+      if (c.work) {
+        bringUp(form, own[0]);
+        c.work(form, *own[0]);
+      } else {
         // A copy: the recording itself is shown already.
         const std::string copy = f.dir.file("copy.ke4");
         std::filesystem::copy_file(f.path(), copy, std::filesystem::copy_options::overwrite_existing);
-        triggerWithFile(form, command.c_str(), copy);
+        triggerWithFile(form, "ActEventOpen", copy);
         second = form.activeDrawWindow();
         ASSERT_NE(second, w);
         ASSERT_TRUE(second->window().isReplaying());
         uint64_t later = 0;
         second->window().setReplayClock([&later] { return later += 100; });
         for (int tick = 0; tick < 100 && second->window().isReplaying(); ++tick) emit form.ticked();
-      } else {
-        bringUp(form, own[0]);
-        trigger(form, command.c_str());
       }
       bringUp(form, w);
       chosen = true;
