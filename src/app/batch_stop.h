@@ -1,10 +1,11 @@
 #pragma once
-// A batch run is its user's to stop: SIGTERM or SIGINT raise a flag that
+// A batch run is its user's to stop: SIGTERM, SIGINT or SIGHUP (the terminal
+// it runs in closed; one the run was started to ignore stays ignored) raise a flag that
 // the run reads between the slices of its replay (a tenth of a second at
 // most where the recording can be cut, between the points of a stroke and
 // between events). The run then ends without writing its picture, and the
 // process's exit status says why: 128 + the signal's number, as a shell
-// reports a process the signal ended (143 for SIGTERM, 130 for SIGINT). A
+// reports a process the signal ended (143 for SIGTERM, 130 for SIGINT, 129 for SIGHUP). A
 // second signal ends the process at once with that status.
 namespace pg {
 

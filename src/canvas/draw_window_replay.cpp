@@ -14,6 +14,7 @@
 #include "canvas/replay_display.h"
 #include "brush/stroke_settings.h"
 #include "core/resample.h"
+#include "core/stop_check.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/flow_image.h"
@@ -138,7 +139,14 @@ bool TDrawWindow::replayInterruptAsked() {
   if (!stepGuard_) return false;
   const uint64_t now = replayClockNow();
   if (now - userInMs_ >= kReplaySliceMs) {
-    if (host_) host_->letUserIn();
+    if (host_) {
+      // What the user starts meanwhile (a filter or a fill on another
+      // document, the step of another replay) is not this replay's work: a
+      // stop asked of this replay must not stop it, nor must its questions
+      // let the user in once more.
+      const CStopHold notOurs;
+      host_->letUserIn();
+    }
     userInMs_ = replayClockNow();
   }
   return endPending_ || stopNowPending_;

@@ -88,23 +88,73 @@ void CKeptSignals::putBack() const {
 
 // Every sigaction and signal of this process comes here first (the
 // program's own definitions come before the C library's, for the libraries
-// it loads later too). A change of a kept signal is not applied while a
-// keeper lives; everything else goes on unchanged.
+// it loads later too), and so does each other name under which the C
+// library sets a disposition (System V's sigset and sysv_signal, which
+// installs a handler that resets itself, bsd_signal, and the internal
+// names a library may link to). A change of a kept signal is not applied
+// while a keeper lives; everything else goes on unchanged.
 extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept {
   if (action != nullptr && pg::changeHeld(signal)) return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
   return pg::realSigaction(signal, action, old);
 }
 
-extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept {
-  if (pg::changeHeld(signal)) {
-    struct sigaction now {};
-    if (pg::realSigaction(signal, nullptr, &now) != 0) return SIG_ERR;
-    return now.sa_handler;
-  }
-  pg::SignalFn f = pg::nextSignal();
+extern "C" int __sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept {
+  return sigaction(signal, action, old);
+}
+
+namespace pg {
+namespace {
+
+// The handler in force, for a change that is not applied.
+sighandler_t handlerInForce(int signal) {
+  struct sigaction now {};
+  if (realSigaction(signal, nullptr, &now) != 0) return SIG_ERR;
+  return now.sa_handler;
+}
+
+// A setter of the C library under its own name: held, or passed on.
+sighandler_t setThrough(std::atomic<void*>& cache, const char* interceptor, const char* name, int signal,
+                        sighandler_t handler) {
+  if (changeHeld(signal)) return handlerInForce(signal);
+  SignalFn f = nextOf<SignalFn>(cache, interceptor, name);
   if (f == nullptr) {
     errno = ENOSYS;
     return SIG_ERR;
   }
   return f(signal, handler);
+}
+
+std::atomic<void*> gNextBsdSignal{nullptr};
+std::atomic<void*> gNextSysvSignal{nullptr};
+std::atomic<void*> gNextInnerSysvSignal{nullptr};
+std::atomic<void*> gNextSigset{nullptr};
+
+// Looked up at start-up as well, as above.
+[[maybe_unused]] const bool gOthersLookedUp =
+    nextOf<SignalFn>(gNextBsdSignal, "__interceptor_bsd_signal", "bsd_signal") != nullptr &&
+    nextOf<SignalFn>(gNextSysvSignal, "__interceptor_sysv_signal", "sysv_signal") != nullptr &&
+    nextOf<SignalFn>(gNextInnerSysvSignal, "__interceptor___sysv_signal", "__sysv_signal") != nullptr &&
+    nextOf<SignalFn>(gNextSigset, "__interceptor_sigset", "sigset") != nullptr;
+
+}  // namespace
+}  // namespace pg
+
+extern "C" sighandler_t signal(int signal, sighandler_t handler) noexcept {
+  return pg::setThrough(pg::gNextSignal, "__interceptor_signal", "signal", signal, handler);
+}
+
+extern "C" sighandler_t bsd_signal(int signal, sighandler_t handler) noexcept {
+  return pg::setThrough(pg::gNextBsdSignal, "__interceptor_bsd_signal", "bsd_signal", signal, handler);
+}
+
+extern "C" sighandler_t sysv_signal(int signal, sighandler_t handler) noexcept {
+  return pg::setThrough(pg::gNextSysvSignal, "__interceptor_sysv_signal", "sysv_signal", signal, handler);
+}
+
+extern "C" sighandler_t __sysv_signal(int signal, sighandler_t handler) noexcept {
+  return pg::setThrough(pg::gNextInnerSysvSignal, "__interceptor___sysv_signal", "__sysv_signal", signal, handler);
+}
+
+extern "C" sighandler_t sigset(int signal, sighandler_t disposition) noexcept {
+  return pg::setThrough(pg::gNextSigset, "__interceptor_sigset", "sigset", signal, disposition);
 }

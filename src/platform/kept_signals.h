@@ -8,8 +8,9 @@
 // program at once, with nothing saved. A CKeptSignals is made once the
 // program has set its own handling up, and lives until the program takes it
 // down (a scanner session makes one of its own too). While one lives, a
-// change of these dispositions made through the C library's sigaction or
-// signal anywhere in this process is not applied (the caller is told it
+// change of these dispositions made through the C library (sigaction or
+// signal, or under another of its names: sigset, sysv_signal, bsd_signal,
+// __sigaction, __sysv_signal) anywhere in this process is not applied (the caller is told it
 // succeeded, and asked for the old one it gets the one in force): there is
 // no moment at which a signal finds the program's handling gone, whichever
 // thread the kernel hands it to. A child the library forks is its own: there

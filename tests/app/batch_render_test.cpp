@@ -152,14 +152,15 @@ TEST(BatchRender, AReplayPastTheMemoryBudgetIsStoppedAndSaysSo) {
   EXPECT_FALSE(rendered.overMemoryBudget);
 }
 
-// SIGTERM or SIGINT, received while the replay runs (raised here by the
-// replay's own clock, inside the first stroke), stop the run at the end of
-// its slice: nothing is written under the output names, no marker of a bad
-// file is left, and the exit status is 128 + the signal's number. The
-// handlers go with the run: a run after it writes its picture.
+// SIGTERM, SIGINT or SIGHUP (the terminal closed), received while the
+// replay runs (raised here by the replay's own clock, inside the first
+// stroke), stop the run at the end of its slice: nothing is written under
+// the output names, no marker of a bad file is left, and the exit status is
+// 128 + the signal's number. The handlers go with the run: a run after it
+// writes its picture.
 TEST(BatchRender, ASignalStopsTheRunWithNothingWrittenAndSaysSo) {
   Recorded r;
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     {
       const CBatchStopSignals handlers;
@@ -184,6 +185,26 @@ TEST(BatchRender, ASignalStopsTheRunWithNothingWrittenAndSaysSo) {
   const SBatchOutcome after = runBatchReplay(r.dir.file("strokes.ke4"), r.render());
   EXPECT_EQ(after.code, BatchCode::Written);
   EXPECT_EQ(batchExitStatus(after), 8);
+}
+
+// A stop request the run was started to ignore (nohup, a background job)
+// stays ignored while it runs and after it: raised, it stops nothing.
+TEST(BatchRender, ASignalTheRunWasStartedToIgnoreStopsNothing) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
+    ::signal(signal, SIG_IGN);
+    {
+      const CBatchStopSignals handlers;
+      std::raise(signal);
+      EXPECT_EQ(batchStopSignal(), 0);
+    }
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(signal, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    ::sigaction(signal, &before, nullptr);
+  }
 }
 
 // A filter over a layer taller than one stretch of tile rows cannot be cut

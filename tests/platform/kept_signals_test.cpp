@@ -8,6 +8,7 @@
 #include "platform/kept_signals.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -18,6 +19,9 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+// The C library's own name of sigaction, which it exports without declaring.
+extern "C" int __sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept;
 
 namespace pg {
 namespace {
@@ -48,6 +52,15 @@ void setBlocked(int signal, bool blocked) {
 }
 
 void another(int) {}
+
+// A setter of a disposition by the name a library links to (as its calls
+// find it: the first definition in the process).
+using SetterFn = sighandler_t (*)(int, sighandler_t);
+SetterFn setterNamed(const char* name) {
+  auto f = reinterpret_cast<SetterFn>(::dlsym(RTLD_DEFAULT, name));
+  EXPECT_NE(f, nullptr) << name;
+  return f != nullptr ? f : [](int, sighandler_t) { return SIG_ERR; };
+}
 
 // Each test puts back what the process had.
 class KeptSignals : public ::testing::Test {
@@ -113,6 +126,16 @@ TEST_F(KeptSignals, AThreadLeftRunningNeverLeavesThemChanged) {
   const Case cases[] = {
       {"sigaction", [](int s) { setHandler(s, SIG_DFL); }},
       {"signal", [](int s) { EXPECT_EQ(::signal(s, SIG_DFL), ours); }},
+      {"sigset", [](int s) { EXPECT_EQ(setterNamed("sigset")(s, SIG_DFL), ours); }},
+      {"sysv_signal, whose handler resets itself", [](int s) { EXPECT_EQ(setterNamed("sysv_signal")(s, another), ours); }},
+      {"__sysv_signal", [](int s) { EXPECT_EQ(setterNamed("__sysv_signal")(s, SIG_DFL), ours); }},
+      {"bsd_signal", [](int s) { EXPECT_EQ(setterNamed("bsd_signal")(s, SIG_DFL), ours); }},
+      {"__sigaction, under its inner name",
+       [](int s) {
+         struct sigaction a {};
+         a.sa_handler = SIG_DFL;
+         ASSERT_EQ(::__sigaction(s, &a, nullptr), 0);
+       }},
       {"sigaction, asking for the old one",
        [](int s) {
          struct sigaction a {}, old {};
@@ -129,9 +152,16 @@ TEST_F(KeptSignals, AThreadLeftRunningNeverLeavesThemChanged) {
       std::thread([&] { c.change(signal); }).join();
       EXPECT_EQ(stateOf(signal), "ours") << "before the next call into the library";
     }
-  // Outside a session a change is made as asked.
-  setHandler(SIGTERM, ours);
+  // Outside a session a change is made as asked, under each name.
   { const CKeptSignals session; }
+  for (const char* name : {"signal", "sigset", "sysv_signal", "__sysv_signal", "bsd_signal"}) {
+    SCOPED_TRACE(name);
+    const SetterFn set = setterNamed(name);
+    setHandler(SIGTERM, ours);
+    EXPECT_EQ(set(SIGTERM, SIG_DFL), ours);
+    EXPECT_EQ(stateOf(SIGTERM), "default");
+  }
+  setHandler(SIGTERM, ours);
   setHandler(SIGTERM, SIG_DFL);
   EXPECT_EQ(stateOf(SIGTERM), "default");
 }

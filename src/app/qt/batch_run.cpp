@@ -129,9 +129,9 @@ int runBatch(const CommandLine& commandLine) {
   const std::string& source = commandLine.files.front();
   for (size_t i = 1; i < commandLine.files.size(); ++i)
     debugOutput("batch: only the first file is replayed; left out: " + commandLine.files[i]);
-  // SIGTERM and SIGINT stop the run where it stands, with nothing written.
+  // SIGTERM, SIGINT and SIGHUP stop the run where it stands, with nothing written.
   const CBatchStopSignals stopSignals;
-  if (!stopSignals.installed()) debugOutput("batch: SIGTERM and SIGINT cannot be caught; they end the run at once");
+  if (!stopSignals.installed()) debugOutput("batch: SIGTERM, SIGINT and SIGHUP cannot all be caught; such a one ends the run at once");
   // No library the run loads changes that while it runs.
   const CKeptSignals keptStops;
   if (state.viewerMode) return runViewer(source, state);

@@ -240,7 +240,9 @@ void TMainForm::tabletReport(bool isPacket) {
   if (!toolForm_) return;
   TDrawWindowWidget* doc = activeDrawWindow();
   SPenReading r{isPacket, tablet_->pressureFraction(), tablet_->altitudeFraction(), tablet_->inProximity()};
-  bool strokeOpen = doc && doc->window().isStrokeOpen();
+  // The user's own stroke holds the switch back, not one a replay stands
+  // inside: the pen that left the pad gives the first tool back at once.
+  const bool strokeOpen = doc && doc->window().isUserStrokeOpen();
   switch (penSwitch_.update(r, strokeOpen, doc && !doc->window().isReplaying())) {
     case CPenToolSwitch::Action::SelectSecond: toolForm_->selectToolButton(1); break;
     case CPenToolSwitch::Action::SelectFirst: toolForm_->selectToolButton(0); break;

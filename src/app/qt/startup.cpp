@@ -26,6 +26,7 @@
 #include "app/qt/single_instance.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
+#include "platform/broken_pipe.h"
 #include "platform/debug_output.h"
 #include "platform/kept_signals.h"
 #include "platform/message_service.h"
@@ -169,6 +170,9 @@ void serveHandOvers(CInstanceServer& server, TMainForm* form) {
 }
 
 int runPigmora(int argc, char** argv) {
+  // Before anything is written: a reader that has gone costs the writes
+  // made to it, never the program.
+  if (!answerBrokenPipesWithErrors()) debugOutput("a write to a pipe nobody reads may end the program");
   // Before the application object: the usage needs no window system.
   if (asksForUsage(argc, argv)) {
     std::fputs(commandLineUsage(), stdout);

@@ -2,8 +2,9 @@
 // bound by the enumeration made from the table, and every action left
 // without a handler is one the program keeps hidden or inert on
 // purpose. Without a document only the commands that need none are
-// enabled; with one every command is enabled unless its own condition says
-// no, none that runs is hidden, and every key runs its command.
+// enabled; during a replay only those that leave its document alone; with
+// a document every command is enabled unless its own condition says no,
+// none that runs is hidden, and every key runs its command.
 #include "app/qt/main_actions.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/action_table.h"
+#include "app/batch_fixture.h"
 #include "app/qt/main_form.h"
 #include "app/qt/main_form_fixture.h"
 #include "app/qt/menu_command.h"
@@ -159,6 +161,45 @@ TEST_F(MainActionsTest, WithoutADocumentOnlyTheCommandsThatNeedNoneAreEnabled) {
     }
   }
   QGuiApplication::clipboard()->clear();
+}
+
+// During a replay, running or paused, the commands enabled are exactly
+// these: those that need no document, the window's close, the copy of the
+// whole picture, the view's zoom, turn and display switches, the window
+// and panel commands, and the replay's own (the view's own conditions as
+// with a fresh document: at 100 %, fitting the window, the canvas colour
+// shown); paused, the copy of the layer besides. Nothing that would change
+// the replayed document is offered.
+TEST_F(MainActionsTest, DuringAReplayOnlyTheCommandsThatLeaveTheDocumentAloneAreEnabled) {
+  test::Recorded r;
+  QGuiApplication::clipboard()->clear();
+  const std::set<std::string> running = {
+      "ActFileNew", "ActFileOpen", "ActFileClose", "ActFileNewFromTwain32", "ActFilePrinterSetup", "ActFileExit",
+      "ActEditCopyImage", "ActEditOpt", "ActViewZoomI", "ActViewZoomO", "ActViewSizeFit", "ActViewRot0",
+      "ActViewRot90", "ActViewRot180", "ActViewRot270", "ActViewCanvasCol", "ActViewGrid", "actShowToolBox", "actShowCtrlWindow", "actShowPreviewWindow",
+      "ActShowInfomationView", "ActShowEventView", "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList",
+      "actShowLayerWindow", "actShowSelectWindow", "actWindowInitAllPos", "WindowMinimizeAll1", "ActEventOpen",
+      "ActEventPause", "ActEventStep", "ActEventStop", "ActEventWait0", "ActEventWait1", "ActEventWait2",
+      "ActEventWait3", "ActEventWait4", "ActEventWait5", "actOpenHtmlHelp", "actAboutBox"};
+  TMainForm form;
+  form.show();
+  form.timer().stop();
+  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+  ASSERT_NE(w, nullptr);
+  emit form.ticked();
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    if (paused) testing::runCommand(form, "ActEventPause");
+    ASSERT_TRUE(w->window().isReplaying());
+    std::set<std::string> expected = running;
+    if (paused) expected.insert("ActEditCopyLayer");
+    std::set<std::string> enabled;
+    for (const SActionDef& def : actionTable())
+      if (testing::commandEnabled(form, std::string(def.name).c_str())) enabled.emplace(def.name);
+    for (const std::string& name : enabled) EXPECT_EQ(expected.count(name), 1u) << name << " is enabled";
+    for (const std::string& name : expected) EXPECT_EQ(enabled.count(name), 1u) << name << " is disabled";
+  }
+  w->window().exchangeModified(false);
 }
 
 // With a document open and nothing else done, every bound command is

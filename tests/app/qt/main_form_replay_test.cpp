@@ -43,6 +43,7 @@
 #include "platform/string_table.h"
 #include "platform/message_service.h"
 #include "app/qt/main_form_fixture.h"
+#include "canvas/tablet_input.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "app/qt/event_report_dialog.h"
@@ -71,6 +72,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QToolButton>
 #include <filesystem>
 
@@ -268,6 +271,148 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
     EXPECT_FALSE(window.isReplaying());
     EXPECT_TRUE(samePixels(*f.work.x.doc, window.paper()));
+  }
+}
+
+// Work the user starts while a long replayed packet has let them in is the
+// user's own, whatever the replay was asked meanwhile. After the replay's
+// Stop, each piece of work on another document (a filter or a fill from the
+// menus, the fill tool clicked on the document) comes out whole, as on a
+// twin document beside no replay; a second replay of the recording, opened
+// from the Event menu and brought to its end there by the main window's
+// ticks, reaches the pixels of the work. The first replay then asks its
+// question after its step (No) and goes on to the work.
+TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
+  RecordedFilter f;
+  const ScopedMessageService questions{messages};
+  auto bringUp = [](TMainForm& form, TDrawWindowWidget* w) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    ASSERT_EQ(form.activeDrawWindow(), w);
+  };
+  auto command = [this](const char* name) {
+    return [this, name](TMainForm& form, TDrawWindowWidget&) { trigger(form, name); };
+  };
+  struct Case {
+    const char* what;
+    // The work on the document, or nullptr for the second replay.
+    std::function<void(TMainForm&, TDrawWindowWidget&)> work;
+  };
+  const Case cases[] = {
+      {"Filter > Invert", command("actFilterNega")},
+      {"Edit > Fill", command("ActEditFill")},
+      {"the fill tool clicked on the document",
+       [](TMainForm& form, TDrawWindowWidget& d) {
+         form.toolWindow()->model().setToolMode(ToolMode::BucketFill);
+         QTest::mouseClick(form.toolWindow()->toolButton(7), Qt::LeftButton, {}, QPoint(4, 4));
+         ASSERT_EQ(form.toolWindow()->model().toolMode(), ToolMode::BucketFill);
+         const TPointF at = d.window().imageToClient({30.0f, 40.0f});
+         QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+       }},
+      {"Event > Open", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    // Two documents as tall as the replayed one, the work done on the
+    // second with no replay.
+    TDrawWindowWidget* own[2] = {};
+    for (TDrawWindowWidget*& d : own) {
+      d = form.newDrawWindow(QStringLiteral("own"), 64, 3200, 72);
+      ASSERT_NE(d, nullptr);
+    }
+    if (c.work) {
+      bringUp(form, own[1]);
+      c.work(form, *own[1]);
+      ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the work changed nothing";
+    }
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
+    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
+    ASSERT_EQ(window.replayedEvents(), 2u) << "the blur is next";
+    bool chosen = false;
+    TDrawWindowWidget* second = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+      form.actions().updateAll();
+      trigger(form, "ActEventStop");
+      if (c.work) {
+        bringUp(form, own[0]);
+        c.work(form, *own[0]);
+      } else {
+        // A copy: the recording itself is shown already.
+        const std::string copy = f.dir.file("copy.ke4");
+        std::filesystem::copy_file(f.path(), copy, std::filesystem::copy_options::overwrite_existing);
+        triggerWithFile(form, "ActEventOpen", copy);
+        second = form.activeDrawWindow();
+        ASSERT_NE(second, w);
+        ASSERT_TRUE(second->window().isReplaying());
+        uint64_t later = 0;
+        second->window().setReplayClock([&later] { return later += 100; });
+        for (int tick = 0; tick < 100 && second->window().isReplaying(); ++tick) emit form.ticked();
+      }
+      bringUp(form, w);
+      chosen = true;
+    });
+    messages.queueAnswer(kMrNo);
+    emit form.ticked();
+    ASSERT_TRUE(chosen) << "the user was let in inside the blur";
+    if (second != nullptr) {
+      EXPECT_FALSE(second->window().isReplaying());
+      EXPECT_TRUE(samePixels(*f.work.x.doc, second->window().paper())) << "the second replay";
+    } else {
+      EXPECT_TRUE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the user's own work";
+    }
+    ASSERT_TRUE(window.isReplaying());
+    for (int tick = 0; tick < 100 && window.isReplaying(); ++tick) emit form.ticked();
+    EXPECT_FALSE(window.isReplaying());
+    EXPECT_TRUE(samePixels(*f.work.x.doc, window.paper())) << "the replay";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The pen's eraser end, lifted over a document of the user's own, switched
+// the tool window to its second tool. Taken away from the pad while the
+// active window's replay stands inside a replayed stroke, the pen gives the
+// first tool back at once, as it does between the replay's strokes: a
+// replayed stroke is not one the user draws.
+TEST_F(MainFormReplay, ThePenLeavingThePadGivesTheFirstToolBackAlsoInsideAReplayedStroke) {
+  using Cap = QInputDevice::Capability;
+  QPointingDevice eraser("test eraser", 4244, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser,
+                         Cap::Position | Cap::Pressure, 1, 3);
+  TMainForm::tabletDevices() = [&eraser] { return QList<const QInputDevice*>{&eraser}; };
+  struct SDevicesBack {
+    ~SDevicesBack() { TMainForm::tabletDevices() = nullptr; }
+  } devicesBack;
+  for (const bool insideAStroke : {false, true}) {
+    SCOPED_TRACE(insideAStroke ? "inside a replayed stroke" : "between the replay's strokes");
+    TMainForm form;
+    form.show();
+    form.timer().stop();
+    ASSERT_NE(form.newDrawWindow(QStringLiteral("own"), 40, 30, 72), nullptr);
+    ASSERT_TRUE(form.tablet().isOpen());
+    auto send = [&form, &eraser](QEvent::Type type) {
+      QTabletEvent e(type, &eraser, QPointF(5, 5), QPointF(5, 5), 0.0, 0.0f, 0.0f, 0.0f, 0.0, 0.0f, Qt::NoModifier,
+                     Qt::NoButton, Qt::NoButton);
+      QCoreApplication::sendEvent(form.windowHandle(), &e);
+    };
+    send(QEvent::TabletEnterProximity);
+    send(QEvent::TabletMove);
+    ASSERT_EQ(form.toolWindow()->model().buttonSlot(), 1) << "the eraser end over the user's document";
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
+    ASSERT_NE(w, nullptr);
+    TDrawWindow& window = w->window();
+    uint64_t now = 0;
+    window.setReplayClock([&now] { return now += 10; });  // short slices: a stroke takes many ticks
+    emit form.ticked();  // the reset point
+    if (insideAStroke) emit form.ticked();
+    ASSERT_EQ(window.isStrokeOpen(), insideAStroke);
+    send(QEvent::TabletLeaveProximity);
+    EXPECT_EQ(form.toolWindow()->model().buttonSlot(), 0);
+    window.exchangeModified(false);
   }
 }
 

@@ -222,6 +222,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartupStopSignal,
                                            SStopSignal{"Sighup", SIGHUP}),
                          [](const ::testing::TestParamInfo<SStopSignal>& info) { return std::string(info.param.name); });
 
+// Its standard error a pipe whose reader has gone (the script or terminal
+// that started it has ended): what it writes there is lost, and nothing
+// more. The program still answers and stops the normal way, its
+// preferences saved; a batch run (whose left-out file and failure it tells
+// there) still leaves its marker and ends with its code.
+TEST_F(StartupProcessTest, AStandardErrorNobodyReadsEndsNothing) {
+  std::ofstream(work / "none.lge") << "not a recording";
+  struct Case {
+    const char* what;
+    QStringList args;
+  };
+  for (const Case& c : {Case{"the program", {}},
+                        Case{"a batch run", {"-render", "-o:" + QString::fromStdString(work.string()), "none.lge",
+                                             "left-out.ke4"}}}) {
+    SCOPED_TRACE(c.what);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    const int writeEnd = ends[1];
+    QProcess& p = start(c.args, QStringLiteral(PIGMORA_PROGRAM), [writeEnd] { ::dup2(writeEnd, STDERR_FILENO); });
+    ::close(writeEnd);
+    if (c.args.isEmpty()) {
+      ASSERT_TRUE(waitUntil([&] { return answers() || p.state() == QProcess::NotRunning; }));
+      EXPECT_TRUE(answers()) << "ended by signal " << (p.exitStatus() == QProcess::CrashExit);
+      EXPECT_EQ(terminate(p), 0);
+      EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
+    } else {
+      EXPECT_EQ(finish(p), int(BatchCode::OpenFailed));
+      EXPECT_TRUE(fs::exists(work / "none.bad"));
+    }
+  }
+}
+
 TEST_F(StartupProcessTest, ASecondStartHandsItsFilesToTheFirstAndEnds) {
   QProcess& first = start({});
   ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
