@@ -6,12 +6,15 @@
 // a replay runs a long filter, the program stops the filter and then goes
 // the same way; asked while a filter's dialog is up, it closes the dialog
 // as Cancel first.
+#include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <csignal>
 #include <cstring>
 #include <memory>
 
+#include "app/qt/main_actions.h"
 #include "app/qt/quit_signals.h"
 #include "filters/qt/filter_form.h"
 #include "io/native_file_reader.h"
