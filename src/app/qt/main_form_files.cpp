@@ -172,8 +172,12 @@ TDrawWindowWidget* TMainForm::findDrawWindow(const QString& path) const {
 TDrawWindowWidget* TMainForm::otherWindowWithFile(const QString& path, const TDrawWindowWidget& except) const {
   const QString wanted = canonicalPath(path);
   auto same = [&wanted](const std::string& p) { return !p.empty() && canonicalPath(QString::fromStdString(p)) == wanted; };
+  // A replay's window shows what the file it replays held until it is saved
+  // under a name of its own; from then on it shows that file.
   for (TDrawWindowWidget* w : drawWindows())
-    if (w != &except && (same(w->window().fileName()) || same(w->window().replaySource()))) return w;
+    if (w != &except && (same(w->window().fileName()) ||
+                         (!w->window().hasFileName() && same(w->window().replaySource()))))
+      return w;
   return nullptr;
 }
 
