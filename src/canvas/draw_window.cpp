@@ -489,6 +489,10 @@ void TDrawWindow::setWaitCursor(bool on) {
 
 void TDrawWindow::updateTitle() {
   const std::string caption = paper_->windowCaption();
+  // The windows this one shared its old caption with are numbered again
+  // among themselves (one left alone loses its number).
+  const std::string before = std::exchange(titleCaption_, caption);
+  if (before != caption) renumberTitles(before);
   // Other windows on documents of the same caption are numbered from 2 in
   // window order; this one then becomes number 1.
   int32_t number = 2;
@@ -500,6 +504,15 @@ void TDrawWindow::updateTitle() {
   if (host_ == nullptr) return;
   host_->setCaption(number > 2 ? caption + " (1)" : caption);
   host_->showZoomAndAngle(paper_->view().zoomValue() * 100.0f, paper_->view().angleDeg());
+}
+
+void TDrawWindow::renumberTitles(const std::string& caption) {
+  if (caption.empty()) return;
+  for (TDrawWindow* other : shared_.windows())
+    if (other != this && other->imageReady_ && other->titleCaption_ == caption) {
+      other->updateTitle();  // numbers the rest of its caption's windows
+      return;
+    }
 }
 
 void TDrawWindow::updateScrollLayout() {

@@ -546,6 +546,10 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   SToolState toolState_;
   std::string fileName_;
   SFileStamp knownStamp_;
+  // The document caption the window was last titled with, and the titles of
+  // the other windows of a caption numbered again (updateTitle).
+  std::string titleCaption_;
+  void renumberTitles(const std::string& caption);
   bool modified_ = false;
   bool imageReady_ = false;
   SKeyState keys_;

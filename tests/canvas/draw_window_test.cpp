@@ -540,6 +540,19 @@ TEST(WindowTitle, WindowsOfTheSameCaptionAreNumbered) {
   windows[1]->paper().setName("other");
   windows[1]->updateTitle();
   EXPECT_EQ(hosts[1].caption, "other");
+  // The two left with the caption are numbered again among themselves.
+  EXPECT_EQ(hosts[0].caption, "picture (1)");
+  EXPECT_EQ(hosts[2].caption, "picture (2)");
+  // Renamed (a Save As) away from a caption it shared, the window leaves the
+  // other alone with it unnumbered; renamed back, both are numbered again.
+  windows[2]->paper().setName("dir/third");
+  windows[2]->updateTitle();
+  EXPECT_EQ(hosts[2].caption, "third");
+  EXPECT_EQ(hosts[0].caption, "picture");
+  windows[2]->paper().setName("picture");
+  windows[2]->updateTitle();
+  EXPECT_EQ(hosts[0].caption, "picture (2)");
+  EXPECT_EQ(hosts[2].caption, "picture (1)");
   EXPECT_EQ(shared.untitledName(), "名称未設定 1");
   EXPECT_EQ(shared.untitledName(), "名称未設定 2");
 }

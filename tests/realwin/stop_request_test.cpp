@@ -4,14 +4,20 @@
 // it says: Cancel keeps the program and the document, in front; No closes
 // without writing; Yes writes the document's file, then closes. Asked while
 // a replay runs a long filter, the program stops the filter and then goes
-// the same way.
+// the same way; asked while a filter's dialog is up, it closes the dialog
+// as Cancel first.
+#include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <csignal>
 #include <cstring>
 #include <memory>
 
+#include "app/qt/main_actions.h"
 #include "app/qt/quit_signals.h"
+#include "filters/qt/filter_form.h"
+#include "io/native_file_reader.h"
 #include "filter_recording.h"
 #include "real_window_fixture.h"
 
@@ -78,6 +84,55 @@ TEST_P(StopRequest, TheSaveQuestionStaysOnTopAndIsAnswered) {
     const bool written = bytesOf(path) != bytes;
     EXPECT_EQ(written, c.answer == EAnswer::Yes) << (written ? "No wrote the document" : "Yes did not write it");
   }
+}
+
+// Asked to stop while a filter's dialog shows its preview in the layer, the
+// program closes the dialog as Cancel closes it; the save question comes on
+// top, and Yes writes the document as it was before the dialog (never the
+// preview), then the program closes.
+TEST_F(WithQuitSignals, AFilterDialogUpClosesAsCancelBeforeTheSaveQuestion) {
+  const std::string picture = makePicture("painted.png", 300, 220);
+  ASSERT_FALSE(picture.empty());
+  TDrawWindowWidget* doc = gui([&] { return form().openFile(QString::fromStdString(picture)); });
+  ASSERT_NE(doc, nullptr);
+  const std::string path = dir.file("painted.kci");
+  ASSERT_TRUE(gui([&] { return form().saveDrawWindow(*doc, QString::fromStdString(path)); }));
+  strokeOn(doc, "a stroke after the save");
+  const std::vector<uint32_t> painted = gui([doc] { return pixelsOf(doc->window().paper()); });
+  ASSERT_TRUE(gui([this] {
+    quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+    return quitSignals->installed();
+  }));
+  QMetaObject::invokeMethod(qApp, [this] { form().actions().action("actFilterGauss")->trigger(); },
+                            Qt::QueuedConnection);
+  auto* dialog = waitForDialog<TFormFilterValues>("the filter dialog");
+  ASSERT_NE(dialog, nullptr);
+  gui([dialog] {
+    if (!dialog->CheckBoxPreview->isChecked()) dialog->CheckBoxPreview->click();
+    dialog->model().num(0).setValue(dialog->model().num(0).valueMax());
+  });
+  ASSERT_TRUE(waitFor([&] { return pixelsOf(doc->window().paper()) != painted; }, "the preview in the layer"));
+
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  QMessageBox* box = waitForDialog<QMessageBox>("the save question");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(gui([] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && dynamic_cast<TFormFilter*>(top) != nullptr) return false;
+    return true;
+  })) << "the filter dialog stayed up";
+  EXPECT_EQ(gui([doc] { return pixelsOf(doc->window().paper()); }), painted) << "the preview stayed in the layer";
+  clickWidget(gui([box] { return static_cast<QWidget*>(box->button(QMessageBox::Yes)); }), "Yes");
+  ASSERT_TRUE(waitFor([this] { return !form().isVisible(); }, "the main window closes"));
+  // Read without a recorder (its recording is not asked about here), and
+  // so without words about it.
+  const std::vector<uint32_t> saved = gui([&] {
+    RecordingMessageService quiet;
+    ScopedMessageService scope(quiet);
+    TPaper back(nullptr, DocServices{});
+    return readNativeFile(path, back) == kRcOk ? pixelsOf(back) : std::vector<uint32_t>{};
+  });
+  EXPECT_EQ(saved, painted) << "the file holds a preview, or does not read";
 }
 
 // A recording whose replay is long filters back to back (noise, then

@@ -86,7 +86,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // runs once it has closed. Asked while a replay step has the thread, the
   // replays stop (as above) and the request is carried out once that step
   // has returned, the replay stopped at its next stop question. The text
-  // window, whose loop holds the input, closes first, as Cancel closes it.
+  // window, whose loop holds the input, closes first, as Cancel closes it,
+  // and so does a dialog or message box that is up.
   void requestStop(std::function<void()> closed);
 
   // ---- files (main_form_files.cpp) ----
@@ -373,6 +374,11 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   bool quitting_ = false;  // while set, a replay that ends shows no report
   // A stop request waits for a replay step to return; closed is its end.
   bool stopWaiting_ = false;
+  // A stop request made while a dialog or message box runs: the modal
+  // closes as Cancel closes it, and the request goes on once the loop it ran
+  // in (at level, or deeper) has returned.
+  void stopAfterModalLoop(QWidget& modal);
+  void waitForLoopBelow(int level, int turns);
   // File > Scanner Input is under way (its dialogs or its read): a stop
   // request or a close waits for the scanned document, which it then asks
   // about.

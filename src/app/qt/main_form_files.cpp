@@ -172,8 +172,12 @@ TDrawWindowWidget* TMainForm::findDrawWindow(const QString& path) const {
 TDrawWindowWidget* TMainForm::otherWindowWithFile(const QString& path, const TDrawWindowWidget& except) const {
   const QString wanted = canonicalPath(path);
   auto same = [&wanted](const std::string& p) { return !p.empty() && canonicalPath(QString::fromStdString(p)) == wanted; };
+  // A replay's window shows what the file it replays held until it is saved
+  // under a name of its own; from then on it shows that file.
   for (TDrawWindowWidget* w : drawWindows())
-    if (w != &except && (same(w->window().fileName()) || same(w->window().replaySource()))) return w;
+    if (w != &except && (same(w->window().fileName()) ||
+                         (!w->window().hasFileName() && same(w->window().replaySource()))))
+      return w;
   return nullptr;
 }
 
@@ -283,13 +287,20 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
   // been read again: a read that fails keeps the document as it was.
   TDrawWindowWidget* replaced = nullptr;
   if (TDrawWindowWidget* open = findDrawWindow(path)) {
-    if (!open->isModified()) {
+    // A window whose file another program changed (or put in its place)
+    // since the window read or wrote it shows what the file held then: one
+    // with nothing unsaved is read again, as a new open would, without a
+    // question (the user asked to see the file).
+    const SFileStamp known = open->window().knownStamp();
+    const SFileStamp now = fileStamp(p);
+    const bool changedOnDisk = known.exists && now.exists && now != known;
+    if (!open->isModified() && !changedOnDisk) {
       recentFiles().addItem(0, p);
       fileMruMenu_->rebuild();
       if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mdi_->setActiveSubWindow(sub);
       return open;
     }
-    if (askConfirm(formatRes(66541, {p}), MessageButtons::YesNo) != kMrYes) return open;
+    if (open->isModified() && askConfirm(formatRes(66541, {p}), MessageButtons::YesNo) != kMrYes) return open;
     replaced = open;
   }
   CBusyCursor wait;
@@ -356,7 +367,12 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
       showWarning(formatRes(kResUnsupportedFormat, {p}));
       return nullptr;
   }
-  if (replaced != nullptr) discardNewWindow(*replaced);  // the user agreed to drop its changes
+  // The user agreed to drop its changes, or it had none. One read again
+  // only because its file changed stays when the file now opens as a
+  // recovered copy: the version it shows may be on the disk no more.
+  if (replaced != nullptr &&
+      (replaced->isModified() || window->window().paper().name() != recoveredCopyName(p)))
+    discardNewWindow(*replaced);
   fileOpened(*window, path);
   for (const std::string& warning : warnings) showWarning(warning);
   return window;

@@ -3,12 +3,15 @@
 // the replay of the document in front (one behind it waits), opening a recording for replay in a new window,
 // the event view that shows the replay of the active window, and the report
 // at the end of a replay.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -327,10 +330,51 @@ void TMainForm::requestStop(std::function<void()> closed) {
   // it reads, which becomes a document of its own once read.
   stopWaiting_ = scanning_;
   if (stopWaiting_) return;
+  // A dialog or message box runs its own loop, and what opened it waits
+  // for its answer with the document in hand (a filter's preview stands in
+  // its layer, a save question is inside its window's close): closing
+  // under it would save the preview as the picture and free the window
+  // that waits. It closes first, as Cancel closes it, and the request goes
+  // on once its loop has returned (asking again what it must ask).
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    stopAfterModalLoop(*modal);
+    return;
+  }
   // As File > Exit: the replays wait under the questions, a Cancel lets
   // each go on as it was, and they end once every question is answered.
   if (!close()) return;  // a question was cancelled: the program goes on
   if (std::function<void()> done = std::exchange(stopClosed_, nullptr)) done();
+}
+
+namespace {
+// The turns of the event loop a stop request waits for a closed modal's
+// loop to return.
+constexpr int kModalLoopTurns = 64;
+}  // namespace
+
+void TMainForm::stopAfterModalLoop(QWidget& modal) {
+  // The request came through the modal's own loop, the innermost one.
+  const int level = QThread::currentThread()->loopLevel();
+  if (auto* dialog = qobject_cast<QDialog*>(&modal))
+    dialog->reject();
+  else
+    (void)modal.close();  // a refusal is seen below
+  // A dialog that refuses to close keeps the program: the request is
+  // dropped as a cancelled question drops it.
+  if (QApplication::activeModalWidget() == &modal && modal.isVisible()) {
+    stopClosed_ = nullptr;
+    return;
+  }
+  waitForLoopBelow(level, kModalLoopTurns);
+}
+
+void TMainForm::waitForLoopBelow(int level, int turns) {
+  QTimer::singleShot(0, this, [this, level, turns] {
+    // A rejected dialog's loop returns within a turn or two; one shown
+    // modal without a loop of its own leaves none to wait for.
+    if (QThread::currentThread()->loopLevel() >= level && turns > 0) return waitForLoopBelow(level, turns - 1);
+    requestStop(std::exchange(stopClosed_, nullptr));
+  });
 }
 
 void TMainForm::replayTick() {

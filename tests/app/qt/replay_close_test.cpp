@@ -31,6 +31,7 @@
 #include "canvas/canvas_host.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/text_tool_window.h"
+#include "document/layer_ops.h"
 #include "io/qt/file_dialog.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -268,6 +269,43 @@ TEST_F(ReplayClose, ASaveOverAFileAnotherWindowShowsAsksNamingIt) {
   messages.queueAnswer(kMrNo);
   EXPECT_FALSE(form.saveDrawWindowAs(*fresh));
   EXPECT_EQ(questions(), std::vector<std::string>{question});
+}
+
+// Saved under a name of its own, the replay's window shows that file and no
+// longer the one it replayed: File > Save in the replayed file's own window
+// then asks nothing about the other.
+TEST_F(ReplayClose, AReplaySavedUnderANameOfItsOwnNoLongerHoldsTheFileItReplayed) {
+  Recorded r;
+  const ScopedMessageService mine{messages};  // after the recording's own
+  const std::string kci = r.dir.file("work.kci");
+  form.show();
+  TDrawWindowWidget* open = form.openFile(QString::fromStdString(kci));
+  ASSERT_NE(open, nullptr);
+  TDrawWindowWidget* replay = form.openRecording(QString::fromStdString(kci), false);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(testing::eventually([replay] { return !replay->window().isReplaying(); }));
+  testing::deliverPosted();
+  if (auto* report = findShown<TFormEventReport>()) report->close();
+  const std::string own = r.dir.file("replayed.kci");
+  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+    request.fileName = own;
+    return true;
+  });
+  messages.clear();
+  ASSERT_TRUE(form.saveDrawWindowAs(*replay));
+  (void)setFileDialogRunner(nullptr);
+  EXPECT_TRUE(questions().empty());
+
+  ASSERT_TRUE(CLayerOps(open->window().paper()).setLayerOpacity(0, 90, true));
+  open->window().setModified(true);
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(open->parentWidget()));
+  ASSERT_EQ(form.activeDrawWindow(), open);
+  const std::string before = slurp(kci);
+  messages.clear();
+  testing::runCommand(form, "ActFileSave");
+  EXPECT_TRUE(questions().empty()) << (questions().empty() ? std::string() : questions().front());
+  EXPECT_FALSE(open->isModified());
+  EXPECT_NE(slurp(kci), before);
 }
 
 // A replay that ends while a modal window is up reports once it is gone,

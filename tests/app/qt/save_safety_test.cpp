@@ -533,6 +533,74 @@ TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
   }
 }
 
+// File > Open of a file that a window shows unmodified, after another
+// program changed it since that window read or wrote it: the window shows
+// what the file now holds (it had nothing unsaved to lose), asking nothing;
+// a file left as it was only brings its window to the front. A file
+// replaced by a damaged one opens as a recovered copy beside the window,
+// which keeps the version that may be nowhere else now.
+TEST_F(SaveSafety, OpeningAFileAnotherProgramChangedShowsWhatItNowHolds) {
+  const std::string path = makeDocumentFile("shared.kci");
+  const std::string theirsPath = dir.file("theirs.kci");
+  TDrawWindowWidget* made = form.newDrawWindow(QStringLiteral("theirs"), 90, 70, 72);
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(form.saveDrawWindow(*made, QString::fromStdString(theirsPath)));
+  closeQuietly(*made);
+  const Bytes ours = bytesOf(path), theirs = bytesOf(theirsPath);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int32_t width;  // of the document shown after the open
+    bool kept;      // the window that showed the file stays
+  };
+  const Case cases[] = {
+      {"left as it was", [] {}, 300, true},
+      {"another file put in its place",
+       [&] {
+         putBytes(path + ".new", theirs);
+         fs::rename(path + ".new", path);
+       },
+       90, false},
+      {"written over in place", [&] { putBytes(path, theirs); }, 90, false},
+      {"a damaged file put in its place",
+       [&] {
+         putBytes(path + ".new", Bytes(theirs.begin(), theirs.end() - 10));
+         fs::rename(path + ".new", path);
+       },
+       90, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putBytes(path + ".new", ours);
+    fs::rename(path + ".new", path);
+    QPointer<TDrawWindowWidget> shown = openThroughMenu(path);
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_EQ(shown->window().paper().width(), 300);
+    ASSERT_FALSE(shown->isModified());
+    c.change();
+    messages.questions.clear();
+    messages.warnings.clear();
+    TDrawWindowWidget* again = openThroughMenu(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->window().paper().width(), c.width);
+    EXPECT_FALSE(again->isModified());
+    EXPECT_TRUE(messages.questions.empty());
+    ASSERT_EQ(!shown.isNull(), c.kept);
+    if (c.kept && again != shown) {
+      EXPECT_FALSE(again->window().hasFileName()) << "a recovered copy";
+      EXPECT_EQ(shown->window().paper().width(), 300);
+      EXPECT_EQ(form.drawWindows().size(), 2);
+      closeQuietly(*shown);
+    } else {
+      EXPECT_EQ(again->window().fileName(), path);
+      EXPECT_EQ(form.drawWindows().size(), 1);
+      EXPECT_TRUE(messages.warnings.empty());
+      EXPECT_EQ(form.recentFiles().items().front(), path);
+    }
+    closeQuietly(*again);
+  }
+}
+
 // While "saved" waits for the user the window is already the saved
 // document's: not modified, under the file's name, the file in the recent
 // list; and a change another program makes to the file meanwhile is asked
