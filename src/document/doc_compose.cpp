@@ -91,14 +91,16 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 // rows give them back.
 constexpr int32_t kInPlaceSharedBands = 4;
 
-// Whether every pixel of rect (clipped to the image) is opaque, read on
-// this thread; the first see-through tile ends the read.
+// Whether every pixel of rect (clipped to the image) is opaque but those
+// of uniform tiles wholly see-through (which compose to the paper alone),
+// read on this thread; the first tile of any other alpha ends the read.
 [[nodiscard]] bool opaqueInBand(const CBlockVMTC& image, SRectXYWH rect) {
   bool opaque = true;
   // Reading never commits: the image stays as it is.
   (void)const_cast<CBlockVMTC&>(image).forEachTileRect(rect, [&](STileRec& t, const SRectXYWH& piece) {
     if (!t.committed()) {
-      opaque = (t.uniform >> 24) == 0xFFu;
+      const uint32_t alpha = t.uniform >> 24;
+      opaque = alpha == 0xFFu || alpha == 0;
       return opaque;
     }
     const uint32_t* p = image.tilePixels(t) + ((piece.Y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) +
@@ -176,7 +178,12 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
     // there is nothing to compose but the zoomed-out view's samples of the
     // rectangle. Otherwise the composite is made whole again, once.
     if (layerIsPictureIn(r)) {
-      doc_.reducedView().update(*doc_.getLayer(0)->image, r);
+      // The samples are those of the picture: its see-through tiles the paper.
+      const CPictureReader picture(doc_);
+      if (picture.layerTiles() != nullptr)
+        doc_.reducedView().update(*picture.layerTiles(), r);
+      else
+        doc_.reducedView().drop();
       return;
     }
     doc_.setPictureInLayer(false);
@@ -240,7 +247,13 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
 }
 
 bool CDocCompose::layerIsPictureIn(const SRectXYWH& rect) {
-  return opaqueLayerIsComposite() && opaqueIn(*doc_.getLayer(0)->image, rect);
+  if (!opaqueLayerIsComposite()) return false;
+  // Whole tiles: a write into part of a see-through tile commits all of it,
+  // its other pixels see-through too, which only a uniform tile may be.
+  const CBlockVMTC& image = *doc_.getLayer(0)->image;
+  SRectXYWH tiles = rect;
+  image.alignToTiles(tiles);
+  return opaqueIn(image, tiles);
 }
 
 void CDocCompose::keepCompositeWhole() {

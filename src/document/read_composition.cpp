@@ -21,7 +21,8 @@ namespace {
 // Whether a whole composition could find the only layer the picture (see
 // CDocCompose::opaqueLayerIsComposite): a Normal layer at full opacity over
 // the paper, covering the document, large enough to be read from its tiles,
-// and no tile placed uniform by the walk see-through. Its committed tiles
+// and every tile placed uniform by the walk opaque or wholly see-through
+// (the paper shows there). Its committed tiles
 // are not read: a layer that may be the picture is left to the whole
 // composition, which asks.
 [[nodiscard]] bool mayBeThePicture(const CLayerMngr& layers, const SComposeSettings& s, SSize size) {
@@ -33,7 +34,7 @@ namespace {
   const CBlockVMTC& image = *layer.image;
   for (int32_t i = 0; i < image.tileCount(); ++i) {
     const STileRec& t = image.tileRef(i);
-    if (!t.committed() && (t.uniform >> 24) != 0xFFu) return false;
+    if (!t.committed() && (t.uniform >> 24) != 0xFFu && (t.uniform >> 24) != 0) return false;
   }
   return true;
 }

@@ -30,12 +30,18 @@ namespace {
 
 constexpr int32_t kW = 300, kH = 221;  // edges cut inside a tile
 
-// Seeded opaque pixels: some tiles of one colour, the rest committed.
-void paintOpaquePicture(CBlockVMTC& img, uint32_t seed) {
+// Seeded opaque pixels: some tiles of one colour, the rest committed. With
+// clearTiles, some of the tiles of one colour are wholly see-through
+// instead (their colour bytes anything): the paper shows there.
+void paintOpaquePicture(CBlockVMTC& img, uint32_t seed, bool clearTiles = false) {
   std::mt19937 rng(seed);
   for (int32_t i = 0; i < img.tileCount(); ++i) {
     STileRec& t = img.tileRef(i);
     t.uniform = rng() | 0xFF000000u;
+    if (clearTiles && rng() % 2 == 0) {
+      t.uniform &= 0x00FFFFFFu;
+      continue;
+    }
     if (rng() % 3 == 0) continue;
     ASSERT_TRUE(img.commitTile(t));
     uint32_t* px = img.tilePixels(t);
@@ -50,9 +56,12 @@ struct AnySizeFromLayer {
   uint64_t was;
 };
 
+// The layer's pixels opaque, or (clearTiles) opaque but for uniform tiles
+// wholly see-through over a paper of another colour than white.
 struct OpaquePicture : AnySizeFromLayer, CanvasFixture {
-  OpaquePicture() : CanvasFixture(kW, kH, {420, 330}) {
-    paintOpaquePicture(*doc().getLayer(0)->image, 92);
+  explicit OpaquePicture(bool clearTiles = false) : CanvasFixture(kW, kH, {420, 330}) {
+    paintOpaquePicture(*doc().getLayer(0)->image, 92, clearTiles);
+    if (clearTiles) doc().setPaperColorValue(PaperColor::fromRgb(0x35, 0x9A, 0xC4));
     CDocCompose(doc()).redraw(true);
   }
   std::vector<uint32_t> backBuffer() const {
@@ -100,8 +109,9 @@ TEST(PictureInLayer, TheViewAtEveryZoomAndTurnIsTheCompositesView) {
   const View views[] = {{1, 1, 0.0f},  {2, 1, 0.0f},   {5, 1, 0.0f},  {1, 2, 0.0f},   {1, 3, 0.0f},
                         {1, 8, 0.0f},  {3, 2, 0.0f},   {2, 3, 0.0f},  {1, 3, -30.0f}, {2, 1, 45.0f},
                         {1, 1, 90.0f}, {1, 8, 170.0f}, {16, 1, 0.0f}, {16, 1, -12.0f}};
+  for (const bool clear : {false, true})
   for (const View& v : views) {
-    OpaquePicture f;
+    OpaquePicture f(clear);
     ASSERT_TRUE(f.doc().pictureInLayer());
     f.window->setZoomCentred(v.num, v.den);
     if (v.degrees != 0.0f) f.window->setViewRotation(true, v.degrees);
@@ -110,12 +120,14 @@ TEST(PictureInLayer, TheViewAtEveryZoomAndTurnIsTheCompositesView) {
     ASSERT_TRUE(f.doc().pictureInLayer());
     CDocCompose(f.doc()).keepCompositeWhole();
     ASSERT_FALSE(f.doc().pictureInLayer());
-    EXPECT_EQ(f.painted(), fromLayer) << v.num << "/" << v.den << " at " << v.degrees;
+    EXPECT_EQ(f.painted(), fromLayer) << v.num << "/" << v.den << " at " << v.degrees << (clear ? ", see-through tiles" : "");
   }
 }
 
 TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
-  OpaquePicture f;
+  for (const bool clear : {false, true}) {
+  SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+  OpaquePicture f(clear);
   ASSERT_TRUE(f.doc().pictureInLayer());
   const std::vector<uint32_t> composed = f.composed();
   EXPECT_EQ(f.read(), composed);
@@ -134,7 +146,18 @@ TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
   ASSERT_TRUE(CPictureReader(f.doc()).downsample4x4(fromLayer));
   ASSERT_TRUE(downsample4x4(plane, fromPlane));
   EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromPlane));
+  // The eyedropper over a see-through tile picks the paper.
+  if (clear) {
+    const CBlockVMTC& img = *f.doc().getLayer(0)->image;
+    int32_t clearTile = -1;
+    for (int32_t i = 0; i < img.tileCount() && clearTile < 0; ++i)
+      if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0) clearTile = i;
+    ASSERT_GE(clearTile, 0);
+    const TPoint inTile{img.tileX(img.tileRef(clearTile)) + 3, img.tileY(img.tileRef(clearTile)) + 5};
+    EXPECT_EQ(CPictureReader(f.doc()).pixel(inTile.X, inTile.Y), composed[size_t(inTile.Y) * kW + inTile.X]);
+  }
   EXPECT_TRUE(f.doc().pictureInLayer());
+  }
 }
 
 // A rectangle read from the layer is the composite's, wherever it lands in
@@ -148,7 +171,8 @@ TEST(PictureInLayer, ARectangleReadIsTheCompositesRectangle) {
       {{0, 0}, {0, 0, kW, kH}},       {{5, 3}, {31, 33, 70, 1}},     {{-20, -7}, {13, 40, 200, 100}},
       {{90, 60}, {250, 180, 90, 90}}, {{0, 0}, {-30, -12, 64, 64}}, {{100, 2}, {64, 32, 32, 32}},
   };
-  OpaquePicture f;
+  for (const bool clear : {false, true}) {
+  OpaquePicture f(clear);
   ASSERT_TRUE(f.doc().pictureInLayer());
   TMTC composed(kW, kH);
   ASSERT_TRUE(CDocCompose(f.doc()).composeInto(composed, SRectXYWH{0, 0, kW, kH}, true));
@@ -158,7 +182,8 @@ TEST(PictureInLayer, ARectangleReadIsTheCompositesRectangle) {
     fillPlane(fromComposite, 0xFF010203u);
     const bool read = CPictureReader(f.doc()).copyRect(fromLayer, r.at, r.rect);
     EXPECT_EQ(read, copyPlaneRect32(fromComposite, composed, r.at, r.rect)) << r.rect.X << "," << r.rect.Y;
-    EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromComposite)) << r.rect.X << "," << r.rect.Y;
+    EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromComposite)) << r.rect.X << "," << r.rect.Y << (clear ? ", see-through tiles" : "");
+  }
   }
 }
 
@@ -184,9 +209,26 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
          CDocCompose(f.doc()).composeRect(SRectXYWH{200, 150, 1, 1}, true);
        },
        false},
+      {"wholly see-through pixel in a committed tile",
+       [](OpaquePicture& f) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_TRUE(img.commitRect(SRectXYWH{96, 64, 1, 1}));
+         ASSERT_TRUE(img.setPixel(96, 64, 0x00203040u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{96, 64, 1, 1}, true);
+       },
+       false},
+      {"transparent display",
+       [](OpaquePicture& f) {
+         f.doc().setPaperColorValue(PaperColor::fromRgb(255, 255, 255));
+         ASSERT_TRUE(CDocCompose(f.doc()).toggleCanvasColor(false));
+         CDocCompose(f.doc()).redraw(true);
+       },
+       false},
   };
+  for (const bool clear : {false, true})
   for (const Change& c : changes) {
-    OpaquePicture f;
+    SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+    OpaquePicture f(clear);
     ASSERT_TRUE(f.doc().pictureInLayer()) << c.name;
     c.apply(f);
     f.window->paintPending();
@@ -198,6 +240,68 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
     CDocCompose(f.doc()).redraw(true);
     EXPECT_TRUE(f.doc().pictureInLayer()) << c.name;
     EXPECT_EQ(f.read(), f.composed()) << c.name;
+  }
+}
+
+// Where the layer's see-through tiles show the paper, a change that leaves
+// every pixel opaque or in such a tile keeps the layer the picture, and the
+// readers follow it: the paper's colour, an opaque pixel painted into a
+// see-through tile's place (the tile then committed, the rest of it
+// see-through pixels: no longer the picture), a see-through tile made so.
+TEST(PictureInLayer, SeeThroughTilesShowThePaperAsItChanges) {
+  struct Change {
+    const char* name;
+    std::function<void(OpaquePicture&)> apply;
+    bool stillThePicture;
+  };
+  const auto clearTileAt = [](const CBlockVMTC& img) {
+    for (int32_t i = 0; i < img.tileCount(); ++i)
+      if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0)
+        return TPoint{img.tileX(img.tileRef(i)), img.tileY(img.tileRef(i))};
+    return TPoint{-1, -1};
+  };
+  const Change changes[] = {
+      {"paper colour",
+       [](OpaquePicture& f) {
+         ASSERT_TRUE(f.doc().setPaperColor(PaperColor::fromRgb(0x80, 0x20, 0x10), true));
+         CDocCompose(f.doc()).redraw(true);
+       },
+       true},
+      {"opaque pixel in a see-through tile",
+       [&](OpaquePicture& f) {
+         const TPoint at = clearTileAt(*f.doc().getLayer(0)->image);
+         ASSERT_GE(at.X, 0);
+         ASSERT_TRUE(f.doc().getLayer(0)->image->setPixel(at.X + 4, at.Y + 2, 0xFF102030u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{at.X + 4, at.Y + 2, 1, 1}, true);
+       },
+       false},
+      {"a committed tile made see-through whole",
+       [](OpaquePicture& f) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         for (int32_t i = 0; i < img.tileCount(); ++i) {
+           STileRec& t = img.tileRef(i);
+           if (!t.committed()) continue;
+           (void)img.decommitTile(t);
+           t.uniform = 0x00ABCDEFu;
+           CDocCompose(f.doc()).composeRect(SRectXYWH{img.tileX(t), img.tileY(t), 32, 32}, true);
+           break;
+         }
+       },
+       true},
+  };
+  for (const Change& c : changes) {
+    OpaquePicture f(true);
+    f.window->setZoomCentred(1, 2);
+    (void)f.painted();  // the zoomed-out view's samples kept
+    ASSERT_TRUE(f.doc().reducedView().held()) << c.name;
+    c.apply(f);
+    f.window->paintPending();
+    EXPECT_EQ(f.doc().pictureInLayer(), c.stillThePicture) << c.name;
+    EXPECT_EQ(f.read(), f.composed()) << c.name;
+    const std::vector<uint32_t> shown = f.painted();
+    CDocCompose(f.doc()).keepCompositeWhole();
+    ASSERT_FALSE(f.doc().pictureInLayer()) << c.name;
+    EXPECT_EQ(shown, f.painted()) << c.name;
   }
 }
 
@@ -283,8 +387,10 @@ TEST(PictureInLayer, AZoomedOutViewFollowsEachChangeAsTheCompositesView) {
          click(f, {250.0f, 180.0f});
        }},
   };
+  for (const bool clear : {false, true})
   for (const int32_t den : {2, 8}) {
-    OpaquePicture fromLayer, held;
+    SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+    OpaquePicture fromLayer(clear), held(clear);
     // The second document never gives its composite up.
     const auto composited = [&](const std::function<void()>& run) {
       const uint64_t was = setLayerPictureMinBytes(UINT64_MAX);

@@ -19,6 +19,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "document/read_composition.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
@@ -181,6 +182,40 @@ TEST_F(OpenedComposite, AChangeComposedBeforeTheWindowsCompositionIsKept) {
   CDocCompose(doc).composeRect(SRectXYWH{0, 0, 8, 8}, true);
   CDocCompose(doc).composeOpened(true);
   EXPECT_EQ(testing::pixels(doc.composite()), wholeComposition(doc));
+}
+
+// One layer, its committed tiles opaque and its uniform ones opaque or
+// wholly see-through, over a paper colour: nothing is composed, at the
+// read or after it; the picture is the layer's tiles with the paper in the
+// see-through ones, what a whole composition gives, wherever a reader
+// reads it.
+TEST_F(OpenedComposite, OneLayerOpaqueButForSeeThroughTilesIsReadFromTheLayer) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  const Case c{"opaque and see-through tiles", 333, 270,
+               [](NativeDoc& d) {
+                 d.doc->setPaperColorValue(PaperColor::fromPixel(0x00204060u));
+                 CBlockVMTC& image = *d.addLayer(21).image;
+                 for (int32_t i = 0; i < image.tileCount(); ++i)
+                   if (STileRec& t = image.tileRef(i); t.committed())
+                     for (int32_t k = 0; k < 1024; ++k) image.tilePixels(t)[k] |= 0xFF000000u;
+               },
+               false};
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(workers));
+    auto opened = writeAndRead(c, workers);
+    TPaper& doc = *opened->doc;
+    EXPECT_EQ(doc.composedAtRead(), nullptr);
+    CDocCompose(doc).composeOpened(true);
+    EXPECT_TRUE(doc.pictureInLayer());
+    EXPECT_EQ(doc.composite().sharedRows(), doc.height());  // no composed row
+    const std::vector<uint32_t> whole = wholeComposition(doc);
+    TMTC read(c.w, c.h);
+    ASSERT_TRUE(CPictureReader(doc).copyRect(read, TPoint{0, 0}, SRectXYWH{0, 0, c.w, c.h}));
+    EXPECT_EQ(testing::pixels(read), whole);
+    for (const TPoint p : {TPoint{0, 0}, TPoint{332, 269}, TPoint{100, 33}, TPoint{200, 250}})
+      EXPECT_EQ(CPictureReader(doc).pixel(p.X, p.Y), whole[size_t(p.Y) * c.w + p.X]) << p.X << "," << p.Y;
+  }
+  (void)setLayerPictureMinBytes(was);
 }
 
 }  // namespace opened_composite_test
