@@ -91,10 +91,11 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 // rows give them back.
 constexpr int32_t kInPlaceSharedBands = 4;
 
-// Whether every pixel of rect (clipped to the image) is opaque but those
-// of uniform tiles wholly see-through (which compose to the paper alone),
-// read on this thread; the first tile of any other alpha ends the read.
-[[nodiscard]] bool opaqueInBand(const CBlockVMTC& image, SRectXYWH rect) {
+}  // namespace
+
+// Uniform tiles wholly see-through compose to the paper alone; the first
+// tile of any other alpha ends the read.
+bool opaqueOrClearTilesIn(const CBlockVMTC& image, SRectXYWH rect) {
   bool opaque = true;
   // Reading never commits: the image stays as it is.
   (void)const_cast<CBlockVMTC&>(image).forEachTileRect(rect, [&](STileRec& t, const SRectXYWH& piece) {
@@ -114,6 +115,8 @@ constexpr int32_t kInPlaceSharedBands = 4;
   return opaque;
 }
 
+namespace {
+
 // A rectangle of this many pixels or more is read a row of tiles at a time
 // over the cores: a whole large picture's check (every composition of it
 // asks) reads all of its pixels.
@@ -121,7 +124,7 @@ constexpr int64_t kOpaqueScanParallelPixels = int64_t{1} << 22;
 
 [[nodiscard]] bool opaqueIn(const CBlockVMTC& image, SRectXYWH rect) {
   if (!image.isValid() || !image.clipXYWH(rect)) return true;
-  if (int64_t{rect.Width} * rect.Height < kOpaqueScanParallelPixels) return opaqueInBand(image, rect);
+  if (int64_t{rect.Width} * rect.Height < kOpaqueScanParallelPixels) return opaqueOrClearTilesIn(image, rect);
   const int32_t firstRow = rect.Y >> CBlockVMTC::kShift;
   const int32_t lastRow = (rect.Y + rect.Height - 1) >> CBlockVMTC::kShift;
   std::atomic<bool> opaque{true};
@@ -130,11 +133,11 @@ constexpr int64_t kOpaqueScanParallelPixels = int64_t{1} << 22;
     if (!opaque.load(std::memory_order_relaxed)) return;
     const int32_t top = std::max(rect.Y, int32_t((firstRow + i) << CBlockVMTC::kShift));
     const int32_t bottom = std::min(rect.Y + rect.Height, int32_t((firstRow + i + 1) << CBlockVMTC::kShift));
-    if (!opaqueInBand(image, SRectXYWH{rect.X, top, rect.Width, bottom - top}))
+    if (!opaqueOrClearTilesIn(image, SRectXYWH{rect.X, top, rect.Width, bottom - top}))
       opaque.store(false, std::memory_order_relaxed);
   });
   // Nothing here throws; were it to, the read is made again whole here.
-  return ran ? opaque.load() : opaqueInBand(image, rect);
+  return ran ? opaque.load() : opaqueOrClearTilesIn(image, rect);
 }
 
 int32_t shareBandRows(const TSharedRowTTC& composite) {
@@ -297,6 +300,18 @@ void CDocCompose::composeOpened(bool withGrid) {
                       !doc_.heldComposition().on && !doc_.pictureInLayer();
   if (!asRead) {
     composeRect(all, withGrid);
+    return;
+  }
+  if (read->layerIsPicture) {
+    // The read found every tile of the only layer opaque or wholly
+    // see-through: the whole composition would find the layer the picture
+    // (its attributes are asked again), and nothing is read again for it.
+    if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite()) {
+      composite.releaseOwnRows();
+      doc_.setPictureInLayer(true);
+    } else {
+      composeRect(all, withGrid);
+    }
     return;
   }
   // The runs of bands the read left, each as composeRect composes it: the

@@ -14,6 +14,7 @@
 
 namespace pg {
 
+class CBlockVMTC;
 class TMTC;
 class TPaper;
 class TSharedRowTTC;
@@ -37,6 +38,12 @@ class CWholeCompositeScope {
 // How the layers of the document are composed now: over the paper colour or
 // transparent, in the standard or the older-format mode.
 SComposeSettings composeSettingsOf(const TPaper& doc);
+
+// Whether every pixel of rect (clipped to the image) is opaque but those of
+// uniform tiles wholly see-through, read on the calling thread: where the
+// only layer may be the picture (CDocCompose::opaqueLayerIsComposite), it
+// is the picture there.
+[[nodiscard]] bool opaqueOrClearTilesIn(const CBlockVMTC& image, SRectXYWH rect);
 
 class CDocCompose {
  public:

@@ -46,7 +46,12 @@ CReadComposition::CReadComposition(TPaper& doc, const CLayerMngr& layers, int32_
   if (!doc.keepsComposite() || doc.view().showGrid() || doc.heldComposition().on || layers.count() == 0 ||
       width < 1 || height < 1)
     return;
-  if (mayBeThePicture(layers, settings_, size_)) return;
+  if (mayBeThePicture(layers, settings_, size_)) {
+    // Its committed tiles are checked as they are unpacked, in cache.
+    checking_ = true;
+    wanted_ = true;
+    return;
+  }
   wanted_ = doc.composite().Resize(width, height);
 }
 
@@ -62,6 +67,14 @@ std::vector<CReadComposition::SImage> CReadComposition::images() const {
 
 bool CReadComposition::prepare(const std::vector<uint8_t>& bands) {
   if (!wanted_ || std::find(bands.begin(), bands.end(), uint8_t{1}) == bands.end()) return false;
+  if (checking_) {
+    try {
+      bands_ = bands;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   TSharedRowTTC& composite = doc_.composite();
   if (!composite.IsAllocated() || composite.size() != size_) return false;
   try {
@@ -86,6 +99,16 @@ void CReadComposition::composeBand(int32_t k) {
   const int32_t y = k * bandRows();
   if (k < 0 || size_t(k) >= bands_.size() || bands_[size_t(k)] == 0) return;
   bool composed = false;
+  if (checking_) {
+    // The layer's tiles of the band, none of them finished yet: a flat
+    // see-through tile still committed fails the check, and the window's
+    // composition then checks the finished tiles again.
+    if (!opaqueOrClearTilesIn(*layers_.getLayer(0)->image, SRectXYWH{0, y, size_.W, std::min(bandRows(), size_.H - y)})) {
+      std::lock_guard<std::mutex> lock(m_);
+      failed_ = true;
+    }
+    return;
+  }
   try {
     // The band is one of composeLayers' own: composed on this thread alone.
     composed =
@@ -101,6 +124,20 @@ void CReadComposition::composeBand(int32_t k) {
 
 void CReadComposition::finish(bool unpacked) {
   if (!unpacked || failed_ || bands_.empty()) return;
+  if (checking_) {
+    try {
+      auto made = std::make_unique<SComposedAtRead>();
+      made->settings = settings_;
+      made->layers = &layers_;
+      made->layerCount = layers_.count();
+      made->size = size_;
+      made->layerIsPicture = true;
+      doc_.composedAtRead() = std::move(made);
+    } catch (const std::bad_alloc&) {
+      // Without the record the whole composition checks the layer.
+    }
+    return;
+  }
   TSharedRowTTC& composite = doc_.composite();
   const int32_t rows = bandRows();
   for (size_t k = 0; k < bands_.size(); ++k)
