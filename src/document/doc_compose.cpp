@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -107,8 +108,27 @@ bool opaqueOrClearTilesIn(const CBlockVMTC& image, SRectXYWH rect) {
     const uint32_t* p = image.tilePixels(t) + ((piece.Y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) +
                         (piece.X & (CBlockVMTC::kEdge - 1));
     uint32_t all = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < piece.Height; ++y, p += CBlockVMTC::kEdge)
-      for (int32_t x = 0; x < piece.Width; ++x) all &= p[x];
+    if (piece.Width == CBlockVMTC::kEdge) {
+      // Whole tile lines lie one after another: the AND of them all, eight
+      // pixels a step in two vector lanes (the build's level leaves a loop
+      // of unknown length scalar), no branch a pixel. An opened picture's
+      // check reads every tile of it.
+      using V4 = uint32_t __attribute__((vector_size(16)));
+      V4 a = ~V4{}, b = ~V4{};
+      const int32_t words = piece.Height * CBlockVMTC::kEdge;
+      for (int32_t i = 0; i < words; i += 8) {
+        V4 v, w;
+        std::memcpy(&v, p + i, sizeof v);
+        std::memcpy(&w, p + i + 4, sizeof w);
+        a &= v;
+        b &= w;
+      }
+      a &= b;
+      all = a[0] & a[1] & a[2] & a[3];
+    } else {
+      for (int32_t y = 0; y < piece.Height; ++y, p += CBlockVMTC::kEdge)
+        for (int32_t x = 0; x < piece.Width; ++x) all &= p[x];
+    }
     opaque = (all >> 24) == 0xFFu;
     return opaque;
   });

@@ -337,6 +337,42 @@ TEST(PictureInLayer, ALargePicturesCheckFindsEverySeeThroughPixel) {
   }
 }
 
+// The check of a rectangle's tiles against each pixel read literally: a
+// committed tile's pixel must be opaque, a uniform tile opaque or wholly
+// see-through; the pixel that fails may be anywhere in a tile line, the
+// rectangle whole tiles or parts of them.
+TEST(PictureInLayer, TheTileCheckIsThatOfEachPixel) {
+  const auto literal = [](const CBlockVMTC& img, SRectXYWH r) {
+    if (!img.clipXYWH(r)) return true;
+    for (int32_t y = r.Y; y < r.Y + r.Height; ++y)
+      for (int32_t x = r.X; x < r.X + r.Width; ++x) {
+        const STileRec& t = *img.tileAt(x, y);
+        const uint32_t a = img.getPixel(x, y) >> 24;
+        if (a != 255 && (t.committed() || a != 0)) return false;
+      }
+    return true;
+  };
+  struct Mark {
+    int32_t x, y;
+    uint32_t pixel;  // written into a committed tile
+  };
+  const Mark marks[] = {{-1, -1, 0}, {0, 0, 0x7F000000u}, {31, 0, 0x00FFFFFFu}, {35, 33, 0xFE102030u},
+                        {63, 63, 0x01000000u}, {70, 100, 0x00000000u}, {kW - 1, kH - 1, 0x80808080u}};
+  const SRectXYWH rects[] = {{0, 0, kW, kH}, {32, 32, 64, 64}, {3, 1, 60, 40}, {33, 33, 3, 1}, {-10, -10, 50, 50},
+                             {260, 200, 100, 100}};
+  for (const Mark& m : marks) {
+    CBlockVMTC img(kW, kH);
+    paintOpaquePicture(img, 5, true);
+    if (m.x >= 0) {
+      ASSERT_TRUE(img.commitRect(SRectXYWH{m.x, m.y, 1, 1}));
+      ASSERT_TRUE(img.setPixel(m.x, m.y, m.pixel));
+    }
+    for (const SRectXYWH& r : rects)
+      EXPECT_EQ(opaqueOrClearTilesIn(img, r), literal(img, r)) << m.x << "," << m.y << " in " << r.X << "," << r.Y << " "
+                                                                << r.Width << "x" << r.Height;
+  }
+}
+
 // A zoomed-out upright view of a picture read from its layer reads a kept
 // plane of the layer's samples; after each change, scroll and zoom its
 // image is that of the same view of a document holding its composite.
