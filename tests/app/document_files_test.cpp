@@ -13,6 +13,7 @@
 
 #include "app/document_files.h"
 #include "core/chunk_head.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/layer_data.h"
@@ -254,6 +255,40 @@ TEST(DocumentFiles, TheExportOfAnOpaquePictureHeldAsItsLayerIsThePicture) {
   bool same = false;
   ASSERT_TRUE(withExportComposite(*doc, [&](const TMTC& shown) {
     same = samePlanes(shown, picture);
+    return true;
+  }));
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(doc->pictureInLayer());
+  (void)setLayerPictureMinBytes(was);
+}
+
+// The same for a layer opaque but for uniform tiles wholly see-through
+// over a paper colour: the export and the copy of the whole picture show
+// the paper there, as the layers compose.
+TEST(DocumentFiles, TheExportOfAPictureWithSeeThroughTilesShowsThePaper) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  std::unique_ptr<TPaper> doc = makeDoc(70, 45);
+  doc->setPaperColorValue(PaperColor::fromRgb(0x21, 0x84, 0x3C));
+  CBlockVMTC& img = *doc->getLayer(0)->image;
+  for (int32_t i = 0; i < img.tileCount(); ++i) {
+    STileRec& t = img.tileRef(i);
+    if (i % 2 == 0) {
+      t.uniform = 0x00FFFFFFu;  // see-through: the paper shows
+      continue;
+    }
+    ASSERT_TRUE(img.commitTile(t));
+    for (int32_t k = 0; k < 1024; ++k) img.tilePixels(t)[k] = 0xFF000000u | uint32_t(k * 2654435761u ^ i * 40503u);
+  }
+  CDocCompose(*doc).redraw(true);
+  ASSERT_TRUE(doc->pictureInLayer());
+  TMTC composed(70, 45);
+  ASSERT_TRUE(CDocCompose(*doc).composeInto(composed, SRectXYWH{0, 0, 70, 45}, true));
+  std::unique_ptr<TMTC> exported = exportComposite(*doc);
+  ASSERT_TRUE(exported);
+  EXPECT_TRUE(samePlanes(*exported, composed));
+  bool same = false;
+  ASSERT_TRUE(withExportComposite(*doc, [&](const TMTC& shown) {
+    same = samePlanes(shown, composed);
     return true;
   }));
   EXPECT_TRUE(same);
