@@ -165,6 +165,14 @@ bool writePicture(TPaper& doc, const std::string& path) {
                         path, doc.resolution());
 }
 
+// Takes back a result a stop came after, for good: a removal a power cut
+// undid would bring the file back. One that cannot be removed is as good as
+// a failed write.
+void removeResult(const std::string& path) {
+  std::error_code ignored;
+  if (fs::remove(path, ignored)) (void)syncNamesBeside(path);  // a failing disk fails the run's other writes too
+}
+
 }  // namespace
 
 std::string batchOutputFolder(const StartupState& state, const std::string& source) {
@@ -198,9 +206,13 @@ std::string batchMarkerPath(const std::string& folder, const std::string& source
 bool writeBatchMarker(const std::string& folder, const std::string& source) {
   const std::string path = batchMarkerPath(folder, source);
   std::error_code ec;
-  if (fs::exists(path, ec)) return true;
-  std::ofstream out(path, std::ios::binary);
-  return out.good();
+  // One left by an earlier run that was cut off before its name was on the
+  // disk is made durable now: the marker told of is one a power cut keeps.
+  if (fs::exists(path, ec)) return syncNamesBeside(path);
+  // Made as every result is: its name (and the folders on its way) on the
+  // disk before the run answers, never half there under its name.
+  std::unique_ptr<CFileStream> file = CFileStream::open(path, CFileStream::Mode::Create);
+  return file && file->commit();
 }
 
 struct CBatchReplay::SParts {
@@ -440,8 +452,7 @@ SBatchOutcome CBatchReplay::finish() {
   }
   // A picture is never left beside a recording a stop kept from being written.
   const auto stoppedAfterPicture = [&] {
-    std::error_code ignored;  // a picture that cannot be removed is as good as a failed write
-    fs::remove(out.imagePath, ignored);
+    removeResult(out.imagePath);
     return stoppedOutcome();
   };
   if (stopAsked()) return stoppedAfterPicture();
@@ -458,10 +469,7 @@ SBatchOutcome CBatchReplay::finish() {
     if (!samePath(events, source_)) written = writeRecording(events, *store, doc);
   }
   if (stopAsked()) {
-    if (written && !events.empty() && !samePath(events, source_)) {
-      std::error_code ignored;  // as above
-      fs::remove(events, ignored);
-    }
+    if (written && !events.empty() && !samePath(events, source_)) removeResult(events);
     return stoppedAfterPicture();
   }
   if (!written) {

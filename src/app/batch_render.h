@@ -44,7 +44,8 @@ std::string batchImagePath(const std::string& folder, const std::string& title);
 std::string batchEventsPath(const std::string& folder, const std::string& title, uint8_t streamVersion);
 std::string batchMarkerPath(const std::string& folder, const std::string& source);
 
-// Creates the empty marker of a failed open (once: an existing one is kept).
+// Creates the empty marker of a failed open (once: an existing one is kept),
+// on the disk when it answers.
 [[nodiscard]] bool writeBatchMarker(const std::string& folder, const std::string& source);
 
 // What a batch replay gave.

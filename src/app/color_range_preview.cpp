@@ -24,22 +24,31 @@ std::string CColorRangePreview::layerName() const {
   return layer != nullptr ? layer->name : std::string();
 }
 
-int32_t CColorRangePreview::docWidth() const { return doc_.width(); }
-int32_t CColorRangePreview::docHeight() const { return doc_.height(); }
+TRect CColorRangePreview::sourceRect() const {
+  const CLayerData* layer = doc_.getLayer(layerIndex_);
+  if (!composed_ && layer != nullptr && layer->image) return layer->imageRect();
+  return TRect{0, 0, doc_.width(), doc_.height()};
+}
 
 bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   composed_ = composed;
   // The window's composite may carry the grid: the picture is composed anew.
   if (!composed)
     composedSource_.FreeData();
-  else if (!composeColorRangeSource(doc_, composedSource_))
+  else if (!composeVisibleImage(doc_, composedSource_))
     return false;
-  const int32_t w = doc_.width(), h = doc_.height();
-  // The whole picture fits the preview with its shape kept.
+  // The layer takes part only inside the selection's bounds (its work
+  // rectangle); the composed picture takes part whole.
+  shown_ = sourceRect();
+  const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
+  TRect selected{};
+  if (!composed_ && CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, shown_))
+    shown_ = selected;
+  const int32_t w = std::max(1, shown_.Right - shown_.Left), h = std::max(1, shown_.Bottom - shown_.Top);
+  // That part fits the preview with its shape kept.
   const int32_t pw = std::max(1, w >= h ? kSide : static_cast<int32_t>(int64_t{kSide} * w / std::max(h, 1)));
   const int32_t ph = std::max(1, h >= w ? kSide : static_cast<int32_t>(int64_t{kSide} * h / std::max(w, 1)));
   if (!work_.Resize(pw, ph) || !coverage_.Resize(pw, ph)) return false;
-  const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
   limit_.reset();
   if (CMaskData::hasImage(mask)) {
     limit_ = std::make_unique<CBlockVCH>(pw, ph);
@@ -47,8 +56,8 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
   }
   for (int32_t y = 0; y < ph; ++y)
     for (int32_t x = 0; x < pw; ++x) {
-      const int32_t dx = static_cast<int32_t>(int64_t{x} * w / pw);
-      const int32_t dy = static_cast<int32_t>(int64_t{y} * h / ph);
+      const auto dx = static_cast<int32_t>(shown_.Left + int64_t{x} * w / pw);
+      const auto dy = static_cast<int32_t>(shown_.Top + int64_t{y} * h / ph);
       *work_.pixelAt(x, y) = sourcePixel(dx, dy);
       if (limit_) {
         const int32_t m = mask->valueAtPaper(dx, dy);
@@ -61,19 +70,16 @@ bool CColorRangePreview::setSource(bool composed, CColorMaskModel& model) {
 }
 
 TRect CColorRangePreview::viewCentre() const {
-  TRect centre{0, 0, doc_.width(), doc_.height()};
-  const CLayerData* layer = doc_.getLayer(layerIndex_);
-  if (!composed_ && layer != nullptr) {
-    TRect lr = layer->imageRect();
-    if (intersectRect(lr, centre)) centre = lr;
-  }
+  // The layer's work rectangle (its whole image, which may reach past the
+  // picture), or the picture.
+  TRect centre = sourceRect();
   const CMaskData* mask = doc_.masks() != nullptr ? doc_.masks()->currentMask() : nullptr;
   TRect selected{};
   if (CMaskData::hasImage(mask) && mask->getBounds(selected) && intersectRect(selected, centre)) centre = selected;
   return centre;
 }
 
-uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
+uint32_t CColorRangePreview::viewPixel(int32_t x, int32_t y) const {
   if (composed_) {
     const TMTC& c = composedSource_;
     if (c.IsAllocated() && x >= 0 && y >= 0 && x < c.Width && y < c.Height) return c.getPixel(x, y);
@@ -84,10 +90,15 @@ uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
   return layer->image->getPixelOrBackground(x + layer->offsetX, y + layer->offsetY);
 }
 
-bool CColorRangePreview::sourcePixels(const TRect& r, TMTC& out) const {
+uint32_t CColorRangePreview::sourcePixel(int32_t x, int32_t y) const {
+  // The apply makes the visible image opaque (composeColorRangeSource).
+  return composed_ ? viewPixel(x, y) | 0xFF000000u : viewPixel(x, y);
+}
+
+bool CColorRangePreview::viewPixels(const TRect& r, TMTC& out) const {
   if (r.Right <= r.Left || r.Bottom <= r.Top || !out.Resize(r.Right - r.Left, r.Bottom - r.Top)) return false;
   for (int32_t y = 0; y < out.Height; ++y)
-    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = sourcePixel(r.Left + x, r.Top + y);
+    for (int32_t x = 0; x < out.Width; ++x) *out.pixelAt(x, y) = viewPixel(r.Left + x, r.Top + y);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The live preview of Select > Colour range without its widgets: the layer
-// or the composed picture scaled into the preview keeping its shape, the
+// The live preview of Select > Colour range without its widgets: the layer's
+// part inside the selection's bounds (the part the command computes over), or
+// the whole composed picture, scaled into the preview keeping its shape, the
 // document's selection at the same scale (the command selects only inside
 // it), and the coverage the picked colours make there. The dialog shows it;
 // a test drives it as the dialog would.
@@ -31,8 +32,11 @@ class CColorRangePreview {
 
   uint32_t resetColour() const { return resetColour_; }
   std::string layerName() const;
-  int32_t docWidth() const;
-  int32_t docHeight() const;
+  // The source's whole image in document coordinates: the layer's image
+  // (which may reach past the picture), or the picture.
+  TRect sourceRect() const;
+  // The part the result preview shows, in document coordinates.
+  const TRect& shownRect() const { return shown_; }
 
   // Takes the layer (false) or the composed picture as the source: the
   // preview's picture and selection are made again and a full recompute is
@@ -45,9 +49,13 @@ class CColorRangePreview {
 
   // A pixel of the source at a document point (alpha 255 for the composed
   // picture, which is the picture recomposed without the grid, as the apply
-  // takes it); the source's pixels of a rectangle.
+  // takes it).
   uint32_t sourcePixel(int32_t x, int32_t y) const;
-  [[nodiscard]] bool sourcePixels(const TRect& r, TMTC& out) const;
+  // The pixels of a rectangle as the source's view shows them: the visible
+  // image keeps its transparency where the paper colour is hidden (a pick
+  // there is ignored, as on any transparent pixel).
+  uint32_t viewPixel(int32_t x, int32_t y) const;
+  [[nodiscard]] bool viewPixels(const TRect& r, TMTC& out) const;
 
   // The coverage of the model's colours over the preview's picture: all of
   // them, or only the newest one when the model says so.
@@ -64,7 +72,8 @@ class CColorRangePreview {
   int32_t layerIndex_;
   uint32_t resetColour_;
   bool composed_ = false;
-  // The composed picture at full size while it is the source.
+  TRect shown_{};
+  // The visible image at full size while it is the source.
   TMTC composedSource_;
   TMTC work_;
   TChannel coverage_;

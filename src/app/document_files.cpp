@@ -384,7 +384,12 @@ SSaveOutcome saveLayerUnguarded(const TPaper& doc, int32_t layerIndex, const std
 // on disk as they were (the writers replace the file only when whole).
 SSaveOutcome saveDocumentToFile(TPaper& doc, const std::string& path, const JpegOptionsAsk& askJpeg) {
   try {
-    return saveDocumentUnguarded(doc, path, askJpeg);
+    // Had before the file is replaced: a save that replaced it never
+    // answers that it failed.
+    const std::string target = writeTargetOf(path);
+    SSaveOutcome out = saveDocumentUnguarded(doc, path, askJpeg);
+    if (out.ok) out.stamp = replacedStampOf(target);
+    return out;
   } catch (const std::bad_alloc&) {
     return thrownOutcome(&path, kRcOutOfMemory);
   } catch (...) {

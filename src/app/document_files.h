@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/block_image.h"
 #include "core/planes.h"
@@ -15,6 +16,7 @@
 #include "core/shared_row_plane.h"
 #include "io/file_kinds.h"
 #include "io/image_codecs.h"
+#include "platform/file_io.h"
 #include "record/kept_picture_rows.h"
 
 namespace pg {
@@ -58,10 +60,14 @@ class TPaper;
 [[nodiscard]] std::unique_ptr<TMTC> exportLayer(const TPaper& doc, int32_t layerIndex);
 
 // The outcome of a save: success and the message to show (information on
-// success, warning otherwise; empty for nothing to show).
+// success, warning otherwise; empty for nothing to show), and after a
+// success the file as the save left it, taken from the written file itself
+// (another program may have changed it since it got its name).
 struct SSaveOutcome {
+  SSaveOutcome(bool succeeded = false, std::string text = {}) : ok(succeeded), message(std::move(text)) {}
   bool ok = false;
   std::string message;
+  SFileStamp stamp;
 };
 
 // Asked for the JPEG settings before a JPEG is written; false cancels the

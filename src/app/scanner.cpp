@@ -12,6 +12,7 @@
 #include "app/dialog_texts.h"
 #include "app/sane_page.h"
 #include "core/planes.h"
+#include "platform/kept_float_environment.h"
 #include "platform/kept_signals.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -82,6 +83,30 @@ void convertScanLines(const SScanFrame& f, const uint8_t* bytes, int32_t firstRo
 SScanResult scanToImage(IScanSource& source,
                         const std::function<int(const std::vector<IScanSource::SDevice>&)>& choose,
                         const ScanSettingsFn& settings, const ScanProgressFn& progress) {
+  // Whatever the driver does to this thread's floating-point environment
+  // is undone however the scan ends. The program's own code it calls back
+  // (the chooser, the settings, the progress, and whatever their events
+  // run meanwhile, a replay's steps among them) runs under the program's
+  // environment; the driver has its own back when the call returns.
+  const CKeptFloatEnvironment keptFloats;
+  const auto ours = [&keptFloats](const auto& f) {
+    const CKeptFloatEnvironment theirs;
+    keptFloats.putBack();
+    return f();
+  };
+  ScanSettingsFn settingsOurs;
+  if (settings)
+    settingsOurs = [&](SScanOptions& options, const ScanOptionsForMode& forMode) {
+      // Asking the device again for a mode's options enters the driver: what
+      // it leaves changed goes with its return.
+      const ScanOptionsForMode forModeKept = [&forMode](const std::string& mode) {
+        const CKeptFloatEnvironment oursMeanwhile;
+        return forMode(mode);
+      };
+      return ours([&] { return settings(options, forModeKept); });
+    };
+  ScanProgressFn progressOurs;
+  if (progress) progressOurs = [&](int64_t done, int64_t total) { return ours([&] { return progress(done, total); }); };
   SScanResult result;
   if (!source.start(result.message)) return result;
   std::vector<IScanSource::SDevice> list = source.devices();
@@ -89,11 +114,11 @@ SScanResult scanToImage(IScanSource& source,
     result.message = resString(kResScanNoScanner);
     return result;
   }
-  int index = list.size() == 1 ? 0 : choose(list);
+  int index = list.size() == 1 ? 0 : ours([&] { return choose(list); });
   if (index < 0 || index >= static_cast<int>(list.size())) return result;
   int32_t resolution = 0;
   result.image =
-      source.scanPage(list[static_cast<size_t>(index)].name, settings, progress, resolution, result.message);
+      source.scanPage(list[static_cast<size_t>(index)].name, settingsOurs, progressOurs, resolution, result.message);
   // A resolution a document cannot take is not the scan's.
   result.resolution = resolution >= 1 && resolution <= 65535 ? resolution : 72;
   return result;

@@ -13,6 +13,7 @@
 #include "core/fixed_point.h"
 #include "core/parallel.h"
 #include "core/plane_ops.h"
+#include "core/tile_sample_addresses.h"
 
 namespace pg {
 
@@ -484,13 +485,16 @@ bool rotateScaleWith(const SampleAt& sampleAt, bool srcReady, int64_t w16, int64
 // turn. A long turned row reaches a new tile every few samples and comes
 // back to those tiles only with the next row, after hundreds of other
 // tiles' pages and lines; a block's samples lie in a few neighbouring tiles,
-// read together. Every sample is at the position the row's walk reaches
-// (its start plus whole steps), so the pixels are rotateScaleWith's.
-template <class SampleAt>
-bool rotateScaleInBlocks(const SampleAt& sampleAt, int64_t w16, int64_t h16, TMTC& dst, TPoint centre, float scale,
-                         float angle, TRect dstRect, TMTC* mirror) {
+// read together. The addresses of a block's samples are found once, all
+// together (addressesOf(x16, y16, stepX, stepY, count, out): the run of
+// count samples from that position on, in whole steps) and asked for; the
+// block before it is read next, and its own pixels after that, when they
+// have come. Every sample is at the position the row's walk
+// reaches (its start plus whole steps), so the pixels are rotateScaleWith's.
+template <class AddressesOf>
+bool rotateScaleInBlocks(const AddressesOf& addressesOf, int64_t w16, int64_t h16, TMTC& dst, TPoint centre,
+                         float scale, float angle, TRect dstRect, TMTC* mirror) {
   constexpr int32_t kStripRows = 8, kBlockColumns = 64;
-  constexpr int64_t kAhead = kBlockColumns;
   SRotateSetup g;
   if (!g.init(dst, centre, scale, angle, dstRect)) return false;
   const int64_t n = int64_t(g.rect.Right) - g.rect.Left;
@@ -516,28 +520,28 @@ bool rotateScaleInBlocks(const SampleAt& sampleAt, int64_t w16, int64_t h16, TMT
         last = std::max(last, hi[r]);
       }
     }
-    for (int64_t block = first; block < last; block += kBlockColumns) {
+    // The addresses of two blocks' samples: the one being read and the next.
+    const uint32_t* addresses[2][kStripRows][kBlockColumns];
+    const auto ask = [&](int64_t block, int half) {
       const int64_t blockEnd = std::min(last, block + kBlockColumns);
       for (int32_t r = 0; r < rows; ++r) {
         const int64_t from = std::max(block, lo[r]), to = std::min(blockEnd, hi[r]);
         if (from >= to) continue;
+        const uint32_t** a = addresses[half][r] + (from - block);
+        addressesOf(sx[r] + from * g.stepX, sy[r] + from * g.stepY, g.stepX, g.stepY, to - from, a);
+        for (int64_t k = 0; k < to - from; ++k) __builtin_prefetch(a[k]);
+      }
+    };
+    int half = 0;
+    if (first < last) ask(first, half);
+    for (int64_t block = first; block < last; block += kBlockColumns, half ^= 1) {
+      const int64_t blockEnd = std::min(last, block + kBlockColumns);
+      if (blockEnd < last) ask(blockEnd, half ^ 1);
+      for (int32_t r = 0; r < rows; ++r) {
+        const int64_t from = std::max(block, lo[r]), to = std::min(blockEnd, hi[r]);
         uint32_t* d = dst.pixelAt(g.rect.Left, top + r);
-        int64_t x = sx[r] + from * g.stepX, y = sy[r] + from * g.stepY;
-        // The same row's samples a block further on are asked for while
-        // these are read (only those inside the run).
-        const int64_t askEnd = std::min(to, hi[r] - kAhead);
-        int64_t i = from;
-        for (; i < askEnd; ++i) {
-          __builtin_prefetch(sampleAt(x + kAhead * g.stepX, y + kAhead * g.stepY));
-          d[i] = *sampleAt(x, y);
-          x += g.stepX;
-          y += g.stepY;
-        }
-        for (; i < to; ++i) {
-          d[i] = *sampleAt(x, y);
-          x += g.stepX;
-          y += g.stepY;
-        }
+        const uint32_t* const* a = addresses[half][r];
+        for (int64_t i = from; i < to; ++i) d[i] = *a[i - block];
       }
     }
     if (mirror != nullptr)
@@ -723,13 +727,13 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
     }
   }
   if (!lines.empty()) {
-    const auto sampleAt = [base = lines.data(), columns](int64_t x16, int64_t y16) {
-      const auto x = int32_t(x16 >> 16), y = int32_t(y16 >> 16);
-      return base[(y >> CBlockVMTC::kShift) * columns + (x >> CBlockVMTC::kShift)] +
-             (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
+    const STileAddressTable table{lines.data(), columns};
+    const auto addressesOf = [&table](int64_t x16, int64_t y16, int64_t stepX, int64_t stepY, int64_t count,
+                                      const uint32_t** out) {
+      tileSampleAddresses(table, x16, y16, stepX, stepY, count, out);
     };
-    return rotateScaleInBlocks(sampleAt, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre, scale,
-                               angle, dstRect, mirror);
+    return rotateScaleInBlocks(addressesOf, int64_t(src.width()) << 16, int64_t(src.height()) << 16, dst, centre,
+                               scale, angle, dstRect, mirror);
   }
   // A committed tile's pixel, or the uniform tile's colour as its record holds it.
   const auto sampleAt = [tiles, columns, &pool](int64_t x16, int64_t y16) {
@@ -739,9 +743,13 @@ bool rotateScaleInto(const CBlockVMTC& src, TMTC& dst, TPoint centre, float scal
     return reinterpret_cast<const uint32_t*>(pool.address(t.block)) +
            (((y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) | (x & (CBlockVMTC::kEdge - 1)));
   };
+  const auto addressesOf = [&sampleAt](int64_t x16, int64_t y16, int64_t stepX, int64_t stepY, int64_t count,
+                                       const uint32_t** out) {
+    for (int64_t k = 0; k < count; ++k, x16 += stepX, y16 += stepY) out[k] = sampleAt(x16, y16);
+  };
   // An image without pixels gives the background everywhere.
   const int64_t w16 = srcReady ? int64_t(src.width()) << 16 : 0, h16 = srcReady ? int64_t(src.height()) << 16 : 0;
-  return rotateScaleInBlocks(sampleAt, w16, h16, dst, centre, scale, angle, dstRect, mirror);
+  return rotateScaleInBlocks(addressesOf, w16, h16, dst, centre, scale, angle, dstRect, mirror);
 }
 
 bool wholeStepSampling(const TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,

@@ -24,10 +24,15 @@
 
 namespace pg {
 
-bool composeColorRangeSource(const TPaper& doc, TMTC& plane) {
+bool composeVisibleImage(const TPaper& doc, TMTC& plane) {
   if (doc.layers() == nullptr || !plane.Resize(doc.width(), doc.height())) return false;
   (void)composeLayers(plane, *doc.layers(), composeSettingsOf(doc),
                       SRectXYWH{0, 0, doc.width(), doc.height()});  // a clip result only
+  return true;
+}
+
+bool composeColorRangeSource(const TPaper& doc, TMTC& plane) {
+  if (!composeVisibleImage(doc, plane)) return false;
   setAlpha(plane, 255);
   return true;
 }

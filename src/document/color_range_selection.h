@@ -16,10 +16,14 @@ struct SColorRangeEntry;
 struct SColorRangeSettings;
 struct SRegionShape;
 
-// The composed picture the colours are picked from: the layers as the window
-// shows them, without the grid (a display aid, not part of the picture), every
-// pixel opaque, in a plane of the document's size. The dialog's preview and
-// the apply both read it, so what the user picks is what gets selected.
+// The visible image: the layers as the window shows them, without the grid
+// (a display aid, not part of the picture), over the paper colour when it is
+// shown, else transparent where the picture is, in a plane of the document's
+// size.
+[[nodiscard]] bool composeVisibleImage(const TPaper& doc, TMTC& plane);
+// The composed picture the colours are computed over: the visible image with
+// every pixel opaque. The dialog's preview and the apply both read it, so
+// what the user picks is what gets selected.
 [[nodiscard]] bool composeColorRangeSource(const TPaper& doc, TMTC& plane);
 
 class CColorRangeSelection {

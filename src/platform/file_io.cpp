@@ -119,6 +119,21 @@ WriteLimitHook setWriteLimitHook(WriteLimitHook hook) { return std::exchange(wri
 
 namespace {
 
+SFileStamp stampOf(const struct stat& st) {
+  SFileStamp stamp;
+  stamp.exists = true;
+  stamp.size = int64_t(st.st_size);
+  stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+  stamp.inode = uint64_t(st.st_ino);
+  stamp.device = uint64_t(st.st_dev);
+  return stamp;
+}
+
+// The written file of this thread's last replacement that succeeded, and
+// the name of the file it replaced.
+thread_local SFileStamp tReplacedStamp;
+thread_local std::string tReplacedName;
+
 DurableStepHook& durableStepHook() {
   static DurableStepHook hook;
   return hook;
@@ -382,7 +397,7 @@ bool isStaleTemporary(const std::string& path, pid_t owner, bool temporaryName) 
 }
 
 // Makes the names of the folder durable (below).
-bool syncFolder(const std::string& folder);
+bool syncFolder(const std::string& folder, int sameFileSystem = -1);
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -465,13 +480,20 @@ void takeOverAccess(const std::string& path, int fd) noexcept {
 int createTemporaryBeside(const std::string& file, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}() ^ (uint64_t(::getpid()) << 32)};
+  // Made private where it replaces a file, whose permissions it takes only
+  // after it is made: made as the folder's other new files are, a private
+  // file's temporary could be opened by anyone in between, and read through
+  // that descriptor once the save had written the content into it. A new
+  // file is made as any program makes one.
+  struct stat replaced {};
+  const mode_t mode = ::stat(file.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) ? 0600 : 0666;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char suffix[80];
     std::snprintf(suffix, sizeof suffix, "%.*s%ld-%u-%016llx", int(kTemporaryMark.size()), kTemporaryMark.data(),
                   static_cast<long>(::getpid()), counter++, static_cast<unsigned long long>(random()));
     std::string name = file + suffix;
     std::unique_lock<std::mutex> lock(liveMutex());
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       noteFileError(errno);
@@ -487,6 +509,7 @@ int createTemporaryBeside(const std::string& file, std::string& temporary) {
       return -1;
     }
     lock.unlock();
+    noteStep(DurableStep::Created, name);
     // Held until the file is closed: another process that sweeps the folder
     // sees the save is under way even where this process's id means
     // nothing to it. Without the lock the id alone tells.
@@ -582,12 +605,33 @@ bool copyBytes(int in, int out, int64_t size) {
   return true;
 }
 
+// A folder its users may write in but not read (a drop box) cannot be
+// opened to be synced: the file system it lies on is synced whole instead,
+// through sameFileSystem (a file on it) or, with none, every file system.
+// Takes no memory, as the callers that clean up after a failure need.
+bool syncFileSystemOf(int sameFileSystem) noexcept {
+  if (sameFileSystem >= 0) return ::syncfs(sameFileSystem) == 0;
+  ::sync();
+  return true;
+}
+
+bool unreadableFolder(int error) { return error == EACCES || error == EPERM; }
+
 // Makes the names of the folder's files durable: a rename is on the disk
 // only once its folder is. A file system that cannot sync a folder is taken
 // at its word.
-bool syncFolder(const std::string& folder) {
+bool syncFolder(const std::string& folder, int sameFileSystem) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
+    // Unreadable: what the file system's sync says is the answer.
+    if (unreadableFolder(errno)) {
+      if (!syncFileSystemOf(sameFileSystem)) {
+        noteFileError(errno);
+        return false;
+      }
+      noteStep(DurableStep::FolderSynced, folder);
+      return true;
+    }
     noteFileError(errno);
     return false;
   }
@@ -631,13 +675,16 @@ std::string saveFolderMarkOf(const std::string& file) {
   return std::string(value, size_t(n));
 }
 
+// Syncs the folder of name without taking memory (below).
+void syncFolderOfWithoutMemory(const std::string& name) noexcept;
+
 enum class InPlace : uint8_t { Written, Untouched, Broken };
 
 // Copies a complete file (already on the disk) into the file at path itself,
 // which keeps its identity and so all its names. The room is claimed before
 // the first byte is written: a disk too full for the new content fails with
 // the file untouched. Broken: writing began and failed.
-InPlace writeInPlace(const std::string& source, const std::string& path) {
+InPlace writeInPlace(const std::string& source, const std::string& path, SFileStamp* written = nullptr) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     noteFileError(errno);
@@ -664,6 +711,10 @@ InPlace writeInPlace(const std::string& source, const std::string& path) {
     noteFileError(errno);
     ok = false;
   }
+  // The file as this save left it, from the descriptor that wrote it, as
+  // soon as it did: by name, or after the sync, it could already hold
+  // another program's change.
+  if (ok && written != nullptr) *written = ::fstat(out, &st) == 0 ? stampOf(st) : SFileStamp{};
   if (ok) ok = syncFile(out, path);
   if (::close(out) != 0) {
     if (ok) noteFileError(errno);
@@ -710,17 +761,23 @@ int keepAside(const std::string& file, const std::string& kept) {
 // the file's name or beside it, where the next open of the file offers it.
 // A write that fails puts the previous content back; when even that fails,
 // both versions stay beside the file. Answers whether the file holds the new
-// content; complete is gone unless it is all that holds it.
-bool replaceInPlace(const std::string& complete, const std::string& kept, const std::string& file) {
+// content (written: the file then, from the descriptor that wrote it);
+// complete is gone unless it is all that holds it.
+bool replaceInPlace(const std::string& complete, const std::string& kept, const std::string& file,
+                    SFileStamp& written) {
   const int keptFd = keepAside(file, kept);
   if (keptFd < 0 || !syncFolderOf(file)) {
     ::unlink(kept.c_str());
     ::unlink(complete.c_str());
     if (keptFd >= 0) ::close(keptFd);
     clearSaveFolder(file);
+    // Gone for good, as a given-up save's temporary: a power cut would
+    // bring back a save that answered it failed, to be offered at the next
+    // open as the file's newer version.
+    syncFolderOfWithoutMemory(file);
     return false;
   }
-  const InPlace wrote = writeInPlace(complete, file);
+  const InPlace wrote = writeInPlace(complete, file, &written);
   if (wrote == InPlace::Broken) {
     const int cause = lastFileError();
     const bool restored = writeInPlace(kept, file) == InPlace::Written;
@@ -764,7 +821,10 @@ void syncFolderOfWithoutMemory(const std::string& name) noexcept {
   std::memcpy(folder, slash == std::string::npos ? "." : name.data(), length);
   folder[length] = '\0';
   const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (unreadableFolder(errno)) (void)syncFileSystemOf(-1);
+    return;
+  }
   if (::fsync(fd) == 0) {
     try {
       noteStep(DurableStep::FolderSynced, folder);
@@ -789,12 +849,71 @@ void dropReplacement(int fd, const std::string& temporary) noexcept {
   if (fd >= 0) ::close(fd);
 }
 
+// The folders above folder, the nearest first, up to the top of its file
+// system (by their real names, as they hold each other's). Each holds the
+// name of the one below it, which a power cut may take away with all that
+// is in it until that folder is synced: a folder made by this program
+// earlier, in a save dialog or by another program just before a save is
+// no less on the save's way than the one that holds the file. Empty when
+// the folder's real name cannot be had.
+std::vector<std::string> foldersAbove(const std::string& folder) {
+  std::vector<std::string> above;
+  const std::unique_ptr<char, void (*)(void*)> real(::realpath(folder.c_str(), nullptr), ::free);
+  if (!real) return above;
+  std::string at(real.get());
+  struct stat st {};
+  if (::stat(at.c_str(), &st) != 0) return above;
+  while (at.size() > 1) {
+    const size_t slash = at.rfind('/');
+    at.resize(slash == 0 ? 1 : slash);
+    struct stat up {};
+    // A mount point's own name lies on another file system, which the
+    // save never changed.
+    if (::stat(at.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+    above.push_back(at);
+  }
+  return above;
+}
+
+// Syncs each of the folders (foldersAbove). One this user may not read has
+// the whole file system synced through file, which lies on it as all of
+// them do; a sync that fails fails the save, as the sync of the file's own
+// folder does.
+bool syncFoldersAbove(const std::vector<std::string>& folders, int file) {
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      if (!unreadableFolder(errno)) continue;  // gone or renamed meanwhile: not this save's to mend
+      if (!syncFileSystemOf(file)) {
+        noteFileError(errno);
+        return false;
+      }
+      noteStep(DurableStep::FolderSynced, folder);
+      return true;
+    }
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) noteFileError(errno);
+    ::close(fd);
+    if (!ok) return false;
+    noteStep(DurableStep::FolderSynced, folder);
+  }
+  return true;
+}
+
 bool finishReplacementNow(int fd, const std::string& temporary, const std::string& target, bool ok) {
   if (ok) ok = syncFile(fd, temporary);
+  // The stamp of the saved file is taken from the file itself, before it has
+  // the target's name: once it has, another program may write to it, and
+  // a stamp read by name would pass that change off as this save's.
+  SFileStamp written;
+  struct stat st {};
+  if (ok && ::fstat(fd, &st) == 0) written = stampOf(st);
   const std::string file = replacedFile(temporary, target);
   // Every name is made here, before anything is renamed: once the new
   // content has the file's name, nothing may fail for memory.
   const std::string folder = folderOf(file);
+  const std::vector<std::string> above = ok ? foldersAbove(folder) : std::vector<std::string>();
+  std::string replacedName = ok ? file : std::string();
   const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
   const bool inPlace = ok && named && hasOtherNames(file);
   // Before the new content has a name beside the file: from then on an open
@@ -818,7 +937,7 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
   const std::string& complete = *completeName;
   if (inPlace && ok) {
     try {
-      ok = replaceInPlace(complete, kept, file);
+      ok = replaceInPlace(complete, kept, file, written);
     } catch (...) {
       noteFileError(ENOMEM);
       ok = false;  // what was written stays beside the file
@@ -831,9 +950,14 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
     // The new name is on the disk only once its folder is: a save that
     // answered before would come back after a power cut as the previous
     // file, or after a first save as no file at all.
-    ok = moved && syncFolder(folder);
+    ok = moved && syncFolder(folder, fd);
     releaseReplaced(replaced);
-    if (!moved) ::unlink(complete.c_str());
+    if (!moved && ::unlink(complete.c_str()) == 0) syncFolderOfWithoutMemory(complete);  // as in replaceInPlace
+  }
+  if (ok) ok = syncFoldersAbove(above, fd);
+  if (ok) {
+    tReplacedStamp = written;
+    tReplacedName.swap(replacedName);
   }
   markLive(complete, false);
   markLive(temporary, false);
@@ -847,6 +971,7 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
 }  // namespace
 
 bool finishReplacement(int fd, const std::string& temporary, const std::string& target, bool ok) noexcept {
+  tReplacedStamp = SFileStamp{};
   if (!ok) {
     dropReplacement(fd, temporary);
     return false;
@@ -878,15 +1003,13 @@ std::string writeTargetOf(const std::string& path) {
 }
 
 SFileStamp fileStamp(const std::string& path) {
-  SFileStamp stamp;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return stamp;
-  stamp.exists = true;
-  stamp.size = int64_t(st.st_size);
-  stamp.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-  stamp.inode = uint64_t(st.st_ino);
-  stamp.device = uint64_t(st.st_dev);
-  return stamp;
+  if (::stat(path.c_str(), &st) != 0) return SFileStamp{};
+  return stampOf(st);
+}
+
+SFileStamp replacedStampOf(const std::string& target) noexcept {
+  return tReplacedStamp.exists && tReplacedName == target ? tReplacedStamp : SFileStamp{};
 }
 
 namespace {

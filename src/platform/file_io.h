@@ -89,9 +89,10 @@ SyncFailHook setSyncFailHook(SyncFailHook hook);
 
 // Test hook: told each step that puts a save on the disk, once it succeeded:
 // a file's content synced (path: the file's name then), a rename (path: the
-// new name) and a folder synced (path: the folder). An empty function
+// new name) and a folder synced (path: the folder); and a temporary made
+// (path: its name), before anything else is done to it. An empty function
 // removes the hook. Answers the previous hook.
-enum class DurableStep : uint8_t { FileSynced, Renamed, FolderSynced };
+enum class DurableStep : uint8_t { FileSynced, Renamed, FolderSynced, Created };
 using DurableStepHook = std::function<void(DurableStep step, const std::string& path)>;
 DurableStepHook setDurableStepHook(DurableStepHook hook);
 
@@ -114,11 +115,12 @@ int openReplacement(const std::string& target, std::string& temporary);
 void removeStaleTemporariesBeside(const std::string& path);
 // Ends a replacement: when ok, flushes fd to the disk, renames it to the
 // name of a complete save ("<target>.new-<same id>", which no sweep removes),
-// renames that over target and syncs the folder, so that the new name is on
-// the disk before the save answers; closes fd (when >= 0) in any case, only
+// renames that over target and syncs the folder and each folder above it to
+// the top of its file system, so that the new name, and the folders that
+// lead to it, are on the disk before the save answers; closes fd (when >= 0) in any case, only
 // at the end (its lock tells other processes that the save is under way).
-// When anything failed (ok already false included) the temporary file is
-// removed and the target stays as it was. The file replaced is let go on a
+// When anything failed (ok already false included) what the save wrote is
+// removed, that removal synced, and the target stays as it was. The file replaced is let go on a
 // thread of its own (freeing a large file's blocks would hold the caller up
 // for tens of milliseconds). Answers whether the target was replaced.
 // A target that is a symbolic link is not replaced but the file it leads to
@@ -151,6 +153,13 @@ struct SFileStamp {
   bool operator==(const SFileStamp&) const = default;
 };
 [[nodiscard]] SFileStamp fileStamp(const std::string& path);
+// The stamp of the file the last replacement of this thread put under its
+// name (finishReplacement), taken from the written file itself before it
+// had the name (read by name afterwards it could be another program's
+// change), when that replacement succeeded and replaced target (the file a
+// save to a path writes: writeTargetOf, had before the save, as nothing may
+// fail for memory once the file is replaced); exists false otherwise.
+[[nodiscard]] SFileStamp replacedStampOf(const std::string& target) noexcept;
 
 // What a save that was cut off (the program killed, the power gone, a
 // failing disk) left beside the file a save to path writes: the complete new

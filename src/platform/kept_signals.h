@@ -5,8 +5,9 @@
 // and from a thread of its own (a scanner driver's reader thread sets
 // SIGTERM back to its default as it starts, while the call that started it
 // may long have returned), which leaves the next stop request ending the
-// program at once, with nothing saved. A CKeptSignals is made before the
-// library is first entered (a scanner session, say). While it lives, a
+// program at once, with nothing saved. A CKeptSignals is made once the
+// program has set its own handling up, and lives until the program takes it
+// down (a scanner session makes one of its own too). While one lives, a
 // change of these dispositions made through the C library's sigaction or
 // signal anywhere in this process is not applied (the caller is told it
 // succeeded, and asked for the old one it gets the one in force): there is

@@ -6,11 +6,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/batch_render.h"
 #include "app/document_files.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
@@ -22,24 +24,17 @@
 #include "record/event_store.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/temp_folder.h"
+#include "../test_support/durable_steps.h"
+#include "batch_fixture.h"
 
 namespace pg {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Step = std::pair<DurableStep, std::string>;
+using Step = testing::DurableStepSeen;
 
-// The steps that put a save on the disk, as the file layer reports them.
-class StepLog {
- public:
-  StepLog() : previous_(setDurableStepHook([this](DurableStep s, const std::string& p) { steps.emplace_back(s, p); })) {}
-  ~StepLog() { (void)setDurableStepHook(std::move(previous_)); }  // the hook before: nothing to check
-  std::vector<Step> steps;
-
- private:
-  DurableStepHook previous_;
-};
+using testing::StepLog;
 
 std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
@@ -124,6 +119,75 @@ TEST(SaveDurability, EverySaveSyncsTheFolderOfItsLastRenameBeforeItAnswers) {
   }
   EXPECT_EQ(fs::hard_link_count(dir.file("d.kci")), 2u);
   EXPECT_TRUE(fs::is_symlink(dir.file("link.kci")));
+}
+
+// The folders above the one a file is saved into hold the names that lead
+// to it: one made a moment before the save (by an earlier save dialog, an
+// earlier run, another program; here, just before) is lost at a power cut
+// with everything in it until its parent is synced. Every save syncs them
+// all, after the file has its name and before it answers.
+TEST(SaveDurability, EverySaveSyncsTheFoldersAboveItsOwnBeforeItAnswers) {
+  test::Recorded r;
+  std::ofstream(r.dir.file("broken.ke4")) << "not an event file";
+  TPaper& doc = *r.f.x.doc;
+  const JpegOptionsAsk jpeg = [](SJpegSaveOptions&) { return true; };
+  // Each case saves into the folder it is given and names the files that
+  // must be on the disk when it answers.
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string& folder)> save;
+  };
+  const auto batch = [&](const char* source, BatchCode code, std::vector<std::string> names) {
+    return [&r, source, code, names](const std::string& folder) {
+      StartupState state = r.render();
+      state.batchOutputFolder = folder;
+      EXPECT_EQ(runBatchReplay(r.dir.file(source), state).code, code);
+      std::vector<std::string> files;
+      for (const std::string& name : names) files.push_back(folder + "/" + name);
+      return files;
+    };
+  };
+  const Case cases[] = {
+      {"a native file",
+       [&](const std::string& folder) {
+         EXPECT_TRUE(saveDocumentToFile(doc, folder + "/d.kci", jpeg).ok);
+         return std::vector<std::string>{folder + "/d.kci"};
+       }},
+      {"a PNG",
+       [&](const std::string& folder) {
+         EXPECT_TRUE(saveDocumentToFile(doc, folder + "/d.png", jpeg).ok);
+         return std::vector<std::string>{folder + "/d.png"};
+       }},
+      {"an event file",
+       [&](const std::string& folder) {
+         CPaperEventDocument events(doc);
+         EXPECT_TRUE(saveEventFile(folder + "/d.ke4", events, false).saved());
+         return std::vector<std::string>{folder + "/d.ke4"};
+       }},
+      {"a batch render's picture and recording", batch("work.kci", BatchCode::Written, {"work.bmp", "work.ke4"})},
+      {"a batch render's marker", batch("broken.ke4", BatchCode::OpenFailed, {"broken.bad"})},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path top = fs::canonical(r.dir.path()) / ("made-" + std::to_string(++n));
+    fs::create_directories(top / "inner");
+    StepLog log;
+    const std::vector<std::string> files = c.save((top / "inner").string());
+    for (const std::string& file : files) {
+      ASSERT_TRUE(fs::exists(file)) << file;
+      size_t lastRename = log.steps.size();
+      for (size_t i = 0; i < log.steps.size(); ++i)
+        if (log.steps[i].first == DurableStep::Renamed && log.steps[i].second == file) lastRename = i;
+      ASSERT_LT(lastRename, log.steps.size()) << file << " was not renamed into place";
+      for (const fs::path& folder : {top / "inner", top, top.parent_path()}) {
+        bool synced = false;
+        for (size_t i = lastRename + 1; i < log.steps.size() && !synced; ++i)
+          synced = log.steps[i].first == DurableStep::FolderSynced && fs::equivalent(log.steps[i].second, folder);
+        EXPECT_TRUE(synced) << folder << " not synced after " << file << " got its name";
+      }
+    }
+  }
 }
 
 }  // namespace

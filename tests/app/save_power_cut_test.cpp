@@ -7,10 +7,12 @@
 // each whole version the state holds (the content being saved, and the
 // file's previous content unless the file already holds the new one), never
 // puts anything else under a name, and a save that had answered "saved"
-// opens as saved without a question.
+// opens as saved without a question. A batch render's answer holds after a
+// cut the same way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/batch_render.h"
+#include "app/batch_stop.h"
 #include "app/document_files.h"
 #include "app/save_leftovers.h"
 #include "document/doc_recorder.h"
@@ -39,6 +43,7 @@
 #include "record/event_store.h"
 #include "../test_support/plane_pixels.h"
 #include "../test_support/temp_folder.h"
+#include "batch_fixture.h"
 
 namespace pg {
 namespace {
@@ -362,6 +367,58 @@ TEST(SavePowerCut, EveryStateOfEverySaveOpensWithEveryWholeVersion) {
         for (size_t yes = 0; yes < questions; ++yes) (void)openAfterCut(state, kind.name, way.secondName, before, saved, int(yes));
       }
     }
+  }
+}
+
+// What a batch render tells of is what a power cut right after it leaves:
+// the marker of a source that did not open is there, and a picture a stop
+// took back (the stop coming as its write ended) is not.
+TEST(SavePowerCut, WhatABatchRunAnswersIsWhatACutAfterItLeaves) {
+  test::Recorded r;
+  std::ofstream(r.dir.file("broken.ke4")) << "not an event file";
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* present;  // in every state after the answer (or nullptr)
+    const char* absent;   // in none (or nullptr)
+    BatchCode code;
+  };
+  const Case cases[] = {
+      {"a source that does not open", "broken.ke4", "broken.bad", nullptr, BatchCode::OpenFailed},
+      {"a stop as the picture is written", "strokes.ke4", nullptr, "strokes.bmp", BatchCode::Stopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string picture = r.out("strokes.bmp");
+    SRecordedSave save;
+    SBatchOutcome outcome;
+    {
+      const CBatchStopSignals handlers;
+      ASSERT_TRUE(handlers.installed());
+      SaveRecorder recorder(r.dir.path() / "out", save);
+      // The stop comes once the picture has its name.
+      const DurableStepHook recording = setDurableStepHook({});
+      (void)setDurableStepHook([&](DurableStep step, const std::string& path) {
+        recording(step, path);
+        if (c.code == BatchCode::Stopped && step == DurableStep::Renamed && path == picture) std::raise(SIGTERM);
+      });
+      outcome = runBatchReplay(r.dir.file(c.source), r.render());
+      (void)setDurableStepHook(recording);
+    }
+    EXPECT_EQ(outcome.code, c.code);
+    size_t after = 0;
+    for (const SCutState& state : cutStates(save)) {
+      if (!state.answered) continue;
+      ++after;
+      if (c.present != nullptr) {
+        EXPECT_EQ(state.files.count(c.present), 1u) << c.present << " lost";
+      }
+      if (c.absent != nullptr) {
+        EXPECT_EQ(state.files.count(c.absent), 0u) << c.absent << " back";
+      }
+    }
+    EXPECT_GT(after, 0u);
+    for (const fs::directory_entry& e : fs::directory_iterator(r.out(""))) fs::remove(e.path());
   }
 }
 

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "app/dialog_texts.h"
 #include "app/sane_page.h"
@@ -250,6 +255,157 @@ TEST(ScanToImage, ChoiceCancelAndMessages) {
     one.dpi = given;
     EXPECT_EQ(scanToImage(one, chooseSecond).resolution, taken) << given;
   }
+}
+
+// The floating-point state of this thread that a driver may change: the
+// rounding mode, the enabled traps and (on x86) the SSE control word with
+// its flush-to-zero and denormals-are-zero bits.
+struct SFloatState {
+  int rounding = std::fegetround();
+  int traps = fegetexcept();
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned sse = _mm_getcsr() & ~0x3Fu;  // the control bits, not the flags raised
+#else
+  unsigned sse = 0;
+#endif
+};
+
+// What a careless driver does: rounds up, traps a division by zero, and
+// flushes denormals to zero.
+void unsettleFloats() {
+  (void)std::feclearexcept(FE_ALL_EXCEPT);
+  (void)std::fesetround(FE_UPWARD);
+  (void)feenableexcept(FE_DIVBYZERO);
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_setcsr(_mm_getcsr() | 0x8040u);
+#endif
+}
+
+// However the scan ends (a page, a failed read, a cancel, a scanner layer
+// that does not start, no scanner), a source that changed the thread's
+// floating-point state at any step leaves it as it was before the scan.
+TEST(ScanToImage, TheFloatingPointStateComesBackHoweverTheScanEnds) {
+  enum class EStep { Start, Devices, Read };
+  enum class EEnd { Page, Fails, Cancelled };
+  struct Case {
+    const char* what;
+    EStep step;
+    EEnd end;
+  };
+  const Case cases[] = {{"start that fails", EStep::Start, EEnd::Fails},
+                        {"start", EStep::Start, EEnd::Page},
+                        {"no scanner", EStep::Devices, EEnd::Fails},
+                        {"read, a page", EStep::Read, EEnd::Page},
+                        {"read that fails", EStep::Read, EEnd::Fails},
+                        {"read cancelled", EStep::Read, EEnd::Cancelled}};
+  class CUnsettling final : public IScanSource {
+   public:
+    explicit CUnsettling(const Case& c) : c_(c) {}
+    bool start(std::string& message) override {
+      if (c_.step != EStep::Start) return true;
+      unsettleFloats();
+      if (c_.end == EEnd::Fails) message = "no layer";
+      return c_.end != EEnd::Fails;
+    }
+    std::vector<SDevice> devices() override {
+      if (c_.step != EStep::Devices) return {{"a", "A"}};
+      unsettleFloats();
+      return {};
+    }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&, int32_t&,
+                                   std::string& message) override {
+      if (c_.step == EStep::Read) unsettleFloats();
+      if (c_.end == EEnd::Page) return std::make_unique<TMTC>(4, 5);
+      if (c_.end == EEnd::Fails) message = "jammed";
+      return nullptr;
+    }
+
+   private:
+    const Case& c_;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SFloatState before;
+    CUnsettling source(c);
+    const SScanResult r = scanToImage(source, [](const std::vector<IScanSource::SDevice>&) { return 0; });
+    EXPECT_EQ(r.image != nullptr, c.end == EEnd::Page);
+    const SFloatState after;
+    EXPECT_EQ(after.rounding, before.rounding);
+    EXPECT_EQ(after.traps, before.traps);
+    EXPECT_EQ(after.sse, before.sse);
+    // As before: a division by zero is an infinity, a half rounds to even
+    // and a denormal stays one.
+    volatile double zero = 0.0, tiny = 1e-310;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_EQ(std::lrint(2.5), 2);
+    EXPECT_NE(tiny * 1.0, 0.0);
+    (void)std::feclearexcept(FE_ALL_EXCEPT);
+  }
+}
+
+// The program's own code that a scan calls back (the device chooser, the
+// settings, the progress) runs under the program's floating-point state,
+// not under what the driver left; the driver has its own back once each
+// call returns, a settings dialog that asks the device again for a mode's
+// options included; after the scan all is as before.
+TEST(ScanToImage, TheProgramsCallbacksRunUnderItsOwnFloatingPointState) {
+  const auto same = [](const SFloatState& a, const SFloatState& b) {
+    return a.rounding == b.rounding && a.traps == b.traps && a.sse == b.sse;
+  };
+  class CUnsettled final : public IScanSource {
+   public:
+    bool driversKept = true;  // after every call back, the driver's state was its own
+    bool start(std::string&) override {
+      unsettleFloats();
+      driver_ = SFloatState{};
+      return true;
+    }
+    std::vector<SDevice> devices() override { return {{"a", "A"}, {"b", "B"}}; }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn& settings, const ScanProgressFn& progress,
+                                   int32_t&, std::string&) override {
+      SScanOptions options;
+      const ScanOptionsForMode forMode = [](const std::string&) {
+        unsettleFloats();  // the device asked again changes it once more
+        return SScanOptions{};
+      };
+      if (!settings(options, forMode)) return nullptr;
+      check();
+      if (!progress(1, 2)) return nullptr;
+      check();
+      return std::make_unique<TMTC>(4, 5);
+    }
+
+   private:
+    void check() {
+      const SFloatState now;
+      driversKept = driversKept && now.rounding == driver_.rounding && now.traps == driver_.traps && now.sse == driver_.sse;
+    }
+    SFloatState driver_;
+  };
+  const SFloatState before;
+  std::vector<std::string> unlike;  // the call backs that ran under another state
+  CUnsettled source;
+  const SScanResult r = scanToImage(
+      source,
+      [&](const std::vector<IScanSource::SDevice>&) {
+        if (!same(SFloatState{}, before)) unlike.push_back("chooser");
+        return 1;
+      },
+      [&](SScanOptions&, const ScanOptionsForMode& forMode) {
+        if (!same(SFloatState{}, before)) unlike.push_back("settings");
+        (void)forMode("Gray");
+        if (!same(SFloatState{}, before)) unlike.push_back("settings, after the device was asked again");
+        return true;
+      },
+      [&](int64_t, int64_t) {
+        if (!same(SFloatState{}, before)) unlike.push_back("progress");
+        return true;
+      });
+  EXPECT_NE(r.image, nullptr);
+  EXPECT_TRUE(unlike.empty()) << unlike.front();
+  EXPECT_TRUE(source.driversKept);
+  EXPECT_TRUE(same(SFloatState{}, before));
+  (void)std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // SANE reads its configuration where SANE_CONFIG_DIR points.

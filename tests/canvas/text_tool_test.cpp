@@ -314,6 +314,93 @@ TEST(TextTool, TextBesideALayerSmallerThanThePictureIsRefusedWithAWord) {
   EXPECT_TRUE(messages.shown().empty());
 }
 
+// Text selections made on a layer smaller than the picture (at its corner,
+// as a new layer of a smaller size is made) and on a larger layer moved
+// off the picture's corner, both recorded so that a replay has the same
+// layer: the selection is the text's shape on the layer's image and ends at
+// the image's edge, as every selection made over a layer does (select all,
+// the wand). Undo and redo give it back, and the saved events replay to the
+// same selection; so does a text on the moved layer whose shape one
+// recorded packet cannot carry.
+TEST(TextTool, TextSelectionsOnSmallAndMovedLayersEndAtTheImageAndReplay) {
+  // Sixty lines of letters, each different: their shape packs to more than
+  // one packet carries.
+  STextToolSettings large = japanese(false);
+  large.size = 11;
+  large.text.clear();
+  uint32_t state = 11;
+  for (int line = 0; line < 60; ++line) {
+    for (int i = 0; i < 110; ++i) {
+      state = state * 1664525u + 1013904223u;
+      large.text += char('A' + (state >> 8) % 26u);
+    }
+    large.text += '\n';
+  }
+  struct SCase {
+    const char* name;
+    SSize picture;
+    int32_t width, height;  // the new layer's
+    TPoint move;
+    TRect image;  // where its image lies on the picture
+    TPoint at;    // the text starts on the image and runs past its edges when it ends there
+    STextToolSettings text;
+  };
+  const SCase cases[] = {
+      {"small", {400, 300}, 120, 60, {0, 0}, {0, 0, 120, 60}, {70, 35}, japanese(false)},
+      {"moved", {400, 300}, 500, 400, {-30, -20}, {-30, -20, 470, 380}, {330, 230}, japanese(false)},
+      {"moved, past one packet", {1600, 1000}, 1700, 1100, {-30, -20}, {-30, -20, 1670, 1080}, {10, 10}, large}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pg::testing::TempFolder dir;
+    const std::string path = dir.file("layer.ke4");
+    CanvasFixture f(c.picture.W, c.picture.H);
+    TPaper& doc = f.doc();
+    ASSERT_TRUE(CLayerOps(doc).newLayerEx(&f.window->flow(), 1, true, 255, 0, c.height, c.width, true));
+    if (c.move.X != 0 || c.move.Y != 0) ASSERT_TRUE(CLayerOps(doc).offsetLayer(&f.window->flow(), 1, c.move, true));
+    ASSERT_EQ(doc.currentLayerIndex(), 1);
+    ASSERT_EQ(doc.currentLayer()->imageRect(), c.image);
+    CEventMngr& store = static_cast<CDocEventRecorder*>(doc.events())->store();
+    const uint32_t from = store.writePosition();
+    {
+      CTextToolSession select(*f.window, c.at, true);
+      ASSERT_TRUE(select.commit(c.text));
+    }
+    int regions = 0;
+    EXPECT_TRUE(walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+                  regions += p.type == kPktRegionFill;
+                  return true;
+                }).wellFormed());
+    EXPECT_EQ(regions > 1, c.text.size == 11) << regions << " packets";
+    const std::vector<uint8_t> selected = selectionValues(doc);
+    ASSERT_FALSE(selected.empty());
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < doc.height(); ++y)
+      for (int32_t x = 0; x < doc.width(); ++x) {
+        const uint8_t v = selected[size_t(y) * size_t(doc.width()) + size_t(x)];
+        (ptInRect(c.image, TPoint{x, y}) ? inside : outside) += v != 0;
+      }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    // On the whole picture the same text reaches past the small image.
+    CanvasFixture whole(c.picture.W, c.picture.H);
+    CTextToolSession probe(*whole.window, c.at, true);
+    SRectXYWH ink{};
+    ASSERT_GT(probe.render(c.text, ink), 0);
+    if (c.image.Right < doc.width()) {
+      EXPECT_GT(ink.X + ink.Width, c.image.Right);
+      EXPECT_GT(ink.Y + ink.Height, c.image.Bottom);
+    }
+    ASSERT_TRUE(f.window->undo());
+    EXPECT_FALSE(doc.hasSelection());
+    ASSERT_TRUE(f.window->redo());
+    EXPECT_TRUE(selectionValues(doc) == selected);
+    CanvasFixture g(c.picture.W, c.picture.H);
+    replaySavedEvents(f, path, g);
+    EXPECT_EQ(g.doc().currentLayer()->imageRect(), c.image);
+    EXPECT_TRUE(selectionValues(g.doc()) == selected);
+  }
+}
+
 // Painted, the text keeps to the selection as a brush does: across its edge
 // only the part inside is shown and placed, and the recording, saved, replays
 // to the same pixels; wholly outside it OK is refused with the message that

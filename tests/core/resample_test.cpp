@@ -11,6 +11,7 @@
 #include "block_test_util.h"
 #include "core/block_image.h"
 #include "core/parallel.h"
+#include "core/tile_sample_addresses.h"
 #include "test_support/plane_pixels.h"
 
 namespace pg {
@@ -386,6 +387,48 @@ TEST(ResampleFromTiles, ATurnedViewInBlocksMatchesTheReferenceAtEveryThreadCount
       }
     }
   }
+}
+
+// A turned view of a tiled image read through each tile's address (uniform
+// tiles of three colours), its block's addresses found many lanes at a time
+// or one by one: the plain walk's pixels over a plane of the same picture
+// (not a whole number of tiles either way) at small, 45-degree, near-right
+// and negative turns, zooms from 1/8 to 2, centres inside and near every
+// edge.
+TEST(ResampleFromTiles, ATurnedViewMatchesThePlainWalkAtEveryZoomAndTurn) {
+  std::mt19937 rng(915);
+  CBlockVMTC tiles(701, 530);
+  ASSERT_TRUE(tiles.isValid());
+  testing::fillSparse(tiles, rng);
+  for (int32_t i = 0; i < tiles.tileCount(); ++i) {
+    STileRec& t = tiles.tileRef(i);
+    if (!t.committed()) t.uniform = 0xFF102030u * (uint32_t(i) % 3 + 1);
+  }
+  TMTC plane(tiles.width(), tiles.height());
+  ASSERT_TRUE(tiles.copyToPlane(plane, 0, 0, false, 255));
+  const float angles[] = {0.02f, 0.7854f, 1.5607f, -0.5236f, -2.4f, 3.1f};
+  const float scales[] = {8.0f, 3.0f, 2.0f, 1.0f, 0.5f};
+  const TPoint centres[] = {{350, 265}, {0, 0}, {700, 529}, {-40, 300}, {690, 20}};
+  TMTC start(257, 190), ref(257, 190), fast(257, 190);
+  int round = 0;
+  for (const float angle : angles)
+    for (const float scale : scales) {
+      const TPoint centre = centres[size_t(round++) % std::size(centres)];
+      const TRect rect{3, 0, 257, 187};
+      fillRandom(start, rng);
+      ASSERT_TRUE(ref.copyPixelsFrom(start));
+      ASSERT_TRUE(reference::rotateScaleInto(plane, ref, centre, scale, angle, rect));
+      for (const bool lanes : {true, false}) {
+        ASSERT_TRUE(fast.copyPixelsFrom(start));
+        const bool before = setTileSampleLanes(lanes);
+        const bool ok = rotateScaleInto(tiles, fast, centre, scale, angle, rect);
+        setTileSampleLanes(before);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(pixels(fast), pixels(ref))
+            << "scale " << scale << " angle " << angle << " centre " << centre.X << ", " << centre.Y
+            << (lanes ? " in lanes" : " one by one");
+      }
+    }
 }
 
 // Only an upright view at a whole step whose positions all fit 16.16 reads

@@ -184,6 +184,37 @@ std::string contentOf(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A folder its users may write in but not read (a drop box) cannot be
+// opened to sync the names in it. A save there is still made durable and
+// answers as it went: the file is in place, so a failure would leave the
+// window asking to save work that is saved.
+TEST(FileReplacement, ASaveIntoAFolderThatCannotBeReadAnswersAsItWent) {
+  testing::TempFolder dir;
+  const std::string box = dir.file("box");
+  ASSERT_TRUE(fs::create_directory(box));
+  using P = fs::perms;
+  fs::permissions(box, P::owner_write | P::owner_exec | P::group_write | P::group_exec | P::others_write |
+                           P::others_exec);
+  fs::permissions(dir.path(), P::group_exec | P::others_exec, fs::perm_options::add);  // the way to it
+  const std::string target = box + "/drop.kci";
+  for (const char* text : {"first", "second"}) {  // a first save, then one over its file
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // The superuser reads any folder: the save is made as somebody else.
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+      ::_exit(replaceWith(target, text) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_EQ(contentOf(target), text);
+  }
+  fs::permissions(box, P::owner_all, fs::perm_options::add);
+  EXPECT_EQ(std::distance(fs::directory_iterator(box), {}), 1) << "only the saved file";
+}
+
 // A save through a symbolic link (absolute, relative, a chain of two) writes
 // the file the link leads to and leaves the link a link; a file with a
 // second hard link is written in place, so that both names show the new
@@ -224,25 +255,44 @@ TEST(FileReplacement, LinksStayLinksAndHardLinkedNamesKeepOneContent) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 2);
 }
 
-// A save given up (a full disk, a failed item) takes its temporary away for
-// good: the removal is on the disk before it answers.
+// A save given up (a full disk, a failed item), or one that fails while it
+// keeps the previous content of a file with a second name aside, takes what
+// it wrote away for good: the removal is on the disk before it answers, so
+// that a power cut brings back no failed save to offer at the next open.
 TEST(FileReplacement, AGivenUpSaveHasItsTemporaryGoneForGood) {
-  testing::TempFolder dir;
-  const std::string target = dir.file("doc.kci");
-  touch(target);
-  std::string temporary;
-  const int fd = openReplacement(target, temporary);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(writeFully(fd, "half", 4), 4);
-  bool synced = false;
-  const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
-    if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) synced = !fs::exists(temporary);
-  });
-  EXPECT_FALSE(finishReplacement(fd, temporary, target, false));
-  (void)setDurableStepHook(previous);
-  EXPECT_TRUE(synced);
-  EXPECT_EQ(contentOf(target), "stale");
-  EXPECT_EQ(dir.entries(), 1u);
+  struct Case {
+    const char* what;
+    bool secondName;  // the file has another name: it would be written in place
+    bool written;     // the save's own writes went through; its end fails
+  };
+  const Case cases[] = {
+      {"given up by its writer", false, false},
+      {"failing as the previous content is kept aside", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const std::string target = dir.file("doc.kci");
+    touch(target);
+    if (c.secondName) fs::create_hard_link(target, dir.file("second.kci"));
+    const size_t names = dir.entries();
+    std::string temporary;
+    const int fd = openReplacement(target, temporary);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(writeFully(fd, "half", 4), 4);
+    // The disk takes nothing more: the copy of the previous content fails.
+    const WriteLimitHook previousLimit = setWriteLimitHook([](int64_t) { return int64_t{0}; });
+    size_t lastSyncSaw = 0;  // the entries of the folder at its last sync
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+      if (step == DurableStep::FolderSynced && fs::equivalent(path, dir.path())) lastSyncSaw = dir.entries();
+    });
+    EXPECT_FALSE(finishReplacement(fd, temporary, target, c.written));
+    (void)setDurableStepHook(previous);
+    (void)setWriteLimitHook(previousLimit);
+    EXPECT_EQ(lastSyncSaw, names);
+    EXPECT_EQ(contentOf(target), "stale");
+    EXPECT_EQ(dir.entries(), names);
+  }
 }
 
 // A save keeps who may use the file: its permissions, its owner and group
@@ -308,6 +358,93 @@ TEST(FileReplacement, TheSavedFileKeepsItsOwnerGroupPermissionsAndAttributes) {
   // Nothing of the saves is left beside the files: four files, the link
   // and the second name.
   EXPECT_EQ(dir.entries(), 6u);
+}
+
+// Every file a save makes beside a private file is private from the moment
+// it is made (anyone who opened it then could read the new content, or the
+// previous one kept aside, through that descriptor later); a first save
+// makes its file as any program does.
+TEST(FileReplacement, WhatASaveMakesBesideAPrivateFileIsPrivateFromTheStart) {
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* what;
+    bool exists;
+    bool secondName;  // written in place, its previous content kept aside
+  };
+  const Case cases[] = {
+      {"a private file", true, false},
+      {"a private file with a second name", true, true},
+      {"a first save", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const std::string file = dir.file("diary.kci");
+    if (c.exists) {
+      touch(file);
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    }
+    if (c.secondName) fs::create_hard_link(file, dir.file("second.kci"));
+    std::vector<std::string> open;  // each made file whose others' bits were set when made
+    size_t made = 0;
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& path) {
+      if (step != DurableStep::Created) return;
+      ++made;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) open.push_back(path);
+    });
+    const bool saved = replaceWith(file, "secret");
+    (void)setDurableStepHook(previous);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(made, c.secondName ? 2u : 1u);
+    if (c.exists) {
+      EXPECT_TRUE(open.empty()) << open.front();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.exists ? 0600u : 0644u);
+  }
+  ::umask(mask);
+}
+
+// The stamp a replacement leaves is the one of the file it replaced, asked
+// for under any name that leads to it (a link, a second name written in
+// place), and no other file's: a save of another file since (the settings,
+// while a document's save waits for the user) gives none for the document.
+TEST(FileReplacement, TheStampOfASaveIsTheSavedFilesAndOnlyItsOwn) {
+  testing::TempFolder dir;
+  touch(dir.file("linked.kci"));
+  fs::create_hard_link(dir.file("linked.kci"), dir.file("second.kci"));
+  fs::create_symlink("plain.kci", dir.file("link.kci"));
+  struct Case {
+    const char* what;
+    const char* saved;   // the name the save is given
+    const char* askedAs;  // the name the stamp is asked for
+    bool stamped;
+  };
+  const Case cases[] = {
+      {"a first save", "plain.kci", "plain.kci", true},
+      {"through a link", "link.kci", "link.kci", true},
+      {"asked through a link", "plain.kci", "link.kci", true},
+      {"written in place", "linked.kci", "linked.kci", true},
+      {"another file", "plain.kci", "other.kci", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(replaceWith(dir.file(c.saved), std::string("saved as ") + c.saved));
+    const SFileStamp stamp = replacedStampOf(writeTargetOf(dir.file(c.askedAs)));
+    EXPECT_EQ(stamp.exists, c.stamped);
+    if (c.stamped) {
+      EXPECT_EQ(stamp, fileStamp(dir.file(c.askedAs)));
+    }
+  }
+  // A failed replacement leaves no stamp, not even the last one's.
+  ASSERT_TRUE(replaceWith(dir.file("plain.kci"), "again"));
+  std::string temporary;
+  const int fd = openReplacement(dir.file("plain.kci"), temporary);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(finishReplacement(fd, temporary, dir.file("plain.kci"), false));
+  EXPECT_FALSE(replacedStampOf(dir.file("plain.kci")).exists);
 }
 
 std::string leftoversOf(const std::vector<SSaveLeftover>& found) {

@@ -1,5 +1,6 @@
 // A replay window closed during its replay, by its close button or by
-// Ctrl+F4, asks whether to save the work replayed so far, the replay
+// Ctrl+F4, or the program closed then (File > Exit by its key Ctrl+Q, or
+// asked to stop by SIGTERM), asks whether to save the work replayed so far, the replay
 // waiting where the close found it (one inside a long filter stops there,
 // as Event > Stop does): the question is the top window and takes the
 // keys, Cancel keeps the window and lets a waiting replay go on, No closes
@@ -9,9 +10,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
+#include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "app/qt/quit_signals.h"
 #include "filter_recording.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
@@ -21,7 +25,7 @@
 namespace pg::realwin {
 namespace replay_close_test {
 
-enum class EClose { Button, CtrlF4 };
+enum class EClose { Button, CtrlF4, ExitKey, StopRequest };
 enum class EAnswer { Cancel, No };
 // Where the close finds the replay: inside a long filter, which lets the
 // user in between its bands, or between two steps of a paced replay.
@@ -43,7 +47,15 @@ class ReplayClose : public RealWindow {
   }
 };
 
-class ClosingAReplay : public ReplayClose, public ::testing::WithParamInterface<SCloseCase> {};
+class ClosingAReplay : public ReplayClose, public ::testing::WithParamInterface<SCloseCase> {
+ protected:
+  void TearDown() override {
+    gui([this] { quitSignals.reset(); });
+    ReplayClose::TearDown();
+  }
+  // The program's handling of the stop requests, as start-up installs it.
+  std::unique_ptr<CQuitSignals> quitSignals;
+};
 
 TEST_P(ClosingAReplay, WaitsUnderItsQuestionOnTop) {
   const SCloseCase& c = GetParam();
@@ -71,6 +83,14 @@ TEST_P(ClosingAReplay, WaitsUnderItsQuestionOnTop) {
   const uint32_t before = gui([replay] { return replay->window().replayedEvents(); });
   if (c.close == EClose::CtrlF4) {
     x.key("ctrl+f4");
+  } else if (c.close == EClose::ExitKey) {
+    x.key("ctrl+q");
+  } else if (c.close == EClose::StopRequest) {
+    ASSERT_TRUE(gui([this] {
+      quitSignals = std::make_unique<CQuitSignals>([this] { form().requestStop({}); });
+      return quitSignals->installed();
+    }));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
   } else {
     QMdiSubWindow* frame = gui([replay] { return qobject_cast<QMdiSubWindow*>(replay->parentWidget()); });
     ASSERT_NE(frame, nullptr);
@@ -129,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SCloseCase{"ButtonInsideAFilterCancel", EClose::Button, EWhere::InsideAStep, EAnswer::Cancel},
                       SCloseCase{"CtrlF4InsideAFilterNo", EClose::CtrlF4, EWhere::InsideAStep, EAnswer::No},
                       SCloseCase{"ButtonBetweenStepsNo", EClose::Button, EWhere::BetweenSteps, EAnswer::No},
-                      SCloseCase{"CtrlF4BetweenStepsCancel", EClose::CtrlF4, EWhere::BetweenSteps, EAnswer::Cancel}),
+                      SCloseCase{"CtrlF4BetweenStepsCancel", EClose::CtrlF4, EWhere::BetweenSteps, EAnswer::Cancel},
+                      SCloseCase{"ExitKeyBetweenStepsCancel", EClose::ExitKey, EWhere::BetweenSteps, EAnswer::Cancel},
+                      SCloseCase{"ExitKeyInsideAFilterNo", EClose::ExitKey, EWhere::InsideAStep, EAnswer::No},
+                      SCloseCase{"StopRequestBetweenStepsCancel", EClose::StopRequest, EWhere::BetweenSteps,
+                                 EAnswer::Cancel}),
     [](const ::testing::TestParamInfo<SCloseCase>& info) { return std::string(info.param.name); });
 
 // long.kci open in a window and replayed in another (Event > Open), the

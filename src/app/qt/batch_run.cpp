@@ -15,6 +15,7 @@
 #include "app/batch_stop.h"
 #include "core/planes.h"
 #include "platform/debug_output.h"
+#include "platform/kept_signals.h"
 
 namespace pg {
 
@@ -131,6 +132,8 @@ int runBatch(const CommandLine& commandLine) {
   // SIGTERM and SIGINT stop the run where it stands, with nothing written.
   const CBatchStopSignals stopSignals;
   if (!stopSignals.installed()) debugOutput("batch: SIGTERM and SIGINT cannot be caught; they end the run at once");
+  // No library the run loads changes that while it runs.
+  const CKeptSignals keptStops;
   if (state.viewerMode) return runViewer(source, state);
   return reported(runBatchReplay(source, state));
 }

@@ -164,7 +164,9 @@ TFormColorMask::TFormColorMask(CColorRangePreview& preview, QWidget* parent) : Q
         model_.effectiveMode((keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0);
     if (mode == ColorMaskMode::Pan) return false;
     TPoint pixel{};
-    if (sourceFrame_->sourcePointAt(at, pixel)) pickColour(preview_.sourcePixel(pixel.X, pixel.Y), keys);
+    const TRect image = preview_.sourceRect();
+    if (sourceFrame_->sourcePointAt(at, pixel))
+      pickColour(preview_.viewPixel(image.Left + pixel.X, image.Top + pixel.Y), keys);
     return true;
   };
   resultView_->onClick = [this](QPoint p, Qt::KeyboardModifiers k) { pickAt(p, k); };
@@ -207,10 +209,16 @@ void TFormColorMask::resetAll() {
 
 void TFormColorMask::rebuildSource() {
   if (!preview_.setSource(source_->currentIndex() == 1, model_)) return;
-  // The view starts at 100 % on the part of the picture that takes part.
-  sourceFrame_->bindSource(preview_.docWidth(), preview_.docHeight(), preview_.viewCentre(),
-                           [this](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
-                             return preview_.sourcePixels(r, out);
+  // The view shows the source's image (the layer's may be smaller than the
+  // picture or reach past it) and starts at 100 % on the part that takes part.
+  const TRect image = preview_.sourceRect();
+  TRect centre = preview_.viewCentre();
+  offsetRect(centre, -image.Left, -image.Top);
+  sourceFrame_->bindSource(image.Right - image.Left, image.Bottom - image.Top, centre,
+                           [this, image](const std::vector<uint8_t>&, const TRect& r, TMTC& out) {
+                             TRect at = r;
+                             offsetRect(at, image.Left, image.Top);
+                             return preview_.viewPixels(at, out);
                            });
   showResult();
 }

@@ -76,17 +76,17 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
 
   // A path handed over by the command line or by a second instance.
   void handOverFile(const QString& absolutePath);
-  // The program is asked to stop (SIGTERM, SIGINT): every running replay
-  // ends where it stands, with no question and no report, before the
-  // window closes the normal way. A replay inside its step (a long packet
+  // Every running replay ends where it stands, with no question and no
+  // report: the program closes. A replay inside its step (a long packet
   // lets the user in) ends as that step returns.
   void stopReplaysForQuit();
-  // The program's own stop request: the replays end (as above), then the
-  // window closes the normal way, asking what it must ask; closed runs once
-  // it has closed. Asked while a replay step has the thread, the request is
-  // carried out once that step has returned, the replay stopped at its next
-  // stop question. The text window, whose loop holds the input, closes
-  // first, as Cancel closes it.
+  // The program's own stop request (SIGTERM, SIGINT, SIGHUP): the window
+  // closes as File > Exit closes it, asking what it must ask, the replays
+  // waiting under the questions (Cancel lets each go on as it was); closed
+  // runs once it has closed. Asked while a replay step has the thread, the
+  // replays stop (as above) and the request is carried out once that step
+  // has returned, the replay stopped at its next stop question. The text
+  // window, whose loop holds the input, closes first, as Cancel closes it.
   void requestStop(std::function<void()> closed);
 
   // ---- files (main_form_files.cpp) ----
@@ -217,6 +217,8 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   [[nodiscard]] bool acquireFromScanner();
   // The scanner's options before a scan (unset: the options dialog asks).
   ScanSettingsFn chooseScanSettings;
+  // The scanners scanned from (unset: the system's, through SANE).
+  std::function<std::unique_ptr<IScanSource>()> makeScanSource;
 
   // The pop-up menus of the status bar, by panel (nullptr for panel 3).
   QMenu* statusPopup(int panel) const;

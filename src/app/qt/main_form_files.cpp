@@ -408,7 +408,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   if (!exported) {
     w.setFileName(p);
     w.paper().setName(p);
-    w.setKnownStamp(fileStamp(p));
+    w.setKnownStamp(outcome.stamp);
   }
   w.updateTitle();
   recentFiles().addItem(0, p);

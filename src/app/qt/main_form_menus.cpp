@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "app/app_profile.h"
 #include "app/command_boundary.h"
@@ -65,6 +66,7 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "document/select_extent.h"
+#include "platform/kept_float_environment.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "ui/qt/res_text.h"
@@ -144,7 +146,11 @@ bool TMainForm::acquireFromScanner() {
   tablet_->close();
   const bool tabletWasDisabled = tabletDisabled_;
   tabletDisabled_ = true;
-  std::unique_ptr<IScanSource> source = makeSaneScanSource();
+  // The driver runs in this thread, from its start to its end (the source's
+  // end included): what it leaves of the floating-point environment goes
+  // with it.
+  std::optional<CKeptFloatEnvironment> keptFloats(std::in_place);
+  std::unique_ptr<IScanSource> source = makeScanSource ? makeScanSource() : makeSaneScanSource();
   auto chooseDevice = [this](const std::vector<IScanSource::SDevice>& list) {
     QStringList names;
     for (const IScanSource::SDevice& d : list)
@@ -201,6 +207,7 @@ bool TMainForm::acquireFromScanner() {
   SScanResult scan = scanToImage(*source, chooseDevice, settings, tell);
   progress.reset();
   source.reset();
+  keptFloats.reset();
   tabletDisabled_ = tabletWasDisabled;
   reopenTablet();
   if (!scan.image) {

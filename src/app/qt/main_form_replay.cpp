@@ -316,14 +316,19 @@ void TMainForm::requestStop(std::function<void()> closed) {
   }
   stopClosed_ = std::move(closed);
   stopWaiting_ = false;
-  stopReplaysForQuit();
   // A replay inside its step holds the window open: the step ends it at its
   // next stop question, and its end brings the request back here.
   for (TDrawWindowWidget* w : drawWindows()) stopWaiting_ = stopWaiting_ || w->window().insideReplayStep();
+  if (stopWaiting_) {
+    stopReplaysForQuit();
+    return;
+  }
   // A scan's read lets events through: closing under it would lose the page
   // it reads, which becomes a document of its own once read.
-  stopWaiting_ = stopWaiting_ || scanning_;
+  stopWaiting_ = scanning_;
   if (stopWaiting_) return;
+  // As File > Exit: the replays wait under the questions, a Cancel lets
+  // each go on as it was, and they end once every question is answered.
   if (!close()) return;  // a question was cancelled: the program goes on
   if (std::function<void()> done = std::exchange(stopClosed_, nullptr)) done();
 }

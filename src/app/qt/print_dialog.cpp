@@ -23,6 +23,7 @@
 
 #include "app/dialog_texts.h"
 #include "app/qt/main_form.h"
+#include "app/qt/printed_file.h"
 #include "app/qt/value_dialog.h"
 #include "core/planes.h"
 #include "core/units.h"
@@ -414,15 +415,15 @@ bool printImage(QPrinter& printer, const SPrintRecord& record, const QImage& ima
   // The placement is measured from the paper's corner, margins included.
   const bool wasFull = printer.fullPage();
   printer.setFullPage(true);
-  QPainter p;
-  if (!p.begin(&printer)) {
-    printer.setFullPage(wasFull);
-    return false;
-  }
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  for (int j = 0; j < m.repeatY(); ++j)
-    for (int i = 0; i < m.repeatX(); ++i) p.drawImage(QRectF(m.x + i * m.w, m.y + j * m.h, m.w, m.h), image);
-  bool ok = p.end();
+  // A page printed to a file replaces that file as a save does.
+  const bool ok = printThroughFile(printer, [&] {
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int j = 0; j < m.repeatY(); ++j)
+      for (int i = 0; i < m.repeatX(); ++i) p.drawImage(QRectF(m.x + i * m.w, m.y + j * m.h, m.w, m.h), image);
+    return p.end();
+  });
   printer.setFullPage(wasFull);
   return ok;
 }

@@ -85,7 +85,8 @@ class TFormPrint : public QDialog {
 [[nodiscard]] int printWithDialog(TMainForm& form, QPrinter& printer, SPrintRecord& record, const SPrintImage& image,
                     PrintDrawing drawing);
 // Prints the image on the printer at the record's placement; false when the
-// printer could not start.
+// printer could not start, or a file it prints to could not be replaced
+// whole (the file then stays as it was: printThroughFile).
 [[nodiscard]] bool printImage(QPrinter& printer, const SPrintRecord& record, const QImage& image, int32_t resolution);
 
 }  // namespace pg

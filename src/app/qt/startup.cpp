@@ -27,6 +27,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "canvas/qt/text_tool_window.h"
 #include "platform/debug_output.h"
+#include "platform/kept_signals.h"
 #include "platform/message_service.h"
 #include "platform/qt/message_box_qt.h"
 #include "platform/settings_store.h"
@@ -248,11 +249,17 @@ int runPigmora(int argc, char** argv) {
   serveHandOvers(server, window);
 
   CQuitSignals quitSignals([window] {
-    // A replay ends where it stands (a long packet at its next stop
-    // question); then the normal close path asks what it must ask and saves
-    // nothing itself; the loop ends once the window is closed.
+    // As File > Exit: the normal close path asks what it must ask, the
+    // replays waiting under its questions, and saves nothing itself; the
+    // loop ends once the window is closed.
     if (window) window->requestStop([] { QCoreApplication::quit(); });
   });
+  // From here to the end, no library changes how the stop requests are
+  // answered: one loaded later (the print system's, an input method's, a
+  // scanner driver's) or a thread of one may set them back to their default
+  // at any time. Made after the handlers above and gone before they are
+  // put back.
+  const CKeptSignals keptStops;
 
   form->show();
   if (instance.holdsLock() && !server.listen(instanceServerName(), true))

@@ -14,7 +14,6 @@
 #include "core/planes.h"
 #include "io/file_dialog_kinds.h"
 #include "io/file_preview.h"
-#include "platform/file_io.h"
 #include "ui/qt/res_text.h"
 
 namespace pg {
@@ -176,44 +175,12 @@ FileDialogRunner setFileDialogRunner(FileDialogRunner runner) {
 
 namespace {
 
-// The wall clock in nanoseconds, as file times are kept.
-int64_t wallClockNs() {
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// A save dialog lets the user make folders (and rename them), and the file
-// saved into one is on the disk only once every new folder's name is, in
-// its parent: the save syncs only the folder that holds the file. From the
-// chosen folder up, each parent changed since the dialog opened (a folder
-// made or renamed in it) is synced, until one that was not. The file times
-// are those of a coarse clock, so a second's margin is allowed.
-void syncFoldersMadeSince(const std::string& chosen, int64_t openedNs) {
-  constexpr int64_t kMarginNs = 1000000000;
-  const size_t name = chosen.find_last_of('/');
-  if (name == std::string::npos || name == 0) return;
-  std::string at = chosen.substr(0, name);  // the folder the file goes into
-  while (at.size() > 1) {
-    const size_t slash = at.find_last_of('/');
-    if (slash == std::string::npos) return;
-    const std::string parent = slash == 0 ? std::string("/") : at.substr(0, slash);
-    const SFileStamp stamp = fileStamp(parent);
-    if (!stamp.exists || stamp.mtimeNs < openedNs - kMarginNs) return;
-    if (!syncNamesBeside(at)) return;  // the save that follows meets a failing disk too, and says so
-    at = parent;
-  }
-}
-
 // Runs a dialog of the request's kind; `extra`, when given, is a check box
 // added to it whose state comes back through `checked`.
 [[nodiscard]] bool runDialog(QWidget* parent, SFileDialogRequest& request, const QString& extra, bool* checked) {
-  const int64_t opened = wallClockNs();
-  const bool saving = fileDialogKind(request.kind).mode == FileDialogMode::Save;
   if (runnerSlot()) {
     const bool ok = runnerSlot()(request);
     if (ok && checked != nullptr) *checked = request.openPaused;
-    if (ok && saving) syncFoldersMadeSince(request.fileName, opened);
     return ok;
   }
   TPreviewFileDialog dialog(parent, request);
@@ -226,7 +193,6 @@ void syncFoldersMadeSince(const std::string& chosen, int64_t openedNs) {
   request.filterIndex = dialog.filterIndex();
   if (dialog.preview() != nullptr) request.showPreview = dialog.preview()->previewBox().isChecked();
   if (box != nullptr && checked != nullptr) *checked = box->isChecked();
-  if (saving) syncFoldersMadeSince(request.fileName, opened);
   return true;
 }
 

@@ -82,8 +82,9 @@ class FakeDialogs final : public IDocumentDialogs {
     model.reset(preview.resetColour());
     if (!preview.setSource(false, model)) return false;
     const TMTC& picture = preview.picture();
-    const int32_t x = a_.pick.X * picture.Width / preview.docWidth();
-    const int32_t y = a_.pick.Y * picture.Height / preview.docHeight();
+    const TRect& shown = preview.shownRect();
+    const int32_t x = (a_.pick.X - shown.Left) * picture.Width / (shown.Right - shown.Left);
+    const int32_t y = (a_.pick.Y - shown.Top) * picture.Height / (shown.Bottom - shown.Top);
     (void)model.pick(picture.getPixel(x, y), ColorMaskMode::New);  // an opaque pixel in mode new replaces the table
     preview.recompute(model);
     a_.previewCovered = 0;

@@ -1,18 +1,23 @@
 // The main window's commands against the action table: the commands are
 // bound by the enumeration made from the table, and every action left
 // without a handler is one the program keeps hidden or inert on
-// purpose. With a document open every command is enabled unless its own
-// condition says no, none that runs is hidden, and every key runs its command.
+// purpose. Without a document only the commands that need none are
+// enabled; with one every command is enabled unless its own condition says
+// no, none that runs is hidden, and every key runs its command.
 #include "app/qt/main_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QTest>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +127,38 @@ TEST_F(MainActionsTest, EveryActionWithoutAHandlerIsOneKeptInertOnPurpose) {
     EXPECT_TRUE(inertActions().count(name)) << name << " has no handler and no reason to stay inert";
   for (const auto& [name, why] : inertActions())
     EXPECT_TRUE(unbound.count(name)) << name << " now has a handler: take it off the inert list";
+}
+
+// Without a document only the commands that need none are enabled: new,
+// open, the scanner, page setup, exit, the preferences, the tool window and
+// its panels, the replay paces, help and the about box; new from the
+// clipboard too once the clipboard holds a picture. (The two web pages stay
+// shut while the settings name no address.)
+TEST_F(MainActionsTest, WithoutADocumentOnlyTheCommandsThatNeedNoneAreEnabled) {
+  const std::set<std::string> needNone = {
+      "ActFileNew", "ActFileOpen", "ActFileNewFromTwain32", "ActFilePrinterSetup", "ActFileExit", "ActEditOpt",
+      "ActEventOpen", "actShowToolBox", "actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView",
+      "ActShowEventView", "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",
+      "actShowSelectWindow", "actWindowInitAllPos", "ActEventWait0", "ActEventWait1", "ActEventWait2",
+      "ActEventWait3", "ActEventWait4", "ActEventWait5", "actOpenHtmlHelp", "actAboutBox"};
+  for (const bool picture : {false, true}) {
+    SCOPED_TRACE(picture ? "a picture on the clipboard" : "an empty clipboard");
+    if (picture) {
+      QImage red(4, 3, QImage::Format_ARGB32);
+      red.fill(Qt::red);
+      QGuiApplication::clipboard()->setImage(red);
+    } else {
+      QGuiApplication::clipboard()->clear();
+    }
+    TMainForm form;
+    form.show();
+    for (const SActionDef& def : actionTable()) {
+      const std::string name(def.name);
+      const bool expected = needNone.count(name) != 0 || (picture && name == "ActFileNewFromCB");
+      EXPECT_EQ(testing::commandEnabled(form, name.c_str()), expected) << name;
+    }
+  }
+  QGuiApplication::clipboard()->clear();
 }
 
 // With a document open and nothing else done, every bound command is

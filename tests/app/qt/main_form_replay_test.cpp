@@ -26,6 +26,8 @@
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
+#include "app/scanner.h"
+#include "core/planes.h"
 #include "canvas/draw_window.h"
 #include "core/block_image.h"
 #include "document/doc_compose.h"
@@ -363,18 +365,37 @@ TEST_F(MainFormReplay, TheCopiesAreOfferedAlsoWhileTheReplayStandsInsideAStroke)
 // that opened another document). The running replay stands inside a stroke
 // at a slow pace, so that the idle time of the dialogs does not play it to
 // its end. The replay then plays on to the pixels of the work, and its own
-// recording, saved from the Event menu, replays to them again. Left out:
-// Close and Exit (they end the replay: ReplayClose), Pause (the replay stays
-// as it was started), the paces, the scanner (SANE reads its configuration
-// once a process) and the commands that open a browser.
+// recording, saved from the Event menu, replays to them again. The scanner
+// is one that gives a small page, the main window's tick coming while it is
+// read. Left out: Close and Exit (they end the replay: ReplayClose), Pause
+// (the replay stays as it was started), the paces and the commands that
+// open a browser.
 TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhole) {
+  class COnePage final : public IScanSource {
+   public:
+    explicit COnePage(TMainForm& form) : form_(form) {}
+    bool start(std::string&) override { return true; }
+    std::vector<SDevice> devices() override { return {{"a", "A"}}; }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn& settings, const ScanProgressFn& progress,
+                                   int32_t&, std::string&) override {
+      SScanOptions options;
+      if (settings && !settings(options, [](const std::string&) { return SScanOptions{}; })) return nullptr;
+      emit form_.ticked();
+      if (progress && !progress(0, 0)) return nullptr;
+      emit form_.ticked();
+      return std::make_unique<TMTC>(8, 6);
+    }
+
+   private:
+    TMainForm& form_;
+  };
   // Enough strokes that the replay is far from its end after every command.
   for (int i = 0; i < 60; ++i) r.f.paint(ReplayFixture::line(4.0f + float(i % 30), 5 + i % 7, 50, 40 - i % 20, 16));
   {
     CPaperEventDocument events(*r.f.x.doc);
     ASSERT_TRUE(saveEventFile(r.dir.file("long.ke4"), events, false).saved());
   }
-  const std::set<std::string_view> leftOut = {"ActFileClose",  "ActFileExit",   "ActFileNewFromTwain32",
+  const std::set<std::string_view> leftOut = {"ActFileClose",  "ActFileExit",
                                               "actWebHomePage", "actOpenHtmlHelp", "ActEventUpload",
                                               "ActEventPause", "ActEventWait0", "ActEventWait1", "ActEventWait2",
                                               "ActEventWait3", "ActEventWait4", "ActEventWait5"};
@@ -394,6 +415,8 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
     TMainForm form;
     form.show();
     form.timer().stop();
+    form.makeScanSource = [&form] { return std::make_unique<COnePage>(form); };
+    form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
     TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(r.dir.file("long.ke4")));
     ASSERT_NE(w, nullptr);
     TDrawWindow& window = w->window();
@@ -417,6 +440,7 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
       ASSERT_EQ(form.activeDrawWindow(), w);
     }
     EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "ActEventStop"), 1) << "the replay's own commands were offered";
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), "ActFileNewFromTwain32"), 1);
     TStatusPanels& bar = form.statusPanels();
     int offered = 0;  // pop-up entries chosen
     for (int panel = 0; panel <= 6; ++panel) {
@@ -523,10 +547,10 @@ T* findWidget(const char* objectName = nullptr) {
   return nullptr;
 }
 
-// A stop request to the program (SIGTERM and SIGINT come here) ends a
-// running replay where it stands: no question about ending it, no report
-// after it, and the document usable as far as it came.
-TEST_F(MainFormReplay, AStopRequestEndsARunningReplayWithoutAQuestionOrAReport) {
+// The program closing (every question answered, or a stop request inside a
+// long packet) ends a running replay where it stands: no question about
+// ending it, no report after it, and the document usable as far as it came.
+TEST_F(MainFormReplay, TheProgramsEndStopsARunningReplayWithoutAQuestionOrAReport) {
   TMainForm form;
   TDrawWindowWidget* w = replayStrokesByHand(form);
   ASSERT_NE(w, nullptr);

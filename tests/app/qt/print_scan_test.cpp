@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cfenv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
@@ -32,6 +34,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "app/app_profile.h"
 #include "app/dialog_texts.h"
@@ -384,11 +390,12 @@ class SaneConfig {
 
 // A shown main window over SANE's test backend, its messages recorded.
 struct TestScanner {
-  SaneConfig config{"test"};
+  // sane: SANE's test configuration ("test" one device, see SScanCase).
+  explicit TestScanner(const char* sane = "test") : config(sane) { form.show(); }
+  SaneConfig config;
   RecordingMessageService messages;
   ScopedMessageService scope{messages};
   TMainForm form;
-  TestScanner() { form.show(); }
 };
 
 // What the user does at each dialog of a scan, and what comes of it.
@@ -471,11 +478,9 @@ TEST(ScanCommand, TheChooserAndTheSettingsDialogLeadToTheScannedDocumentOrCancel
   for (const SScanCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto scan = [&c] {
-      SaneConfig config(c.config);
-      RecordingMessageService messages;
-      ScopedMessageService scope(messages);
-      TMainForm form;
-      form.show();
+      TestScanner scanner(c.config);
+      TMainForm& form = scanner.form;
+      const RecordingMessageService& messages = scanner.messages;
       ScanDialogDriver driver(form, c);
       if (!testing::commandEnabled(form, "ActFileNewFromTwain32")) std::_Exit(2);
       form.actions().action("ActFileNewFromTwain32")->trigger();
@@ -579,11 +584,8 @@ TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto scan = [&c] {
-      SaneConfig config(c.config);
-      RecordingMessageService messages;
-      ScopedMessageService scope(messages);
-      TMainForm form;
-      form.show();
+      TestScanner scanner(c.config);
+      TMainForm& form = scanner.form;
       int heard = 0;
       CQuitSignals stops([&heard] { ++heard; });
       if (!stops.installed()) std::_Exit(2);
@@ -669,6 +671,78 @@ TEST(ScanOptionsDialog, ChoosingAModeShowsTheResolutionsAndAreaItOffers) {
   EXPECT_TRUE(range->isVisible());
   EXPECT_EQ(dialog.chosen().resolution, 400);
   EXPECT_EQ(dialog.chosen().mode, "Color");
+}
+
+// File > Scanner Input over a driver that leaves this thread's
+// floating-point state changed (rounding up, a division by zero trapped,
+// denormals flushed to zero) in its read or at its end: however the scan
+// ends, the state is as before it, and later pictures and divisions are
+// the program's own again.
+TEST(ScanCommand, TheDriversFloatingPointChangesAreUndone) {
+  enum class EWhen { Read, End };
+  struct SCase {
+    const char* what;
+    EWhen when;
+    bool page;  // the read gives a page (else it fails, and says why)
+  };
+  const SCase cases[] = {{"in a read that fails", EWhen::Read, false},
+                         {"in the read", EWhen::Read, true},
+                         {"at the end", EWhen::End, true},
+                         {"at the end of a failed scan", EWhen::End, false}};
+  class CUnsettling final : public IScanSource {
+   public:
+    explicit CUnsettling(const SCase& c) : c_(c) {}
+    ~CUnsettling() override {
+      if (c_.when == EWhen::End) unsettle();
+    }
+    bool start(std::string&) override { return true; }
+    std::vector<SDevice> devices() override { return {{"a", "A"}}; }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&, int32_t&,
+                                   std::string& message) override {
+      if (c_.when == EWhen::Read) unsettle();
+      if (c_.page) return std::make_unique<TMTC>(6, 4);
+      message = "jammed";
+      return nullptr;
+    }
+    static void unsettle() {
+      (void)std::feclearexcept(FE_ALL_EXCEPT);
+      (void)std::fesetround(FE_UPWARD);
+      (void)feenableexcept(FE_DIVBYZERO);
+#if defined(__x86_64__) || defined(__i386__)
+      _mm_setcsr(_mm_getcsr() | 0x8040u);  // flush-to-zero, denormals-are-zero
+#endif
+    }
+
+   private:
+    const SCase& c_;
+  };
+  testing::ensureQtApp();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingMessageService messages;
+    ScopedMessageService scope(messages);
+    TMainForm form;
+    form.show();
+    form.makeScanSource = [&c] { return std::make_unique<CUnsettling>(c); };
+    const int rounding = std::fegetround();
+    const int traps = fegetexcept();
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned sse = _mm_getcsr() & ~0x3Fu;  // the control bits, not the flags raised
+#endif
+    trigger(form, "ActFileNewFromTwain32");
+    EXPECT_EQ(form.drawWindows().size(), c.page ? 1 : 0);
+    EXPECT_EQ(messages.shown().size(), c.page ? 0u : 1u);
+    EXPECT_EQ(std::fegetround(), rounding);
+    EXPECT_EQ(fegetexcept(), traps);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(_mm_getcsr() & ~0x3Fu, sse);
+#endif
+    volatile double zero = 0.0, tiny = 1e-310;
+    EXPECT_TRUE(std::isinf(1.0 / zero));
+    EXPECT_NE(tiny * 1.0, 0.0);
+    (void)std::feclearexcept(FE_ALL_EXCEPT);
+    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+  }
 }
 
 // SANE reads its configuration once a process: without a scanner, in a child.

@@ -15,6 +15,10 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QtTest/QTest>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -23,6 +27,7 @@
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_form_fixture.h"
 #include "app/qt/menu_command.h"
+#include "app/qt/quit_signals.h"
 #include "canvas/canvas_host.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/qt/text_tool_window.h"
@@ -168,11 +173,19 @@ TEST_F(ReplayClose, AClosedReplayWaitsUnderItsQuestionAndReportsNothing) {
   }
 }
 
-// File > Exit with two replays, one running and one the user paused: the
-// first document's question answered No, the second's Cancel. The program
-// stays, and so does each replay as it was: nothing replayed under the
-// questions, the running one goes on to its end, the paused one waits.
-TEST_F(ReplayClose, AnExitCancelledLeavesEachReplayAsItWas) {
+// File > Exit, or a stop request sent to the program (SIGTERM), with two
+// replays, one running and one the user paused: the first document's
+// question answered No, the second's Cancel. The program stays, and so does
+// each replay as it was: nothing replayed under the questions, the running
+// one goes on to its end, the paused one waits.
+enum class EExitBy { Menu, StopSignal };
+class ReplayExit : public ReplayClose, public ::testing::WithParamInterface<EExitBy> {};
+INSTANTIATE_TEST_SUITE_P(ReplayClose, ReplayExit, ::testing::Values(EExitBy::Menu, EExitBy::StopSignal),
+                         [](const ::testing::TestParamInfo<EExitBy>& p) {
+                           return std::string(p.param == EExitBy::Menu ? "FileExit" : "Sigterm");
+                         });
+
+TEST_P(ReplayExit, CancelledLeavesEachReplayAsItWas) {
   TDrawWindowWidget* running = replayUpToTheBlur();
   ASSERT_NE(running, nullptr);
   TDrawWindowWidget* paused = form.openEventsForReplay(QString::fromStdString(f.path()));
@@ -183,7 +196,16 @@ TEST_F(ReplayClose, AnExitCancelledLeavesEachReplayAsItWas) {
   messages.clear();
   messages.queueAnswer(kMrNo);
   messages.queueAnswer(kMrCancel);
-  testing::runCommand(form, "ActFileExit");
+  if (GetParam() == EExitBy::Menu) {
+    testing::runCommand(form, "ActFileExit");
+  } else {
+    bool closed = false;
+    CQuitSignals stops([this, &closed] { form.requestStop([&closed] { closed = true; }); });
+    ASSERT_TRUE(stops.installed());
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return questions().size() >= 2; }, 10000));
+    EXPECT_FALSE(closed);
+  }
   EXPECT_EQ(questions().size(), 2u);
   ASSERT_TRUE(form.isVisible()) << "Cancel keeps the program";
   ASSERT_EQ(form.drawWindows().size(), 2);

@@ -160,6 +160,16 @@ class SaveSafety : public ::testing::Test {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
   }
+  // Ctrl+S over a file another program changed: the one question is
+  // whether to write over it, answered Cancel, and the file stays theirs.
+  void expectSaveAsksAndKeepsTheirs(const std::string& path, const Bytes& theirs) {
+    messages.questions.clear();
+    messages.answers = {kMrCancel};
+    pressSave();
+    ASSERT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+    EXPECT_EQ(bytesOf(path), theirs);
+  }
   static std::string caption(TDrawWindowWidget& w) {
     return qobject_cast<QMdiSubWindow*>(w.parentWidget())->windowTitle().toStdString();
   }
@@ -500,12 +510,7 @@ TEST_F(SaveSafety, AFileChangedOnDiskIsWrittenOverOnlyWhenTheUserSaysSo) {
     c.change();
     const Bytes theirs = bytesOf(path);
 
-    messages.questions.clear();
-    messages.answers = {kMrCancel};
-    pressSave();
-    ASSERT_EQ(messages.questions.size(), 1u);
-    EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
-    EXPECT_EQ(bytesOf(path), theirs);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
     EXPECT_TRUE(w->isModified());
 
     saveRequests.clear();
@@ -554,12 +559,7 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   const Bytes theirs = bytesOf(path);
 
   w->window().setModified(true);
-  messages.questions.clear();
-  messages.answers = {kMrCancel};
-  pressSave();
-  ASSERT_EQ(messages.questions.size(), 1u);
-  EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
-  EXPECT_EQ(bytesOf(path), theirs);
+  expectSaveAsksAndKeepsTheirs(path, theirs);
   closeQuietly(*w);
 
   // A close that comes while "saved" is up (a stop request reaches the
@@ -577,6 +577,49 @@ TEST_F(SaveSafety, WhileTheSavedMessageIsUpTheWindowIsTheSavedDocuments) {
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_TRUE(frame.isNull() || !frame->isVisible()) << "the saved window stays";
   EXPECT_TRUE(fs::exists(dir.file("other.kci")));
+}
+
+// The stamp the window keeps after a save is the saved file's own: another
+// program's write that comes as soon as the file has its name (a rename
+// over it, or its content written in place where it has a second name) is
+// no part of the save, and the next save asks before writing over it.
+TEST_F(SaveSafety, AChangeRightAfterTheSaveIsAskedAboutAtTheNextSave) {
+  struct Case {
+    const char* what;
+    bool secondName;     // the file has another name: it is written in place
+    DurableStep moment;  // the step on the file after which the change comes
+  };
+  const Case cases[] = {
+      {"a file renamed into place", false, DurableStep::Renamed},
+      {"a file written in place", true, DurableStep::FileSynced},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = makeDocumentFile(std::string(c.secondName ? "linked" : "plain") + ".kci");
+    if (c.secondName) fs::create_hard_link(path, path + ".second");
+    TDrawWindowWidget* w = openThroughMenu(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().fileName(), path);
+    ASSERT_TRUE(CLayerOps(w->window().paper()).setLayerOpacity(0, 90, true));
+    w->window().setModified(true);
+    bool changed = false;
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& name) {
+      if (changed || step != c.moment || name != path) return;
+      changed = true;
+      std::ofstream(path, std::ios::binary | std::ios::app) << "theirs";
+    });
+    messages.questions.clear();
+    pressSave();
+    (void)setDurableStepHook(previous);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_FALSE(w->isModified());
+    const Bytes theirs = bytesOf(path);
+
+    w->window().setModified(true);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
+    closeQuietly(*w);
+  }
 }
 
 // Folders the user makes in the save dialog (its New Folder, one inside the

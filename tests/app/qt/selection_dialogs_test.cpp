@@ -52,6 +52,7 @@
 #include "test_support/temp_folder.h"
 #include "ui/qt/trackbar.h"
 #include "modal_dialog.h"
+#include "test_support/small_layer.h"
 
 namespace pg {
 namespace {
@@ -181,22 +182,140 @@ TEST_F(SelectionDialogs, ColourRangeSelectsThePickedColourOnce) {
 }
 
 TEST_F(SelectionDialogs, ThePreviewShowsWhatOkApplies) {
-  // The selection (120, 60)-(200, 140) lies inside the red box: OK selects
-  // red only inside it, and the preview shows just that.
-  const TPoint points[] = {{160, 100}, {280, 100}, {110, 55}, {150, 20}};
+  // The selection (120, 60)-(200, 140) lies inside the red box: the layer's
+  // part inside it is what the preview shows, OK selects red only inside it.
+  struct SPoint {
+    TPoint at;
+    bool selected;
+  };
+  const SPoint points[] = {{{160, 100}, true}, {{125, 65}, true}, {{280, 100}, false},
+                           {{110, 55}, false}, {{150, 20}, false}};
   QImage result;
   QSize size;
+  TRect shown{};
   onDialog<TFormColorMask>([&](TFormColorMask& d) {
     size = d.previewSize();
-    d.pickAt(QPoint(160 * size.width() / 400, 100 * size.height() / 200), Qt::NoModifier);
+    d.pickAt(QPoint(size.width() / 2, size.height() / 2), Qt::NoModifier);
     result = d.resultImage();
   }, true);
+  CColorRangePreview preview(paper(), 0, 0);
+  CColorMaskModel model;
+  ASSERT_TRUE(preview.setSource(false, model));
+  shown = preview.shownRect();
+  ASSERT_EQ(shown, (TRect{120, 60, 200, 140}));
   run("ActSelColorRange");
-  for (const TPoint& p : points) {
-    SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
-    const bool shown = (result.pixel(p.X * size.width() / 400, p.Y * size.height() / 200) & 0xFFFFFF) == 0xFFFFFFu;
-    EXPECT_EQ(shown, p.X == 160) << "preview";
-    EXPECT_EQ(sel(p.X, p.Y), p.X == 160 ? 255 : 0) << "applied";
+  for (const SPoint& p : points) {
+    SCOPED_TRACE(std::to_string(p.at.X) + "," + std::to_string(p.at.Y));
+    if (ptInRect(shown, p.at)) {
+      const QPoint in((p.at.X - shown.Left) * size.width() / (shown.Right - shown.Left),
+                      (p.at.Y - shown.Top) * size.height() / (shown.Bottom - shown.Top));
+      EXPECT_EQ((result.pixel(in) & 0xFFFFFF) == 0xFFFFFFu, p.selected) << "preview";
+    }
+    EXPECT_EQ(sel(p.at.X, p.at.Y), p.selected ? 255 : 0) << "applied";
+  }
+}
+
+// A layer smaller than the picture and reaching past its edge: with the
+// layer as the source, the previews show the layer's image (its part inside
+// the selection when there is one), never the picture around it; the
+// visible image shows the whole picture, transparent beside the layer when
+// the paper colour is hidden, where a click picks nothing. A pick on the
+// layer's part past the picture's edge takes that part's colour, and OK
+// selects it.
+TEST_F(SelectionDialogs, TheColourRangeViewsShowEachSourcesOwnImage) {
+  TDrawWindow& w = window->window();
+  // A selection across the layer's two halves, made before the layer shrinks.
+  ASSERT_TRUE(CMaskOps(paper()).maskFigureRect(w.flow(), 0, {320, 140}, {380, 170}, 0, w.shared().toolStroke(), true));
+  const std::string withSelection = selection();
+  CLayerData& layer = *paper().getLayer(0);
+  // 160 x 80 at (260, 150): blue on its left half, green on its right one,
+  // whose last 20 columns lie past the picture's right edge.
+  testing::giveLayerASmallImage(layer, 160, 80, 260, 150);
+  constexpr uint32_t kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 160; ++x) ASSERT_TRUE(layer.image->setPixel(x, y, x < 80 ? kBlue : kGreen));
+  ASSERT_TRUE(paper().loadFlowImage(w.flow(), 0, true));
+  CDocCompose(paper()).redraw(false);
+  struct SCase {
+    const char* name;
+    bool selection;
+    int source;
+    TRect shown;      // document coordinates
+    int32_t frameWidth;  // the source view's image
+    uint32_t left, right;  // the preview's colours at its left and right ends on row 160 (0: not looked at)
+    bool paperHidden = false;
+  };
+  const SCase cases[] = {
+      {"the layer in the selection", true, 0, {320, 150, 380, 170}, 160, kBlue, kGreen},
+      {"the visible image", false, 1, {0, 0, 400, 200}, 400, 0, kGreen},
+      {"the visible image without the paper colour", false, 1, {0, 0, 400, 200}, 400, 0, kGreen, true},
+      {"the layer", false, 0, {260, 150, 420, 230}, 160, kBlue, kGreen},  // the source later tests start from
+  };
+  const uint32_t paperPixel = paper().paperColor().pixel();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (paper().showCanvasColor() == c.paperHidden) run("ActViewCanvasCol");
+    ASSERT_EQ(paper().showCanvasColor(), !c.paperHidden);
+    if (c.selection)
+      ASSERT_TRUE(selection() == withSelection);
+    else if (paper().hasSelection())
+      ASSERT_TRUE(CMaskOps(paper()).maskFillNone(w.flow(), 0, true));
+    bool ran = false;
+    onDialog<TFormColorMask>([&](TFormColorMask& d) {
+      ran = true;
+      d.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setCurrentIndex(c.source);
+      const QSize size = d.previewSize();
+      const int32_t sw = c.shown.Right - c.shown.Left, sh = c.shown.Bottom - c.shown.Top;
+      // The part shown keeps its shape in the preview.
+      EXPECT_EQ(sw >= sh ? size.width() : size.height(), CColorRangePreview::kSide);
+      EXPECT_NEAR(double(size.width()) / size.height(), double(sw) / sh, 0.05);
+      EXPECT_EQ(d.sourceFrame()->model().imageWidth(), c.frameWidth);
+      const int32_t row = (160 - c.shown.Top) * size.height() / sh;
+      const QPoint left(0, row), right(size.width() - 1, row);
+      d.pickAt(right, Qt::NoModifier);
+      ASSERT_EQ(d.entries().size(), 1u);
+      EXPECT_EQ(d.entries()[0].color, c.right & 0xFFFFFFu);
+      // Greyscale: white where selected.
+      EXPECT_EQ(d.resultImage().pixel(right) & 0xFFFFFFu, 0xFFFFFFu);
+      EXPECT_EQ(d.resultImage().pixel(left) & 0xFFFFFFu, 0u);
+      if (c.left != 0) {
+        d.pickAt(left, Qt::NoModifier);
+        EXPECT_EQ(d.entries()[0].color, c.left & 0xFFFFFFu);
+      }
+      if (c.source == 0) {
+        // The source's view shows the layer's image whole at 100 %: a click
+        // on its left end, then on its part past the picture's edge.
+        const CPreviewFrameModel& m = d.sourceFrame()->model();
+        ASSERT_FLOAT_EQ(m.zoom(), 100.0f);
+        ASSERT_EQ(m.visibleWidth(), 160);
+        for (const auto& [x, colour] : {std::pair{10, kBlue}, std::pair{150, kGreen}}) {
+          QTest::mouseClick(d.sourceFrame(), Qt::LeftButton, {},
+                            QPoint(m.viewOriginX() + x - m.scrollX(), m.viewOriginY() + 40 - m.scrollY()));
+          ASSERT_EQ(d.entries().size(), 1u);
+          EXPECT_EQ(d.entries()[0].color, colour & 0xFFFFFFu) << x;
+        }
+      }
+      if (c.source == 1) {
+        // Beside the layer the source's view shows the paper colour, which
+        // a click picks, or with the paper colour hidden nothing: a click
+        // there picks nothing.
+        const CPreviewFrameModel& m = d.sourceFrame()->model();
+        const std::vector<SColorRangeEntry> before = d.entries();
+        QTest::mouseClick(d.sourceFrame(), Qt::LeftButton, {}, QPoint(m.viewOriginX() + 10, m.viewOriginY() + 10));
+        ASSERT_EQ(d.entries().size(), 1u);
+        EXPECT_EQ(d.entries()[0].color, c.paperHidden ? before[0].color : paperPixel & 0xFFFFFFu);
+      }
+      d.pickAt(right, Qt::NoModifier);
+    }, true);
+    run("ActSelColorRange");
+    ASSERT_TRUE(ran);
+    // OK selects the right end's colour: the green half of the layer.
+    EXPECT_EQ(sel(370, 160), 255);
+    EXPECT_EQ(sel(330, 160), 0);
+    run("ActEditUndo");
+    if (c.selection) {
+      EXPECT_TRUE(selection() == withSelection) << "undo gives the selection back";
+    }
   }
 }
 

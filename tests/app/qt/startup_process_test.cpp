@@ -2,7 +2,9 @@
 // platform with their own configuration and runtime folders.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/batch_render.h"
 #include "app/instance_protocol.h"
@@ -74,8 +78,10 @@ class StartupProcessTest : public ::testing::Test {
 
   // Starts the program (or another copy of it) with the arguments.
   // modifier (when given) runs in the child before the program starts.
+  // env adds to (or replaces in) the environment the program is given.
   QProcess& start(const QStringList& args, const QString& program = QStringLiteral(PIGMORA_PROGRAM),
-                  const std::function<void()>& modifier = {}) {
+                  const std::function<void()>& modifier = {},
+                  const std::vector<std::pair<QString, QString>>& extraEnv = {}) {
     auto p = std::make_unique<QProcess>();
     if (modifier) p->setChildProcessModifier(modifier);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -83,6 +89,7 @@ class StartupProcessTest : public ::testing::Test {
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     env.insert("PIGMORA_TRACE", "1");
+    for (const auto& [name, value] : extraEnv) env.insert(name, value);
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(work.string()));
     p->start(program, args);
@@ -154,6 +161,38 @@ TEST_P(StartupStopSignal, StartsAnswersAndSavesThePreferencesWhenAskedToStop) {
   EXPECT_NE(saved.find("int \"jpegQType\" 4\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
   // The lock and the socket went with the process.
+  EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+// A library the toolkit loaded as the program started has a thread that,
+// once the program runs, sets the stop requests back to their defaults:
+// the request sent afterwards still ends the program the normal way (its
+// preferences saved, its lock and socket gone), not at once.
+TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackToItsDefault) {
+  const fs::path fifos = dir.path() / "fifos";
+  fs::create_directories(fifos);
+  const fs::path reset = fifos / "reset", done = fifos / "done";
+  ASSERT_EQ(::mkfifo(reset.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(done.c_str(), 0600), 0);
+  QProcess& first = start({}, QStringLiteral(PIGMORA_PROGRAM), {},
+                          {{"QT_PLUGIN_PATH", QStringLiteral(PIGMORA_TEST_PLUGINS)},
+                           {"QT_QPA_GENERIC_PLUGINS", "pgstopreset"},
+                           {"PIGMORA_TEST_STOP_RESET", QString::fromStdString(fifos.string())}});
+  ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
+  // The plugin's thread waits on the FIFO: it opens once the thread reads.
+  int tell = -1;
+  ASSERT_TRUE(waitUntil([&] { return (tell = ::open(reset.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }))
+      << "the plugin was not loaded";
+  const int answer = ::open(done.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(answer, 0);
+  ASSERT_EQ(::write(tell, "x", 1), 1);
+  ::close(tell);
+  char byte = 0;
+  const bool resetDone = waitUntil([&] { return ::read(answer, &byte, 1) == 1; });
+  ::close(answer);
+  ASSERT_TRUE(resetDone) << "the plugin's thread did not answer";
+  EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
+  EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
   EXPECT_TRUE(fs::is_empty(runtime));
 }
 

@@ -1,0 +1,50 @@
+// A library of the kind the program loads and never controls (a toolkit
+// plugin, here one the toolkit loads as it starts): a thread of its own sets
+// the stop requests (SIGTERM, SIGINT, SIGHUP) back to their defaults when
+// told, long after the program set up its own handling. Told through the
+// FIFO "reset" in the folder PIGMORA_TEST_STOP_RESET names; it answers
+// through the FIFO "done" there once the dispositions are set.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QGenericPlugin>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+void resetWhenTold(const std::string& folder) {
+  const int in = ::open((folder + "/reset").c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return;
+  char byte = 0;
+  const bool told = ::read(in, &byte, 1) == 1;
+  ::close(in);
+  if (!told) return;
+  // Both roads a library takes.
+  (void)::signal(SIGTERM, SIG_DFL);
+  (void)::signal(SIGINT, SIG_DFL);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  (void)::sigaction(SIGHUP, &fallback, nullptr);
+  const int out = ::open((folder + "/done").c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) return;
+  (void)!::write(out, &byte, 1);
+  ::close(out);
+}
+
+}  // namespace
+
+class CStopResetPlugin : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "stop_reset_plugin.json")
+ public:
+  QObject* create(const QString&, const QString&) override {
+    if (const char* folder = std::getenv("PIGMORA_TEST_STOP_RESET")) std::thread(resetWhenTold, std::string(folder)).detach();
+    return nullptr;
+  }
+};
+
+#include "stop_reset_plugin.moc"
