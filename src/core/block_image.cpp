@@ -109,6 +109,7 @@ bool CBlockImage::setSize(int32_t w, int32_t h) {
 }
 
 void CBlockImage::clear() {
+  commitMarks_.reset();  // the marks name tiles of this grid
   for (STileRec& t : tiles_) decommitTile(t);
   std::vector<STileRec>().swap(tiles_);
   width_ = height_ = columns_ = rows_ = 0;
@@ -138,7 +139,53 @@ bool CBlockImage::commitTileForOverwrite(STileRec& t) {
     return false;
   }
   t.block = handle;
+  if (commitMarks_ != nullptr) markSeeThroughCommit(t);
   return true;
+}
+
+void CBlockImage::markSeeThroughCommit(const STileRec& t) {
+  if (bpp_ != 4 || (t.uniform >> 24) == 0xFFu) return;
+  const auto i = static_cast<size_t>(tileIndex(t));
+  commitMarks_[i >> 6].fetch_or(uint64_t{1} << (i & 63), std::memory_order_relaxed);
+}
+
+bool CBlockImage::noteSeeThroughCommits() {
+  if (commitMarks_ != nullptr) return true;
+  if (!allocated_) return false;
+  const size_t words = (tiles_.size() + 63) / 64;
+  // Zeroed: std::atomic<uint64_t> of value 0 is all zero bits.
+  commitMarks_.reset(new (std::nothrow) std::atomic<uint64_t>[words]());
+  return commitMarks_ != nullptr;
+}
+
+void CBlockImage::stopNotingCommits() { commitMarks_.reset(); }
+
+bool CBlockImage::seeThroughCommitMarked(int32_t index) const {
+  if (commitMarks_ == nullptr || index < 0 || static_cast<size_t>(index) >= tiles_.size()) return false;
+  const auto i = static_cast<size_t>(index);
+  return (commitMarks_[i >> 6].load(std::memory_order_relaxed) >> (i & 63) & 1) != 0;
+}
+
+bool CBlockImage::anyCommitMarked() const {
+  if (commitMarks_ == nullptr) return false;
+  const size_t words = (tiles_.size() + 63) / 64;
+  for (size_t i = 0; i < words; ++i)
+    if (commitMarks_[i].load(std::memory_order_relaxed) != 0) return true;
+  return false;
+}
+
+void CBlockImage::forgetCommitMarks(SRectXYWH rect) {
+  if (commitMarks_ == nullptr || !clipXYWH(rect)) return;
+  // Only the tiles covered whole: a tile cut by the rectangle keeps its mark.
+  const int32_t c0 = (rect.X + edge_ - 1) >> shift_, r0 = (rect.Y + edge_ - 1) >> shift_;
+  const int32_t right = rect.X + rect.Width, bottom = rect.Y + rect.Height;
+  const int32_t c1 = right == width_ ? columns_ : right >> shift_;
+  const int32_t r1 = bottom == height_ ? rows_ : bottom >> shift_;
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) {
+      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
+      commitMarks_[i >> 6].fetch_and(~(uint64_t{1} << (i & 63)), std::memory_order_relaxed);
+    }
 }
 
 bool CBlockImage::commitTile(STileRec& t) {
@@ -203,15 +250,8 @@ int64_t CBlockImage::committedTiles() const {
 
 bool CBlockImage::copyTile(STileRec& dst, const CBlockImage& srcImage, const STileRec& src) {
   if (src.block) {
-    if (!dst.block) {
-      // No fill: every byte is overwritten at once.
-      const uint32_t handle = tilePool().allocBlock();
-      if (handle == 0) {
-        noteCommitFailure();
-        return false;
-      }
-      dst.block = handle;
-    }
+    // No fill: every byte is overwritten at once.
+    if (!commitTileForOverwrite(dst)) return false;
     std::memcpy(tileMemory(dst), srcImage.tileMemory(src), CTilePool::kBlockBytes);
   } else {
     decommitTile(dst);

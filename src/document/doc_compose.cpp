@@ -189,8 +189,8 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
     // Composed later with the grid: every composition of a replay draws it
     // (the grid is drawn only where the document shows one). A layer that
     // stops being the picture leaves the whole composite to be made.
-    if (doc_.pictureInLayer() && !layerIsPictureIn(r)) {
-      doc_.setPictureInLayer(false);
+    if (doc_.pictureInLayer() && !layerStaysPictureIn(r)) {
+      leavePicture();
       r = all;
     }
     markPending(held.pending, xywhToRect(r));
@@ -200,7 +200,7 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
     // The layer still is the picture while the change left it opaque:
     // there is nothing to compose but the zoomed-out view's samples of the
     // rectangle. Otherwise the composite is made whole again, once.
-    if (layerIsPictureIn(r)) {
+    if (layerStaysPictureIn(r)) {
       // The samples are those of the picture: its see-through tiles the paper.
       const CPictureReader picture(doc_);
       if (picture.layerTiles() != nullptr)
@@ -209,14 +209,12 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
         doc_.reducedView().drop();
       return;
     }
-    doc_.setPictureInLayer(false);
+    leavePicture();
     r = all;
   } else if (mayTakeLayer && r.Width == all.Width && r.Height == all.Height &&
-             mayReadPictureFromLayer(composite.size()) && layerIsPictureIn(all)) {
+             mayReadPictureFromLayer(composite.size()) && layerIsPictureIn(all) && becomePicture()) {
     // The whole picture is the layer's pixels as they are: the composite's
     // rows would be a second copy of them.
-    composite.releaseOwnRows();
-    doc_.setPictureInLayer(true);
     return;
   }
   const SComposeSettings settings = composeSettings();
@@ -279,9 +277,38 @@ bool CDocCompose::layerIsPictureIn(const SRectXYWH& rect) {
   return opaqueIn(image, tiles);
 }
 
+bool CDocCompose::layerStaysPictureIn(const SRectXYWH& rect) {
+  if (!opaqueLayerIsComposite()) return false;
+  CBlockVMTC& image = *doc_.getLayer(0)->image;
+  if (!image.notingCommits())
+    return layerIsPictureIn(SRectXYWH{0, 0, image.width(), image.height()}) && image.noteSeeThroughCommits();
+  if (!layerIsPictureIn(rect)) return false;
+  // Every tile the check read is opaque or uniform: a see-through tile
+  // committed there since holds opaque pixels now, or none.
+  SRectXYWH tiles = rect;
+  image.alignToTiles(tiles);
+  image.forgetCommitMarks(tiles);
+  return true;
+}
+
+bool CDocCompose::becomePicture() {
+  CBlockVMTC& image = *doc_.getLayer(0)->image;
+  image.stopNotingCommits();  // marks from before the check say nothing now
+  if (!image.noteSeeThroughCommits()) return false;
+  doc_.composite().releaseOwnRows();
+  doc_.setPictureInLayer(true);
+  return true;
+}
+
+void CDocCompose::leavePicture() {
+  const CLayerData* layer = doc_.getLayer(0);
+  if (layer != nullptr && layer->hasImage()) layer->image->stopNotingCommits();
+  doc_.setPictureInLayer(false);
+}
+
 void CDocCompose::keepCompositeWhole() {
   if (!doc_.pictureInLayer()) return;
-  doc_.setPictureInLayer(false);
+  leavePicture();
   const SHeldComposition held = doc_.heldComposition();
   doc_.heldComposition() = {};
   try {
@@ -326,7 +353,9 @@ void CDocCompose::composeOpened(bool withGrid) {
     // The read found every tile of the only layer opaque or wholly
     // see-through: the whole composition would find the layer the picture
     // (its attributes are asked again), and nothing is read again for it.
-    if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite()) {
+    // Its image notes the see-through tiles committed since the check.
+    if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite() &&
+        doc_.getLayer(0)->image->notingCommits()) {
       composite.releaseOwnRows();
       doc_.setPictureInLayer(true);
     } else {
@@ -512,8 +541,7 @@ bool CDocCompose::takeLayerAsPicture() {
   const SSize size = doc_.composite().size();
   const bool untilPainted = mayComposeAfterFirstPaint(size);
   if (!untilPainted && !mayReadPictureFromLayer(size)) return false;
-  doc_.composite().releaseOwnRows();
-  doc_.setPictureInLayer(true);
+  if (!becomePicture()) return false;
   if (untilPainted) doc_.setCompositeAfterPaint();
   return true;
 }

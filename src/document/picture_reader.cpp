@@ -54,7 +54,7 @@ CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) 
     reduced_ = &doc.reducedView();
     if (CLayerPictureTiles::needed(*tiles_)) {
       // Composed, a see-through tile gives the paper's pixel.
-      papered_ = CLayerPictureTiles::make(*tiles_, composeBackground(composeSettingsOf(doc)));
+      papered_ = CLayerPictureTiles::make(*layer, composeSettingsOf(doc));
       tiles_ = papered_ ? &papered_->tiles() : nullptr;
       unreadable_ = tiles_ == nullptr;
     }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -303,6 +305,101 @@ TEST(PictureInLayer, SeeThroughTilesShowThePaperAsItChanges) {
     ASSERT_FALSE(f.doc().pictureInLayer()) << c.name;
     EXPECT_EQ(shown, f.painted()) << c.name;
   }
+}
+
+// The first uniform wholly see-through tile of the layer, as a point in it.
+TPoint firstClearTile(const CBlockVMTC& img) {
+  for (int32_t i = 0; i < img.tileCount(); ++i)
+    if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0)
+      return TPoint{img.tileX(img.tileRef(i)) + 3, img.tileY(img.tileRef(i)) + 5};
+  return TPoint{-1, -1};
+}
+
+// A see-through tile stays uniform only until something gives it memory,
+// and asking for a pixel's address does even to read it. Before any change
+// is composed, every reader shows what a whole composition made then
+// shows: the view at several zooms and a turn, the eyedropper's pixel, a
+// rectangle read (Copy Merged), the reduction a thumbnail is made of. The
+// composition of the change afterwards keeps the layer the picture where
+// the tiles it checks are opaque or uniform.
+TEST(PictureInLayer, SeeThroughTilesGivenMemoryWithoutAChangeShowAsComposed) {
+  struct Change {
+    const char* name;
+    std::function<void(OpaquePicture&, TPoint)> apply;  // at: a point in a see-through tile
+    bool pictureAfterComposing;
+  };
+  const Change changes[] = {
+      {"a pixel's address asked to read it",
+       [](OpaquePicture& f, TPoint at) { ASSERT_NE(f.doc().getLayer(0)->image->pixelPtr(at.X, at.Y), nullptr); },
+       false},
+      {"an opaque pixel written in it",
+       [](OpaquePicture& f, TPoint at) { ASSERT_TRUE(f.doc().getLayer(0)->image->setPixel(at.X, at.Y, 0xFF3366CCu)); },
+       false},
+      {"half see-through pixels written in it",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         for (int32_t y = 0; y < 4; ++y) ASSERT_TRUE(img.setPixel(at.X + y, at.Y + y, 0x80F0A050u));
+       },
+       false},
+      {"every tile committed",
+       [](OpaquePicture& f, TPoint) { ASSERT_TRUE(f.doc().getLayer(0)->image->commitRect(SRectXYWH{0, 0, kW, kH})); },
+       false},
+      {"a see-through tile made half see-through whole",
+       [](OpaquePicture& f, TPoint at) { f.doc().getLayer(0)->image->tileAt(at.X, at.Y, false)->uniform = 0x7F2080E0u; },
+       false},
+      {"a tile made opaque whole, its address asked",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_TRUE(img.fillMaskedRect(SRectXYWH{at.X - 3, at.Y - 5, 32, 32}, 0xFFFFFFFFu, 0xFF445566u));
+         ASSERT_NE(img.pixelPtr(at.X, at.Y), nullptr);
+       },
+       true},
+      {"the image put in the layer's place, a see-through tile's address asked",
+       [](OpaquePicture& f, TPoint at) {
+         CLayerData& layer = *f.doc().getLayer(0);
+         std::unique_ptr<CBlockVMTC> copy = CBlockVMTC::CreateCopy(*layer.image);
+         ASSERT_TRUE(copy);
+         ASSERT_NE(copy->pixelPtr(at.X, at.Y), nullptr);
+         (void)layer.swapImage(std::move(copy));
+       },
+       false},
+  };
+  struct View {
+    int32_t num, den;
+    float degrees;
+  };
+  const View views[] = {{1, 1, 0.0f}, {3, 1, 0.0f}, {1, 2, 0.0f}, {1, 3, -30.0f}};
+  for (const Change& c : changes)
+    for (const View& v : views) {
+      SCOPED_TRACE(std::string(c.name) + ", view " + std::to_string(v.num) + "/" + std::to_string(v.den));
+      OpaquePicture f(true);
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      const TPoint at = firstClearTile(*f.doc().getLayer(0)->image);
+      ASSERT_GE(at.X, 0);
+      f.window->paintAll();
+      c.apply(f, at);
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      const std::vector<uint32_t> composed = f.composed();
+      EXPECT_EQ(f.read(), composed);
+      EXPECT_EQ(CPictureReader(f.doc()).pixel(at.X, at.Y), composed[size_t(at.Y) * kW + at.X]);
+      TMTC plane(kW, kH), fromLayer(37, 29), fromPlane(37, 29);
+      ASSERT_TRUE(CDocCompose(f.doc()).composeInto(plane, SRectXYWH{0, 0, kW, kH}, true));
+      ASSERT_TRUE(CPictureReader(f.doc()).downsample4x4(fromLayer));
+      ASSERT_TRUE(downsample4x4(plane, fromPlane));
+      EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromPlane));
+      f.window->setZoomCentred(v.num, v.den);
+      if (v.degrees != 0.0f) f.window->setViewRotation(true, v.degrees);
+      const std::vector<uint32_t> shown = f.painted();
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      // The change composed: the readers stay right, whatever the layer is now.
+      CDocCompose(f.doc()).composeRect(SRectXYWH{at.X - 3, at.Y - 5, 32, 32}, true);
+      EXPECT_EQ(f.doc().pictureInLayer(), c.pictureAfterComposing);
+      EXPECT_EQ(f.read(), composed);
+      EXPECT_EQ(f.painted(), shown);
+      CDocCompose(f.doc()).keepCompositeWhole();
+      ASSERT_FALSE(f.doc().pictureInLayer());
+      EXPECT_EQ(f.painted(), shown);
+    }
 }
 
 // A picture large enough to be checked a row of tiles at a time over the

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/block_pool.h"
@@ -279,6 +281,84 @@ TEST(BlockImageTiles, ViewsOverCommittedTilesOwnNothing) {
   TVChannel cv = ch.view(*ch.tileAtIndex(0, 0));
   EXPECT_EQ(cv.RowStep(), 64);
   EXPECT_EQ(cv.getPixel(3, 63), 9);
+}
+
+// While noted, each way a tile gets memory of its own marks it when its
+// uniform colour was not opaque, and only then: an opaque uniform tile, a
+// tile already committed, a read, a uniform colour changed whole. Marks
+// start empty and go with the noting; dropping them over a rectangle
+// spares the tiles it only cuts.
+TEST(BlockImageTiles, SeeThroughTilesThatGetMemoryAreMarkedWhileNoted) {
+  struct Way {
+    const char* name;
+    std::function<void(CBlockVMTC&)> apply;  // on tile (1, 0): pixels 32..63 x 0..31
+    bool marked;
+  };
+  CBlockVMTC committedSource(100, 70);
+  ASSERT_TRUE(committedSource.setPixel(40, 5, 0xFF102030u));
+  const Way ways[] = {
+      {"a pixel's address asked to read it", [](CBlockVMTC& i) { ASSERT_NE(i.pixelPtr(40, 5), nullptr); }, true},
+      {"a pixel written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(63, 31, 0xFF000000u)); }, true},
+      {"a rectangle committed", [](CBlockVMTC& i) { ASSERT_TRUE(i.commitRect(SRectXYWH{34, 3, 20, 2})); }, true},
+      {"committed to be overwritten", [](CBlockVMTC& i) { ASSERT_TRUE(i.commitTileForOverwrite(*i.tileAtIndex(1, 0, false))); }, true},
+      {"a committed tile copied in",
+       [&](CBlockVMTC& i) { ASSERT_TRUE(i.assignRect(committedSource, TPoint{32, 0}, SRectXYWH{32, 0, 32, 32})); }, true},
+      {"read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
+      {"made uniform of another colour whole", [](CBlockVMTC& i) { ASSERT_TRUE(i.fillAlphaRect(SRectXYWH{32, 0, 32, 32}, 9)); }, false},
+      {"opaque uniform, then committed",
+       [](CBlockVMTC& i) {
+         i.tileAtIndex(1, 0, false)->uniform = 0xFF445566u;
+         ASSERT_NE(i.pixelPtr(40, 5), nullptr);
+       },
+       false},
+      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, false},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    CBlockVMTC img(100, 70);  // 4 x 3 tiles, every one uniform and see-through
+    if (std::string_view(w.name).starts_with("committed before")) ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
+    EXPECT_FALSE(img.notingCommits());
+    ASSERT_TRUE(img.noteSeeThroughCommits());
+    w.apply(img);
+    for (int32_t i = 0; i < img.tileCount(); ++i) EXPECT_EQ(img.seeThroughCommitMarked(i), w.marked && i == 1) << i;
+    EXPECT_EQ(img.anyCommitMarked(), w.marked);
+    ASSERT_TRUE(img.noteSeeThroughCommits());  // already noting: the marks stay
+    EXPECT_EQ(img.seeThroughCommitMarked(1), w.marked);
+    img.stopNotingCommits();
+    EXPECT_FALSE(img.seeThroughCommitMarked(1));
+    ASSERT_TRUE(img.noteSeeThroughCommits());
+    EXPECT_FALSE(img.anyCommitMarked()) << "a new noting starts without marks";
+  }
+  // Without noting nothing is marked.
+  CBlockVMTC quiet(100, 70);
+  ASSERT_NE(quiet.pixelPtr(40, 5), nullptr);
+  ASSERT_TRUE(quiet.noteSeeThroughCommits());
+  EXPECT_FALSE(quiet.anyCommitMarked());
+
+  // Dropping marks: the tiles a rectangle covers whole, the clipped edge
+  // tiles covered when it reaches the image's edge.
+  struct Drop {
+    SRectXYWH rect;
+    std::vector<int32_t> left;  // marked tiles after the drop
+  };
+  const Drop drops[] = {
+      {{0, 0, 100, 70}, {}},
+      {{32, 0, 32, 32}, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {{33, 0, 64, 32}, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {{64, 32, 36, 38}, {0, 1, 2, 3, 4, 5, 8, 9}},
+      {{64, 32, 35, 38}, {0, 1, 2, 3, 4, 5, 7, 8, 9, 11}},
+      {{-50, -50, 20, 20}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+  };
+  for (const Drop& d : drops) {
+    CBlockVMTC img(100, 70);
+    ASSERT_TRUE(img.noteSeeThroughCommits());
+    ASSERT_TRUE(img.commitRect(SRectXYWH{0, 0, 100, 70}));
+    img.forgetCommitMarks(d.rect);
+    std::vector<int32_t> left;
+    for (int32_t i = 0; i < img.tileCount(); ++i)
+      if (img.seeThroughCommitMarked(i)) left.push_back(i);
+    EXPECT_EQ(left, d.left) << d.rect.X << "," << d.rect.Y << " " << d.rect.Width << "x" << d.rect.Height;
+  }
 }
 
 TEST(BlockImageWalkers, BlockPiecesLieInOneTileOfEachImage) {
