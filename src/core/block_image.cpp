@@ -109,7 +109,7 @@ bool CBlockImage::setSize(int32_t w, int32_t h) {
 }
 
 void CBlockImage::clear() {
-  commitMarks_.reset();  // the marks name tiles of this grid
+  writeMarks_.reset();  // the marks name tiles of this grid
   for (STileRec& t : tiles_) decommitTile(t);
   std::vector<STileRec>().swap(tiles_);
   width_ = height_ = columns_ = rows_ = 0;
@@ -132,6 +132,7 @@ void CBlockImage::noteCommitFailure() {
 }
 
 bool CBlockImage::commitTileForOverwrite(STileRec& t) {
+  if (writeMarks_ != nullptr) markWrite(t);
   if (t.block) return true;
   const uint32_t handle = tilePool().allocBlock();
   if (handle == 0) {
@@ -139,43 +140,45 @@ bool CBlockImage::commitTileForOverwrite(STileRec& t) {
     return false;
   }
   t.block = handle;
-  if (commitMarks_ != nullptr) markSeeThroughCommit(t);
   return true;
 }
 
-void CBlockImage::markSeeThroughCommit(const STileRec& t) {
-  if (bpp_ != 4 || (t.uniform >> 24) == 0xFFu) return;
+void CBlockImage::markWrite(const STileRec& t) {
+  // Asked for once a pixel by some writers: the word is read first, and
+  // written only for a tile not marked yet.
   const auto i = static_cast<size_t>(tileIndex(t));
-  commitMarks_[i >> 6].fetch_or(uint64_t{1} << (i & 63), std::memory_order_relaxed);
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  std::atomic<uint64_t>& word = writeMarks_[i >> 6];
+  if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
 }
 
-bool CBlockImage::noteSeeThroughCommits() {
-  if (commitMarks_ != nullptr) return true;
+bool CBlockImage::noteWrites() {
+  if (writeMarks_ != nullptr) return true;
   if (!allocated_) return false;
   const size_t words = (tiles_.size() + 63) / 64;
   // Zeroed: std::atomic<uint64_t> of value 0 is all zero bits.
-  commitMarks_.reset(new (std::nothrow) std::atomic<uint64_t>[words]());
-  return commitMarks_ != nullptr;
+  writeMarks_.reset(new (std::nothrow) std::atomic<uint64_t>[words]());
+  return writeMarks_ != nullptr;
 }
 
-void CBlockImage::stopNotingCommits() { commitMarks_.reset(); }
+void CBlockImage::stopNotingWrites() { writeMarks_.reset(); }
 
-bool CBlockImage::seeThroughCommitMarked(int32_t index) const {
-  if (commitMarks_ == nullptr || index < 0 || static_cast<size_t>(index) >= tiles_.size()) return false;
+bool CBlockImage::writeMarked(int32_t index) const {
+  if (writeMarks_ == nullptr || index < 0 || static_cast<size_t>(index) >= tiles_.size()) return false;
   const auto i = static_cast<size_t>(index);
-  return (commitMarks_[i >> 6].load(std::memory_order_relaxed) >> (i & 63) & 1) != 0;
+  return (writeMarks_[i >> 6].load(std::memory_order_relaxed) >> (i & 63) & 1) != 0;
 }
 
-bool CBlockImage::anyCommitMarked() const {
-  if (commitMarks_ == nullptr) return false;
+bool CBlockImage::anyWriteMarked() const {
+  if (writeMarks_ == nullptr) return false;
   const size_t words = (tiles_.size() + 63) / 64;
   for (size_t i = 0; i < words; ++i)
-    if (commitMarks_[i].load(std::memory_order_relaxed) != 0) return true;
+    if (writeMarks_[i].load(std::memory_order_relaxed) != 0) return true;
   return false;
 }
 
-void CBlockImage::forgetCommitMarks(SRectXYWH rect) {
-  if (commitMarks_ == nullptr || !clipXYWH(rect)) return;
+void CBlockImage::forgetWriteMarks(SRectXYWH rect) {
+  if (writeMarks_ == nullptr || !clipXYWH(rect)) return;
   // Only the tiles covered whole: a tile cut by the rectangle keeps its mark.
   const int32_t c0 = (rect.X + edge_ - 1) >> shift_, r0 = (rect.Y + edge_ - 1) >> shift_;
   const int32_t right = rect.X + rect.Width, bottom = rect.Y + rect.Height;
@@ -184,12 +187,15 @@ void CBlockImage::forgetCommitMarks(SRectXYWH rect) {
   for (int32_t r = r0; r < r1; ++r)
     for (int32_t c = c0; c < c1; ++c) {
       const size_t i = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
-      commitMarks_[i >> 6].fetch_and(~(uint64_t{1} << (i & 63)), std::memory_order_relaxed);
+      writeMarks_[i >> 6].fetch_and(~(uint64_t{1} << (i & 63)), std::memory_order_relaxed);
     }
 }
 
 bool CBlockImage::commitTile(STileRec& t) {
-  if (t.block) return true;
+  if (t.block) {
+    if (writeMarks_ != nullptr) markWrite(t);
+    return true;
+  }
   if (!commitTileForOverwrite(t)) return false;
   fillTileMemory(tilePool().address(t.block), t.uniform);
   return true;

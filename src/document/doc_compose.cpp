@@ -280,21 +280,21 @@ bool CDocCompose::layerIsPictureIn(const SRectXYWH& rect) {
 bool CDocCompose::layerStaysPictureIn(const SRectXYWH& rect) {
   if (!opaqueLayerIsComposite()) return false;
   CBlockVMTC& image = *doc_.getLayer(0)->image;
-  if (!image.notingCommits())
-    return layerIsPictureIn(SRectXYWH{0, 0, image.width(), image.height()}) && image.noteSeeThroughCommits();
+  if (!image.notingWrites())
+    return layerIsPictureIn(SRectXYWH{0, 0, image.width(), image.height()}) && image.noteWrites();
   if (!layerIsPictureIn(rect)) return false;
   // Every tile the check read is opaque or uniform: a see-through tile
   // committed there since holds opaque pixels now, or none.
   SRectXYWH tiles = rect;
   image.alignToTiles(tiles);
-  image.forgetCommitMarks(tiles);
+  image.forgetWriteMarks(tiles);
   return true;
 }
 
 bool CDocCompose::becomePicture() {
   CBlockVMTC& image = *doc_.getLayer(0)->image;
-  image.stopNotingCommits();  // marks from before the check say nothing now
-  if (!image.noteSeeThroughCommits()) return false;
+  image.stopNotingWrites();  // marks from before the check say nothing now
+  if (!image.noteWrites()) return false;
   doc_.composite().releaseOwnRows();
   doc_.setPictureInLayer(true);
   return true;
@@ -302,7 +302,7 @@ bool CDocCompose::becomePicture() {
 
 void CDocCompose::leavePicture() {
   const CLayerData* layer = doc_.getLayer(0);
-  if (layer != nullptr && layer->hasImage()) layer->image->stopNotingCommits();
+  if (layer != nullptr && layer->hasImage()) layer->image->stopNotingWrites();
   doc_.setPictureInLayer(false);
 }
 
@@ -355,7 +355,7 @@ void CDocCompose::composeOpened(bool withGrid) {
     // (its attributes are asked again), and nothing is read again for it.
     // Its image notes the see-through tiles committed since the check.
     if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite() &&
-        doc_.getLayer(0)->image->notingCommits()) {
+        doc_.getLayer(0)->image->notingWrites()) {
       composite.releaseOwnRows();
       doc_.setPictureInLayer(true);
     } else {

@@ -28,14 +28,14 @@ void alphaRange(const CBlockVMTC& image, const STileRec& t, uint32_t& all, uint3
 }  // namespace
 
 bool CLayerPictureTiles::needed(const CBlockVMTC& layer) {
-  if (!layer.notingCommits()) {
+  if (!layer.notingWrites()) {
     for (int32_t i = 0; i < layer.tileCount(); ++i) {
       const STileRec& t = layer.tileRef(i);
       if (t.committed() || (t.uniform >> 24) != 0xFFu) return true;
     }
     return false;
   }
-  if (layer.anyCommitMarked()) return true;
+  if (layer.anyWriteMarked()) return true;
   for (int32_t i = 0; i < layer.tileCount(); ++i) {
     const STileRec& t = layer.tileRef(i);
     if (!t.committed() && (t.uniform >> 24) != 0xFFu) return true;
@@ -56,7 +56,7 @@ std::unique_ptr<CLayerPictureTiles> CLayerPictureTiles::make(const CLayerData& l
   }
   CBlockVMTC& table = *made->tiles_;
   const uint32_t paper = composeBackground(s);
-  const bool noting = image.notingCommits();
+  const bool noting = image.notingWrites();
   // A uniform tile partly see-through composes to one pixel: the last
   // such colour and what it gave.
   TMTC one;
@@ -85,7 +85,7 @@ std::unique_ptr<CLayerPictureTiles> CLayerPictureTiles::make(const CLayerData& l
       continue;
     }
     uint32_t all = 0xFFu, any = 0xFFu;
-    if (!noting || image.seeThroughCommitMarked(i)) alphaRange(image, from, all, any);
+    if (!noting || image.writeMarked(i)) alphaRange(image, from, all, any);
     if (all == 0xFFu) {
       to.block = from.block;  // borrowed: opaque, the picture as it is
       to.uniform = from.uniform;

@@ -5,10 +5,11 @@
 // it reads an opaque layer, needing neither a composite nor a copy.
 //
 // The layer is the picture while its pixels are opaque but for uniform
-// tiles wholly see-through (a whole check finds it so). Such a tile stays
-// uniform only until something commits it, and asking for a pixel's address
-// commits a tile even to read it; the layer's image notes those commits
-// (CBlockImage::noteSeeThroughCommits) from the check on. The table then
+// tiles wholly see-through (a whole check finds it so, and the composition
+// of each change checks the tiles it changed). Between the two, whatever
+// writes asks for a tile's memory first (and asking for a pixel's address
+// commits a see-through tile even to read it); the layer's image notes
+// those tiles (CBlockImage::noteWrites) from the check on. The table then
 // holds, tile by tile:
 //   - a uniform opaque tile as it is; a uniform see-through one as the
 //     paper's pixel; any other uniform tile composed over the paper;
@@ -35,8 +36,8 @@ class CLayerData;
 class CLayerPictureTiles {
  public:
   // Whether the layer read as the picture needs this table: a tile of it
-  // is uniform and not opaque, or holds pixels the check did not see (a
-  // marked commit, or an image that notes none).
+  // is uniform and not opaque, or may hold pixels the check did not see (a
+  // marked tile, or an image that notes nothing).
   [[nodiscard]] static bool needed(const CBlockVMTC& layer);
   // The table for layer composed as s says (over the paper, standard
   // mode); null without the memory for it.

@@ -129,8 +129,8 @@ void CReadComposition::finish(bool unpacked) {
     // committed before the window takes the layer as the picture. Without
     // memory for that the window's composition checks the layer again.
     CBlockVMTC& image = *layers_.getLayer(0)->image;
-    image.stopNotingCommits();
-    if (!image.noteSeeThroughCommits()) return;
+    image.stopNotingWrites();
+    if (!image.noteWrites()) return;
     try {
       auto made = std::make_unique<SComposedAtRead>();
       made->settings = settings_;

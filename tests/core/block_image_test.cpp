@@ -283,12 +283,12 @@ TEST(BlockImageTiles, ViewsOverCommittedTilesOwnNothing) {
   EXPECT_EQ(cv.getPixel(3, 63), 9);
 }
 
-// While noted, each way a tile gets memory of its own marks it when its
-// uniform colour was not opaque, and only then: an opaque uniform tile, a
-// tile already committed, a read, a uniform colour changed whole. Marks
-// start empty and go with the noting; dropping them over a rectangle
-// spares the tiles it only cuts.
-TEST(BlockImageTiles, SeeThroughTilesThatGetMemoryAreMarkedWhileNoted) {
+// While noted, each way a tile's memory is asked for marks it, whatever
+// it held (see-through, opaque, committed before): a commit, a pixel's
+// address asked even to read it, a copy into it. A read, or a uniform
+// colour changed whole, marks nothing. Marks start empty and go with the
+// noting; dropping them over a rectangle spares the tiles it only cuts.
+TEST(BlockImageTiles, TilesWhoseMemoryIsAskedForAreMarkedWhileNoted) {
   struct Way {
     const char* name;
     std::function<void(CBlockVMTC&)> apply;  // on tile (1, 0): pixels 32..63 x 0..31
@@ -303,37 +303,38 @@ TEST(BlockImageTiles, SeeThroughTilesThatGetMemoryAreMarkedWhileNoted) {
       {"committed to be overwritten", [](CBlockVMTC& i) { ASSERT_TRUE(i.commitTileForOverwrite(*i.tileAtIndex(1, 0, false))); }, true},
       {"a committed tile copied in",
        [&](CBlockVMTC& i) { ASSERT_TRUE(i.assignRect(committedSource, TPoint{32, 0}, SRectXYWH{32, 0, 32, 32})); }, true},
-      {"read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
-      {"made uniform of another colour whole", [](CBlockVMTC& i) { ASSERT_TRUE(i.fillAlphaRect(SRectXYWH{32, 0, 32, 32}, 9)); }, false},
-      {"opaque uniform, then committed",
+      {"opaque uniform, then its address asked",
        [](CBlockVMTC& i) {
          i.tileAtIndex(1, 0, false)->uniform = 0xFF445566u;
          ASSERT_NE(i.pixelPtr(40, 5), nullptr);
        },
-       false},
-      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, false},
+       true},
+      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, true},
+      {"read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
+      {"made uniform of another colour whole", [](CBlockVMTC& i) { ASSERT_TRUE(i.fillAlphaRect(SRectXYWH{32, 0, 32, 32}, 9)); }, false},
+      {"committed before the noting began, then read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);
     CBlockVMTC img(100, 70);  // 4 x 3 tiles, every one uniform and see-through
     if (std::string_view(w.name).starts_with("committed before")) ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
-    EXPECT_FALSE(img.notingCommits());
-    ASSERT_TRUE(img.noteSeeThroughCommits());
+    EXPECT_FALSE(img.notingWrites());
+    ASSERT_TRUE(img.noteWrites());
     w.apply(img);
-    for (int32_t i = 0; i < img.tileCount(); ++i) EXPECT_EQ(img.seeThroughCommitMarked(i), w.marked && i == 1) << i;
-    EXPECT_EQ(img.anyCommitMarked(), w.marked);
-    ASSERT_TRUE(img.noteSeeThroughCommits());  // already noting: the marks stay
-    EXPECT_EQ(img.seeThroughCommitMarked(1), w.marked);
-    img.stopNotingCommits();
-    EXPECT_FALSE(img.seeThroughCommitMarked(1));
-    ASSERT_TRUE(img.noteSeeThroughCommits());
-    EXPECT_FALSE(img.anyCommitMarked()) << "a new noting starts without marks";
+    for (int32_t i = 0; i < img.tileCount(); ++i) EXPECT_EQ(img.writeMarked(i), w.marked && i == 1) << i;
+    EXPECT_EQ(img.anyWriteMarked(), w.marked);
+    ASSERT_TRUE(img.noteWrites());  // already noting: the marks stay
+    EXPECT_EQ(img.writeMarked(1), w.marked);
+    img.stopNotingWrites();
+    EXPECT_FALSE(img.writeMarked(1));
+    ASSERT_TRUE(img.noteWrites());
+    EXPECT_FALSE(img.anyWriteMarked()) << "a new noting starts without marks";
   }
   // Without noting nothing is marked.
   CBlockVMTC quiet(100, 70);
   ASSERT_NE(quiet.pixelPtr(40, 5), nullptr);
-  ASSERT_TRUE(quiet.noteSeeThroughCommits());
-  EXPECT_FALSE(quiet.anyCommitMarked());
+  ASSERT_TRUE(quiet.noteWrites());
+  EXPECT_FALSE(quiet.anyWriteMarked());
 
   // Dropping marks: the tiles a rectangle covers whole, the clipped edge
   // tiles covered when it reaches the image's edge.
@@ -351,12 +352,12 @@ TEST(BlockImageTiles, SeeThroughTilesThatGetMemoryAreMarkedWhileNoted) {
   };
   for (const Drop& d : drops) {
     CBlockVMTC img(100, 70);
-    ASSERT_TRUE(img.noteSeeThroughCommits());
+    ASSERT_TRUE(img.noteWrites());
     ASSERT_TRUE(img.commitRect(SRectXYWH{0, 0, 100, 70}));
-    img.forgetCommitMarks(d.rect);
+    img.forgetWriteMarks(d.rect);
     std::vector<int32_t> left;
     for (int32_t i = 0; i < img.tileCount(); ++i)
-      if (img.seeThroughCommitMarked(i)) left.push_back(i);
+      if (img.writeMarked(i)) left.push_back(i);
     EXPECT_EQ(left, d.left) << d.rect.X << "," << d.rect.Y << " " << d.rect.Width << "x" << d.rect.Height;
   }
 }

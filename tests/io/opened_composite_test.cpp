@@ -234,5 +234,43 @@ TEST_F(OpenedComposite, OneLayerOpaqueButForSeeThroughTilesIsCheckedAtTheRead) {
   (void)setLayerPictureMinBytes(was);
 }
 
+// Between the read's check and the window's composition a see-through
+// tile may be given memory (asked for a pixel's address, or written in
+// part): the layer is still taken as the picture, and its readers show
+// what a whole composition gives, the paper where the tile stays
+// see-through and the written pixel composed over it.
+TEST_F(OpenedComposite, ASeeThroughTileGivenMemoryBeforeTheWindowsCompositionShowsAsComposed) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  const Case c{"opaque and see-through tiles", 333, 270,
+               [](NativeDoc& d) {
+                 d.doc->setPaperColorValue(PaperColor::fromPixel(0x00204060u));
+                 CBlockVMTC& image = *d.addLayer(21).image;
+                 for (int32_t i = 0; i < image.tileCount(); ++i)
+                   if (STileRec& t = image.tileRef(i); t.committed())
+                     for (int32_t k = 0; k < 1024; ++k) image.tilePixels(t)[k] |= 0xFF000000u;
+               },
+               false};
+  auto opened = writeAndRead(c, 4);
+  TPaper& doc = *opened->doc;
+  ASSERT_TRUE(doc.composedAtRead() != nullptr && doc.composedAtRead()->layerIsPicture);
+  CBlockVMTC& image = *doc.getLayer(0)->image;
+  std::vector<TPoint> clear;
+  for (int32_t i = 0; i < image.tileCount() && clear.size() < 2; ++i)
+    if (const STileRec& t = image.tileRef(i); !t.committed() && (t.uniform >> 24) == 0)
+      clear.push_back(TPoint{image.tileX(t) + 2, image.tileY(t) + 1});
+  ASSERT_EQ(clear.size(), 2u);
+  ASSERT_NE(image.pixelPtr(clear[0].X, clear[0].Y), nullptr);
+  ASSERT_TRUE(image.setPixel(clear[1].X, clear[1].Y, 0x80E0A030u));
+  CDocCompose(doc).composeOpened(true);
+  EXPECT_TRUE(doc.pictureInLayer());
+  const std::vector<uint32_t> whole = wholeComposition(doc);
+  TMTC read(c.w, c.h);
+  ASSERT_TRUE(CPictureReader(doc).copyRect(read, TPoint{0, 0}, SRectXYWH{0, 0, c.w, c.h}));
+  EXPECT_EQ(testing::pixels(read), whole);
+  for (const TPoint at : clear)
+    EXPECT_EQ(CPictureReader(doc).pixel(at.X, at.Y), whole[size_t(at.Y) * c.w + at.X]) << at.X << "," << at.Y;
+  (void)setLayerPictureMinBytes(was);
+}
+
 }  // namespace opened_composite_test
 }  // namespace pg
