@@ -5,7 +5,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/block_pool.h"
@@ -293,6 +292,7 @@ TEST(BlockImageTiles, TilesWhoseMemoryIsAskedForAreMarkedWhileNoted) {
     const char* name;
     std::function<void(CBlockVMTC&)> apply;  // on tile (1, 0): pixels 32..63 x 0..31
     bool marked;
+    bool committedFirst = false;  // the tile committed before the noting begins
   };
   CBlockVMTC committedSource(100, 70);
   ASSERT_TRUE(committedSource.setPixel(40, 5, 0xFF102030u));
@@ -309,15 +309,15 @@ TEST(BlockImageTiles, TilesWhoseMemoryIsAskedForAreMarkedWhileNoted) {
          ASSERT_NE(i.pixelPtr(40, 5), nullptr);
        },
        true},
-      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, true},
+      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, true, true},
       {"read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
       {"made uniform of another colour whole", [](CBlockVMTC& i) { ASSERT_TRUE(i.fillAlphaRect(SRectXYWH{32, 0, 32, 32}, 9)); }, false},
-      {"committed before the noting began, then read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
+      {"committed before the noting began, then read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false, true},
   };
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);
     CBlockVMTC img(100, 70);  // 4 x 3 tiles, every one uniform and see-through
-    if (std::string_view(w.name).starts_with("committed before")) ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
+    if (w.committedFirst) ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
     EXPECT_FALSE(img.notingWrites());
     ASSERT_TRUE(img.noteWrites());
     w.apply(img);
