@@ -283,8 +283,8 @@ bool CDocCompose::layerStaysPictureIn(const SRectXYWH& rect) {
   if (!image.notingWrites())
     return layerIsPictureIn(SRectXYWH{0, 0, image.width(), image.height()}) && image.noteWrites();
   if (!layerIsPictureIn(rect)) return false;
-  // Every tile the check read is opaque or uniform: a see-through tile
-  // committed there since holds opaque pixels now, or none.
+  // Every tile the check read is opaque, or uniform and opaque or wholly
+  // see-through: what was written there since is seen as it is now.
   SRectXYWH tiles = rect;
   image.alignToTiles(tiles);
   image.forgetWriteMarks(tiles);
@@ -353,7 +353,7 @@ void CDocCompose::composeOpened(bool withGrid) {
     // The read found every tile of the only layer opaque or wholly
     // see-through: the whole composition would find the layer the picture
     // (its attributes are asked again), and nothing is read again for it.
-    // Its image notes the see-through tiles committed since the check.
+    // Its image notes the tiles written since the check.
     if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite() &&
         doc_.getLayer(0)->image->notingWrites()) {
       composite.releaseOwnRows();

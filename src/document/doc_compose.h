@@ -166,14 +166,14 @@ class CDocCompose {
   // opaque or in a uniform tile wholly see-through.
   [[nodiscard]] bool layerIsPictureIn(const SRectXYWH& rect);
   // While the layer is the picture, after a change in rect: whether it still
-  // is. Its image notes the see-through tiles committed since the check
-  // that made it the picture (CLayerPictureTiles reads them); the marks
-  // of the tiles checked now are dropped, and an image that notes nothing
-  // (put in the layer's place since) is checked whole and noted from here.
+  // is. Its image notes the tiles written since the check that made it the
+  // picture (CLayerPictureTiles looks at them); the marks of the tiles
+  // checked now are dropped, and an image that notes nothing (put in the
+  // layer's place since) is checked whole and noted from here.
   [[nodiscard]] bool layerStaysPictureIn(const SRectXYWH& rect);
   // The layer, just checked whole, becomes the picture: its image notes the
-  // see-through tiles committed from now on, and the composite gives its
-  // rows back. False (nothing changed) without memory for the notes.
+  // tiles written from now on, and the composite gives its rows back. False
+  // (nothing changed) without memory for the notes.
   [[nodiscard]] bool becomePicture();
   // The layer is no longer the picture: its image stops noting.
   void leavePicture();

@@ -125,9 +125,9 @@ void CReadComposition::composeBand(int32_t k) {
 void CReadComposition::finish(bool unpacked) {
   if (!unpacked || failed_ || bands_.empty()) return;
   if (checking_) {
-    // The tiles are checked: from here the image notes the see-through ones
-    // committed before the window takes the layer as the picture. Without
-    // memory for that the window's composition checks the layer again.
+    // The tiles are checked: from here the image notes the tiles written
+    // before the window takes the layer as the picture. Without memory for
+    // that the window's composition checks the layer again.
     CBlockVMTC& image = *layers_.getLayer(0)->image;
     image.stopNotingWrites();
     if (!image.noteWrites()) return;

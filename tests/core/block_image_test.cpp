@@ -317,7 +317,9 @@ TEST(BlockImageTiles, TilesWhoseMemoryIsAskedForAreMarkedWhileNoted) {
   for (const Way& w : ways) {
     SCOPED_TRACE(w.name);
     CBlockVMTC img(100, 70);  // 4 x 3 tiles, every one uniform and see-through
-    if (w.committedFirst) ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
+    if (w.committedFirst) {
+      ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
+    }
     EXPECT_FALSE(img.notingWrites());
     ASSERT_TRUE(img.noteWrites());
     w.apply(img);
