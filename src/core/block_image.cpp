@@ -147,6 +147,7 @@ void CBlockImage::markWrite(const STileRec& t) {
   // Asked for once a pixel by some writers: the word is read first, and
   // written only for a tile not marked yet.
   const auto i = static_cast<size_t>(tileIndex(t));
+  if (i >= tiles_.size()) return;  // every caller passes a tile of this image
   const uint64_t bit = uint64_t{1} << (i & 63);
   std::atomic<uint64_t>& word = writeMarks_[i >> 6];
   if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);

@@ -341,6 +341,20 @@ TEST(PictureInLayer, SeeThroughTilesGivenMemoryWithoutAChangeShowAsComposed) {
          for (int32_t y = 0; y < 4; ++y) ASSERT_TRUE(img.setPixel(at.X + y, at.Y + y, 0x80F0A050u));
        },
        false},
+      {"a pixel's address asked, then a change elsewhere composed",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_NE(img.pixelPtr(at.X, at.Y), nullptr);
+         int32_t last = img.tileCount() - 1;
+         while (last >= 0 && !img.tileRef(last).committed()) --last;
+         ASSERT_GE(last, 0);
+         const STileRec& t = img.tileRef(last);
+         const SRectXYWH opaque{img.tileX(t), img.tileY(t), img.clippedWidth(t), img.clippedHeight(t)};
+         ASSERT_NE(opaque.X, at.X - 3);
+         ASSERT_TRUE(img.fillMaskedRect(opaque, 0xFFFFFFFFu, 0xFF2A5C8Eu));
+         CDocCompose(f.doc()).composeRect(opaque, true);
+       },
+       false},
       {"every tile committed",
        [](OpaquePicture& f, TPoint) { ASSERT_TRUE(f.doc().getLayer(0)->image->commitRect(SRectXYWH{0, 0, kW, kH})); },
        false},
