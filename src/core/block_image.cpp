@@ -109,6 +109,7 @@ bool CBlockImage::setSize(int32_t w, int32_t h) {
 }
 
 void CBlockImage::clear() {
+  writeMarks_.reset();  // the marks name tiles of this grid
   for (STileRec& t : tiles_) decommitTile(t);
   std::vector<STileRec>().swap(tiles_);
   width_ = height_ = columns_ = rows_ = 0;
@@ -131,6 +132,7 @@ void CBlockImage::noteCommitFailure() {
 }
 
 bool CBlockImage::commitTileForOverwrite(STileRec& t) {
+  if (writeMarks_ != nullptr) markWrite(t);
   if (t.block) return true;
   const uint32_t handle = tilePool().allocBlock();
   if (handle == 0) {
@@ -141,8 +143,60 @@ bool CBlockImage::commitTileForOverwrite(STileRec& t) {
   return true;
 }
 
+void CBlockImage::markWrite(const STileRec& t) {
+  // Asked for once a pixel by some writers: the word is read first, and
+  // written only for a tile not marked yet.
+  const auto i = static_cast<size_t>(tileIndex(t));
+  if (i >= tiles_.size()) return;  // every caller passes a tile of this image
+  const uint64_t bit = uint64_t{1} << (i & 63);
+  std::atomic<uint64_t>& word = writeMarks_[i >> 6];
+  if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
+}
+
+bool CBlockImage::noteWrites() {
+  if (writeMarks_ != nullptr) return true;
+  if (!allocated_) return false;
+  const size_t words = (tiles_.size() + 63) / 64;
+  // Zeroed: std::atomic<uint64_t> of value 0 is all zero bits.
+  writeMarks_.reset(new (std::nothrow) std::atomic<uint64_t>[words]());
+  return writeMarks_ != nullptr;
+}
+
+void CBlockImage::stopNotingWrites() { writeMarks_.reset(); }
+
+bool CBlockImage::writeMarked(int32_t index) const {
+  if (writeMarks_ == nullptr || index < 0 || static_cast<size_t>(index) >= tiles_.size()) return false;
+  const auto i = static_cast<size_t>(index);
+  return (writeMarks_[i >> 6].load(std::memory_order_relaxed) >> (i & 63) & 1) != 0;
+}
+
+bool CBlockImage::anyWriteMarked() const {
+  if (writeMarks_ == nullptr) return false;
+  const size_t words = (tiles_.size() + 63) / 64;
+  for (size_t i = 0; i < words; ++i)
+    if (writeMarks_[i].load(std::memory_order_relaxed) != 0) return true;
+  return false;
+}
+
+void CBlockImage::forgetWriteMarks(SRectXYWH rect) {
+  if (writeMarks_ == nullptr || !clipXYWH(rect)) return;
+  // Only the tiles covered whole: a tile cut by the rectangle keeps its mark.
+  const int32_t c0 = (rect.X + edge_ - 1) >> shift_, r0 = (rect.Y + edge_ - 1) >> shift_;
+  const int32_t right = rect.X + rect.Width, bottom = rect.Y + rect.Height;
+  const int32_t c1 = right == width_ ? columns_ : right >> shift_;
+  const int32_t r1 = bottom == height_ ? rows_ : bottom >> shift_;
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) {
+      const size_t i = static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c);
+      writeMarks_[i >> 6].fetch_and(~(uint64_t{1} << (i & 63)), std::memory_order_relaxed);
+    }
+}
+
 bool CBlockImage::commitTile(STileRec& t) {
-  if (t.block) return true;
+  if (t.block) {
+    if (writeMarks_ != nullptr) markWrite(t);
+    return true;
+  }
   if (!commitTileForOverwrite(t)) return false;
   fillTileMemory(tilePool().address(t.block), t.uniform);
   return true;
@@ -203,15 +257,8 @@ int64_t CBlockImage::committedTiles() const {
 
 bool CBlockImage::copyTile(STileRec& dst, const CBlockImage& srcImage, const STileRec& src) {
   if (src.block) {
-    if (!dst.block) {
-      // No fill: every byte is overwritten at once.
-      const uint32_t handle = tilePool().allocBlock();
-      if (handle == 0) {
-        noteCommitFailure();
-        return false;
-      }
-      dst.block = handle;
-    }
+    // No fill: every byte is overwritten at once.
+    if (!commitTileForOverwrite(dst)) return false;
     std::memcpy(tileMemory(dst), srcImage.tileMemory(src), CTilePool::kBlockBytes);
   } else {
     decommitTile(dst);

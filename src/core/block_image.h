@@ -17,6 +17,7 @@
 // mask morphology) are members too; they are implemented in block_ops.cpp,
 // block_mask_ops.cpp and layer_composite.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -139,6 +140,25 @@ class CBlockImage {
   [[nodiscard]] bool commitFailed() const { return commitFailed_; }
   void clearCommitFailed() { commitFailed_ = false; }
 
+  // ---- writes noted
+  // While noted, every tile whose memory is asked for is marked, on
+  // whichever thread asks: committed, asked for its pixels' address (even
+  // to read them: a uniform tile is committed then), copied into. Whatever
+  // writes pixels asks so first, so a reader that trusted the tiles as a
+  // check found them (a layer read as the picture, its see-through tiles
+  // showing the paper) learns which of them may hold other pixels now.
+  // Starts with no mark; a second call while noting keeps the marks. False
+  // without memory for the marks (one bit a tile), when nothing is noted.
+  [[nodiscard]] bool noteWrites();
+  void stopNotingWrites();
+  [[nodiscard]] bool notingWrites() const { return writeMarks_ != nullptr; }
+  // The tile at index was marked since noting began (false while not noting).
+  [[nodiscard]] bool writeMarked(int32_t index) const;
+  // Some tile is marked.
+  [[nodiscard]] bool anyWriteMarked() const;
+  // Drops the marks of the tiles rect (clipped) covers whole.
+  void forgetWriteMarks(SRectXYWH rect);
+
   // ---- geometry helpers
   TPoint tileLocal(TPoint p) const { return {p.X & (edge_ - 1), p.Y & (edge_ - 1)}; }
   // The piece (inside one tile) covers every pixel of its tile that lies
@@ -214,6 +234,8 @@ class CBlockImage {
   void noteCommitFailure();
 
   std::vector<STileRec> tiles_;
+  // One bit a tile while writes are noted, else null.
+  std::unique_ptr<std::atomic<uint64_t>[]> writeMarks_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t columns_ = 0;
@@ -227,6 +249,7 @@ class CBlockImage {
 
  private:
   bool allocate(int32_t w, int32_t h);
+  void markWrite(const STileRec& t);
 };
 
 class CBlockVMTC final : public CBlockImage {

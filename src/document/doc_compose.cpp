@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -91,26 +92,50 @@ constexpr int64_t kShareBandBytes = int64_t{4} << 20;
 // rows give them back.
 constexpr int32_t kInPlaceSharedBands = 4;
 
-// Whether every pixel of rect (clipped to the image) is opaque, read on
-// this thread; the first see-through tile ends the read.
-[[nodiscard]] bool opaqueInBand(const CBlockVMTC& image, SRectXYWH rect) {
+}  // namespace
+
+// Uniform tiles wholly see-through compose to the paper alone; the first
+// tile of any other alpha ends the read.
+bool opaqueOrClearTilesIn(const CBlockVMTC& image, SRectXYWH rect) {
   bool opaque = true;
   // Reading never commits: the image stays as it is.
   (void)const_cast<CBlockVMTC&>(image).forEachTileRect(rect, [&](STileRec& t, const SRectXYWH& piece) {
     if (!t.committed()) {
-      opaque = (t.uniform >> 24) == 0xFFu;
+      const uint32_t alpha = t.uniform >> 24;
+      opaque = alpha == 0xFFu || alpha == 0;
       return opaque;
     }
     const uint32_t* p = image.tilePixels(t) + ((piece.Y & (CBlockVMTC::kEdge - 1)) << CBlockVMTC::kShift) +
                         (piece.X & (CBlockVMTC::kEdge - 1));
     uint32_t all = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < piece.Height; ++y, p += CBlockVMTC::kEdge)
-      for (int32_t x = 0; x < piece.Width; ++x) all &= p[x];
+    if (piece.Width == CBlockVMTC::kEdge) {
+      // Whole tile lines lie one after another: the AND of them all, eight
+      // pixels a step in two vector lanes (the build's level leaves a loop
+      // of unknown length scalar), no branch a pixel. An opened picture's
+      // check reads every tile of it.
+      using V4 = uint32_t __attribute__((vector_size(16)));
+      V4 a = ~V4{}, b = ~V4{};
+      const int32_t words = piece.Height * CBlockVMTC::kEdge;
+      for (int32_t i = 0; i < words; i += 8) {
+        V4 v, w;
+        std::memcpy(&v, p + i, sizeof v);
+        std::memcpy(&w, p + i + 4, sizeof w);
+        a &= v;
+        b &= w;
+      }
+      a &= b;
+      all = a[0] & a[1] & a[2] & a[3];
+    } else {
+      for (int32_t y = 0; y < piece.Height; ++y, p += CBlockVMTC::kEdge)
+        for (int32_t x = 0; x < piece.Width; ++x) all &= p[x];
+    }
     opaque = (all >> 24) == 0xFFu;
     return opaque;
   });
   return opaque;
 }
+
+namespace {
 
 // A rectangle of this many pixels or more is read a row of tiles at a time
 // over the cores: a whole large picture's check (every composition of it
@@ -119,7 +144,7 @@ constexpr int64_t kOpaqueScanParallelPixels = int64_t{1} << 22;
 
 [[nodiscard]] bool opaqueIn(const CBlockVMTC& image, SRectXYWH rect) {
   if (!image.isValid() || !image.clipXYWH(rect)) return true;
-  if (int64_t{rect.Width} * rect.Height < kOpaqueScanParallelPixels) return opaqueInBand(image, rect);
+  if (int64_t{rect.Width} * rect.Height < kOpaqueScanParallelPixels) return opaqueOrClearTilesIn(image, rect);
   const int32_t firstRow = rect.Y >> CBlockVMTC::kShift;
   const int32_t lastRow = (rect.Y + rect.Height - 1) >> CBlockVMTC::kShift;
   std::atomic<bool> opaque{true};
@@ -128,11 +153,11 @@ constexpr int64_t kOpaqueScanParallelPixels = int64_t{1} << 22;
     if (!opaque.load(std::memory_order_relaxed)) return;
     const int32_t top = std::max(rect.Y, int32_t((firstRow + i) << CBlockVMTC::kShift));
     const int32_t bottom = std::min(rect.Y + rect.Height, int32_t((firstRow + i + 1) << CBlockVMTC::kShift));
-    if (!opaqueInBand(image, SRectXYWH{rect.X, top, rect.Width, bottom - top}))
+    if (!opaqueOrClearTilesIn(image, SRectXYWH{rect.X, top, rect.Width, bottom - top}))
       opaque.store(false, std::memory_order_relaxed);
   });
   // Nothing here throws; were it to, the read is made again whole here.
-  return ran ? opaque.load() : opaqueInBand(image, rect);
+  return ran ? opaque.load() : opaqueOrClearTilesIn(image, rect);
 }
 
 int32_t shareBandRows(const TSharedRowTTC& composite) {
@@ -164,8 +189,8 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
     // Composed later with the grid: every composition of a replay draws it
     // (the grid is drawn only where the document shows one). A layer that
     // stops being the picture leaves the whole composite to be made.
-    if (doc_.pictureInLayer() && !layerIsPictureIn(r)) {
-      doc_.setPictureInLayer(false);
+    if (doc_.pictureInLayer() && !layerStaysPictureIn(r)) {
+      leavePicture();
       r = all;
     }
     markPending(held.pending, xywhToRect(r));
@@ -175,18 +200,21 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
     // The layer still is the picture while the change left it opaque:
     // there is nothing to compose but the zoomed-out view's samples of the
     // rectangle. Otherwise the composite is made whole again, once.
-    if (layerIsPictureIn(r)) {
-      doc_.reducedView().update(*doc_.getLayer(0)->image, r);
+    if (layerStaysPictureIn(r)) {
+      // The samples are those of the picture: its see-through tiles the paper.
+      const CPictureReader picture(doc_);
+      if (picture.layerTiles() != nullptr)
+        doc_.reducedView().update(*picture.layerTiles(), r);
+      else
+        doc_.reducedView().drop();
       return;
     }
-    doc_.setPictureInLayer(false);
+    leavePicture();
     r = all;
   } else if (mayTakeLayer && r.Width == all.Width && r.Height == all.Height &&
-             mayReadPictureFromLayer(composite.size()) && layerIsPictureIn(all)) {
+             mayReadPictureFromLayer(composite.size()) && layerIsPictureIn(all) && becomePicture()) {
     // The whole picture is the layer's pixels as they are: the composite's
     // rows would be a second copy of them.
-    composite.releaseOwnRows();
-    doc_.setPictureInLayer(true);
     return;
   }
   const SComposeSettings settings = composeSettings();
@@ -240,12 +268,47 @@ void CDocCompose::composeRectNow(const SRectXYWH& rect, bool withGrid, bool mayT
 }
 
 bool CDocCompose::layerIsPictureIn(const SRectXYWH& rect) {
-  return opaqueLayerIsComposite() && opaqueIn(*doc_.getLayer(0)->image, rect);
+  if (!opaqueLayerIsComposite()) return false;
+  // Whole tiles: a write into part of a see-through tile commits all of it,
+  // its other pixels see-through too, which only a uniform tile may be.
+  const CBlockVMTC& image = *doc_.getLayer(0)->image;
+  SRectXYWH tiles = rect;
+  image.alignToTiles(tiles);
+  return opaqueIn(image, tiles);
+}
+
+bool CDocCompose::layerStaysPictureIn(const SRectXYWH& rect) {
+  if (!opaqueLayerIsComposite()) return false;
+  CBlockVMTC& image = *doc_.getLayer(0)->image;
+  if (!image.notingWrites())
+    return layerIsPictureIn(SRectXYWH{0, 0, image.width(), image.height()}) && image.noteWrites();
+  if (!layerIsPictureIn(rect)) return false;
+  // Every tile the check read is opaque, or uniform and opaque or wholly
+  // see-through: what was written there since is seen as it is now.
+  SRectXYWH tiles = rect;
+  image.alignToTiles(tiles);
+  image.forgetWriteMarks(tiles);
+  return true;
+}
+
+bool CDocCompose::becomePicture() {
+  CBlockVMTC& image = *doc_.getLayer(0)->image;
+  image.stopNotingWrites();  // marks from before the check say nothing now
+  if (!image.noteWrites()) return false;
+  doc_.composite().releaseOwnRows();
+  doc_.setPictureInLayer(true);
+  return true;
+}
+
+void CDocCompose::leavePicture() {
+  const CLayerData* layer = doc_.getLayer(0);
+  if (layer != nullptr && layer->hasImage()) layer->image->stopNotingWrites();
+  doc_.setPictureInLayer(false);
 }
 
 void CDocCompose::keepCompositeWhole() {
   if (!doc_.pictureInLayer()) return;
-  doc_.setPictureInLayer(false);
+  leavePicture();
   const SHeldComposition held = doc_.heldComposition();
   doc_.heldComposition() = {};
   try {
@@ -284,6 +347,20 @@ void CDocCompose::composeOpened(bool withGrid) {
                       !doc_.heldComposition().on && !doc_.pictureInLayer();
   if (!asRead) {
     composeRect(all, withGrid);
+    return;
+  }
+  if (read->layerIsPicture) {
+    // The read found every tile of the only layer opaque or wholly
+    // see-through: the whole composition would find the layer the picture
+    // (its attributes are asked again), and nothing is read again for it.
+    // Its image notes the tiles written since the check.
+    if (mayReadPictureFromLayer(composite.size()) && opaqueLayerIsComposite() &&
+        doc_.getLayer(0)->image->notingWrites()) {
+      composite.releaseOwnRows();
+      doc_.setPictureInLayer(true);
+    } else {
+      composeRect(all, withGrid);
+    }
     return;
   }
   // The runs of bands the read left, each as composeRect composes it: the
@@ -464,8 +541,7 @@ bool CDocCompose::takeLayerAsPicture() {
   const SSize size = doc_.composite().size();
   const bool untilPainted = mayComposeAfterFirstPaint(size);
   if (!untilPainted && !mayReadPictureFromLayer(size)) return false;
-  doc_.composite().releaseOwnRows();
-  doc_.setPictureInLayer(true);
+  if (!becomePicture()) return false;
   if (untilPainted) doc_.setCompositeAfterPaint();
   return true;
 }

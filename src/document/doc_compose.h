@@ -14,6 +14,7 @@
 
 namespace pg {
 
+class CBlockVMTC;
 class TMTC;
 class TPaper;
 class TSharedRowTTC;
@@ -37,6 +38,12 @@ class CWholeCompositeScope {
 // How the layers of the document are composed now: over the paper colour or
 // transparent, in the standard or the older-format mode.
 SComposeSettings composeSettingsOf(const TPaper& doc);
+
+// Whether every pixel of rect (clipped to the image) is opaque but those of
+// uniform tiles wholly see-through, read on the calling thread: where the
+// only layer may be the picture (CDocCompose::opaqueLayerIsComposite), it
+// is the picture there.
+[[nodiscard]] bool opaqueOrClearTilesIn(const CBlockVMTC& image, SRectXYWH rect);
 
 class CDocCompose {
  public:
@@ -155,8 +162,21 @@ class CDocCompose {
   // The document's only layer, known to be opaque, is its composite as it
   // is (see composeAllNowFromOpaqueRows).
   [[nodiscard]] bool opaqueLayerIsComposite();
-  // The same, with every pixel of the layer in rect at full alpha.
+  // The same, with every pixel of the layer in rect (grown to whole tiles)
+  // opaque or in a uniform tile wholly see-through.
   [[nodiscard]] bool layerIsPictureIn(const SRectXYWH& rect);
+  // While the layer is the picture, after a change in rect: whether it still
+  // is. Its image notes the tiles written since the check that made it the
+  // picture (CLayerPictureTiles looks at them); the marks of the tiles
+  // checked now are dropped, and an image that notes nothing (put in the
+  // layer's place since) is checked whole and noted from here.
+  [[nodiscard]] bool layerStaysPictureIn(const SRectXYWH& rect);
+  // The layer, just checked whole, becomes the picture: its image notes the
+  // tiles written from now on, and the composite gives its rows back. False
+  // (nothing changed) without memory for the notes.
+  [[nodiscard]] bool becomePicture();
+  // The layer is no longer the picture: its image stops noting.
+  void leavePicture();
   // The layer, known opaque, becomes the picture: the composite gives its
   // rows back. False where the document keeps no composite.
   [[nodiscard]] bool takeLayerAsPicture();

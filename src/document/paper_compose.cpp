@@ -167,11 +167,11 @@ uint32_t composeBackground(const SComposeSettings& s) {
   return s.canvasColor ? (0xFF000000u | (s.paperPixel & 0x00FFFFFFu)) : 0x00FFFFFFu;
 }
 
-bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& s, SRectXYWH rect) {
-  if (!layer.hasImage() || !isPlaneReady(&plane) || !plane.clipRectWH(rect)) return false;
-  SRectXYWH src;
-  TPoint at;
-  if (!layerSource(layer, rect, src, at)) return false;
+namespace {
+
+// src of the layer's image (inside it) blended onto the plane at `at`, as
+// composeLayer blends it.
+bool blendLayerPiece(TMTC& plane, const CLayerData& layer, const SComposeSettings& s, const SRectXYWH& src, TPoint at) {
   CBlockVMTC& image = *layer.image;
   if (s.canvasColor) {
     if (s.standardMode) return image.blendLayerToPlane(plane, layerBlendAttr(layer), src, at);
@@ -191,6 +191,25 @@ bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& 
                          : image.blendPlaneMasked(plane, to, ops, layer.opacity, 255, run);
   });
   return any;
+}
+
+}  // namespace
+
+bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& s, SRectXYWH rect) {
+  if (!layer.hasImage() || !isPlaneReady(&plane) || !plane.clipRectWH(rect)) return false;
+  SRectXYWH src;
+  TPoint at;
+  if (!layerSource(layer, rect, src, at)) return false;
+  return blendLayerPiece(plane, layer, s, src, at);
+}
+
+bool composeLonePieceInto(TMTC& plane, TPoint at, const CLayerData& layer, const SComposeSettings& s, SRectXYWH src) {
+  if (!layer.hasImage() || !isPlaneReady(&plane) || !layer.image->clipXYWH(src) || at.X < 0 || at.Y < 0 ||
+      int64_t{at.X} + src.Width > plane.Width || int64_t{at.Y} + src.Height > plane.Height)
+    return false;
+  fillRectNoClip(plane, SRectXYWH{at.X, at.Y, src.Width, src.Height}, composeBackground(s));
+  (void)blendLayerPiece(plane, layer, s, src, at);  // false only where nothing was blended
+  return true;
 }
 
 namespace {

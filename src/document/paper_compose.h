@@ -51,6 +51,14 @@ uint32_t composeBackground(const SComposeSettings& s);
 // visibility or opacity).
 [[nodiscard]] bool composeLayer(TMTC& plane, const CLayerData& layer, const SComposeSettings& s, SRectXYWH rect);
 
+// The picture of a document whose one layer lies at offset 0 and takes part
+// (visible, opacity above 0, no dissolve), for src of the layer's image
+// (clipped to it), into the plane at `at`: the background, then the layer
+// as composeLayers blends it, so the same bytes a whole composition gives
+// there. False when src misses the image or does not fit the plane there.
+[[nodiscard]] bool composeLonePieceInto(TMTC& plane, TPoint at, const CLayerData& layer, const SComposeSettings& s,
+                                        SRectXYWH src);
+
 // ---- grid ------------------------------------------------------------------------
 
 // BGRA8, grid over the transparent display: the pixel is first made opaque

@@ -10,7 +10,9 @@
 #include "core/plane_ops.h"
 #include "core/resample.h"
 #include "core/shared_row_plane.h"
+#include "document/doc_compose.h"
 #include "document/layer_data.h"
+#include "document/layer_picture_tiles.h"
 #include "document/paper.h"
 #include "document/paper_compose.h"
 #include "document/reduced_view_plane.h"
@@ -50,10 +52,19 @@ CPictureReader::CPictureReader(const TPaper& doc) : composite_(doc.composite()) 
       layer->imageHeight() == composite_.Height) {
     tiles_ = layer->image.get();
     reduced_ = &doc.reducedView();
+    if (CLayerPictureTiles::needed(*tiles_)) {
+      // Composed, a see-through tile gives the paper's pixel.
+      papered_ = CLayerPictureTiles::make(*layer, composeSettingsOf(doc));
+      tiles_ = papered_ ? &papered_->tiles() : nullptr;
+      unreadable_ = tiles_ == nullptr;
+    }
   }
 }
 
-bool CPictureReader::ready() const { return composite_.IsAllocated(); }
+CPictureReader::CPictureReader(CPictureReader&&) noexcept = default;
+CPictureReader::~CPictureReader() = default;
+
+bool CPictureReader::ready() const { return composite_.IsAllocated() && !unreadable_; }
 
 SSize CPictureReader::size() const { return composite_.size(); }
 
@@ -62,6 +73,7 @@ uint32_t CPictureReader::pixel(int32_t x, int32_t y) const {
 }
 
 bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
+  if (unreadable_) return false;
   if (tiles_ == nullptr) return copyPlaneRect32(dst, composite_, at, rect);
   if (!isPlaneReady(&dst) || !clipCopyRect(dst.size(), SSize{tiles_->width(), tiles_->height()}, at, rect)) return false;
   // A row of tiles at a time, in blocks of a few tiles across: each target
@@ -106,6 +118,7 @@ bool CPictureReader::copyRect(TMTC& dst, TPoint at, SRectXYWH rect) const {
 }
 
 bool CPictureReader::magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, int32_t k) const {
+  if (unreadable_) return false;
   if (tiles_ == nullptr) return pg::magnifyInto(dst, composite_, srcRect, origin, k);
   if (k < 1 || !isPlaneReady(&dst) || !clipXYWHToSize(srcRect, composite_.size())) return false;
   // Only the source pixels whose blocks reach dst are read, into a plane of
@@ -127,6 +140,7 @@ bool CPictureReader::magnifyInto(TMTC& dst, SRectXYWH srcRect, TPoint origin, in
 
 bool CPictureReader::rotateScaleInto(TMTC& dst, TPoint centre, float scale, float angle, TRect dstRect,
                                      TMTC* mirror) const {
+  if (unreadable_) return false;
   if (tiles_ == nullptr) return pg::rotateScaleInto(composite_, dst, centre, scale, angle, dstRect, mirror);
   // A zoomed-out view reads a tile's page for one sample or a few; the
   // kept samples are read in rows instead, to the same pixels.
@@ -140,6 +154,7 @@ bool CPictureReader::rotateScaleInto(TMTC& dst, TPoint centre, float scale, floa
 }
 
 bool CPictureReader::downsample4x4(TMTC& dst) const {
+  if (unreadable_) return false;
   return tiles_ != nullptr ? pg::downsample4x4(*tiles_, dst) : pg::downsample4x4(composite_, dst);
 }
 

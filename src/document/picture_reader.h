@@ -2,10 +2,13 @@
 // CPictureReader: the one way to read the document's picture (what its
 // layers compose to). A document whose only layer is an opaque Normal one
 // at full opacity, with no grid over it, keeps no composite of its own: the
-// layer's pixels are the picture, and they are read from its tiles. Every
-// other document's picture is its composite. A light object made where it
-// is used; it holds nothing past the call that made it.
+// layer's pixels are the picture, and they are read from its tiles. So is a
+// layer whose pixels are opaque but for uniform tiles wholly see-through,
+// which show the paper (read through a CLayerPictureTiles made for the
+// reader). Every other document's picture is its composite. A light object
+// made where it is used; it holds nothing past the call that made it.
 #include <cstdint>
+#include <memory>
 
 #include "core/planes.h"
 #include "core/rect.h"
@@ -13,6 +16,7 @@
 namespace pg {
 
 class CBlockVMTC;
+class CLayerPictureTiles;
 class CReducedViewPlane;
 class TPaper;
 class TSharedRowTTC;
@@ -42,10 +46,15 @@ class CPictureReader {
  public:
   explicit CPictureReader(const TPaper& doc);
 
-  // The layer's image when the picture is read from it, else nullptr (the
+  CPictureReader(CPictureReader&&) noexcept;
+  ~CPictureReader();
+
+  // The picture's tiles when it is read from the layer (the layer's image,
+  // or its table with the paper in its see-through tiles), else nullptr (the
   // composite is).
   const CBlockVMTC* layerTiles() const { return tiles_; }
-  // The picture has pixels to read (the composite is allocated).
+  // The picture has pixels to read (the composite is allocated, or the
+  // layer's tiles could be read).
   [[nodiscard]] bool ready() const;
   SSize size() const;
   // The pixel at (x, y), which lies inside the picture.
@@ -67,6 +76,8 @@ class CPictureReader {
  private:
   const TSharedRowTTC& composite_;
   const CBlockVMTC* tiles_ = nullptr;
+  std::unique_ptr<CLayerPictureTiles> papered_;  // where tiles_ is its table
+  bool unreadable_ = false;  // the layer is the picture, its table could not be made
   CReducedViewPlane* reduced_ = nullptr;  // while tiles_ is set
 };
 

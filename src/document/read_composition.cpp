@@ -21,7 +21,8 @@ namespace {
 // Whether a whole composition could find the only layer the picture (see
 // CDocCompose::opaqueLayerIsComposite): a Normal layer at full opacity over
 // the paper, covering the document, large enough to be read from its tiles,
-// and no tile placed uniform by the walk see-through. Its committed tiles
+// and every tile placed uniform by the walk opaque or wholly see-through
+// (the paper shows there). Its committed tiles
 // are not read: a layer that may be the picture is left to the whole
 // composition, which asks.
 [[nodiscard]] bool mayBeThePicture(const CLayerMngr& layers, const SComposeSettings& s, SSize size) {
@@ -33,7 +34,7 @@ namespace {
   const CBlockVMTC& image = *layer.image;
   for (int32_t i = 0; i < image.tileCount(); ++i) {
     const STileRec& t = image.tileRef(i);
-    if (!t.committed() && (t.uniform >> 24) != 0xFFu) return false;
+    if (!t.committed() && (t.uniform >> 24) != 0xFFu && (t.uniform >> 24) != 0) return false;
   }
   return true;
 }
@@ -45,7 +46,12 @@ CReadComposition::CReadComposition(TPaper& doc, const CLayerMngr& layers, int32_
   if (!doc.keepsComposite() || doc.view().showGrid() || doc.heldComposition().on || layers.count() == 0 ||
       width < 1 || height < 1)
     return;
-  if (mayBeThePicture(layers, settings_, size_)) return;
+  if (mayBeThePicture(layers, settings_, size_)) {
+    // Its committed tiles are checked as they are unpacked, in cache.
+    checking_ = true;
+    wanted_ = true;
+    return;
+  }
   wanted_ = doc.composite().Resize(width, height);
 }
 
@@ -61,6 +67,14 @@ std::vector<CReadComposition::SImage> CReadComposition::images() const {
 
 bool CReadComposition::prepare(const std::vector<uint8_t>& bands) {
   if (!wanted_ || std::find(bands.begin(), bands.end(), uint8_t{1}) == bands.end()) return false;
+  if (checking_) {
+    try {
+      bands_ = bands;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
   TSharedRowTTC& composite = doc_.composite();
   if (!composite.IsAllocated() || composite.size() != size_) return false;
   try {
@@ -85,6 +99,16 @@ void CReadComposition::composeBand(int32_t k) {
   const int32_t y = k * bandRows();
   if (k < 0 || size_t(k) >= bands_.size() || bands_[size_t(k)] == 0) return;
   bool composed = false;
+  if (checking_) {
+    // The layer's tiles of the band, none of them finished yet: a flat
+    // see-through tile still committed fails the check, and the window's
+    // composition then checks the finished tiles again.
+    if (!opaqueOrClearTilesIn(*layers_.getLayer(0)->image, SRectXYWH{0, y, size_.W, std::min(bandRows(), size_.H - y)})) {
+      std::lock_guard<std::mutex> lock(m_);
+      failed_ = true;
+    }
+    return;
+  }
   try {
     // The band is one of composeLayers' own: composed on this thread alone.
     composed =
@@ -100,6 +124,26 @@ void CReadComposition::composeBand(int32_t k) {
 
 void CReadComposition::finish(bool unpacked) {
   if (!unpacked || failed_ || bands_.empty()) return;
+  if (checking_) {
+    // The tiles are checked: from here the image notes the tiles written
+    // before the window takes the layer as the picture. Without memory for
+    // that the window's composition checks the layer again.
+    CBlockVMTC& image = *layers_.getLayer(0)->image;
+    image.stopNotingWrites();
+    if (!image.noteWrites()) return;
+    try {
+      auto made = std::make_unique<SComposedAtRead>();
+      made->settings = settings_;
+      made->layers = &layers_;
+      made->layerCount = layers_.count();
+      made->size = size_;
+      made->layerIsPicture = true;
+      doc_.composedAtRead() = std::move(made);
+    } catch (const std::bad_alloc&) {
+      // Without the record the whole composition checks the layer.
+    }
+    return;
+  }
   TSharedRowTTC& composite = doc_.composite();
   const int32_t rows = bandRows();
   for (size_t k = 0; k < bands_.size(); ++k)

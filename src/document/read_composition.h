@@ -6,7 +6,10 @@
 // whole file is in. The document keeps which bands were made
 // (SComposedAtRead), and the window's composition of the opened document
 // (CDocCompose::composeOpened) composes only the others: the same pixels as
-// one whole composition afterwards.
+// one whole composition afterwards. Where the only layer may be the picture
+// itself (CDocCompose::opaqueLayerIsComposite), each band's tiles are only
+// checked the same way instead, and the window's composition then takes the
+// layer as the picture without reading it again.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,10 @@ struct SComposedAtRead {
   int32_t layerCount = 0;
   SSize size;
   std::vector<uint8_t> bands;  // per kComposeBandRows rows: 1 where composed
+  // Nothing composed: the only layer may be the picture (a large one,
+  // Normal over the paper), and the read found every tile of it opaque or
+  // uniform and wholly see-through.
+  bool layerIsPicture = false;
 };
 
 // Calls run(first, end) for each run of consecutive bands whose mark is
@@ -51,9 +58,10 @@ class CReadComposition {
   // For doc, sized here to width x height (the file's), whose background
   // settings are already the file's, from layers (the list the read stages,
   // the document's once the read ends). Composes nothing (wanted() false)
-  // where the document keeps no composite, shows a grid, or may find its
-  // only layer the picture itself (a whole composition then keeps no
-  // composite rows: a large opaque layer), or without the memory.
+  // where the document keeps no composite or shows a grid, or without the
+  // memory; where it may find its only layer the picture itself (a whole
+  // composition then keeps no composite rows: a large layer opaque but for
+  // see-through uniform tiles), checks the bands instead of composing them.
   CReadComposition(TPaper& doc, const CLayerMngr& layers, int32_t width, int32_t height);
   [[nodiscard]] bool wanted() const { return wanted_; }
 
@@ -71,8 +79,8 @@ class CReadComposition {
   // will call composeBand for (1 a band), their rows made the composite's
   // own. False (nothing to compose) when none is.
   [[nodiscard]] bool prepare(const std::vector<uint8_t>& bands);
-  // Band k composed; on any thread, each band once, after every block of
-  // the layers that meets it is unpacked.
+  // Band k composed (or checked); on any thread, each band once, after
+  // every block of the layers that meets it is unpacked.
   void composeBand(int32_t k);
   // After the unpacking, on the reader's thread: where every block unpacked,
   // the composed bands' flat rows shared and the record handed to the
@@ -87,7 +95,8 @@ class CReadComposition {
   SSize size_;
   std::vector<uint8_t> bands_;
   bool wanted_ = false;
-  bool failed_ = false;  // a band could not be composed (guarded by m_)
+  bool checking_ = false;  // the bands are checked, not composed
+  bool failed_ = false;  // a band could not be composed, or failed its check (guarded by m_)
   std::mutex m_;
 };
 

@@ -3,6 +3,8 @@
 // flattened onto white, native round trips, pasted layers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include "app/document_files.h"
 #include "core/chunk_head.h"
+#include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
 #include "document/layer_data.h"
@@ -258,6 +261,56 @@ TEST(DocumentFiles, TheExportOfAnOpaquePictureHeldAsItsLayerIsThePicture) {
   }));
   EXPECT_TRUE(same);
   EXPECT_TRUE(doc->pictureInLayer());
+  (void)setLayerPictureMinBytes(was);
+}
+
+// The same for a layer opaque but for uniform tiles wholly see-through
+// over a paper colour: the export and the copy of the whole picture show
+// the paper there, as the layers compose; so they do after a see-through
+// tile was given memory with no change composed (asked for a pixel's
+// address, written in part).
+TEST(DocumentFiles, TheExportOfAPictureWithSeeThroughTilesShowsThePaper) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  struct Since {
+    const char* name;
+    std::function<void(CBlockVMTC&)> apply;  // on the see-through tile at (0, 0)
+    bool pictureAfterTheCopy;  // the whole composition after it finds the layer the picture
+  };
+  const Since sinces[] = {
+      {"as made", [](CBlockVMTC&) {}, true},
+      {"a pixel's address asked", [](CBlockVMTC& img) { ASSERT_NE(img.pixelPtr(3, 4), nullptr); }, false},
+      {"a pixel half see-through", [](CBlockVMTC& img) { ASSERT_TRUE(img.setPixel(3, 4, 0x80F02040u)); }, false},
+  };
+  for (const Since& since : sinces) {
+    SCOPED_TRACE(since.name);
+    std::unique_ptr<TPaper> doc = makeDoc(70, 45);
+    doc->setPaperColorValue(PaperColor::fromRgb(0x21, 0x84, 0x3C));
+    CBlockVMTC& img = *doc->getLayer(0)->image;
+    for (int32_t i = 0; i < img.tileCount(); ++i) {
+      STileRec& t = img.tileRef(i);
+      if (i % 2 == 0) {
+        t.uniform = 0x00FFFFFFu;  // see-through: the paper shows
+        continue;
+      }
+      ASSERT_TRUE(img.commitTile(t));
+      for (int32_t k = 0; k < 1024; ++k) img.tilePixels(t)[k] = 0xFF000000u | uint32_t(k * 2654435761u ^ i * 40503u);
+    }
+    CDocCompose(*doc).redraw(true);
+    ASSERT_TRUE(doc->pictureInLayer());
+    since.apply(img);
+    TMTC composed(70, 45);
+    ASSERT_TRUE(CDocCompose(*doc).composeInto(composed, SRectXYWH{0, 0, 70, 45}, true));
+    std::unique_ptr<TMTC> exported = exportComposite(*doc);
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(samePlanes(*exported, composed));
+    bool same = false;
+    ASSERT_TRUE(withExportComposite(*doc, [&](const TMTC& shown) {
+      same = samePlanes(shown, composed);
+      return true;
+    }));
+    EXPECT_TRUE(same);
+    EXPECT_EQ(doc->pictureInLayer(), since.pictureAfterTheCopy);
+  }
   (void)setLayerPictureMinBytes(was);
 }
 

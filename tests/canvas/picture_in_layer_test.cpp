@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -30,12 +32,18 @@ namespace {
 
 constexpr int32_t kW = 300, kH = 221;  // edges cut inside a tile
 
-// Seeded opaque pixels: some tiles of one colour, the rest committed.
-void paintOpaquePicture(CBlockVMTC& img, uint32_t seed) {
+// Seeded opaque pixels: some tiles of one colour, the rest committed. With
+// clearTiles, some of the tiles of one colour are wholly see-through
+// instead (their colour bytes anything): the paper shows there.
+void paintOpaquePicture(CBlockVMTC& img, uint32_t seed, bool clearTiles = false) {
   std::mt19937 rng(seed);
   for (int32_t i = 0; i < img.tileCount(); ++i) {
     STileRec& t = img.tileRef(i);
     t.uniform = rng() | 0xFF000000u;
+    if (clearTiles && rng() % 2 == 0) {
+      t.uniform &= 0x00FFFFFFu;
+      continue;
+    }
     if (rng() % 3 == 0) continue;
     ASSERT_TRUE(img.commitTile(t));
     uint32_t* px = img.tilePixels(t);
@@ -50,9 +58,12 @@ struct AnySizeFromLayer {
   uint64_t was;
 };
 
+// The layer's pixels opaque, or (clearTiles) opaque but for uniform tiles
+// wholly see-through over a paper of another colour than white.
 struct OpaquePicture : AnySizeFromLayer, CanvasFixture {
-  OpaquePicture() : CanvasFixture(kW, kH, {420, 330}) {
-    paintOpaquePicture(*doc().getLayer(0)->image, 92);
+  explicit OpaquePicture(bool clearTiles = false) : CanvasFixture(kW, kH, {420, 330}) {
+    paintOpaquePicture(*doc().getLayer(0)->image, 92, clearTiles);
+    if (clearTiles) doc().setPaperColorValue(PaperColor::fromRgb(0x35, 0x9A, 0xC4));
     CDocCompose(doc()).redraw(true);
   }
   std::vector<uint32_t> backBuffer() const {
@@ -100,8 +111,9 @@ TEST(PictureInLayer, TheViewAtEveryZoomAndTurnIsTheCompositesView) {
   const View views[] = {{1, 1, 0.0f},  {2, 1, 0.0f},   {5, 1, 0.0f},  {1, 2, 0.0f},   {1, 3, 0.0f},
                         {1, 8, 0.0f},  {3, 2, 0.0f},   {2, 3, 0.0f},  {1, 3, -30.0f}, {2, 1, 45.0f},
                         {1, 1, 90.0f}, {1, 8, 170.0f}, {16, 1, 0.0f}, {16, 1, -12.0f}};
+  for (const bool clear : {false, true})
   for (const View& v : views) {
-    OpaquePicture f;
+    OpaquePicture f(clear);
     ASSERT_TRUE(f.doc().pictureInLayer());
     f.window->setZoomCentred(v.num, v.den);
     if (v.degrees != 0.0f) f.window->setViewRotation(true, v.degrees);
@@ -110,12 +122,14 @@ TEST(PictureInLayer, TheViewAtEveryZoomAndTurnIsTheCompositesView) {
     ASSERT_TRUE(f.doc().pictureInLayer());
     CDocCompose(f.doc()).keepCompositeWhole();
     ASSERT_FALSE(f.doc().pictureInLayer());
-    EXPECT_EQ(f.painted(), fromLayer) << v.num << "/" << v.den << " at " << v.degrees;
+    EXPECT_EQ(f.painted(), fromLayer) << v.num << "/" << v.den << " at " << v.degrees << (clear ? ", see-through tiles" : "");
   }
 }
 
 TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
-  OpaquePicture f;
+  for (const bool clear : {false, true}) {
+  SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+  OpaquePicture f(clear);
   ASSERT_TRUE(f.doc().pictureInLayer());
   const std::vector<uint32_t> composed = f.composed();
   EXPECT_EQ(f.read(), composed);
@@ -134,7 +148,18 @@ TEST(PictureInLayer, ReadersTakeThePictureTheLayersCompose) {
   ASSERT_TRUE(CPictureReader(f.doc()).downsample4x4(fromLayer));
   ASSERT_TRUE(downsample4x4(plane, fromPlane));
   EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromPlane));
+  // The eyedropper over a see-through tile picks the paper.
+  if (clear) {
+    const CBlockVMTC& img = *f.doc().getLayer(0)->image;
+    int32_t clearTile = -1;
+    for (int32_t i = 0; i < img.tileCount() && clearTile < 0; ++i)
+      if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0) clearTile = i;
+    ASSERT_GE(clearTile, 0);
+    const TPoint inTile{img.tileX(img.tileRef(clearTile)) + 3, img.tileY(img.tileRef(clearTile)) + 5};
+    EXPECT_EQ(CPictureReader(f.doc()).pixel(inTile.X, inTile.Y), composed[size_t(inTile.Y) * kW + inTile.X]);
+  }
   EXPECT_TRUE(f.doc().pictureInLayer());
+  }
 }
 
 // A rectangle read from the layer is the composite's, wherever it lands in
@@ -148,7 +173,8 @@ TEST(PictureInLayer, ARectangleReadIsTheCompositesRectangle) {
       {{0, 0}, {0, 0, kW, kH}},       {{5, 3}, {31, 33, 70, 1}},     {{-20, -7}, {13, 40, 200, 100}},
       {{90, 60}, {250, 180, 90, 90}}, {{0, 0}, {-30, -12, 64, 64}}, {{100, 2}, {64, 32, 32, 32}},
   };
-  OpaquePicture f;
+  for (const bool clear : {false, true}) {
+  OpaquePicture f(clear);
   ASSERT_TRUE(f.doc().pictureInLayer());
   TMTC composed(kW, kH);
   ASSERT_TRUE(CDocCompose(f.doc()).composeInto(composed, SRectXYWH{0, 0, kW, kH}, true));
@@ -158,7 +184,8 @@ TEST(PictureInLayer, ARectangleReadIsTheCompositesRectangle) {
     fillPlane(fromComposite, 0xFF010203u);
     const bool read = CPictureReader(f.doc()).copyRect(fromLayer, r.at, r.rect);
     EXPECT_EQ(read, copyPlaneRect32(fromComposite, composed, r.at, r.rect)) << r.rect.X << "," << r.rect.Y;
-    EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromComposite)) << r.rect.X << "," << r.rect.Y;
+    EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromComposite)) << r.rect.X << "," << r.rect.Y << (clear ? ", see-through tiles" : "");
+  }
   }
 }
 
@@ -184,9 +211,26 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
          CDocCompose(f.doc()).composeRect(SRectXYWH{200, 150, 1, 1}, true);
        },
        false},
+      {"wholly see-through pixel in a committed tile",
+       [](OpaquePicture& f) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_TRUE(img.commitRect(SRectXYWH{96, 64, 1, 1}));
+         ASSERT_TRUE(img.setPixel(96, 64, 0x00203040u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{96, 64, 1, 1}, true);
+       },
+       false},
+      {"transparent display",
+       [](OpaquePicture& f) {
+         f.doc().setPaperColorValue(PaperColor::fromRgb(255, 255, 255));
+         ASSERT_TRUE(CDocCompose(f.doc()).toggleCanvasColor(false));
+         CDocCompose(f.doc()).redraw(true);
+       },
+       false},
   };
+  for (const bool clear : {false, true})
   for (const Change& c : changes) {
-    OpaquePicture f;
+    SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+    OpaquePicture f(clear);
     ASSERT_TRUE(f.doc().pictureInLayer()) << c.name;
     c.apply(f);
     f.window->paintPending();
@@ -199,6 +243,177 @@ TEST(PictureInLayer, TheCompositeComesBackWhileTheLayerIsNotThePicture) {
     EXPECT_TRUE(f.doc().pictureInLayer()) << c.name;
     EXPECT_EQ(f.read(), f.composed()) << c.name;
   }
+}
+
+// Where the layer's see-through tiles show the paper, a change that leaves
+// every pixel opaque or in such a tile keeps the layer the picture, and the
+// readers follow it: the paper's colour, an opaque pixel painted into a
+// see-through tile's place (the tile then committed, the rest of it
+// see-through pixels: no longer the picture), a see-through tile made so.
+TEST(PictureInLayer, SeeThroughTilesShowThePaperAsItChanges) {
+  struct Change {
+    const char* name;
+    std::function<void(OpaquePicture&)> apply;
+    bool stillThePicture;
+  };
+  const auto clearTileAt = [](const CBlockVMTC& img) {
+    for (int32_t i = 0; i < img.tileCount(); ++i)
+      if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0)
+        return TPoint{img.tileX(img.tileRef(i)), img.tileY(img.tileRef(i))};
+    return TPoint{-1, -1};
+  };
+  const Change changes[] = {
+      {"paper colour",
+       [](OpaquePicture& f) {
+         ASSERT_TRUE(f.doc().setPaperColor(PaperColor::fromRgb(0x80, 0x20, 0x10), true));
+         CDocCompose(f.doc()).redraw(true);
+       },
+       true},
+      {"opaque pixel in a see-through tile",
+       [&](OpaquePicture& f) {
+         const TPoint at = clearTileAt(*f.doc().getLayer(0)->image);
+         ASSERT_GE(at.X, 0);
+         ASSERT_TRUE(f.doc().getLayer(0)->image->setPixel(at.X + 4, at.Y + 2, 0xFF102030u));
+         CDocCompose(f.doc()).composeRect(SRectXYWH{at.X + 4, at.Y + 2, 1, 1}, true);
+       },
+       false},
+      {"a committed tile made see-through whole",
+       [](OpaquePicture& f) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         for (int32_t i = 0; i < img.tileCount(); ++i) {
+           STileRec& t = img.tileRef(i);
+           if (!t.committed()) continue;
+           (void)img.decommitTile(t);
+           t.uniform = 0x00ABCDEFu;
+           CDocCompose(f.doc()).composeRect(SRectXYWH{img.tileX(t), img.tileY(t), 32, 32}, true);
+           break;
+         }
+       },
+       true},
+  };
+  for (const Change& c : changes) {
+    OpaquePicture f(true);
+    f.window->setZoomCentred(1, 2);
+    (void)f.painted();  // the zoomed-out view's samples kept
+    ASSERT_TRUE(f.doc().reducedView().held()) << c.name;
+    c.apply(f);
+    f.window->paintPending();
+    EXPECT_EQ(f.doc().pictureInLayer(), c.stillThePicture) << c.name;
+    EXPECT_EQ(f.read(), f.composed()) << c.name;
+    const std::vector<uint32_t> shown = f.painted();
+    CDocCompose(f.doc()).keepCompositeWhole();
+    ASSERT_FALSE(f.doc().pictureInLayer()) << c.name;
+    EXPECT_EQ(shown, f.painted()) << c.name;
+  }
+}
+
+// The first uniform wholly see-through tile of the layer, as a point in it.
+TPoint firstClearTile(const CBlockVMTC& img) {
+  for (int32_t i = 0; i < img.tileCount(); ++i)
+    if (!img.tileRef(i).committed() && (img.tileRef(i).uniform >> 24) == 0)
+      return TPoint{img.tileX(img.tileRef(i)) + 3, img.tileY(img.tileRef(i)) + 5};
+  return TPoint{-1, -1};
+}
+
+// A see-through tile stays uniform only until something gives it memory,
+// and asking for a pixel's address does even to read it. Before any change
+// is composed, every reader shows what a whole composition made then
+// shows: the view at several zooms and a turn, the eyedropper's pixel, a
+// rectangle read (Copy Merged), the reduction a thumbnail is made of. The
+// composition of the change afterwards keeps the layer the picture where
+// the tiles it checks are opaque or uniform.
+TEST(PictureInLayer, SeeThroughTilesGivenMemoryWithoutAChangeShowAsComposed) {
+  struct Change {
+    const char* name;
+    std::function<void(OpaquePicture&, TPoint)> apply;  // at: a point in a see-through tile
+    bool pictureAfterComposing;
+  };
+  const Change changes[] = {
+      {"a pixel's address asked to read it",
+       [](OpaquePicture& f, TPoint at) { ASSERT_NE(f.doc().getLayer(0)->image->pixelPtr(at.X, at.Y), nullptr); },
+       false},
+      {"an opaque pixel written in it",
+       [](OpaquePicture& f, TPoint at) { ASSERT_TRUE(f.doc().getLayer(0)->image->setPixel(at.X, at.Y, 0xFF3366CCu)); },
+       false},
+      {"half see-through pixels written in it",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         for (int32_t y = 0; y < 4; ++y) ASSERT_TRUE(img.setPixel(at.X + y, at.Y + y, 0x80F0A050u));
+       },
+       false},
+      {"a pixel's address asked, then a change elsewhere composed",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_NE(img.pixelPtr(at.X, at.Y), nullptr);
+         int32_t last = img.tileCount() - 1;
+         while (last >= 0 && !img.tileRef(last).committed()) --last;
+         ASSERT_GE(last, 0);
+         const STileRec& t = img.tileRef(last);
+         const SRectXYWH opaque{img.tileX(t), img.tileY(t), img.clippedWidth(t), img.clippedHeight(t)};
+         ASSERT_NE(opaque.X, at.X - 3);
+         ASSERT_TRUE(img.fillMaskedRect(opaque, 0xFFFFFFFFu, 0xFF2A5C8Eu));
+         CDocCompose(f.doc()).composeRect(opaque, true);
+       },
+       false},
+      {"every tile committed",
+       [](OpaquePicture& f, TPoint) { ASSERT_TRUE(f.doc().getLayer(0)->image->commitRect(SRectXYWH{0, 0, kW, kH})); },
+       false},
+      {"a see-through tile made half see-through whole",
+       [](OpaquePicture& f, TPoint at) { f.doc().getLayer(0)->image->tileAt(at.X, at.Y, false)->uniform = 0x7F2080E0u; },
+       false},
+      {"a tile made opaque whole, its address asked",
+       [](OpaquePicture& f, TPoint at) {
+         CBlockVMTC& img = *f.doc().getLayer(0)->image;
+         ASSERT_TRUE(img.fillMaskedRect(SRectXYWH{at.X - 3, at.Y - 5, 32, 32}, 0xFFFFFFFFu, 0xFF445566u));
+         ASSERT_NE(img.pixelPtr(at.X, at.Y), nullptr);
+       },
+       true},
+      {"the image put in the layer's place, a see-through tile's address asked",
+       [](OpaquePicture& f, TPoint at) {
+         CLayerData& layer = *f.doc().getLayer(0);
+         std::unique_ptr<CBlockVMTC> copy = CBlockVMTC::CreateCopy(*layer.image);
+         ASSERT_TRUE(copy);
+         ASSERT_NE(copy->pixelPtr(at.X, at.Y), nullptr);
+         (void)layer.swapImage(std::move(copy));
+       },
+       false},
+  };
+  struct View {
+    int32_t num, den;
+    float degrees;
+  };
+  const View views[] = {{1, 1, 0.0f}, {3, 1, 0.0f}, {1, 2, 0.0f}, {1, 3, -30.0f}};
+  for (const Change& c : changes)
+    for (const View& v : views) {
+      SCOPED_TRACE(std::string(c.name) + ", view " + std::to_string(v.num) + "/" + std::to_string(v.den));
+      OpaquePicture f(true);
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      const TPoint at = firstClearTile(*f.doc().getLayer(0)->image);
+      ASSERT_GE(at.X, 0);
+      f.window->paintAll();
+      c.apply(f, at);
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      const std::vector<uint32_t> composed = f.composed();
+      EXPECT_EQ(f.read(), composed);
+      EXPECT_EQ(CPictureReader(f.doc()).pixel(at.X, at.Y), composed[size_t(at.Y) * kW + at.X]);
+      TMTC plane(kW, kH), fromLayer(37, 29), fromPlane(37, 29);
+      ASSERT_TRUE(CDocCompose(f.doc()).composeInto(plane, SRectXYWH{0, 0, kW, kH}, true));
+      ASSERT_TRUE(CPictureReader(f.doc()).downsample4x4(fromLayer));
+      ASSERT_TRUE(downsample4x4(plane, fromPlane));
+      EXPECT_EQ(OpaquePicture::pixelsOf(fromLayer), OpaquePicture::pixelsOf(fromPlane));
+      f.window->setZoomCentred(v.num, v.den);
+      if (v.degrees != 0.0f) f.window->setViewRotation(true, v.degrees);
+      const std::vector<uint32_t> shown = f.painted();
+      ASSERT_TRUE(f.doc().pictureInLayer());
+      // The change composed: the readers stay right, whatever the layer is now.
+      CDocCompose(f.doc()).composeRect(SRectXYWH{at.X - 3, at.Y - 5, 32, 32}, true);
+      EXPECT_EQ(f.doc().pictureInLayer(), c.pictureAfterComposing);
+      EXPECT_EQ(f.read(), composed);
+      EXPECT_EQ(f.painted(), shown);
+      CDocCompose(f.doc()).keepCompositeWhole();
+      ASSERT_FALSE(f.doc().pictureInLayer());
+      EXPECT_EQ(f.painted(), shown);
+    }
 }
 
 // A picture large enough to be checked a row of tiles at a time over the
@@ -230,6 +445,42 @@ TEST(PictureInLayer, ALargePicturesCheckFindsEverySeeThroughPixel) {
       EXPECT_EQ(f.doc().pictureInLayer(), c.x < 0) << c.name << " on " << workers << " threads";
     }
     (void)setParallelWorkers(was);
+  }
+}
+
+// The check of a rectangle's tiles against each pixel read literally: a
+// committed tile's pixel must be opaque, a uniform tile opaque or wholly
+// see-through; the pixel that fails may be anywhere in a tile line, the
+// rectangle whole tiles or parts of them.
+TEST(PictureInLayer, TheTileCheckIsThatOfEachPixel) {
+  const auto literal = [](const CBlockVMTC& img, SRectXYWH r) {
+    if (!img.clipXYWH(r)) return true;
+    for (int32_t y = r.Y; y < r.Y + r.Height; ++y)
+      for (int32_t x = r.X; x < r.X + r.Width; ++x) {
+        const STileRec& t = *img.tileAt(x, y);
+        const uint32_t a = img.getPixel(x, y) >> 24;
+        if (a != 255 && (t.committed() || a != 0)) return false;
+      }
+    return true;
+  };
+  struct Mark {
+    int32_t x, y;
+    uint32_t pixel;  // written into a committed tile
+  };
+  const Mark marks[] = {{-1, -1, 0}, {0, 0, 0x7F000000u}, {31, 0, 0x00FFFFFFu}, {35, 33, 0xFE102030u},
+                        {63, 63, 0x01000000u}, {70, 100, 0x00000000u}, {kW - 1, kH - 1, 0x80808080u}};
+  const SRectXYWH rects[] = {{0, 0, kW, kH}, {32, 32, 64, 64}, {3, 1, 60, 40}, {33, 33, 3, 1}, {-10, -10, 50, 50},
+                             {260, 200, 100, 100}};
+  for (const Mark& m : marks) {
+    CBlockVMTC img(kW, kH);
+    paintOpaquePicture(img, 5, true);
+    if (m.x >= 0) {
+      ASSERT_TRUE(img.commitRect(SRectXYWH{m.x, m.y, 1, 1}));
+      ASSERT_TRUE(img.setPixel(m.x, m.y, m.pixel));
+    }
+    for (const SRectXYWH& r : rects)
+      EXPECT_EQ(opaqueOrClearTilesIn(img, r), literal(img, r)) << m.x << "," << m.y << " in " << r.X << "," << r.Y << " "
+                                                                << r.Width << "x" << r.Height;
   }
 }
 
@@ -283,8 +534,10 @@ TEST(PictureInLayer, AZoomedOutViewFollowsEachChangeAsTheCompositesView) {
          click(f, {250.0f, 180.0f});
        }},
   };
+  for (const bool clear : {false, true})
   for (const int32_t den : {2, 8}) {
-    OpaquePicture fromLayer, held;
+    SCOPED_TRACE(clear ? "see-through tiles" : "opaque");
+    OpaquePicture fromLayer(clear), held(clear);
     // The second document never gives its composite up.
     const auto composited = [&](const std::function<void()>& run) {
       const uint64_t was = setLayerPictureMinBytes(UINT64_MAX);

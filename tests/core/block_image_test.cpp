@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +280,88 @@ TEST(BlockImageTiles, ViewsOverCommittedTilesOwnNothing) {
   TVChannel cv = ch.view(*ch.tileAtIndex(0, 0));
   EXPECT_EQ(cv.RowStep(), 64);
   EXPECT_EQ(cv.getPixel(3, 63), 9);
+}
+
+// While noted, each way a tile's memory is asked for marks it, whatever
+// it held (see-through, opaque, committed before): a commit, a pixel's
+// address asked even to read it, a copy into it. A read, or a uniform
+// colour changed whole, marks nothing. Marks start empty and go with the
+// noting; dropping them over a rectangle spares the tiles it only cuts.
+TEST(BlockImageTiles, TilesWhoseMemoryIsAskedForAreMarkedWhileNoted) {
+  struct Way {
+    const char* name;
+    std::function<void(CBlockVMTC&)> apply;  // on tile (1, 0): pixels 32..63 x 0..31
+    bool marked;
+    bool committedFirst = false;  // the tile committed before the noting begins
+  };
+  CBlockVMTC committedSource(100, 70);
+  ASSERT_TRUE(committedSource.setPixel(40, 5, 0xFF102030u));
+  const Way ways[] = {
+      {"a pixel's address asked to read it", [](CBlockVMTC& i) { ASSERT_NE(i.pixelPtr(40, 5), nullptr); }, true},
+      {"a pixel written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(63, 31, 0xFF000000u)); }, true},
+      {"a rectangle committed", [](CBlockVMTC& i) { ASSERT_TRUE(i.commitRect(SRectXYWH{34, 3, 20, 2})); }, true},
+      {"committed to be overwritten", [](CBlockVMTC& i) { ASSERT_TRUE(i.commitTileForOverwrite(*i.tileAtIndex(1, 0, false))); }, true},
+      {"a committed tile copied in",
+       [&](CBlockVMTC& i) { ASSERT_TRUE(i.assignRect(committedSource, TPoint{32, 0}, SRectXYWH{32, 0, 32, 32})); }, true},
+      {"opaque uniform, then its address asked",
+       [](CBlockVMTC& i) {
+         i.tileAtIndex(1, 0, false)->uniform = 0xFF445566u;
+         ASSERT_NE(i.pixelPtr(40, 5), nullptr);
+       },
+       true},
+      {"committed before the noting began, then written", [](CBlockVMTC& i) { ASSERT_TRUE(i.setPixel(40, 5, 7)); }, true, true},
+      {"read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false},
+      {"made uniform of another colour whole", [](CBlockVMTC& i) { ASSERT_TRUE(i.fillAlphaRect(SRectXYWH{32, 0, 32, 32}, 9)); }, false},
+      {"committed before the noting began, then read", [](CBlockVMTC& i) { (void)i.getPixel(40, 5); }, false, true},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    CBlockVMTC img(100, 70);  // 4 x 3 tiles, every one uniform and see-through
+    if (w.committedFirst) {
+      ASSERT_TRUE(img.setPixel(33, 1, 0xFF000000u));
+    }
+    EXPECT_FALSE(img.notingWrites());
+    ASSERT_TRUE(img.noteWrites());
+    w.apply(img);
+    for (int32_t i = 0; i < img.tileCount(); ++i) EXPECT_EQ(img.writeMarked(i), w.marked && i == 1) << i;
+    EXPECT_EQ(img.anyWriteMarked(), w.marked);
+    ASSERT_TRUE(img.noteWrites());  // already noting: the marks stay
+    EXPECT_EQ(img.writeMarked(1), w.marked);
+    img.stopNotingWrites();
+    EXPECT_FALSE(img.writeMarked(1));
+    ASSERT_TRUE(img.noteWrites());
+    EXPECT_FALSE(img.anyWriteMarked()) << "a new noting starts without marks";
+  }
+  // Without noting nothing is marked.
+  CBlockVMTC quiet(100, 70);
+  ASSERT_NE(quiet.pixelPtr(40, 5), nullptr);
+  ASSERT_TRUE(quiet.noteWrites());
+  EXPECT_FALSE(quiet.anyWriteMarked());
+
+  // Dropping marks: the tiles a rectangle covers whole, the clipped edge
+  // tiles covered when it reaches the image's edge.
+  struct Drop {
+    SRectXYWH rect;
+    std::vector<int32_t> left;  // marked tiles after the drop
+  };
+  const Drop drops[] = {
+      {{0, 0, 100, 70}, {}},
+      {{32, 0, 32, 32}, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {{33, 0, 64, 32}, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {{64, 32, 36, 38}, {0, 1, 2, 3, 4, 5, 8, 9}},
+      {{64, 32, 35, 38}, {0, 1, 2, 3, 4, 5, 7, 8, 9, 11}},
+      {{-50, -50, 20, 20}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+  };
+  for (const Drop& d : drops) {
+    CBlockVMTC img(100, 70);
+    ASSERT_TRUE(img.noteWrites());
+    ASSERT_TRUE(img.commitRect(SRectXYWH{0, 0, 100, 70}));
+    img.forgetWriteMarks(d.rect);
+    std::vector<int32_t> left;
+    for (int32_t i = 0; i < img.tileCount(); ++i)
+      if (img.writeMarked(i)) left.push_back(i);
+    EXPECT_EQ(left, d.left) << d.rect.X << "," << d.rect.Y << " " << d.rect.Width << "x" << d.rect.Height;
+  }
 }
 
 TEST(BlockImageWalkers, BlockPiecesLieInOneTileOfEachImage) {

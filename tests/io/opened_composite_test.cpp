@@ -19,6 +19,7 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/paper.h"
+#include "document/picture_reader.h"
 #include "document/read_composition.h"
 #include "io/native_file_reader.h"
 #include "io/native_file_writer.h"
@@ -181,6 +182,94 @@ TEST_F(OpenedComposite, AChangeComposedBeforeTheWindowsCompositionIsKept) {
   CDocCompose(doc).composeRect(SRectXYWH{0, 0, 8, 8}, true);
   CDocCompose(doc).composeOpened(true);
   EXPECT_EQ(testing::pixels(doc.composite()), wholeComposition(doc));
+}
+
+// One layer over a paper colour, its committed tiles opaque and its
+// uniform ones opaque or wholly see-through: the read checks the tiles as
+// they are unpacked and composes nothing, and the window's composition
+// takes the layer as the picture without reading it again; the picture is
+// the layer's tiles with the paper in the see-through ones, what a whole
+// composition gives, wherever a reader reads it. A see-through pixel in a
+// committed tile, in any band, leaves the check to the whole composition,
+// which composes the composite.
+TEST_F(OpenedComposite, OneLayerOpaqueButForSeeThroughTilesIsCheckedAtTheRead) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  const auto layer = [](TPoint seeThrough) {
+    return [seeThrough](NativeDoc& d) {
+      d.doc->setPaperColorValue(PaperColor::fromPixel(0x00204060u));
+      CBlockVMTC& image = *d.addLayer(21).image;
+      for (int32_t i = 0; i < image.tileCount(); ++i)
+        if (STileRec& t = image.tileRef(i); t.committed())
+          for (int32_t k = 0; k < 1024; ++k) image.tilePixels(t)[k] |= 0xFF000000u;
+      if (seeThrough.X >= 0) {
+        ASSERT_TRUE(image.commitRect(SRectXYWH{seeThrough.X, seeThrough.Y, 1, 1}));
+        ASSERT_TRUE(image.setPixel(seeThrough.X, seeThrough.Y, 0x00102030u));
+      }
+    };
+  };
+  struct Picture {
+    Case c;
+    bool isPicture;
+  };
+  const Picture pictures[] = {
+      {{"opaque and see-through tiles", 333, 270, layer({-1, -1}), false}, true},
+      {{"a see-through pixel in the first band", 333, 270, layer({5, 3}), false}, false},
+      {{"a see-through pixel in the last band", 333, 270, layer({330, 268}), false}, false},
+  };
+  for (const Picture& p : pictures)
+    for (const int workers : {1, 4}) {
+      SCOPED_TRACE(std::string(p.c.what) + ", threads " + std::to_string(workers));
+      auto opened = writeAndRead(p.c, workers);
+      TPaper& doc = *opened->doc;
+      EXPECT_EQ(doc.composedAtRead() != nullptr && doc.composedAtRead()->layerIsPicture, p.isPicture);
+      CDocCompose(doc).composeOpened(true);
+      EXPECT_EQ(doc.pictureInLayer(), p.isPicture);
+      const std::vector<uint32_t> whole = wholeComposition(doc);
+      TMTC read(p.c.w, p.c.h);
+      ASSERT_TRUE(CPictureReader(doc).copyRect(read, TPoint{0, 0}, SRectXYWH{0, 0, p.c.w, p.c.h}));
+      EXPECT_EQ(testing::pixels(read), whole);
+      for (const TPoint at : {TPoint{0, 0}, TPoint{332, 269}, TPoint{100, 33}, TPoint{200, 250}})
+        EXPECT_EQ(CPictureReader(doc).pixel(at.X, at.Y), whole[size_t(at.Y) * p.c.w + at.X]) << at.X << "," << at.Y;
+    }
+  (void)setLayerPictureMinBytes(was);
+}
+
+// Between the read's check and the window's composition a see-through
+// tile may be given memory (asked for a pixel's address, or written in
+// part): the layer is still taken as the picture, and its readers show
+// what a whole composition gives, the paper where the tile stays
+// see-through and the written pixel composed over it.
+TEST_F(OpenedComposite, ASeeThroughTileGivenMemoryBeforeTheWindowsCompositionShowsAsComposed) {
+  const uint64_t was = setLayerPictureMinBytes(1);
+  const Case c{"opaque and see-through tiles", 333, 270,
+               [](NativeDoc& d) {
+                 d.doc->setPaperColorValue(PaperColor::fromPixel(0x00204060u));
+                 CBlockVMTC& image = *d.addLayer(21).image;
+                 for (int32_t i = 0; i < image.tileCount(); ++i)
+                   if (STileRec& t = image.tileRef(i); t.committed())
+                     for (int32_t k = 0; k < 1024; ++k) image.tilePixels(t)[k] |= 0xFF000000u;
+               },
+               false};
+  auto opened = writeAndRead(c, 4);
+  TPaper& doc = *opened->doc;
+  ASSERT_TRUE(doc.composedAtRead() != nullptr && doc.composedAtRead()->layerIsPicture);
+  CBlockVMTC& image = *doc.getLayer(0)->image;
+  std::vector<TPoint> clear;
+  for (int32_t i = 0; i < image.tileCount() && clear.size() < 2; ++i)
+    if (const STileRec& t = image.tileRef(i); !t.committed() && (t.uniform >> 24) == 0)
+      clear.push_back(TPoint{image.tileX(t) + 2, image.tileY(t) + 1});
+  ASSERT_EQ(clear.size(), 2u);
+  ASSERT_NE(image.pixelPtr(clear[0].X, clear[0].Y), nullptr);
+  ASSERT_TRUE(image.setPixel(clear[1].X, clear[1].Y, 0x80E0A030u));
+  CDocCompose(doc).composeOpened(true);
+  EXPECT_TRUE(doc.pictureInLayer());
+  const std::vector<uint32_t> whole = wholeComposition(doc);
+  TMTC read(c.w, c.h);
+  ASSERT_TRUE(CPictureReader(doc).copyRect(read, TPoint{0, 0}, SRectXYWH{0, 0, c.w, c.h}));
+  EXPECT_EQ(testing::pixels(read), whole);
+  for (const TPoint at : clear)
+    EXPECT_EQ(CPictureReader(doc).pixel(at.X, at.Y), whole[size_t(at.Y) * c.w + at.X]) << at.X << "," << at.Y;
+  (void)setLayerPictureMinBytes(was);
 }
 
 }  // namespace opened_composite_test
