@@ -131,33 +131,29 @@ void CReadComposition::finish(bool unpacked) {
     CBlockVMTC& image = *layers_.getLayer(0)->image;
     image.stopNotingWrites();
     if (!image.noteWrites()) return;
-    try {
-      auto made = std::make_unique<SComposedAtRead>();
-      made->settings = settings_;
-      made->layers = &layers_;
-      made->layerCount = layers_.count();
-      made->size = size_;
-      made->layerIsPicture = true;
-      doc_.composedAtRead() = std::move(made);
-    } catch (const std::bad_alloc&) {
-      // Without the record the whole composition checks the layer.
-    }
+    keepRecord(true);
     return;
   }
   TSharedRowTTC& composite = doc_.composite();
   const int32_t rows = bandRows();
   for (size_t k = 0; k < bands_.size(); ++k)
     if (bands_[k] != 0) (void)composite.shareFlatRows(int32_t(k) * rows, rows);  // the count is not needed
+  keepRecord(false);
+}
+
+void CReadComposition::keepRecord(bool layerIsPicture) {
   try {
     auto made = std::make_unique<SComposedAtRead>();
     made->settings = settings_;
     made->layers = &layers_;
     made->layerCount = layers_.count();
     made->size = size_;
-    made->bands = std::move(bands_);
+    made->layerIsPicture = layerIsPicture;
+    if (!layerIsPicture) made->bands = std::move(bands_);
     doc_.composedAtRead() = std::move(made);
   } catch (const std::bad_alloc&) {
-    // Without the record the document composes the whole composite again.
+    // Without the record the window's composition checks the layer again,
+    // or composes the whole composite again.
   }
 }
 

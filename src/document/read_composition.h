@@ -89,6 +89,9 @@ class CReadComposition {
   void finish(bool unpacked);
 
  private:
+  // Hands the document what the read made: the layer checked as the
+  // picture, or the bands composed.
+  void keepRecord(bool layerIsPicture);
   TPaper& doc_;
   const CLayerMngr& layers_;
   SComposeSettings settings_;

@@ -126,6 +126,18 @@ class MainFormReplay : public ::testing::Test {
     emit form.ticked();
     return chosen;
   }
+  // Opens the recording at path for a replay stepped by hand, every clock
+  // reading a slice later (now, which must outlive the replay), and ticks it
+  // past the reset point and the first stroke: the blur is next. Null when
+  // it did not get there.
+  static TDrawWindowWidget* replayUpToTheBlur(TMainForm& form, const std::string& path, uint64_t& now) {
+    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(path));
+    if (w == nullptr) return nullptr;
+    TDrawWindow& window = w->window();
+    window.setReplayClock([&now] { return now += 100; });
+    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
+    return window.replayedEvents() == 2u ? w : nullptr;
+  }
   // The form shown with its tick stopped (the test steps by hand), replaying
   // the strokes.
   TDrawWindowWidget* replayStrokesByHand(TMainForm& form) {
@@ -251,14 +263,10 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     TMainForm form;
     form.show();
     form.timer().stop();
-    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
-    ASSERT_NE(w, nullptr);
-    TDrawWindow& window = w->window();
     uint64_t now = 0;
-    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
-    // The reset point and the first stroke: the blur is next.
-    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
-    ASSERT_EQ(window.replayedEvents(), 2u);
+    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
+    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindow& window = w->window();
     ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer)) << "the user was let in inside the blur";
     if (answer == kMrYes) {
       EXPECT_FALSE(window.isReplaying());
@@ -327,13 +335,10 @@ TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
       c.work(form, *own[1]);
       ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the work changed nothing";
     }
-    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
-    ASSERT_NE(w, nullptr);
-    TDrawWindow& window = w->window();
     uint64_t now = 0;
-    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
-    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
-    ASSERT_EQ(window.replayedEvents(), 2u) << "the blur is next";
+    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
+    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindow& window = w->window();
     bool chosen = false;
     TDrawWindowWidget* second = nullptr;
     QTimer::singleShot(0, &form, [&] {
@@ -728,13 +733,10 @@ TEST_F(MainFormReplay, AStopRequestInsideALongFilterStopsItThenClosesTheNormalWa
     TDrawWindowWidget* other = form.newDrawWindow("other", 40, 30, 72);
     ASSERT_NE(other, nullptr);
     other->window().setModified(true);
-    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
-    ASSERT_NE(w, nullptr);
-    TDrawWindow& window = w->window();
     uint64_t now = 0;
-    window.setReplayClock([&now] { return now += 100; });  // every reading a slice later
-    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
-    ASSERT_EQ(window.replayedEvents(), 2u) << "the blur is next";
+    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
+    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindow& window = w->window();
     messages.clear();
     messages.setDefaultAnswer(answer);
     bool asked = false;
