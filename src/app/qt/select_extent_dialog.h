@@ -9,14 +9,17 @@
 
 namespace pg {
 
+class TMainForm;
+
 class TFormSelExt : public TFormValue {
   Q_OBJECT
  public:
   explicit TFormSelExt(bool expand, QWidget* parent = nullptr);
 };
 
-// Shows the dialog with the value; on OK the value becomes the field's,
-// rounded, and the answer is true.
-[[nodiscard]] bool askSelectAmount(QWidget* parent, int32_t& value, bool expand);
+// Shows the dialog with the value through the main window's one modal
+// routine (no second dialog over it, the documents taking no command); on OK
+// the value becomes the field's, rounded, and the answer is true.
+[[nodiscard]] bool askSelectAmount(TMainForm& form, int32_t& value, bool expand);
 
 }  // namespace pg

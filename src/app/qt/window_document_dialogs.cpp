@@ -33,7 +33,7 @@ bool TWindowDocumentDialogs::layerOptions(TLayerOptionValue& record, const CLaye
 }
 
 bool TWindowDocumentDialogs::selectExtent(int32_t& pixels, bool expand) {
-  return askSelectAmount(&form_, pixels, expand);
+  return askSelectAmount(form_, pixels, expand);
 }
 
 bool TWindowDocumentDialogs::maskOptions(TLayerOptionValue& record, const CMaskData* mask, int32_t docW,

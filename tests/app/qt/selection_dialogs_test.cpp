@@ -561,30 +561,42 @@ TEST_F(SelectionDialogs, TheColourRangeKeysShowTheirModeWhileHeld) {
   run("ActSelColorRange");
 }
 
-// The dialog runs through the main window's one modal routine: while it is
-// open a second dialog asked for is answered with Cancel and never shows,
-// and the documents take no command.
-TEST_F(SelectionDialogs, TheColourRangeDialogIsTheOneModalDialogWhileItRuns) {
-  bool ran = false;
-  onDialog<TFormColorMask>([&](TFormColorMask&) {
-    ran = true;
-    EXPECT_TRUE(form.modalDialogOpen());
-    QDialog second;
-    bool shown = false;
-    // One that opens anyway is noted and closed, so that the test ends.
-    QTimer::singleShot(0, &second, [&] {
-      shown = second.isVisible();
-      second.reject();
-    });
-    EXPECT_EQ(form.showModalDialog(second), kMrCancel);
-    EXPECT_FALSE(shown);
-    EXPECT_FALSE(enabled("ActSelColorRange"));
-    EXPECT_FALSE(window->window().canEdit(false, false, false));
-  }, false);
-  run("ActSelColorRange");
-  ASSERT_TRUE(ran);
-  EXPECT_FALSE(form.modalDialogOpen());
-  EXPECT_TRUE(enabled("ActSelColorRange"));
+// Each selection dialog runs through the main window's one routine: while it
+// is open no other dialog opens, its own command is off and the document
+// takes no command.
+TEST_F(SelectionDialogs, EachSelectionDialogIsTheOneModalDialogWhileItRuns) {
+  struct Case {
+    const char* action;
+    bool colourRange;  // else the amount of Expand or Contract
+  };
+  const Case cases[] = {{"ActSelColorRange", true}, {"ActSelExp", false}, {"ActSelCol2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    bool ran = false;
+    auto whileOpen = [&] {
+      ran = true;
+      EXPECT_TRUE(form.modalDialogOpen());
+      QDialog second;
+      bool shown = false;
+      // One that opens anyway is noted and closed, so that the test ends.
+      QTimer::singleShot(0, &second, [&] {
+        shown = second.isVisible();
+        second.reject();
+      });
+      EXPECT_EQ(form.showModalDialog(second), kMrCancel);
+      EXPECT_FALSE(shown);
+      EXPECT_FALSE(enabled(c.action));
+      EXPECT_FALSE(window->window().canEdit(false, false, false));
+    };
+    if (c.colourRange)
+      onDialog<TFormColorMask>([&](TFormColorMask&) { whileOpen(); }, false);
+    else
+      onDialog<TFormSelExt>([&](TFormSelExt&) { whileOpen(); }, false);
+    run(c.action);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(form.modalDialogOpen());
+    EXPECT_TRUE(enabled(c.action));
+  }
 }
 
 // A table of 256 colours takes no more: the pick is refused with the
