@@ -26,15 +26,24 @@ class TextWindowKeys : public RealWindow {
     return nullptr;
   }
   static QWidget* focused() { return QApplication::focusWidget(); }
+  // A new document, with the text tool chosen by its button; null (and a
+  // failure) when either did not come.
+  TDrawWindowWidget* documentWithTheTextTool(const char* name) {
+    TDrawWindowWidget* w = gui([this, name] { return form().newDrawWindow(QString::fromUtf8(name), 360, 260, 72); });
+    if (w == nullptr) return nullptr;
+    clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
+    const bool chosen =
+        waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool");
+    EXPECT_TRUE(chosen);
+    return chosen ? w : nullptr;
+  }
 };
 
 TEST_F(TextWindowKeys, EveryControlIsReachedFromTheKeyboardAndReturnPlacesTheText) {
-  TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("keys"), 360, 260, 72); });
+  TDrawWindowWidget* w = documentWithTheTextTool("keys");
   ASSERT_NE(w, nullptr);
   const std::vector<uint32_t> blank = gui([w] { return pixelsOf(w->window().paper()); });
   const uint32_t events = gui([w] { return documentEventStore(w->window().paper())->committedCount(); });
-  clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
-  ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
   clickWidget(gui([w] { return w->viewport(); }), "the picture");
   TTextToolWindow* text = nullptr;
   ASSERT_TRUE(waitFor([&] { return (text = shownTextWindow()) != nullptr; }, "the text window"));
@@ -82,12 +91,10 @@ TEST_F(TextWindowKeys, EveryControlIsReachedFromTheKeyboardAndReturnPlacesTheTex
 // the layer stays as it was, nothing is recorded, the text typed is there at
 // the next opening, and the document takes the keys again.
 TEST_F(TextWindowKeys, TheCloseBoxLeavesTheLayerAndKeepsTheText) {
-  TDrawWindowWidget* w = gui([this] { return form().newDrawWindow(QStringLiteral("close"), 360, 260, 72); });
+  TDrawWindowWidget* w = documentWithTheTextTool("close");
   ASSERT_NE(w, nullptr);
   const std::vector<uint32_t> blank = gui([w] { return pixelsOf(w->window().paper()); });
   const uint32_t events = gui([w] { return documentEventStore(w->window().paper())->committedCount(); });
-  clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
-  ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
   for (const bool again : {false, true}) {
     // Two clicks at one place in quick succession would be a double click.
     const QPoint at = gui([w, again] { return w->viewport()->rect().center() + QPoint(again ? 40 : 0, 0); });

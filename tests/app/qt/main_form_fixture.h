@@ -91,4 +91,19 @@ class PaintingFormFixture : public ::testing::Test {
   }
 };
 
+// The recording at path opened in form for a replay the test steps (the
+// form shown, its tick stopped), every reading of the replay's clock a
+// slice later (a long packet lets the user in at each of its stop
+// questions), ticked until it has replayed `events` events; null when the
+// window did not open. The caller checks how far it got.
+inline TDrawWindowWidget* replayByHandUpTo(TMainForm& form, const std::string& path, uint32_t events) {
+  form.show();
+  form.timer().stop();
+  TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(path));
+  if (w == nullptr) return nullptr;
+  w->window().setReplayClock([now = uint64_t{0}]() mutable { return now += kReplaySliceMs; });
+  for (int tick = 0; tick < 100 && w->window().replayedEvents() < events; ++tick) emit form.ticked();
+  return w;
+}
+
 }  // namespace pg::testing

@@ -126,18 +126,6 @@ class MainFormReplay : public ::testing::Test {
     emit form.ticked();
     return chosen;
   }
-  // Opens the recording at path for a replay stepped by hand, every clock
-  // reading a slice later (now, which must outlive the replay), and ticks it
-  // past the reset point and the first stroke: the blur is next. Null when
-  // it did not get there.
-  static TDrawWindowWidget* replayUpToTheBlur(TMainForm& form, const std::string& path, uint64_t& now) {
-    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(path));
-    if (w == nullptr) return nullptr;
-    TDrawWindow& window = w->window();
-    window.setReplayClock([&now] { return now += 100; });
-    for (int tick = 0; tick < 100 && window.replayedEvents() < 2; ++tick) emit form.ticked();
-    return window.replayedEvents() == 2u ? w : nullptr;
-  }
   // The form shown with its tick stopped (the test steps by hand), replaying
   // the strokes.
   TDrawWindowWidget* replayStrokesByHand(TMainForm& form) {
@@ -263,9 +251,9 @@ TEST_F(MainFormReplay, StopInsideALongFilterEndsTheReplayBeforeItOrRunsItAgain) 
     TMainForm form;
     form.show();
     form.timer().stop();
-    uint64_t now = 0;
-    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
-    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, f.path(), 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 2u) << "the blur is next";
     TDrawWindow& window = w->window();
     ASSERT_TRUE(chooseStopInsideTheNextStep(form, answer)) << "the user was let in inside the blur";
     if (answer == kMrYes) {
@@ -335,9 +323,9 @@ TEST_F(MainFormReplay, TheUsersOwnWorkInsideALongReplayedPacketRunsWhole) {
       c.work(form, *own[1]);
       ASSERT_FALSE(samePixels(own[1]->window().paper(), own[0]->window().paper())) << "the work changed nothing";
     }
-    uint64_t now = 0;
-    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
-    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, f.path(), 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 2u) << "the blur is next";
     TDrawWindow& window = w->window();
     bool chosen = false;
     TDrawWindowWidget* second = nullptr;
@@ -733,9 +721,9 @@ TEST_F(MainFormReplay, AStopRequestInsideALongFilterStopsItThenClosesTheNormalWa
     TDrawWindowWidget* other = form.newDrawWindow("other", 40, 30, 72);
     ASSERT_NE(other, nullptr);
     other->window().setModified(true);
-    uint64_t now = 0;
-    TDrawWindowWidget* w = replayUpToTheBlur(form, f.path(), now);
-    ASSERT_NE(w, nullptr) << "the blur is next";
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, f.path(), 2);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 2u) << "the blur is next";
     TDrawWindow& window = w->window();
     messages.clear();
     messages.setDefaultAnswer(answer);

@@ -62,18 +62,9 @@ class ReplayClose : public ::testing::Test {
       if (m.kind == MessageKind::Question) out.push_back(m.text);
     return out;
   }
-  // The recording replayed in the form, its tick stopped (the test steps),
-  // every reading of the replay's clock a slice later (a long packet lets
-  // the user in at each of its stop questions), up to the blur.
-  TDrawWindowWidget* replayUpToTheBlur() {
-    form.show();
-    form.timer().stop();
-    TDrawWindowWidget* w = form.openEventsForReplay(QString::fromStdString(f.path()));
-    if (w == nullptr) return nullptr;
-    w->window().setReplayClock([now = uint64_t{0}]() mutable { return now += kReplaySliceMs; });
-    for (int tick = 0; tick < 100 && w->window().replayedEvents() < 2; ++tick) emit form.ticked();
-    return w;
-  }
+  // The recording replayed by hand up to the blur (the reset point and the
+  // first stroke replayed).
+  TDrawWindowWidget* replayUpToTheBlur() { return testing::replayByHandUpTo(form, f.path(), 2); }
 
   RecordedFilter f;
   // The recording's fixture installs a message service of its own; this
