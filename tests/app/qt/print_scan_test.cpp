@@ -56,6 +56,7 @@
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "platform/broken_pipe.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "test_support/qt_app.h"
@@ -612,6 +613,56 @@ TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
         if (!QTest::qWaitFor([&] { return heard > was; }, 5000)) std::_Exit(30 + int(i));
       }
       std::_Exit(0);
+    };
+    EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// SANE's reader sets SIGPIPE back to its default as it ends when it finds it
+// ignored, which is how the print system leaves it (and how a program
+// started to ignore it has it). The default would let the next write to a
+// pipe or socket whose reader has gone end the program: after a scan read
+// or cancelled, SIGPIPE is as it was before, and such a write fails with
+// EPIPE. In a child, as above.
+TEST(ScanCommand, AWriteNobodyReadsEndsNothingAfterAScan) {
+  testing::ensureQtApp();
+  struct SCase {
+    const char* what;
+    bool ignored;  // else the program's own handler, as it sets it up
+    bool cancel;   // Cancel in the progress window once the read has begun
+  };
+  const SCase cases[] = {
+      {"the program's handler, the page read", false, false},
+      {"ignored by the print system, the page read", true, false},
+      {"ignored by the print system, the read cancelled", true, true},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scan = [&c] {
+      if (!answerBrokenPipesWithErrors()) std::_Exit(2);
+      if (c.ignored && ::signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::_Exit(2);
+      struct sigaction before {};
+      ::sigaction(SIGPIPE, nullptr, &before);
+      TestScanner scanner;
+      TMainForm& form = scanner.form;
+      form.chooseScanSettings = [&form, &c](SScanOptions&, const ScanOptionsForMode&) {
+        if (c.cancel)
+          QTimer::singleShot(0, &form, [&form] {
+            if (auto* progress = form.findChild<QProgressDialog*>(QStringLiteral("ScanProgress"))) progress->cancel();
+          });
+        return true;
+      };
+      form.actions().action("ActFileNewFromTwain32")->trigger();
+      if (form.drawWindows().size() != (c.cancel ? 0 : 1)) std::_Exit(3);
+      for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+      struct sigaction now {};
+      if (::sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != before.sa_handler) std::_Exit(4);
+      int ends[2];
+      if (::pipe(ends) != 0) std::_Exit(5);
+      ::close(ends[0]);
+      const bool failed = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;  // the signal ends the child here
+      std::_Exit(failed ? 0 : 6);
     };
     EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
   }
