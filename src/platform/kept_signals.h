@@ -20,10 +20,11 @@
 // more when the keeper ends.
 // SIGPIPE is held in one way only: a library may ignore it or answer it
 // with a handler of its own (the print system ignores it for its sockets),
-// but not set it back to its default, with which a write to a pipe or
-// socket whose other end has gone would end the program instead of failing.
-// Set back to its default around the C library, it is put back with the
-// rest.
+// but not set it back to its default, nor to a handler that resets itself
+// to the default as it is called (SA_RESETHAND, System V's signal), with
+// which a write to a pipe or socket whose other end has gone would end the
+// program instead of failing. Set so around the C library, it is put back
+// with the rest.
 #include <signal.h>
 
 #include <array>

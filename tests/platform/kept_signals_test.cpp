@@ -214,8 +214,9 @@ TEST_F(KeptSignals, AForkedChildChangesItsOwn) {
 
 // SIGPIPE as a library leaves it, by what the program had set and what the
 // library sets, and whatever road it takes: a handler of the library's own
-// or the signal ignored stay; its default never comes, even by a road
-// around the C library (put back after the call).
+// or the signal ignored stay; its default never comes, neither set nor by a
+// handler that resets itself as it is called, even by a road around the C
+// library (put back after the call).
 TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetItUnlessThatIsItsDefault) {
   struct Case {
     const char* what;
@@ -227,6 +228,13 @@ TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetItUnlessThatIsItsDefault) {
     struct sigaction a {};
     a.sa_sigaction = nullptr;  // the kernel reads a null handler as the default, SA_SIGINFO or not
     a.sa_flags = SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    ASSERT_EQ(::sigaction(SIGPIPE, &a, nullptr), 0);
+  };
+  const auto setResettingHandler = [] {
+    struct sigaction a {};
+    a.sa_handler = another;
+    a.sa_flags = SA_RESETHAND;
     sigemptyset(&a.sa_mask);
     ASSERT_EQ(::sigaction(SIGPIPE, &a, nullptr), 0);
   };
@@ -245,6 +253,16 @@ TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetItUnlessThatIsItsDefault) {
        [] { EXPECT_EQ(setterNamed("sigset")(SIGPIPE, SIG_DFL), ours); }, "ours"},
       {"set back to its default with SA_SIGINFO", ours, setDefaultWithInfo, "ours"},
       {"set back to its default around the C library", ours, setDefaultAround, "ours"},
+      {"answered by a handler that resets itself", ours, setResettingHandler, "ours"},
+      {"answered by a handler that resets itself, through sysv_signal", ours,
+       [] { EXPECT_EQ(setterNamed("sysv_signal")(SIGPIPE, another), ours); }, "ours"},
+      {"answered by a handler that resets itself, around the C library", ours,
+       [] {
+         // Never delivered: put back before any signal could come.
+         SKernelAction resetting{another, SA_RESETHAND, nullptr, 0};
+         ASSERT_EQ(::syscall(SYS_rt_sigaction, SIGPIPE, &resetting, nullptr, sizeof resetting.mask), 0);
+       },
+       "ours"},
       {"ignored, then set back to its default around the C library", ours,
        [&] {
          setHandler(SIGPIPE, SIG_IGN);
