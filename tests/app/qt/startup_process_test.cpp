@@ -143,8 +143,9 @@ class StartupProcessTest : public ::testing::Test {
                   {"QT_QPA_GENERIC_PLUGINS", "pgstopreset"},
                   {"PIGMORA_TEST_STOP_RESET", QString::fromStdString(fifos.string())}});
   }
-  // Tells the plugin's thread what to set back ('s' the stop requests, 'p'
-  // SIGPIPE and a write to a gone pipe); true once it answers that it has.
+  // Tells the plugin's thread what to set back ('s' the stop requests, 'r'
+  // the same around the C library, 'p' SIGPIPE and a write to a gone
+  // pipe); true once it answers that it has.
   bool tellResettingPlugin(char what) {
     const fs::path fifos = dir.path() / "fifos";
     // The thread waits on the FIFO: it opens once the thread reads.
@@ -210,6 +211,24 @@ TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackToItsDefault) {
   EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
   EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
   EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+// The same library's thread goes around the C library (a raw system call):
+// the program's handling comes back by itself, and the request sent then
+// ends the program the normal way.
+TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackAroundTheCLibrary) {
+  QProcess& first = startWithResettingPlugin();
+  ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
+  ASSERT_TRUE(tellResettingPlugin('r'));
+  const std::string status = "/proc/" + std::to_string(first.processId()) + "/status";
+  const auto caught = [&] {
+    const std::string text = slurp(status);
+    const size_t at = text.find("\nSigCgt:\t");
+    return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (GetParam().signal - 1) & 1) != 0;
+  };
+  ASSERT_TRUE(waitUntil(caught)) << "the handling was not put back";
+  EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
+  EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
 }
 
 // Started to ignore the terminal's hang-up (nohup), the program outlives

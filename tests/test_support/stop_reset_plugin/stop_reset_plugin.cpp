@@ -3,11 +3,13 @@
 // signals back to their defaults when told, long after the program set up
 // its own handling. Told through the FIFO "reset" in the folder
 // PIGMORA_TEST_STOP_RESET names, by one byte: 's' the stop requests
-// (SIGTERM, SIGINT, SIGHUP); 'p' SIGPIPE, after which it writes to a pipe
+// (SIGTERM, SIGINT, SIGHUP) through the C library, 'r' the same by raw
+// system calls around it; 'p' SIGPIPE, after which it writes to a pipe
 // whose reader has gone, as a library's write to a connection the other end
 // closed. It answers through the FIFO "done" there once that is done.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QGenericPlugin>
@@ -35,6 +37,15 @@ void resetWhenTold(const std::string& folder) {
       (void)!::write(ends[1], &byte, 1);  // fails with EPIPE, unless the signal ends the process
       ::close(ends[1]);
     }
+  } else if (byte == 'r') {
+    // The kernel's record of a disposition: handler, flags, restorer, mask.
+    struct {
+      void (*handler)(int);
+      unsigned long flags;
+      void (*restorer)();
+      unsigned long mask;
+    } reset{SIG_DFL, 0, nullptr, 0};
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) (void)::syscall(SYS_rt_sigaction, s, &reset, nullptr, sizeof reset.mask);
   } else {
     // Both roads a library takes.
     (void)::signal(SIGTERM, SIG_DFL);
