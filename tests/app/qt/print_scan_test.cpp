@@ -491,12 +491,12 @@ TEST(ScanCommand, TheChooserAndTheSettingsDialogLeadToTheScannedDocumentOrCancel
       if (driver.settings != (c.settingsShown ? 1 : 0) || !driver.settingsAsOffered) std::_Exit(5);
       const std::vector<std::string> said = [&] {
         std::vector<std::string> texts;
-        for (const auto& m : messages.shown()) texts.push_back(m.text);
+        for (const auto& m : messages.shown()) texts.push_back(m.caption + ": " + m.text);
         return texts;
       }();
       const std::vector<std::string> expected =
           c.failure == SANE_STATUS_GOOD ? std::vector<std::string>{}
-                                        : std::vector<std::string>{saneFailure(kResScanReadFailed, c.failure)};
+                                        : std::vector<std::string>{"SANE Error: " + saneFailure(kResScanReadFailed, c.failure)};
       if (said != expected) std::_Exit(6);
       if (!c.document) std::_Exit(form.drawWindows().isEmpty() ? 0 : 7);
       if (form.drawWindows().size() != 1) std::_Exit(8);
@@ -805,7 +805,8 @@ TEST(ScanCommand, WithoutAScannerTheCommandSaysSo) {
     ScopedMessageService scope(messages);
     TMainForm form;
     form.actions().action("ActFileNewFromTwain32")->trigger();
-    bool said = messages.shown().size() == 1 && messages.shown()[0].text == resString(kResScanNoScanner);
+    bool said = messages.shown().size() == 1 && messages.shown()[0].text == resString(kResScanNoScanner) &&
+                messages.shown()[0].caption == "SANE Error";
     std::_Exit(said && form.drawWindows().isEmpty() ? 0 : 1);
   };
   // A fresh process that runs only this test: no SANE state of earlier tests.
