@@ -628,13 +628,18 @@ TEST(ScanCommand, AWriteNobodyReadsEndsNothingAfterAScan) {
   testing::ensureQtApp();
   struct SCase {
     const char* what;
-    bool ignored;  // else the program's own handler, as it sets it up
-    bool cancel;   // Cancel in the progress window once the read has begun
+    const char* config;
+    bool ignored;   // else the program's own handler, as it sets it up
+    bool cancel;    // Cancel in the progress window once the read has begun
+    int scans;      // one after the other
+    int documents;  // what the scans leave
   };
   const SCase cases[] = {
-      {"the program's handler, the page read", false, false},
-      {"ignored by the print system, the page read", true, false},
-      {"ignored by the print system, the read cancelled", true, true},
+      {"the program's handler, the page read", "test", false, false, 1, 1},
+      {"ignored by the print system, the page read", "test", true, false, 1, 1},
+      {"ignored by the print system, the read cancelled", "test", true, true, 1, 0},
+      {"ignored by the print system, the feeder jammed", "jammed", true, false, 1, 0},
+      {"ignored by the print system, two pages read", "test", true, false, 2, 2},
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const SCase& c : cases) {
@@ -644,7 +649,7 @@ TEST(ScanCommand, AWriteNobodyReadsEndsNothingAfterAScan) {
       if (c.ignored && ::signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::_Exit(2);
       struct sigaction before {};
       ::sigaction(SIGPIPE, nullptr, &before);
-      TestScanner scanner;
+      TestScanner scanner(c.config);
       TMainForm& form = scanner.form;
       form.chooseScanSettings = [&form, &c](SScanOptions&, const ScanOptionsForMode&) {
         if (c.cancel)
@@ -653,8 +658,8 @@ TEST(ScanCommand, AWriteNobodyReadsEndsNothingAfterAScan) {
           });
         return true;
       };
-      form.actions().action("ActFileNewFromTwain32")->trigger();
-      if (form.drawWindows().size() != (c.cancel ? 0 : 1)) std::_Exit(3);
+      for (int i = 0; i < c.scans; ++i) form.actions().action("ActFileNewFromTwain32")->trigger();
+      if (form.drawWindows().size() != c.documents) std::_Exit(3);
       for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
       struct sigaction now {};
       if (::sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != before.sa_handler) std::_Exit(4);
