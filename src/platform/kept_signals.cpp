@@ -89,7 +89,8 @@ void CKeptSignals::putBack() const {
   // SIGPIPE only when it was set (back) to its default: ignored or answered
   // otherwise, it stays as the library set it.
   struct sigaction pipeNow {};
-  if (pipeNoted_ && realSigaction(SIGPIPE, nullptr, &pipeNow) == 0 && reachesDefault(pipeNow.sa_handler, pipeNow.sa_flags))
+  if (pipeNoted_ && realSigaction(SIGPIPE, nullptr, &pipeNow) == 0 &&
+      reachesDefault(pipeNow.sa_handler, pipeNow.sa_flags))
     (void)realSigaction(SIGPIPE, &pipe_, nullptr);
   if (!maskNoted_) return;
   // Only these signals' places in the mask: the rest of it is the thread's.
@@ -112,7 +113,8 @@ void CKeptSignals::putBack() const {
 // back to its default) is not applied while a keeper lives; everything else
 // goes on unchanged.
 extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept {
-  if (action != nullptr && pg::changeHeld(signal, action->sa_handler, action->sa_flags)) return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
+  if (action != nullptr && pg::changeHeld(signal, action->sa_handler, action->sa_flags))
+    return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
   return pg::realSigaction(signal, action, old);
 }
 

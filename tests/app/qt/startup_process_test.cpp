@@ -150,7 +150,10 @@ class StartupProcessTest : public ::testing::Test {
     const fs::path fifos = dir.path() / "fifos";
     // The thread waits on the FIFO: it opens once the thread reads.
     int tell = -1;
-    if (!waitUntil([&] { return (tell = ::open((fifos / "reset").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; })) {
+    const auto opened = [&] {
+      return (tell = ::open((fifos / "reset").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0;
+    };
+    if (!waitUntil(opened)) {
       ADD_FAILURE() << "the plugin was not loaded";
       return false;
     }
@@ -158,11 +161,11 @@ class StartupProcessTest : public ::testing::Test {
     const bool told = answer >= 0 && ::write(tell, &what, 1) == 1;
     ::close(tell);
     char byte = 0;
-    const bool done = told && waitUntil([&] { return ::read(answer, &byte, 1) == 1 || processes.back()->state() == QProcess::NotRunning; }) &&
-                      processes.back()->state() != QProcess::NotRunning;
+    const auto ended = [this] { return processes.back()->state() == QProcess::NotRunning; };
+    const bool done = told && waitUntil([&] { return ::read(answer, &byte, 1) == 1 || ended(); }) && !ended();
     if (answer >= 0) ::close(answer);
-    if (!done) ADD_FAILURE() << "the plugin's thread did not answer (the program "
-                             << (processes.back()->state() == QProcess::NotRunning ? "has ended)" : "runs)");
+    if (!done)
+      ADD_FAILURE() << "the plugin's thread did not answer (the program " << (ended() ? "has ended)" : "runs)");
     return done;
   }
 
@@ -224,7 +227,8 @@ TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackAroundTheCLibrary) {
   const auto caught = [&] {
     const std::string text = slurp(status);
     const size_t at = text.find("\nSigCgt:\t");
-    return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (GetParam().signal - 1) & 1) != 0;
+    if (at == std::string::npos) return false;
+    return (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (GetParam().signal - 1) & 1) != 0;
   };
   ASSERT_TRUE(waitUntil(caught)) << "the handling was not put back";
   EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
