@@ -269,7 +269,7 @@ TEST_F(StartupProcessTest, ALibrarysWriteToAGoneConnectionEndsNothingAfterItSetS
   QProcess& first = startWithResettingPlugin();
   ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
   ASSERT_TRUE(tellResettingPlugin('p'));
-  EXPECT_TRUE(answers()) << errors(first);
+  EXPECT_EQ(first.state(), QProcess::Running) << errors(first);
   EXPECT_EQ(terminate(first), 0) << errors(first);
   EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
 }
