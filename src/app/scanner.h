@@ -98,8 +98,12 @@ class IScanSource {
 struct SScanResult {
   std::unique_ptr<TMTC> image;
   int32_t resolution = 72;  // of the scan, 72 when the device did not say
-  std::string message;
+  std::string message;      // shown as a warning under kScanErrorCaption
 };
+
+// The caption of the scanner's messages: they are its own, named after the
+// scanner interface, not the program's warnings.
+inline constexpr const char* kScanErrorCaption = "SANE Error";
 [[nodiscard]] SScanResult scanToImage(IScanSource& source,
                                       const std::function<int(const std::vector<IScanSource::SDevice>&)>& choose,
                                       const ScanSettingsFn& settings = {}, const ScanProgressFn& progress = {});

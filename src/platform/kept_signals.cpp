@@ -42,9 +42,20 @@ SignalFn nextSignal() { return nextOf<SignalFn>(gNextSignal, "__interceptor_sign
 std::atomic<int> gKeepers{0};
 std::atomic<pid_t> gKeeperProcess{0};
 
-bool changeHeld(int signal) {
+// Whether a disposition is the default or becomes it by itself: a handler
+// that resets itself (SA_RESETHAND, as System V's signal installs it) gives
+// the default back to the kernel as it is called. The kernel reads the
+// handler's place alone (whatever SA_SIGINFO says): a null one is the
+// default.
+bool reachesDefault(sighandler_t disposition, int flags) {
+  return disposition == SIG_DFL || (disposition != SIG_IGN && (flags & SA_RESETHAND) != 0);
+}
+
+// Whether a change of the signal to the disposition is not applied.
+bool changeHeld(int signal, sighandler_t disposition, int flags) {
   if (gKeepers.load(std::memory_order_acquire) <= 0 || ::getpid() != gKeeperProcess.load(std::memory_order_acquire))
     return false;
+  if (signal == SIGPIPE) return reachesDefault(disposition, flags);
   return std::find(CKeptSignals::kSignals.begin(), CKeptSignals::kSignals.end(), signal) != CKeptSignals::kSignals.end();
 }
 
@@ -61,6 +72,7 @@ int realSigaction(int signal, const struct sigaction* action, struct sigaction* 
 
 CKeptSignals::CKeptSignals() {
   for (size_t i = 0; i < kSignals.size(); ++i) noted_[i] = realSigaction(kSignals[i], nullptr, &actions_[i]) == 0;
+  pipeNoted_ = realSigaction(SIGPIPE, nullptr, &pipe_) == 0 && !reachesDefault(pipe_.sa_handler, pipe_.sa_flags);
   maskNoted_ = ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked_) == 0;
   gKeeperProcess.store(::getpid(), std::memory_order_release);
   gKeepers.fetch_add(1, std::memory_order_acq_rel);
@@ -74,6 +86,12 @@ CKeptSignals::~CKeptSignals() {
 void CKeptSignals::putBack() const {
   for (size_t i = 0; i < kSignals.size(); ++i)
     if (noted_[i]) (void)realSigaction(kSignals[i], &actions_[i], nullptr);  // refused: nothing more to do
+  // SIGPIPE only when it was set (back) to its default: ignored or answered
+  // otherwise, it stays as the library set it.
+  struct sigaction pipeNow {};
+  if (pipeNoted_ && realSigaction(SIGPIPE, nullptr, &pipeNow) == 0 &&
+      reachesDefault(pipeNow.sa_handler, pipeNow.sa_flags))
+    (void)realSigaction(SIGPIPE, &pipe_, nullptr);
   if (!maskNoted_) return;
   // Only these signals' places in the mask: the rest of it is the thread's.
   sigset_t block, unblock;
@@ -91,10 +109,12 @@ void CKeptSignals::putBack() const {
 // it loads later too), and so does each other name under which the C
 // library sets a disposition (System V's sigset and sysv_signal, which
 // installs a handler that resets itself, bsd_signal, and the internal
-// names a library may link to). A change of a kept signal is not applied
-// while a keeper lives; everything else goes on unchanged.
+// names a library may link to). A change of a kept signal (or SIGPIPE set
+// back to its default) is not applied while a keeper lives; everything else
+// goes on unchanged.
 extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* old) noexcept {
-  if (action != nullptr && pg::changeHeld(signal)) return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
+  if (action != nullptr && pg::changeHeld(signal, action->sa_handler, action->sa_flags))
+    return old != nullptr ? pg::realSigaction(signal, nullptr, old) : 0;
   return pg::realSigaction(signal, action, old);
 }
 
@@ -113,9 +133,10 @@ sighandler_t handlerInForce(int signal) {
 }
 
 // A setter of the C library under its own name: held, or passed on.
+// flags: those the setter installs a handler with.
 sighandler_t setThrough(std::atomic<void*>& cache, const char* interceptor, const char* name, int signal,
-                        sighandler_t handler) {
-  if (changeHeld(signal)) return handlerInForce(signal);
+                        sighandler_t handler, int flags = 0) {
+  if (changeHeld(signal, handler, flags)) return handlerInForce(signal);
   SignalFn f = nextOf<SignalFn>(cache, interceptor, name);
   if (f == nullptr) {
     errno = ENOSYS;
@@ -128,13 +149,17 @@ std::atomic<void*> gNextBsdSignal{nullptr};
 std::atomic<void*> gNextSysvSignal{nullptr};
 std::atomic<void*> gNextInnerSysvSignal{nullptr};
 std::atomic<void*> gNextSigset{nullptr};
+std::atomic<void*> gNextSsignal{nullptr};
+std::atomic<void*> gNextSigignore{nullptr};
 
 // Looked up at start-up as well, as above.
 [[maybe_unused]] const bool gOthersLookedUp =
     nextOf<SignalFn>(gNextBsdSignal, "__interceptor_bsd_signal", "bsd_signal") != nullptr &&
     nextOf<SignalFn>(gNextSysvSignal, "__interceptor_sysv_signal", "sysv_signal") != nullptr &&
     nextOf<SignalFn>(gNextInnerSysvSignal, "__interceptor___sysv_signal", "__sysv_signal") != nullptr &&
-    nextOf<SignalFn>(gNextSigset, "__interceptor_sigset", "sigset") != nullptr;
+    nextOf<SignalFn>(gNextSigset, "__interceptor_sigset", "sigset") != nullptr &&
+    nextOf<SignalFn>(gNextSsignal, "__interceptor_ssignal", "ssignal") != nullptr &&
+    nextOf<int (*)(int)>(gNextSigignore, "__interceptor_sigignore", "sigignore") != nullptr;
 
 }  // namespace
 }  // namespace pg
@@ -148,13 +173,32 @@ extern "C" sighandler_t bsd_signal(int signal, sighandler_t handler) noexcept {
 }
 
 extern "C" sighandler_t sysv_signal(int signal, sighandler_t handler) noexcept {
-  return pg::setThrough(pg::gNextSysvSignal, "__interceptor_sysv_signal", "sysv_signal", signal, handler);
+  return pg::setThrough(pg::gNextSysvSignal, "__interceptor_sysv_signal", "sysv_signal", signal, handler,
+                         SA_RESETHAND | SA_NODEFER);
 }
 
 extern "C" sighandler_t __sysv_signal(int signal, sighandler_t handler) noexcept {
-  return pg::setThrough(pg::gNextInnerSysvSignal, "__interceptor___sysv_signal", "__sysv_signal", signal, handler);
+  return pg::setThrough(pg::gNextInnerSysvSignal, "__interceptor___sysv_signal", "__sysv_signal", signal, handler,
+                         SA_RESETHAND | SA_NODEFER);
 }
 
 extern "C" sighandler_t sigset(int signal, sighandler_t disposition) noexcept {
   return pg::setThrough(pg::gNextSigset, "__interceptor_sigset", "sigset", signal, disposition);
+}
+
+// The C library's own other name of signal.
+extern "C" sighandler_t ssignal(int signal, sighandler_t handler) noexcept {
+  return pg::setThrough(pg::gNextSsignal, "__interceptor_ssignal", "ssignal", signal, handler);
+}
+
+// System V's way to ignore a signal: a stop request ignored goes unheard,
+// so it is held like any other change.
+extern "C" int sigignore(int signal) noexcept {
+  if (pg::changeHeld(signal, SIG_IGN, 0)) return 0;
+  const auto f = pg::nextOf<int (*)(int)>(pg::gNextSigignore, "__interceptor_sigignore", "sigignore");
+  if (f == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return f(signal);
 }

@@ -9,8 +9,8 @@
 // program has set its own handling up, and lives until the program takes it
 // down (a scanner session makes one of its own too). While one lives, a
 // change of these dispositions made through the C library (sigaction or
-// signal, or under another of its names: sigset, sysv_signal, bsd_signal,
-// __sigaction, __sysv_signal) anywhere in this process is not applied (the caller is told it
+// signal, or under another of its names: sigset, sigignore, ssignal,
+// sysv_signal, bsd_signal, __sigaction, __sysv_signal) anywhere in this process is not applied (the caller is told it
 // succeeded, and asked for the old one it gets the one in force): there is
 // no moment at which a signal finds the program's handling gone, whichever
 // thread the kernel hands it to. A child the library forks is its own: there
@@ -18,9 +18,13 @@
 // library changes around the C library (a raw system call), and the calling
 // thread's mask, are put back after every call into the library and once
 // more when the keeper ends.
-// SIGPIPE is not among them: the print system ignores it for its own
-// sockets, and putting its default back would let a later write of the
-// library end the program.
+// SIGPIPE is held in one way only: a library may ignore it or answer it
+// with a handler of its own (the print system ignores it for its sockets),
+// but not set it back to its default, nor to a handler that resets itself
+// to the default as it is called (SA_RESETHAND, System V's signal), with
+// which a write to a pipe or socket whose other end has gone would end the
+// program instead of failing. Set so around the C library, it is put back
+// with the rest.
 #include <signal.h>
 
 #include <array>
@@ -43,6 +47,8 @@ class CKeptSignals {
  private:
   std::array<struct sigaction, kSignals.size()> actions_{};
   std::array<bool, kSignals.size()> noted_{};
+  struct sigaction pipe_ {};
+  bool pipeNoted_ = false;
   sigset_t blocked_{};
   bool maskNoted_ = false;
 };

@@ -87,6 +87,7 @@ int refusingAnswer(MessageButtons buttons) { return buttons == MessageButtons::O
 std::string warningCaption() { return formatText("%s (%s)", {resString(kResWarningCaption), kProductName}); }
 
 void showWarning(const std::string& text) { target().warning(text); }
+void showWarning(const std::string& text, const std::string& caption) { target().captionedWarning(text, caption); }
 void showMessageBox(const std::string& text) { showWarning(text); }
 void showInfo(const std::string& text) { target().information(text); }
 int askYesNoCancel(const std::string& text) { return target().question(text, MessageButtons::YesNoCancel); }
@@ -217,15 +218,19 @@ std::string formatText(std::string_view format, const std::vector<FormatArg>& ar
 std::string formatRes(uint32_t id, const std::vector<FormatArg>& args) { return formatText(resString(id), args); }
 
 void RecordingMessageService::warning(const std::string& text) {
-  shown_.push_back({MessageKind::Warning, text, MessageButtons::YesNo});
+  shown_.push_back({MessageKind::Warning, text, MessageButtons::YesNo, {}});
+}
+
+void RecordingMessageService::captionedWarning(const std::string& text, const std::string& caption) {
+  shown_.push_back({MessageKind::Warning, text, MessageButtons::YesNo, caption});
 }
 
 void RecordingMessageService::information(const std::string& text) {
-  shown_.push_back({MessageKind::Information, text, MessageButtons::YesNo});
+  shown_.push_back({MessageKind::Information, text, MessageButtons::YesNo, {}});
 }
 
 int RecordingMessageService::question(const std::string& text, MessageButtons buttons) {
-  shown_.push_back({MessageKind::Question, text, buttons});
+  shown_.push_back({MessageKind::Question, text, buttons, {}});
   if (!answers_.empty()) {
     int answer = answers_.front();
     answers_.pop_front();

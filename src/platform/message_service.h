@@ -43,6 +43,13 @@ class MessageService {
   virtual ~MessageService() = default;
   // Exclamation icon, the single button OK, caption warningCaption().
   virtual void warning(const std::string& text) = 0;
+  // The same under a caption of its own (a module that names its messages
+  // itself, as the scanner's do); a service that shows no caption shows it
+  // as any warning.
+  virtual void captionedWarning(const std::string& text, const std::string& caption) {
+    (void)caption;
+    warning(text);
+  }
   // Information icon, the single button OK.
   virtual void information(const std::string& text) = 0;
   // Question icon with the given buttons; answers a modal result.
@@ -68,6 +75,7 @@ int refusingAnswer(MessageButtons buttons);
 std::string warningCaption();
 
 void showWarning(const std::string& text);
+void showWarning(const std::string& text, const std::string& caption);  // under its own caption
 void showMessageBox(const std::string& text);  // the body of showWarning
 void showInfo(const std::string& text);
 int askYesNoCancel(const std::string& text);
@@ -128,9 +136,11 @@ class RecordingMessageService final : public MessageService {
     MessageKind kind;
     std::string text;
     MessageButtons buttons;  // YesNo for warnings and information (unused)
+    std::string caption;     // a warning's own caption; empty: warningCaption()
   };
 
   void warning(const std::string& text) override;
+  void captionedWarning(const std::string& text, const std::string& caption) override;
   void information(const std::string& text) override;
   int question(const std::string& text, MessageButtons buttons) override;
 

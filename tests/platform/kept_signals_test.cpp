@@ -4,7 +4,9 @@
 // through the C library never takes effect in this process, and whatever
 // else changed them is put back after each call and at the session's end;
 // in a child it forks the library's change is its own. SIGPIPE, which the
-// print system ignores for its own sockets, stays as the library set it.
+// print system ignores for its own sockets, stays as the library set it,
+// unless that is its default, which would let a write to a connection whose
+// other end has gone end the program.
 #include "platform/kept_signals.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,9 @@ TEST_F(KeptSignals, AThreadLeftRunningNeverLeavesThemChanged) {
       {"sysv_signal, whose handler resets itself", [](int s) { EXPECT_EQ(setterNamed("sysv_signal")(s, another), ours); }},
       {"__sysv_signal", [](int s) { EXPECT_EQ(setterNamed("__sysv_signal")(s, SIG_DFL), ours); }},
       {"bsd_signal", [](int s) { EXPECT_EQ(setterNamed("bsd_signal")(s, SIG_DFL), ours); }},
+      {"ssignal", [](int s) { EXPECT_EQ(setterNamed("ssignal")(s, SIG_DFL), ours); }},
+      {"sigignore, which leaves a stop request unheard",
+       [](int s) { EXPECT_EQ(reinterpret_cast<int (*)(int)>(::dlsym(RTLD_DEFAULT, "sigignore"))(s), 0); }},
       {"__sigaction, under its inner name",
        [](int s) {
          struct sigaction a {};
@@ -154,7 +159,7 @@ TEST_F(KeptSignals, AThreadLeftRunningNeverLeavesThemChanged) {
     }
   // Outside a session a change is made as asked, under each name.
   { const CKeptSignals session; }
-  for (const char* name : {"signal", "sigset", "sysv_signal", "__sysv_signal", "bsd_signal"}) {
+  for (const char* name : {"signal", "sigset", "sysv_signal", "__sysv_signal", "bsd_signal", "ssignal"}) {
     SCOPED_TRACE(name);
     const SetterFn set = setterNamed(name);
     setHandler(SIGTERM, ours);
@@ -207,13 +212,80 @@ TEST_F(KeptSignals, AForkedChildChangesItsOwn) {
   EXPECT_EQ(stateOf(SIGTERM), "ours") << "the child changed the parent";
 }
 
-TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetIt) {
-  setHandler(SIGPIPE, SIG_DFL);
-  {
-    const CKeptSignals session;
-    setHandler(SIGPIPE, SIG_IGN);
+// SIGPIPE as a library leaves it, by what the program had set and what the
+// library sets, and whatever road it takes: a handler of the library's own
+// or the signal ignored stay; its default never comes, neither set nor by a
+// handler that resets itself as it is called, even by a road around the C
+// library (put back after the call).
+TEST_F(KeptSignals, SigpipeStaysAsTheLibrarySetItUnlessThatIsItsDefault) {
+  struct Case {
+    const char* what;
+    void (*program)(int);  // set before the session
+    std::function<void()> library;
+    const char* after;
+  };
+  const auto setDefaultWithInfo = [] {
+    struct sigaction a {};
+    a.sa_sigaction = nullptr;  // the kernel reads a null handler as the default, SA_SIGINFO or not
+    a.sa_flags = SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    ASSERT_EQ(::sigaction(SIGPIPE, &a, nullptr), 0);
+  };
+  const auto setResettingHandler = [] {
+    struct sigaction a {};
+    a.sa_handler = another;
+    a.sa_flags = SA_RESETHAND;
+    sigemptyset(&a.sa_mask);
+    ASSERT_EQ(::sigaction(SIGPIPE, &a, nullptr), 0);
+  };
+  const auto setDefaultAround = [] {
+    SKernelAction reset{SIG_DFL, 0, nullptr, 0};
+    ASSERT_EQ(::syscall(SYS_rt_sigaction, SIGPIPE, &reset, nullptr, sizeof reset.mask), 0);
+  };
+  const Case cases[] = {
+      {"ignored", ours, [] { setHandler(SIGPIPE, SIG_IGN); }, "ignored"},
+      {"ignored through sigignore", ours,
+       [] { EXPECT_EQ(reinterpret_cast<int (*)(int)>(::dlsym(RTLD_DEFAULT, "sigignore"))(SIGPIPE), 0); }, "ignored"},
+      {"answered by the library's own handler", ours, [] { setHandler(SIGPIPE, another); }, "another"},
+      {"set back to its default", ours, [] { setHandler(SIGPIPE, SIG_DFL); }, "ours"},
+      {"set back to its default through signal", ours, [] { EXPECT_EQ(::signal(SIGPIPE, SIG_DFL), ours); }, "ours"},
+      {"set back to its default through sigset", ours,
+       [] { EXPECT_EQ(setterNamed("sigset")(SIGPIPE, SIG_DFL), ours); }, "ours"},
+      {"set back to its default with SA_SIGINFO", ours, setDefaultWithInfo, "ours"},
+      {"set back to its default around the C library", ours, setDefaultAround, "ours"},
+      {"answered by a handler that resets itself", ours, setResettingHandler, "ours"},
+      {"answered by a handler that resets itself, through sysv_signal", ours,
+       [] { EXPECT_EQ(setterNamed("sysv_signal")(SIGPIPE, another), ours); }, "ours"},
+      {"answered by a handler that resets itself, around the C library", ours,
+       [] {
+         // Never delivered: put back before any signal could come.
+         SKernelAction resetting{another, SA_RESETHAND, nullptr, 0};
+         ASSERT_EQ(::syscall(SYS_rt_sigaction, SIGPIPE, &resetting, nullptr, sizeof resetting.mask), 0);
+       },
+       "ours"},
+      {"ignored, then set back to its default around the C library", ours,
+       [&] {
+         setHandler(SIGPIPE, SIG_IGN);
+         setDefaultAround();
+       },
+       "ours"},
+      {"ignored, where the program had left the default", SIG_DFL, [] { setHandler(SIGPIPE, SIG_IGN); }, "ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setHandler(SIGPIPE, c.program);
+    {
+      const CKeptSignals session;
+      std::thread(c.library).join();
+      session.putBack();  // the call returns
+      EXPECT_EQ(stateOf(SIGPIPE), c.after) << "after the call";
+    }
+    EXPECT_EQ(stateOf(SIGPIPE), c.after) << "at the session's end";
   }
-  EXPECT_EQ(stateOf(SIGPIPE), "ignored");
+  // Outside a session it is the library's to set.
+  setHandler(SIGPIPE, ours);
+  EXPECT_EQ(::signal(SIGPIPE, SIG_DFL), ours);
+  EXPECT_EQ(stateOf(SIGPIPE), "default");
 }
 
 }  // namespace

@@ -301,6 +301,29 @@ TEST_F(ShellCommands, AScanGoesThroughTheRealDialogsToANewDocument) {
   }
 }
 
+// The scanner's messages are its own: without a scanner the command says so
+// in a warning under the scanner interface's caption, in front and taking
+// the keys; Return answers it and nothing opens.
+TEST_F(ShellCommands, WithoutAScannerTheScannersWarningComesUnderItsCaption) {
+  // No backend at all (the test backend cannot be told to have no device).
+  const std::filesystem::path backends = std::filesystem::path(saneFolder()) / "dll.conf";
+  std::ofstream(backends) << "";
+  struct SBackAgain {
+    std::filesystem::path file;
+    ~SBackAgain() { std::ofstream(file) << "test\n"; }
+  } backAgain{backends};
+  const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+  chooseMenuItem("ActFileNewFromTwain32");
+  QMessageBox* box = waitForDialog<QMessageBox>("the scanner's warning");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(gui([&] { return box->windowTitle(); }), QStringLiteral("SANE Error"));
+  EXPECT_EQ(gui([&] { return box->text(); }), resText(kResScanNoScanner));
+  EXPECT_EQ(gui([&] { return whyNotOnTop(box); }), "") << "the scanner's warning";
+  x.key("return");
+  EXPECT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "Return answers the warning"));
+  EXPECT_EQ(gui([this] { return form().drawWindows(); }), before);
+}
+
 // SANE's reader thread (a thread in our process) sets SIGTERM back to its
 // default for the whole process as a page is read. After a scan through the
 // test device, with the program's handling installed as at start-up, a

@@ -211,7 +211,7 @@ bool TMainForm::acquireFromScanner() {
   tabletDisabled_ = tabletWasDisabled;
   reopenTablet();
   if (!scan.image) {
-    if (!scan.message.empty()) showWarning(scan.message);
+    if (!scan.message.empty()) showWarning(scan.message, kScanErrorCaption);
     return false;
   }
   TDrawWindowWidget* w = newDrawWindow(QString::fromStdString(canvas_->untitledName()), scan.image->Width,

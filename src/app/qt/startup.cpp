@@ -47,6 +47,9 @@ constexpr uint32_t kResPaletteModeQuestion = 65226;
 // How long a second start waits for the running instance: to connect, and
 // for each file to be taken (the running instance may be showing a box).
 constexpr int kConnectTimeoutMs = 3000;
+// How often the program's handling of the stop requests is put back (as the
+// main window's tick).
+constexpr int kKeptStopsTickMs = 50;
 constexpr int kHandOverTimeoutMs = 60000;
 
 bool tracing() {
@@ -264,6 +267,14 @@ int runPigmora(int argc, char** argv) {
   // at any time. Made after the handlers above and gone before they are
   // put back.
   const CKeptSignals keptStops;
+  // One that goes around the C library (a raw system call, from a thread of
+  // its own) is not seen as it changes them: its change is put back on the
+  // next tick, so that it stands for a tick at most, not for the rest of the
+  // program's life.
+  QTimer keptStopsTick;
+  keptStopsTick.setTimerType(Qt::CoarseTimer);
+  QObject::connect(&keptStopsTick, &QTimer::timeout, [&keptStops] { keptStops.putBack(); });
+  keptStopsTick.start(kKeptStopsTickMs);
 
   form->show();
   if (instance.holdsLock() && !server.listen(instanceServerName(), true))

@@ -61,6 +61,12 @@ std::unique_ptr<QMessageBox> QtMessageService::buildBox(MessageKind kind, const 
 
 void QtMessageService::warning(const std::string& text) { buildBox(MessageKind::Warning, text)->exec(); }
 
+void QtMessageService::captionedWarning(const std::string& text, const std::string& caption) {
+  auto box = buildBox(MessageKind::Warning, text);
+  box->setWindowTitle(messageText(caption));
+  box->exec();
+}
+
 void QtMessageService::information(const std::string& text) { buildBox(MessageKind::Information, text)->exec(); }
 
 int QtMessageService::question(const std::string& text, MessageButtons buttons) {

@@ -18,6 +18,7 @@ class QtMessageService final : public MessageService {
   QWidget* ownerWindow() const;
 
   void warning(const std::string& text) override;
+  void captionedWarning(const std::string& text, const std::string& caption) override;
   void information(const std::string& text) override;
   [[nodiscard]] int question(const std::string& text, MessageButtons buttons) override;
 

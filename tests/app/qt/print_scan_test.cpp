@@ -56,6 +56,7 @@
 #include "document/doc_compose.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "platform/broken_pipe.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 #include "test_support/qt_app.h"
@@ -490,12 +491,12 @@ TEST(ScanCommand, TheChooserAndTheSettingsDialogLeadToTheScannedDocumentOrCancel
       if (driver.settings != (c.settingsShown ? 1 : 0) || !driver.settingsAsOffered) std::_Exit(5);
       const std::vector<std::string> said = [&] {
         std::vector<std::string> texts;
-        for (const auto& m : messages.shown()) texts.push_back(m.text);
+        for (const auto& m : messages.shown()) texts.push_back(m.caption + ": " + m.text);
         return texts;
       }();
       const std::vector<std::string> expected =
           c.failure == SANE_STATUS_GOOD ? std::vector<std::string>{}
-                                        : std::vector<std::string>{saneFailure(kResScanReadFailed, c.failure)};
+                                        : std::vector<std::string>{"SANE Error: " + saneFailure(kResScanReadFailed, c.failure)};
       if (said != expected) std::_Exit(6);
       if (!c.document) std::_Exit(form.drawWindows().isEmpty() ? 0 : 7);
       if (form.drawWindows().size() != 1) std::_Exit(8);
@@ -612,6 +613,61 @@ TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
         if (!QTest::qWaitFor([&] { return heard > was; }, 5000)) std::_Exit(30 + int(i));
       }
       std::_Exit(0);
+    };
+    EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// SANE's reader sets SIGPIPE back to its default as it ends when it finds it
+// ignored, which is how the print system leaves it (and how a program
+// started to ignore it has it). The default would let the next write to a
+// pipe or socket whose reader has gone end the program: after a scan read
+// or cancelled, SIGPIPE is as it was before, and such a write fails with
+// EPIPE. In a child, as above.
+TEST(ScanCommand, AWriteNobodyReadsEndsNothingAfterAScan) {
+  testing::ensureQtApp();
+  struct SCase {
+    const char* what;
+    const char* config;
+    bool ignored;   // else the program's own handler, as it sets it up
+    bool cancel;    // Cancel in the progress window once the read has begun
+    int scans;      // one after the other
+    int documents;  // what the scans leave
+  };
+  const SCase cases[] = {
+      {"the program's handler, the page read", "test", false, false, 1, 1},
+      {"ignored by the print system, the page read", "test", true, false, 1, 1},
+      {"ignored by the print system, the read cancelled", "test", true, true, 1, 0},
+      {"ignored by the print system, the feeder jammed", "jammed", true, false, 1, 0},
+      {"ignored by the print system, two pages read", "test", true, false, 2, 2},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scan = [&c] {
+      if (!answerBrokenPipesWithErrors()) std::_Exit(2);
+      if (c.ignored && ::signal(SIGPIPE, SIG_IGN) == SIG_ERR) std::_Exit(2);
+      struct sigaction before {};
+      ::sigaction(SIGPIPE, nullptr, &before);
+      TestScanner scanner(c.config);
+      TMainForm& form = scanner.form;
+      form.chooseScanSettings = [&form, &c](SScanOptions&, const ScanOptionsForMode&) {
+        if (c.cancel)
+          QTimer::singleShot(0, &form, [&form] {
+            if (auto* progress = form.findChild<QProgressDialog*>(QStringLiteral("ScanProgress"))) progress->cancel();
+          });
+        return true;
+      };
+      for (int i = 0; i < c.scans; ++i) form.actions().action("ActFileNewFromTwain32")->trigger();
+      if (form.drawWindows().size() != c.documents) std::_Exit(3);
+      for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
+      struct sigaction now {};
+      if (::sigaction(SIGPIPE, nullptr, &now) != 0 || now.sa_handler != before.sa_handler) std::_Exit(4);
+      int ends[2];
+      if (::pipe(ends) != 0) std::_Exit(5);
+      ::close(ends[0]);
+      const bool failed = ::write(ends[1], "x", 1) < 0 && errno == EPIPE;  // the signal ends the child here
+      std::_Exit(failed ? 0 : 6);
     };
     EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
   }
@@ -754,7 +810,8 @@ TEST(ScanCommand, WithoutAScannerTheCommandSaysSo) {
     ScopedMessageService scope(messages);
     TMainForm form;
     form.actions().action("ActFileNewFromTwain32")->trigger();
-    bool said = messages.shown().size() == 1 && messages.shown()[0].text == resString(kResScanNoScanner);
+    bool said = messages.shown().size() == 1 && messages.shown()[0].text == resString(kResScanNoScanner) &&
+                messages.shown()[0].caption == "SANE Error";
     std::_Exit(said && form.drawWindows().isEmpty() ? 0 : 1);
   };
   // A fresh process that runs only this test: no SANE state of earlier tests.

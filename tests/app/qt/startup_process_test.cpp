@@ -130,6 +130,45 @@ class StartupProcessTest : public ::testing::Test {
     return p.exitCode();
   }
 
+  // The program with a library the toolkit loads as it starts, whose thread
+  // sets signals back to their defaults when told
+  // (tests/test_support/stop_reset_plugin).
+  QProcess& startWithResettingPlugin() {
+    const fs::path fifos = dir.path() / "fifos";
+    fs::create_directories(fifos);
+    EXPECT_EQ(::mkfifo((fifos / "reset").c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo((fifos / "done").c_str(), 0600), 0);
+    return start({}, QStringLiteral(PIGMORA_PROGRAM), {},
+                 {{"QT_PLUGIN_PATH", QStringLiteral(PIGMORA_TEST_PLUGINS)},
+                  {"QT_QPA_GENERIC_PLUGINS", "pgstopreset"},
+                  {"PIGMORA_TEST_STOP_RESET", QString::fromStdString(fifos.string())}});
+  }
+  // Tells the plugin's thread what to set back ('s' the stop requests, 'r'
+  // the same around the C library, 'p' SIGPIPE and a write to a gone
+  // pipe); true once it answers that it has.
+  bool tellResettingPlugin(char what) {
+    const fs::path fifos = dir.path() / "fifos";
+    // The thread waits on the FIFO: it opens once the thread reads.
+    int tell = -1;
+    const auto opened = [&] {
+      return (tell = ::open((fifos / "reset").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0;
+    };
+    if (!waitUntil(opened)) {
+      ADD_FAILURE() << "the plugin was not loaded";
+      return false;
+    }
+    const int answer = ::open((fifos / "done").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool told = answer >= 0 && ::write(tell, &what, 1) == 1;
+    ::close(tell);
+    char byte = 0;
+    const auto ended = [this] { return processes.back()->state() == QProcess::NotRunning; };
+    const bool done = told && waitUntil([&] { return ::read(answer, &byte, 1) == 1 || ended(); }) && !ended();
+    if (answer >= 0) ::close(answer);
+    if (!done)
+      ADD_FAILURE() << "the plugin's thread did not answer (the program " << (ended() ? "has ended)" : "runs)");
+    return done;
+  }
+
   testing::TempFolder dir;
   fs::path config, runtime, work;
   std::vector<std::unique_ptr<QProcess>> processes;
@@ -169,31 +208,31 @@ TEST_P(StartupStopSignal, StartsAnswersAndSavesThePreferencesWhenAskedToStop) {
 // the request sent afterwards still ends the program the normal way (its
 // preferences saved, its lock and socket gone), not at once.
 TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackToItsDefault) {
-  const fs::path fifos = dir.path() / "fifos";
-  fs::create_directories(fifos);
-  const fs::path reset = fifos / "reset", done = fifos / "done";
-  ASSERT_EQ(::mkfifo(reset.c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo(done.c_str(), 0600), 0);
-  QProcess& first = start({}, QStringLiteral(PIGMORA_PROGRAM), {},
-                          {{"QT_PLUGIN_PATH", QStringLiteral(PIGMORA_TEST_PLUGINS)},
-                           {"QT_QPA_GENERIC_PLUGINS", "pgstopreset"},
-                           {"PIGMORA_TEST_STOP_RESET", QString::fromStdString(fifos.string())}});
+  QProcess& first = startWithResettingPlugin();
   ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
-  // The plugin's thread waits on the FIFO: it opens once the thread reads.
-  int tell = -1;
-  ASSERT_TRUE(waitUntil([&] { return (tell = ::open(reset.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }))
-      << "the plugin was not loaded";
-  const int answer = ::open(done.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(answer, 0);
-  ASSERT_EQ(::write(tell, "x", 1), 1);
-  ::close(tell);
-  char byte = 0;
-  const bool resetDone = waitUntil([&] { return ::read(answer, &byte, 1) == 1; });
-  ::close(answer);
-  ASSERT_TRUE(resetDone) << "the plugin's thread did not answer";
+  ASSERT_TRUE(tellResettingPlugin('s'));
   EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
   EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
   EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+// The same library's thread goes around the C library (a raw system call):
+// the program's handling comes back by itself, and the request sent then
+// ends the program the normal way.
+TEST_P(StartupStopSignal, IsHeardAfterALibrarySetItBackAroundTheCLibrary) {
+  QProcess& first = startWithResettingPlugin();
+  ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
+  ASSERT_TRUE(tellResettingPlugin('r'));
+  const std::string status = "/proc/" + std::to_string(first.processId()) + "/status";
+  const auto caught = [&] {
+    const std::string text = slurp(status);
+    const size_t at = text.find("\nSigCgt:\t");
+    if (at == std::string::npos) return false;
+    return (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (GetParam().signal - 1) & 1) != 0;
+  };
+  ASSERT_TRUE(waitUntil(caught)) << "the handling was not put back";
+  EXPECT_EQ(stop(first, GetParam().signal), 0) << errors(first);
+  EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
 }
 
 // Started to ignore the terminal's hang-up (nohup), the program outlives
@@ -221,6 +260,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartupStopSignal,
                          ::testing::Values(SStopSignal{"Sigterm", SIGTERM}, SStopSignal{"Sigint", SIGINT},
                                            SStopSignal{"Sighup", SIGHUP}),
                          [](const ::testing::TestParamInfo<SStopSignal>& info) { return std::string(info.param.name); });
+
+// A library the toolkit loaded sets SIGPIPE back to its default from a
+// thread of its own and then writes to a connection whose other end has
+// gone (a print server or a network scanner that closed it): the write
+// fails, the program goes on and stops the normal way when asked.
+TEST_F(StartupProcessTest, ALibrarysWriteToAGoneConnectionEndsNothingAfterItSetSigpipeBack) {
+  QProcess& first = startWithResettingPlugin();
+  ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
+  ASSERT_TRUE(tellResettingPlugin('p'));
+  EXPECT_EQ(first.state(), QProcess::Running) << errors(first);
+  EXPECT_EQ(terminate(first), 0) << errors(first);
+  EXPECT_NE(slurp(settingsFile()).find("key \"Software/Harbelle/Pigmora4/window\""), std::string::npos);
+}
 
 // Its standard error a pipe whose reader has gone (the script or terminal
 // that started it has ended): what it writes there is lost, and nothing

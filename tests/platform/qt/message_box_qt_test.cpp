@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/string_table.h"
 #include "test_support/qt_app.h"
@@ -48,6 +49,28 @@ TEST_F(QtMessageServiceTest, WarningBoxHasTheCaptionIconAndOk) {
   auto info = service.buildBox(MessageKind::Information, "i");
   EXPECT_EQ(info->icon(), QMessageBox::Information);
   EXPECT_EQ(info->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// A module that names its messages itself: its caption, the warning's icon
+// and button.
+TEST_F(QtMessageServiceTest, AWarningUnderItsOwnCaption) {
+  QString title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = box->windowTitle();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->accept();
+    }
+  });
+  answer.start(0);
+  service.captionedWarning("x", "SANE Error");
+  EXPECT_EQ(title, QStringLiteral("SANE Error"));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 TEST_F(QtMessageServiceTest, CaptionFollowsTheLanguageModule) {
