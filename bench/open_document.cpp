@@ -147,6 +147,7 @@ const std::string& savedPath(size_t index = 0) {
         (std::filesystem::temp_directory_path() / ("pg-bench-open-" + std::to_string(index) + ".kci")).string();
     if (!writeNativeFile(p, *bench::makeNativeDocument(d.width, d.height, d.layers, d.opaque), bench::kNativeDocFlags))
       std::abort();
+    bench::dateBack(p);
     std::vector<uint8_t> file(std::filesystem::file_size(p));
     if (!readWhole(p, file)) std::abort();
     path = p;
@@ -529,6 +530,7 @@ const std::string& manySmallLayersPath() {
         }
       }
       if (!writeNativeFile(p, *doc, kNativeLayers | kNativeThumbnail)) std::abort();
+      bench::dateBack(p);
     }
     tilePool().releaseKept();
     releaseKeptBlock();

@@ -166,12 +166,28 @@ TEST(FileReplacement, AKilledSaveLeavesNothingOnceItsWriterIsGone) {
 // A file its user may not write stays as it is, though the folder would let
 // a rename replace it.
 TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   testing::TempFolder dir;
   const std::string target = dir.file("kept.kci");
   touch(target);
   fs::permissions(target, fs::perms::owner_read);
-  EXPECT_FALSE(replaceWith(target, "saved"));
+  if (::geteuid() == 0) {
+    // The superuser may write any file: the save is made by the file's
+    // owner, another user, in a folder that user may write in.
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    fs::permissions(dir.path(), fs::perms::all);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(replaceWith(target, "saved") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced";
+  } else {
+    EXPECT_FALSE(replaceWith(target, "saved"));
+  }
   std::ifstream in(target);
   std::string text;
   in >> text;

@@ -747,6 +747,47 @@ TEST_F(SaveSafety, AChangeInTheSavesOwnTickIsAskedAboutAtTheNextSave) {
   }
 }
 
+// A file whose time could also be that of a write still to come when it is
+// opened (written a moment before on a file system with coarse times, or
+// stamped ahead of this machine's clock by a share's server) is compared by
+// its bytes: another program's write in place that keeps its size and time
+// is asked about at the next save, and File > Open of the file reads it
+// again instead of bringing the old window forward. Left as it was, the file
+// is saved over without a question.
+TEST_F(SaveSafety, AFileOpenedWhileItsTimeMayStillRecurIsComparedByItsBytes) {
+  const std::string path = makeDocumentFile("ahead.kci");
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};  // an hour ahead of this clock
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "written in place, its size and time kept" : "left as it was");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ahead, 0), 0);
+    QPointer<TDrawWindowWidget> w = openThroughMenu(path);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(w->window().fileName(), path);
+    if (!changed) {
+      w->window().setModified(true);
+      messages.questions.clear();
+      pressSave();
+      EXPECT_TRUE(messages.questions.empty());
+      EXPECT_FALSE(w->isModified());
+      closeQuietly(*w);
+      continue;
+    }
+    Bytes theirs = bytesOf(path);
+    ASSERT_GT(theirs.size(), 60u);
+    theirs[56] = char(theirs[56] ^ 0x5A);
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(theirs.data(), std::streamsize(theirs.size()));
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ahead, 0), 0);
+    w->window().setModified(true);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
+    w->window().setModified(false);
+    EXPECT_NE(openThroughMenu(path), w.data()) << "the old window was brought forward";
+    for (TDrawWindowWidget* other : form.drawWindows()) closeQuietly(*other);
+  }
+}
+
 // Folders the user makes in the save dialog (its New Folder, one inside the
 // other) are on the disk with the file saved into them: each new folder's
 // name is synced in its parent, not only the folder that holds the file.
