@@ -15,9 +15,11 @@
 
 namespace pg {
 
-// The coarsest step of file times the window allows for (a FAT file
-// system's two seconds), with a second for clocks read at different ticks.
-inline constexpr int64_t kUncertainTimeNs = int64_t{3} * 1000000000;
+// Twice the coarsest step of file times the window allows for (a FAT file
+// system's two seconds): a save's time, set one step back from its write's
+// (finishReplacement), then never falls on the time of a file known by its
+// stamp alone, however soon after the stamp the save came.
+inline constexpr int64_t kUncertainTimeNs = int64_t{4} * 1000000000;
 
 // Whether a write made from now on could leave the file with the stamp's
 // time: the time lies within kUncertainTimeNs of nowNs, or after it.
