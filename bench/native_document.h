@@ -4,9 +4,12 @@
 // some noise) and untouched ones (uniform tiles), plus a mask and a
 // recording of about 1 MB. The same every time it is made.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,6 +29,14 @@
 #include "record/packet_catalogue.h"
 
 namespace pg::bench {
+
+// Dates a file written for a run an hour back, as one saved earlier: the
+// open of a file written within the last seconds also hashes its bytes
+// (app/known_file.h), which the figures of an ordinary open do not hold.
+inline void dateBack(const std::string& path) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) std::abort();
+}
 
 inline constexpr int32_t kNativeDocWidth = 4000;
 inline constexpr int32_t kNativeDocHeight = 3000;

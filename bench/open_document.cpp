@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "app/file_open.h"
+#include "app/known_file.h"
 #include "canvas/canvas_fixture.h"
 #include "canvas/draw_window.h"
 #include "core/block_compress.h"
@@ -147,6 +149,7 @@ const std::string& savedPath(size_t index = 0) {
         (std::filesystem::temp_directory_path() / ("pg-bench-open-" + std::to_string(index) + ".kci")).string();
     if (!writeNativeFile(p, *bench::makeNativeDocument(d.width, d.height, d.layers, d.opaque), bench::kNativeDocFlags))
       std::abort();
+    bench::dateBack(p);
     std::vector<uint8_t> file(std::filesystem::file_size(p));
     if (!readWhole(p, file)) std::abort();
     path = p;
@@ -386,6 +389,25 @@ void BM_OpenDocumentInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocumentInWindow)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What an open pays before it reads to know its file again at the next save:
+// /<document>/0 a file dated back (its stamp), /<document>/1 a file whose
+// time is this moment (a later write could keep it on a file system with
+// coarse times: its bytes hashed too, from the system's cache).
+void BM_KnowFileBeforeRead(benchmark::State& state) {
+  const std::string& path = savedPath(size_t(state.range(0)));
+  const bool now = state.range(1) != 0;
+  const timespec times[2] = {{0, UTIME_OMIT}, {now ? ::time(nullptr) + 3600 : ::time(nullptr) - 3600, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return state.SkipWithError("no time set");
+  for (auto _ : state) {
+    const SKnownFile known = knowFileBeforeRead(path);
+    if (known.content.has_value() != now) state.SkipWithError("hashed where it should not, or not where it should");
+    benchmark::DoNotOptimize(known);
+  }
+  bench::dateBack(path);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_KnowFileBeforeRead)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The process's resident memory, in bytes.
 uint64_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -529,6 +551,7 @@ const std::string& manySmallLayersPath() {
         }
       }
       if (!writeNativeFile(p, *doc, kNativeLayers | kNativeThumbnail)) std::abort();
+      bench::dateBack(p);
     }
     tilePool().releaseKept();
     releaseKeptBlock();

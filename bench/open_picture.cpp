@@ -73,6 +73,7 @@ const std::string& photoPath() {
     });
     const std::string p = (std::filesystem::temp_directory_path() / "pg-bench-photo.jpg").string();
     if (jpegSaveImage(p, photo, 72, SJpegSaveOptions{}) != kRcOk) std::abort();
+    bench::dateBack(p);
     return p;
   }();
   return path;
@@ -295,6 +296,7 @@ std::string flatPicturePath(int64_t kind) {
   const std::string path = (std::filesystem::temp_directory_path() / kNames[kind]).string();
   if (kind == 3) {
     writeFlatBmp24(path);
+    bench::dateBack(path);
     return path;
   }
   const std::vector<uint8_t> bytes =
@@ -302,6 +304,7 @@ std::string flatPicturePath(int64_t kind) {
       : kind == 1 ? endingRleBmp()
                   : testing::rgbPsd(10000, 10000, false, true, [](uint32_t, uint32_t) { return 0xFF336699u; });
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  bench::dateBack(path);
   return path;
 }
 

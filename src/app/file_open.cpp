@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/document_files.h"
+#include "app/known_file.h"
 #include "canvas/draw_window.h"
 #include "document/doc_compose.h"
 #include "document/paper.h"
@@ -84,7 +85,7 @@ template <typename Place>
   SOpenOutcome out;
   // What the file was before it was read: a change made while it is read
   // shows as one at the next save.
-  const SFileStamp stamp = fileStamp(path);
+  const SKnownFile known = knowFileBeforeRead(path);
   switch (route) {
     case OpenRoute::Document: {
       SNativeOpenReport report;
@@ -136,7 +137,10 @@ template <typename Place>
   const bool keepsFile = route != OpenRoute::LegacyDocument && !out.damaged;
   window.setFileName(keepsFile ? path : std::string());
   window.paper().setName(out.damaged ? recoveredCopyName(path) : path);
-  window.setKnownStamp(keepsFile ? stamp : SFileStamp{});
+  if (keepsFile)
+    window.setKnownStamp(known.stamp, known.content);
+  else
+    window.setKnownStamp(SFileStamp{});
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/known_file.h"
 #include "io/file_kinds.h"
 #include "io/picture_tiles.h"
 
@@ -35,7 +36,7 @@ bool CPictureReadAhead::start(const std::string& path, int32_t thumbnailEdge) {
       // As loadPictureForOpen reads it; what it would word is left to the
       // open that reads a file this read did not take cleanly.
       try {
-        before_ = fileStamp(path_);
+        before_ = knowFileBeforeRead(path_);
         int32_t dpi = 0;
         FileResult code = kRcOk;
         SPictureRead read;
@@ -65,7 +66,10 @@ std::optional<SPictureLoad> CPictureReadAhead::take(const std::string& path, int
   held_ = false;
   // Used up whatever it gave: a later open of the file reads it again.
   SPictureLoad load = std::exchange(load_, SPictureLoad{});
-  const bool usable = clean_ && before_.exists && fileStamp(path) == before_;
+  // Its bytes are compared too where the stamp alone could hide a write
+  // (a file written a moment before on a file system with coarse times).
+  const bool usable = clean_ && before_.stamp.exists && fileStamp(path) == before_.stamp &&
+                      (!before_.content || fileContentHash(path) == before_.content);
   if (!usable) return std::nullopt;
   if (thumbnailEdge != edge_) load.thumbnail.reset();  // the window makes it from the tiles
   return load;

@@ -8,7 +8,8 @@
 // BMP by its extension (a PSD's reader words its warnings from the string
 // table the start-up is still loading). A read ahead is used only when it
 // read the whole file cleanly and the file is still what it was before the
-// read (its stamp): a file restored or written meanwhile, a failure, a file
+// read (its stamp, and its bytes where the stamp could hide a write:
+// app/known_file.h): a file restored or written meanwhile, a failure, a file
 // cut short or with parts left out is read again where it is opened, which
 // words what it must say as any open does.
 //
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "app/file_open.h"
+#include "app/known_file.h"
 #include "platform/file_io.h"
 
 namespace pg {
@@ -58,7 +60,7 @@ class CPictureReadAhead {
   int32_t edge_ = 0;
   std::thread thread_;
   // Written by the read's thread, read once it was joined.
-  SFileStamp before_;
+  SKnownFile before_;
   SPictureLoad load_;
   bool clean_ = false;
   bool held_ = false;  // joined, not yet taken

@@ -25,6 +25,7 @@
 #include "canvas/tool_state.h"
 #include "canvas/view_layout.h"
 #include "core/chunk_head.h"
+#include "core/content_hash.h"
 #include "core/planes.h"
 #include "document/doc_services.h"
 #include "document/paper_stroke_session.h"
@@ -231,9 +232,14 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // that never replayed.
   const std::string& replaySource() const { return replaySource_; }
   // What the file was when this window last read or wrote it, so that a
-  // save can tell that another program changed it since.
+  // save can tell that another program changed it since; with the hash of
+  // its bytes where its stamp alone could hide a change (app/known_file.h).
   const SFileStamp& knownStamp() const { return knownStamp_; }
-  void setKnownStamp(const SFileStamp& stamp) { knownStamp_ = stamp; }
+  const std::optional<SContentHash>& knownContent() const { return knownContent_; }
+  void setKnownStamp(const SFileStamp& stamp, const std::optional<SContentHash>& content = std::nullopt) {
+    knownStamp_ = stamp;
+    knownContent_ = content;
+  }
 
   // ---- life ----
   // The window became the active one: handlers, plot call-backs, pen engine.
@@ -546,6 +552,7 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   SToolState toolState_;
   std::string fileName_;
   SFileStamp knownStamp_;
+  std::optional<SContentHash> knownContent_;
   // The document caption the window was last titled with, and the titles of
   // the other windows of a caption numbered again (updateTitle).
   std::string titleCaption_;

@@ -129,6 +129,32 @@ SFileStamp stampOf(const struct stat& st) {
   return stamp;
 }
 
+// Sets the time of the file's last change one step back from what its last
+// write gave it, so that no later write leaves the file with the time it has
+// now: on a file system whose times are coarse (two seconds on a memory
+// stick, one on an older disk, a clock tick) another program's write in
+// place seconds after a save, keeping the size, would otherwise be stamped
+// with the save's own time and pass for it. The step is the least the file
+// system keeps (it stores the time asked rounded down to what it can hold);
+// one that rounds otherwise is asked again with a larger step. A file whose
+// time this user may not set keeps its own. Answers the file's stamp then,
+// exists false when it cannot be had.
+SFileStamp stepBackChangeTime(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return SFileStamp{};
+  const int64_t written = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+  for (const int64_t step : {int64_t{1}, int64_t{1000}, int64_t{1000000}, int64_t{10000000}, int64_t{1000000000},
+                             int64_t{2000000000}}) {
+    const int64_t earlier = written - step;
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    times[1].tv_sec = time_t(earlier >= 0 ? earlier / 1000000000 : (earlier + 1) / 1000000000 - 1);
+    times[1].tv_nsec = long(earlier - int64_t(times[1].tv_sec) * 1000000000);
+    if (::futimens(fd, times) != 0 || ::fstat(fd, &st) != 0) break;
+    if (int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec) < written) break;
+  }
+  return ::fstat(fd, &st) == 0 ? stampOf(st) : SFileStamp{};
+}
+
 // The written file of this thread's last replacement that succeeded, and
 // the name of the file it replaced.
 thread_local SFileStamp tReplacedStamp;
@@ -589,6 +615,20 @@ bool hasOtherNames(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
+// Whether a rename over the file would be refused though its user may write
+// it: in a folder with the sticky bit (a shared folder such as /tmp) only
+// the owner of the file or of the folder may replace a file (the superuser
+// always may).
+bool renameOverRefused(const std::string& path) {
+  const uid_t me = ::geteuid();
+  if (me == 0) return false;
+  struct stat file {};
+  struct stat folder {};
+  if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || ::stat(folderOf(path).c_str(), &folder) != 0)
+    return false;
+  return (folder.st_mode & S_ISVTX) != 0 && file.st_uid != me && folder.st_uid != me;
+}
+
 // Copies size bytes from in to out at their positions, through the write
 // hook; answers whether every byte went.
 bool copyBytes(int in, int out, int64_t size) {
@@ -713,8 +753,9 @@ InPlace writeInPlace(const std::string& source, const std::string& path, SFileSt
   }
   // The file as this save left it, from the descriptor that wrote it, as
   // soon as it did: by name, or after the sync, it could already hold
-  // another program's change.
-  if (ok && written != nullptr) *written = ::fstat(out, &st) == 0 ? stampOf(st) : SFileStamp{};
+  // another program's change. Its time is put where no later write can
+  // give it.
+  if (ok && written != nullptr) *written = stepBackChangeTime(out);
   if (ok) ok = syncFile(out, path);
   if (::close(out) != 0) {
     if (ok) noteFileError(errno);
@@ -901,13 +942,14 @@ bool syncFoldersAbove(const std::vector<std::string>& folders, int file) {
 }
 
 bool finishReplacementNow(int fd, const std::string& temporary, const std::string& target, bool ok) {
-  if (ok) ok = syncFile(fd, temporary);
   // The stamp of the saved file is taken from the file itself, before it has
   // the target's name: once it has, another program may write to it, and
-  // a stamp read by name would pass that change off as this save's.
+  // a stamp read by name would pass that change off as this save's. Its
+  // time is put where no later write can give it, before the sync that
+  // puts the file on the disk.
   SFileStamp written;
-  struct stat st {};
-  if (ok && ::fstat(fd, &st) == 0) written = stampOf(st);
+  if (ok) written = stepBackChangeTime(fd);
+  if (ok) ok = syncFile(fd, temporary);
   const std::string file = replacedFile(temporary, target);
   // Every name is made here, before anything is renamed: once the new
   // content has the file's name, nothing may fail for memory.
@@ -915,7 +957,9 @@ bool finishReplacementNow(int fd, const std::string& temporary, const std::strin
   const std::vector<std::string> above = ok ? foldersAbove(folder) : std::vector<std::string>();
   std::string replacedName = ok ? file : std::string();
   const bool named = temporary.rfind(kTemporaryMark) != std::string::npos;
-  const bool inPlace = ok && named && hasOtherNames(file);
+  // A file with other names, or one a rename may not replace, takes the new
+  // content in place.
+  const bool inPlace = ok && named && (hasOtherNames(file) || renameOverRefused(file));
   // Before the new content has a name beside the file: from then on an open
   // of the file under any of its names finds it.
   if (inPlace) markSaveFolder(file);

@@ -126,7 +126,9 @@ void removeStaleTemporariesBeside(const std::string& path);
 // A target that is a symbolic link is not replaced but the file it leads to
 // (openReplacement made the temporary beside that file): the link stays a
 // link. A file with other hard links is written in place once the complete
-// new content is on the disk, so that all its names keep one content; its
+// new content is on the disk, so that all its names keep one content (and
+// so is a file a rename may not replace though its user may write it:
+// another user's, in a folder with the sticky bit); its
 // previous content is first copied aside ("<target>.old-<same id>") and
 // synced, and goes only once the file holds the new content on the disk,
 // its removal synced before the new content's copy goes, and that synced
@@ -156,7 +158,9 @@ struct SFileStamp {
 // The stamp of the file the last replacement of this thread put under its
 // name (finishReplacement), taken from the written file itself before it
 // had the name (read by name afterwards it could be another program's
-// change), when that replacement succeeded and replaced target (the file a
+// change), its modification time set one step back from its last write's
+// so that no later write, however coarse the file system's times, leaves it
+// unchanged, when that replacement succeeded and replaced target (the file a
 // save to a path writes: writeTargetOf, had before the save, as nothing may
 // fail for memory once the file is replaced); exists false otherwise.
 [[nodiscard]] SFileStamp replacedStampOf(const std::string& target) noexcept;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -119,16 +120,28 @@ TEST(PictureReadAhead, WhatItCannotStandForIsReadAgainAtTheOpen) {
     EXPECT_TRUE(readAhead.take(png, kEdge));
     EXPECT_FALSE(readAhead.take(png, kEdge));
   }
-  // The file changed between the read and its open.
+  // The file changed between the read and its open. Its time lies ahead of
+  // this clock, as a write in the same step keeps it on a file system with
+  // coarse times.
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};
   const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
       // Another picture in its place, of another size of file.
       {"written since", [](const std::string& f) { ASSERT_EQ(pngSaveImage(f, testPicture(0x00FF00FFu), 72, true), kRcOk); }},
       {"gone since", [](const std::string& f) { std::filesystem::remove(f); }},
+      {"written in place, its size and time kept",
+       [&ahead](const std::string& f) {
+         std::fstream out(f, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp(-20, std::ios::end);
+         out.put('\x5A');
+         out.close();
+         ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), ahead, 0), 0);
+       }},
   };
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     const std::string changed = dir.file("changed.png");
     ASSERT_EQ(pngSaveImage(changed, testPicture(0), 72, false), kRcOk);
+    ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), ahead, 0), 0);
     CPictureReadAhead readAhead;
     ASSERT_TRUE(readAhead.start(changed, kEdge));
     readAhead.wait();

@@ -166,12 +166,28 @@ TEST(FileReplacement, AKilledSaveLeavesNothingOnceItsWriterIsGone) {
 // A file its user may not write stays as it is, though the folder would let
 // a rename replace it.
 TEST(FileReplacement, AReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   testing::TempFolder dir;
   const std::string target = dir.file("kept.kci");
   touch(target);
   fs::permissions(target, fs::perms::owner_read);
-  EXPECT_FALSE(replaceWith(target, "saved"));
+  if (::geteuid() == 0) {
+    // The superuser may write any file: the save is made by the file's
+    // owner, another user, in a folder that user may write in.
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    fs::permissions(dir.path(), fs::perms::all);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      ::_exit(replaceWith(target, "saved") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "replaced";
+  } else {
+    EXPECT_FALSE(replaceWith(target, "saved"));
+  }
   std::ifstream in(target);
   std::string text;
   in >> text;
@@ -213,6 +229,39 @@ TEST(FileReplacement, ASaveIntoAFolderThatCannotBeReadAnswersAsItWent) {
   }
   fs::permissions(box, P::owner_all, fs::perm_options::add);
   EXPECT_EQ(std::distance(fs::directory_iterator(box), {}), 1) << "only the saved file";
+}
+
+// In a folder where only a file's owner may rename over it (a shared folder
+// such as /tmp, with its sticky bit), a file of another user that this one
+// may write is saved in place: the rename a save makes would be refused,
+// and the file is no less this user's to write. It keeps its owner, and
+// nothing of the save stays beside it.
+TEST(FileReplacement, AWritableFileOfAnotherUserInASharedFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the file must belong to another user";
+  testing::TempFolder dir;
+  const std::string shared = dir.file("shared");
+  ASSERT_TRUE(fs::create_directory(shared));
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(dir.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  const std::string target = shared + "/theirs.kci";
+  touch(target);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(replaceWith(target, "saved by another user") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 3) << "no other user to save as";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(contentOf(target), "saved by another user");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 1) << "only the saved file";
 }
 
 // A save through a symbolic link (absolute, relative, a chain of two) writes

@@ -27,6 +27,7 @@
 #include "app/document_dialogs.h"
 #include "app/document_files.h"
 #include "app/file_open.h"
+#include "app/known_file.h"
 #include "app/mru_file_list.h"
 #include "app/picture_read_ahead.h"
 #include "app/qt/clipboard_picture_state.h"
@@ -291,9 +292,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
     // since the window read or wrote it shows what the file held then: one
     // with nothing unsaved is read again, as a new open would, without a
     // question (the user asked to see the file).
-    const SFileStamp known = open->window().knownStamp();
-    const SFileStamp now = fileStamp(p);
-    const bool changedOnDisk = known.exists && now.exists && now != known;
+    const bool changedOnDisk = fileChangedSince(p, open->window().knownStamp(), open->window().knownContent());
     if (!open->isModified() && !changedOnDisk) {
       recentFiles().addItem(0, p);
       fileMruMenu_->rebuild();
@@ -453,8 +452,7 @@ bool TMainForm::saveDrawWindowInPlace(TDrawWindowWidget& window) {
   if (!w.hasFileName() || !documentKindSavable(fileKindFromExt(w.fileName()))) return saveDrawWindowAs(window);
   // A file another program changed (or put in its place) since this window
   // read or wrote it is written over only when the user says so.
-  const SFileStamp now = fileStamp(w.fileName());
-  if (now.exists && w.knownStamp().exists && now != w.knownStamp()) {
+  if (fileChangedSince(w.fileName(), w.knownStamp(), w.knownContent())) {
     const int answer = askYesNoCancel(formatRes(kResFileChangedOnDisk, {w.fileName()}));
     if (answer == kMrNo) return saveDrawWindowAs(window);
     if (answer != kMrYes) return false;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -687,6 +688,103 @@ TEST_F(SaveSafety, AChangeRightAfterTheSaveIsAskedAboutAtTheNextSave) {
     w->window().setModified(true);
     expectSaveAsksAndKeepsTheirs(path, theirs);
     closeQuietly(*w);
+  }
+}
+
+// On a file system whose times are coarse (a memory stick's two seconds, an
+// older disk's one, a kernel's tick), another program that writes the file
+// in place seconds after the save, keeping its size, can have its write
+// stamped with the very time the save's own last write had. The next save
+// still asks before writing over it: the saved file's time is no time a
+// later write can give it. The other program's write is given the time the
+// file system's clock showed while the save was on the file (its change
+// time when its content went to the disk), as a coarse clock would.
+TEST_F(SaveSafety, AChangeInTheSavesOwnTickIsAskedAboutAtTheNextSave) {
+  struct Case {
+    const char* what;
+    bool secondName;  // the file has another name: it is written in place
+  };
+  const Case cases[] = {{"a file renamed into place", false}, {"a file written in place", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = makeDocumentFile(std::string(c.secondName ? "tick linked" : "tick plain") + ".kci");
+    if (c.secondName) fs::create_hard_link(path, path + ".second");
+    TDrawWindowWidget* w = openThroughMenu(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(CLayerOps(w->window().paper()).setLayerOpacity(0, 90, true));
+    w->window().setModified(true);
+    // The last content synced is the file's: the temporary renamed into
+    // place, or the file itself written in place.
+    timespec tick{};
+    bool seen = false;
+    const DurableStepHook previous = setDurableStepHook([&](DurableStep step, const std::string& name) {
+      struct stat st {};
+      if (step != DurableStep::FileSynced || name.rfind(path, 0) != 0 || ::stat(name.c_str(), &st) != 0) return;
+      seen = true;
+      tick = st.st_ctim;
+    });
+    messages.questions.clear();
+    pressSave();
+    (void)setDurableStepHook(previous);
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(messages.questions.empty());
+    ASSERT_FALSE(w->isModified());
+
+    // Theirs: the same size, other bytes, written in place in that tick.
+    Bytes theirs = bytesOf(path);
+    ASSERT_GT(theirs.size(), 60u);
+    theirs[56] = char(theirs[56] ^ 0x5A);
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(theirs.data(), std::streamsize(theirs.size()));
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, tick};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    w->window().setModified(true);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
+    closeQuietly(*w);
+  }
+}
+
+// A file whose time could also be that of a write still to come when it is
+// opened (written a moment before on a file system with coarse times, or
+// stamped ahead of this machine's clock by a share's server) is compared by
+// its bytes: another program's write in place that keeps its size and time
+// is asked about at the next save, and File > Open of the file reads it
+// again instead of bringing the old window forward. Left as it was, the file
+// is saved over without a question.
+TEST_F(SaveSafety, AFileOpenedWhileItsTimeMayStillRecurIsComparedByItsBytes) {
+  const std::string path = makeDocumentFile("ahead.kci");
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 3600, 0}};  // an hour ahead of this clock
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "written in place, its size and time kept" : "left as it was");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ahead, 0), 0);
+    QPointer<TDrawWindowWidget> w = openThroughMenu(path);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(w->window().fileName(), path);
+    if (!changed) {
+      w->window().setModified(true);
+      messages.questions.clear();
+      pressSave();
+      EXPECT_TRUE(messages.questions.empty());
+      EXPECT_FALSE(w->isModified());
+      closeQuietly(*w);
+      continue;
+    }
+    Bytes theirs = bytesOf(path);
+    ASSERT_GT(theirs.size(), 60u);
+    theirs[56] = char(theirs[56] ^ 0x5A);
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(theirs.data(), std::streamsize(theirs.size()));
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), ahead, 0), 0);
+    w->window().setModified(true);
+    expectSaveAsksAndKeepsTheirs(path, theirs);
+    w->window().setModified(false);
+    EXPECT_NE(openThroughMenu(path), w.data()) << "the old window was brought forward";
+    for (TDrawWindowWidget* other : form.drawWindows()) closeQuietly(*other);
   }
 }
 
