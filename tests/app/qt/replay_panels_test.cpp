@@ -374,6 +374,100 @@ TEST_F(ReplayPanels, WhatTheUserDoesInThePanelsLeavesTheReplayedDocumentAndTheRe
   }
 }
 
+// The replay's own buttons in the event view clicked twice quickly, and
+// inside the long replayed filter where the user is let in: Pause twice
+// leaves the replay as it was; Step pauses a running replay after the step
+// it is in (a step inside a step never starts another) and steps a paused
+// one; Stop asks once, and No lets the replay go on. The replay then plays
+// on to the recording's picture, and the panels take input again, also where
+// the clicks in the floating panel left the main window without its active
+// document when the replay ended (the replay in front plays on then).
+TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatTheySay) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  enum class EButton { Pause, Step, Stop };
+  struct SCase {
+    const char* what;
+    bool paused;  // before the clicks
+    bool inside;  // the clicks come inside the filter
+    EButton button;
+    bool pausedAfter;
+  };
+  const SCase cases[] = {
+      {"Pause twice, running", false, false, EButton::Pause, false},
+      {"Pause twice, paused", true, false, EButton::Pause, true},
+      {"Pause twice inside the filter", false, true, EButton::Pause, false},
+      {"Step twice, running", false, false, EButton::Step, true},
+      {"Step twice, paused", true, false, EButton::Step, true},
+      {"Step twice inside the filter", false, true, EButton::Step, true},
+      {"Stop twice, No", false, false, EButton::Stop, false},
+      {"Stop twice inside the filter, No", false, true, EButton::Stop, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    ASSERT_TRUE(showPanels(form));
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 4u);
+    TDrawWindow& window = w->window();
+    TEventView* view = eventView();
+    ASSERT_NE(view, nullptr);
+    appProfile().eventWait = 1000000;  // idle time steps nothing between the clicks
+    if (c.paused) testing::runCommand(form, "ActEventPause");
+    emit form.ticked();  // the view follows the window's pause
+    QToolButton* button = c.button == EButton::Pause  ? view->pauseButton()
+                          : c.button == EButton::Step ? view->stepButton()
+                                                      : view->stopButton();
+    ASSERT_TRUE(button->isEnabled());
+    messages.clear();
+    messages.setDefaultAnswer(kMrNo);
+    const uint32_t before = window.replayedEvents();
+    auto clickTwice = [&] {
+      form.actions().updateAll();
+        QTest::mouseClick(button, Qt::LeftButton);
+      QTest::mouseClick(button, Qt::LeftButton);
+    };
+    if (c.inside) {
+      bool clicked = false;
+      QTimer::singleShot(0, &form, [&] {
+        ASSERT_TRUE(window.insideReplayStep());
+        clickTwice();
+        clicked = true;
+      });
+      appProfile().eventWait = 0;
+      emit form.ticked();
+      ASSERT_TRUE(clicked) << "the user was let in inside the blur";
+      // Stop stands before the blur, which No runs again from its start.
+      EXPECT_EQ(window.replayedEvents(), before + (c.button == EButton::Stop ? 0 : 1)) << "the blur ran whole, once";
+    } else {
+      clickTwice();
+    }
+    emit form.ticked();
+    ASSERT_TRUE(window.isReplaying());
+    EXPECT_EQ(window.isReplayPaused(), c.pausedAfter);
+    if (c.button == EButton::Stop) {
+      EXPECT_EQ(messages.shown().size(), 1u) << "one question for the two clicks";
+    }
+    if (c.button == EButton::Step && !c.inside) {
+      EXPECT_GT(window.replayedEvents(), before) << "the steps replayed";
+    }
+    appProfile().eventWait = 0;
+    messages.setDefaultAnswer(kMrCancel);
+    // The user comes back to the replay.
+    ASSERT_TRUE(testing::activateAndWait(form));
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+    EXPECT_TRUE(form.toolWindow()->layerPanel()->blendMode()->isEnabled()) << "the panel after the replay";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
 // The replayed recording itself dropped on the main window while it replays
 // (between steps, and inside the long filter where the user is let in):
 // the window already showing it comes to the front and goes on with its
@@ -381,6 +475,7 @@ TEST_F(ReplayPanels, WhatTheUserDoesInThePanelsLeavesTheReplayedDocumentAndTheRe
 // user's own document is left as it was.
 TEST_F(ReplayPanels, TheRecordingDroppedWhileItReplaysBringsItsWindowUp) {
   RecordedLayers r;
+  const ScopedMessageService questions{messages};
   for (const bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
     TMainForm form;
