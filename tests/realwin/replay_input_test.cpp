@@ -25,6 +25,12 @@
 #include "filter_recording.h"
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
+#include "toolwin/qt/event_view.h"
+#include "toolwin/qt/layer_panel_view.h"
+#include "app/app_profile.h"
+#include "app/qt/menu_command.h"
+#include <QComboBox>
+#include <QToolButton>
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
@@ -630,6 +636,43 @@ TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
   x.key("y");
   ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
   answerReplayReport();
+}
+
+// The replay's own Pause in the floating event view clicked twice while it
+// runs: the replay pauses and goes on, and when it then ends the panels are
+// the document's again (the tool buttons, the options and the layer panel
+// take input), though the clicks in the panel's window took the main
+// window's focus meanwhile. Then the document takes a stroke of the user's.
+TEST_F(PacedReplayWindow, TheEventViewsPauseClickedTwiceLeavesThePanelsToTheDocumentAtTheEnd) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 6, 120); }));
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  TEventView* view = gui([this] {
+    TEventView* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* v = qobject_cast<TEventView*>(w)) found = v;
+    if (found != nullptr && !found->isVisible()) testing::runCommand(form(), "ActShowEventView");
+    return found;
+  });
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitFor([view] { return view->isVisible() && view->pauseButton()->isEnabled(); }, "the event view's Pause"));
+  clickWidget(view->pauseButton(), "the event view's Pause");
+  ASSERT_TRUE(waitFor([replay] { return replay->window().isReplayPaused(); }, "the replay pauses"));
+  clickWidget(view->pauseButton(), "the event view's Pause again");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplayPaused(); }, "the replay goes on"));
+  gui([] { appProfile().eventWait = 0; });
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+  EXPECT_TRUE(waitFor(
+      [this] {
+        TToolForm* tools = form().toolWindow();
+        return !tools->model().replayDisplay() && tools->toolButton(0)->isEnabled() &&
+               tools->layerPanel()->blendMode()->isEnabled();
+      },
+      "the panels are the document's again"));
+  strokeOn(replay, "a stroke of the user's on the replayed document");
+  gui([replay] { replay->window().exchangeModified(false); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReplayStepKey,

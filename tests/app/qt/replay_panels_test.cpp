@@ -260,12 +260,17 @@ std::vector<SUse> panelUses() {
          const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
              {Qt::Key_Z, Qt::ControlModifier},  {Qt::Key_Y, Qt::ControlModifier},
              {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Delete, Qt::NoModifier},
-             {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Plus, Qt::NoModifier}};
+             {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Plus, Qt::NoModifier},
+             {Qt::Key_BracketLeft, Qt::NoModifier}, {Qt::Key_BracketRight, Qt::NoModifier}};
          QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view;
          for (const auto& [key, mods] : keys) QTest::keySequence(focus, QKeySequence(key | mods));
          QTest::keyPress(view, Qt::Key_Space);
          dragWithin(view, mid, mid + QPoint(30, 40));
          QTest::keyRelease(view, Qt::Key_Space);
+         // The brush size dragged with Ctrl+Alt.
+         QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid);
+         QTest::mouseMove(view, mid + QPoint(40, 0));
+         QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid + QPoint(40, 0));
        }},
   };
 }
@@ -464,6 +469,58 @@ TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatT
     ASSERT_FALSE(window.isReplaying());
     EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
     EXPECT_TRUE(form.toolWindow()->layerPanel()->blendMode()->isEnabled()) << "the panel after the replay";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The replay's window minimised while it replays (between steps, and
+// inside the long filter where the user is let in) and restored: while it
+// is down the user's own document is in front and the replay waits; brought
+// up again it goes on, and its picture is the recording's. The user's own
+// document is left as it was.
+TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  for (const bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    ASSERT_NE(own, nullptr);
+    const std::string ownBefore = picture(own->window().paper());
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 4u);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    auto minimise = [&] {
+      frame->showMinimized();
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(own->parentWidget()));
+    };
+    if (inside) {
+      bool done = false;
+      QTimer::singleShot(0, &form, [&] {
+        minimise();
+        done = true;
+      });
+      emit form.ticked();
+      ASSERT_TRUE(done) << "the user was let in inside the blur";
+      EXPECT_EQ(w->window().replayedEvents(), 5u) << "the blur ran whole";
+    } else {
+      minimise();
+    }
+    ASSERT_EQ(form.activeDrawWindow(), own);
+    const uint32_t held = w->window().replayedEvents();
+    for (int i = 0; i < 20; ++i) emit form.ticked();
+    EXPECT_EQ(w->window().replayedEvents(), held) << "the replay went on behind";
+    frame->showNormal();
+    form.documentArea()->setActiveSubWindow(frame);
+    ASSERT_EQ(form.activeDrawWindow(), w);
+    for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(w->window().isReplaying());
+    EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
+    EXPECT_EQ(picture(own->window().paper()), ownBefore) << "the user's own document";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   }
 }
