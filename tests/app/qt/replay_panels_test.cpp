@@ -37,6 +37,7 @@
 #include "app/qt/main_form.h"
 #include "app/qt/main_form_fixture.h"
 #include "canvas/draw_window.h"
+#include "io/qt/file_dialog.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
@@ -525,53 +526,74 @@ TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
   }
 }
 
-// The replayed recording itself dropped on the main window while it replays
-// (between steps, and inside the long filter where the user is let in):
-// the window already showing it comes to the front and goes on with its
-// replay; it is neither closed nor replayed again from the start, and the
-// user's own document is left as it was.
-TEST_F(ReplayPanels, TheRecordingDroppedWhileItReplaysBringsItsWindowUp) {
+// The replayed recording itself opened again while it replays, dropped on
+// the main window or chosen with File > Open, between steps and inside the
+// long filter where the user is let in, with the replayed document marked
+// modified (a replayed fill or transform marks it): the window that replays
+// it comes to the front and goes on with its replay, without a question; it
+// is neither closed under its replay (inside its step the program crashed)
+// nor replayed again from the start.
+TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
   RecordedLayers r;
   const ScopedMessageService questions{messages};
-  for (const bool inside : {false, true}) {
-    SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
-    TMainForm form;
-    form.resize(1200, 800);
-    form.show();
-    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->window().replayedEvents(), 4u);
-    QPointer<TDrawWindowWidget> replay(w);
-    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
-    ASSERT_NE(own, nullptr);
-    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
-    messages.queueAnswer(kMrYes);  // should the open ask, to reload
-    auto drop = [&] {
-      QMimeData data;
-      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(r.path()))});
-      QDropEvent e(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(&form, &e);
-    };
-    const int windows = int(form.drawWindows().size());
-    if (inside) {
-      bool dropped = false;
-      QTimer::singleShot(0, &form, [&] {
-        drop();
-        dropped = true;
-      });
-      emit form.ticked();
-      ASSERT_TRUE(dropped) << "the user was let in inside the blur";
-    } else {
-      drop();
+  const QString path = QString::fromStdString(r.path());
+  auto drop = [&path](TMainForm& form) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent e(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &e);
+  };
+  auto fileOpen = [&path](TMainForm& form) {
+    (void)setFileDialogRunner([&path](SFileDialogRequest& request) {
+      request.fileName = path.toStdString();
+      return true;
+    });
+    testing::runCommand(form, "ActFileOpen");
+    (void)setFileDialogRunner(nullptr);
+  };
+  const struct {
+    const char* what;
+    std::function<void(TMainForm&)> open;
+  } roads[] = {{"dropped", drop}, {"File > Open", fileOpen}};
+  for (const auto& road : roads)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      ASSERT_NE(own, nullptr);
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u);
+      const QPointer<TDrawWindowWidget> replay(w);
+      (void)w->window().exchangeModified(true);
+      messages.clear();
+      messages.queueAnswer(kMrYes);  // to a question whether to read the file again
+      const int windows = int(form.drawWindows().size());
+      if (inside) {
+        bool opened = false;
+        QTimer::singleShot(0, &form, [&] {
+          road.open(form);
+          opened = true;
+        });
+        emit form.ticked();
+        ASSERT_TRUE(opened) << "the user was let in inside the blur";
+      } else {
+        road.open(form);
+      }
+      ASSERT_FALSE(replay.isNull()) << "the replaying window was closed";
+      EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+      EXPECT_EQ(int(form.drawWindows().size()), windows);
+      EXPECT_EQ(form.activeDrawWindow(), w);
+      ASSERT_TRUE(w->window().isReplaying());
+      for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
+      EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
-    ASSERT_FALSE(replay.isNull()) << "the replaying window was closed";
-    EXPECT_EQ(int(form.drawWindows().size()), windows);
-    EXPECT_EQ(form.activeDrawWindow(), w);
-    ASSERT_TRUE(w->window().isReplaying());
-    for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
-    EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
-    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
-  }
 }
 
 }  // namespace
