@@ -31,6 +31,8 @@
 #include "app/qt/menu_command.h"
 #include <QComboBox>
 #include <QToolButton>
+#include <QPointer>
+#include <QMessageBox>
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"
@@ -673,6 +675,47 @@ TEST_F(PacedReplayWindow, TheEventViewsPauseClickedTwiceLeavesThePanelsToTheDocu
       "the panels are the document's again"));
   strokeOn(replay, "a stroke of the user's on the replayed document");
   gui([replay] { replay->window().exchangeModified(false); });
+}
+
+// The replayed recording opened again with File > Open (its keys and the
+// file dialog) while its replay runs behind another document, a replayed
+// operation having marked its document modified: the replay's window comes
+// to the front with no question, and its replay goes on.
+TEST_F(PacedReplayWindow, TheRecordingOpenedAgainBringsItsReplayingWindowToTheFront) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
+  ASSERT_NE(other, nullptr);
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  gui([this, other, replay] {
+    (void)replay->window().exchangeModified(true);
+    const QPoint centre = form().documentArea()->viewport()->rect().center();
+    other->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
+    replay->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
+  });
+  clickWidget(other->viewport(), "the other document's view");
+  expectInFront(other, "the other document in front");
+  const QPointer<TDrawWindowWidget> kept(replay);
+  const int windows = gui([this] { return int(form().drawWindows().size()); });
+  x.key("ctrl+o");
+  answerFileDialog(recording);
+  expectInFront(replay, "the replay's window in front");
+  ASSERT_FALSE(gui([&kept] { return kept.isNull(); })) << "the replaying window was closed";
+  EXPECT_EQ(gui([this] { return int(form().drawWindows().size()); }), windows);
+  EXPECT_EQ(gui([] { return QApplication::activeModalWidget(); }), nullptr) << "a question came up";
+  const uint32_t events = gui([replay] { return replay->window().replayedEvents(); });
+  EXPECT_TRUE(waitFor([replay, events] { return replay->window().replayedEvents() > events; }, "the replay goes on"));
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+  gui([other, replay] {
+    (void)other->window().exchangeModified(false);
+    (void)replay->window().exchangeModified(false);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReplayStepKey,
