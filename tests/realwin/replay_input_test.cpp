@@ -5,13 +5,19 @@
 // each bring their question up before the replay takes one more step: the replay's counter
 // when the question shows is the one it had when the program read the
 // click or the key; nothing of the replay's report comes, and the answer
-// does what it says.
+// does what it says. Beside them: the replay's own Pause clicked in the
+// event view's floating window, and the replayed recording opened again
+// from File > Open, leave the panels and the replaying window to the user.
+#include <QComboBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <atomic>
 #include <chrono>
@@ -20,19 +26,15 @@
 #include <optional>
 #include <string>
 
+#include "app/app_profile.h"
 #include "app/qt/main_actions.h"
+#include "app/qt/menu_command.h"
 #include "canvas/text_tool.h"
 #include "filter_recording.h"
-#include "toolwin/qt/tool_button.h"
-#include "toolwin/qt/tool_form.h"
 #include "toolwin/qt/event_view.h"
 #include "toolwin/qt/layer_panel_view.h"
-#include "app/app_profile.h"
-#include "app/qt/menu_command.h"
-#include <QComboBox>
-#include <QToolButton>
-#include <QPointer>
-#include <QMessageBox>
+#include "toolwin/qt/tool_button.h"
+#include "toolwin/qt/tool_form.h"
 #include "platform/res_ids.h"
 #include "platform/string_table.h"
 #include "real_window_fixture.h"

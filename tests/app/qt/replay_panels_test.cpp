@@ -1,34 +1,34 @@
-// The tool window's panels, the toolbar and the replayed canvas used while
-// a replay runs in a window: running between its steps, paused, and inside
-// a long replayed filter that lets the user in between its bands. Whatever
-// the user clicks, drags, types or turns there changes nothing of the
-// replayed document behind the replay's back (its pixels, layers, masks,
-// selection, recording and modified flag), each panel goes on showing the
-// document as it is, and the replay then plays on to the recording's
-// picture. The user's own document beside it stays whole.
+// The tool window's panels and tool buttons, the replay's own buttons, its
+// window and the replayed canvas used while a replay runs in a window:
+// running between its steps, paused, and inside a long replayed filter that
+// lets the user in between its bands; and the recording opened again
+// meanwhile. Whatever the user clicks, drags, types or turns there changes
+// nothing of the replayed document behind the replay's back (its pixels,
+// layers, masks, selection, recording and modified flag), each panel goes on
+// showing the document as it is, and the replay then plays on to the
+// recording's picture. The user's own document beside it stays whole.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QKeySequence>
 #include <QMimeData>
 #include <QPointer>
-#include <QUrl>
-#include <QDropEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "app/app_profile.h"
@@ -37,11 +37,11 @@
 #include "app/qt/main_form.h"
 #include "app/qt/main_form_fixture.h"
 #include "canvas/draw_window.h"
-#include "io/qt/file_dialog.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
+#include "io/qt/file_dialog.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
 #include "toolwin/qt/colour_panel_view.h"
