@@ -57,6 +57,7 @@ void CLayerPanel::updateLayerPanel() {
   s.blendMode = lbmNormal;
   s.attached = window() != nullptr;
   s.editable = editable();
+  s.readOnly = s.attached && replay_;
   if (s.attached) {
     TPaper& p = window()->paper();
     if (const CLayerData* l = p.currentLayer()) {

@@ -27,6 +27,9 @@ class TDrawWindow;
 struct SLayerPanelState {
   bool attached = false;  // a document window is bound
   bool editable = false;  // and its edit gate is open
+  // The panels show a replaying document: the layer's blend mode, opacity
+  // and protect switch are shown but take no input.
+  bool readOnly = false;
   int32_t blendMode = 3;  // layer blend mode 0..21 (3 normal)
   int32_t opacity = 100;  // per cent
   bool protectAlpha = false;

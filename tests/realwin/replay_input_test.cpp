@@ -5,13 +5,19 @@
 // each bring their question up before the replay takes one more step: the replay's counter
 // when the question shows is the one it had when the program read the
 // click or the key; nothing of the replay's report comes, and the answer
-// does what it says.
+// does what it says. Beside them: the replay's own Pause clicked in the
+// event view's floating window, and the replayed recording opened again
+// from File > Open, leave the panels and the replaying window to the user.
+#include <QComboBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <atomic>
 #include <chrono>
@@ -20,9 +26,13 @@
 #include <optional>
 #include <string>
 
+#include "app/app_profile.h"
 #include "app/qt/main_actions.h"
+#include "app/qt/menu_command.h"
 #include "canvas/text_tool.h"
 #include "filter_recording.h"
+#include "toolwin/qt/event_view.h"
+#include "toolwin/qt/layer_panel_view.h"
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_form.h"
 #include "platform/res_ids.h"
@@ -630,6 +640,84 @@ TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
   x.key("y");
   ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
   answerReplayReport();
+}
+
+// The replay's own Pause in the floating event view clicked twice while it
+// runs: the replay pauses and goes on, and when it then ends the panels are
+// the document's again (the tool buttons, the options and the layer panel
+// take input), though the clicks in the panel's window took the main
+// window's focus meanwhile. Then the document takes a stroke of the user's.
+TEST_F(PacedReplayWindow, TheEventViewsPauseClickedTwiceLeavesThePanelsToTheDocumentAtTheEnd) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 6, 120); }));
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  TEventView* view = gui([this] {
+    TEventView* found = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* v = qobject_cast<TEventView*>(w)) found = v;
+    if (found != nullptr && !found->isVisible()) testing::runCommand(form(), "ActShowEventView");
+    return found;
+  });
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(waitFor([view] { return view->isVisible() && view->pauseButton()->isEnabled(); }, "the event view's Pause"));
+  clickWidget(view->pauseButton(), "the event view's Pause");
+  ASSERT_TRUE(waitFor([replay] { return replay->window().isReplayPaused(); }, "the replay pauses"));
+  clickWidget(view->pauseButton(), "the event view's Pause again");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplayPaused(); }, "the replay goes on"));
+  gui([] { appProfile().eventWait = 0; });
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+  EXPECT_TRUE(waitFor(
+      [this] {
+        TToolForm* tools = form().toolWindow();
+        return !tools->model().replayDisplay() && tools->toolButton(0)->isEnabled() &&
+               tools->layerPanel()->blendMode()->isEnabled();
+      },
+      "the panels are the document's again"));
+  strokeOn(replay, "a stroke of the user's on the replayed document");
+  gui([replay] { replay->window().exchangeModified(false); });
+}
+
+// The replayed recording opened again with File > Open (its keys and the
+// file dialog) while its replay runs behind another document, a replayed
+// operation having marked its document modified: the replay's window comes
+// to the front with no question, and its replay goes on.
+TEST_F(PacedReplayWindow, TheRecordingOpenedAgainBringsItsReplayingWindowToTheFront) {
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
+  ASSERT_NE(other, nullptr);
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  gui([this, other, replay] {
+    (void)replay->window().exchangeModified(true);
+    const QPoint centre = form().documentArea()->viewport()->rect().center();
+    other->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
+    replay->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
+  });
+  clickWidget(other->viewport(), "the other document's view");
+  expectInFront(other, "the other document in front");
+  const QPointer<TDrawWindowWidget> kept(replay);
+  const int windows = gui([this] { return int(form().drawWindows().size()); });
+  x.key("ctrl+o");
+  answerFileDialog(recording);
+  expectInFront(replay, "the replay's window in front");
+  ASSERT_FALSE(gui([&kept] { return kept.isNull(); })) << "the replaying window was closed";
+  EXPECT_EQ(gui([this] { return int(form().drawWindows().size()); }), windows);
+  EXPECT_EQ(gui([] { return QApplication::activeModalWidget(); }), nullptr) << "a question came up";
+  const uint32_t events = gui([replay] { return replay->window().replayedEvents(); });
+  EXPECT_TRUE(waitFor([replay, events] { return replay->window().replayedEvents() > events; }, "the replay goes on"));
+  x.key("shift+ctrl+return");
+  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(box, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+  gui([other, replay] {
+    (void)other->window().exchangeModified(false);
+    (void)replay->window().exchangeModified(false);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReplayStepKey,

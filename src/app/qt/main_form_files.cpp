@@ -293,7 +293,12 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
     // with nothing unsaved is read again, as a new open would, without a
     // question (the user asked to see the file).
     const bool changedOnDisk = fileChangedSince(p, open->window().knownStamp(), open->window().knownContent());
-    if (!open->isModified() && !changedOnDisk) {
+    // A window that replays the file is brought up and goes on: what its
+    // document holds is the recording's so far, not changes of the user's,
+    // and closing it under its replay (inside a long step, where the open
+    // may come) would free the window its step runs in. Once the replay has
+    // ended, an open reads the file again as for any other window.
+    if ((!open->isModified() && !changedOnDisk) || open->window().isReplaying()) {
       recentFiles().addItem(0, p);
       fileMruMenu_->rebuild();
       if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mdi_->setActiveSubWindow(sub);

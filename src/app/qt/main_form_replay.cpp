@@ -166,8 +166,11 @@ class TReplayDisplayBridge final : public QObject, public IReplayDisplay, public
   }
 
  private:
+  // The document the panels show: the one in front, also while a floating
+  // panel or another program has the focus (the replay in front goes on
+  // then, and may end).
   TDrawWindow* active() const {
-    TDrawWindowWidget* w = form_.activeDrawWindow();
+    TDrawWindowWidget* w = form_.frontDrawWindow();
     return w ? &w->window() : nullptr;
   }
   bool isActive(const TDrawWindow& window) const { return active() == &window; }

@@ -235,10 +235,16 @@ void TLayerPanelView::refresh() {
 
 void TLayerPanelView::show(const SLayerPanelState& s) {
   showing_ = true;
-  blend_->setEnabled(s.attached);
-  opacitySlider_->setEnabled(s.attached);
+  // While the panels show a replay the values are the replayed layer's: a
+  // choice there would be refused and leave the control showing what the
+  // layer is not.
+  const bool changeable = s.attached && !s.readOnly;
+  blend_->setEnabled(changeable);
+  opacitySlider_->setEnabled(changeable);
   opacityEdit_->setEnabled(s.attached);
-  protect_->setEnabled(s.attached);
+  opacityEdit_->setReadOnly(s.readOnly);
+  if (opacityLabel_) opacityLabel_->setReadOnly(s.readOnly);
+  protect_->setEnabled(changeable);
   newLayer_->setEnabled(s.editable);
   layerView_->setEnabled(s.editable || s.attached);
   // Without a document no mode is shown at all.

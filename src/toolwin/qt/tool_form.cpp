@@ -448,7 +448,10 @@ void TToolForm::toolWindowChanged(uint32_t parts) {
   }
   // The replay display comes and goes with the buttons.
   if ((parts & (kToolViewColours | kToolViewButtons)) && colourPanel_) colourPanel_->refresh();
-  if ((parts & kToolViewButtons) && layerPanel_) layerPanel_->panel().setReplayDisplay(model_.replayDisplay());
+  if ((parts & kToolViewButtons) && layerPanel_ && layerPanel_->panel().replayDisplay() != model_.replayDisplay()) {
+    layerPanel_->panel().setReplayDisplay(model_.replayDisplay());
+    layerPanel_->refresh();  // its controls take input again, or stop taking it
+  }
   if (parts & kToolViewButtons) updateGrabber();
   if ((parts & kToolViewButtons) && model_.toolMode() != optionsMode_) {
     optionsMode_ = model_.toolMode();

@@ -1,0 +1,600 @@
+// The tool window's panels and tool buttons, the replay's own buttons, its
+// window and the replayed canvas used while a replay runs in a window:
+// running between its steps, paused, and inside a long replayed filter that
+// lets the user in between its bands; and the recording opened again
+// meanwhile. Whatever the user clicks, drags, types or turns there changes
+// nothing of the replayed document behind the replay's back (its pixels,
+// layers, masks, selection, recording and modified flag), each panel goes on
+// showing the document as it is, and the replay then plays on to the
+// recording's picture. The user's own document beside it stays whole.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPointer>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "app/app_profile.h"
+#include "app/batch_fixture.h"
+#include "app/qt/main_actions.h"
+#include "app/qt/main_form.h"
+#include "app/qt/main_form_fixture.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "document/layer_ops.h"
+#include "document/mask_ops.h"
+#include "document/paper.h"
+#include "io/qt/file_dialog.h"
+#include "platform/message_service.h"
+#include "record/event_store.h"
+#include "toolwin/qt/colour_panel_view.h"
+#include "toolwin/qt/event_view.h"
+#include "toolwin/qt/item_list_view.h"
+#include "toolwin/qt/layer_panel_view.h"
+#include "toolwin/qt/navigator_panel_view.h"
+#include "toolwin/qt/tool_button.h"
+#include "toolwin/qt/tool_colour_cell.h"
+#include "toolwin/qt/tool_form.h"
+#include "ui/qt/colour_pickers.h"
+#include "ui/qt/glyph_label.h"
+#include "ui/qt/navigator.h"
+
+namespace pg::test {
+namespace {
+
+// Strokes on two layers, a second mask, a Gaussian blur over a layer tall
+// enough that it lets the user in between its bands, and strokes after it;
+// saved as "layers.ke4". The blur is the fifth event.
+struct RecordedLayers : BatchFolder {
+  RecordedLayers() {
+    TPaper& doc = *work.x.doc;
+    work.paint(ReplayFixture::line(8, 1000, 56, 1050, 30));
+    EXPECT_TRUE(CLayerOps(doc).newLayerCmd(work.x.flow.get(), 0, true));
+    work.paint(ReplayFixture::line(4, 900, 60, 1100, 20));
+    std::vector<uint8_t> amount(SFltAmount::kSize, 0);
+    writeLE32(amount.data(), std::bit_cast<uint32_t>(4.0f));
+    EXPECT_EQ(runFilter(doc, *work.x.flow, doc.currentLayerIndex(), *filterByCommand("filterGaussianBlur"),
+                        amount.data(), uint32_t(amount.size()), nullptr, true),
+              FilterResult::Done);
+    EXPECT_TRUE(CMaskOps(doc).newMask(*work.x.flow, doc.currentLayerIndex(), doc.masks()->count() - 1, true));
+    for (int i = 0; i < 40; ++i) work.paint(ReplayFixture::line(4.0f + float(i % 30), 800 + 20 * i, 50, 1200 - 9 * i, 16));
+    CDocCompose(doc).composeRect(SRectXYWH{0, 0, doc.composite().Width, doc.composite().Height}, false);
+    CPaperEventDocument events(doc);
+    EXPECT_TRUE(saveEventFile(path(), events, false).saved());
+  }
+  std::string path() const { return dir.file("layers.ke4"); }
+
+  ReplayFixture work{64, 3200};
+};
+
+// What a replay must leave alone: the document's layers, masks, pixels and
+// current items, its recording and its modified flag.
+struct SReplayedState {
+  std::string picture;
+  uint32_t events = 0;
+  bool modified = false;
+  friend bool operator==(const SReplayedState&, const SReplayedState&) = default;
+};
+
+SReplayedState stateOf(TDrawWindow& w) {
+  const CEventMngr* store = documentEventStore(w.paper());
+  return {picture(w.paper()), store ? store->committedCount() : 0u, w.isModified()};
+}
+
+// What the layer panel shows of the current layer.
+struct SLayerShown {
+  int blend = -1;
+  int sliderOpacity = -1;
+  int fieldOpacity = -1;
+  bool protect = false;
+  friend bool operator==(const SLayerShown&, const SLayerShown&) = default;
+};
+
+QToolButton* protectToggle(TLayerPanelView& panel) {
+  for (QToolButton* b : panel.findChildren<QToolButton*>())
+    if (b->isCheckable()) return b;
+  return nullptr;
+}
+
+SLayerShown layerShown(TLayerPanelView& panel) {
+  QToolButton* protect = protectToggle(panel);
+  return {panel.blendMode()->currentIndex(), panel.opacitySlider()->value(), panel.opacityEdit()->value(),
+          protect != nullptr && protect->isChecked()};
+}
+
+QPoint centreOf(const CItemList& list, int32_t i) {
+  const TRect r = list.getItemRect(i);
+  return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+void dragWithin(QWidget* w, QPoint from, QPoint to) {
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 4; ++i) {
+    const QPoint at = from + (to - from) * i / 4;
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+  QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+}
+
+void wheel(QWidget* w, QPoint at, int delta, Qt::KeyboardModifiers mods) {
+  QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+// The main window's event view (a panel of its own).
+TEventView* eventView() {
+  TEventView* e = nullptr;
+  for (QWidget* x : QApplication::allWidgets())
+    if (auto* view = qobject_cast<TEventView*>(x)) e = view;
+  return e;
+}
+
+struct SUse {
+  const char* what;
+  std::function<void(TMainForm&, TDrawWindowWidget&)> use;
+};
+
+// Everything outside the main menu a user reaches in the tool window's
+// panels, the tool buttons and on the replayed canvas.
+std::vector<SUse> panelUses() {
+  auto layers = [](TMainForm& f) { return f.toolWindow()->layerPanel(); };
+  return {
+      {"the blend mode picker, by its keys",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         QTest::keyClick(layers(f)->blendMode(), Qt::Key_Down);
+         QTest::keyClick(layers(f)->blendMode(), Qt::Key_Down);
+       }},
+      {"the opacity slider and its value label, by their keys and dragged",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         QSlider* s = layers(f)->opacitySlider();
+         QTest::keyClick(s, Qt::Key_PageDown);
+         dragWithin(s, QPoint(s->width() - 4, s->height() / 2), QPoint(s->width() / 3, s->height() / 2));
+         QWidget* label = layers(f)->opacityLabel();
+         dragWithin(label, label->rect().center(), label->rect().center() - QPoint(40, 0));
+       }},
+      {"the opacity field, typed",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         QSpinBox* e = layers(f)->opacityEdit();
+         e->setFocus();
+         QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(e, "40");
+         QTest::keyClick(e, Qt::Key_Return);
+         f.setFocus();
+       }},
+      {"the protect transparency toggle",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         if (QToolButton* b = protectToggle(*layers(f))) QTest::mouseClick(b, Qt::LeftButton);
+       }},
+      {"the new and delete layer and mask buttons",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         TLayerPanelView* p = layers(f);
+         for (QToolButton* b : {p->newButton(), p->deleteButton(), p->newMaskButton(), p->deleteMaskButton()})
+           QTest::mouseClick(b, Qt::LeftButton);
+       }},
+      {"the layer list: another layer, its eye, a double click, a drag",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         TItemListView* v = layers(f)->layerListView();
+         CItemList& list = layers(f)->layers();
+         QTest::mouseClick(v, Qt::LeftButton, {}, centreOf(list, 0));
+         const TRect r = list.getItemRect(1);
+         QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(r.Left + 6, (r.Top + r.Bottom) / 2));
+         QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier, QPoint(r.Left + 6, (r.Top + r.Bottom) / 2));
+         QTest::mouseDClick(v, Qt::LeftButton, {}, centreOf(list, 1));
+         dragWithin(v, centreOf(list, 0), centreOf(list, 1));
+       }},
+      {"the mask list: another mask, a modifier click, a drag",
+       [=](TMainForm& f, TDrawWindowWidget&) {
+         TItemListView* v = layers(f)->maskListView();
+         CItemList& list = layers(f)->masks();
+         QTest::mouseClick(v, Qt::LeftButton, {}, centreOf(list, 0));
+         QTest::mouseClick(v, Qt::LeftButton, Qt::ControlModifier, centreOf(list, 0));
+         QTest::mouseDClick(v, Qt::LeftButton, {}, centreOf(list, 1));
+         dragWithin(v, centreOf(list, 1), centreOf(list, 0));
+       }},
+      {"the colour panel and the tool window's colour cell",
+       [](TMainForm& f, TDrawWindowWidget&) {
+         TColourPanelView* c = f.toolWindow()->colourPanel();
+         QWidget* picker = c->picker();
+         dragWithin(picker, QPoint(4, 4), QPoint(picker->width() / 2, picker->height() / 2));
+         QTest::keyClick(c->channel(0), Qt::Key_Up);
+         QTest::mouseClick(f.toolWindow()->colourCell(), Qt::LeftButton, {}, QPoint(20, 20));
+       }},
+      {"the swatches, the brush set and the tool window's gradient list",
+       [](TMainForm& f, TDrawWindowWidget&) {
+         TToolForm* t = f.toolWindow();
+         for (TItemListView* v : {t->swatchListView(), t->brushSetListView(), t->gradientListView()})
+           if (v->list().getCount() > 2) QTest::mouseClick(v, Qt::LeftButton, {}, centreOf(v->list(), 2));
+       }},
+      {"every tool button",
+       [](TMainForm& f, TDrawWindowWidget&) {
+         for (int b = 0; b < 16; ++b)
+           if (TToolButton* button = f.toolWindow()->toolButton(b)) QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+       }},
+      {"the navigator's zoom and turn",
+       [](TMainForm& f, TDrawWindowWidget&) {
+         TNavigatorPanelView* n = f.toolWindow()->navigatorPanel();
+         QTest::keyClick(n->scaleEdit(), Qt::Key_Up);
+         QTest::keyClick(n->rotationEdit(), Qt::Key_Up);
+         QWidget* preview = n->preview();
+         dragWithin(preview, QPoint(preview->width() / 2, preview->height() / 2), QPoint(4, 4));
+         QTest::keyClick(n->rotationEdit(), Qt::Key_Down);
+       }},
+      {"the event log's rows",
+       [](TMainForm&, TDrawWindowWidget&) {
+         TEventView* e = eventView();
+         ASSERT_NE(e, nullptr);
+         ASSERT_GT(e->logList().getCount(), 0) << "the log lists the replayed events";
+         for (TItemListView* v : e->findChildren<TItemListView*>())
+           for (int32_t i = 0; i < v->list().getCount(); ++i) {
+             QTest::mouseClick(v, Qt::LeftButton, {}, centreOf(v->list(), i));
+             QTest::mouseDClick(v, Qt::LeftButton, {}, centreOf(v->list(), i));
+           }
+       }},
+      {"the wheel and the keys on the replayed canvas",
+       [](TMainForm&, TDrawWindowWidget& w) {
+         QWidget* view = w.viewport();
+         view->setFocus();
+         const QPoint mid(view->width() / 2, view->height() / 2);
+         wheel(view, mid, -120, Qt::NoModifier);
+         wheel(view, mid, 120, Qt::ControlModifier);
+         wheel(view, mid, -120, Qt::ShiftModifier);
+         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+             {Qt::Key_Z, Qt::ControlModifier},  {Qt::Key_Y, Qt::ControlModifier},
+             {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Delete, Qt::NoModifier},
+             {Qt::Key_Left, Qt::NoModifier},     {Qt::Key_Plus, Qt::NoModifier},
+             {Qt::Key_BracketLeft, Qt::NoModifier}, {Qt::Key_BracketRight, Qt::NoModifier}};
+         QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view;
+         for (const auto& [key, mods] : keys) QTest::keySequence(focus, QKeySequence(key | mods));
+         QTest::keyPress(view, Qt::Key_Space);
+         dragWithin(view, mid, mid + QPoint(30, 40));
+         QTest::keyRelease(view, Qt::Key_Space);
+         // The brush size dragged with Ctrl+Alt.
+         QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid);
+         QTest::mouseMove(view, mid + QPoint(40, 0));
+         QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid + QPoint(40, 0));
+       }},
+  };
+}
+
+// The tool window and every panel used here shown, as the user shows them
+// from the Window menu, and the main window active.
+bool showPanels(TMainForm& form) {
+  TToolForm& t = *form.toolWindow();
+  const std::pair<const char*, QWidget*> panels[] = {
+      {"actShowToolBox", t.toolButton(0)},           {"actShowLayerWindow", t.layerPanel()->layerListView()},
+      {"actShowSelectWindow", t.maskPanel()},         {"actShowColorWindow", t.colourPanel()},
+      {"actShowPalWindow", t.swatchListView()},       {"actShowPenMtdList", t.brushSetListView()},
+      {"actShowPreviewWindow", t.navigatorPanel()},   {"ActShowEventView", eventView()}};
+  for (const auto& [command, widget] : panels) {
+    if (widget == nullptr) return false;
+    if (!widget->isVisible()) testing::runCommand(form, command);
+    if (!QTest::qWaitFor([w = widget] { return w->isVisible(); }, 2000)) return false;
+  }
+  return testing::activateAndWait(form);
+}
+
+class ReplayPanels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pg::testing::ensureQtApp();
+    appProfile().eventWait = 0;
+    messages.setDefaultAnswer(kMrCancel);
+    // Every dialog a click opens is cancelled as soon as it is up.
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    cancel.start(1);
+  }
+  void TearDown() override { appProfile().eventWait = 0; }
+
+  // Uses each panel in turn on the replaying window w; each leaves the
+  // replayed document as it was and the layer panel showing it.
+  void useEachPanel(TMainForm& form, TDrawWindowWidget& w) {
+    TLayerPanelView* panel = form.toolWindow()->layerPanel();
+    for (const SUse& u : panelUses()) {
+      SCOPED_TRACE(u.what);
+      ASSERT_TRUE(testing::activateAndWait(form));
+      const SReplayedState before = stateOf(w.window());
+      u.use(form, w);
+      EXPECT_EQ(stateOf(w.window()), before);
+      EXPECT_TRUE(w.window().isReplaying());
+      // The panel shows the document's layer: reading it again changes
+      // nothing shown.
+      const SLayerShown shown = layerShown(*panel);
+      panel->refresh();
+      EXPECT_EQ(layerShown(*panel), shown) << "the layer panel showed what the layer is not";
+      // A click that brought another window up: the user clicks the replay.
+      if (form.activeDrawWindow() != &w)
+        form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w.parentWidget()));
+    }
+  }
+
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  QTimer cancel;
+};
+
+TEST_F(ReplayPanels, WhatTheUserDoesInThePanelsLeavesTheReplayedDocumentAndTheReplayWhole) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  enum class EWhen { Running, Paused, InsideAFilter };
+  for (const EWhen when : {EWhen::Running, EWhen::Paused, EWhen::InsideAFilter}) {
+    SCOPED_TRACE(when == EWhen::Running ? "running" : when == EWhen::Paused ? "paused" : "inside a replayed filter");
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    ASSERT_NE(own, nullptr);
+    const std::string ownBefore = picture(own->window().paper());
+    ASSERT_TRUE(showPanels(form));
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+    TDrawWindow& window = w->window();
+    ASSERT_EQ(window.paper().layerCount(), 2);
+    // Idle time steps nothing while the panels are used between steps.
+    appProfile().eventWait = 1000000;
+    if (when == EWhen::InsideAFilter) {
+      bool used = false;
+      QTimer::singleShot(0, &form, [&] {
+        ASSERT_TRUE(window.insideReplayStep());
+        useEachPanel(form, *w);
+        used = true;
+      });
+      appProfile().eventWait = 0;
+      emit form.ticked();
+      ASSERT_TRUE(used) << "the user was let in inside the blur";
+    } else {
+      if (when == EWhen::Paused) testing::runCommand(form, "ActEventPause");
+      useEachPanel(form, *w);
+    }
+    ASSERT_TRUE(window.isReplaying());
+    appProfile().eventWait = 0;
+    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+    EXPECT_TRUE(testing::sameComposite(*r.work.x.doc, window.paper()));
+    EXPECT_EQ(picture(own->window().paper()), ownBefore) << "the user's own document";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The replay's own buttons in the event view clicked twice quickly, and
+// inside the long replayed filter where the user is let in: Pause twice
+// leaves the replay as it was; Step pauses a running replay after the step
+// it is in (a step inside a step never starts another) and steps a paused
+// one; Stop asks once, and No lets the replay go on. The replay then plays
+// on to the recording's picture, and the panels take input again, also where
+// the clicks in the floating panel left the main window without its active
+// document when the replay ended (the replay in front plays on then).
+TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatTheySay) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  enum class EButton { Pause, Step, Stop };
+  struct SCase {
+    const char* what;
+    bool paused;  // before the clicks
+    bool inside;  // the clicks come inside the filter
+    EButton button;
+    bool pausedAfter;
+  };
+  const SCase cases[] = {
+      {"Pause twice, running", false, false, EButton::Pause, false},
+      {"Pause twice, paused", true, false, EButton::Pause, true},
+      {"Pause twice inside the filter", false, true, EButton::Pause, false},
+      {"Step twice, running", false, false, EButton::Step, true},
+      {"Step twice, paused", true, false, EButton::Step, true},
+      {"Step twice inside the filter", false, true, EButton::Step, true},
+      {"Stop twice, No", false, false, EButton::Stop, false},
+      {"Stop twice inside the filter, No", false, true, EButton::Stop, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    ASSERT_TRUE(showPanels(form));
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 4u);
+    TDrawWindow& window = w->window();
+    TEventView* view = eventView();
+    ASSERT_NE(view, nullptr);
+    appProfile().eventWait = 1000000;  // idle time steps nothing between the clicks
+    if (c.paused) testing::runCommand(form, "ActEventPause");
+    emit form.ticked();  // the view follows the window's pause
+    QToolButton* button = c.button == EButton::Pause  ? view->pauseButton()
+                          : c.button == EButton::Step ? view->stepButton()
+                                                      : view->stopButton();
+    ASSERT_TRUE(button->isEnabled());
+    messages.clear();
+    messages.setDefaultAnswer(kMrNo);
+    const uint32_t before = window.replayedEvents();
+    auto clickTwice = [&] {
+      form.actions().updateAll();
+        QTest::mouseClick(button, Qt::LeftButton);
+      QTest::mouseClick(button, Qt::LeftButton);
+    };
+    if (c.inside) {
+      bool clicked = false;
+      QTimer::singleShot(0, &form, [&] {
+        ASSERT_TRUE(window.insideReplayStep());
+        clickTwice();
+        clicked = true;
+      });
+      appProfile().eventWait = 0;
+      emit form.ticked();
+      ASSERT_TRUE(clicked) << "the user was let in inside the blur";
+      // Stop stands before the blur, which No runs again from its start.
+      EXPECT_EQ(window.replayedEvents(), before + (c.button == EButton::Stop ? 0 : 1)) << "the blur ran whole, once";
+    } else {
+      clickTwice();
+    }
+    emit form.ticked();
+    ASSERT_TRUE(window.isReplaying());
+    EXPECT_EQ(window.isReplayPaused(), c.pausedAfter);
+    if (c.button == EButton::Stop) {
+      EXPECT_EQ(messages.shown().size(), 1u) << "one question for the two clicks";
+    }
+    if (c.button == EButton::Step && !c.inside) {
+      EXPECT_GT(window.replayedEvents(), before) << "the steps replayed";
+    }
+    appProfile().eventWait = 0;
+    messages.setDefaultAnswer(kMrCancel);
+    // The user comes back to the replay.
+    ASSERT_TRUE(testing::activateAndWait(form));
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
+    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(window.isReplaying());
+    EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+    EXPECT_TRUE(form.toolWindow()->layerPanel()->blendMode()->isEnabled()) << "the panel after the replay";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The replay's window minimised while it replays (between steps, and
+// inside the long filter where the user is let in) and restored: while it
+// is down the user's own document is in front and the replay waits; brought
+// up again it goes on, and its picture is the recording's. The user's own
+// document is left as it was.
+TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  for (const bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    ASSERT_NE(own, nullptr);
+    const std::string ownBefore = picture(own->window().paper());
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->window().replayedEvents(), 4u);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    auto minimise = [&] {
+      frame->showMinimized();
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(own->parentWidget()));
+    };
+    if (inside) {
+      bool done = false;
+      QTimer::singleShot(0, &form, [&] {
+        minimise();
+        done = true;
+      });
+      emit form.ticked();
+      ASSERT_TRUE(done) << "the user was let in inside the blur";
+      EXPECT_EQ(w->window().replayedEvents(), 5u) << "the blur ran whole";
+    } else {
+      minimise();
+    }
+    ASSERT_EQ(form.activeDrawWindow(), own);
+    const uint32_t held = w->window().replayedEvents();
+    for (int i = 0; i < 20; ++i) emit form.ticked();
+    EXPECT_EQ(w->window().replayedEvents(), held) << "the replay went on behind";
+    frame->showNormal();
+    form.documentArea()->setActiveSubWindow(frame);
+    ASSERT_EQ(form.activeDrawWindow(), w);
+    for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(w->window().isReplaying());
+    EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
+    EXPECT_EQ(picture(own->window().paper()), ownBefore) << "the user's own document";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  }
+}
+
+// The replayed recording itself opened again while it replays, dropped on
+// the main window or chosen with File > Open, between steps and inside the
+// long filter where the user is let in, with the replayed document marked
+// modified (a replayed fill or transform marks it): the window that replays
+// it comes to the front and goes on with its replay, without a question; it
+// is neither closed under its replay (inside its step the program crashed)
+// nor replayed again from the start.
+TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  const QString path = QString::fromStdString(r.path());
+  auto drop = [&path](TMainForm& form) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent e(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &e);
+  };
+  auto fileOpen = [&path](TMainForm& form) {
+    (void)setFileDialogRunner([&path](SFileDialogRequest& request) {
+      request.fileName = path.toStdString();
+      return true;
+    });
+    testing::runCommand(form, "ActFileOpen");
+    (void)setFileDialogRunner(nullptr);
+  };
+  const struct {
+    const char* what;
+    std::function<void(TMainForm&)> open;
+  } roads[] = {{"dropped", drop}, {"File > Open", fileOpen}};
+  for (const auto& road : roads)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      ASSERT_NE(own, nullptr);
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u);
+      const QPointer<TDrawWindowWidget> replay(w);
+      (void)w->window().exchangeModified(true);
+      messages.clear();
+      messages.queueAnswer(kMrYes);  // to a question whether to read the file again
+      const int windows = int(form.drawWindows().size());
+      if (inside) {
+        bool opened = false;
+        QTimer::singleShot(0, &form, [&] {
+          road.open(form);
+          opened = true;
+        });
+        emit form.ticked();
+        ASSERT_TRUE(opened) << "the user was let in inside the blur";
+      } else {
+        road.open(form);
+      }
+      ASSERT_FALSE(replay.isNull()) << "the replaying window was closed";
+      EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
+      EXPECT_EQ(int(form.drawWindows().size()), windows);
+      EXPECT_EQ(form.activeDrawWindow(), w);
+      ASSERT_TRUE(w->window().isReplaying());
+      for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
+      EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+    }
+}
+
+}  // namespace
+}  // namespace pg::test
