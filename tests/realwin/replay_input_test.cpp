@@ -248,6 +248,27 @@ class PacedReplayWindow : public RealWindow {
     expectInFront(replay, "the replay in front");
     return replay;
   }
+
+  // The stop key ends the replay once its question is answered Yes; its
+  // report follows.
+  void stopThroughItsKey(TDrawWindowWidget* replay) {
+    x.key("shift+ctrl+return");
+    QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
+    ASSERT_NE(box, nullptr);
+    x.key("y");
+    ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+    answerReplayReport();
+  }
+
+  // Two document windows one above the other in the middle of the area,
+  // clear of each other and of the floating panels at its sides.
+  void placeOneAboveTheOther(TDrawWindowWidget* upper, TDrawWindowWidget* lower) {
+    gui([this, upper, lower] {
+      const QPoint centre = form().documentArea()->viewport()->rect().center();
+      upper->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
+      lower->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
+    });
+  }
 };
 
 class ReplayInput : public PacedReplayWindow, public ::testing::WithParamInterface<SInputCase> {
@@ -587,13 +608,7 @@ TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
     ASSERT_TRUE(waitFor([replay, before] { return replay->window().replayedEvents() == before + 1; }, "one event replayed"));
     EXPECT_TRUE(gui([replay] { return replay->window().isReplayPaused(); })) << "the replay runs on after its step";
   }
-  // The stop ends the paused replay; its report follows.
-  x.key("shift+ctrl+return");
-  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
-  ASSERT_NE(box, nullptr);
-  x.key("y");
-  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
-  answerReplayReport();
+  ASSERT_NO_FATAL_FAILURE(stopThroughItsKey(replay));
 }
 
 // Only the document in front replays: a click on another document's view
@@ -608,13 +623,7 @@ TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
   ASSERT_NE(other, nullptr);
   TDrawWindowWidget* replay = openPacedReplay(recording);
   ASSERT_NE(replay, nullptr);
-  // One above the other in the middle of the area, clear of each other and
-  // of the floating panels at its sides.
-  gui([this, other, replay] {
-    const QPoint centre = form().documentArea()->viewport()->rect().center();
-    other->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
-    replay->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
-  });
+  placeOneAboveTheOther(other, replay);
   std::atomic<int> ticks{0};
   const QMetaObject::Connection counting =
       gui([this, &ticks] { return QObject::connect(&form(), &TMainForm::ticked, [&ticks] { ++ticks; }); });
@@ -633,13 +642,7 @@ TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
   clickWidget(replay->viewport(), "the replay's view");
   expectInFront(replay, "the replay in front again");
   EXPECT_TRUE(waitFor([&] { return progress() != held; }, "the replay goes on"));
-  // The stop ends it; its report follows.
-  x.key("shift+ctrl+return");
-  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
-  ASSERT_NE(box, nullptr);
-  x.key("y");
-  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
-  answerReplayReport();
+  ASSERT_NO_FATAL_FAILURE(stopThroughItsKey(replay));
 }
 
 // The replay's own Pause in the floating event view clicked twice while it
@@ -690,12 +693,8 @@ TEST_F(PacedReplayWindow, TheRecordingOpenedAgainBringsItsReplayingWindowToTheFr
   ASSERT_NE(other, nullptr);
   TDrawWindowWidget* replay = openPacedReplay(recording);
   ASSERT_NE(replay, nullptr);
-  gui([this, other, replay] {
-    (void)replay->window().exchangeModified(true);
-    const QPoint centre = form().documentArea()->viewport()->rect().center();
-    other->parentWidget()->setGeometry(centre.x() - 250, centre.y() - 170, 240, 160);
-    replay->parentWidget()->setGeometry(centre.x() - 250, centre.y() + 10, 240, 160);
-  });
+  gui([replay] { (void)replay->window().exchangeModified(true); });
+  placeOneAboveTheOther(other, replay);
   clickWidget(other->viewport(), "the other document's view");
   expectInFront(other, "the other document in front");
   const QPointer<TDrawWindowWidget> kept(replay);
@@ -708,12 +707,7 @@ TEST_F(PacedReplayWindow, TheRecordingOpenedAgainBringsItsReplayingWindowToTheFr
   EXPECT_EQ(gui([] { return QApplication::activeModalWidget(); }), nullptr) << "a question came up";
   const uint32_t events = gui([replay] { return replay->window().replayedEvents(); });
   EXPECT_TRUE(waitFor([replay, events] { return replay->window().replayedEvents() > events; }, "the replay goes on"));
-  x.key("shift+ctrl+return");
-  QMessageBox* box = waitForDialog<QMessageBox>("the question whether to end the replay");
-  ASSERT_NE(box, nullptr);
-  x.key("y");
-  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
-  answerReplayReport();
+  ASSERT_NO_FATAL_FAILURE(stopThroughItsKey(replay));
   gui([other, replay] {
     (void)other->window().exchangeModified(false);
     (void)replay->window().exchangeModified(false);
