@@ -321,21 +321,25 @@ ReplayStep CReplayEngine::execNext(SPacketHeader& header) {
   return ReplayStep::EventDone;
 }
 
-bool CReplayEngine::regionEventGoesOn() const {
-  if (!regionJustRun_ || pos_ >= store_.writePosition()) return false;
-  // The recorder writes the current layer and mask before each packet of the
-  // event: the next packet past them is the one to look at.
-  SPacketInfo next{};
+bool CReplayEngine::nextRegionPiece(uint64_t from, uint8_t subcode, const SRegionBody& prev, SPacketInfo& packet,
+                                    SRegionBody& body) const {
+  if (from >= store_.writePosition()) return false;
   bool found = false;
-  (void)walkPackets(store_.source(), pos_, store_.writePosition(), [&](const SPacketInfo& p) {
+  (void)walkPackets(store_.source(), from, store_.writePosition(), [&](const SPacketInfo& p) {
     if (p.type == kPktState && p.subcode == kStateLayerMask) return true;
-    next = p;
+    packet = p;
     found = true;
     return false;
   });
+  return found && packet.subcode == subcode && readRegionBody(store_.source(), packet, body) &&
+         continuesRegionPieces(subcode, prev, body);
+}
+
+bool CReplayEngine::regionEventGoesOn() const {
+  if (!regionJustRun_) return false;
+  SPacketInfo next{};
   SRegionBody body;
-  return found && next.subcode == regionSubcode_ && readRegionBody(store_.source(), next, body) &&
-         continuesRegionPieces(regionSubcode_, region_, body);
+  return nextRegionPiece(pos_, regionSubcode_, region_, next, body);
 }
 
 ReplayStep CReplayEngine::finishRegionEvent(SPacketHeader& header) {

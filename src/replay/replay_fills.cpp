@@ -3,6 +3,7 @@
 // selection ending of the operation runs on it, so that replay never has to
 // find the region again.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "brush/plot_callbacks.h"
@@ -20,6 +21,8 @@
 #include "document/region_tools.h"
 #include "record/packet_bodies.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
+#include "record/region_pieces.h"
 #include "replay/replay_engine.h"
 
 namespace pg {
@@ -102,6 +105,40 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
       CColorRangeSelection(doc_).applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
 }
 
+bool CReplayEngine::regionFieldsSound(const SRegionBody& b) {
+  return b.width > 0 && b.height > 0 && planeSizeAllowed(b.width, b.height) && b.packed <= b.packedEven &&
+         b.packedEven <= kRegionPackedMax && uint64_t(b.unpacked) <= uint64_t(b.width) * uint64_t(b.height);
+}
+
+bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const {
+  const SPacketRow* row = packetRow(kPktRegionFill, subcode);
+  if (row == nullptr) return false;
+  const int32_t widest = std::max(flow_.coverage.Width, doc_.width());
+  const int32_t tallest = std::max(flow_.coverage.Height, doc_.height());
+  SRegionBody prev = first;
+  uint64_t at = pos_;
+  SPacketInfo packet{};
+  SRegionBody body;
+  std::vector<uint8_t> data;
+  try {
+    while (nextRegionPiece(at, subcode, prev, packet, body)) {
+      if (!regionFieldsSound(body) || body.width > widest || body.height > tallest ||
+          packet.bodyLength != uint64_t(row->size.base) + body.packedEven)
+        return false;
+      data.resize(body.packedEven);
+      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
+              body.packedEven ||
+          !expandExactInPieces(data.data(), body.packed, body.unpacked, [](const uint8_t*, size_t) { return true; }))
+        return false;
+      prev = body;
+      at = packet.end();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 bool CReplayEngine::replayFill(const SPacketRow& row) {
   const uint8_t subcode = row.subcode;
   SRegionBody b;
@@ -112,10 +149,7 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   // plane (a layer moved past the picture's edge grows past the largest
   // image, and its regions with it) and the packed data within what a
   // recording carries.
-  if (b.width <= 0 || b.height <= 0 || !planeSizeAllowed(b.width, b.height) ||
-      b.packed > b.packedEven || b.packedEven > kRegionPackedMax ||
-      uint64_t(b.unpacked) > uint64_t(b.width) * uint64_t(b.height))
-    return fail(ReplayError::BadField);
+  if (!regionFieldsSound(b)) return fail(ReplayError::BadField);
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
   if (subcode == kRegionColorRange) return replayColorRange(b.target, b.argument);
@@ -145,6 +179,9 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   // unpacked.
   if (b.width > std::max(flow_.coverage.Width, doc_.width()) || b.height > std::max(flow_.coverage.Height, doc_.height()))
     return fail(ReplayError::BadField);
+  // The later pieces of the event run whole after this one: one that cannot
+  // run would leave the document holding part of the event.
+  if (!insideRegionEvent_ && !furtherRegionPiecesSound(subcode, b)) return fail(ReplayError::BadField);
   flow_.clearCoverage();
   if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
     flow_.clearCoverage();
