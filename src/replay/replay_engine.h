@@ -228,7 +228,8 @@ private:
   // packed data there and unpacking to exactly its length. Checked before
   // the first piece changes anything, so that a recording damaged in a later
   // piece stops the replay with the document as before the event (the
-  // kept recording then replays to what the window shows).
+  // kept recording then replays to what the window shows). False too when a
+  // stop was asked between two pieces (core/stop_check.h).
   [[nodiscard]] bool furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const;
   [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
   // The coverage in the flow image placed into the layer, or made the selection.

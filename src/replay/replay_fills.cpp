@@ -122,6 +122,8 @@ bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody&
   std::vector<uint8_t> data;
   try {
     while (nextRegionPiece(at, subcode, prev, packet, body)) {
+      // Unpacking them all runs as long as the event's own unpacking.
+      if (stopAsked()) return false;
       if (!regionFieldsSound(body) || body.width > widest || body.height > tallest ||
           packet.bodyLength != uint64_t(row->size.base) + body.packedEven)
         return false;
@@ -181,7 +183,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     return fail(ReplayError::BadField);
   // The later pieces of the event run whole after this one: one that cannot
   // run would leave the document holding part of the event.
-  if (!insideRegionEvent_ && !furtherRegionPiecesSound(subcode, b)) return fail(ReplayError::BadField);
+  if (!insideRegionEvent_ && !furtherRegionPiecesSound(subcode, b)) {
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
+  }
   flow_.clearCoverage();
   if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
     flow_.clearCoverage();
