@@ -428,6 +428,12 @@ ReplayStep CReplayEngine::continueStroke() {
     store_.setMode(EventMode::Sealed);
     return ReplayStep::End;
   }
+  // A command that ended a stroke left without its last chunk (its packet
+  // closed the stroke, an event done) is an event of its own, as a step
+  // without points one at a time counts it: its end must be known for a
+  // recording kept after a stop here.
+  if (header.type != kPktState && header.type != kPktData && !isPointType(header.type) && !strokeOpen())
+    return markEventDone() ? ReplayStep::EventDone : ReplayStep::Error;
   return ReplayStep::EventDone;
 }
 
