@@ -9,6 +9,7 @@
 #include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
 #include "core/block_compress.h"
+#include "core/block_image.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
@@ -173,8 +174,18 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     return fail(ReplayError::OperationFailed);
   // The first load into planes of the largest size takes a second or more
   // (their pages are first touched): it may be asked to stop.
+  // The later packets of an event find the layer in the flow already (the
+  // packet before left it there, the tiles it painted marked to be taken
+  // again): only the rows of their band are taken, where copying the whole
+  // layer again for each would cost every packet the largest layer's copy.
   CLayerData& target = *doc_.getLayer(layer);
-  if (target.image && !flow_.loadLayerStoppable(layer, *target.image, target.id) && interrupted_) return false;
+  const bool held = insideRegionEvent_ && target.image &&
+                    flow_.holdsSame(layer, target.id, SSize{target.image->width(), target.image->height()});
+  if (held)
+    flow_.ensureLoaded(
+        TRect{0, b.y, flow_.pixels.Width, int32_t(std::min<int64_t>(int64_t(b.y) + b.height, flow_.pixels.Height))});
+  else if (target.image && !flow_.loadLayerStoppable(layer, *target.image, target.id) && interrupted_)
+    return false;
   if (!flow_.coverage.IsAllocated()) return fail(ReplayError::OperationFailed);
   // A fill's region was found in a plane of the layer or the document: one
   // larger than both no tool recorded, and it is refused before its grid is
