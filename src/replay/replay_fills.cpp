@@ -173,11 +173,11 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
       !flow_.growTo(regionSize.W, regionSize.H))
     return fail(ReplayError::OperationFailed);
   // The first load into planes of the largest size takes a second or more
-  // (their pages are first touched): it may be asked to stop.
-  // The later packets of an event find the layer in the flow already (the
-  // packet before left it there, the tiles it painted marked to be taken
-  // again): only the rows of their band are taken, where copying the whole
-  // layer again for each would cost every packet the largest layer's copy.
+  // (their pages are first touched): it may be asked to stop. The later
+  // packets of an event find the layer in the flow already (the packet
+  // before left it there, the tiles it painted marked to be taken again):
+  // they take the rows of their band only, where copying the whole layer
+  // again for each would cost every packet the largest layer's copy.
   CLayerData& target = *doc_.getLayer(layer);
   const bool held = insideRegionEvent_ && target.image &&
                     flow_.holdsSame(layer, target.id, SSize{target.image->width(), target.image->height()});
