@@ -231,6 +231,11 @@ private:
   // kept recording then replays to what the window shows). False too when a
   // stop was asked between two pieces (core/stop_check.h).
   [[nodiscard]] bool furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const;
+  // The bands of the later pieces of the region event whose first piece
+  // (region_) is in the coverage, unpacked beside it; the replay position
+  // and region_ move past the last of them. False when one cannot be read
+  // or a stop was asked (core/stop_check.h).
+  [[nodiscard]] bool unpackFurtherPieces(uint8_t subcode);
   [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
   // The coverage in the flow image placed into the layer, or made the selection.
   [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine);

@@ -142,6 +142,38 @@ bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody&
   return true;
 }
 
+bool CReplayEngine::unpackFurtherPieces(uint8_t subcode) {
+  const SPacketRow* row = packetRow(kPktRegionFill, subcode);
+  if (row == nullptr) return false;
+  uint64_t at = pos_;
+  SRegionBody last = region_;
+  SPacketInfo packet{};
+  SRegionBody body;
+  std::vector<uint8_t> data;
+  try {
+    while (nextRegionPiece(at, subcode, last, packet, body)) {
+      // A band asks nothing by itself when it is shorter than a question's
+      // span of rows.
+      if (stopAsked()) return false;
+      data.resize(body.packedEven);
+      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
+              body.packedEven ||
+          !unpackRegion(data.data(), body.packed, body.unpacked, SRectXYWH{body.x, body.y, body.width, body.height},
+                        flow_.coverage))
+        return false;
+      last = body;
+      at = packet.end();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The event's packets are read: the next one tells whether another event
+  // of the kind follows by the last of them.
+  pos_ = uint32_t(at);
+  region_ = last;
+  return true;
+}
+
 bool CReplayEngine::replayFill(const SPacketRow& row) {
   const uint8_t subcode = row.subcode;
   SRegionBody b;
@@ -202,6 +234,16 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
     flow_.clearCoverage();
     return fail(ReplayError::BadField);
+  }
+  // A painted region (a fill's, a text's) is painted once, as the work that
+  // recorded it painted it: the bands of the event's later packets join it
+  // in the coverage first. Painting band by band costs each band the work
+  // over the whole coverage and layer.
+  const bool paintsOnce = subcode == kRegionFillPaint || subcode == kRegionFillErase || subcode == kRegionTextPaint;
+  if (paintsOnce && !insideRegionEvent_ && !unpackFurtherPieces(subcode)) {
+    flow_.clearCoverage();
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
   }
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
 
