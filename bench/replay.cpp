@@ -691,10 +691,10 @@ BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMill
 
 // A fill whose region is white noise over the whole 10000 x 10000 layer
 // (four pixels in five covered, by a fixed seed), recorded as the fill tool
-// records it: the region packs to some 140 packets of one event, which the
-// replay checks whole before the first of them paints, then paints band by
-// band. The counters are those of BM_OperationStopGaps, and `packets` the
-// event's region packets.
+// records it: the region packs to 512 packets of one event, which the
+// replay checks whole before the first of them changes anything, then
+// unpacks together and paints once. The counters are those of
+// BM_OperationStopGaps, and `packets` the event's region packets.
 void BM_ReplayedNoiseFillStopGaps(benchmark::State& state) {
   TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
   Doc x(&stroke);
