@@ -410,5 +410,37 @@ TEST(NoiseRegions, ARegionEventDamagedInALaterPacketStopsTheReplayBeforeIt) {
   }
 }
 
+// A text of sixty lines painted over the noise goes into several packets;
+// the replay paints their bands at once, and gives the pixels the text left,
+// from the window's recording and from an event file saved from it.
+TEST(NoiseRegions, APaintedTextOfSeveralPacketsReplaysAlike) {
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  f.window->activate();
+  TMTC field;
+  fillNoise(field);
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  CEventMngr& store = *documentEventStore(f.doc());
+  const std::string noise = picture(f.doc());
+  const uint32_t from = store.writePosition();
+  f.shared.setMainColor(0x3060C0);
+  {
+    CTextToolSession text(*f.window, {40, 30}, false);
+    ASSERT_TRUE(text.commit(sixtyLines()));
+  }
+  const std::string painted = picture(f.doc());
+  ASSERT_NE(painted, noise) << "the text painted nothing";
+  EXPECT_GE(regionPacketsFrom(store, from), 3) << "a text one packet holds";
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  EXPECT_EQ(picture(*y.doc), painted) << "replayed from the store";
+  pg::testing::TempFolder dir;
+  CanvasFixture g(8, 8);
+  replaySavedEvents(f, dir.file("text.ke4"), g);
+  EXPECT_EQ(picture(g.doc()), painted) << "replayed from the file";
+}
+
 }  // namespace
 }  // namespace pg::test
