@@ -42,6 +42,8 @@
 #include "record/event_file.h"
 #include "record/event_store.h"
 #include "record/legacy_event_packet.h"
+#include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
 #include "replay/replay_session.h"
 #include "quiet_host.h"
 
@@ -686,6 +688,63 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A fill whose region is white noise over the whole 10000 x 10000 layer
+// (four pixels in five covered, by a fixed seed), recorded as the fill tool
+// records it: the region packs to 512 packets of one event, which the
+// replay checks whole before the first of them changes anything, then
+// unpacks together and paints once. The counters are those of
+// BM_OperationStopGaps, and `packets` the event's region packets.
+void BM_ReplayedNoiseFillStopGaps(benchmark::State& state) {
+  TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
+  Doc x(&stroke);
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !x.doc->loadFlowImage(*x.flow, 0, true)) {
+    state.SkipWithError("no document");
+    return;
+  }
+  CEventMngr& store = *documentEventStore(*x.doc);
+  const uint32_t from = store.writePosition();
+  x.flow->clearCoverage();
+  uint32_t random = 12345;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint8_t* row = x.flow->coverage.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) {
+      random = random * 1664525u + 1013904223u;
+      row[px] = (random >> 24) % 5 != 0 ? 255 : 0;
+    }
+  }
+  if (!CRegionTools(*x.doc).fillRegionOnLayer(*x.flow, 0, TPoint{7000, 2000}, false, false, stroke,
+                                              SRegionFillSettings{}, true) ||
+      !store.seal()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  int64_t packets = 0;
+  (void)walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+    packets += p.type == kPktRegionFill;
+    return true;
+  });
+  // The replay's layer is checked along a diagonal, a pixel in 97.
+  const auto diagonal = [](const TPaper& d) {
+    std::vector<uint32_t> v;
+    for (int32_t i = 0; i < kLargest; i += 97) v.push_back(d.getLayer(0)->image->getPixel(i, i));
+    return v;
+  };
+  const std::vector<uint32_t> filled = diagonal(*x.doc);
+  timeRecordedReplay(
+      state,
+      [&](Doc& y, CReplaySession& session) {
+        return session.openStore(store) == ReplayStart::Started &&
+               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
+      },
+      [&](Doc& y, CReplaySession& session) {
+        return session.engine().replayNext() == ReplayStep::EventDone &&
+               diagonal(*y.doc) == filled;
+      });
+  state.counters["packets"] = double(packets);
+}
+BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the records of a version 1.1 stream over the largest canvas --------------------------
 

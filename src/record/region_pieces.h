@@ -3,10 +3,11 @@
 // event, each a fill or a selection the player already knows. The region's
 // bounds are cut into bands of whole rows, each packing within
 // kRegionPackedMax (a row of the widest image always does). A fill paints
-// band by band. A selection replaces with its first band and adds the
-// others, adds or subtracts band by band, and intersects with each band
-// while the rest of the bounds stands at 255 in that packet's region, so
-// that the packets together leave what the whole region would.
+// band by band (the player paints the bands of one event at once: the same
+// pixels, each painted once). A selection replaces with its first band and
+// adds the others, adds or subtracts band by band, and intersects with each
+// band while the rest of the bounds stands at 255 in that packet's region,
+// so that the packets together leave what the whole region would.
 #include <cstdint>
 #include <vector>
 

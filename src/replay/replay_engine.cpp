@@ -321,21 +321,25 @@ ReplayStep CReplayEngine::execNext(SPacketHeader& header) {
   return ReplayStep::EventDone;
 }
 
-bool CReplayEngine::regionEventGoesOn() const {
-  if (!regionJustRun_ || pos_ >= store_.writePosition()) return false;
-  // The recorder writes the current layer and mask before each packet of the
-  // event: the next packet past them is the one to look at.
-  SPacketInfo next{};
+bool CReplayEngine::nextRegionPiece(uint64_t from, uint8_t subcode, const SRegionBody& prev, SPacketInfo& packet,
+                                    SRegionBody& body) const {
+  if (from >= store_.writePosition()) return false;
   bool found = false;
-  (void)walkPackets(store_.source(), pos_, store_.writePosition(), [&](const SPacketInfo& p) {
+  (void)walkPackets(store_.source(), from, store_.writePosition(), [&](const SPacketInfo& p) {
     if (p.type == kPktState && p.subcode == kStateLayerMask) return true;
-    next = p;
+    packet = p;
     found = true;
     return false;
   });
+  return found && packet.subcode == subcode && readRegionBody(store_.source(), packet, body) &&
+         continuesRegionPieces(subcode, prev, body);
+}
+
+bool CReplayEngine::regionEventGoesOn() const {
+  if (!regionJustRun_) return false;
+  SPacketInfo next{};
   SRegionBody body;
-  return found && next.subcode == regionSubcode_ && readRegionBody(store_.source(), next, body) &&
-         continuesRegionPieces(regionSubcode_, region_, body);
+  return nextRegionPiece(pos_, regionSubcode_, region_, next, body);
 }
 
 ReplayStep CReplayEngine::finishRegionEvent(SPacketHeader& header) {
@@ -424,6 +428,12 @@ ReplayStep CReplayEngine::continueStroke() {
     store_.setMode(EventMode::Sealed);
     return ReplayStep::End;
   }
+  // A command that ended a stroke left without its last chunk (its packet
+  // closed the stroke, an event done) is an event of its own, as a step
+  // without points one at a time counts it: its end must be known for a
+  // recording kept after a stop here.
+  if (header.type != kPktState && header.type != kPktData && !isPointType(header.type) && !strokeOpen())
+    return markEventDone() ? ReplayStep::EventDone : ReplayStep::Error;
   return ReplayStep::EventDone;
 }
 

@@ -102,6 +102,12 @@ class CReplayEngine final : public IReplayGradientSource {
   // Whether the packet at the replay position is a further piece of the
   // region event that ran last (continuesRegionPieces).
   [[nodiscard]] bool regionEventGoesOn() const;
+  // The further piece of a region event (of `subcode`, whose last piece is
+  // `prev`) that begins at `from` past the current layer and mask the
+  // recorder writes before each: its packet and body; false when the packet
+  // there begins another event (or the stream ends).
+  [[nodiscard]] bool nextRegionPiece(uint64_t from, uint8_t subcode, const SRegionBody& prev, SPacketInfo& packet,
+                                     SRegionBody& body) const;
 
   // ---- state ----
   bool isReplaying() const { return store_.mode() == EventMode::Replaying; }
@@ -214,6 +220,22 @@ private:
   [[nodiscard]] bool replayDataPacket(uint8_t subcode);
   [[nodiscard]] bool replayLayerImage(const SPacketRow& row);
   [[nodiscard]] bool replayFill(const SPacketRow& row);
+  // Whether a region body's sizes are ones a recording carries.
+  [[nodiscard]] static bool regionFieldsSound(const SRegionBody& b);
+  // Whether every further piece of the region event whose first piece
+  // (`first`, of `subcode`) has just been read can be replayed: its sizes
+  // sound, its region no larger than the planes it is unpacked into, its
+  // packed data there and unpacking to exactly its length. Checked before
+  // the first piece changes anything, so that a recording damaged in a later
+  // piece stops the replay with the document as before the event (the
+  // kept recording then replays to what the window shows). False too when a
+  // stop was asked between two pieces (core/stop_check.h).
+  [[nodiscard]] bool furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const;
+  // The bands of the later pieces of the region event whose first piece
+  // (region_) is in the coverage, unpacked beside it; the replay position
+  // and region_ move past the last of them. False when one cannot be read
+  // or a stop was asked (core/stop_check.h).
+  [[nodiscard]] bool unpackFurtherPieces(uint8_t subcode);
   [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
   // The coverage in the flow image placed into the layer, or made the selection.
   [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine);

@@ -3,11 +3,13 @@
 // selection ending of the operation runs on it, so that replay never has to
 // find the region again.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "brush/plot_callbacks.h"
 #include "brush/stroke_settings.h"
 #include "core/block_compress.h"
+#include "core/block_image.h"
 #include "core/limits.h"
 #include "core/plane_ops.h"
 #include "core/stop_check.h"
@@ -20,6 +22,8 @@
 #include "document/region_tools.h"
 #include "record/packet_bodies.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_walker.h"
+#include "record/region_pieces.h"
 #include "replay/replay_engine.h"
 
 namespace pg {
@@ -102,6 +106,74 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
       CColorRangeSelection(doc_).applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
 }
 
+bool CReplayEngine::regionFieldsSound(const SRegionBody& b) {
+  return b.width > 0 && b.height > 0 && planeSizeAllowed(b.width, b.height) && b.packed <= b.packedEven &&
+         b.packedEven <= kRegionPackedMax && uint64_t(b.unpacked) <= uint64_t(b.width) * uint64_t(b.height);
+}
+
+bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const {
+  const SPacketRow* row = packetRow(kPktRegionFill, subcode);
+  if (row == nullptr) return false;
+  const int32_t widest = std::max(flow_.coverage.Width, doc_.width());
+  const int32_t tallest = std::max(flow_.coverage.Height, doc_.height());
+  SRegionBody prev = first;
+  uint64_t at = pos_;
+  SPacketInfo packet{};
+  SRegionBody body;
+  std::vector<uint8_t> data;
+  try {
+    while (nextRegionPiece(at, subcode, prev, packet, body)) {
+      // Unpacking them all runs as long as the event's own unpacking.
+      if (stopAsked()) return false;
+      if (!regionFieldsSound(body) || body.width > widest || body.height > tallest ||
+          packet.bodyLength != uint64_t(row->size.base) + body.packedEven)
+        return false;
+      data.resize(body.packedEven);
+      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
+              body.packedEven ||
+          !expandExactInPieces(data.data(), body.packed, body.unpacked, [](const uint8_t*, size_t) { return true; }))
+        return false;
+      prev = body;
+      at = packet.end();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CReplayEngine::unpackFurtherPieces(uint8_t subcode) {
+  const SPacketRow* row = packetRow(kPktRegionFill, subcode);
+  if (row == nullptr) return false;
+  uint64_t at = pos_;
+  SRegionBody last = region_;
+  SPacketInfo packet{};
+  SRegionBody body;
+  std::vector<uint8_t> data;
+  try {
+    while (nextRegionPiece(at, subcode, last, packet, body)) {
+      // A band asks nothing by itself when it is shorter than a question's
+      // span of rows.
+      if (stopAsked()) return false;
+      data.resize(body.packedEven);
+      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
+              body.packedEven ||
+          !unpackRegion(data.data(), body.packed, body.unpacked, SRectXYWH{body.x, body.y, body.width, body.height},
+                        flow_.coverage))
+        return false;
+      last = body;
+      at = packet.end();
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The event's packets are read: the next one tells whether another event
+  // of the kind follows by the last of them.
+  pos_ = uint32_t(at);
+  region_ = last;
+  return true;
+}
+
 bool CReplayEngine::replayFill(const SPacketRow& row) {
   const uint8_t subcode = row.subcode;
   SRegionBody b;
@@ -112,10 +184,7 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   // plane (a layer moved past the picture's edge grows past the largest
   // image, and its regions with it) and the packed data within what a
   // recording carries.
-  if (b.width <= 0 || b.height <= 0 || !planeSizeAllowed(b.width, b.height) ||
-      b.packed > b.packedEven || b.packedEven > kRegionPackedMax ||
-      uint64_t(b.unpacked) > uint64_t(b.width) * uint64_t(b.height))
-    return fail(ReplayError::BadField);
+  if (!regionFieldsSound(b)) return fail(ReplayError::BadField);
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
   if (subcode == kRegionColorRange) return replayColorRange(b.target, b.argument);
@@ -136,19 +205,45 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
       !flow_.growTo(regionSize.W, regionSize.H))
     return fail(ReplayError::OperationFailed);
   // The first load into planes of the largest size takes a second or more
-  // (their pages are first touched): it may be asked to stop.
+  // (their pages are first touched): it may be asked to stop. The later
+  // packets of an event find the layer in the flow already (the packet
+  // before left it there, the tiles it painted marked to be taken again):
+  // they take the rows of their band only, where copying the whole layer
+  // again for each would cost every packet the largest layer's copy.
   CLayerData& target = *doc_.getLayer(layer);
-  if (target.image && !flow_.loadLayerStoppable(layer, *target.image, target.id) && interrupted_) return false;
+  const bool held = insideRegionEvent_ && target.image &&
+                    flow_.holdsSame(layer, target.id, SSize{target.image->width(), target.image->height()});
+  if (held)
+    flow_.ensureLoaded(
+        TRect{0, b.y, flow_.pixels.Width, int32_t(std::min<int64_t>(int64_t(b.y) + b.height, flow_.pixels.Height))});
+  else if (target.image && !flow_.loadLayerStoppable(layer, *target.image, target.id) && interrupted_)
+    return false;
   if (!flow_.coverage.IsAllocated()) return fail(ReplayError::OperationFailed);
   // A fill's region was found in a plane of the layer or the document: one
   // larger than both no tool recorded, and it is refused before its grid is
   // unpacked.
   if (b.width > std::max(flow_.coverage.Width, doc_.width()) || b.height > std::max(flow_.coverage.Height, doc_.height()))
     return fail(ReplayError::BadField);
+  // The later pieces of the event run whole after this one: one that cannot
+  // run would leave the document holding part of the event.
+  if (!insideRegionEvent_ && !furtherRegionPiecesSound(subcode, b)) {
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
+  }
   flow_.clearCoverage();
   if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage)) {
     flow_.clearCoverage();
     return fail(ReplayError::BadField);
+  }
+  // A painted region (a fill's, a text's) is painted once, as the work that
+  // recorded it painted it: the bands of the event's later packets join it
+  // in the coverage first. Painting band by band costs each band the work
+  // over the whole coverage and layer.
+  const bool paintsOnce = subcode == kRegionFillPaint || subcode == kRegionFillErase || subcode == kRegionTextPaint;
+  if (paintsOnce && !insideRegionEvent_ && !unpackFurtherPieces(subcode)) {
+    flow_.clearCoverage();
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
   }
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
 

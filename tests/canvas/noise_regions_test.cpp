@@ -12,14 +12,20 @@
 
 #include "canvas/draw_window.h"
 #include "canvas/replay_display.h"
+#include "canvas/text_tool.h"
 #include "canvas/tool_numbering.h"
 #include "canvas_fixture.h"
 #include "core/planes.h"
+#include "core/little_endian.h"
 #include "core/random.h"
 #include "document/layer_ops.h"
+#include "platform/fonts.h"
+#include "record/event_file.h"
 #include "record/event_store.h"
 #include "record/packet_catalogue.h"
+#include "record/packet_table.h"
 #include "record/packet_walker.h"
+#include "record/region_pieces.h"
 #include "replay/replay_fixture.h"
 #include "replay_saved_events.h"
 #include "test_support/temp_folder.h"
@@ -311,6 +317,129 @@ TEST(NoiseRegions, AStopAtAnyQuestionInsideARegionEventLeavesItWholeOrUntouched)
       EXPECT_EQ(picture(*y.doc), work.pictures.back());
     }
   }
+}
+
+// A text of sixty lines, which packs past one packet wherever it is placed.
+STextToolSettings sixtyLines() {
+  STextToolSettings s;
+  s.faceName = "IPAGothic";
+  s.charSet = kShiftJisCharSet;
+  s.size = 11;
+  uint32_t state = 11;
+  for (int line = 0; line < 60; ++line) {
+    for (int i = 0; i < 110; ++i) {
+      state = state * 1664525u + 1013904223u;
+      s.text += char('A' + (state >> 8) % 26u);
+    }
+    s.text += '\n';
+  }
+  return s;
+}
+
+// The offset of the second packet of each region event of several, in order.
+std::vector<uint64_t> secondPieces(const CEventMngr& store) {
+  std::vector<uint64_t> out;
+  CRegionEventFollower regions(store.source());
+  bool first = true;
+  (void)walkPackets(store.source(), 0, store.writePosition(), [&](const SPacketInfo& p) {
+    const bool further = regions.furtherPiece(p);
+    if (p.type != kPktRegionFill) return true;
+    if (further && first) out.push_back(p.offset);
+    first = !further;
+    return true;
+  });
+  return out;
+}
+
+// A recording damaged in a later packet of a region event (its unpacked
+// length, or its packed bytes, no longer what the packet holds): the window's
+// replay of the saved file stops at that event on error, with the picture as
+// before the event, never a fill or a selection (a wand's, a text's) cut at
+// a band's edge; and what the document keeps of the recording replays to
+// that picture.
+TEST(NoiseRegions, ARegionEventDamagedInALaterPacketStopsTheReplayBeforeIt) {
+  NoiseWork work;
+  CEventMngr& store = *documentEventStore(work.f.doc());
+  {
+    CTextToolSession text(*work.f.window, {40, 30}, true);
+    ASSERT_TRUE(text.commit(sixtyLines()));
+  }
+  const std::vector<uint64_t> seconds = secondPieces(store);
+  ASSERT_EQ(seconds.size(), 3u) << "the fill, the wand and the text in several packets each";
+  // The picture before each: the fill's, the wand's, the text's.
+  const std::string before[] = {work.pictures[1], work.pictures[3], work.pictures[4]};
+  for (size_t event = 0; event < seconds.size(); ++event) {
+    uint8_t header[2];
+    ASSERT_EQ(store.readBytes(uint32_t(seconds[event]), header, 2), 2u);
+    const SPacketRow* row = packetRow(header[0], header[1]);
+    ASSERT_NE(row, nullptr);
+    // The unpacked length is the fixed body's last field but one; the packed
+    // bytes follow the fixed body.
+    const uint32_t unpackedAt = 2 + row->size.base - 8, packedDataAt = 2 + row->size.base + 100;
+    for (const uint32_t field : {unpackedAt, packedDataAt}) {
+      SCOPED_TRACE("event " + std::to_string(event) + (field == unpackedAt ? ", its length" : ", its bytes"));
+      const auto at = uint32_t(seconds[event] + field);
+      uint8_t kept[4];
+      ASSERT_EQ(store.readBytes(at, kept, 4), 4u);
+      uint8_t damaged[4];
+      writeLE32(damaged, readLE32(kept) ^ (field == unpackedAt ? 1u : 0x5A5A5A5Au));
+      ASSERT_EQ(store.writeAt(at, damaged, 4), 4u);
+      pg::testing::TempFolder dir;
+      const std::string path = dir.file("damaged.ke4");
+      CPaperEventDocument events(work.f.doc());
+      ASSERT_TRUE(saveEventFile(path, events, false).saved());
+      ASSERT_EQ(store.writeAt(at, kept, 4), 4u);
+
+      CanvasFixture g(8, 8);
+      uint32_t now = 1000;
+      openPaused(g, path, now);
+      ReplayTick last = kReplayEventDone;
+      for (int guard = 0; guard < 20 && g.window->isReplaying(); ++guard) last = g.window->replaySingleStep(now += 1);
+      EXPECT_FALSE(g.window->isReplaying());
+      EXPECT_EQ(last, kReplayError);
+      ASSERT_EQ(g.host.summaries.size(), 1u);
+      EXPECT_EQ(g.host.summaries[0].kind, ReplayEndKind::OnError);
+      EXPECT_EQ(picture(g.doc()), before[event]);
+      RecordedDoc y(nullptr);
+      y.window.replaying = true;
+      CReplaySession session(*y.doc, *y.flow);
+      ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
+      EXPECT_EQ(session.step(100000), ReplayStep::End);
+      EXPECT_EQ(picture(*y.doc), before[event]) << "the kept recording";
+    }
+  }
+}
+
+// A text of sixty lines painted over the noise goes into several packets;
+// the replay paints their bands at once, and gives the pixels the text left,
+// from the window's recording and from an event file saved from it.
+TEST(NoiseRegions, APaintedTextOfSeveralPacketsReplaysAlike) {
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  f.window->activate();
+  TMTC field;
+  fillNoise(field);
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  CEventMngr& store = *documentEventStore(f.doc());
+  const std::string noise = picture(f.doc());
+  const uint32_t from = store.writePosition();
+  f.shared.setMainColor(0x3060C0);
+  {
+    CTextToolSession text(*f.window, {40, 30}, false);
+    ASSERT_TRUE(text.commit(sixtyLines()));
+  }
+  const std::string painted = picture(f.doc());
+  ASSERT_NE(painted, noise) << "the text painted nothing";
+  EXPECT_GE(regionPacketsFrom(store, from), 3) << "a text one packet holds";
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  EXPECT_EQ(picture(*y.doc), painted) << "replayed from the store";
+  pg::testing::TempFolder dir;
+  CanvasFixture g(8, 8);
+  replaySavedEvents(f, dir.file("text.ke4"), g);
+  EXPECT_EQ(picture(g.doc()), painted) << "replayed from the file";
 }
 
 }  // namespace

@@ -260,6 +260,39 @@ TEST(ReplayDriver, PointByPointStepsOnePointPerCall) {
   }
 }
 
+// A stroke whose last chunk is missing is ended by the command after it
+// (here a region fill), which is an event of its own at every speed: with
+// the points stepped one at a time as without, each event's end is known,
+// so that a stop after any step keeps the recording of what is shown.
+TEST(ReplayDriver, ACommandAfterAStrokeWithoutItsLastChunkIsAnEventAtEverySpeed) {
+  std::vector<uint8_t> points;
+  for (int i = 0; i < 3; ++i)
+    for (const float v : {3.0f + float(i), 4.0f + float(i), 1.0f}) {
+      uint8_t b[4];
+      std::memcpy(b, &v, 4);
+      points.insert(points.end(), b, b + 4);
+    }
+  const StreamBuilder stream = StreamBuilder()
+                                   .imageCreate()
+                                   .packet(kPktStrokeBeginSimple, 0, {0, 0, 0, 0})
+                                   .packet(kPktStrokePoints, 3, points)
+                                   .packet(kPktRegionFill, 0, regionFill(4))
+                                   .paperColor(0x00102030)
+                                   .seal();
+  std::vector<uint32_t> ends[2];
+  for (const bool stepPoints : {false, true}) {
+    RawReplay r(stream);
+    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started);
+    r.engine->setStepPoints(stepPoints);
+    ReplayStep step = ReplayStep::EventDone;
+    for (int i = 0; i < 20 && step == ReplayStep::EventDone; ++i) step = r.engine->replayNext();
+    EXPECT_EQ(step, ReplayStep::End) << stepPoints;
+    ends[stepPoints] = r.engine->eventEnds();
+  }
+  EXPECT_EQ(ends[0].size(), 5u) << "the set-up, the stroke, the fill, the paper colour and the seal";
+  EXPECT_EQ(ends[1], ends[0]);
+}
+
 TEST(ReplayDriver, FinishingAStrokeStoppedInsideIt) {
   ReplayFixture f;
   f.paint(ReplayFixture::line(3, 3, 60, 40, 40));

@@ -263,24 +263,6 @@ TEST(ReplayLayers, LinkGroupsMergeAndLeaveAsRecorded) {
   EXPECT_EQ(picture(*f.y.doc), picture(d));
 }
 
-// A 54-byte region fill of a 2 x 2 region at (1, 1).
-std::vector<uint8_t> regionFill(uint32_t unpackedClaim) {
-  const uint8_t grid[4] = {255, 255, 255, 255};
-  std::vector<uint8_t> packed;
-  uint32_t packedLength = 0;
-  EXPECT_TRUE(packForPacket(grid, 4, packed, packedLength));
-  std::vector<uint8_t> b(kRegion54Header, 0);
-  writeLE32(b.data() + kRegion54Bounds, 1);
-  writeLE32(b.data() + kRegion54Bounds + 4, 1);
-  writeLE32(b.data() + kRegion54Bounds + 8, 2);
-  writeLE32(b.data() + kRegion54Bounds + 12, 2);
-  writeLE32(b.data() + kRegion54PackedEven, uint32_t(packed.size()));
-  writeLE32(b.data() + kRegion54Unpacked, unpackedClaim);
-  writeLE32(b.data() + kRegion54Packed, packedLength);
-  b.insert(b.end(), packed.begin(), packed.end());
-  return b;
-}
-
 // The colour range's data block: its u32 length, the 20-byte settings with
 // the count of colours, then `entries` colours of 8 bytes.
 std::vector<uint8_t> colourRangeBlock(uint32_t count, uint32_t entries) {
