@@ -236,6 +236,13 @@ private:
   // and region_ move past the last of them. False when one cannot be read
   // or a stop was asked (core/stop_check.h).
   [[nodiscard]] bool unpackFurtherPieces(uint8_t subcode);
+  // Walks the pieces of the region event after `first` from the replay
+  // position: each one's body and packed data to `take`, a stop question
+  // before each. False at a stop, a short read, memory, or a piece `take`
+  // refuses; `end` and `last` are where the walk ended and its last body.
+  template <typename Take>
+  [[nodiscard]] bool walkFurtherPieces(uint8_t subcode, const SRegionBody& first, uint64_t& end, SRegionBody& last,
+                                       Take&& take) const;
   [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
   // The coverage in the flow image placed into the layer, or made the selection.
   [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine);

@@ -111,30 +111,24 @@ bool CReplayEngine::regionFieldsSound(const SRegionBody& b) {
          b.packedEven <= kRegionPackedMax && uint64_t(b.unpacked) <= uint64_t(b.width) * uint64_t(b.height);
 }
 
-bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const {
+template <typename Take>
+bool CReplayEngine::walkFurtherPieces(uint8_t subcode, const SRegionBody& first, uint64_t& end, SRegionBody& last,
+                                      Take&& take) const {
   const SPacketRow* row = packetRow(kPktRegionFill, subcode);
   if (row == nullptr) return false;
-  const int32_t widest = std::max(flow_.coverage.Width, doc_.width());
-  const int32_t tallest = std::max(flow_.coverage.Height, doc_.height());
-  SRegionBody prev = first;
-  uint64_t at = pos_;
+  end = pos_;
+  last = first;
   SPacketInfo packet{};
   SRegionBody body;
   std::vector<uint8_t> data;
   try {
-    while (nextRegionPiece(at, subcode, prev, packet, body)) {
-      // Unpacking them all runs as long as the event's own unpacking.
+    while (nextRegionPiece(end, subcode, last, packet, body)) {
+      // A band asks nothing by itself when it is shorter than a question's
+      // span of rows.
       if (stopAsked()) return false;
-      if (!regionFieldsSound(body) || body.width > widest || body.height > tallest ||
-          packet.bodyLength != uint64_t(row->size.base) + body.packedEven)
-        return false;
-      data.resize(body.packedEven);
-      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
-              body.packedEven ||
-          !expandExactInPieces(data.data(), body.packed, body.unpacked, [](const uint8_t*, size_t) { return true; }))
-        return false;
-      prev = body;
-      at = packet.end();
+      if (!take(packet, *row, body, data)) return false;
+      last = body;
+      end = packet.end();
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -142,34 +136,43 @@ bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody&
   return true;
 }
 
+bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const {
+  const int32_t widest = std::max(flow_.coverage.Width, doc_.width());
+  const int32_t tallest = std::max(flow_.coverage.Height, doc_.height());
+  uint64_t end = 0;
+  SRegionBody last;
+  return walkFurtherPieces(subcode, first, end, last,
+                           [&](const SPacketInfo& packet, const SPacketRow& row, const SRegionBody& body,
+                               std::vector<uint8_t>& data) {
+                             if (!regionFieldsSound(body) || body.width > widest || body.height > tallest ||
+                                 packet.bodyLength != uint64_t(row.size.base) + body.packedEven)
+                               return false;
+                             data.resize(body.packedEven);
+                             // Unpacking them all runs as long as the event's own unpacking.
+                             return store_.readRange(uint32_t(packet.bodyOffset() + row.size.base), data.data(),
+                                                     body.packedEven) == body.packedEven &&
+                                    expandExactInPieces(data.data(), body.packed, body.unpacked,
+                                                        [](const uint8_t*, size_t) { return true; });
+                           });
+}
+
 bool CReplayEngine::unpackFurtherPieces(uint8_t subcode) {
-  const SPacketRow* row = packetRow(kPktRegionFill, subcode);
-  if (row == nullptr) return false;
-  uint64_t at = pos_;
-  SRegionBody last = region_;
-  SPacketInfo packet{};
-  SRegionBody body;
-  std::vector<uint8_t> data;
-  try {
-    while (nextRegionPiece(at, subcode, last, packet, body)) {
-      // A band asks nothing by itself when it is shorter than a question's
-      // span of rows.
-      if (stopAsked()) return false;
-      data.resize(body.packedEven);
-      if (store_.readRange(uint32_t(packet.bodyOffset() + row->size.base), data.data(), body.packedEven) !=
-              body.packedEven ||
-          !unpackRegion(data.data(), body.packed, body.unpacked, SRectXYWH{body.x, body.y, body.width, body.height},
-                        flow_.coverage))
-        return false;
-      last = body;
-      at = packet.end();
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  uint64_t end = 0;
+  SRegionBody last;
+  const bool whole = walkFurtherPieces(subcode, region_, end, last,
+                                       [this](const SPacketInfo& packet, const SPacketRow& row,
+                                              const SRegionBody& body, std::vector<uint8_t>& data) {
+                                         data.resize(body.packedEven);
+                                         return store_.readRange(uint32_t(packet.bodyOffset() + row.size.base),
+                                                                 data.data(), body.packedEven) == body.packedEven &&
+                                                unpackRegion(data.data(), body.packed, body.unpacked,
+                                                             SRectXYWH{body.x, body.y, body.width, body.height},
+                                                             flow_.coverage);
+                                       });
+  if (!whole) return false;
   // The event's packets are read: the next one tells whether another event
   // of the kind follows by the last of them.
-  pos_ = uint32_t(at);
+  pos_ = uint32_t(end);
   region_ = last;
   return true;
 }

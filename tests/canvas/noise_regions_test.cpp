@@ -77,6 +77,21 @@ TPoint seedOfLargestExpanse(const TMTC& field) {
   return best;
 }
 
+// The document's recording replays to `expected`, from its store and from
+// an event file it was saved as.
+void expectReplaysTo(CanvasFixture& f, const std::string& expected) {
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(*documentEventStore(f.doc())), ReplayStart::Started);
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  EXPECT_EQ(picture(*y.doc), expected) << "replayed from the store";
+  pg::testing::TempFolder dir;
+  CanvasFixture g(8, 8);
+  replaySavedEvents(f, dir.file("events.ke4"), g);
+  EXPECT_EQ(picture(g.doc()), expected) << "replayed from the file";
+}
+
 // The region packets (type 13) the store holds from a position on.
 int32_t regionPacketsFrom(const CEventMngr& store, uint32_t from) {
   int32_t n = 0;
@@ -129,16 +144,7 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
     ASSERT_NE(selected, rectangle) << "the wand did nothing";
     EXPECT_GE(regionPacketsFrom(store, from), 3) << "a region one packet holds";
 
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-    EXPECT_EQ(picture(*y.doc), selected) << "replayed from the store";
-    pg::testing::TempFolder dir;
-    CanvasFixture g(8, 8);
-    replaySavedEvents(f, dir.file("noise.ke4"), g);
-    EXPECT_EQ(picture(g.doc()), selected) << "replayed from the file";
+    expectReplaysTo(f, selected);
   }
 }
 
@@ -430,16 +436,7 @@ TEST(NoiseRegions, APaintedTextOfSeveralPacketsReplaysAlike) {
   const std::string painted = picture(f.doc());
   ASSERT_NE(painted, noise) << "the text painted nothing";
   EXPECT_GE(regionPacketsFrom(store, from), 3) << "a text one packet holds";
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  EXPECT_EQ(picture(*y.doc), painted) << "replayed from the store";
-  pg::testing::TempFolder dir;
-  CanvasFixture g(8, 8);
-  replaySavedEvents(f, dir.file("text.ke4"), g);
-  EXPECT_EQ(picture(g.doc()), painted) << "replayed from the file";
+  expectReplaysTo(f, painted);
 }
 
 }  // namespace

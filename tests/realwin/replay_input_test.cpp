@@ -249,6 +249,17 @@ class PacedReplayWindow : public RealWindow {
     return replay;
   }
 
+  // Long strokes recorded into `recording` and replayed at the slowest pace
+  // (a point a step) in front, beside another document window.
+  void strokesReplayBesideAnother(const std::string& recording, TDrawWindowWidget*& other,
+                                  TDrawWindowWidget*& replay) {
+    ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+    other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
+    ASSERT_NE(other, nullptr);
+    replay = openPacedReplay(recording);
+    ASSERT_NE(replay, nullptr);
+  }
+
   // The stop key ends the replay once its question is answered Yes; its
   // report follows.
   void stopThroughItsKey(TDrawWindowWidget* replay) {
@@ -616,13 +627,10 @@ TEST_P(ReplayStepKey, PausesTheReplayThenStepsOneEventAtEachPress) {
 // it stands however many ticks go by; a click on the replay's view brings
 // it back, and it goes on.
 TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
-  // Long strokes at the slowest pace: a point a step.
   const std::string recording = dir.file("strokes.ke4");
-  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
-  ASSERT_NE(other, nullptr);
-  TDrawWindowWidget* replay = openPacedReplay(recording);
-  ASSERT_NE(replay, nullptr);
+  TDrawWindowWidget* other = nullptr;
+  TDrawWindowWidget* replay = nullptr;
+  ASSERT_NO_FATAL_FAILURE(strokesReplayBesideAnother(recording, other, replay));
   placeOneAboveTheOther(other, replay);
   std::atomic<int> ticks{0};
   const QMetaObject::Connection counting =
@@ -688,11 +696,9 @@ TEST_F(PacedReplayWindow, TheEventViewsPauseClickedTwiceLeavesThePanelsToTheDocu
 // to the front with no question, and its replay goes on.
 TEST_F(PacedReplayWindow, TheRecordingOpenedAgainBringsItsReplayingWindowToTheFront) {
   const std::string recording = dir.file("strokes.ke4");
-  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
-  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
-  ASSERT_NE(other, nullptr);
-  TDrawWindowWidget* replay = openPacedReplay(recording);
-  ASSERT_NE(replay, nullptr);
+  TDrawWindowWidget* other = nullptr;
+  TDrawWindowWidget* replay = nullptr;
+  ASSERT_NO_FATAL_FAILURE(strokesReplayBesideAnother(recording, other, replay));
   gui([replay] { (void)replay->window().exchangeModified(true); });
   placeOneAboveTheOther(other, replay);
   clickWidget(other->viewport(), "the other document's view");
