@@ -114,14 +114,18 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
     const char* name;
     uint32_t keys;
     TPoint move;  // of the noise's layer, after it is pasted
+    int clicks = 1;
   };
   // A layer moved past the picture's edge gives a selection of more than
-  // the picture, which each added band trims.
+  // the picture, which each added band trims. The same intersection twice
+  // in a row is taken for one event, though the second scales the edge's
+  // partial values down again.
   const SCase cases[] = {{"replace", 0, {}},
                          {"add", kShiftBit, {}},
                          {"subtract", kAltBit, {}},
                          {"intersect", kShiftBit | kAltBit, {}},
-                         {"replace, the layer moved past the edge", 0, {30, 20}}};
+                         {"replace, the layer moved past the edge", 0, {30, 20}},
+                         {"intersect twice", kShiftBit | kAltBit, {}, 2}};
   TMTC field;
   fillNoise(field);
   const TPoint at = seedOfLargestExpanse(field);
@@ -149,7 +153,7 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
     const std::string rectangle = picture(f.doc());
     from = store.writePosition();
     ASSERT_TRUE(f.shared.selectTool(ToolId::AutoSelect));
-    click(f, seed, c.keys);  // the expanse the fill coloured
+    for (int i = 0; i < c.clicks; ++i) click(f, seed, c.keys);  // the expanse the fill coloured
     const std::string selected = picture(f.doc());
     ASSERT_NE(selected, rectangle) << "the wand did nothing";
     EXPECT_GE(regionPacketsFrom(store, from), 3) << "a region one packet holds";
