@@ -30,6 +30,8 @@
 #include "document/layer_data.h"
 #include "document/layer_fill.h"
 #include "document/layer_ops.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/legacy_player.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -745,6 +747,65 @@ void BM_ReplayedNoiseFillStopGaps(benchmark::State& state) {
   state.counters["packets"] = double(packets);
 }
 BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same noise over the whole 10000 x 10000 layer taken as a magic wand's
+// region and selected (replacing the selection), recorded as the wand
+// records it: 512 packets of one event, the first replacing, the others
+// adding. The replay unpacks them together and combines the selection once;
+// the counters are those of BM_ReplayedNoiseFillStopGaps. The recording
+// itself (outside the timing) combines the bands one by one, as the player
+// combined them before, and takes minutes.
+void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
+  Doc x(&fewStrokeTool(kFewStrokes[0]));
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !x.doc->loadFlowImage(*x.flow, 0, true)) {
+    state.SkipWithError("no document");
+    return;
+  }
+  CEventMngr& store = *documentEventStore(*x.doc);
+  const uint32_t from = store.writePosition();
+  x.flow->clearCoverage();
+  uint32_t random = 12345;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint8_t* row = x.flow->coverage.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) {
+      random = random * 1664525u + 1013904223u;
+      row[px] = (random >> 24) % 5 != 0 ? 255 : 0;
+    }
+  }
+  if (!CRegionTools(*x.doc).wandRegionToMask(*x.flow, 0, TPoint{7000, 2000}, kCombineCopy, false,
+                                             SRegionFillSettings{}, true) ||
+      !store.seal()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  int64_t packets = 0;
+  (void)walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+    packets += p.type == kPktRegionFill;
+    return true;
+  });
+  // The replay's selection is checked along a diagonal, a pixel in 97.
+  const auto diagonal = [](const TPaper& d) {
+    std::vector<uint8_t> v;
+    const CMaskData* m = d.masks()->currentMask();
+    if (m == nullptr || !m->hasImage()) return v;
+    for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
+    return v;
+  };
+  const std::vector<uint8_t> selected = diagonal(*x.doc);
+  timeRecordedReplay(
+      state,
+      [&](Doc& y, CReplaySession& session) {
+        return session.openStore(store) == ReplayStart::Started &&
+               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
+      },
+      [&](Doc& y, CReplaySession& session) {
+        return session.engine().replayNext() == ReplayStep::EventDone && !selected.empty() &&
+               diagonal(*y.doc) == selected;
+      });
+  state.counters["packets"] = double(packets);
+}
+BENCHMARK(BM_ReplayedNoiseSelectionStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the records of a version 1.1 stream over the largest canvas --------------------------
 

@@ -296,7 +296,8 @@ bool CRegionTools::combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint 
     combined->name = doc_.masks()->getMask(maskIndex)->name;
     old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
     doc_.masks()->renumber();
-    if (mode == kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
+    if (mode == kCombineAdd || trimAsAdded_)
+      (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
   }
   const bool traced = CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
   doc_.loadFlowImage(flow, layerIndex, true);
@@ -342,6 +343,7 @@ bool CRegionTools::lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mod
     // The lasso writes no event of its own: the window recorded the shape.
     if (doc_.masks()->setMaskImage(maskIndex, flow.coverage, mode, old, TPoint{layer->offsetX, layer->offsetY},
                                    SSize{layer->imageWidth(), layer->imageHeight()})) {
+      if (trimAsAdded_ && mode != kCombineAdd) (void)doc_.masks()->trimAfterAdd(maskIndex);  // as setMaskImage's add
       CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));
       ok = true;
     }

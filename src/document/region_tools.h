@@ -96,6 +96,11 @@ class CRegionTools {
   // The window drew the lasso's region into the coverage channel (layer
   // image coordinates); it is combined into the current mask and cleared.
   [[nodiscard]] bool lassoSelect(TFlowImage& flow, int32_t layerIndex, int32_t mode, bool record);
+  // The selection endings (wand, lasso) trim the mask after combining as an
+  // add does, whatever the mode: a replaced selection recorded in bands was
+  // combined band by band, its later bands added and trimmed, and the
+  // player combines the bands at once.
+  void trimAsAdded() { trimAsAdded_ = true; }
 
   // Paints (or erases) the coverage over rect (layer image coordinates) of
   // the flow's pixels, which hold the layer there; nothing else changes. It
@@ -130,6 +135,7 @@ class CRegionTools {
   // Paces the stop questions of the one operation this object runs, from
   // the region's walk to the paint, by the clock (core/stop_pacer.h).
   CStopPacer pacer_;
+  bool trimAsAdded_ = false;
 };
 
 }  // namespace pg

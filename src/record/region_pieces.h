@@ -7,7 +7,8 @@
 // pixels, each painted once). A selection replaces with its first band and
 // adds the others, adds or subtracts band by band, and intersects with each
 // band while the rest of the bounds stands at 255 in that packet's region,
-// so that the packets together leave what the whole region would.
+// so that the packets together leave what the whole region would (the
+// player joins the bands first and combines them once, to the same mask).
 #include <cstdint>
 #include <vector>
 

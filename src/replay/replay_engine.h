@@ -232,10 +232,21 @@ private:
   // stop was asked between two pieces (core/stop_check.h).
   [[nodiscard]] bool furtherRegionPiecesSound(uint8_t subcode, const SRegionBody& first) const;
   // The bands of the later pieces of the region event whose first piece
-  // (region_) is in the coverage, unpacked beside it; the replay position
-  // and region_ move past the last of them. False when one cannot be read
-  // or a stop was asked (core/stop_check.h).
-  [[nodiscard]] bool unpackFurtherPieces(uint8_t subcode);
+  // (region_) is in the coverage, unpacked into it: a painted region's side
+  // by side, a selection's so that combining the whole once gives what
+  // combining each piece in turn gives (an added, subtracted or replacing
+  // selection's bands by their larger value, an intersection's, each the
+  // whole bounds, by their smaller). The replay position and region_ move
+  // past the last of them, whose count goes to `joined`. False when one
+  // cannot be read or a stop was asked (core/stop_check.h), and when two
+  // pieces of an intersection both carry a partial value at one pixel
+  // (`overlapped`): intersecting with each in turn then differs from
+  // intersecting once, and the pieces must run one by one.
+  struct SBandsJoined {
+    uint32_t pieces = 0;
+    bool overlapped = false;
+  };
+  [[nodiscard]] bool unpackFurtherPieces(uint8_t subcode, SBandsJoined& joined);
   // Walks the pieces of the region event after `first` from the replay
   // position: each one's body and packed data to `take`, a stop question
   // before each. False at a stop, a short read, memory, or a piece `take`
@@ -245,7 +256,7 @@ private:
                                        Take&& take) const;
   [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
   // The coverage in the flow image placed into the layer, or made the selection.
-  [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine);
+  [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine, bool trimAsAdded);
   [[nodiscard]] bool replayFilterPacket(const SPacketRow& row);
   // The end of an executor that called a document operation.
   [[nodiscard]] bool done(bool ok, uint8_t refresh);

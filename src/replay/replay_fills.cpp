@@ -30,15 +30,44 @@ namespace pg {
 
 namespace {
 
+// How a region's bytes join what the coverage holds there: written over it,
+// or the larger or the smaller of the two kept.
+enum class Join : uint8_t { Copy, Max, Min };
+
+// A partial value: neither outside (0) nor wholly inside (255).
+inline bool partial(uint8_t v) { return uint8_t(v - 1) < 254; }
+
+// `count` bytes joined into `to`; false (with the bytes joined so far) when
+// joining by the smaller meets a partial value on both sides.
+bool joinBytes(uint8_t* to, const uint8_t* from, size_t count, Join join) {
+  switch (join) {
+    case Join::Copy:
+      std::copy_n(from, count, to);
+      return true;
+    case Join::Max:
+      for (size_t i = 0; i < count; ++i) to[i] = std::max(to[i], from[i]);
+      return true;
+    case Join::Min:
+      break;
+  }
+  bool twice = false;
+  for (size_t i = 0; i < count; ++i) {
+    twice |= partial(to[i]) && partial(from[i]);
+    to[i] = std::min(to[i], from[i]);
+  }
+  return !twice;
+}
+
 // The recorded region (a top-down grid of rect's size, of which the packed
-// block holds the first `unpacked` bytes, the rest 0) written into a cleared
+// block holds the first `unpacked` bytes, the rest 0) joined into the
 // coverage channel with its top-left at rect's corner, clipped, as it
 // unpacks: a region of the largest document would otherwise take a plane as
 // large as the channel for a moment. False when the block is not such a
-// region or nothing of it lies on the channel, and when a stop was asked
-// (core/stop_check.h) between two spans of kStopAskRowSpan rows.
+// region or nothing of it lies on the channel, when a stop was asked
+// (core/stop_check.h) between two spans of kStopAskRowSpan rows, and when
+// joinBytes refuses (`overlapped`).
 bool unpackRegion(const uint8_t* packed, uint64_t packedBytes, uint64_t unpacked, SRectXYWH rect,
-                  TChannel& coverage) {
+                  TChannel& coverage, Join join = Join::Copy, bool* overlapped = nullptr) {
   SRectXYWH on = rect;
   if (!isPlaneReady(&coverage) || !coverage.clipRectWH(on)) return false;
   const auto width = uint64_t(rect.Width);
@@ -57,14 +86,24 @@ bool unpackRegion(const uint8_t* packed, uint64_t packedBytes, uint64_t unpacked
       // The columns of this piece of the row that lie on the channel.
       const int64_t from = std::max<int64_t>(column, on.X - int64_t(rect.X));
       const int64_t to = std::min<int64_t>(column + int64_t(n), int64_t(on.X) + on.Width - rect.X);
-      if (y >= on.Y && y < int64_t(on.Y) + on.Height && from < to)
-        std::copy_n(bytes + (from - column), size_t(to - from), coverage.pixelAt(int32_t(rect.X + from), int32_t(y)));
+      if (y >= on.Y && y < int64_t(on.Y) + on.Height && from < to &&
+          !joinBytes(coverage.pixelAt(int32_t(rect.X + from), int32_t(y)), bytes + (from - column),
+                     size_t(to - from), join)) {
+        if (overlapped != nullptr) *overlapped = true;
+        return false;
+      }
       bytes += n;
       count -= n;
       at += n;
     }
     return true;
   });
+}
+
+// Whether the region events of `subcode` select (the wand, a text's
+// selection) rather than paint.
+bool selects(uint8_t subcode) {
+  return subcode == kRegionWandLayer || subcode == kRegionWandGrown || subcode == kRegionTextSelection;
 }
 
 }  // namespace
@@ -156,18 +195,30 @@ bool CReplayEngine::furtherRegionPiecesSound(uint8_t subcode, const SRegionBody&
                            });
 }
 
-bool CReplayEngine::unpackFurtherPieces(uint8_t subcode) {
+bool CReplayEngine::unpackFurtherPieces(uint8_t subcode, SBandsJoined& joined) {
+  joined = SBandsJoined{};
+  // A painted region's bands lie side by side. A selection's pieces each
+  // change the mask by their own value where the others leave it: the added
+  // or subtracted ones (a replaced selection's later bands are added) by
+  // max or min with the band's value, which the larger of the bands gives at
+  // once; an intersection's multiply it by the band's value and by 255 (no
+  // change) elsewhere, which the smaller gives at once while no two pieces
+  // carry a partial value at one pixel.
+  const Join join = !selects(subcode)                  ? Join::Copy
+                    : region_.combine == kPieceIntersect ? Join::Min
+                                                         : Join::Max;
   uint64_t end = 0;
   SRegionBody last;
   const bool whole = walkFurtherPieces(subcode, region_, end, last,
-                                       [this](const SPacketInfo& packet, const SPacketRow& row,
-                                              const SRegionBody& body, std::vector<uint8_t>& data) {
+                                       [&](const SPacketInfo& packet, const SPacketRow& row,
+                                           const SRegionBody& body, std::vector<uint8_t>& data) {
                                          data.resize(body.packedEven);
+                                         ++joined.pieces;
                                          return store_.readRange(uint32_t(packet.bodyOffset() + row.size.base),
                                                                  data.data(), body.packedEven) == body.packedEven &&
                                                 unpackRegion(data.data(), body.packed, body.unpacked,
                                                              SRectXYWH{body.x, body.y, body.width, body.height},
-                                                             flow_.coverage);
+                                                             flow_.coverage, join, &joined.overlapped);
                                        });
   if (!whole) return false;
   // The event's packets are read: the next one tells whether another event
@@ -238,16 +289,27 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     flow_.clearCoverage();
     return fail(ReplayError::BadField);
   }
-  // A painted region (a fill's, a text's) is painted once, as the work that
-  // recorded it painted it: the bands of the event's later packets join it
-  // in the coverage first. Painting band by band costs each band the work
-  // over the whole coverage and layer.
-  const bool paintsOnce = subcode == kRegionFillPaint || subcode == kRegionFillErase || subcode == kRegionTextPaint;
-  if (paintsOnce && !insideRegionEvent_ && !unpackFurtherPieces(subcode)) {
+  // A region (a fill's, a text's, a selection's) is painted or combined
+  // once: the bands of the event's later packets join it in the coverage
+  // first. Band by band, each band costs the work over the whole coverage
+  // (a selection's clear and scan of it, a fill's over the layer too).
+  const bool once = subcode == kRegionFillPaint || subcode == kRegionFillErase || subcode == kRegionTextPaint ||
+                    selects(subcode);
+  SBandsJoined joined;
+  if (once && !insideRegionEvent_ && !unpackFurtherPieces(subcode, joined)) {
     flow_.clearCoverage();
-    if (!interrupted_) fail(ReplayError::BadField);
-    return false;
+    if (joined.overlapped && !interrupted_) {
+      // Two intersections in a row taken for one event: each runs by itself.
+      if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage))
+        return fail(ReplayError::BadField);
+    } else {
+      if (!interrupted_) fail(ReplayError::BadField);
+      return false;
+    }
   }
+  // A replaced selection's later bands were added, each add trimming the
+  // mask to the canvas and what it selects: the one combine does so too.
+  const bool trimAsAdded = joined.pieces > 0 && selects(subcode) && b.combine == kPieceReplace;
   updatePlotCallbacks(doc_.plotState(), *stroke_, &doc_);
 
   const uint8_t combine = b.combine;
@@ -256,6 +318,8 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   settings.target = b.targetByte;
   settings.limit = b.limit;
   auto pointAt = [&](size_t i) { return TPoint{b.points[i].x, b.points[i].y}; };
+  CRegionTools tools(doc_);
+  if (trimAsAdded) tools.trimAsAdded();
   bool ok = false;
   switch (subcode) {
     case kRegionFillPaint:
@@ -265,10 +329,10 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
       break;
     case kRegionTextPaint:
     case kRegionTextSelection:
-      ok = replayTextPlacement(layer, subcode == kRegionTextSelection, combine);
+      ok = replayTextPlacement(layer, subcode == kRegionTextSelection, combine, trimAsAdded);
       break;
     case kRegionWandLayer:
-      ok = CRegionTools(doc_).wandRegionToMask(flow_, layer, pointAt(1), combine, antiAlias, settings, false);
+      ok = tools.wandRegionToMask(flow_, layer, pointAt(1), combine, antiAlias, settings, false);
       break;
     // The long form's geometry: the region's size, its offset, the seed.
     case kRegionFillPaintGrown:
@@ -281,8 +345,8 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
     }
     default: {
       const TPoint size = pointAt(0);
-      ok = CRegionTools(doc_).wandRegionToMaskEx(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y}, combine,
-                                                 antiAlias, settings, false);
+      ok = tools.wandRegionToMaskEx(flow_, layer, pointAt(2), pointAt(1), SSize{size.X, size.Y}, combine, antiAlias,
+                                    settings, false);
       break;
     }
   }

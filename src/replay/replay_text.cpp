@@ -9,10 +9,14 @@
 
 namespace pg {
 
-bool CReplayEngine::replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine) {
+bool CReplayEngine::replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine, bool trimAsAdded) {
   // The text goes where the recorded stroke now points: the current layer.
   stroke_->setLayerIndex(layer);
-  if (asSelection) return CRegionTools(doc_).lassoSelect(flow_, layer, combine, false);
+  if (asSelection) {
+    CRegionTools tools(doc_);
+    if (trimAsAdded) tools.trimAsAdded();
+    return tools.lassoSelect(flow_, layer, combine, false);
+  }
   return CRegionTools(doc_).placeTextOnLayer(flow_, layer, CRegionTools::STextPlacement{}, *stroke_, false);
 }
 

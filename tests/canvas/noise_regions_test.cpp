@@ -113,17 +113,31 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
   struct SCase {
     const char* name;
     uint32_t keys;
+    TPoint move;  // of the noise's layer, after it is pasted
+    int clicks = 1;
   };
-  const SCase cases[] = {{"replace", 0}, {"add", kShiftBit}, {"subtract", kAltBit}, {"intersect", kShiftBit | kAltBit}};
+  // A layer moved past the picture's edge gives a selection of more than
+  // the picture, which each added band trims. The same intersection twice
+  // in a row is taken for one event, though the second scales the edge's
+  // partial values down again.
+  const SCase cases[] = {{"replace", 0, {}},
+                         {"add", kShiftBit, {}},
+                         {"subtract", kAltBit, {}},
+                         {"intersect", kShiftBit | kAltBit, {}},
+                         {"replace, the layer moved past the edge", 0, {30, 20}},
+                         {"intersect twice", kShiftBit | kAltBit, {}, 2}};
   TMTC field;
   fillNoise(field);
   const TPoint at = seedOfLargestExpanse(field);
-  const TPointF seed{float(at.X) + 0.5f, float(at.Y) + 0.5f};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
+    const TPointF seed{float(at.X + c.move.X) + 0.5f, float(at.Y + c.move.Y) + 0.5f};
+    ASSERT_TRUE(seed.X > 0 && seed.Y > 0 && seed.X < kSide && seed.Y < kSide) << "the seed off the picture";
     CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
     f.shared.useDocumentSeedFill();
     ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+    if (c.move.X != 0 || c.move.Y != 0)
+      ASSERT_TRUE(CLayerOps(f.doc()).offsetLayer(&f.window->flow(), f.doc().currentLayerIndex(), c.move, true));
     CEventMngr& store = *documentEventStore(f.doc());
     const std::string noise = picture(f.doc());
     uint32_t from = store.writePosition();
@@ -139,7 +153,7 @@ TEST(NoiseRegions, AFillAndAWandClickOnNoiseHappenAndReplayAlike) {
     const std::string rectangle = picture(f.doc());
     from = store.writePosition();
     ASSERT_TRUE(f.shared.selectTool(ToolId::AutoSelect));
-    click(f, seed, c.keys);  // the expanse the fill coloured
+    for (int i = 0; i < c.clicks; ++i) click(f, seed, c.keys);  // the expanse the fill coloured
     const std::string selected = picture(f.doc());
     ASSERT_NE(selected, rectangle) << "the wand did nothing";
     EXPECT_GE(regionPacketsFrom(store, from), 3) << "a region one packet holds";
