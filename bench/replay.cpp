@@ -691,6 +691,53 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayedBucketFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// White noise over the whole 10000 x 10000 coverage: four pixels in five
+// covered, by a fixed seed.
+void fillCoverageWithNoise(TFlowImage& flow) {
+  flow.clearCoverage();
+  uint32_t random = 12345;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint8_t* row = flow.coverage.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) {
+      random = random * 1664525u + 1013904223u;
+      row[px] = (random >> 24) % 5 != 0 ? 255 : 0;
+    }
+  }
+}
+
+// The region packets the store holds from a position on.
+int64_t regionPacketsFrom(const CEventMngr& store, uint32_t from) {
+  int64_t packets = 0;
+  (void)walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
+    packets += p.type == kPktRegionFill;
+    return true;
+  });
+  return packets;
+}
+
+// Times the replay of the region event the store holds from `from` (after
+// the document's set-up, its first event, and the flow image's load, both
+// outside the timing) and checks that `seen` gives on the replay what it
+// gives on the recorded document; `packets` counts the event's region
+// packets.
+template <typename Seen>
+void timeNoiseRegionReplay(benchmark::State& state, const TPaper& recorded, CEventMngr& store, uint32_t from,
+                           Seen seen) {
+  const int64_t packets = regionPacketsFrom(store, from);
+  const auto expected = seen(recorded);
+  timeRecordedReplay(
+      state,
+      [&](Doc& y, CReplaySession& session) {
+        return session.openStore(store) == ReplayStart::Started &&
+               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
+      },
+      [&](Doc& y, CReplaySession& session) {
+        return session.engine().replayNext() == ReplayStep::EventDone && !expected.empty() &&
+               seen(*y.doc) == expected;
+      });
+  state.counters["packets"] = double(packets);
+}
+
 // A fill whose region is white noise over the whole 10000 x 10000 layer
 // (four pixels in five covered, by a fixed seed), recorded as the fill tool
 // records it: the region packs to 512 packets of one event, which the
@@ -707,44 +754,19 @@ void BM_ReplayedNoiseFillStopGaps(benchmark::State& state) {
   }
   CEventMngr& store = *documentEventStore(*x.doc);
   const uint32_t from = store.writePosition();
-  x.flow->clearCoverage();
-  uint32_t random = 12345;
-  for (int32_t y = 0; y < kLargest; ++y) {
-    uint8_t* row = x.flow->coverage.pixelAt(0, y);
-    for (int32_t px = 0; px < kLargest; ++px) {
-      random = random * 1664525u + 1013904223u;
-      row[px] = (random >> 24) % 5 != 0 ? 255 : 0;
-    }
-  }
+  fillCoverageWithNoise(*x.flow);
   if (!CRegionTools(*x.doc).fillRegionOnLayer(*x.flow, 0, TPoint{7000, 2000}, false, false, stroke,
                                               SRegionFillSettings{}, true) ||
       !store.seal()) {
     state.SkipWithError("the recording could not be made");
     return;
   }
-  int64_t packets = 0;
-  (void)walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
-    packets += p.type == kPktRegionFill;
-    return true;
-  });
   // The replay's layer is checked along a diagonal, a pixel in 97.
-  const auto diagonal = [](const TPaper& d) {
+  timeNoiseRegionReplay(state, *x.doc, store, from, [](const TPaper& d) {
     std::vector<uint32_t> v;
     for (int32_t i = 0; i < kLargest; i += 97) v.push_back(d.getLayer(0)->image->getPixel(i, i));
     return v;
-  };
-  const std::vector<uint32_t> filled = diagonal(*x.doc);
-  timeRecordedReplay(
-      state,
-      [&](Doc& y, CReplaySession& session) {
-        return session.openStore(store) == ReplayStart::Started &&
-               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
-      },
-      [&](Doc& y, CReplaySession& session) {
-        return session.engine().replayNext() == ReplayStep::EventDone &&
-               diagonal(*y.doc) == filled;
-      });
-  state.counters["packets"] = double(packets);
+  });
 }
 BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -764,46 +786,21 @@ void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
   }
   CEventMngr& store = *documentEventStore(*x.doc);
   const uint32_t from = store.writePosition();
-  x.flow->clearCoverage();
-  uint32_t random = 12345;
-  for (int32_t y = 0; y < kLargest; ++y) {
-    uint8_t* row = x.flow->coverage.pixelAt(0, y);
-    for (int32_t px = 0; px < kLargest; ++px) {
-      random = random * 1664525u + 1013904223u;
-      row[px] = (random >> 24) % 5 != 0 ? 255 : 0;
-    }
-  }
+  fillCoverageWithNoise(*x.flow);
   if (!CRegionTools(*x.doc).wandRegionToMask(*x.flow, 0, TPoint{7000, 2000}, kCombineCopy, false,
                                              SRegionFillSettings{}, true) ||
       !store.seal()) {
     state.SkipWithError("the recording could not be made");
     return;
   }
-  int64_t packets = 0;
-  (void)walkPackets(store.source(), from, store.writePosition(), [&](const SPacketInfo& p) {
-    packets += p.type == kPktRegionFill;
-    return true;
-  });
   // The replay's selection is checked along a diagonal, a pixel in 97.
-  const auto diagonal = [](const TPaper& d) {
+  timeNoiseRegionReplay(state, *x.doc, store, from, [](const TPaper& d) {
     std::vector<uint8_t> v;
     const CMaskData* m = d.masks()->currentMask();
     if (m == nullptr || !m->hasImage()) return v;
     for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
     return v;
-  };
-  const std::vector<uint8_t> selected = diagonal(*x.doc);
-  timeRecordedReplay(
-      state,
-      [&](Doc& y, CReplaySession& session) {
-        return session.openStore(store) == ReplayStart::Started &&
-               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
-      },
-      [&](Doc& y, CReplaySession& session) {
-        return session.engine().replayNext() == ReplayStep::EventDone && !selected.empty() &&
-               diagonal(*y.doc) == selected;
-      });
-  state.counters["packets"] = double(packets);
+  });
 }
 BENCHMARK(BM_ReplayedNoiseSelectionStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
