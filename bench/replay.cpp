@@ -775,8 +775,7 @@ BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMilli
 // records it: 512 packets of one event, the first replacing, the others
 // adding. The replay unpacks them together and combines the selection once;
 // the counters are those of BM_ReplayedNoiseFillStopGaps. The recording
-// itself (outside the timing) combines the bands one by one, as the player
-// combined them before, and takes minutes.
+// (outside the timing) combines the selection once, as the wand does.
 void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
   Doc x(&fewStrokeTool(kFewStrokes[0]));
   if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||

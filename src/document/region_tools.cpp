@@ -252,8 +252,10 @@ bool CRegionTools::combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint 
   if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
                  regionFits(flow.coverage, offset, size) && mode >= 0 && mode <= 3))
     return false;
-  // A region the recording carries in several packets is combined here as
-  // the player combines them, packet by packet.
+  // A region the recording carries in several packets gives what its
+  // packets give one after another: a replaced selection's later packets
+  // add, each add trimming the mask, so the one combine is trimmed as well
+  // (the replay combines them the same way; combinePieces is the plain form).
   std::vector<SRegionPiece> pieces;
   if (record && doc_.events() != nullptr && !planRegionPieces(flow.coverage, bounds, mode, pieces)) {
     doc_.showOutOfMemoryMessage();
@@ -264,7 +266,7 @@ bool CRegionTools::combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint 
   // failure (memory) leaves the document and the recording as they were.
   std::unique_ptr<CMaskData> combined;
   std::unique_ptr<CMaskData> before;  // the selection the pieces replaced, while they stand in its place
-  if (pieces.size() > 1) {
+  if (pieces.size() > 1 && byPieces_) {
     before = combinePieces(flow.coverage, bounds, pieces, maskIndex, offset, size);
     if (!before) {
       doc_.showOutOfMemoryMessage();
@@ -296,7 +298,7 @@ bool CRegionTools::combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint 
     combined->name = doc_.masks()->getMask(maskIndex)->name;
     old = doc_.masks()->replaceMask(maskIndex, std::move(combined));
     doc_.masks()->renumber();
-    if (mode == kCombineAdd || trimAsAdded_)
+    if (mode == kCombineAdd || trimAsAdded_ || (pieces.size() > 1 && mode == kCombineCopy))
       (void)doc_.masks()->trimAfterAdd(maskIndex);  // untrimmed is still right, only larger
   }
   const bool traced = CMaskOps(doc_).selectionReplaced(edit, maskIndex, currentBefore, std::move(old));

@@ -101,6 +101,11 @@ class CRegionTools {
   // combined band by band, its later bands added and trimmed, and the
   // player combines the bands at once.
   void trimAsAdded() { trimAsAdded_ = true; }
+  // The plain form of a selection's combine: a region the recording carries
+  // in several packets combined packet by packet, as the recording lists
+  // them, instead of at once (the same selection, at the cost of a combine
+  // over the whole mask a packet).
+  void combineByPieces() { byPieces_ = true; }
 
   // Paints (or erases) the coverage over rect (layer image coordinates) of
   // the flow's pixels, which hold the layer there; nothing else changes. It
@@ -116,7 +121,7 @@ class CRegionTools {
                                            const SRegionFillSettings& settings, bool record, uint8_t subcode);
   // The region in the coverage (its top-left at document point -offset, of
   // `size`, its pixels within `bounds`) combined into the current mask; the
-  // selection is built first, as the packets of the event will combine it,
+  // selection is built first, the selection the packets of the event give,
   // then `event` records it, and only memory refuses (with its message).
   [[nodiscard]] bool combineIntoMask(TFlowImage& flow, int32_t layerIndex, TPoint offset, SSize size,
                                      const SRectXYWH& bounds, int32_t mode, bool record,
@@ -136,6 +141,7 @@ class CRegionTools {
   // the region's walk to the paint, by the clock (core/stop_pacer.h).
   CStopPacer pacer_;
   bool trimAsAdded_ = false;
+  bool byPieces_ = false;
 };
 
 }  // namespace pg

@@ -19,6 +19,9 @@
 #include "core/little_endian.h"
 #include "core/random.h"
 #include "document/layer_ops.h"
+#include "document/mask_mngr.h"
+#include "document/paper_ops.h"
+#include "document/region_tools.h"
 #include "platform/fonts.h"
 #include "record/event_file.h"
 #include "record/event_store.h"
@@ -225,6 +228,51 @@ struct ProgressDisplay final : IReplayDisplay {
 void openPaused(CanvasFixture& g, const std::string& path, uint32_t& now) {
   ASSERT_TRUE(g.window->openEventFile(path, now));
   g.window->setReplayPause(true);
+}
+
+// The wand's selection over a region of many packets is combined at once;
+// combined packet by packet as the recording lists them (the plain form) it
+// is the same, in every mode, soft edged, and on a layer moved past the
+// picture's edge, where each added packet trims the selection.
+TEST(NoiseRegions, TheWandsSelectionAtOnceIsItsPacketsOneByOne) {
+  struct SCase {
+    const char* name;
+    int32_t mode;
+    TPoint move;  // of the noise's layer
+  };
+  const SCase cases[] = {{"replace", kCombineCopy, {}},
+                         {"add", kCombineAdd, {}},
+                         {"subtract", kCombineSubtract, {}},
+                         {"intersect", kCombineIntersect, {}},
+                         {"replace, the layer moved past the edge", kCombineCopy, {30, 20}}};
+  TMTC field;
+  fillNoise(field);
+  const TPoint at = seedOfLargestExpanse(field);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string selections[2];
+    for (const bool plain : {false, true}) {
+      CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+      ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+      if (c.move.X != 0 || c.move.Y != 0)
+        ASSERT_TRUE(CLayerOps(f.doc()).offsetLayer(&f.window->flow(), f.doc().currentLayerIndex(), c.move, true));
+      ASSERT_TRUE(f.shared.selectTool(ToolId::SelectRectangle));
+      f.drag({toPointRounded(f.shown({100, 150})), toPointRounded(f.shown({900, 1000}))});
+      ASSERT_TRUE(f.doc().hasSelection());
+      const std::string rectangle = picture(f.doc());
+      CEventMngr& store = *documentEventStore(f.doc());
+      const uint32_t from = store.writePosition();
+      CRegionTools tools(f.doc());
+      if (plain) tools.combineByPieces();
+      ASSERT_TRUE(tools.magicWandSelect(f.window->flow(), f.doc().currentLayerIndex(),
+                                        TPoint{at.X + c.move.X, at.Y + c.move.Y}, c.mode, true,
+                                        SRegionFillSettings{}, true));
+      EXPECT_GE(regionPacketsFrom(store, from), 3) << "a region one packet holds";
+      selections[plain ? 1 : 0] = picture(f.doc());
+      ASSERT_NE(selections[plain ? 1 : 0], rectangle) << "the wand did nothing";
+    }
+    EXPECT_EQ(selections[0], selections[1]);
+  }
 }
 
 // Event > Step replays one whole event: each step shows the picture the work
