@@ -705,6 +705,16 @@ void fillCoverageWithNoise(TFlowImage& flow) {
   }
 }
 
+// A new 10000 x 10000 document whose flow image holds its layer and the
+// noise in its coverage.
+[[nodiscard]] bool largestDocumentWithNoise(Doc& x) {
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !x.doc->loadFlowImage(*x.flow, 0, true))
+    return false;
+  fillCoverageWithNoise(*x.flow);
+  return true;
+}
+
 // The region packets the store holds from a position on.
 int64_t regionPacketsFrom(const CEventMngr& store, uint32_t from) {
   int64_t packets = 0;
@@ -747,14 +757,12 @@ void timeNoiseRegionReplay(benchmark::State& state, const TPaper& recorded, CEve
 void BM_ReplayedNoiseFillStopGaps(benchmark::State& state) {
   TStroke& stroke = fewStrokeTool(kFewStrokes[0]);
   Doc x(&stroke);
-  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
-      !x.doc->loadFlowImage(*x.flow, 0, true)) {
+  if (!largestDocumentWithNoise(x)) {
     state.SkipWithError("no document");
     return;
   }
   CEventMngr& store = *documentEventStore(*x.doc);
   const uint32_t from = store.writePosition();
-  fillCoverageWithNoise(*x.flow);
   if (!CRegionTools(*x.doc).fillRegionOnLayer(*x.flow, 0, TPoint{7000, 2000}, false, false, stroke,
                                               SRegionFillSettings{}, true) ||
       !store.seal()) {
@@ -778,14 +786,12 @@ BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMilli
 // (outside the timing) combines the selection once, as the wand does.
 void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
   Doc x(&fewStrokeTool(kFewStrokes[0]));
-  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
-      !x.doc->loadFlowImage(*x.flow, 0, true)) {
+  if (!largestDocumentWithNoise(x)) {
     state.SkipWithError("no document");
     return;
   }
   CEventMngr& store = *documentEventStore(*x.doc);
   const uint32_t from = store.writePosition();
-  fillCoverageWithNoise(*x.flow);
   if (!CRegionTools(*x.doc).wandRegionToMask(*x.flow, 0, TPoint{7000, 2000}, kCombineCopy, false,
                                              SRegionFillSettings{}, true) ||
       !store.seal()) {

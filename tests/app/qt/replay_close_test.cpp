@@ -55,6 +55,19 @@ class ReplayClose : public ::testing::Test {
     (void)setFileDialogRunner(nullptr);
     for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
   }
+  // The file opened in a window of its own and replayed whole in another,
+  // the replay's report closed.
+  void openWithItsFinishedReplay(const std::string& kci, TDrawWindowWidget*& open, TDrawWindowWidget*& replay) {
+    form.show();
+    open = form.openFile(QString::fromStdString(kci));
+    ASSERT_NE(open, nullptr);
+    replay = form.openRecording(QString::fromStdString(kci), false);
+    ASSERT_NE(replay, nullptr);
+    TDrawWindowWidget* const r = replay;
+    ASSERT_TRUE(testing::eventually([r] { return !r->window().isReplaying(); }));
+    testing::deliverPosted();
+    if (auto* report = findShown<TFormEventReport>()) report->close();
+  }
   // The questions asked since the last clear: their texts.
   std::vector<std::string> questions() const {
     std::vector<std::string> out;
@@ -227,14 +240,9 @@ TEST_F(ReplayClose, ASaveOverAFileAnotherWindowShowsAsksNamingIt) {
   const ScopedMessageService mine{messages};  // after the recording's own
   const std::string kci = r.dir.file("work.kci");
   const std::string bytes = slurp(kci);
-  form.show();
-  TDrawWindowWidget* open = form.openFile(QString::fromStdString(kci));
-  ASSERT_NE(open, nullptr);
-  TDrawWindowWidget* replay = form.openRecording(QString::fromStdString(kci), false);
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(testing::eventually([replay] { return !replay->window().isReplaying(); }));
-  testing::deliverPosted();
-  if (auto* report = findShown<TFormEventReport>()) report->close();
+  TDrawWindowWidget* open = nullptr;
+  TDrawWindowWidget* replay = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openWithItsFinishedReplay(kci, open, replay));
   std::string proposed;
   (void)setFileDialogRunner([&](SFileDialogRequest& request) {
     proposed = request.initialName;
@@ -269,14 +277,9 @@ TEST_F(ReplayClose, AReplaySavedUnderANameOfItsOwnNoLongerHoldsTheFileItReplayed
   Recorded r;
   const ScopedMessageService mine{messages};  // after the recording's own
   const std::string kci = r.dir.file("work.kci");
-  form.show();
-  TDrawWindowWidget* open = form.openFile(QString::fromStdString(kci));
-  ASSERT_NE(open, nullptr);
-  TDrawWindowWidget* replay = form.openRecording(QString::fromStdString(kci), false);
-  ASSERT_NE(replay, nullptr);
-  ASSERT_TRUE(testing::eventually([replay] { return !replay->window().isReplaying(); }));
-  testing::deliverPosted();
-  if (auto* report = findShown<TFormEventReport>()) report->close();
+  TDrawWindowWidget* open = nullptr;
+  TDrawWindowWidget* replay = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openWithItsFinishedReplay(kci, open, replay));
   const std::string own = r.dir.file("replayed.kci");
   (void)setFileDialogRunner([&](SFileDialogRequest& request) {
     request.fileName = own;
