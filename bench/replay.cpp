@@ -750,7 +750,7 @@ void timeNoiseRegionReplay(benchmark::State& state, const TPaper& recorded, CEve
 
 // A fill whose region is white noise over the whole 10000 x 10000 layer
 // (four pixels in five covered, by a fixed seed), recorded as the fill tool
-// records it: the region packs to 512 packets of one event, which the
+// records it: the region packs to some 520 packets of one event, which the
 // replay checks whole before the first of them changes anything, then
 // unpacks together and paints once. The counters are those of
 // BM_OperationStopGaps, and `packets` the event's region packets.
@@ -780,7 +780,7 @@ BENCHMARK(BM_ReplayedNoiseFillStopGaps)->UseManualTime()->Unit(benchmark::kMilli
 
 // The same noise over the whole 10000 x 10000 layer taken as a magic wand's
 // region and selected (replacing the selection), recorded as the wand
-// records it: 512 packets of one event, the first replacing, the others
+// records it: some 520 packets of one event, the first replacing, the others
 // adding. The replay unpacks them together and combines the selection once;
 // the counters are those of BM_ReplayedNoiseFillStopGaps. The recording
 // (outside the timing) combines the selection once, as the wand does.
@@ -808,6 +808,29 @@ void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ReplayedNoiseSelectionStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The wand's click on the same noise, live: the region of some 520 packets is
+// recorded and combined into the selection. Argument 0 combines it at once,
+// as the wand does; 1 packet by packet, its plain form (minutes).
+void BM_LiveNoiseWandSelection(benchmark::State& state) {
+  const bool plain = state.range(0) != 0;
+  for (auto _ : state) {
+    Doc x(&fewStrokeTool(kFewStrokes[0]));
+    if (!largestDocumentWithNoise(x)) {
+      state.SkipWithError("no document");
+      return;
+    }
+    CRegionTools tools(*x.doc);
+    if (plain) tools.combineByPieces();
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = tools.wandRegionToMask(*x.flow, 0, TPoint{7000, 2000}, kCombineCopy, false,
+                                             SRegionFillSettings{}, true);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!done) state.SkipWithError("the wand refused");
+    state.counters["packets"] = double(regionPacketsFrom(*documentEventStore(*x.doc), 0));
+  }
+}
+BENCHMARK(BM_LiveNoiseWandSelection)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the records of a version 1.1 stream over the largest canvas --------------------------
 

@@ -84,7 +84,19 @@ bool planRegionPieces(const TChannel& region, const SRectXYWH& bounds, int32_t c
       pieces.push_back(SRegionPiece{rect, combine, false});
       return true;
     }
-    if (!addBands(region, rect, rect, combine, pieces)) return false;
+    // Halving alone from the whole would pack the region once more for
+    // every halving (ten times for a noisy selection of 512 packets): the
+    // whole's packed length tells how many bands it takes, and only a band
+    // denser than the average is halved further. A band packs to about half
+    // a packet, as the halving left them, so that the player's pauses between
+    // two packets stay as short.
+    const int64_t perBand = int64_t(kRegionPackedMax) / 2;
+    const int64_t bands = std::clamp<int64_t>((int64_t(whole.packed) + perBand - 1) / perBand, 1, rect.Height);
+    for (int64_t i = 0; i < bands; ++i) {
+      const int32_t top = rect.Y + int32_t(int64_t(rect.Height) * i / bands);
+      const int32_t bottom = rect.Y + int32_t(int64_t(rect.Height) * (i + 1) / bands);
+      if (!addBands(region, rect, SRectXYWH{rect.X, top, rect.Width, bottom - top}, combine, pieces)) return false;
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -427,21 +427,31 @@ TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEve
   TChannel noise(512, 512);
   std::mt19937 random(7);
   for (int64_t i = 0; i < noise.ByteSize(); ++i) noise.Bits[i] = uint8_t(random() | 1);
+  // Noise in its top 192 rows only: the first of the bands its average
+  // density asks for is too dense and is cut again.
+  TChannel noiseAtTop(512, 512);
+  for (int64_t i = 0; i < noiseAtTop.ByteSize(); ++i)
+    noiseAtTop.Bits[i] = i < int64_t(192) * 512 ? uint8_t(random() | 1) : 255;
   struct Case {
     uint8_t subcode;
     uint8_t combine;
     std::vector<uint8_t> combines;  // of the first packet and of the others
     bool wholeBounds;
+    const TChannel* region;
   };
-  const Case cases[] = {{0, 0, {0, 0}, false},        {1, 0, {0, 1}, false},  {1, 2, {2, 2}, false},
-                        {1, 3, {3, 3}, true},         {16, 0, {0, 0}, false}, {17, 0, {0, 1}, false},
-                        {17, 1, {1, 1}, false},       {17, 3, {3, 3}, true}};
+  const Case cases[] = {{0, 0, {0, 0}, false, &noise},        {1, 0, {0, 1}, false, &noise},
+                        {1, 2, {2, 2}, false, &noise},        {1, 3, {3, 3}, true, &noise},
+                        {16, 0, {0, 0}, false, &noise},       {17, 0, {0, 1}, false, &noise},
+                        {17, 1, {1, 1}, false, &noise},       {17, 3, {3, 3}, true, &noise},
+                        {0, 0, {0, 0}, false, &noiseAtTop},   {1, 0, {0, 1}, false, &noiseAtTop},
+                        {1, 3, {3, 3}, true, &noiseAtTop}};
   const TPoint seed{200, 300};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.subcode) + "/" + std::to_string(c.combine));
+    SCOPED_TRACE(std::to_string(c.subcode) + "/" + std::to_string(c.combine) +
+                 (c.region == &noise ? " noise" : " noise at the top"));
     const uint32_t events = store.committedCount();
     const auto once = [&](auto& r) {
-      return r.recordFillRegion(1, 0, c.subcode, SFillArgs{.combine = c.combine}, &seed, noise,
+      return r.recordFillRegion(1, 0, c.subcode, SFillArgs{.combine = c.combine}, &seed, *c.region,
                                 SRectXYWH{0, 0, 512, 512});
     };
     std::vector<SPacket> packets = recordedBy(once);
