@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <csignal>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/main_form_fixture.h"
+#include "app/qt/quit_signals.h"
 #include "app/qt/menu_command.h"
 #include "canvas/canvas_shared.h"
 #include "canvas/draw_window.h"
@@ -139,6 +142,12 @@ class SavedDocument : public ::testing::Test {
     form.actions().updateAll();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keySequence(QApplication::focusWidget(), key);
+  }
+  // A menu command on the window, as the user chooses it there.
+  void run(TDrawWindowWidget* w, const char* name) {
+    ASSERT_TRUE(testing::activateAndWait(form));
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    testing::runCommand(form, name);
   }
   // The save dialogs answer with this name.
   static void dialogsAnswer(const std::string& chosen) {
@@ -277,25 +286,35 @@ TEST_F(SavedDocument, ASaveAskedForWhileTheHandIsOnThePictureWaitsForTheGestureT
 
 // The ticks of the main window, the deferred panel, navigator and thumbnail
 // refreshes and the known-file check leave a saved document unmodified; a
-// stroke, a layer attribute, undo past the save and redo each make it
-// modified, and closing it then asks.
+// stroke, a layer attribute, the selection switched off or on, undo past the
+// save and redo each make it modified, and closing it then asks.
 TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
+  using Step = std::function<void(SavedDocument&, TDrawWindowWidget*)>;
+  const auto key = [](QKeySequence k) { return [k](SavedDocument& t, TDrawWindowWidget* w) { t.press(w, k); }; };
+  const auto command = [](const char* name) {
+    return [name](SavedDocument& t, TDrawWindowWidget* w) { t.run(w, name); };
+  };
+  const Step nothing = [](SavedDocument&, TDrawWindowWidget*) {};
   struct SChange {
     const char* what;
-    std::function<void(SavedDocument&, TDrawWindowWidget*)> make;
+    Step before;  // before the save
+    Step make;    // after it
   };
   const SChange changes[] = {
-      {"a stroke", [](SavedDocument& t, TDrawWindowWidget* w) { t.stroke(w, {5, 5}, {60, 60}); }},
-      {"the layer's opacity",
+      {"a stroke", nothing, [](SavedDocument& t, TDrawWindowWidget* w) { t.stroke(w, {5, 5}, {60, 60}); }},
+      {"the layer's opacity", nothing,
        [](SavedDocument&, TDrawWindowWidget* w) {
          ASSERT_TRUE(CLayerOps(w->window().paper()).setLayerOpacity(0, 100, true));
        }},
-      {"undo past the save", [](SavedDocument& t, TDrawWindowWidget* w) { t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Z)); }},
-      {"redo", [](SavedDocument& t, TDrawWindowWidget* w) {
-         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Z));
-         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
-         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Y));
-       }},
+      {"the selection switched off", key(QKeySequence(Qt::CTRL | Qt::Key_A)), command("ActSelEnable")},
+      {"the selection switched on",
+       [](SavedDocument& t, TDrawWindowWidget* w) {
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_A));
+         t.run(w, "ActSelEnable");
+       },
+       command("ActSelEnable")},
+      {"undo past the save", nothing, key(QKeySequence(Qt::CTRL | Qt::Key_Z))},
+      {"redo", key(QKeySequence(Qt::CTRL | Qt::Key_Z)), key(QKeySequence(Qt::CTRL | Qt::Key_Y))},
   };
   int n = 0;
   for (const SChange& c : changes) {
@@ -303,6 +322,7 @@ TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
     TDrawWindowWidget* w = newDocument();
     ASSERT_NE(w, nullptr);
     stroke(w, {10, 60}, {80, 10});
+    c.before(*this, w);
     const std::string path = dir.file("flag" + std::to_string(n++) + ".kci");
     dialogsAnswer(path);
     press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -318,6 +338,43 @@ TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
     EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
     EXPECT_EQ(messages.questions.size(), 1u);
     close(*w);
+  }
+}
+
+// A stop request (the session's end, the terminal closed) moments after
+// "saved" closes the program without a question; one after a change asks,
+// and Cancel keeps the program and the change.
+TEST_F(SavedDocument, AStopRequestAfterTheSaveAsksNothingAndLosesNothing) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    form.show();
+    TDrawWindowWidget* w = newDocument();
+    ASSERT_NE(w, nullptr);
+    stroke(w, {10, 60}, {80, 10});
+    const std::string path = dir.file("stop" + std::to_string(signal) + ".kci");
+    dialogsAnswer(path);
+    press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+    stroke(w, {5, 5}, {60, 60});
+    bool closed = false;
+    CQuitSignals stops([this, &closed] { form.requestStop([&closed] { closed = true; }); });
+    ASSERT_TRUE(stops.installed());
+    messages.questions.clear();
+    messages.answers = {kMrCancel};
+    ASSERT_EQ(::kill(::getpid(), signal), 0);
+    ASSERT_TRUE(testing::eventually([this] { return !messages.questions.empty(); }));
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(form.isVisible()) << "Cancel keeps the program";
+    EXPECT_TRUE(w->window().isModified());
+
+    press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+    ASSERT_FALSE(w->window().isModified());
+    const std::vector<uint32_t> picture = testing::composedPicture(w->window().paper());
+    messages.questions.clear();
+    ASSERT_EQ(::kill(::getpid(), signal), 0);
+    ASSERT_TRUE(testing::eventually([&closed] { return closed; }));
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_TRUE(form.drawWindows().isEmpty());
+    expectReplaysToItsPicture(path, picture);
   }
 }
 
