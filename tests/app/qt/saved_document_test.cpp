@@ -382,8 +382,9 @@ TEST_F(SavedDocument, AStopRequestAfterTheSaveAsksNothingAndLosesNothing) {
 
 // Save, paint, save again, close, open again, paint, save: the recording of
 // both sessions replays to the last save's picture; also with a Save As to a
-// second name and an event file saved between, and with a save at once
-// after the open (the reset point the open writes).
+// second name, an event file saved, a stroke undone past a save (and
+// redone) between, and with a save at once after the open (the reset point
+// the open writes).
 TEST_F(SavedDocument, TheRecordingOfEverySessionReplaysToTheLastSavesPicture) {
   struct SBetween {
     const char* what;
@@ -402,6 +403,19 @@ TEST_F(SavedDocument, TheRecordingOfEverySessionReplaysToTheLastSavesPicture) {
       {"an event file saved", [](SavedDocument& t, TDrawWindowWidget* w, std::string&) {
          dialogsAnswer(t.dir.file("between.ke4"));
          t.press(w, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+       }},
+      {"a stroke undone past a save, saved, redone",
+       [](SavedDocument& t, TDrawWindowWidget* w, std::string&) {
+         t.stroke(w, {70, 5}, {5, 70});
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Z));
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Y));
+       }},
+      {"a stroke undone past a save", [](SavedDocument& t, TDrawWindowWidget* w, std::string&) {
+         t.stroke(w, {70, 5}, {5, 70});
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+         t.press(w, QKeySequence(Qt::CTRL | Qt::Key_Z));
        }},
   };
   int n = 0;
