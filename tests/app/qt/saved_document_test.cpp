@@ -44,6 +44,8 @@
 #include "io/qt/file_dialog.h"
 #include "io/thumbnail_document.h"
 #include "platform/message_service.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
 #include "platform/settings_store.h"
 #include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
@@ -491,33 +493,69 @@ TEST_F(SavedDocument, TheRecentListOnTheDiskHoldsTheSavedFile) {
 
 // ---- two windows on one file --------------------------------------------------------------------
 
-// A Save As onto the file another window holds asks; once it is written, a
-// save in the other window asks too, and Cancel leaves the file as written.
+// A save onto the file another window holds (its document's file, or the
+// recording it replays) asks, naming it, whichever save it is; No leaves the
+// file as it was. Once written, a save in the other window asks too.
 TEST_F(SavedDocument, TwoWindowsOnOneFileNeverWriteOverEachOtherUnasked) {
-  TDrawWindowWidget* first = newDocument();
-  ASSERT_NE(first, nullptr);
-  stroke(first, {10, 60}, {80, 10});
-  const std::string path = dir.file("shared.kci");
-  dialogsAnswer(path);
-  press(first, QKeySequence(Qt::CTRL | Qt::Key_S));
-  ASSERT_FALSE(first->window().isModified());
+  struct SCase {
+    const char* what;
+    const char* held;  // the name the other window holds
+    bool replayed;     // it holds it as the recording it replayed
+    QKeySequence save;
+  };
+  const SCase cases[] = {
+      {"Save As onto its document's file", "a.kci", false, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {"the events saved onto its document's file", "b.kci", false, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+      {"Save As onto the recording it replayed", "c.kci", true, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+      {"the events saved onto the recording it replayed", "d.ke4", true, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(c.held);
+    TDrawWindowWidget* first = newDocument();
+    ASSERT_NE(first, nullptr);
+    stroke(first, {10, 60}, {80, 10});
+    dialogsAnswer(path);
+    press(first, fs::path(path).extension() == ".ke4" ? QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)
+                                                     : QKeySequence(Qt::CTRL | Qt::Key_S));
+    ASSERT_TRUE(fs::exists(path));
+    if (c.replayed) {
+      close(*first);
+      first = replayInWindow(path);
+      ASSERT_NE(first, nullptr);
+    }
+    const Bytes theirs = bytesOf(path);
 
-  TDrawWindowWidget* second = newDocument();
-  ASSERT_NE(second, nullptr);
-  stroke(second, {5, 5}, {90, 70});
-  messages.questions.clear();
-  messages.answers = {kMrYes};
-  press(second, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  ASSERT_EQ(messages.questions.size(), 1u) << "the Save As onto the other window's file";
-  const Bytes written = bytesOf(path);
+    TDrawWindowWidget* second = newDocument();
+    ASSERT_NE(second, nullptr);
+    stroke(second, {5, 5}, {90, 70});
+    messages.questions.clear();
+    messages.answers = {kMrNo};
+    press(second, c.save);
+    ASSERT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(messages.questions[0], formatRes(kResSaveOverOpenFile, {path}));
+    EXPECT_EQ(bytesOf(path), theirs) << "written over after No";
 
-  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
-  stroke(first, {40, 5}, {40, 70});
-  messages.questions.clear();
-  messages.answers = {kMrCancel, kMrCancel};
-  press(first, QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_GE(messages.questions.size(), 1u);
-  EXPECT_EQ(bytesOf(path), written);
+    messages.questions.clear();
+    messages.answers = {kMrYes};
+    press(second, c.save);
+    ASSERT_EQ(messages.questions.size(), 1u);
+    const Bytes written = bytesOf(path);
+    EXPECT_NE(written, theirs);
+    if (!c.replayed) {
+      // The first window's next save asks before it writes over the second's.
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+      stroke(first, {40, 5}, {40, 70});
+      messages.questions.clear();
+      messages.answers = {kMrCancel};
+      press(first, QKeySequence(Qt::CTRL | Qt::Key_S));
+      ASSERT_EQ(messages.questions.size(), 1u);
+      EXPECT_EQ(messages.questions[0], formatRes(kResFileChangedOnDisk, {path}));
+      EXPECT_EQ(bytesOf(path), written);
+    }
+    close(*first);
+    close(*second);
+  }
 }
 
 }  // namespace saved_document_test
