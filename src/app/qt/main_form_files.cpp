@@ -574,6 +574,7 @@ void TMainForm::bindFileCommands() {
            if (!runSaveDialog(*dialogs_, 17, layerExportName(title, doc.currentLayerIndex(), layer->name),
                               saveFolderFor(w), chosen))
              return;
+           if (!confirmSaveOverOpenFile(w, chosen)) return;
            CBusyCursor wait;
            reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
          }),

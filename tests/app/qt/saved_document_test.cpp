@@ -494,20 +494,27 @@ TEST_F(SavedDocument, TheRecentListOnTheDiskHoldsTheSavedFile) {
 // ---- two windows on one file --------------------------------------------------------------------
 
 // A save onto the file another window holds (its document's file, or the
-// recording it replays) asks, naming it, whichever save it is; No leaves the
+// recording it replays) asks, naming it, whichever save it is (the
+// document's, its events', its layer's); No leaves the
 // file as it was. Once written, a save in the other window asks too.
 TEST_F(SavedDocument, TwoWindowsOnOneFileNeverWriteOverEachOtherUnasked) {
+  using Save = std::function<void(SavedDocument&, TDrawWindowWidget*)>;
+  const auto key = [](QKeySequence k) { return [k](SavedDocument& t, TDrawWindowWidget* w) { t.press(w, k); }; };
+  const Save saveAs = key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  const Save saveEvents = key(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+  const Save saveLayer = [](SavedDocument& t, TDrawWindowWidget* w) { t.run(w, "ActLyrSaveAs"); };
   struct SCase {
     const char* what;
     const char* held;  // the name the other window holds
     bool replayed;     // it holds it as the recording it replayed
-    QKeySequence save;
+    Save save;
   };
   const SCase cases[] = {
-      {"Save As onto its document's file", "a.kci", false, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-      {"the events saved onto its document's file", "b.kci", false, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
-      {"Save As onto the recording it replayed", "c.kci", true, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-      {"the events saved onto the recording it replayed", "d.ke4", true, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+      {"Save As onto its document's file", "a.kci", false, saveAs},
+      {"the events saved onto its document's file", "b.kci", false, saveEvents},
+      {"the layer saved onto its document's file", "e.png", false, saveLayer},
+      {"Save As onto the recording it replayed", "c.kci", true, saveAs},
+      {"the events saved onto the recording it replayed", "d.ke4", true, saveEvents},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -531,14 +538,14 @@ TEST_F(SavedDocument, TwoWindowsOnOneFileNeverWriteOverEachOtherUnasked) {
     stroke(second, {5, 5}, {90, 70});
     messages.questions.clear();
     messages.answers = {kMrNo};
-    press(second, c.save);
+    c.save(*this, second);
     ASSERT_EQ(messages.questions.size(), 1u);
     EXPECT_EQ(messages.questions[0], formatRes(kResSaveOverOpenFile, {path}));
     EXPECT_EQ(bytesOf(path), theirs) << "written over after No";
 
     messages.questions.clear();
     messages.answers = {kMrYes};
-    press(second, c.save);
+    c.save(*this, second);
     ASSERT_EQ(messages.questions.size(), 1u);
     const Bytes written = bytesOf(path);
     EXPECT_NE(written, theirs);
