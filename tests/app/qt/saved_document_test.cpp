@@ -226,6 +226,7 @@ class SavedDocument : public ::testing::Test {
 struct SUnderWay {
   const char* what;
   ToolId tool;
+  bool selected;  // the whole picture selected before
 };
 struct SSaveKey {
   const char* what;
@@ -238,9 +239,15 @@ struct SSaveKey {
 // the file's recording replays to the file's picture.
 TEST_F(SavedDocument, ASaveAskedForWhileTheHandIsOnThePictureWaitsForTheGestureToEnd) {
   const SUnderWay gestures[] = {
-      {"a brush stroke", ToolId::Brush},
-      {"a rectangle being filled", ToolId::FillRectangle},
-      {"a selection being dragged", ToolId::SelectRectangle},
+      {"a brush stroke", ToolId::Brush, false},
+      {"a rectangle being filled", ToolId::FillRectangle, false},
+      {"a selection being dragged", ToolId::SelectRectangle, false},
+      {"a gradation being dragged", ToolId::Gradation, false},
+      {"a freehand fill being drawn", ToolId::FillFreehand, false},
+      {"a brush line being drawn", ToolId::BrushLine, false},
+      {"the layer being moved", ToolId::LayerMove, false},
+      {"the layer being moved with the selection", ToolId::LayerMoveWithSelection, true},
+      {"the selection being moved", ToolId::SelectionMove, true},
   };
   const SSaveKey keys[] = {
       {"Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -255,6 +262,7 @@ TEST_F(SavedDocument, ASaveAskedForWhileTheHandIsOnThePictureWaitsForTheGestureT
       ASSERT_NE(w, nullptr);
       const std::string path = dir.file("under_way" + std::to_string(n++) + ".kci");
       stroke(w, {10, 60}, {80, 10});
+      if (g.selected) press(w, QKeySequence(Qt::CTRL | Qt::Key_A));
       dialogsAnswer(path);
       ASSERT_TRUE(form.saveDrawWindow(*w, QString::fromStdString(path)));
       const Bytes before = bytesOf(path);
