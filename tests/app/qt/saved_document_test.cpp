@@ -295,7 +295,8 @@ TEST_F(SavedDocument, ASaveAskedForWhileTheHandIsOnThePictureWaitsForTheGestureT
 // ---- the modified flag after "saved" ------------------------------------------------------------
 
 // The ticks of the main window, the deferred panel, navigator and thumbnail
-// refreshes and the known-file check leave a saved document unmodified; a
+// refreshes, the known-file check and what only changes the view or the
+// tools leave a saved document unmodified, and closing it asks nothing; a
 // stroke, a layer attribute, the selection switched off or on, undo past the
 // save and redo each make it modified, and closing it then asks.
 TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
@@ -305,12 +306,25 @@ TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
     return [name](SavedDocument& t, TDrawWindowWidget* w) { t.run(w, name); };
   };
   const Step nothing = [](SavedDocument&, TDrawWindowWidget*) {};
+  const auto drag = [](ToolId tool) {
+    return [tool](SavedDocument& t, TDrawWindowWidget* w) {
+      ASSERT_TRUE(t.form.canvas().selectTool(tool));
+      dragStart(w, {20, 20}, {70, 50});
+      dragEnd(w, {20, 20}, {70, 50});
+    };
+  };
   struct SChange {
     const char* what;
     Step before;  // before the save
     Step make;    // after it
+    bool change = true;
   };
   const SChange changes[] = {
+      {"the view zoomed", nothing, key(QKeySequence(Qt::CTRL | Qt::Key_Plus)), false},
+      {"the grid shown", nothing, key(QKeySequence(Qt::CTRL | Qt::Key_H)), false},
+      {"the view scrolled by hand", nothing, drag(ToolId::HandScroll), false},
+      {"the view turned", nothing, drag(ToolId::ViewRotation), false},
+      {"a colour picked", nothing, drag(ToolId::Eyedropper), false},
       {"a stroke", nothing, [](SavedDocument& t, TDrawWindowWidget* w) { t.stroke(w, {5, 5}, {60, 60}); }},
       {"the layer's opacity", nothing,
        [](SavedDocument&, TDrawWindowWidget* w) {
@@ -342,7 +356,16 @@ TEST_F(SavedDocument, OnlyAChangeMakesASavedDocumentModified) {
     EXPECT_FALSE(w->window().isModified()) << "after the ticks";
     c.make(*this, w);
     QApplication::processEvents();
-    EXPECT_TRUE(w->window().isModified());
+    EXPECT_EQ(w->window().isModified(), c.change);
+    if (!c.change) {
+      auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+      sub->setAttribute(Qt::WA_DeleteOnClose);
+      messages.questions.clear();
+      EXPECT_TRUE(sub->close());
+      testing::deliverPosted();
+      EXPECT_TRUE(messages.questions.empty());
+      continue;
+    }
     messages.questions.clear();
     messages.answers = {kMrCancel};
     EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(w->parentWidget())->close());
