@@ -4,8 +4,10 @@
 // makes the document modified and reaches the next save whole; the file's
 // recording replays to the file's picture in a window and in the batch
 // replay, across sessions; nothing that is not a change marks the saved
-// document modified, every change does; and what the save leaves beside the
-// file (the recent list) is on the disk when "saved" is said.
+// document modified, every change does; a stop request after it asks
+// nothing; a save onto the file another window holds asks, whichever save
+// it is; and what the save leaves beside the file (the recent list) is on
+// the disk when "saved" is said.
 #include <gtest/gtest.h>
 
 #include <QApplication>
