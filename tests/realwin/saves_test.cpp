@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
