@@ -508,8 +508,12 @@ TEST_F(SavedDocument, TheFilesThumbnailIsTheSavedPictures) {
 TEST_F(SavedDocument, TheRecentListOnTheDiskHoldsTheSavedFile) {
   const std::string settings = dir.file("settings");
   CFileSettingsStore store(settings);
-  CSettingsStore* previous = &appSettingsStore();
-  setAppSettingsStore(&store);
+  // The program's store is this file for the test, whatever it meets.
+  struct SStoreInstalled {
+    explicit SStoreInstalled(CSettingsStore& s) : previous(&appSettingsStore()) { setAppSettingsStore(&s); }
+    ~SStoreInstalled() { setAppSettingsStore(previous); }
+    CSettingsStore* previous;
+  } installed(store);
   TDrawWindowWidget* w = newDocument();
   ASSERT_NE(w, nullptr);
   stroke(w, {10, 60}, {80, 10});
@@ -521,7 +525,6 @@ TEST_F(SavedDocument, TheRecentListOnTheDiskHoldsTheSavedFile) {
   TMRUFileList list = makeFileMRUList();
   EXPECT_TRUE(list.load(onDisk));
   EXPECT_EQ(list.indexOf(path), 0);
-  setAppSettingsStore(previous);
 }
 
 // ---- two windows on one file --------------------------------------------------------------------
