@@ -294,9 +294,16 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // Stores the flag and answers the previous one.
   bool exchangeModified(bool modified);
   bool isReplaying() const override { return replaying_; }
+  // A pointer button is down in the window: a gesture is under way (a
+  // stroke, a shape, a drag of the layer or of the selection), which may
+  // have changed the document without being recorded yet.
+  bool isPointerHeld() const {
+    return (toolState_.inputState & (input::kLeftHeld | input::kRightHeld | input::kMiddleHeld)) != 0;
+  }
   // The document can be saved now: no replay (a paused one included), not
-  // busy, no stroke open.
-  bool canSave() const { return !replaying_ && isIdle() && !isStrokeOpen(); }
+  // busy, no stroke open, no gesture under way (its file would hold it half
+  // made, and its recording without it).
+  bool canSave() const { return !replaying_ && isIdle() && !isStrokeOpen() && !isPointerHeld(); }
   // Commits the document's pending operation.
   void commitPending();
 

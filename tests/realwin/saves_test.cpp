@@ -4,7 +4,14 @@
 // the file it came from keeps its bytes.
 #include <filesystem>
 
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
+#include "platform/res_ids.h"
+#include "platform/string_table.h"
 #include "real_window_fixture.h"
 
 namespace pg::realwin {
@@ -60,6 +67,67 @@ TEST_F(Saves, SaveAndSaveAsWriteTheFileTheUserNames) {
     if (!c.source.empty()) {
       EXPECT_EQ(bytesOf(c.source), sourceBytes) << "the file it came from was written";
     }
+  }
+}
+
+// Event > Save events (Ctrl+Alt+S) and File > Save layer onto the file
+// another window holds: after the dialog's own replace question comes the
+// one that says another window shows the file, on top, naming it; No
+// writes nothing.
+TEST_F(Saves, SavingOverAFileAnotherWindowHoldsAsksFirst) {
+  struct Case {
+    const char* what;
+    const char* held;
+    const char* keys;    // the save's key, or
+    const char* action;  // its menu command
+  };
+  const Case cases[] = {
+      {"the events", "held.kci", "alt+ctrl+s", nullptr},
+      {"the layer", "held.png", nullptr, "ActLyrSaveAs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string held = makePicture(c.held, 240, 180);
+    ASSERT_FALSE(held.empty());
+    const std::string bytes = bytesOf(held);
+    ASSERT_NE(gui([&] { return form().openFile(QString::fromStdString(held)); }), nullptr);
+    const QList<TDrawWindowWidget*> before = gui([this] { return form().drawWindows(); });
+    x.key("ctrl+n");
+    ASSERT_NE(waitForDialog<TFormNew>("the new-document dialog"), nullptr);
+    x.key("return");
+    TDrawWindowWidget* made = waitForNewWindow(before);
+    ASSERT_NE(made, nullptr);
+    expectInFront(made, "the new document in front");
+    strokeOn(made, "a stroke on it");
+
+    if (c.keys != nullptr) {
+      x.key(c.keys);
+    } else {
+      // As its menu item runs it: the dialog's loop is the event loop's own.
+      QMetaObject::invokeMethod(qApp, [this, &c] { form().actions().action(c.action)->trigger(); }, Qt::QueuedConnection);
+    }
+    answerFileDialog(held);
+    QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
+    ASSERT_NE(replace, nullptr);
+    const QString replaceText = gui([replace] { return replace->text(); });
+    clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
+    QMessageBox* openElsewhere = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
+          openElsewhere = box;
+          return true;
+        },
+        "the question about the file open in another window"));
+    std::string why;
+    EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(openElsewhere)).empty(); }, "that question on top")) << why;
+    QString expected = QString::fromStdString(formatRes(kResSaveOverOpenFile, {held}));
+    expected.replace(QChar('\r'), QChar('\n'));
+    EXPECT_EQ(gui([&] { return openElsewhere->text(); }), expected);
+    x.key("n");
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked"));
+    EXPECT_EQ(bytesOf(held), bytes) << "the file another window holds was written";
   }
 }
 

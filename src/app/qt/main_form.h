@@ -279,6 +279,11 @@ class TMainForm : public QMainWindow, private IToolWindowHost, private ICanvasHo
   // a missing or unreadable file has been reported when not.
   [[nodiscard]] bool fileOpenable(const QString& path) const;
   void fileOpened(TDrawWindowWidget& window, const QString& path);
+  // After every change of the recent-file list: its menu is built again and
+  // the list is on the disk at once, so that a crash or a kill moments after
+  // a save or an open does not lose the entry. Not in a batch mode, which
+  // writes no preferences.
+  void recentFilesChanged();
   void documentActivated();
   // Makes the document window last in front the active one again when the
   // area has none active.

@@ -250,7 +250,10 @@ void TMainForm::bindDocumentCommandsMore() {
         TDrawWindowWidget* widget = activeDrawWindow();
         if (!widget || !commandGateOpen(ECommandGate::Selection, gateInputs(widget->window(), batchMode_))) return;
         TPaper& p = widget->window().paper();
-        if (!CMaskOps(p).enableMask(!p.selectionEnabled(), true)) return;
+        // The answer is the state the selection is in afterwards: switched
+        // off is as much a change of the document as switched on.
+        const bool wanted = !p.selectionEnabled();
+        if (CMaskOps(p).enableMask(wanted, true) != wanted) return;
         widget->window().setModified(true);
         widget->window().invalidateView();
         widget->update();

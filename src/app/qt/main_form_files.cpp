@@ -51,10 +51,12 @@
 #include "io/qt/clipboard_decode_window.h"
 #include "io/qt/progress_dialog.h"
 #include "platform/clipboard.h"
+#include "platform/debug_output.h"
 #include "platform/file_io.h"
 #include "platform/message_service.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/res_ids.h"
+#include "platform/settings_store.h"
 #include "platform/string_table.h"
 #include "record/legacy_event_packet.h"
 #include "toolwin/qt/tool_form.h"
@@ -211,8 +213,17 @@ void TMainForm::fileOpened(TDrawWindowWidget& window, const QString& path) {
     (void)recentFiles().removeItem(std8(path));  // not listed: nothing to remove
   else
     recentFiles().addItem(0, std8(path));
-  fileMruMenu_->rebuild();
+  recentFilesChanged();
   actions().updateAll();
+}
+
+void TMainForm::recentFilesChanged() {
+  fileMruMenu_->rebuild();
+  if (batchMode_) return;
+  // Written as the exit writes it (the section replaced whole, the file
+  // replaced by a rename), so the next start reads one list or the other.
+  CSettingsStore& store = appSettingsStore();
+  if (!fileMru_->save(store) || !store.flush()) debugOutput("recent files: the list could not be written yet");
 }
 
 bool TMainForm::openingAllowed() const {
@@ -300,7 +311,7 @@ TDrawWindowWidget* TMainForm::openFile(const QString& path) {
     // ended, an open reads the file again as for any other window.
     if ((!open->isModified() && !changedOnDisk) || open->window().isReplaying()) {
       recentFiles().addItem(0, p);
-      fileMruMenu_->rebuild();
+      recentFilesChanged();
       if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mdi_->setActiveSubWindow(sub);
       return open;
     }
@@ -432,7 +443,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   }
   w.updateTitle();
   recentFiles().addItem(0, p);
-  fileMruMenu_->rebuild();
+  recentFilesChanged();
   actions().updateAll();
   reportSave(*this, outcome);
   return true;
@@ -477,7 +488,7 @@ void TMainForm::bindFileCommands() {
   connect(fileMruMenu_, &TMRUMenu::mruItemClicked, this, [this](const QString& path) {
     if (openFile(path) != nullptr) return;
     (void)recentFiles().removeItem(std8(path));  // openFile said why; a path not listed has nothing to remove
-    fileMruMenu_->rebuild();
+    recentFilesChanged();
   });
 
   // A command on the active document window, enabled by a test of it.
@@ -563,6 +574,7 @@ void TMainForm::bindFileCommands() {
            if (!runSaveDialog(*dialogs_, 17, layerExportName(title, doc.currentLayerIndex(), layer->name),
                               saveFolderFor(w), chosen))
              return;
+           if (!confirmSaveOverOpenFile(w, chosen)) return;
            CBusyCursor wait;
            reportSave(*this, saveLayerToFile(doc, doc.currentLayerIndex(), chosen));
          }),
@@ -580,7 +592,7 @@ void TMainForm::bindFileCommands() {
            const SSaveOutcome outcome = saveDocumentToFile(w.window().paper(), name, {});
            if (outcome.ok) {
              recentFiles().addItem(0, name);
-             fileMruMenu_->rebuild();
+             recentFilesChanged();
            }
            reportSave(*this, outcome);
          }),

@@ -353,6 +353,22 @@ TEST_F(StartupProcessTest, EachOpenedPictureIsToldAsShownOnceAfterItsHandOver) {
   EXPECT_EQ(terminate(p), 0);
 }
 
+// A file opened is in the recent list on the disk at once: a kill moments
+// later, which runs no exit, leaves the entry for the next start.
+TEST_F(StartupProcessTest, AnOpenedFileIsInTheRecentListAKillDoesNotLose) {
+  const fs::path red = work / "red.bmp";
+  const std::vector<uint8_t> bytes = testing::flatBmp(40, 30, 0xFF0000u);
+  std::ofstream(red, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  QProcess& p = start({"red.bmp"});
+  ASSERT_TRUE(saysOnStderr(p, "pigmora: shown " + red.string() + "\n")) << errors(p);
+  p.kill();
+  ASSERT_TRUE(p.waitForFinished(kWaitMs));
+  const std::string saved = slurp(settingsFile());
+  const size_t list = saved.find("key \"Software/Harbelle/Pigmora4/fileMRU\"");
+  ASSERT_NE(list, std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"path0\" \"" + red.string() + "\"", list), std::string::npos) << saved;
+}
+
 TEST_F(StartupProcessTest, ALockLeftByAKilledProcessDoesNotStopTheNextStart) {
   QProcess& first = start({});
   ASSERT_TRUE(waitUntil([&] { return answers(); })) << errors(first);
