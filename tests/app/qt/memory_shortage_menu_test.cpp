@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,8 @@
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
+#include "app/scanner.h"
+#include "core/planes.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_pool.h"
@@ -193,6 +196,133 @@ TEST_F(MemoryShortageMenus, EachItemFailsWholeAndSaysSoThenWorksAgain) {
       EXPECT_NE(bytesOf(file), kOldBytes) << "saved nothing with memory enough";
     }
   }
+}
+
+}  // namespace
+}  // namespace pg
+
+namespace pg {
+namespace {
+
+// A scanner that gives a photograph-like page of 700 x 500 pixels.
+class CPhotoPage final : public IScanSource {
+ public:
+  bool start(std::string&) override { return true; }
+  std::vector<SDevice> devices() override { return {{"photo", "A photograph"}}; }
+  std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
+                                 int32_t& resolution, std::string&) override {
+    resolution = 300;
+    auto page = std::make_unique<TMTC>(700, 500);
+    if (!isPlaneReady(page.get())) return nullptr;
+    testing::fillRandom(*page, 21u);
+    for (int32_t y = 0; y < page->Height; ++y)
+      for (int32_t x = 0; x < page->Width; ++x) page->PixelAddress(x, y)[3] = 255;
+    return page;
+  }
+};
+
+// File > Scanner Input while memory runs out at one of the blocks that make
+// the scanned page's document (the page itself comes whole): the document
+// comes whole, its recording holding the page, or no window stays and the
+// out-of-memory words are said; and the program goes on: with memory
+// enough the command makes the document.
+TEST_F(MemoryShortageMenus, AScanMakesItsDocumentWholeOrNoneAndSaysSo) {
+  form_->chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+  std::unique_ptr<TMTC> page;
+  form_->makeScanSource = [&page] {
+    // The page read before the shortage begins: the document's blocks are the ones tried.
+    struct CGiven final : IScanSource {
+      std::unique_ptr<TMTC>& page;
+      explicit CGiven(std::unique_ptr<TMTC>& p) : page(p) {}
+      bool start(std::string&) override { return true; }
+      std::vector<SDevice> devices() override { return {{"photo", "A photograph"}}; }
+      std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
+                                     int32_t& resolution, std::string&) override {
+        resolution = 300;
+        return std::move(page);
+      }
+    };
+    return std::make_unique<CGiven>(page);
+  };
+  const auto scanned = [this]() -> std::vector<TDrawWindowWidget*> {
+    std::vector<TDrawWindowWidget*> out;
+    for (TDrawWindowWidget* w : form_->drawWindows())
+      if (w->window().paper().width() == 700) out.push_back(w);
+    return out;
+  };
+  const auto closeAll = [this] {
+    for (TDrawWindowWidget* w : form_->drawWindows()) {
+      w->window().exchangeModified(false);
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+    }
+    QApplication::processEvents();
+  };
+  CPhotoPage photo;
+  const auto freshPage = [&] {
+    int32_t dpi = 0;
+    std::string message;
+    page = photo.scanPage("photo", {}, {}, dpi, message);
+    ASSERT_TRUE(page);
+  };
+  int64_t total = 0;
+  std::unique_ptr<TMTC> expected;
+  {
+    freshPage();
+    expected = TMTC::CreateCopy(*page);
+    ASSERT_TRUE(expected);
+    CAllocFailure counting(-1, CAllocFailure::Scope::Blocks);
+    testing::runCommand(*form_, "ActFileNewFromTwain32");
+    total = counting.counted();
+  }
+  ASSERT_EQ(scanned().size(), 1u);
+  closeAll();
+  int64_t failures = 0;
+  // Each block in turn, then the tile pool giving out after n tiles (of
+  // the 352 the page fills) as a memory that stays full.
+  constexpr int64_t kTiles = 352;
+  for (int64_t k = 0; k < total + kTiles; k += k < total ? 1 : 16) {
+    const bool tiles = k >= total;
+    const int64_t n = tiles ? k - total : k;
+    SCOPED_TRACE((tiles ? "tile " : "block ") + std::to_string(n));
+    freshPage();
+    messages_.clear();
+    bool hit = true;
+    if (tiles) {
+      CTilePoolFailScope shortage(n);
+      testing::runCommand(*form_, "ActFileNewFromTwain32");
+    } else {
+      CAllocFailure shortage(n, CAllocFailure::Scope::Blocks);
+      testing::runCommand(*form_, "ActFileNewFromTwain32");
+      hit = shortage.hit();
+    }
+    QApplication::processEvents();
+    const std::vector<TDrawWindowWidget*> made = scanned();
+    if (made.size() == 1) {
+      // Whole: the picture in its layer, and a recording that replays to it.
+      TPaper& doc = made.front()->window().paper();
+      std::unique_ptr<TMTC> layer = exportLayer(doc, 0);
+      ASSERT_TRUE(layer);
+      bool same = layer->Width == expected->Width && layer->Height == expected->Height;
+      for (int32_t y = 0; same && y < layer->Height; ++y)
+        same = std::memcmp(layer->rowAddress(y), expected->rowAddress(y), size_t(layer->Width) * 4) == 0;
+      EXPECT_TRUE(same) << "a document of a page cut short";
+      EXPECT_TRUE(made.front()->isModified());
+    } else {
+      EXPECT_EQ(made.size(), 0u);
+      EXPECT_TRUE(form_->drawWindows().isEmpty()) << "a window stayed";
+      ASSERT_TRUE(hit);
+      ++failures;
+      std::string said;
+      for (const RecordingMessageService::Shown& m : messages_.shown()) said += m.text + "\n";
+      EXPECT_TRUE(saysOutOfMemory(said)) << "saying \"" << said << "\"";
+    }
+    closeAll();
+  }
+  EXPECT_GT(failures, 0) << "no allocation made it fail";
+  freshPage();
+  testing::runCommand(*form_, "ActFileNewFromTwain32");
+  EXPECT_EQ(scanned().size(), 1u);
+  closeAll();
 }
 
 }  // namespace

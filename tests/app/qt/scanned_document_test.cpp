@@ -1,0 +1,259 @@
+// A scanned page as a document: the picture File > Scanner Input makes,
+// painted on, saved, closed and opened again, replayed in a window from its
+// file and from its event file, and rendered by the batch mode, each byte
+// for byte the document that was painted.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/qt/main_actions.h"
+#include "app/qt/main_form.h"
+#include "app/sane_page.h"
+#include "app/scanner.h"
+#include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
+#include "core/bmp_file.h"
+#include "core/planes.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "io/qt/file_dialog.h"
+#include "main_form_fixture.h"
+#include "platform/message_service.h"
+#include "test_support/qt_app.h"
+#include "test_support/temp_folder.h"
+
+namespace pg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What SANE's test backend is set to for one scan.
+struct SScanMode {
+  const char* what;
+  const char* mode;  // "Color" or "Gray"
+  int depth;         // 1, 8 or 16
+  bool threePass;    // a colour page as three frames, one a colour
+  bool handScanner;  // the page's height unknown until it ends
+  double widthMm, heightMm;
+  int dpi;
+  int32_t width, height;  // the document the scan gives
+};
+
+// The backend's configuration for the case, in a folder of its own.
+void writeSaneConfig(const fs::path& folder, const SScanMode& c) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "dll.conf") << "test\n";
+  std::ofstream conf(folder / "test.conf");
+  conf << "number_of_devices 1\n"
+       << "mode " << c.mode << "\n"
+       << "depth " << c.depth << "\n"
+       << "hand-scanner " << (c.handScanner ? "true" : "false") << "\n"
+       << "three-pass " << (c.threePass ? "true" : "false") << "\n"
+       << "resolution " << c.dpi << ".0\n"
+       << "test-picture \"Color pattern\"\n"
+       << "geometry_min 0.0\ngeometry_max 400.0\n"
+       << "tl_x 0.0\ntl_y 0.0\n"
+       << "br_x " << c.widthMm << "\nbr_y " << c.heightMm << "\n";
+}
+
+// Every pixel of the plane, rows from the top.
+std::vector<uint32_t> pixelsOf(const TMTC& plane) {
+  std::vector<uint32_t> out;
+  out.reserve(size_t(plane.Width) * size_t(plane.Height));
+  for (int32_t y = 0; y < plane.Height; ++y)
+    for (int32_t x = 0; x < plane.Width; ++x) out.push_back(plane.getPixel(x, y));
+  return out;
+}
+
+// The picture the batch render writes for the recording, without its alpha;
+// empty when the run did not write it.
+std::vector<uint32_t> rendered(const fs::path& work, const std::string& source) {
+  const fs::path out = work / ("out-" + fs::path(source).filename().string());
+  fs::create_directories(out);
+  fs::create_directories(work / "config");
+  fs::create_directories(work / "run");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString((work / "config").string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString((work / "run").string()));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(PIGMORA_PROGRAM),
+          {QStringLiteral("-render"), QString::fromStdString("-o:" + out.string()), QString::fromStdString(source)});
+  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 8) {
+    std::fprintf(stderr, "render of %s: %d %s\n", source.c_str(), p.exitCode(),
+                 p.readAllStandardError().toStdString().c_str());
+    return {};
+  }
+  std::ifstream in(out / (fs::path(source).stem().string() + ".bmp"), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TMTC picture;
+  if (!readBmpFromMemory(picture, bytes.data(), int64_t(bytes.size()))) return {};
+  std::vector<uint32_t> pixels = pixelsOf(picture);
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  return pixels;
+}
+
+std::vector<uint32_t> withoutAlpha(std::vector<uint32_t> pixels) {
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  return pixels;
+}
+
+// A stroke across the window's picture with the brush, as the mouse draws it.
+void strokeAcross(TDrawWindowWidget& w) {
+  (void)w.window().shared().selectTool(ToolId::Brush);
+  QWidget* view = w.viewport();
+  const QSize s = view->size();
+  const QPoint from(s.width() / 5, s.height() / 4), to(s.width() * 4 / 5, s.height() * 3 / 4);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  for (int i = 1; i <= 20; ++i) QTest::mouseMove(view, from + (to - from) * i / 20);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+// The child's checks: 0 when all hold, else the number of the one that failed.
+int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
+  RecordingMessageService messages;
+  ScopedMessageService scope(messages);
+  appProfile().eventWait = 0;
+  auto form = std::make_unique<TMainForm>();
+  form->resize(1200, 800);
+  form->show();
+  form->chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+  if (!testing::commandEnabled(*form, "ActFileNewFromTwain32")) return 2;
+  form->actions().action("ActFileNewFromTwain32")->trigger();
+  if (form->drawWindows().size() != 1) {
+    for (const auto& m : messages.shown()) std::fprintf(stderr, "said: %s\n", m.text.c_str());
+    return 3;
+  }
+  TDrawWindowWidget* w = form->drawWindows().front();
+  TPaper& doc = w->window().paper();
+  if (doc.width() != c.width || doc.height() != c.height) {
+    std::fprintf(stderr, "scanned %d x %d\n", doc.width(), doc.height());
+    return 4;
+  }
+  // The page is opaque throughout.
+  const std::vector<uint32_t> scanned = testing::composedPicture(doc);
+  const CLayerData* l = doc.getLayer(0);
+  for (int32_t y = 0; y < doc.height(); ++y)
+    for (int32_t x = 0; x < doc.width(); ++x)
+      if ((l->image->getPixel(x, y) >> 24) != 255) return 5;
+  if (!w->isModified()) return 6;
+  strokeAcross(*w);
+  const std::vector<uint32_t> painted = testing::composedPicture(doc);
+  if (painted == scanned) return 7;
+  // Saved, closed and opened again.
+  const std::string kci = (work / "scan.kci").string();
+  (void)setFileDialogRunner([kci](SFileDialogRequest& r) {
+    r.fileName = kci;
+    return true;
+  });
+  form->actions().updateAll();
+  form->actions().action("ActFileSaveAs")->trigger();
+  (void)setFileDialogRunner(nullptr);
+  if (!fs::exists(kci) || w->isModified()) return 8;
+  qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+  QApplication::processEvents();
+  if (!form->drawWindows().isEmpty()) return 9;
+  TDrawWindowWidget* again = form->openFile(QString::fromStdString(kci));
+  if (again == nullptr || testing::composedPicture(again->window().paper()) != painted) return 10;
+  // Replayed from the file in a window.
+  TDrawWindowWidget* replay = form->openEventsForReplay(QString::fromStdString(kci));
+  if (replay == nullptr) return 11;
+  for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form->ticked();
+  if (replay->window().isReplaying() || testing::composedPicture(replay->window().paper()) != painted) return 12;
+  // The event file saved from the Event menu, replayed in a window.
+  const std::string ke4 = (work / "scan.ke4").string();
+  again->eventFileDialog = [ke4](TDrawWindowWidget&, const std::string&) { return ke4; };
+  form->documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(again->parentWidget()));
+  if (!testing::commandEnabled(*form, "ActEventSaveAs")) return 13;
+  form->actions().action("ActEventSaveAs")->trigger();
+  TDrawWindowWidget* fromEvents = form->openEventsForReplay(QString::fromStdString(ke4));
+  if (fromEvents == nullptr) return 14;
+  for (int i = 0; i < 100000 && fromEvents->window().isReplaying(); ++i) emit form->ticked();
+  if (fromEvents->window().isReplaying() || testing::composedPicture(fromEvents->window().paper()) != painted)
+    return 15;
+  for (TDrawWindowWidget* x : form->drawWindows()) x->window().exchangeModified(false);
+  form.reset();
+  // The batch render of each.
+  if (rendered(work, kci) != withoutAlpha(painted)) return 16;
+  if (rendered(work, ke4) != withoutAlpha(painted)) return 17;
+  return 0;
+}
+
+// File > Scanner Input over SANE's test backend in each of its modes, at the
+// size of an A4 page at 300 dots per inch (35 MB of pixels, far past one
+// packet of the recording) and at odd sizes: the scanned picture (opaque)
+// and a stroke over it come back alike from the saved document, its replay
+// in a window, the event file saved from the Event menu and the batch render.
+// Each in a child: SANE reads its configuration once a process.
+TEST(ScannedDocument, ThePageAndAStrokeComeBackFromEveryReplay) {
+  testing::ensureQtApp();
+  const SScanMode cases[] = {
+      {"colour, A4 at 300 dpi", "Color", 8, false, false, 210.0, 297.0, 300, 2480, 3507},
+      {"grey", "Gray", 8, false, false, 50.8, 30.0, 300, 599, 354},
+      {"line art", "Gray", 1, false, false, 50.8, 30.0, 300, 599, 354},
+      {"colour of 16 bits", "Color", 16, false, false, 50.8, 30.0, 300, 599, 354},
+      {"grey of 16 bits", "Gray", 16, false, false, 50.8, 30.0, 300, 599, 354},
+      {"colour in three passes", "Color", 8, true, false, 50.8, 30.0, 300, 599, 354},
+      {"a hand scanner", "Color", 8, false, true, 50.8, 30.0, 100, 433, 669},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SScanMode& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    const fs::path work = dir.path();
+    writeSaneConfig(work / "sane", c);
+    setenv("SANE_CONFIG_DIR", (work / "sane").c_str(), 1);
+    EXPECT_EXIT(std::_Exit(scanPaintSaveReopenReplay(c, work)), ::testing::ExitedWithCode(0), "");
+    unsetenv("SANE_CONFIG_DIR");
+  }
+}
+
+// A page larger than a document may be (10,000 pixels a side: 220 mm at
+// 1200 dots per inch is 10,393) is refused before it is read: the user is
+// told why under the scanner's caption, and no window is left.
+TEST(ScannedDocument, APageLargerThanADocumentMayBeIsRefusedSayingWhy) {
+  testing::ensureQtApp();
+  const SScanMode cases[] = {
+      {"wider", "Gray", 8, false, false, 220.0, 10.0, 1200, 0, 0},
+      {"higher", "Gray", 8, false, false, 10.0, 220.0, 1200, 0, 0},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SScanMode& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    writeSaneConfig(dir.path() / "sane", c);
+    setenv("SANE_CONFIG_DIR", (dir.path() / "sane").c_str(), 1);
+    auto scan = [] {
+      RecordingMessageService messages;
+      ScopedMessageService scope(messages);
+      TMainForm form;
+      form.show();
+      form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+      form.actions().action("ActFileNewFromTwain32")->trigger();
+      QApplication::processEvents();
+      const bool said = messages.shown().size() == 1 && messages.shown()[0].caption == kScanErrorCaption &&
+                        messages.shown()[0].text == scanTooLarge();
+      if (!said)
+        for (const auto& m : messages.shown()) std::fprintf(stderr, "said: %s\n", m.text.c_str());
+      std::_Exit(!said ? 2 : form.drawWindows().isEmpty() ? 0 : 3);
+    };
+    EXPECT_EXIT(scan(), ::testing::ExitedWithCode(0), "");
+    unsetenv("SANE_CONFIG_DIR");
+  }
+}
+
+}  // namespace
+}  // namespace pg
