@@ -1,4 +1,5 @@
-// A scanned page as a document: the picture File > Scanner Input makes,
+// A picture as a new document: a page File > Scanner Input makes, a
+// picture file opened and a picture File > New From Clipboard makes, each
 // painted on, saved, closed and opened again, replayed in a window from its
 // file and from its event file, and rendered by the batch mode, each byte
 // for byte the document that was painted.
@@ -6,6 +7,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,9 +33,11 @@
 #include "core/planes.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
+#include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 
@@ -114,12 +121,65 @@ std::vector<uint32_t> withoutAlpha(std::vector<uint32_t> pixels) {
 // A stroke across the window's picture with the brush, as the mouse draws it.
 void strokeAcross(TDrawWindowWidget& w) {
   (void)w.window().shared().selectTool(ToolId::Brush);
+  const TPaper& doc = w.window().paper();
+  // Seen at its own size, so that a picture one pixel high is met.
+  (void)w.window().setZoomRatio(1, 1, TPointF{doc.width() * 0.5f, doc.height() * 0.5f});
+  const TPointF a = w.window().imageToClient({doc.width() * 0.2f, doc.height() * 0.25f});
+  const TPointF b = w.window().imageToClient({doc.width() * 0.8f, doc.height() * 0.75f});
+  const QPoint from(int(a.X), int(a.Y)), to(int(b.X), int(b.Y));
   QWidget* view = w.viewport();
-  const QSize s = view->size();
-  const QPoint from(s.width() / 5, s.height() / 4), to(s.width() * 4 / 5, s.height() * 3 / 4);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
   for (int i = 1; i <= 20; ++i) QTest::mouseMove(view, from + (to - from) * i / 20);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+// The new document w of the form: a stroke over it, saved, closed and opened again, replayed
+// from the saved file and from the event file the Event menu saves, and
+// rendered from each: every one the painted picture. 0 when all of it
+// holds, else the number of the check that failed.
+int paintSaveReopenReplay(TMainForm& form, RecordingMessageService& messages, TDrawWindowWidget* w,
+                          const fs::path& work) {
+  TPaper& doc = w->window().paper();
+  const std::vector<uint32_t> before = testing::composedPicture(doc);
+  strokeAcross(*w);
+  const std::vector<uint32_t> painted = testing::composedPicture(doc);
+  if (painted == before) return 22;
+  // Saved, closed and opened again.
+  const std::string kci = (work / "work.kci").string();
+  (void)setFileDialogRunner([kci](SFileDialogRequest& r) {
+    r.fileName = kci;
+    return true;
+  });
+  form.actions().updateAll();
+  form.actions().action("ActFileSaveAs")->trigger();
+  (void)setFileDialogRunner(nullptr);
+  if (!fs::exists(kci) || w->isModified()) return 23;
+  qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+  QApplication::processEvents();
+  if (form.drawWindows().contains(w)) return 24;
+  TDrawWindowWidget* again = form.openFile(QString::fromStdString(kci));
+  if (again == nullptr || testing::composedPicture(again->window().paper()) != painted) return 25;
+  // Replayed from the file in a window.
+  TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(kci));
+  if (replay == nullptr) return 26;
+  for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
+  if (replay->window().isReplaying() || testing::composedPicture(replay->window().paper()) != painted) return 27;
+  // The event file saved from the Event menu, replayed in a window.
+  const std::string ke4 = (work / "work.ke4").string();
+  again->eventFileDialog = [ke4](TDrawWindowWidget&, const std::string&) { return ke4; };
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(again->parentWidget()));
+  if (!testing::commandEnabled(form, "ActEventSaveAs")) return 28;
+  form.actions().action("ActEventSaveAs")->trigger();
+  TDrawWindowWidget* fromEvents = form.openEventsForReplay(QString::fromStdString(ke4));
+  if (fromEvents == nullptr) return 29;
+  for (int i = 0; i < 100000 && fromEvents->window().isReplaying(); ++i) emit form.ticked();
+  if (fromEvents->window().isReplaying() || testing::composedPicture(fromEvents->window().paper()) != painted)
+    return 30;
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+  // The batch render of each.
+  if (rendered(work, kci) != withoutAlpha(painted)) return 31;
+  if (rendered(work, ke4) != withoutAlpha(painted)) return 32;
+  return 0;
 }
 
 // The child's checks: 0 when all hold, else the number of the one that failed.
@@ -127,69 +187,36 @@ int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
   RecordingMessageService messages;
   ScopedMessageService scope(messages);
   appProfile().eventWait = 0;
-  auto form = std::make_unique<TMainForm>();
-  form->resize(1200, 800);
-  form->show();
-  form->chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
-  if (!testing::commandEnabled(*form, "ActFileNewFromTwain32")) return 2;
-  form->actions().action("ActFileNewFromTwain32")->trigger();
-  if (form->drawWindows().size() != 1) {
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+  if (!testing::commandEnabled(form, "ActFileNewFromTwain32")) return 2;
+  form.actions().action("ActFileNewFromTwain32")->trigger();
+  if (form.drawWindows().size() != 1) {
     for (const auto& m : messages.shown()) std::fprintf(stderr, "said: %s\n", m.text.c_str());
     return 3;
   }
-  TDrawWindowWidget* w = form->drawWindows().front();
-  TPaper& doc = w->window().paper();
+  TDrawWindowWidget* w = form.drawWindows().front();
+  const TPaper& doc = w->window().paper();
   if (doc.width() != c.width || doc.height() != c.height) {
     std::fprintf(stderr, "scanned %d x %d\n", doc.width(), doc.height());
     return 4;
   }
   // The page is opaque throughout.
-  const std::vector<uint32_t> scanned = testing::composedPicture(doc);
   const CLayerData* l = doc.getLayer(0);
   for (int32_t y = 0; y < doc.height(); ++y)
     for (int32_t x = 0; x < doc.width(); ++x)
       if ((l->image->getPixel(x, y) >> 24) != 255) return 5;
+  // It lives nowhere else: closing it asks, and Cancel keeps it.
   if (!w->isModified()) return 6;
-  strokeAcross(*w);
-  const std::vector<uint32_t> painted = testing::composedPicture(doc);
-  if (painted == scanned) return 7;
-  // Saved, closed and opened again.
-  const std::string kci = (work / "scan.kci").string();
-  (void)setFileDialogRunner([kci](SFileDialogRequest& r) {
-    r.fileName = kci;
-    return true;
-  });
-  form->actions().updateAll();
-  form->actions().action("ActFileSaveAs")->trigger();
-  (void)setFileDialogRunner(nullptr);
-  if (!fs::exists(kci) || w->isModified()) return 8;
+  messages.queueAnswer(kMrCancel);
   qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
   QApplication::processEvents();
-  if (!form->drawWindows().isEmpty()) return 9;
-  TDrawWindowWidget* again = form->openFile(QString::fromStdString(kci));
-  if (again == nullptr || testing::composedPicture(again->window().paper()) != painted) return 10;
-  // Replayed from the file in a window.
-  TDrawWindowWidget* replay = form->openEventsForReplay(QString::fromStdString(kci));
-  if (replay == nullptr) return 11;
-  for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form->ticked();
-  if (replay->window().isReplaying() || testing::composedPicture(replay->window().paper()) != painted) return 12;
-  // The event file saved from the Event menu, replayed in a window.
-  const std::string ke4 = (work / "scan.ke4").string();
-  again->eventFileDialog = [ke4](TDrawWindowWidget&, const std::string&) { return ke4; };
-  form->documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(again->parentWidget()));
-  if (!testing::commandEnabled(*form, "ActEventSaveAs")) return 13;
-  form->actions().action("ActEventSaveAs")->trigger();
-  TDrawWindowWidget* fromEvents = form->openEventsForReplay(QString::fromStdString(ke4));
-  if (fromEvents == nullptr) return 14;
-  for (int i = 0; i < 100000 && fromEvents->window().isReplaying(); ++i) emit form->ticked();
-  if (fromEvents->window().isReplaying() || testing::composedPicture(fromEvents->window().paper()) != painted)
-    return 15;
-  for (TDrawWindowWidget* x : form->drawWindows()) x->window().exchangeModified(false);
-  form.reset();
-  // The batch render of each.
-  if (rendered(work, kci) != withoutAlpha(painted)) return 16;
-  if (rendered(work, ke4) != withoutAlpha(painted)) return 17;
-  return 0;
+  if (!form.drawWindows().contains(w) || messages.shown().size() != 1 ||
+      messages.shown()[0].kind != MessageKind::Question)
+    return 7;
+  return paintSaveReopenReplay(form, messages, w, work);
 }
 
 // File > Scanner Input over SANE's test backend in each of its modes, at the
@@ -198,7 +225,7 @@ int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
 // and a stroke over it come back alike from the saved document, its replay
 // in a window, the event file saved from the Event menu and the batch render.
 // Each in a child: SANE reads its configuration once a process.
-TEST(ScannedDocument, ThePageAndAStrokeComeBackFromEveryReplay) {
+TEST(PictureDocument, AScannedPageAndAStrokeComeBackFromEveryReplay) {
   testing::ensureQtApp();
   const SScanMode cases[] = {
       {"colour, A4 at 300 dpi", "Color", 8, false, false, 210.0, 297.0, 300, 2480, 3507},
@@ -221,10 +248,77 @@ TEST(ScannedDocument, ThePageAndAStrokeComeBackFromEveryReplay) {
   }
 }
 
+// A picture opened from a BMP, PNG or JPEG file through File > Open, or
+// made a document by File > New From Clipboard, at sizes past one packet of
+// the recording (widths that are odd or no multiple of 32, a picture one
+// pixel high and 10,000 wide): the picture and a stroke over it come back
+// alike from the saved document, its replay in a window, the event file
+// and the batch render.
+TEST(PictureDocument, AnOpenedOrPastedPictureAndAStrokeComeBackFromEveryReplay) {
+  testing::ensureQtApp();
+  enum class EFrom { Bmp, Png, Jpeg, Clipboard };
+  const struct {
+    const char* what;
+    EFrom from;
+    int32_t width, height;
+  } cases[] = {
+      {"a BMP of odd width", EFrom::Bmp, 1001, 67},     {"a PNG one pixel high", EFrom::Png, 10000, 1},
+      {"a PNG 10,000 wide", EFrom::Png, 10000, 7},      {"a JPEG", EFrom::Jpeg, 333, 257},
+      {"the clipboard's picture", EFrom::Clipboard, 517, 129},
+      {"the clipboard's picture one pixel high", EFrom::Clipboard, 10000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    RecordingMessageService messages;
+    ScopedMessageService scope(messages);
+    appProfile().eventWait = 0;
+    TMainForm form;
+    form.resize(1200, 800);
+    form.show();
+    TMTC picture(c.width, c.height);
+    testing::fillWith(picture, [](int32_t x, int32_t y) {
+      return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
+    });
+    const std::string file = dir.file("picture");
+    switch (c.from) {
+      case EFrom::Bmp: ASSERT_EQ(bmpSaveImage(file + ".bmp", picture, 96, false), kRcOk); break;
+      case EFrom::Png: ASSERT_EQ(pngSaveImage(file + ".png", picture, 96, false), kRcOk); break;
+      case EFrom::Jpeg: ASSERT_EQ(jpegSaveImage(file + ".jpg", picture, 96, SJpegSaveOptions{}), kRcOk); break;
+      case EFrom::Clipboard: {
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        for (int32_t y = 0; y < c.height; ++y)
+          for (int32_t x = 0; x < c.width; ++x) image.setPixel(x, y, picture.getPixel(x, y));
+        auto* data = new QMimeData;
+        data->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(data);
+        break;
+      }
+    }
+    if (c.from == EFrom::Clipboard) {
+      testing::runCommand(form, "ActFileNewFromCB");
+      QGuiApplication::clipboard()->clear();
+    } else {
+      const std::string path = file + (c.from == EFrom::Bmp ? ".bmp" : c.from == EFrom::Png ? ".png" : ".jpg");
+      (void)setFileDialogRunner([path](SFileDialogRequest& r) {
+        r.fileName = path;
+        return true;
+      });
+      testing::runCommand(form, "ActFileOpen");
+      (void)setFileDialogRunner(nullptr);
+    }
+    ASSERT_EQ(form.drawWindows().size(), 1);
+    TDrawWindowWidget* w = form.drawWindows().front();
+    ASSERT_EQ(w->window().paper().width(), c.width);
+    ASSERT_EQ(w->window().paper().height(), c.height);
+    EXPECT_EQ(paintSaveReopenReplay(form, messages, w, dir.path()), 0);
+  }
+}
+
 // A page larger than a document may be (10,000 pixels a side: 220 mm at
 // 1200 dots per inch is 10,393) is refused before it is read: the user is
 // told why under the scanner's caption, and no window is left.
-TEST(ScannedDocument, APageLargerThanADocumentMayBeIsRefusedSayingWhy) {
+TEST(PictureDocument, AScannedPageLargerThanADocumentMayBeIsRefusedSayingWhy) {
   testing::ensureQtApp();
   const SScanMode cases[] = {
       {"wider", "Gray", 8, false, false, 220.0, 10.0, 1200, 0, 0},
