@@ -29,6 +29,7 @@
 #include "app/scanner.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "core/block_image.h"
 #include "core/bmp_file.h"
 #include "core/planes.h"
 #include "document/layer_data.h"
@@ -137,8 +138,7 @@ void strokeAcross(TDrawWindowWidget& w) {
 // from the saved file and from the event file the Event menu saves, and
 // rendered from each: every one the painted picture. 0 when all of it
 // holds, else the number of the check that failed.
-int paintSaveReopenReplay(TMainForm& form, RecordingMessageService& messages, TDrawWindowWidget* w,
-                          const fs::path& work) {
+int paintSaveReopenReplay(TMainForm& form, TDrawWindowWidget* w, const fs::path& work) {
   TPaper& doc = w->window().paper();
   const std::vector<uint32_t> before = testing::composedPicture(doc);
   strokeAcross(*w);
@@ -216,7 +216,7 @@ int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
   if (!form.drawWindows().contains(w) || messages.shown().size() != 1 ||
       messages.shown()[0].kind != MessageKind::Question)
     return 7;
-  return paintSaveReopenReplay(form, messages, w, work);
+  return paintSaveReopenReplay(form, w, work);
 }
 
 // File > Scanner Input over SANE's test backend in each of its modes, at the
@@ -311,7 +311,7 @@ TEST(PictureDocument, AnOpenedOrPastedPictureAndAStrokeComeBackFromEveryReplay) 
     TDrawWindowWidget* w = form.drawWindows().front();
     ASSERT_EQ(w->window().paper().width(), c.width);
     ASSERT_EQ(w->window().paper().height(), c.height);
-    EXPECT_EQ(paintSaveReopenReplay(form, messages, w, dir.path()), 0);
+    EXPECT_EQ(paintSaveReopenReplay(form, w, dir.path()), 0);
   }
 }
 
