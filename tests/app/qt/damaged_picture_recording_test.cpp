@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -160,6 +161,7 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
     ASSERT_EQ(store.writeAt(at, kept, 4), 4u);
   };
   save("whole");
+  saveWithHead("layer", 0, 5);
   saveWithHead("width", 2, 1);
   saveWithHead("height", 6, -1);
   saveWithHead("more-pixel-bytes", 18, 4);
@@ -181,6 +183,28 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
     bool wrote = false;
     EXPECT_EQ(render(dir.path(), dir.file(std::string("whole") + extension), wrote), 8);
     EXPECT_TRUE(wrote);
+  }
+
+  // A picture for a layer the document does not have: the recording walks
+  // and its heads fit, so the replay starts; it stops on the error at the
+  // picture, the window showing none of it (nor the stroke after it), and
+  // the render writes nothing.
+  for (const char* extension : {".ke4", ".kci"}) {
+    SCOPED_TRACE(std::string("no such layer, ") + extension);
+    const std::string path = dir.file(std::string("layer") + extension);
+    TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(path));
+    ASSERT_NE(replay, nullptr);
+    for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
+    EXPECT_FALSE(replay->window().isReplaying());
+    const std::vector<uint32_t> shown = testing::composedPicture(replay->window().paper());
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), shown.front()), std::ssize(shown)) << "a part of the picture shows";
+    replay->window().exchangeModified(false);
+    qobject_cast<QMdiSubWindow*>(replay->parentWidget())->close();
+    QApplication::processEvents();
+    bool wrote = true;
+    EXPECT_EQ(render(dir.path(), path, wrote), 10);
+    EXPECT_FALSE(wrote);
   }
 
   using Damage = std::function<void(Bytes&, const std::vector<size_t>&)>;
