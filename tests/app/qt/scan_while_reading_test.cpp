@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -30,11 +31,11 @@ namespace pg {
 namespace {
 
 // A scanner whose read goes on, telling how far it came, until `done` holds
-// (at most kReads reads), and then gives its page. Each session it starts
-// is counted.
+// (or, failing that, for half a minute), and then gives its page. Each
+// session it starts is counted.
 class CLongRead final : public IScanSource {
  public:
-  static constexpr int kReads = 200000;
+  static constexpr int kReads = 1000;
   CLongRead(int& sessions, std::function<bool()> done) : sessions_(sessions), done_(std::move(done)) {}
   bool start(std::string&) override {
     ++sessions_;
@@ -45,8 +46,9 @@ class CLongRead final : public IScanSource {
                                  int32_t& resolution, std::string&) override {
     SScanOptions options;
     if (settings && !settings(options, [](const std::string&) { return SScanOptions{}; })) return nullptr;
-    for (int i = 0; i < kReads && !done_(); ++i)
-      if (progress && !progress(i, kReads)) return nullptr;
+    const QDeadlineTimer deadline(30000);
+    for (int i = 0; !done_() && !deadline.hasExpired(); ++i)
+      if (progress && !progress(i % kReads, kReads)) return nullptr;
     resolution = 150;
     auto page = std::make_unique<TMTC>(90, 70);
     testing::fillWith(*page, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u); });
