@@ -144,6 +144,11 @@ int paintSaveReopenReplay(TMainForm& form, TDrawWindowWidget* w, const fs::path&
   strokeAcross(*w);
   const std::vector<uint32_t> painted = testing::composedPicture(doc);
   if (painted == before) return 22;
+  // Each comes back at the picture's resolution too.
+  const int32_t dpi = doc.resolution();
+  const auto same = [&painted, dpi](TDrawWindowWidget* x) {
+    return testing::composedPicture(x->window().paper()) == painted && x->window().paper().resolution() == dpi;
+  };
   // Saved, closed and opened again.
   const std::string kci = (work / "work.kci").string();
   (void)setFileDialogRunner([kci](SFileDialogRequest& r) {
@@ -158,12 +163,12 @@ int paintSaveReopenReplay(TMainForm& form, TDrawWindowWidget* w, const fs::path&
   QApplication::processEvents();
   if (form.drawWindows().contains(w)) return 24;
   TDrawWindowWidget* again = form.openFile(QString::fromStdString(kci));
-  if (again == nullptr || testing::composedPicture(again->window().paper()) != painted) return 25;
+  if (again == nullptr || !same(again)) return 25;
   // Replayed from the file in a window.
   TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(kci));
   if (replay == nullptr) return 26;
   for (int i = 0; i < 100000 && replay->window().isReplaying(); ++i) emit form.ticked();
-  if (replay->window().isReplaying() || testing::composedPicture(replay->window().paper()) != painted) return 27;
+  if (replay->window().isReplaying() || !same(replay)) return 27;
   // The event file saved from the Event menu, replayed in a window.
   const std::string ke4 = (work / "work.ke4").string();
   again->eventFileDialog = [ke4](TDrawWindowWidget&, const std::string&) { return ke4; };
@@ -173,8 +178,7 @@ int paintSaveReopenReplay(TMainForm& form, TDrawWindowWidget* w, const fs::path&
   TDrawWindowWidget* fromEvents = form.openEventsForReplay(QString::fromStdString(ke4));
   if (fromEvents == nullptr) return 29;
   for (int i = 0; i < 100000 && fromEvents->window().isReplaying(); ++i) emit form.ticked();
-  if (fromEvents->window().isReplaying() || testing::composedPicture(fromEvents->window().paper()) != painted)
-    return 30;
+  if (fromEvents->window().isReplaying() || !same(fromEvents)) return 30;
   for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   // The batch render of each.
   if (rendered(work, kci) != withoutAlpha(painted)) return 31;
@@ -203,6 +207,7 @@ int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
     std::fprintf(stderr, "scanned %d x %d\n", doc.width(), doc.height());
     return 4;
   }
+  if (doc.resolution() != c.dpi) return 8;
   // The page is opaque throughout.
   const CLayerData* l = doc.getLayer(0);
   for (int32_t y = 0; y < doc.height(); ++y)
