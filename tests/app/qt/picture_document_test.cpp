@@ -57,6 +57,7 @@ struct SScanMode {
   double widthMm, heightMm;
   int dpi;
   int32_t width, height;  // the document the scan gives
+  int lostPixels = 0;      // pixels a line ends with that carry nothing (its padding)
 };
 
 // The backend's configuration for the case, in a folder of its own.
@@ -73,7 +74,8 @@ void writeSaneConfig(const fs::path& folder, const SScanMode& c) {
        << "test-picture \"Color pattern\"\n"
        << "geometry_min 0.0\ngeometry_max 400.0\n"
        << "tl_x 0.0\ntl_y 0.0\n"
-       << "br_x " << c.widthMm << "\nbr_y " << c.heightMm << "\n";
+       << "br_x " << c.widthMm << "\nbr_y " << c.heightMm << "\n"
+       << "ppl-loss " << c.lostPixels << "\n";
 }
 
 // Every pixel of the plane, rows from the top.
@@ -240,6 +242,8 @@ TEST(PictureDocument, AScannedPageAndAStrokeComeBackFromEveryReplay) {
       {"grey of 16 bits", "Gray", 16, false, false, 50.8, 30.0, 300, 599, 354},
       {"colour in three passes", "Color", 8, true, false, 50.8, 30.0, 300, 599, 354},
       {"a hand scanner", "Color", 8, false, true, 50.8, 30.0, 100, 433, 669},
+      {"lines padded past their pixels", "Color", 8, false, false, 50.8, 30.0, 300, 594, 354, 5},
+      {"line art, lines padded past their pixels", "Gray", 1, false, false, 50.8, 30.0, 300, 594, 354, 5},
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const SScanMode& c : cases) {
