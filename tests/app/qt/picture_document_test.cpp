@@ -39,6 +39,10 @@
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
 #include "test_support/plane_pixels.h"
+#include "toolwin/qt/event_view.h"
+#include "ui/qt/dock_float_manager.h"
+#include "ui/qt/dock_view.h"
+#include "platform/string_table.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
 
@@ -321,6 +325,93 @@ TEST(PictureDocument, AnOpenedOrPastedPictureAndAStrokeComeBackFromEveryReplay) 
     ASSERT_EQ(w->window().paper().width(), c.width);
     ASSERT_EQ(w->window().paper().height(), c.height);
     EXPECT_EQ(paintSaveReopenReplay(form, w, dir.path()), 0);
+  }
+}
+
+// A scanner that gives a small page at once.
+class CSmallPage final : public IScanSource {
+ public:
+  bool start(std::string&) override { return true; }
+  std::vector<SDevice> devices() override { return {{"small", "A small page"}}; }
+  std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
+                                 int32_t& resolution, std::string&) override {
+    resolution = 150;
+    auto page = std::make_unique<TMTC>(90, 70);
+    testing::fillWith(*page, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2 + y * 512); });
+    return page;
+  }
+};
+
+// The picture a new document is made from is its open in the event log
+// ("開く", as the Open command's), never a paste into a layer, whichever
+// way it came (scanned, opened from a file, the clipboard's): as the
+// document is made and as its recording replays.
+TEST(PictureDocument, ThePictureIsLoggedAsItsOpenNotAsAPaste) {
+  testing::ensureQtApp();
+  enum class EFrom { Scan, File, Clipboard };
+  const struct {
+    const char* what;
+    EFrom from;
+  } cases[] = {{"scanned", EFrom::Scan}, {"opened from a file", EFrom::File}, {"the clipboard's", EFrom::Clipboard}};
+  const std::string open = resString(64844), paste = resString(64843);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder dir;
+    RecordingMessageService messages;
+    ScopedMessageService scope(messages);
+    appProfile().eventWait = 0;
+    TMainForm form;
+    form.resize(1400, 900);
+    form.show();
+    TCustomDockView* panel = form.dockManager().panel(QStringLiteral("EventView"));
+    ASSERT_NE(panel, nullptr);
+    auto* log = panel->findChild<TEventView*>();
+    ASSERT_NE(log, nullptr);
+    const auto logged = [log](const std::string& name) {
+      int n = 0;
+      for (int32_t i = 0; i < log->logList().getCount(); ++i) n += log->logList().getItemName(i).rfind(name, 0) == 0;
+      return n;
+    };
+    TMTC picture(90, 70);
+    testing::fillWith(picture, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2 + y * 512); });
+    switch (c.from) {
+      case EFrom::Scan:
+        form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+        form.makeScanSource = [] { return std::make_unique<CSmallPage>(); };
+        testing::runCommand(form, "ActFileNewFromTwain32");
+        break;
+      case EFrom::File: {
+        const std::string path = dir.file("picture.png");
+        ASSERT_EQ(pngSaveImage(path, picture, 96, false), kRcOk);
+        ASSERT_NE(form.openFile(QString::fromStdString(path)), nullptr);
+        break;
+      }
+      case EFrom::Clipboard: {
+        QImage image(90, 70, QImage::Format_RGB32);
+        for (int y = 0; y < 70; ++y)
+          for (int x = 0; x < 90; ++x) image.setPixel(x, y, picture.getPixel(x, y));
+        auto* data = new QMimeData;
+        data->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(data);
+        testing::runCommand(form, "ActFileNewFromCB");
+        QGuiApplication::clipboard()->clear();
+        break;
+      }
+    }
+    ASSERT_EQ(form.drawWindows().size(), 1);
+    TDrawWindowWidget* w = form.drawWindows().front();
+    emit form.ticked();
+    EXPECT_EQ(logged(open), 1) << "as the document is made";
+    EXPECT_EQ(logged(paste), 0) << "as the document is made";
+    const std::string ke4 = dir.file("picture.ke4");
+    w->eventFileDialog = [ke4](TDrawWindowWidget&, const std::string&) { return ke4; };
+    testing::runCommand(form, "ActEventSaveAs");
+    TDrawWindowWidget* replay = form.openEventsForReplay(QString::fromStdString(ke4));
+    ASSERT_NE(replay, nullptr);
+    for (int i = 0; i < 1000 && replay->window().isReplaying(); ++i) emit form.ticked();
+    EXPECT_EQ(logged(open), 1) << "as it replays";
+    EXPECT_EQ(logged(paste), 0) << "as it replays";
+    for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   }
 }
 
