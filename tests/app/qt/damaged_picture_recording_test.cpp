@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 #include <algorithm>
@@ -33,6 +31,8 @@
 #include "record/packet_walker.h"
 #include "replay/replay_fixture.h"
 #include "io/qt/file_dialog.h"
+#include "batch_render_run.h"
+#include "fake_scanner.h"
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
 #include "test_support/plane_pixels.h"
@@ -66,42 +66,6 @@ std::vector<size_t> blocksOf(const Bytes& file) {
   return at;
 }
 
-// The batch render's exit status, and whether it wrote a picture.
-int render(const fs::path& work, const std::string& source, bool& wrote) {
-  const fs::path out = work / ("out-" + fs::path(source).filename().string());
-  fs::create_directories(out);
-  fs::create_directories(work / "config");
-  fs::create_directories(work / "run");
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString((work / "config").string()));
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString((work / "run").string()));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(PIGMORA_PROGRAM),
-          {QStringLiteral("-render"), QString::fromStdString("-o:" + out.string()), QString::fromStdString(source)});
-  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit) return -1;
-  wrote = fs::exists(out / (fs::path(source).stem().string() + ".bmp"));
-  return p.exitCode();
-}
-
-// A scanner that gives a photograph-like page of 700 x 500 pixels: its
-// picture is a packet of 22 blocks of the recording.
-class CPhotoPage final : public IScanSource {
- public:
-  bool start(std::string&) override { return true; }
-  std::vector<SDevice> devices() override { return {{"photo", "A photograph"}}; }
-  std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
-                                 int32_t& resolution, std::string&) override {
-    resolution = 300;
-    auto page = std::make_unique<TMTC>(700, 500);
-    testing::fillWith(*page, [](int32_t x, int32_t y) {
-      return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
-    });
-    return page;
-  }
-};
-
 // A scanned page with a stroke over it, saved as a document and as an event
 // file from the Event menu; then each damaged, one way at a time, where the
 // picture's later blocks lie (cut inside them or at one, a block's length
@@ -121,7 +85,7 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
   form.resize(1200, 800);
   form.show();
   form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
-  form.makeScanSource = [] { return std::make_unique<CPhotoPage>(); };
+  form.makeScanSource = [] { return std::make_unique<testing::CGivenPage>([] { return testing::photoPage(700, 500); }); };
   testing::runCommand(form, "ActFileNewFromTwain32");
   ASSERT_EQ(form.drawWindows().size(), 1);
   TDrawWindowWidget* w = form.drawWindows().front();
@@ -180,9 +144,9 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
     replay->window().exchangeModified(false);
     qobject_cast<QMdiSubWindow*>(replay->parentWidget())->close();
     QApplication::processEvents();
-    bool wrote = false;
-    EXPECT_EQ(render(dir.path(), dir.file(std::string("whole") + extension), wrote), 8);
-    EXPECT_TRUE(wrote);
+    const testing::SRenderRun run = testing::runBatchRender(dir.path(), dir.file(std::string("whole") + extension));
+    EXPECT_EQ(run.status, 8) << run.errors;
+    EXPECT_FALSE(run.picture.empty());
   }
 
   // A picture for a layer the document does not have: the recording walks
@@ -202,9 +166,9 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
     replay->window().exchangeModified(false);
     qobject_cast<QMdiSubWindow*>(replay->parentWidget())->close();
     QApplication::processEvents();
-    bool wrote = true;
-    EXPECT_EQ(render(dir.path(), path, wrote), 10);
-    EXPECT_FALSE(wrote);
+    const testing::SRenderRun run = testing::runBatchRender(dir.path(), path);
+    EXPECT_EQ(run.status, 10);
+    EXPECT_EQ(run.picture, "");
   }
 
   using Damage = std::function<void(Bytes&, const std::vector<size_t>&)>;
@@ -260,9 +224,9 @@ TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
       EXPECT_EQ(form.openEventsForReplay(QString::fromStdString(path)), nullptr);
       EXPECT_FALSE(messages.shown().empty()) << "refused without a word";
       EXPECT_TRUE(form.drawWindows().isEmpty());
-      bool wrote = true;
-      EXPECT_EQ(render(dir.path(), path, wrote), 10);
-      EXPECT_FALSE(wrote);
+      const testing::SRenderRun run = testing::runBatchRender(dir.path(), path);
+      EXPECT_EQ(run.status, 10);
+      EXPECT_EQ(run.picture, "");
       if (std::string(extension) == ".kci") {
         TDrawWindowWidget* opened = form.openFile(QString::fromStdString(path));
         ASSERT_NE(opened, nullptr);

@@ -24,8 +24,6 @@
 #include "app/qt/main_actions.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
-#include "app/scanner.h"
-#include "core/planes.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
 #include "core/block_pool.h"
@@ -39,6 +37,7 @@
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
 #include "test_support/alloc_failure.h"
+#include "fake_scanner.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
@@ -204,23 +203,6 @@ TEST_F(MemoryShortageMenus, EachItemFailsWholeAndSaysSoThenWorksAgain) {
 namespace pg {
 namespace {
 
-// A scanner that gives a photograph-like page of 700 x 500 pixels.
-class CPhotoPage final : public IScanSource {
- public:
-  bool start(std::string&) override { return true; }
-  std::vector<SDevice> devices() override { return {{"photo", "A photograph"}}; }
-  std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
-                                 int32_t& resolution, std::string&) override {
-    resolution = 300;
-    auto page = std::make_unique<TMTC>(700, 500);
-    if (!isPlaneReady(page.get())) return nullptr;
-    testing::fillRandom(*page, 21u);
-    for (int32_t y = 0; y < page->Height; ++y)
-      for (int32_t x = 0; x < page->Width; ++x) page->PixelAddress(x, y)[3] = 255;
-    return page;
-  }
-};
-
 // File > Scanner Input while memory runs out at one of the blocks that make
 // the scanned page's document (the page itself comes whole): the document
 // comes whole, its recording holding the page, or no window stays and the
@@ -228,21 +210,10 @@ class CPhotoPage final : public IScanSource {
 // enough the command makes the document.
 TEST_F(MemoryShortageMenus, AScanMakesItsDocumentWholeOrNoneAndSaysSo) {
   form_->chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+  // The page is read before the shortage begins: the document's blocks are the ones tried.
   std::unique_ptr<TMTC> page;
   form_->makeScanSource = [&page] {
-    // The page read before the shortage begins: the document's blocks are the ones tried.
-    struct CGiven final : IScanSource {
-      std::unique_ptr<TMTC>& page;
-      explicit CGiven(std::unique_ptr<TMTC>& p) : page(p) {}
-      bool start(std::string&) override { return true; }
-      std::vector<SDevice> devices() override { return {{"photo", "A photograph"}}; }
-      std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
-                                     int32_t& resolution, std::string&) override {
-        resolution = 300;
-        return std::move(page);
-      }
-    };
-    return std::make_unique<CGiven>(page);
+    return std::make_unique<testing::CGivenPage>([&page] { return std::move(page); });
   };
   const auto scanned = [this]() -> std::vector<TDrawWindowWidget*> {
     std::vector<TDrawWindowWidget*> out;
@@ -257,11 +228,8 @@ TEST_F(MemoryShortageMenus, AScanMakesItsDocumentWholeOrNoneAndSaysSo) {
     }
     QApplication::processEvents();
   };
-  CPhotoPage photo;
   const auto freshPage = [&] {
-    int32_t dpi = 0;
-    std::string message;
-    page = photo.scanPage("photo", {}, {}, dpi, message);
+    page = testing::photoPage(700, 500);
     ASSERT_TRUE(page);
   };
   int64_t total = 0;

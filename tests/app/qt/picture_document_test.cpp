@@ -12,8 +12,6 @@
 #include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 #include <cstdio>
@@ -36,6 +34,8 @@
 #include "document/paper.h"
 #include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
+#include "batch_render_run.h"
+#include "fake_scanner.h"
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
 #include "test_support/plane_pixels.h"
@@ -94,24 +94,12 @@ std::vector<uint32_t> pixelsOf(const TMTC& plane) {
 // The picture the batch render writes for the recording, without its alpha;
 // empty when the run did not write it.
 std::vector<uint32_t> rendered(const fs::path& work, const std::string& source) {
-  const fs::path out = work / ("out-" + fs::path(source).filename().string());
-  fs::create_directories(out);
-  fs::create_directories(work / "config");
-  fs::create_directories(work / "run");
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString((work / "config").string()));
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString((work / "run").string()));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(PIGMORA_PROGRAM),
-          {QStringLiteral("-render"), QString::fromStdString("-o:" + out.string()), QString::fromStdString(source)});
-  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 8) {
-    std::fprintf(stderr, "render of %s: %d %s\n", source.c_str(), p.exitCode(),
-                 p.readAllStandardError().toStdString().c_str());
+  const testing::SRenderRun run = testing::runBatchRender(work, source);
+  if (run.status != 8 || run.picture.empty()) {
+    std::fprintf(stderr, "render of %s: %d %s\n", source.c_str(), run.status, run.errors.c_str());
     return {};
   }
-  std::ifstream in(out / (fs::path(source).stem().string() + ".bmp"), std::ios::binary);
+  std::ifstream in(run.picture, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   TMTC picture;
   if (!readBmpFromMemory(picture, bytes.data(), int64_t(bytes.size()))) return {};
@@ -328,20 +316,6 @@ TEST(PictureDocument, AnOpenedOrPastedPictureAndAStrokeComeBackFromEveryReplay) 
   }
 }
 
-// A scanner that gives a small page at once.
-class CSmallPage final : public IScanSource {
- public:
-  bool start(std::string&) override { return true; }
-  std::vector<SDevice> devices() override { return {{"small", "A small page"}}; }
-  std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn&, const ScanProgressFn&,
-                                 int32_t& resolution, std::string&) override {
-    resolution = 150;
-    auto page = std::make_unique<TMTC>(90, 70);
-    testing::fillWith(*page, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2 + y * 512); });
-    return page;
-  }
-};
-
 // The picture a new document is made from is its open in the event log
 // ("開く", as the Open command's), never a paste into a layer, whichever
 // way it came (scanned, opened from a file, the clipboard's): as the
@@ -377,7 +351,9 @@ TEST(PictureDocument, ThePictureIsLoggedAsItsOpenNotAsAPaste) {
     switch (c.from) {
       case EFrom::Scan:
         form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
-        form.makeScanSource = [] { return std::make_unique<CSmallPage>(); };
+        form.makeScanSource = [&picture] {
+          return std::make_unique<testing::CGivenPage>([&picture] { return TMTC::CreateCopy(picture); }, 150);
+        };
         testing::runCommand(form, "ActFileNewFromTwain32");
         break;
       case EFrom::File: {

@@ -22,9 +22,9 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "core/planes.h"
 #include "document/paper.h"
+#include "fake_scanner.h"
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
-#include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 
 namespace pg {
@@ -50,9 +50,7 @@ class CLongRead final : public IScanSource {
     for (int i = 0; !done_() && !deadline.hasExpired(); ++i)
       if (progress && !progress(i % kReads, kReads)) return nullptr;
     resolution = 150;
-    auto page = std::make_unique<TMTC>(90, 70);
-    testing::fillWith(*page, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(x * 2654435761u ^ y * 40503u); });
-    return page;
+    return testing::photoPage(90, 70);
   }
 
  private:
