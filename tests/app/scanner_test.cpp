@@ -134,6 +134,10 @@ TEST(SanePage, ABackendThatNeverEndsIsReadToTheSizeItAnnounced) {
   };
   const Case cases[] = {
       {"a grey frame never said to be the last", {{SANE_FRAME_GRAY, false, 2, 8}}, 2, 1},
+      {"a feeder of three pages: the first alone",
+       {{SANE_FRAME_GRAY, true, 2, 8}, {SANE_FRAME_GRAY, true, 3, 12}, {SANE_FRAME_GRAY, true, 4, 16}},
+       2,
+       1},
       {"a frame that never ends", {{SANE_FRAME_GRAY, true, 3, -1}}, 3, 1},
       {"three colours, none said to be the last",
        {{SANE_FRAME_RED, false, 2, 8}, {SANE_FRAME_GREEN, false, 2, 8}, {SANE_FRAME_BLUE, false, 2, 8}},
