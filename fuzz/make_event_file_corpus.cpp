@@ -45,6 +45,26 @@ void record(CEventMngr& store, int events, uint32_t data) {
   }
 }
 
+// A recording of a picture of 160 x 120 pixels (76,800 bytes: its packet
+// goes on into the second block) and a layer command after it. The head's
+// width and pixel bytes are as given, so that a seed can make them disagree.
+void recordPicture(CEventMngr& store, uint32_t width, uint32_t pixelBytes) {
+  if (!store.startRecording(nullptr, nullptr, 40, 40)) std::abort();
+  constexpr uint32_t kW = 160, kH = 120;
+  Bytes pixels(size_t{kW} * kH * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 4 == 3 ? 255 : (i / 4 % kW + i / 4 / kW) & 0xFF);
+  uint8_t head[22] = {};
+  putChunkU32(head + 2, width);
+  putChunkU32(head + 6, kH);
+  head[10] = 32;
+  putChunkU32(head + 12, uint32_t(pixels.size()));
+  putChunkU32(head + 18, pixelBytes);
+  const uint8_t body[4] = {};
+  if (!store.writePacketOpen(kPktLayerImage, 2, uint32_t(pixels.size()), pixels.data(), 22, head) ||
+      !store.writePacket(kPktLayer, 1, 0, nullptr, 4, body))
+    std::abort();
+}
+
 Bytes packed(const CEventMngr& store) {
   CMemoryStream out;
   if (writeEvents(out, store, 640, 480, nullProgress()) != kRcOk) std::abort();
@@ -130,5 +150,25 @@ int main(int argc, char** argv) {
   b = container(small);
   b[40 + 14] = 0x63;  // the first command becomes a packet type nobody knows
   save("broken_unwalkable", b);
+
+  // A picture past one block, whole, and damaged where its later block lies
+  // or in its head.
+  CEventMngr picture(nullptr);
+  recordPicture(picture, 160, 160 * 120 * 4);
+  const Bytes withPicture = packed(picture);
+  const size_t pictureSecond = 56 + 8 + chunkU32(withPicture.data() + 56 + 4);
+  save("valid_picture_two_blocks", withPicture);
+  save("valid_picture_container", container(picture));
+  save("broken_picture_cut_in_second_block", cut(withPicture, pictureSecond + 40));
+  b = withPicture;
+  b[pictureSecond + 28 + 20] ^= 0x5A;
+  save("broken_picture_second_block_data", b);
+  CEventMngr wider(nullptr);
+  recordPicture(wider, 161, 160 * 120 * 4);
+  save("broken_picture_width", packed(wider));
+  save("broken_picture_width_container", container(wider));
+  CEventMngr fewer(nullptr);
+  recordPicture(fewer, 160, 160 * 120 * 4 - 4);
+  save("broken_picture_pixel_bytes", packed(fewer));
   return 0;
 }

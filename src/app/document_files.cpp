@@ -37,6 +37,12 @@ namespace {
 // Rows of the picture that go into the layer at a time: one row of tiles.
 constexpr int32_t kPlaceBand = 32;
 
+// The layer image's subcode of a document set up from a picture (an opened
+// file, a scanned page, the clipboard's picture made a document): its first
+// layer takes the picture. The event log names it as the picture's open,
+// where a paste into a layer (subcode 0) would name it a paste.
+constexpr uint8_t kPictureSetsDocumentUp = 2;
+
 // Copies the plane into the layer image at (0, 0) a row of tiles at a time;
 // each band's flat tiles turn uniform at once, so the layer never holds more
 // than the picture's real content. A picture given up (usedUp) hands the
@@ -94,7 +100,7 @@ void releaseComposite(TPaper& doc) { doc.composite().releaseOwnRows(); }
   // while the picture is whole; a load that fails after it drops the window.
   IDocEventRecorder* events = eventRecorderOf(doc.events());
   if (usedUp != nullptr) releaseComposite(doc);
-  if (events != nullptr && !events->recordLayerImage(0, picture, 0, doc.name(), nullptr)) return false;
+  if (events != nullptr && !events->recordLayerImage(0, picture, kPictureSetsDocumentUp, doc.name(), nullptr)) return false;
   if (!placeInLayer(doc, 0, picture, usedUp)) return false;
   refreshAfterImageChange(doc, 0);
   return true;
@@ -172,7 +178,8 @@ bool takeTilesIntoDocument(TPaper& doc, std::unique_ptr<CBlockVMTC>& picture, co
       return true;
     };
     const auto record = [&] {
-      return events == nullptr || events->recordLayerImage(0, *layer->image, 0, doc.name(), nullptr, std::move(rows));
+      return events == nullptr || events->recordLayerImage(0, *layer->image, kPictureSetsDocumentUp, doc.name(), nullptr,
+                                                           std::move(rows));
     };
     if (rows) {
       // Borrowing the rows costs the recording next to nothing: a thread

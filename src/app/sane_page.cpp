@@ -6,6 +6,7 @@
 
 #include "app/dialog_texts.h"
 #include "core/planes.h"
+#include "io/file_result_text.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -43,9 +44,11 @@ struct SPageProgress {
   bool go() const { return !tell || tell(done, total); }
 };
 
-// Reads a frame up to its end or to maxLines lines, whichever comes first.
+// Reads a frame up to its end or to maxLines lines, whichever comes first;
+// `more` tells that the backend still had bytes once maxLines had come.
 FrameRead readFrame(ISaneFrames& device, const SScanFrame& f, int32_t maxLines, std::vector<uint8_t>& bytes,
-                    SPageProgress& progress, std::string& message) {
+                    SPageProgress& progress, std::string& message, bool& more) {
+  more = false;
   const size_t limit = static_cast<size_t>(f.bytesPerLine) * static_cast<size_t>(maxLines);
   try {
     bytes.reserve(f.lines > 0 ? limit : static_cast<size_t>(f.bytesPerLine) * 64);
@@ -59,13 +62,17 @@ FrameRead readFrame(ISaneFrames& device, const SScanFrame& f, int32_t maxLines, 
         message = saneFailure(kResScanReadFailed, s);
         return FrameRead::Failed;
       }
-      const size_t take = std::min(static_cast<size_t>(std::clamp(got, 0, chunkSize)), limit - bytes.size());
+      const size_t came = static_cast<size_t>(std::clamp(got, 0, chunkSize));
+      const size_t take = std::min(came, limit - bytes.size());
+      more = came > take;
       bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
       progress.done += static_cast<int64_t>(take);
       if (!progress.go()) return FrameRead::Cancelled;
       if (bytes.size() >= limit) {
-        for (int extra = 0; extra < kDrainReads; ++extra)
+        for (int extra = 0; extra < kDrainReads; ++extra) {
           if (device.read(chunk.data(), chunkSize, got) != SANE_STATUS_GOOD) break;
+          more = more || got > 0;
+        }
         return FrameRead::Whole;
       }
     }
@@ -80,6 +87,8 @@ FrameRead readFrame(ISaneFrames& device, const SScanFrame& f, int32_t maxLines, 
 std::string saneFailure(uint32_t id, SANE_Status status) {
   return formatRes(id, {std::string(sane_strstatus(status))});
 }
+
+std::string scanTooLarge() { return formatRes(kResScanReadFailed, {fileResultReason(kRcTooLarge)}); }
 
 std::unique_ptr<TMTC> readSanePage(ISaneFrames& device, const ScanProgressFn& progress, std::string& message) {
   std::unique_ptr<TMTC> image;
@@ -96,6 +105,12 @@ std::unique_ptr<TMTC> readSanePage(ISaneFrames& device, const ScanProgressFn& pr
     }
     const SScanFrame frame{formatOf(p.format), p.last_frame != 0, p.bytes_per_line, p.pixels_per_line, p.lines,
                            p.depth};
+    // A page larger than a document may be is not read at all: the user
+    // is told why, and may scan a smaller area or at a lower resolution.
+    if (frame.pixelsPerLine > kMaxLines || frame.lines > kMaxLines) {
+      message = scanTooLarge();
+      return nullptr;
+    }
     const bool channel = isChannel(frame.format);
     const unsigned bit =
         channel ? 1u << (static_cast<unsigned>(frame.format) - static_cast<unsigned>(EScanFormat::Red)) : 0u;
@@ -112,10 +127,18 @@ std::unique_ptr<TMTC> readSanePage(ISaneFrames& device, const ScanProgressFn& pr
     if (frameCount == 0 && frame.lines > 0)
       told.total = int64_t{frame.bytesPerLine} * frame.lines * (channel ? 3 : 1);
     std::vector<uint8_t> bytes;
-    switch (readFrame(device, frame, maxLines, bytes, told, message)) {
+    bool more = false;
+    switch (readFrame(device, frame, maxLines, bytes, told, message, more)) {
       case FrameRead::Whole: break;
       case FrameRead::Cancelled: message.clear(); return nullptr;
       case FrameRead::Failed: return nullptr;
+    }
+    // A page of unknown length that goes on past the largest picture (a
+    // hand scanner drawn far, a backend that never ends) is refused as one
+    // known to be too large: a part of it would pass for the page.
+    if (more && frame.lines < 0 && !image) {
+      message = scanTooLarge();
+      return nullptr;
     }
     const int32_t rows = static_cast<int32_t>(bytes.size() / static_cast<size_t>(frame.bytesPerLine));
     if (rows < 1) {

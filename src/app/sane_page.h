@@ -8,8 +8,9 @@
 // the whole page, and each of the red, green and blue frames comes once, so
 // a page is at most three frames, whether or not the backend ever says its
 // last frame came; a frame brings at most the lines it announced (a frame of
-// unknown length at most the page's first frame's lines, or the largest
-// picture a document takes). Between reads the progress is told, and the
+// unknown length at most the page's first frame's lines). A page larger than
+// the largest picture a document takes is refused, one of unknown length once
+// it goes on past that. Between reads the progress is told, and the
 // user may cancel there.
 #include <sane/sane.h>
 
@@ -35,6 +36,9 @@ class ISaneFrames {
 // The message of a failed scanner call: the text `id` names, filled with
 // SANE's word for the status.
 std::string saneFailure(uint32_t id, SANE_Status status);
+
+// The message of a page larger than a document may be (10,000 pixels a side).
+std::string scanTooLarge();
 
 // The page, or nullptr with a message (an empty one when the user
 // cancelled through `progress`).

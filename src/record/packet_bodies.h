@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/byte_cursor.h"
+#include "core/limits.h"
 
 namespace pg {
 
@@ -291,6 +292,7 @@ struct SMaskPolygonBody {
 // follows the head, u16 name length, u32 pixel bytes.
 struct SImageHead {
   static constexpr BodyForm kForm = BodyForm::ImageHead;
+  static constexpr size_t kBytes = 22;
   uint16_t layer = 0;
   uint32_t width = 0, height = 0;
   uint8_t bits = 32, hasAttributes = 0;
@@ -300,6 +302,16 @@ struct SImageHead {
   static void fields(CByteCursor& c, SImageHead& r) {
     c.field(r.layer).field(r.width).field(r.height).field(r.bits).field(r.hasAttributes).field(r.following);
     c.field(r.nameLength).field(r.pixelBytes);
+  }
+  // Whether a recorder writes the head: at most the one attribute block, an
+  // image of 1 to 10,000 pixels a side, and all its pixels (four bytes
+  // each) within what follows the head.
+  [[nodiscard]] bool fits() const {
+    if (hasAttributes > 1 || width == 0 || height == 0 || width > uint32_t(kMaxImageWidth) ||
+        height > uint32_t(kMaxImageHeight))
+      return false;
+    const uint64_t used = (hasAttributes == 1 ? 72u : 0u) + uint64_t(nameLength) + pixelBytes;
+    return used <= following && uint64_t(pixelBytes) == uint64_t(width) * height * 4;
   }
 };
 

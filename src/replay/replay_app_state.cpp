@@ -284,19 +284,14 @@ bool CReplayEngine::readImageHead(int32_t& layer, int32_t& width, int32_t& heigh
   const uint8_t kind = head.hasAttributes;
   const uint32_t total = head.following;
   const uint16_t blockLength = head.nameLength;
-  const uint32_t pixelLength = head.pixelBytes;
   const uint32_t start = pos_;
   if (uint64_t(start) + total > store_.writePosition()) return fail(ReplayError::ShortRead);
-  if (kind > 1) return fail(ReplayError::BadField);
   // Every size comes from the stream: the image is kept within the
   // system's largest image, and what follows the head within its total.
-  if (w == 0 || h == 0 || w > uint32_t(kMaxImageWidth) || h > uint32_t(kMaxImageHeight))
-    return fail(ReplayError::BadField);
   // The recorder writes every pixel: pixel data that does not cover the
   // image it declares is refused before the image is made, so a few bytes
   // cannot ask for a plane of the largest size.
-  const uint64_t used = (kind == 1 ? 72u : 0u) + uint64_t(blockLength) + pixelLength;
-  if (used > total || uint64_t(pixelLength) != uint64_t(w) * h * 4) return fail(ReplayError::BadField);
+  if (!head.fits()) return fail(ReplayError::BadField);
   if (kind == 1) {
     record = std::make_unique<std::array<uint8_t, 72>>();
     if (!read(record->data(), 72)) return false;

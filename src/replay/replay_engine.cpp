@@ -2,6 +2,8 @@
 // of strokes, and the dispatch of packets to their executors.
 #include "replay/replay_engine.h"
 
+#include <array>
+
 #include "brush/pen_render.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke_settings.h"
@@ -16,6 +18,7 @@
 #include "platform/string_table.h"
 #include "record/event_file.h"
 #include "record/region_pieces.h"
+#include "record/packet_bodies.h"
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "record/state_items.h"
@@ -23,6 +26,23 @@
 #include "replay/legacy_stream_run.h"
 
 namespace pg {
+
+namespace {
+
+// Whether a packet that carries an image (a layer image, a filter's image)
+// has a head a recorder writes; true for every other packet.
+[[nodiscard]] bool imageHeadFits(const PacketSource& source, const SPacketInfo& p) {
+  const bool image = p.type == kPktLayerImage ||
+                     (p.type == kPktState && (p.subcode == kStateFilterImage1 || p.subcode == kStateFilterImage2));
+  if (!image) return true;
+  std::array<uint8_t, SImageHead::kBytes> bytes{};
+  SImageHead head;
+  return p.bodyLength >= bytes.size() && source.read(p.bodyOffset(), bytes.data(), uint32_t(bytes.size())) &&
+         readRecord(bytes.data(), bytes.size(), head, SImageHead::fields) && head.fits();
+}
+
+}  // namespace
+
 
 namespace {
 
@@ -183,8 +203,11 @@ ReplayStart CReplayEngine::startLoaded() {
   strokeStarted_ = false;
 
   // The whole stream must walk by the size rule and end exactly at the write
-  // position.
-  const SWalkResult walk = walkPackets(store_.source(), 0, store_.writePosition());
+  // position, and every picture's head fit its pixels: a recording damaged
+  // where an image's sizes lie is refused here, as an unwalkable one is,
+  // rather than replayed up to that picture and stopped there.
+  const SWalkResult walk = walkPackets(store_.source(), 0, store_.writePosition(),
+                                       [this](const SPacketInfo& p) { return imageHeadFits(store_.source(), p); });
   if (!walk.wellFormed()) {
     showWarning(resString(kResBadEventPacket));
     return ReplayStart::PacketError;

@@ -16,6 +16,7 @@
 #include "app/sane_page.h"
 #include "app/scanner.h"
 #include "core/planes.h"
+#include "io/file_result_text.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -79,6 +80,7 @@ class FakeFrames : public ISaneFrames {
     bool last;
     SANE_Int lines;
     int64_t bytes;  // before the frame's end; -1 never ends
+    SANE_Int width = kWidth;
   };
   std::vector<Frame> frames;
   SANE_Int perRead = 1 << 16;  // the bytes a read gives at most; 0 gives none
@@ -94,8 +96,8 @@ class FakeFrames : public ISaneFrames {
     p = SANE_Parameters{};
     p.format = f.format;
     p.last_frame = f.last ? SANE_TRUE : SANE_FALSE;
-    p.pixels_per_line = kWidth;
-    p.bytes_per_line = f.format == SANE_FRAME_RGB ? 3 * kWidth : kWidth;
+    p.pixels_per_line = f.width;
+    p.bytes_per_line = f.format == SANE_FRAME_RGB ? 3 * f.width : f.width;
     p.lines = f.lines;
     p.depth = 8;
     return SANE_STATUS_GOOD;
@@ -132,8 +134,11 @@ TEST(SanePage, ABackendThatNeverEndsIsReadToTheSizeItAnnounced) {
   };
   const Case cases[] = {
       {"a grey frame never said to be the last", {{SANE_FRAME_GRAY, false, 2, 8}}, 2, 1},
+      {"a feeder of three pages: the first alone",
+       {{SANE_FRAME_GRAY, true, 2, 8}, {SANE_FRAME_GRAY, true, 3, 12}, {SANE_FRAME_GRAY, true, 4, 16}},
+       2,
+       1},
       {"a frame that never ends", {{SANE_FRAME_GRAY, true, 3, -1}}, 3, 1},
-      {"a colour frame of unknown length that never ends", {{SANE_FRAME_RGB, false, -1, -1}}, 10000, 1},
       {"three colours, none said to be the last",
        {{SANE_FRAME_RED, false, 2, 8}, {SANE_FRAME_GREEN, false, 2, 8}, {SANE_FRAME_BLUE, false, 2, 8}},
        2,
@@ -180,6 +185,44 @@ TEST(SanePage, ABackendThatNeverEndsIsReadToTheSizeItAnnounced) {
     } else {
       EXPECT_EQ(lastTotal, 0) << "unknown";
     }
+  }
+}
+
+// A page larger than a document may be (10,000 pixels a side) is refused
+// with that reason: one announced so before a byte of it is read, one of
+// unknown length once it goes on past 10,000 lines (a backend that never
+// ends among them). A page of unknown length that ends there is whole.
+TEST(SanePage, APageLargerThanADocumentMayBeIsRefusedSayingSo) {
+  using F = FakeFrames::Frame;
+  constexpr int64_t kLines = 10000 * int64_t{3 * FakeFrames::kWidth};  // bytes of 10,000 colour lines
+  struct Case {
+    const char* what;
+    F frame;
+    int32_t height;  // 0: refused
+    int maxReads;
+  };
+  const Case cases[] = {
+      {"wider", {SANE_FRAME_GRAY, true, 2, 20002, 10001}, 0, 0},
+      {"higher", {SANE_FRAME_RGB, true, 10001, -1}, 0, 0},
+      {"of unknown length, never ending", {SANE_FRAME_RGB, false, -1, -1}, 0, 66},
+      {"of unknown length, a line too many", {SANE_FRAME_RGB, true, -1, kLines + 3 * FakeFrames::kWidth}, 0, 66},
+      {"of unknown length, ending at the largest size", {SANE_FRAME_RGB, true, -1, kLines}, 10000, 66},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFrames device;
+    device.frames = {c.frame};
+    std::string message;
+    std::unique_ptr<TMTC> page = readSanePage(device, {}, message);
+    EXPECT_LE(device.reads, c.maxReads);
+    if (c.height == 0) {
+      EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(message, formatRes(kResScanReadFailed, {resString(kResReasonTooLarge)}));
+      continue;
+    }
+    ASSERT_NE(page, nullptr) << message;
+    EXPECT_EQ(page->Height, c.height);
+    EXPECT_EQ(page->Width, c.frame.width);
   }
 }
 

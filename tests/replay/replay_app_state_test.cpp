@@ -102,9 +102,11 @@ TEST(ReplayAppState, ImagePayloads) {
   };
   for (const Case& c : cases) {
     RawReplay r(StreamBuilder().imageCreate().packet(kPktState, kStateFilterImage1, c.body).paperColor(5).seal());
-    ASSERT_EQ(r.engine->startLoaded(), ReplayStart::Started) << c.what;
-    EXPECT_EQ(r.engine->replayNext() == ReplayStep::EventDone, c.ok) << c.what;
+    // A head that does not fit its pixels is refused with the stream, before
+    // the replay starts.
+    ASSERT_EQ(r.engine->startLoaded(), c.ok ? ReplayStart::Started : ReplayStart::PacketError) << c.what;
     if (!c.ok) continue;
+    EXPECT_EQ(r.engine->replayNext(), ReplayStep::EventDone) << c.what;
     const TMTC* image = r.engine->imageSlot(1);
     ASSERT_NE(image, nullptr) << c.what;
     EXPECT_EQ(image->getPixel(0, 0), 0x5A5A5A5Au) << c.what;

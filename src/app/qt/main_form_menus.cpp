@@ -128,6 +128,9 @@ QPrinter& TMainForm::printer() {
 }
 
 bool TMainForm::acquireFromScanner() {
+  // One session at a time: the read lets events through, and a second
+  // command then (a key, a click in a panel) finds this one under way.
+  if (scanning_) return false;
   // A stop request that came meanwhile goes on once the scan has returned,
   // its document (if any) open to be asked about.
   struct SScanning {
@@ -592,7 +595,9 @@ void TMainForm::bindMenuCommands() {
           TDrawWindowWidget* w = activeDrawWindow();
           return SActionState{w != nullptr && open(ECommandGate::Edit, *w)};
         });
-  a.bind(EAction::ActFileNewFromTwain32, [this] { (void)acquireFromScanner(); });  // failures are reported there
+  a.bind(
+      EAction::ActFileNewFromTwain32, [this] { (void)acquireFromScanner(); },  // failures are reported there
+      [this] { return SActionState{!scanning_}; });
 
   // ---- help
   a.bind(EAction::actAboutBox, [this] { (void)showAbout(*this); });  // the box only informs

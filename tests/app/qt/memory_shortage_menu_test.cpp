@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "record/event_store.h"
 #include "replay/replay_fixture.h"
 #include "test_support/alloc_failure.h"
+#include "fake_scanner.h"
 #include "test_support/plane_pixels.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
@@ -193,6 +195,102 @@ TEST_F(MemoryShortageMenus, EachItemFailsWholeAndSaysSoThenWorksAgain) {
       EXPECT_NE(bytesOf(file), kOldBytes) << "saved nothing with memory enough";
     }
   }
+}
+
+}  // namespace
+}  // namespace pg
+
+namespace pg {
+namespace {
+
+// File > Scanner Input while memory runs out at one of the blocks that make
+// the scanned page's document (the page itself comes whole): the document
+// comes whole, its recording holding the page, or no window stays and the
+// out-of-memory words are said; and the program goes on: with memory
+// enough the command makes the document.
+TEST_F(MemoryShortageMenus, AScanMakesItsDocumentWholeOrNoneAndSaysSo) {
+  form_->chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
+  // The page is read before the shortage begins: the document's blocks are the ones tried.
+  std::unique_ptr<TMTC> page;
+  form_->makeScanSource = [&page] {
+    return std::make_unique<testing::CGivenPage>([&page] { return std::move(page); });
+  };
+  const auto scanned = [this]() -> std::vector<TDrawWindowWidget*> {
+    std::vector<TDrawWindowWidget*> out;
+    for (TDrawWindowWidget* w : form_->drawWindows())
+      if (w->window().paper().width() == 700) out.push_back(w);
+    return out;
+  };
+  const auto closeAll = [this] {
+    for (TDrawWindowWidget* w : form_->drawWindows()) {
+      w->window().exchangeModified(false);
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) sub->close();
+    }
+    QApplication::processEvents();
+  };
+  const auto freshPage = [&] {
+    page = testing::photoPage(700, 500);
+    ASSERT_TRUE(page);
+  };
+  int64_t total = 0;
+  std::unique_ptr<TMTC> expected;
+  {
+    freshPage();
+    expected = TMTC::CreateCopy(*page);
+    ASSERT_TRUE(expected);
+    CAllocFailure counting(-1, CAllocFailure::Scope::Blocks);
+    testing::runCommand(*form_, "ActFileNewFromTwain32");
+    total = counting.counted();
+  }
+  ASSERT_EQ(scanned().size(), 1u);
+  closeAll();
+  int64_t failures = 0;
+  // Each block in turn, then the tile pool giving out after n tiles (of
+  // the 352 the page fills) as a memory that stays full.
+  constexpr int64_t kTiles = 352;
+  for (int64_t k = 0; k < total + kTiles; k += k < total ? 1 : 16) {
+    const bool tiles = k >= total;
+    const int64_t n = tiles ? k - total : k;
+    SCOPED_TRACE((tiles ? "tile " : "block ") + std::to_string(n));
+    freshPage();
+    messages_.clear();
+    bool hit = true;
+    if (tiles) {
+      CTilePoolFailScope shortage(n);
+      testing::runCommand(*form_, "ActFileNewFromTwain32");
+    } else {
+      CAllocFailure shortage(n, CAllocFailure::Scope::Blocks);
+      testing::runCommand(*form_, "ActFileNewFromTwain32");
+      hit = shortage.hit();
+    }
+    QApplication::processEvents();
+    const std::vector<TDrawWindowWidget*> made = scanned();
+    if (made.size() == 1) {
+      // Whole: the picture in its layer, and a recording that replays to it.
+      TPaper& doc = made.front()->window().paper();
+      std::unique_ptr<TMTC> layer = exportLayer(doc, 0);
+      ASSERT_TRUE(layer);
+      bool same = layer->Width == expected->Width && layer->Height == expected->Height;
+      for (int32_t y = 0; same && y < layer->Height; ++y)
+        same = std::memcmp(layer->rowAddress(y), expected->rowAddress(y), size_t(layer->Width) * 4) == 0;
+      EXPECT_TRUE(same) << "a document of a page cut short";
+      EXPECT_TRUE(made.front()->isModified());
+    } else {
+      EXPECT_EQ(made.size(), 0u);
+      EXPECT_TRUE(form_->drawWindows().isEmpty()) << "a window stayed";
+      ASSERT_TRUE(hit);
+      ++failures;
+      std::string said;
+      for (const RecordingMessageService::Shown& m : messages_.shown()) said += m.text + "\n";
+      EXPECT_TRUE(saysOutOfMemory(said)) << "saying \"" << said << "\"";
+    }
+    closeAll();
+  }
+  EXPECT_GT(failures, 0) << "no allocation made it fail";
+  freshPage();
+  testing::runCommand(*form_, "ActFileNewFromTwain32");
+  EXPECT_EQ(scanned().size(), 1u);
+  closeAll();
 }
 
 }  // namespace

@@ -402,7 +402,8 @@ struct TestScanner {
 // What the user does at each dialog of a scan, and what comes of it.
 struct SScanCase {
   const char* what;
-  const char* config;    // SANE's test backend: "test" one device, "test2" two, "jammed" a feeder that jams
+  const char* config;    // SANE's test backend: "test" one device, "test2" two, "jammed" a feeder that jams,
+                         // "a4" one device scanning an A4 page at 300 dots per inch
   int choose;            // the device chosen in the chooser, -1 Cancel there; kNoChooser for one device
   bool settingsOk;       // OK (else Cancel) in the settings dialog
   bool settingsShown;    // the settings dialog comes
@@ -576,6 +577,7 @@ TEST(ScanCommand, AStopRequestIsHeardHoweverTheScanEnded) {
   };
   const SCase cases[] = {
       {"the page read", "test", false, 1},
+      {"a page of A4 at 300 dots per inch read", "a4", false, 1},
       {"the read cancelled", "test", true, 0},
       {"the feeder jammed", "jammed", false, 0},
       {"no scanner", "none", false, 0},
