@@ -84,7 +84,16 @@ bool planRegionPieces(const TChannel& region, const SRectXYWH& bounds, int32_t c
       pieces.push_back(SRegionPiece{rect, combine, false});
       return true;
     }
-    if (!addBands(region, rect, rect, combine, pieces)) return false;
+    // Bands of the height that, at the whole's rate of packing, fills three
+    // quarters of a packet: halving the whole down to them packs every
+    // byte of it once a halving (ten times for the largest noise).
+    const uint64_t packedWhole = std::max<uint64_t>(whole.data.size(), kRegionPackedMax + 1);
+    const auto rows = int32_t(std::clamp<uint64_t>(uint64_t(rect.Height) * (kRegionPackedMax / 4 * 3) / packedWhole,
+                                                   1, uint64_t(rect.Height)));
+    for (int32_t y = rect.Y; y < rect.Y + rect.Height; y += rows)
+      if (!addBands(region, rect, SRectXYWH{rect.X, y, rect.Width, std::min(rows, rect.Y + rect.Height - y)}, combine,
+                    pieces))
+        return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
