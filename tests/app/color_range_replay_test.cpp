@@ -8,6 +8,7 @@
 // the event, the replay stops before the event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,62 @@ TEST(ColourRangeReplay, ASelectionRecordedAsAnEmptyGridIsComputedAgainFromItsCol
   EXPECT_EQ(session.step(100000), ReplayStep::End);
   EXPECT_NE(picture(*y.doc), before);
   EXPECT_EQ(picture(*y.doc), selected);
+}
+
+// A stop asked at any question the colour range's replay asks (between the
+// rows of its bands as they are checked and joined) leaves the event
+// untouched, and the replay then makes it whole from the same packets (the
+// block of colours kept for the packet's second run); or the event is done
+// whole.
+TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  TMTC field;
+  fillNoise(field, {255, 128});
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  const std::string before = picture(f.doc());
+  CEventMngr& store = *documentEventStore(f.doc());
+  const uint32_t events = store.committedCount();
+  SColorRangeSettings settings;
+  settings.count = 1;
+  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
+                                                                      true, &kWide, settings, -1));
+  const std::string selected = picture(f.doc());
+  ASSERT_GE(rangePackets(store).regions.size(), 2u);
+  const auto stepToTheSelection = [&](CReplaySession& session) {
+    ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+    for (uint32_t i = 1; i < events; ++i) ASSERT_EQ(session.step(1), ReplayStep::EventDone);
+    ASSERT_EQ(picture(session.engine().document()), before);
+  };
+  int questions = 0;
+  {
+    RecordedDoc y(nullptr);
+    y.window.replaying = true;
+    CReplaySession session(*y.doc, *y.flow);
+    stepToTheSelection(session);
+    session.setInterrupt([&] { return ++questions < 0; });
+    EXPECT_EQ(session.step(1), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*y.doc), selected);
+  }
+  ASSERT_GE(questions, 2) << "the selection's replay never asked";
+  for (int stopAt = 1; stopAt <= questions; ++stopAt) {
+    SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
+    RecordedDoc y(nullptr);
+    y.window.replaying = true;
+    CReplaySession session(*y.doc, *y.flow);
+    stepToTheSelection(session);
+    int asked = 0;
+    session.setInterrupt([&] { return ++asked == stopAt; });
+    const ReplayStep r = session.step(1);
+    if (r == ReplayStep::Interrupted) {
+      EXPECT_EQ(picture(*y.doc), before);
+    } else {
+      EXPECT_EQ(r, ReplayStep::EventDone);
+      EXPECT_EQ(picture(*y.doc), selected);
+    }
+    session.setInterrupt({});
+    EXPECT_EQ(session.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*y.doc), selected);
+  }
 }
 
 }  // namespace

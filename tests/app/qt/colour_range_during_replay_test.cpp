@@ -7,6 +7,9 @@
 // the recording's picture.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
