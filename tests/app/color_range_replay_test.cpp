@@ -152,12 +152,16 @@ TEST(ColourRangeReplay, TheSelectionOfManyPacketsReplaysAsMadeAndAsUndoneAndRedo
     fillNoise(field, c.alphas);
     ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
     const int32_t layer = f.doc().currentLayerIndex();
-    if (c.move.X != 0 || c.move.Y != 0)
+    if (c.move.X != 0 || c.move.Y != 0) {
       ASSERT_TRUE(CLayerOps(f.doc()).offsetLayer(&f.window->flow(), layer, c.move, true));
-    if (c.limited)
+    }
+    if (c.limited) {
       ASSERT_TRUE(CMaskOps(f.doc()).maskFigureRect(f.window->flow(), layer, {60, 90}, {700, 640}, 0,
                                                    f.shared.toolStroke(), true));
-    if (c.paperHidden) ASSERT_TRUE(CDocCompose(f.doc()).toggleCanvasColor(false));
+    }
+    if (c.paperHidden) {
+      ASSERT_TRUE(CDocCompose(f.doc()).toggleCanvasColor(false));
+    }
     CEventMngr& store = *documentEventStore(f.doc());
     const std::string before = picture(f.doc());
     const uint32_t from = store.writePosition();
@@ -169,7 +173,9 @@ TEST(ColourRangeReplay, TheSelectionOfManyPacketsReplaysAsMadeAndAsUndoneAndRedo
     const std::string selected = picture(f.doc());
     ASSERT_NE(selected, before) << "nothing was selected";
     const int32_t packets = packetsFrom(store, from, kPktRegionFill, kRegionColorRange);
-    if (c.several) EXPECT_GE(packets, 2) << "a selection one packet holds";
+    if (c.several) {
+      EXPECT_GE(packets, 2) << "a selection one packet holds";
+    }
     EXPECT_EQ(packetsFrom(store, from, kPktState, kStateColorRange), 1);
     expectReplaysTo(f, selected);
 

@@ -524,7 +524,9 @@ TEST_F(CommandRecorderTest, AColourRangeSelectionOfAnySizeIsRecorded) {
     EXPECT_EQ(body.y, rows);
     EXPECT_GT(body.unpacked, 0u);
     EXPECT_LE(body.packed, kRegionPackedMax);
-    if (i > 1) EXPECT_TRUE(continuesRegionPieces(kRegionColorRange, prev, body));
+    if (i > 1) {
+      EXPECT_TRUE(continuesRegionPieces(kRegionColorRange, prev, body));
+    }
     rows += body.height;
     prev = body;
   }
