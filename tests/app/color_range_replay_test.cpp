@@ -405,5 +405,58 @@ TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
   }
 }
 
+// The recording carries the selection the user's OK made, and that is what
+// the replay makes the mask of, even where the picked colours would select
+// otherwise now: the same colour range's packets after another picture
+// replay to the selection made over the first.
+TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelectionAgain) {
+  TMTC first, second;
+  fillNoise(first, {255});
+  fillNoise(second, {255});
+  // The second picture: the first turned upside down.
+  for (int32_t y = 0; y < kSide; ++y)
+    std::copy_n(first.pixelAt(0, kSide - 1 - y), kSide, second.pixelAt(0, y));
+  SColorRangeSettings settings;
+  settings.count = 1;
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), first, "noise", nullptr, true));
+  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
+                                                                      true, &kWide, settings, -1));
+  const CMaskData& made = *f.doc().masks()->currentMask();
+  CEventMngr& recorded = *documentEventStore(f.doc());
+  const SRangePackets packets = rangePackets(recorded);
+  ASSERT_FALSE(packets.regions.empty());
+
+  CanvasFixture g(kSide, kSide, {kSide + 200, kSide + 200});
+  ASSERT_TRUE(CLayerOps(g.doc()).pasteLayerImage(&g.window->flow(), second, "noise", nullptr, true));
+  CEventMngr& store = *documentEventStore(g.doc());
+  // The colour range's packets, from the block of its colours on, written
+  // again after the second picture as one event.
+  std::vector<uint8_t> body;
+  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
+                const SPacketRow* row = packetRow(p.type, p.subcode);
+                const uint32_t fixed = p.type == kPktState ? 4u : row != nullptr ? row->size.base : 0u;
+                body.resize(p.bodyLength);
+                EXPECT_EQ(recorded.readBytes(uint32_t(p.bodyOffset()), body.data(), uint32_t(body.size())),
+                          body.size());
+                EXPECT_TRUE(store.writePacketOpen(p.type, p.subcode, uint32_t(body.size() - fixed), body.data() + fixed,
+                                                  fixed, body.data()));
+                return true;
+              }).wellFormed());
+  ASSERT_TRUE(store.commit());
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  const CMaskData& replayed = *y.doc->masks()->currentMask();
+  ASSERT_TRUE(replayed.hasImage());
+  EXPECT_EQ(channelHash(*replayed.image), channelHash(*made.image));
+  // What the colours select over the second picture is another selection.
+  ASSERT_TRUE(CColorRangeSelection(g.doc()).applyColorRangeSelection(g.window->flow(), g.doc().currentLayerIndex(),
+                                                                      false, &kWide, settings, -1));
+  EXPECT_NE(channelHash(*g.doc().masks()->currentMask()->image), channelHash(*made.image));
+}
+
 }  // namespace
 }  // namespace pg::test
