@@ -458,5 +458,49 @@ TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelection
   EXPECT_NE(channelHash(*g.doc().masks()->currentMask()->image), channelHash(*made.image));
 }
 
+// Event > Step replays the colour range of many packets as one step: the
+// step before shows the picture without it, the step after with the whole
+// selection; the window counts one event for it, and a stop after that step
+// keeps a recording that replays to the selection.
+TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  CEventMngr& store = *documentEventStore(f.doc());
+  const uint32_t lead = store.committedCount();
+  TMTC field;
+  fillNoise(field, {255});
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  const std::string pasted = picture(f.doc());
+  SColorRangeSettings settings;
+  settings.count = 1;
+  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
+                                                                      true, &kWide, settings, -1));
+  const std::string selected = picture(f.doc());
+  ASSERT_EQ(store.committedCount(), lead + 2);
+  ASSERT_GE(rangePackets(store).regions.size(), 2u);
+  pg::testing::TempFolder dir;
+  const std::string path = dir.file("work.ke4");
+  CPaperEventDocument events(f.doc());
+  ASSERT_TRUE(saveEventFile(path, events, false).saved());
+
+  CanvasFixture g(8, 8);
+  uint32_t now = 1000;
+  ASSERT_TRUE(g.window->openEventFile(path, now));
+  g.window->setReplayPause(true);
+  for (uint32_t i = 0; i < lead; ++i) EXPECT_EQ(g.window->replaySingleStep(now += 1), kReplayEventDone);
+  EXPECT_EQ(g.window->replaySingleStep(now += 1), kReplayEventDone);
+  EXPECT_EQ(picture(g.doc()), pasted);
+  EXPECT_EQ(g.window->replaySingleStep(now += 1), kReplayEventDone);
+  EXPECT_EQ(picture(g.doc()), selected);
+  EXPECT_EQ(g.window->replayedEvents(), lead + 2);
+  g.window->stopReplayNow(now += 1);
+  ASSERT_FALSE(g.window->isReplaying());
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  EXPECT_EQ(picture(*y.doc), selected) << "the kept recording";
+}
+
 }  // namespace
 }  // namespace pg::test
