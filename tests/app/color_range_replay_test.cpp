@@ -465,7 +465,9 @@ TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelection
 TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
   CEventMngr& store = *documentEventStore(f.doc());
-  const uint32_t lead = store.committedCount();
+  // The events before the work, but the image's set-up, which the start of
+  // a replay counts.
+  const uint32_t lead = store.committedCount() - 1;
   TMTC field;
   fillNoise(field, {255});
   ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
@@ -475,7 +477,7 @@ TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
   ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
                                                                       true, &kWide, settings, -1));
   const std::string selected = picture(f.doc());
-  ASSERT_EQ(store.committedCount(), lead + 2);
+  ASSERT_EQ(store.committedCount(), lead + 3);
   ASSERT_GE(rangePackets(store).regions.size(), 2u);
   pg::testing::TempFolder dir;
   const std::string path = dir.file("work.ke4");
