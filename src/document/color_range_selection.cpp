@@ -136,10 +136,8 @@ bool CColorRangeSelection::applyColorRangeMask(TFlowImage& flow, int32_t layerIn
     });
   }
   // The selection goes into the recording whole (in several packets when
-  // it packs past one), and the player makes the mask of that region: what
-  // the picked colours select depends on more than the recording holds (the
-  // composed picture on whether the paper is shown). Only memory can refuse
-  // it, and says so.
+  // it packs past one), and the player makes the mask of that region, never
+  // computing it again. Only memory can refuse it, and says so.
   if (!ok) doc_.showOutOfMemoryMessage();
   if (ok) {
     const int32_t before = doc_.masks()->current();

@@ -111,10 +111,12 @@ bool selects(uint8_t subcode) {
 // The colour-range selection: the data block before its first packet
 // carries the settings and picked colours (its u32 length, the 20 bytes of
 // settings, then 8 bytes per picked colour); its packets carry the region
-// the colours selected, which becomes the mask as it did live: what the
-// colours select depends on more than the recording holds (the composed
-// picture on whether the window shows the paper). A first packet with an empty grid is how a selection too large for one
-// packet was once recorded: that one is computed again from the colours.
+// the colours selected, which becomes the mask as the live apply made it:
+// the selection the user's OK gave, whatever the layer holds when it is
+// replayed, and no computation over the picture, which costs as long as it
+// did live. A first packet with an empty grid is how a
+// selection too large for one packet was once recorded: that one is
+// computed again from the colours.
 bool CReplayEngine::replayColorRange(const SRegionBody& b, const std::vector<uint8_t>& data) {
   if (!hasDataBlock_) return fail(ReplayError::BadField);
   // The block keeps its u32 length before the settings.
