@@ -174,8 +174,9 @@ bool CReplayEngine::replayColorRange(const SRegionBody& b, const std::vector<uin
     return false;
   }
   // Each colour range brings its colours before its first packet: one
-  // straight after this event's last is a later packet of it that no longer
-  // continues it (damaged), and the event is not whole.
+  // after this event's last with nothing but state items between is a later
+  // packet of it that no longer continues it (damaged, or parted from it by
+  // an item), and the event is not whole.
   if (colorRangePieceFollows()) {
     flow_.clearCoverage();
     return fail(ReplayError::BadField);
@@ -189,8 +190,10 @@ bool CReplayEngine::replayColorRange(const SRegionBody& b, const std::vector<uin
 bool CReplayEngine::colorRangePieceFollows() const {
   bool follows = false;
   if (pos_ >= store_.writePosition()) return false;
+  // Past the state items too, but a colour range's own colours, which begin
+  // the next colour range.
   (void)walkPackets(store_.source(), pos_, store_.writePosition(), [&](const SPacketInfo& p) {
-    if (p.type == kPktState && p.subcode == kStateLayerMask) return true;
+    if (p.type == kPktState && p.subcode != kStateColorRange) return true;
     follows = p.type == kPktRegionFill && p.subcode == kRegionColorRange;
     return false;
   });

@@ -405,6 +405,18 @@ TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
   }
 }
 
+// A packet of one store written again, uncommitted, at the end of another.
+void copyPacket(const CEventMngr& from, const SPacketInfo& p, CEventMngr& to) {
+  const SPacketRow* row = packetRow(p.type, p.subcode);
+  const uint32_t fixed = p.type == kPktState ? (p.subcode == kStateColorRange ? 4u : uint32_t(p.bodyLength))
+                         : row != nullptr    ? row->size.base
+                                             : 0u;
+  std::vector<uint8_t> body(p.bodyLength);
+  EXPECT_EQ(from.readBytes(uint32_t(p.bodyOffset()), body.data(), uint32_t(body.size())), body.size());
+  EXPECT_TRUE(to.writePacketOpen(p.type, p.subcode, uint32_t(body.size() - fixed), body.data() + fixed, fixed,
+                                 body.data()));
+}
+
 // The recording carries the selection the user's OK made, and that is what
 // the replay makes the mask of, even where the picked colours would select
 // otherwise now: the same colour range's packets after another picture
@@ -432,15 +444,8 @@ TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelection
   CEventMngr& store = *documentEventStore(g.doc());
   // The colour range's packets, from the block of its colours on, written
   // again after the second picture as one event.
-  std::vector<uint8_t> body;
   EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
-                const SPacketRow* row = packetRow(p.type, p.subcode);
-                const uint32_t fixed = p.type == kPktState ? 4u : row != nullptr ? row->size.base : 0u;
-                body.resize(p.bodyLength);
-                EXPECT_EQ(recorded.readBytes(uint32_t(p.bodyOffset()), body.data(), uint32_t(body.size())),
-                          body.size());
-                EXPECT_TRUE(store.writePacketOpen(p.type, p.subcode, uint32_t(body.size() - fixed), body.data() + fixed,
-                                                  fixed, body.data()));
+                copyPacket(recorded, p, store);
                 return true;
               }).wellFormed());
   ASSERT_TRUE(store.commit());
@@ -502,6 +507,49 @@ TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
   ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
   EXPECT_EQ(session.step(100000), ReplayStep::End);
   EXPECT_EQ(picture(*y.doc), selected) << "the kept recording";
+}
+
+// A state item recorded between two packets of a colour range (a damaged
+// packet's kind read as one) parts the event: the packets before it are not
+// the whole selection, and the replay stops before them.
+TEST(ColourRangeReplay, AStateItemBetweenItsPacketsStopsTheReplayBeforeTheSelection) {
+  TMTC field;
+  fillNoise(field, {255});
+  SColorRangeSettings settings;
+  settings.count = 1;
+  CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
+  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
+                                                                      true, &kWide, settings, -1));
+  CEventMngr& recorded = *documentEventStore(f.doc());
+  const SRangePackets packets = rangePackets(recorded);
+  ASSERT_GE(packets.regions.size(), 2u);
+  // A state item of the recording, not the current layer and mask.
+  SPacketInfo item{};
+  EXPECT_TRUE(walkPackets(recorded.source(), 0, packets.colours, [&](const SPacketInfo& p) {
+                if (p.type == kPktState && p.subcode != kStateLayerMask && p.subcode != kStateColorRange) item = p;
+                return true;
+              }).wellFormed());
+  ASSERT_EQ(item.type, kPktState) << "no state item";
+
+  CanvasFixture g(kSide, kSide, {kSide + 200, kSide + 200});
+  ASSERT_TRUE(CLayerOps(g.doc()).pasteLayerImage(&g.window->flow(), field, "noise", nullptr, true));
+  const std::string before = picture(g.doc());
+  CEventMngr& store = *documentEventStore(g.doc());
+  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
+                if (p.offset == packets.regions[1]) copyPacket(recorded, item, store);
+                copyPacket(recorded, p, store);
+                return true;
+              }).wellFormed());
+  ASSERT_TRUE(store.commit());
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  ReplayStep r = ReplayStep::EventDone;
+  for (int guard = 0; guard < 100 && r == ReplayStep::EventDone; ++guard) r = session.step(1);
+  EXPECT_EQ(r, ReplayStep::Error);
+  EXPECT_EQ(picture(*y.doc), before);
 }
 
 }  // namespace
