@@ -21,6 +21,8 @@
 #include "canvas/draw_window.h"
 #include "core/stop_check.h"
 #include "core/transform_codes.h"
+#include "document/color_range.h"
+#include "document/color_range_selection.h"
 #include "document/doc_compose.h"
 #include "document/doc_recorder.h"
 #include "document/doc_setup.h"
@@ -32,6 +34,7 @@
 #include "document/layer_ops.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
+#include "document/mask_ops.h"
 #include "document/legacy_player.h"
 #include "document/paper_ops.h"
 #include "document/region_tools.h"
@@ -831,6 +834,74 @@ void BM_LiveNoiseWandSelection(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LiveNoiseWandSelection)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Select > Colour range over a 10000 x 10000 layer of colour noise (not
+// recorded: the replay needs only the layer's size, the recording carrying
+// the selection's region), with 1 or 16 picked colours of range 40 around
+// the noise's centre: the live apply without recording (`apply s`), the
+// same apply recorded (`recorded s`: the computation, the region packed in
+// its bands and the mask made), and, timed, the event's replay into a fresh
+// document (its region's packets checked, unpacked together and made the
+// mask once), checked along a diagonal of the mask. Main computed the
+// selection again from the colours on replay: the cost of `apply s`.
+void BM_ReplayedNoiseColourRange(benchmark::State& state) {
+  Doc x(&fewStrokeTool(kFewStrokes[0]));
+  TMTC noise;
+  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
+      !noise.Resize(kLargest, kLargest)) {
+    state.SkipWithError("no document");
+    return;
+  }
+  uint32_t random = 777;
+  for (int32_t y = 0; y < kLargest; ++y) {
+    uint32_t* row = noise.pixelAt(0, y);
+    for (int32_t px = 0; px < kLargest; ++px) {
+      random = random * 1664525u + 1013904223u;
+      row[px] = 0xFF000000u | (((random >> 8) & 0x7F7F7Fu) + 0x404040u);
+    }
+  }
+  CLayerData& layer = *x.doc->getLayer(0);
+  if (!layer.image->copyFromPlane(noise, 0, 0, 255)) {
+    state.SkipWithError("no noise");
+    return;
+  }
+  noise.FreeData();
+  std::vector<SColorRangeEntry> entries;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    entries.push_back(SColorRangeEntry{uint32_t(0x808080u + (i % 4) * 0x0A0000u - (i / 4) * 0x000A00u),
+                                       uint8_t(i % 5 != 4), 40, {0, 0}});
+  SColorRangeSettings settings;
+  settings.count = uint32_t(entries.size());
+  const auto seconds = [](auto&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+  };
+  const double apply = seconds([&] {
+    return CColorRangeSelection(*x.doc).applyColorRangeSelection(*x.flow, 0, false, entries.data(), settings, -1);
+  });
+  CEventMngr& store = *documentEventStore(*x.doc);
+  const uint32_t from = store.writePosition();
+  const double recorded = seconds([&] {
+    return CMaskOps(*x.doc).maskFillNone(*x.flow, 0, false) &&
+           CColorRangeSelection(*x.doc).applyColorRangeSelection(*x.flow, 0, true, entries.data(), settings, -1);
+  });
+  if (apply < 0 || recorded < 0 || !store.seal()) {
+    state.SkipWithError("the recording could not be made");
+    return;
+  }
+  timeNoiseRegionReplay(state, *x.doc, store, from, [](const TPaper& d) {
+    std::vector<uint8_t> v;
+    const CMaskData* m = d.masks()->currentMask();
+    if (m == nullptr || !m->hasImage()) return v;
+    for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
+    return v;
+  });
+  state.counters["apply s"] = apply;
+  state.counters["recorded s"] = recorded;
+  state.counters["recording MB"] = double(store.writePosition() - from) / 1e6;
+}
+BENCHMARK(BM_ReplayedNoiseColourRange)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the records of a version 1.1 stream over the largest canvas --------------------------
 

@@ -3,6 +3,7 @@
 #include "record/packet_bodies.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -69,11 +70,22 @@ void CColorMask::compute(const SColorRangeEntry* entries, uint32_t count) {
     picked[i] = SPickedColour{int32_t(e.color & 0xFFu), int32_t((e.color >> 8) & 0xFFu),
                               int32_t((e.color >> 16) & 0xFFu), r2, 3 * r2, e.add != 0};
   }
+  // Each source row is read out of the tiles at once: a pixel fetched from
+  // its tile one by one costs as much as a picked colour's weight.
+  std::vector<uint32_t> sourceRow;
+  try {
+    sourceRow.resize(size_t(source_->width()));
+  } catch (const std::bad_alloc&) {
+    sourceRow.clear();
+  }
+  const uint32_t rowBytes = 4 * uint32_t(source_->width());
   for (int32_t y = 0; y < source_->height(); ++y) {
     uint8_t* row = channel_->pixelAt(0, y);
+    if (!sourceRow.empty())
+      source_->copyRowBytes(uint64_t(y) * rowBytes, rowBytes, reinterpret_cast<uint8_t*>(sourceRow.data()));
     for (int32_t x = 0; x < source_->width(); ++x) {
       if (mask_ != nullptr && mask_->getPixelOr0(x + maskOffset_.X, y + maskOffset_.Y) == 0) continue;
-      const uint32_t p = source_->getPixel(x, y);
+      const uint32_t p = sourceRow.empty() ? source_->getPixel(x, y) : sourceRow[size_t(x)];
       const uint32_t alpha = pixelAlpha(p);
       if (alpha < 2) {
         ++empty;

@@ -37,6 +37,20 @@ bool composeColorRangeSource(const TPaper& doc, TMTC& plane) {
   return true;
 }
 
+bool CColorRangeSelection::colorRangeRegion(int32_t layerIndex, const SColorRangeSettings& settings,
+                                           SRegionShape& region) const {
+  const CLayerData* layer = doc_.getLayer(layerIndex);
+  if (layer == nullptr || !layer->image) return false;
+  if (settings.source != 0) {
+    region.offset = TPoint{0, 0};
+    region.size = SSize{doc_.width(), doc_.height()};
+  } else {
+    region.offset = TPoint{layer->offsetX, layer->offsetY};
+    region.size = SSize{layer->imageWidth(), layer->imageHeight()};
+  }
+  return true;
+}
+
 bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
                                                const SColorRangeSettings& settings, const CMaskData* limit,
                                                SRegionShape& region, int64_t& selected) {
@@ -48,6 +62,7 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
   std::unique_ptr<CBlockVMTC> composed;
   const CBlockVMTC* source = layer->image.get();
   TPoint maskOffset{};
+  if (!colorRangeRegion(layerIndex, settings, region)) return false;
   if (settings.source != 0) {
     // The composed picture, opaque, in document coordinates.
     TMTC plane;
@@ -55,12 +70,8 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
     if (!composed->isValid() || !composeColorRangeSource(doc_, plane) || !composed->copyFromPlane(plane, 0, 0, 255))
       return false;
     source = composed.get();
-    region.offset = TPoint{0, 0};
-    region.size = SSize{doc_.width(), doc_.height()};
     if (limited) maskOffset = TPoint{limit->offsetX, limit->offsetY};
   } else {
-    region.offset = TPoint{layer->offsetX, layer->offsetY};
-    region.size = SSize{layer->imageWidth(), layer->imageHeight()};
     if (limited) {
       // The layer must reach into the selection.
       TRect sel{}, lr = layer->imageRect();
@@ -85,9 +96,8 @@ bool CColorRangeSelection::buildColorRangeMask(TFlowImage& flow, int32_t layerIn
 bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record,
                                                     const SColorRangeEntry* entries,
                                                     const SColorRangeSettings& settings, int32_t maskIndex) {
-  CDocEdit edit(doc_, record);
   maskIndex = doc_.maskIndexOr(maskIndex);
-  if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex))) return false;
+  if (!doc_.isValidLayer(layerIndex) || !doc_.masks() || !doc_.masks()->isValidIndex(maskIndex)) return false;
   CWaitCursor wait(doc_.ownerWindow());
   SRegionShape region;
   int64_t selected = 0;
@@ -98,6 +108,20 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
     doc_.loadFlowImage(flow, layerIndex, true);
     return built;  // nothing selected: success without a change
   }
+  return applyColorRangeMask(flow, layerIndex, record, entries, settings, maskIndex, region);
+}
+
+bool CColorRangeSelection::applyColorRangeMask(TFlowImage& flow, int32_t layerIndex, bool record,
+                                               const SColorRangeEntry* entries, const SColorRangeSettings& settings,
+                                               int32_t maskIndex, const SRegionShape& region) {
+  CDocEdit edit(doc_, record);
+  maskIndex = doc_.maskIndexOr(maskIndex);
+  if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
+                 settings.count <= kColorRangeMaxEntries && (settings.count == 0 || entries != nullptr) &&
+                 region.size.W > 0 && region.size.H > 0 && flow.coverage.Width >= region.size.W &&
+                 flow.coverage.Height >= region.size.H))
+    return false;
+  CWaitCursor wait(doc_.ownerWindow());
   std::unique_ptr<CMaskData> next =
       doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, kCombineCopy, region.offset, region.size);
   bool ok = next != nullptr;
@@ -111,8 +135,9 @@ bool CColorRangeSelection::applyColorRangeSelection(TFlowImage& flow, int32_t la
       });
     });
   }
-  // Any selection goes into the recording (the player computes it again from
-  // the picked colours); only memory can refuse it, and says so.
+  // The selection goes into the recording whole (in several packets when
+  // it packs past one), and the player makes the mask of that region, never
+  // computing it again. Only memory can refuse it, and says so.
   if (!ok) doc_.showOutOfMemoryMessage();
   if (ok) {
     const int32_t before = doc_.masks()->current();

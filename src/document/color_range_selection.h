@@ -36,11 +36,22 @@ class CColorRangeSelection {
   [[nodiscard]] bool buildColorRangeMask(TFlowImage& flow, int32_t layerIndex, const SColorRangeEntry* entries,
                                          const SColorRangeSettings& settings, const CMaskData* limit,
                                          SRegionShape& region, int64_t& selected);
+  // Where the coverage of the layer (source 0) or the composed picture
+  // (source 1) lies in the document, and its size; false without the layer.
+  [[nodiscard]] bool colorRangeRegion(int32_t layerIndex, const SColorRangeSettings& settings,
+                                      SRegionShape& region) const;
   // The coverage replaces the mask (current when negative); no selected
   // pixel changes nothing and answers true.
   [[nodiscard]] bool applyColorRangeSelection(TFlowImage& flow, int32_t layerIndex, bool record,
                                               const SColorRangeEntry* entries, const SColorRangeSettings& settings,
                                               int32_t maskIndex);
+  // The coverage the flow holds (the region's size from its top-left
+  // corner) made the mask (current when negative), as the apply makes it:
+  // recorded with the picked colours and undoable when `record` is set.
+  // Replay gives it the region the recording carries.
+  [[nodiscard]] bool applyColorRangeMask(TFlowImage& flow, int32_t layerIndex, bool record,
+                                         const SColorRangeEntry* entries, const SColorRangeSettings& settings,
+                                         int32_t maskIndex, const SRegionShape& region);
 
  private:
   TPaper& doc_;

@@ -603,21 +603,6 @@ bool piecesFor(uint8_t subcode, const SFillArgs& args, const TChannel& region, c
   }
 }
 
-// A colour range's region as its packet carries it. The player computes
-// the selection again from the range record and the picked colours, which
-// the data packet before it carries, and never reads this region: one that
-// packs goes in whole, as it always did; a larger one (a photograph's
-// selection packs past one packet) goes as an empty grid of its rectangle,
-// so that any selection is recorded in one packet.
-[[nodiscard]] bool colorRangeRegion(const TChannel& region, const SRectXYWH& bounds, SPackedRegion& packed) {
-  if (packRegion(region, bounds, packed)) return true;
-  SRectXYWH rect = bounds;
-  if (!region.clipRectWH(rect)) return false;
-  packed = SPackedRegion{};
-  packed.rect = rect;
-  return true;
-}
-
 // Piece i of the region packed, and the combine mode its packet carries.
 [[nodiscard]] bool packPiece(const std::vector<SRegionPiece>& pieces, size_t i, const TChannel& region,
                              const SRectXYWH& bounds, SFillArgs& args, SPackedRegion& packed) {
@@ -679,16 +664,26 @@ bool CCommandRecorder::recordColorRangeMask(int32_t layer, uint16_t argument, co
   if (entryCount > 0 && entries == nullptr) return false;
   const uint64_t length = range.size() + uint64_t(entryCount) * 8;
   if (length > UINT32_MAX - 4) return false;
-  // The range record and its entries go between the state and the fill.
-  return record(C::Fill, kPktRegionFill, kRegionColorRange, [&](CCommandBody& b) {
-    std::vector<uint8_t> data(range.begin(), range.end());
-    if (entryCount > 0) data.insert(data.end(), entries, entries + uint64_t(entryCount) * 8);
-    uint8_t head[4];
-    if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
-        !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head)) return false;
+  // The region goes in bands side by side as a fill's does (a selection of
+  // a photograph or of noise packs past one packet); the player joins them
+  // and makes the mask once.
+  std::vector<SRegionPiece> pieces;
+  if (store_.isRecording() && !planRegionPieces(region, bounds, kPieceFill, pieces)) return false;
+  return recordPackets(C::Fill, kPktRegionFill, kRegionColorRange, std::max<size_t>(pieces.size(), 1),
+                       [&](CCommandBody& b, size_t i) {
+    // The range record and its entries go between the state and the first band.
+    if (i == 0) {
+      std::vector<uint8_t> data(range.begin(), range.end());
+      if (entryCount > 0) data.insert(data.end(), entries, entries + uint64_t(entryCount) * 8);
+      uint8_t head[4];
+      if (!writeFieldAt(head, sizeof head, 0, uint32_t(length)) ||
+          !store_.writePacketOpen(kPktState, kStateColorRange, uint32_t(length), data.data(), 4, head))
+        return false;
+    }
+    SFillArgs args;
     SPackedRegion packed;
-    return colorRangeRegion(region, bounds, packed) &&
-           fillBody(b, doc_, kRegionColorRange, layer, argument, SFillArgs{}, nullptr, std::move(packed));
+    return packPiece(pieces, i, region, bounds, args, packed) &&
+           fillBody(b, doc_, kRegionColorRange, layer, argument, args, nullptr, std::move(packed));
   });
 }
 

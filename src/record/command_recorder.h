@@ -168,7 +168,8 @@ class CCommandRecorder {
                       uint16_t lineSpacing, uint16_t charSpacing, std::string_view text, TPoint point,
                       const TChannel& coverage, const SRectXYWH& bounds, uint8_t combine);
   // The range record and its 8-byte colour entries as data (0, 136), then
-  // the fill (13, 32).
+  // the fill (13, 32) of the selection, in bands of several packets when it
+  // packs past one.
   [[nodiscard]] bool recordColorRangeMask(int32_t layer, uint16_t argument, const std::array<uint8_t, 20>& range,
                             const uint8_t* entries, uint32_t entryCount, const TChannel& region,
                             const SRectXYWH& bounds);

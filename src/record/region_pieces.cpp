@@ -130,6 +130,7 @@ bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegi
     case kRegionFillPaintGrown:
     case kRegionFillEraseGrown:
     case kRegionTextPaint:
+    case kRegionColorRange:
       break;
     case kRegionWandLayer:
     case kRegionWandGrown:
@@ -137,7 +138,7 @@ bool continuesRegionPieces(uint8_t subcode, const SRegionBody& prev, const SRegi
       selection = true;
       break;
     default:
-      return false;  // a colour range is one packet; unknown kinds are no pieces
+      return false;  // unknown kinds are no pieces
   }
   const auto samePoint = [](const SPointBody& a, const SPointBody& b) { return a.x == b.x && a.y == b.y; };
   if (prev.target != next.target || prev.argument != next.argument || prev.kind != next.kind ||

@@ -9,6 +9,8 @@
 // band while the rest of the bounds stands at 255 in that packet's region,
 // so that the packets together leave what the whole region would (the
 // player joins the bands first and combines them once, to the same mask).
+// A colour range's selection goes band by band as a fill's (its packets
+// are read as one region, which becomes the mask once).
 #include <cstdint>
 #include <vector>
 

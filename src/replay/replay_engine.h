@@ -254,7 +254,12 @@ private:
   template <typename Take>
   [[nodiscard]] bool walkFurtherPieces(uint8_t subcode, const SRegionBody& first, uint64_t& end, SRegionBody& last,
                                        Take&& take) const;
-  [[nodiscard]] bool replayColorRange(int32_t layer, int32_t maskIndex);
+  // The colour-range selection whose first packet is `b` with its packed
+  // region `data`, and its later packets.
+  [[nodiscard]] bool replayColorRange(const SRegionBody& b, const std::vector<uint8_t>& data);
+  // Whether the next packet past the state items (but a colour range's
+  // colours) is a colour range's region packet.
+  [[nodiscard]] bool colorRangePieceFollows() const;
   // The coverage in the flow image placed into the layer, or made the selection.
   [[nodiscard]] bool replayTextPlacement(int32_t layer, bool asSelection, uint8_t combine, bool trimAsAdded);
   [[nodiscard]] bool replayFilterPacket(const SPacketRow& row);

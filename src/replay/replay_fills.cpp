@@ -108,22 +108,26 @@ bool selects(uint8_t subcode) {
 
 }  // namespace
 
-// The colour-range selection is computed again from its settings and picked
-// colours, which the data block before the packet carries: its u32 length,
-// the 20 bytes of settings, then 8 bytes per picked colour.
-bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
+// The colour-range selection: the data block before its first packet
+// carries the settings and picked colours (its u32 length, the 20 bytes of
+// settings, then 8 bytes per picked colour); its packets carry the region
+// the colours selected, which becomes the mask as the live apply made it:
+// the selection the user's OK gave, whatever the layer holds when it is
+// replayed, and no computation over the picture, which costs as long as it
+// did live. A first packet with an empty grid is how a
+// selection too large for one packet was once recorded: that one is
+// computed again from the colours.
+bool CReplayEngine::replayColorRange(const SRegionBody& b, const std::vector<uint8_t>& data) {
   if (!hasDataBlock_) return fail(ReplayError::BadField);
-  const std::vector<uint8_t> block = std::move(dataBlock_);
-  freeDataBlock();
   // The block keeps its u32 length before the settings.
   constexpr size_t kLength = 4;
   SColorRangeHead head;
-  if (block.size() < kLength + kColorRangeHeadBytes ||
-      !readRecord(block.data() + kLength, kColorRangeHeadBytes, head, SColorRangeHead::fields))
+  if (dataBlock_.size() < kLength + kColorRangeHeadBytes ||
+      !readRecord(dataBlock_.data() + kLength, kColorRangeHeadBytes, head, SColorRangeHead::fields))
     return fail(ReplayError::BadField);
   // No more colours than the table takes, and exactly those the block holds.
   const uint64_t entryBytes = uint64_t(head.count) * kColorRangePickBytes;
-  if (head.count > kColorRangeMaxEntries || entryBytes != block.size() - kLength - kColorRangeHeadBytes)
+  if (head.count > kColorRangeMaxEntries || entryBytes != dataBlock_.size() - kLength - kColorRangeHeadBytes)
     return fail(ReplayError::BadField);
   SColorRangeSettings settings;
   settings.count = head.count;
@@ -132,7 +136,7 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
   settings.fourth = head.fourth;
   settings.fifth = head.fifth;
   std::vector<SColorRangeEntry> entries(settings.count);
-  CByteCursor c = CByteCursor::reading(block.data() + kLength + kColorRangeHeadBytes, size_t(entryBytes));
+  CByteCursor c = CByteCursor::reading(dataBlock_.data() + kLength + kColorRangeHeadBytes, size_t(entryBytes));
   for (SColorRangeEntry& entry : entries) {
     SColorRangePick pick;
     SColorRangePick::fields(c, pick);
@@ -141,8 +145,59 @@ bool CReplayEngine::replayColorRange(int32_t layer, int32_t maskIndex) {
     entry.range = pick.range;
   }
   if (!c.ok()) return fail(ReplayError::BadField);
-  return done(
-      CColorRangeSelection(doc_).applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
+  const int32_t layer = int32_t(b.target), maskIndex = int32_t(b.argument);
+  CColorRangeSelection selection(doc_);
+  if (b.unpacked == 0) {
+    freeDataBlock();
+    return done(selection.applyColorRangeSelection(flow_, layer, false, entries.data(), settings, maskIndex), 0);
+  }
+  SRegionShape region;
+  if (!selection.colorRangeRegion(layer, settings, region)) return fail(ReplayError::OperationFailed);
+  if (!flow_.growTo(region.size.W, region.size.H)) return fail(ReplayError::OperationFailed);
+  // The region was cut from a plane of its own size.
+  if (int64_t(b.x) + b.width > region.size.W || int64_t(b.y) + b.height > region.size.H || b.x < 0 || b.y < 0)
+    return fail(ReplayError::BadField);
+  // Every packet of the event is sound before the mask changes; a stop asked
+  // while they are read leaves the data block for the packet's second run.
+  if (!furtherRegionPiecesSound(kRegionColorRange, b)) {
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
+  }
+  flow_.clearCoverage();
+  region_ = b;
+  regionSubcode_ = kRegionColorRange;
+  SBandsJoined joined;
+  if (!unpackRegion(data.data(), b.packed, b.unpacked, SRectXYWH{b.x, b.y, b.width, b.height}, flow_.coverage) ||
+      !unpackFurtherPieces(kRegionColorRange, joined)) {
+    flow_.clearCoverage();
+    if (!interrupted_) fail(ReplayError::BadField);
+    return false;
+  }
+  // Each colour range brings its colours before its first packet: one
+  // after this event's last with nothing but state items between is a later
+  // packet of it that no longer continues it (damaged, or parted from it by
+  // an item), and the event is not whole.
+  if (colorRangePieceFollows()) {
+    flow_.clearCoverage();
+    return fail(ReplayError::BadField);
+  }
+  freeDataBlock();
+  const bool ok = selection.applyColorRangeMask(flow_, layer, false, entries.data(), settings, maskIndex, region);
+  regionJustRun_ = ok;
+  return done(ok, 0);
+}
+
+bool CReplayEngine::colorRangePieceFollows() const {
+  bool follows = false;
+  if (pos_ >= store_.writePosition()) return false;
+  // Past the state items too, but a colour range's own colours, which begin
+  // the next colour range.
+  (void)walkPackets(store_.source(), pos_, store_.writePosition(), [&](const SPacketInfo& p) {
+    if (p.type == kPktState && p.subcode != kStateColorRange) return true;
+    follows = p.type == kPktRegionFill && p.subcode == kRegionColorRange;
+    return false;
+  });
+  return follows;
 }
 
 bool CReplayEngine::regionFieldsSound(const SRegionBody& b) {
@@ -241,7 +296,7 @@ bool CReplayEngine::replayFill(const SPacketRow& row) {
   if (!regionFieldsSound(b)) return fail(ReplayError::BadField);
   std::vector<uint8_t> data(b.packedEven);
   if (!read(data.data(), b.packedEven)) return false;
-  if (subcode == kRegionColorRange) return replayColorRange(b.target, b.argument);
+  if (subcode == kRegionColorRange) return replayColorRange(b, data);
   // Whether the next packet is a further piece of this one's event is told
   // from this body (CReplayEngine::regionEventGoesOn).
   region_ = b;

@@ -502,10 +502,9 @@ TEST_F(CommandRecorderTest, ARegionThatPacksPastOnePacketGoesIntoSeveralOfOneEve
   expectCatalogueSizes(store);
 }
 
-// A colour range's selection is computed again by the player from the
-// picked colours: any selection is one event of the range data and one fill
-// packet, whose region is the selection when it packs within one packet and
-// an empty grid of its rectangle when it does not.
+// A colour range's selection goes into the recording whole: one event of
+// the range data and then the selection's region, in bands of whole rows
+// side by side, one packet each, when it packs past one packet.
 TEST_F(CommandRecorderTest, AColourRangeSelectionOfAnySizeIsRecorded) {
   TChannel noise(512, 512);
   std::mt19937 random(11);
@@ -520,16 +519,28 @@ TEST_F(CommandRecorderTest, AColourRangeSelectionOfAnySizeIsRecorded) {
   std::erase_if(packets, [](const SPacket& p) {
     return p.type != kPktRegionFill && (p.type != kPktState || p.subcode != kStateColorRange);
   });
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_GE(packets.size(), 5u);
   EXPECT_EQ(hdr(packets[0].type, packets[0].subcode), hdr(0, kStateColorRange));
-  const SPacket& fill = packets[1];
-  ASSERT_EQ(hdr(fill.type, fill.subcode), hdr(kPktRegionFill, kRegionColorRange));
-  SRegion54Body body;
-  ASSERT_TRUE(readRecord(fill.body.data(), kRegion54Header, body, SRegion54Body::fields));
-  EXPECT_EQ(body.width, 512);
-  EXPECT_EQ(body.height, 512);
-  EXPECT_EQ(body.unpacked, 0u);
-  EXPECT_EQ(fill.body.size(), size_t(kRegion54Header));
+  int32_t rows = 0;
+  SRegion54Body prev;
+  for (size_t i = 1; i < packets.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SPacket& fill = packets[i];
+    ASSERT_EQ(hdr(fill.type, fill.subcode), hdr(kPktRegionFill, kRegionColorRange));
+    SRegion54Body body;
+    ASSERT_TRUE(readRecord(fill.body.data(), kRegion54Header, body, SRegion54Body::fields));
+    EXPECT_EQ(body.x, 0);
+    EXPECT_EQ(body.width, 512);
+    EXPECT_EQ(body.y, rows);
+    EXPECT_GT(body.unpacked, 0u);
+    EXPECT_LE(body.packed, kRegionPackedMax);
+    if (i > 1) {
+      EXPECT_TRUE(continuesRegionPieces(kRegionColorRange, prev, body));
+    }
+    rows += body.height;
+    prev = body;
+  }
+  EXPECT_EQ(rows, 512);
   expectCatalogueSizes(store);
 }
 

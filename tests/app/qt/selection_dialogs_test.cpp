@@ -649,7 +649,7 @@ TEST_F(SelectionDialogs, AColourRangeSelectionRedoesAndReplays) {
 
 // A photograph-like picture (smooth colours with a grain) of 1600 x 1200,
 // and white noise of 1100 x 900: the selection of a picked colour packs to
-// more than one recorded packet carries. OK selects what the preview shows
+// more than one recorded packet carries, and goes into several. OK selects what the preview shows
 // in one recorded, undoable step that redoes, and the recording replays to
 // the same selection from the document's own store and, saved as a native
 // file, in a window that Event > Open replays it in.
@@ -709,17 +709,20 @@ TEST_F(SelectionDialogs, ColourRangeSelectsOnPhotographSizedPicturesAndReplays) 
     for (int32_t y = 0; y < c.h; y += 3)
       for (int32_t x = 1; x < c.w; ++x) changes += mask.valueAtPaper(x, y) != mask.valueAtPaper(x - 1, y);
     EXPECT_GT(changes, 20000);
-    // Its packet carries an empty grid: the selection packs past one packet.
-    int ranges = 0;
+    // The selection goes into several packets, each carrying its band of it,
+    // after one block of the picked colours.
+    int ranges = 0, colourBlocks = 0;
     EXPECT_TRUE(walkPackets(events.source(), from, events.writePosition(), [&](const SPacketInfo& p) {
+                  colourBlocks += p.type == kPktState && p.subcode == kStateColorRange;
                   if (p.type != kPktRegionFill || p.subcode != kRegionColorRange) return true;
                   ++ranges;
                   uint8_t unpacked[4];
                   EXPECT_TRUE(events.source().read(p.bodyOffset() + kRegion54Unpacked, unpacked, 4));
-                  EXPECT_EQ(unpacked[0] | unpacked[1] | unpacked[2] | unpacked[3], 0);
+                  EXPECT_NE(unpacked[0] | unpacked[1] | unpacked[2] | unpacked[3], 0);
                   return true;
                 }).wellFormed());
-    EXPECT_EQ(ranges, 1);
+    EXPECT_GE(ranges, 2);
+    EXPECT_EQ(colourBlocks, 1);
     const std::string work = test::picture(doc);
     // Undone and redone, it is the same selection, and the recording still
     // carries it.
