@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
@@ -38,6 +39,8 @@
 #include "app/qt/main_form_fixture.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
+#include "canvas/tool_numbering.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -52,6 +55,7 @@
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_colour_cell.h"
 #include "toolwin/qt/tool_form.h"
+#include "toolwin/tool_window_model.h"
 #include "ui/qt/colour_pickers.h"
 #include "ui/qt/glyph_label.h"
 #include "ui/qt/navigator.h"
@@ -272,6 +276,28 @@ std::vector<SUse> panelUses() {
          QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid);
          QTest::mouseMove(view, mid + QPoint(40, 0));
          QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid + QPoint(40, 0));
+       }},
+      {"the text tools clicked on the replayed canvas",
+       [](TMainForm& f, TDrawWindowWidget& w) {
+         // A text window that opened anyway is noted and cancelled.
+         int opened = 0;
+         QTimer watch;
+         QObject::connect(&watch, &QTimer::timeout, [&opened] {
+           if (runningTextWindow() == nullptr) return;
+           ++opened;
+           cancelTextWindow();
+         });
+         watch.start(1);
+         TToolForm& t = *f.toolWindow();
+         for (const ToolMode mode : {ToolMode::TextDraw, ToolMode::TextSelect}) {
+           t.model().setToolMode(mode);
+           QTest::mouseClick(t.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+           ASSERT_EQ(t.model().toolMode(), mode);
+           QWidget* view = w.viewport();
+           QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+           QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() / 3, view->height() / 3));
+         }
+         EXPECT_EQ(opened, 0) << "the text window opened over the replay";
        }},
   };
 }
@@ -592,6 +618,153 @@ TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
       ASSERT_TRUE(w->window().isReplaying());
       for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
       EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+    }
+}
+
+// Work carried through on the user's own document while a replay stands
+// between its steps (the user brings the document up) or inside its long
+// filter (the user is let in): text written with the text window and OK,
+// and the document saved with Ctrl+S and with File > Save As. The text goes
+// to that document and its recording alone, as on a twin written with no
+// replay beside it; a save writes the document whole and leaves it saved;
+// the replayed document meanwhile changes in nothing, and brought up again
+// the replay reaches the recording's picture.
+TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesThereAlone) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  auto bringUp = [](TMainForm& form, TDrawWindowWidget& d) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(d.parentWidget()));
+    ASSERT_EQ(form.activeDrawWindow(), &d);
+  };
+  // The text tool clicked on d, "Pg" typed and OK.
+  auto writeText = [](TMainForm& form, TDrawWindowWidget& d) {
+    TToolForm& t = *form.toolWindow();
+    t.model().setToolMode(ToolMode::TextDraw);
+    QTest::mouseClick(t.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(t.model().toolMode(), ToolMode::TextDraw);
+    bool written = false;
+    QTimer::singleShot(0, &form, [&written] {
+      TTextToolWindow* text = runningTextWindow();
+      ASSERT_NE(text, nullptr);
+      text->textEdit()->setPlainText(QStringLiteral("Pg"));
+      text->accept();
+      written = true;
+    });
+    const TPointF at = d.window().imageToClient({20.0f, 16.0f});
+    QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+    ASSERT_TRUE(written) << "the text window opened";
+  };
+  struct SWork {
+    const char* what;
+    std::function<void(ReplayPanels&, TMainForm&, TDrawWindowWidget&, const std::string&)> work;
+    bool saves;
+  };
+  const SWork works[] = {
+      {"text written", [&](ReplayPanels&, TMainForm& form, TDrawWindowWidget& d, const std::string&) { writeText(form, d); },
+       false},
+      {"Ctrl+S",
+       [](ReplayPanels&, TMainForm& form, TDrawWindowWidget& d, const std::string&) {
+         ASSERT_TRUE(testing::activateAndWait(form));
+         d.viewport()->setFocus();
+         ASSERT_NE(QApplication::focusWidget(), nullptr);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+       },
+       true},
+      {"File > Save As",
+       [](ReplayPanels&, TMainForm& form, TDrawWindowWidget&, const std::string& path) {
+         (void)setFileDialogRunner([path](SFileDialogRequest& request) {
+           request.fileName = path;
+           return true;
+         });
+         testing::runCommand(form, "ActFileSaveAs");
+         (void)setFileDialogRunner(nullptr);
+       },
+       true},
+  };
+  for (const SWork& work : works)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(work.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 120, 80, 72);
+      TDrawWindowWidget* twin = form.newDrawWindow(QStringLiteral("twin"), 120, 80, 72);
+      ASSERT_NE(own, nullptr);
+      ASSERT_NE(twin, nullptr);
+      // Each has a stroke of the user's own, and a file for Ctrl+S.
+      const std::string file = r.dir.file(inside ? "own-inside.kci" : "own-between.kci");
+      for (TDrawWindowWidget* d : {own, twin}) {
+        ASSERT_TRUE(CLayerOps(d->window().paper()).setLayerOpacity(0, 200, true));
+        d->window().setModified(true);
+        if (d == own) {
+          (void)setFileDialogRunner([file](SFileDialogRequest& request) {
+            request.fileName = file;
+            return true;
+          });
+          ASSERT_TRUE(form.saveDrawWindowAs(*own));
+          (void)setFileDialogRunner(nullptr);
+        }
+        ASSERT_TRUE(CLayerOps(d->window().paper()).setLayerOpacity(0, 150, true));
+        d->window().setModified(true);
+      }
+      if (!work.saves) {
+        bringUp(form, *twin);
+        work.work(*this, form, *twin, file);
+      }
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindow& window = w->window();
+      messages.clear();
+      bool done = false;
+      auto carry = [&] {
+        const SReplayedState before = stateOf(window);
+        bringUp(form, *own);
+        work.work(*this, form, *own, file);
+        EXPECT_EQ(stateOf(window), before) << "the replayed document";
+        done = true;
+      };
+      if (inside) {
+        QTimer::singleShot(0, &form, [&] {
+          ASSERT_TRUE(window.insideReplayStep());
+          carry();
+        });
+        emit form.ticked();
+      } else {
+        carry();
+      }
+      ASSERT_TRUE(done);
+      if (work.saves) {
+        EXPECT_FALSE(own->isModified()) << "saved";
+        // Read back beside the twin saved with no replay.
+        const std::string twinFile = r.dir.file("twin.kci");
+        (void)setFileDialogRunner([twinFile](SFileDialogRequest& request) {
+          request.fileName = twinFile;
+          return true;
+        });
+        ASSERT_TRUE(form.saveDrawWindowAs(*twin));
+        (void)setFileDialogRunner(nullptr);
+        TMainForm other;
+        TDrawWindowWidget* read = other.openFile(QString::fromStdString(file));
+        TDrawWindowWidget* readTwin = other.openFile(QString::fromStdString(twinFile));
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(readTwin, nullptr);
+        EXPECT_EQ(picture(read->window().paper()), picture(own->window().paper())) << "the saved file";
+        EXPECT_EQ(int(read->window().paper().getLayer(0)->opacity), 150);
+        EXPECT_EQ(stateOf(read->window()).events, stateOf(readTwin->window()).events) << "the saved recording";
+        for (TDrawWindowWidget* x : other.drawWindows()) x->window().exchangeModified(false);
+      } else {
+        EXPECT_EQ(picture(own->window().paper()), picture(twin->window().paper())) << "the text";
+        EXPECT_EQ(stateOf(own->window()).events, stateOf(twin->window()).events) << "the text's event";
+        EXPECT_NE(picture(own->window().paper()), picture(*r.work.x.doc));
+      }
+      // The user comes back to the replay.
+      bringUp(form, *w);
+      ASSERT_TRUE(window.isReplaying());
+      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(window.isReplaying());
+      EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
 }
