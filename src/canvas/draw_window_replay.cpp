@@ -96,6 +96,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   // painted, not when it changes.
   CDocCompose(*paper_).holdComposition(true);
   replaySource_ = path;
+  replayEndedShort_ = false;
   replaying_ = true;
   endPending_ = false;
   stopNowPending_ = false;
@@ -348,6 +349,7 @@ void TDrawWindow::applyReplayRefresh(uint8_t bits) {
 }
 
 ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
+  replayEndedShort_ = kind != ReplayEndKind::Normal;
   // A version 1.1 stream the user stopped inside ends first: the document
   // shows part of it, and that part is what the recording keeps of it.
   std::vector<uint8_t> streamPart;

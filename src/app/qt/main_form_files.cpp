@@ -183,6 +183,12 @@ TDrawWindowWidget* TMainForm::otherWindowWithFile(const QString& path, const TDr
 }
 
 bool TMainForm::confirmSaveOverOpenFile(const TDrawWindowWidget& window, const std::string& path) const {
+  // A replay stopped short holds only part of the recording it replayed:
+  // written over that recording, the save would lose the end of the drawing.
+  const TDrawWindow& w = window.window();
+  if (w.replayEndedShort() && !w.replaySource().empty() &&
+      canonicalPath(QString::fromStdString(path)) == canonicalPath(QString::fromStdString(w.replaySource())))
+    return askConfirm(formatRes(kResSaveOverCutReplay, {path}), MessageButtons::YesNo) == kMrYes;
   // The other window keeps showing what the file held: the user decides
   // knowing so.
   if (otherWindowWithFile(QString::fromStdString(path), window) == nullptr) return true;

@@ -391,7 +391,7 @@ void TMainForm::replayTick() {
 }
 
 void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
-  window.eventFileDialog = [](TDrawWindowWidget& w, const std::string& proposed) -> std::string {
+  window.eventFileDialog = [this](TDrawWindowWidget& w, const std::string& proposed) -> std::string {
     CAppProfile& prefs = appProfile();
     // The document's folder when the preferences ask for it, else the
     // remembered folder of the two that the preferences choose.
@@ -408,6 +408,10 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
     if (!executeFileDialog(&w, request)) return {};
     (second ? prefs.eventPath : prefs.savePath) = request.folder;
     prefs.useFilePreview = request.showPreview;
+    // Over a file another window shows, or the recording this window's
+    // stopped replay holds only part of, only when the user says so; No
+    // saves nothing.
+    if (!confirmSaveOverOpenFile(w, request.fileName)) return {};
     return request.fileName;
   };
   window.onReplayEnded = [this](TDrawWindowWidget&, const SReplaySummary& summary) {
