@@ -9,6 +9,7 @@
 // recording's picture. The user's own document beside it stays whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -45,6 +47,8 @@
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "io/qt/file_dialog.h"
+#include "io/native_header.h"
+#include "io/native_file_writer.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
 #include "toolwin/qt/colour_panel_view.h"
@@ -762,6 +766,123 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
       // The user comes back to the replay.
       bringUp(form, *w);
       ASSERT_TRUE(window.isReplaying());
+      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(window.isReplaying());
+      EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+    }
+}
+
+// The main window's ways to another document used while a replay stands
+// between its steps or inside its long filter: the Window menu's document
+// list (the user's document chosen, then the replay again), a double click
+// on the empty main window area (File > Open, a picture chosen) and a
+// second start's command line naming a picture. The picture opens whole in
+// a window of its own, the replayed document changes in nothing meanwhile,
+// the replay waits while another document is in front, and brought up
+// again it reaches the recording's picture.
+TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  const std::string picturePath = r.dir.file("other.kci");
+  ReplayFixture other(24, 16);
+  other.paint(ReplayFixture::line(3, 2, 20, 12, 12));
+  ASSERT_TRUE(writeNativeFile(picturePath, *other.x.doc, kNativeLayers | kNativeEvents));
+  const std::vector<uint32_t> otherPicture = testing::composedPicture(*other.x.doc);
+  // The window showing the picture, or null.
+  auto showing = [&picturePath](TMainForm& form) -> TDrawWindowWidget* {
+    for (TDrawWindowWidget* d : form.drawWindows())
+      if (std::filesystem::path(d->window().fileName()) == std::filesystem::path(picturePath)) return d;
+    return nullptr;
+  };
+  // The entry of the Window menu's document list naming `title`, chosen.
+  auto chooseFromList = [](TMainForm& form, const QString& title) {
+    QMenu* list = form.actions().documentListMenu();
+    ASSERT_NE(list, nullptr);
+    emit list->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : list->actions())
+      if (a->text().endsWith(title)) entry = a;
+    ASSERT_NE(entry, nullptr) << title.toStdString();
+    entry->trigger();
+  };
+  struct SRoad {
+    const char* what;
+    std::function<void(TMainForm&, TDrawWindowWidget& replay)> go;
+    bool opens;
+  };
+  const SRoad roads[] = {
+      {"the Window menu's document list",
+       [&](TMainForm& form, TDrawWindowWidget&) { chooseFromList(form, QStringLiteral("own")); }, false},
+      {"a double click on the empty main window area",
+       [&](TMainForm& form, TDrawWindowWidget&) {
+         (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+           request.fileName = picturePath;
+           return true;
+         });
+         // The double click itself, as the area receives it after its press
+         // and release.
+         QWidget* area = form.documentArea()->viewport();
+         const QPointF at(area->width() - 4, area->height() - 4);
+         QMouseEvent twice(QEvent::MouseButtonDblClick, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+         QApplication::sendEvent(area, &twice);
+         (void)setFileDialogRunner(nullptr);
+       },
+       true},
+      {"a second start's command line",
+       [&](TMainForm& form, TDrawWindowWidget&) {
+         form.handOverFile(QString::fromStdString(picturePath));
+         ASSERT_TRUE(testing::eventually([&] { return showing(form) != nullptr; }));
+       },
+       true},
+  };
+  for (const SRoad& road : roads)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      ASSERT_NE(own, nullptr);
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindow& window = w->window();
+      // Idle time steps nothing between the steps the test asks for.
+      appProfile().eventWait = 1000000;
+      bool gone = false;
+      auto go = [&] {
+        const SReplayedState before = stateOf(window);
+        road.go(form, *w);
+        EXPECT_EQ(stateOf(window), before) << "the replayed document";
+        EXPECT_NE(form.activeDrawWindow(), w);
+        gone = true;
+      };
+      if (inside) {
+        QTimer::singleShot(0, &form, [&] {
+          ASSERT_TRUE(window.insideReplayStep());
+          go();
+        });
+        appProfile().eventWait = 0;
+        emit form.ticked();
+        appProfile().eventWait = 1000000;
+      } else {
+        go();
+      }
+      ASSERT_TRUE(gone);
+      if (road.opens) {
+        TDrawWindowWidget* opened = showing(form);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_FALSE(opened->window().isReplaying());
+        EXPECT_EQ(testing::composedPicture(opened->window().paper()), otherPicture) << "the picture opened";
+      }
+      const uint32_t held = window.replayedEvents();
+      appProfile().eventWait = 0;
+      for (int i = 0; i < 10; ++i) emit form.ticked();
+      EXPECT_EQ(window.replayedEvents(), held) << "the replay went on behind";
+      chooseFromList(form, QString::fromStdString(window.paper().name()));
+      ASSERT_EQ(form.activeDrawWindow(), w);
       for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
       ASSERT_FALSE(window.isReplaying());
       EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
