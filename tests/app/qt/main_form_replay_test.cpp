@@ -72,6 +72,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -768,6 +769,91 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayCarriedThroughLeaveItWhole
     EXPECT_TRUE(samePixels(work, second->window().paper())) << "the replay's recording";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   }
+}
+
+// File > Acquire chosen while a replay runs in front: the scanner's device
+// chooser and settings dialog run their loops, in which the main window's
+// tick goes on and the replay reaches its end. Its report waits until the
+// scanner has finished (never over its dialogs); the page scanned opens in
+// a document of its own, which no replay touches; the replayed document is
+// the work's picture and its recording replays to it again.
+TEST_F(MainFormReplay, AReplayThatEndsInsideTheScannersDialogsReportsAfterTheScan) {
+  class CTwoDevices final : public IScanSource {
+   public:
+    bool start(std::string&) override { return true; }
+    std::vector<SDevice> devices() override { return {{"a", "A"}, {"b", "B"}}; }
+    std::unique_ptr<TMTC> scanPage(const std::string&, const ScanSettingsFn& settings, const ScanProgressFn& progress,
+                                   int32_t&, std::string&) override {
+      SScanOptions options;
+      if (settings && !settings(options, [](const std::string&) { return SScanOptions{}; })) return nullptr;
+      if (progress && !progress(0, 0)) return nullptr;
+      auto page = std::make_unique<TMTC>(8, 6);
+      for (int32_t y = 0; y < page->Height; ++y)
+        for (int32_t x = 0; x < page->Width; ++x) *page->pixelAt(x, y) = 0xFF204060u;
+      return page;
+    }
+  };
+  auto findShownReport = [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* report = qobject_cast<TFormEventReport*>(top); report != nullptr && report->isVisible()) return report;
+    return static_cast<TFormEventReport*>(nullptr);
+  };
+  TMainForm form;
+  TDrawWindowWidget* w = replayStrokesByHand(form);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  form.makeScanSource = [] { return std::make_unique<CTwoDevices>(); };
+  // The settings dialog: up, the tick plays the replay to its end; then OK.
+  bool endedInside = false;
+  bool reportOverTheScanner = false;
+  form.chooseScanSettings = [&](SScanOptions&, const ScanOptionsForMode&) {
+    QDialog settings(&form);
+    QTimer::singleShot(0, &settings, [&] {
+      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+      endedInside = !window.isReplaying();
+      testing::deliverPosted();
+      reportOverTheScanner = reportOverTheScanner || findShownReport() != nullptr;
+      settings.accept();
+    });
+    return form.showModalDialog(settings) == kMrOk;
+  };
+  // The device chooser: a tick under it too, then OK.
+  QTimer chooser;
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (d == nullptr) return;
+    emit form.ticked();
+    testing::deliverPosted();
+    reportOverTheScanner = reportOverTheScanner || findShownReport() != nullptr;
+    d->accept();
+  });
+  chooser.start(1);
+  ASSERT_TRUE(window.isReplaying());
+  const int before = int(form.drawWindows().size());
+  trigger(form, "ActFileNewFromTwain32");
+  chooser.stop();
+  EXPECT_TRUE(endedInside) << "the replay ended inside the scanner's dialogs";
+  EXPECT_FALSE(reportOverTheScanner) << "the report came over the scanner's dialogs";
+  ASSERT_EQ(int(form.drawWindows().size()), before + 1);
+  TDrawWindowWidget* scanned = form.activeDrawWindow();
+  ASSERT_NE(scanned, w);
+  EXPECT_FALSE(scanned->window().isReplaying());
+  EXPECT_EQ(scanned->window().paper().width(), 8);
+  EXPECT_EQ(testing::composedPicture(scanned->window().paper()).front(), 0xFF204060u) << "the page scanned";
+  EXPECT_TRUE(testing::eventually([&] { return findShownReport() != nullptr; })) << "the report after the scan";
+  if (auto* report = findShownReport()) report->close();
+  EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper())) << "the replay";
+  const std::string again = r.dir.file("again.ke4");
+  w->eventFileDialog = [again](TDrawWindowWidget&, const std::string&) { return again; };
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+  trigger(form, "ActEventSaveAs");
+  TDrawWindowWidget* second = form.openEventsForReplay(QString::fromStdString(again));
+  ASSERT_NE(second, nullptr);
+  for (int i = 0; i < 100000 && second->window().isReplaying(); ++i) emit form.ticked();
+  EXPECT_TRUE(samePixels(*r.f.x.doc, second->window().paper())) << "the replay's recording";
+  testing::deliverPosted();
+  if (auto* report = findShownReport()) report->close();
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
 }
 
 // Only the document in front replays: while the user paints in another
