@@ -9,6 +9,7 @@
 // recording's picture. The user's own document beside it stays whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,9 @@
 #include "ui/qt/colour_pickers.h"
 #include "ui/qt/glyph_label.h"
 #include "ui/qt/navigator.h"
+#include "test_support/temp_folder.h"
+#include "canvas/text_tool.h"
+#include "canvas/canvas_shared.h"
 
 namespace pg::test {
 namespace {
@@ -888,6 +892,66 @@ TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
       EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
+}
+
+// A text replayed while the user writes text with the text window on a
+// document of their own, between the replay's steps: the replay writes its
+// text in the font and size it recorded, whatever the window was set to
+// meanwhile, and the window's settings (those the user chose last, kept in
+// the profile) are not changed by the replayed text.
+TEST_F(ReplayPanels, AReplayedTextAndTheTextWindowKeepEachTheirOwnSettings) {
+  testing::TempFolder dir;
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  form.timer().stop();
+  // The text window on d at (10, 8): `text` typed at `size` points, OK.
+  auto writeText = [&form](TDrawWindowWidget& d, const QString& text, int size) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(d.parentWidget()));
+    bool written = false;
+    QTimer::singleShot(0, &form, [&] {
+      TTextToolWindow* window = runningTextWindow();
+      ASSERT_NE(window, nullptr);
+      window->sizeBox()->setValue(size);
+      window->textEdit()->setPlainText(text);
+      window->accept();
+      written = true;
+    });
+    const TPointF at = d.window().imageToClient({10.0f, 8.0f});
+    QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+    ASSERT_TRUE(written) << "the text window opened";
+  };
+  // The recording: a stroke, then a text at 24 points.
+  TDrawWindowWidget* work = form.newDrawWindow(QStringLiteral("work"), 160, 80, 72);
+  ASSERT_NE(work, nullptr);
+  TToolForm& tools = *form.toolWindow();
+  tools.model().setToolMode(ToolMode::TextDraw);
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+  ASSERT_TRUE(CLayerOps(work->window().paper()).setLayerOpacity(0, 250, true));
+  writeText(*work, QStringLiteral("Pg"), 24);
+  const std::vector<uint32_t> written = testing::composedPicture(work->window().paper());
+  ASSERT_NE(std::adjacent_find(written.begin(), written.end(), std::not_equal_to<>()), written.end()) << "no text";
+  const std::string recording = dir.file("text.ke4");
+  work->eventFileDialog = [recording](TDrawWindowWidget&, const std::string&) { return recording; };
+  testing::runCommand(form, "ActEventSaveAs");
+  ASSERT_TRUE(std::filesystem::exists(recording));
+  TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 160, 80, 72);
+  ASSERT_NE(own, nullptr);
+  TDrawWindowWidget* w = testing::replayByHandUpTo(form, recording, 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->window().isReplaying());
+  // Between the steps, before the text: the user writes at 9 points.
+  writeText(*own, QStringLiteral("Zz"), 9);
+  const STextToolSettings chosen = form.canvas().textSettings->load();
+  ASSERT_EQ(chosen.size, 9);
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+  for (int i = 0; i < 1000 && w->window().isReplaying(); ++i) emit form.ticked();
+  ASSERT_FALSE(w->window().isReplaying());
+  EXPECT_EQ(testing::composedPicture(w->window().paper()), written) << "the replayed text";
+  EXPECT_EQ(form.canvas().textSettings->load(), chosen) << "the text window's settings";
+  testing::deliverPosted();
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
 }
 
 }  // namespace
