@@ -234,6 +234,9 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // The replay ended before the end of its recording (stopped by the user
   // or by an error): the document holds only part of what that file holds.
   bool replayEndedShort() const { return replayEndedShort_; }
+  // The document was written to path: when that is the recording it
+  // replayed, the file holds what the document holds from now on.
+  void recordingWrittenTo(const std::string& path);
   // What the file was when this window last read or wrote it, so that a
   // save can tell that another program changed it since; with the hash of
   // its bytes where its stamp alone could hide a change (app/known_file.h).

@@ -421,6 +421,12 @@ bool TDrawWindow::saveEvents() {
   return saveEventsTo(path);
 }
 
+void TDrawWindow::recordingWrittenTo(const std::string& path) {
+  std::error_code ec;
+  if (replayEndedShort_ && !replaySource_.empty() && std::filesystem::equivalent(path, replaySource_, ec))
+    replayEndedShort_ = false;
+}
+
 bool TDrawWindow::saveEventsTo(const std::string& path) {
   if (!canSaveEvents()) return false;
   clearFileError();
@@ -430,7 +436,10 @@ bool TDrawWindow::saveEventsTo(const std::string& path) {
   try {
     CPaperEventDocument events(*paper_);
     const SEventSaveResult result = saveEventFile(path, events, true);
-    if (result.saved()) return true;
+    if (result.saved()) {
+      recordingWrittenTo(path);
+      return true;
+    }
     code = result.events;
   } catch (const std::bad_alloc&) {
     code = kRcOutOfMemory;

@@ -427,6 +427,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   // not show the old name or offer to save again what is on the disk.
   const bool native = fileKindFromExt(p) == FileKind::Native;
   if (native) w.exchangeModified(false);
+  w.recordingWrittenTo(p);
   // A flat picture written from a document kept in the native format is an
   // export: the document stays with its own file, so that the next save
   // does not flatten its layers into the picture.

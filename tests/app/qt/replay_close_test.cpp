@@ -308,9 +308,10 @@ TEST_F(ReplayClose, AReplaySavedUnderANameOfItsOwnNoLongerHoldsTheFileItReplayed
 // replayed: saved over that recording's own file (the native file with
 // File > Save As, the event file with Event > Save As) it would lose the
 // end of the drawing, so the save asks first, naming the file; No keeps the
-// file as it was, Yes writes it. A replay that reached its end holds the
-// whole recording: saved over its file it asks nothing, and the file
-// written replays to the whole picture again.
+// file as it was, Yes writes it (and the next save there asks nothing). A
+// replay that reached its end holds the whole recording: saved over its
+// file it asks nothing, and the file written replays to the whole picture
+// again.
 TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst) {
   Recorded r;
   const ScopedMessageService mine{messages};  // after the recording's own
@@ -326,9 +327,12 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst)
       {"the native file, File > Save As, at its end", "work.kci", ERoad::SaveAs, false},
       {"the event file, Event > Save As, at its end", "strokes.ke4", ERoad::EventSaveAs, false},
   };
+  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string source = r.dir.file(c.source);
+    // A copy of its own: a case that writes over it leaves the next whole.
+    const std::string source = r.dir.file(std::to_string(++n) + "-" + c.source);
+    fs::copy_file(r.dir.file(c.source), source);
     TDrawWindowWidget* w = testing::replayByHandUpTo(form, source, c.stopped ? 2 : 1000);
     ASSERT_NE(w, nullptr);
     if (c.stopped) {
@@ -345,7 +349,7 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst)
       request.fileName = source;
       return true;
     });
-    const std::vector<uint32_t> replayed = testing::composedPicture(w->window().paper());
+    if (!c.stopped) ASSERT_TRUE(testing::sameComposite(*r.f.x.doc, w->window().paper())) << "the replay";
     const std::string bytes = slurp(source);
     const std::string question = formatRes(kResSaveOverCutReplay, {source});
     for (const int answer : c.stopped ? std::vector<int>{kMrNo, kMrYes} : std::vector<int>{kMrYes}) {
@@ -355,12 +359,17 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst)
       EXPECT_EQ(questions(), c.stopped ? std::vector<std::string>{question} : std::vector<std::string>{});
       EXPECT_EQ(slurp(source) == bytes, answer == kMrNo) << "the file";
     }
+    // Written over, the file holds what the window holds: saved there again,
+    // nothing is asked.
+    messages.clear();
+    testing::runCommand(form, c.road == ERoad::SaveAs ? "ActFileSaveAs" : "ActEventSaveAs");
+    EXPECT_TRUE(questions().empty()) << "asked again after the file was written over";
     (void)setFileDialogRunner(nullptr);
     if (!c.stopped) {
       TDrawWindowWidget* again = testing::replayByHandUpTo(form, source, 1000);
       ASSERT_NE(again, nullptr);
       for (int i = 0; i < 1000 && again->window().isReplaying(); ++i) emit form.ticked();
-      EXPECT_EQ(testing::composedPicture(again->window().paper()), replayed) << "the file written replays whole";
+      EXPECT_TRUE(testing::sameComposite(*r.f.x.doc, again->window().paper())) << "the file written replays whole";
     }
     testing::deliverPosted();
     if (auto* report = findShown<TFormEventReport>()) report->close();
