@@ -954,5 +954,81 @@ TEST_F(ReplayPanels, AReplayedTextAndTheTextWindowKeepEachTheirOwnSettings) {
   for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
 }
 
+// The text tool chosen before a replay: a click on the replayed canvas at
+// the replay's last event (the replay not yet ended) opens no text window
+// and changes nothing; once the replay has ended the text tool is the
+// user's again and the document too: the text window opens, OK writes the
+// text there, and the recording saved then replays to the picture with the
+// text.
+TEST_F(ReplayPanels, TheTextToolOnTheReplayedCanvasWaitsForTheReplaysEnd) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  // The replay's events, counted by a replay to the end.
+  uint32_t all = 0;
+  {
+    TDrawWindowWidget* counted = testing::replayByHandUpTo(form, r.path(), 100000);
+    ASSERT_NE(counted, nullptr);
+    for (int i = 0; i < 100000 && counted->window().isReplaying(); ++i) emit form.ticked();
+    all = counted->window().replayedEvents();
+    counted->window().exchangeModified(false);
+    delete counted->parentWidget();
+  }
+  // The text tool chosen on a document of the user's (a replay in front
+  // takes no tool it refuses), then the replay opened.
+  TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+  ASSERT_NE(own, nullptr);
+  TToolForm& tools = *form.toolWindow();
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+  TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 0);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  for (int i = 0; i < 100000 && window.replayedEvents() < all; ++i) emit form.ticked();
+  ASSERT_EQ(window.replayedEvents(), all);
+  ASSERT_TRUE(window.isReplaying()) << "the end is the next step";
+  const QPoint at = [&window] {
+    const TPointF c = window.imageToClient({10.0f, 1000.0f});
+    return QPoint(int(c.X), int(c.Y));
+  }();
+  int opened = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&opened] {
+    TTextToolWindow* text = runningTextWindow();
+    if (text == nullptr) return;
+    ++opened;
+    text->textEdit()->setPlainText(QStringLiteral("Pg"));
+    text->accept();
+  });
+  answer.start(1);
+  const SReplayedState before = stateOf(window);
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(opened, 0) << "the text window opened on the replay";
+  EXPECT_EQ(stateOf(window), before);
+  emit form.ticked();
+  ASSERT_FALSE(window.isReplaying());
+  EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+  // Ended: the user's.
+  testing::deliverPosted();
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw) << "the user's tool back";
+  const uint32_t events = stateOf(window).events;
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(opened, 1) << "the text window after the end";
+  EXPECT_EQ(stateOf(window).events, events + 1) << "the text recorded";
+  EXPECT_NE(picture(window.paper()), picture(*r.work.x.doc)) << "no text";
+  const std::string saved = r.dir.file("with-text.ke4");
+  w->eventFileDialog = [saved](TDrawWindowWidget&, const std::string&) { return saved; };
+  testing::runCommand(form, "ActEventSaveAs");
+  TDrawWindowWidget* again = testing::replayByHandUpTo(form, saved, 100000);
+  ASSERT_NE(again, nullptr);
+  for (int i = 0; i < 100000 && again->window().isReplaying(); ++i) emit form.ticked();
+  EXPECT_EQ(testing::composedPicture(again->window().paper()), testing::composedPicture(window.paper()))
+      << "the recording with the text";
+  testing::deliverPosted();
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+}
+
 }  // namespace
 }  // namespace pg::test
