@@ -1,8 +1,9 @@
 // Replay through the main window under the offscreen platform: a recording
 // opened for replay in a new window is stepped by the 50 ms tick to the
 // pixels of the work; the Event menu pauses, steps one event, stops after
-// asking, and sets the interval; what the user chooses meanwhile leaves the
-// replay whole; a file that does not open is reported and leaves no window.
+// asking, and sets the interval; what the user chooses meanwhile (cancelled
+// or carried through, the scanner's dialogs among them) leaves the replay
+// whole; a file that does not open is reported and leaves no window.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -6,7 +6,12 @@
 // nothing of the replayed document behind the replay's back (its pixels,
 // layers, masks, selection, recording and modified flag), each panel goes on
 // showing the document as it is, and the replay then plays on to the
-// recording's picture. The user's own document beside it stays whole.
+// recording's picture. The user's own document beside it stays whole, and
+// what the user carries through there meanwhile (text written, saves, the
+// Window menu, a double click on the empty area, a second start's file)
+// goes to it alone. A replayed text and the text window keep each their
+// own settings; the text tool acts on the replayed document only after the
+// replay's end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
