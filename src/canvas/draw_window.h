@@ -231,6 +231,12 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   // The recording this window replays or replayed; empty for a document
   // that never replayed.
   const std::string& replaySource() const { return replaySource_; }
+  // The replay ended before the end of its recording (stopped by the user
+  // or by an error): the document holds only part of what that file holds.
+  bool replayEndedShort() const { return replayEndedShort_; }
+  // The document was written to path: when that is the recording it
+  // replayed, the file holds what the document holds from now on.
+  void recordingWrittenTo(const std::string& path);
   // What the file was when this window last read or wrote it, so that a
   // save can tell that another program changed it since; with the hash of
   // its bytes where its stamp alone could hide a change (app/known_file.h).
@@ -631,6 +637,7 @@ class TDrawWindow final : public IDocWindow, public IViewSurface {
   uint32_t shownBg_ = 0;
   bool colorsShown_ = false;
   std::string replaySource_;
+  bool replayEndedShort_ = false;
   std::string legacyRefusal_;
   std::array<uint32_t, kEventNameCount> replayCounters_{};
   std::array<std::shared_ptr<const TMTC>, kReplayThumbSlots> thumbs_{};

@@ -117,6 +117,7 @@ bool TDrawWindow::startLegacyReplay(std::unique_ptr<TEventPacket> packet, const 
   legacyPaused_ = false;
   legacyRecountAt_ = SIZE_MAX;
   replaySource_ = path;
+  replayEndedShort_ = false;
   replaying_ = true;
   endPending_ = false;
   stopNowPending_ = false;
@@ -244,6 +245,7 @@ void TDrawWindow::reportLegacyEvent(uint16_t code, uint32_t nowMs, bool again) {
 }
 
 ReplayTick TDrawWindow::endLegacyReplay(ReplayEndKind kind, uint32_t nowMs) {
+  replayEndedShort_ = kind != ReplayEndKind::Normal;
   // A replay stopped inside a stroke (a quit stops it at once) plays the
   // stroke on to its last point, as a replay of the standard stream ends
   // its stroke: the document keeps no open stroke, and what was played ends

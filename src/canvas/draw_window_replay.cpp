@@ -96,6 +96,7 @@ bool TDrawWindow::openEventFile(const std::string& path, uint32_t nowMs) {
   // painted, not when it changes.
   CDocCompose(*paper_).holdComposition(true);
   replaySource_ = path;
+  replayEndedShort_ = false;
   replaying_ = true;
   endPending_ = false;
   stopNowPending_ = false;
@@ -348,6 +349,7 @@ void TDrawWindow::applyReplayRefresh(uint8_t bits) {
 }
 
 ReplayTick TDrawWindow::endReplay(ReplayEndKind kind, uint32_t nowMs) {
+  replayEndedShort_ = kind != ReplayEndKind::Normal;
   // A version 1.1 stream the user stopped inside ends first: the document
   // shows part of it, and that part is what the recording keeps of it.
   std::vector<uint8_t> streamPart;
@@ -419,6 +421,12 @@ bool TDrawWindow::saveEvents() {
   return saveEventsTo(path);
 }
 
+void TDrawWindow::recordingWrittenTo(const std::string& path) {
+  std::error_code ec;
+  if (replayEndedShort_ && !replaySource_.empty() && std::filesystem::equivalent(path, replaySource_, ec))
+    replayEndedShort_ = false;
+}
+
 bool TDrawWindow::saveEventsTo(const std::string& path) {
   if (!canSaveEvents()) return false;
   clearFileError();
@@ -428,7 +436,10 @@ bool TDrawWindow::saveEventsTo(const std::string& path) {
   try {
     CPaperEventDocument events(*paper_);
     const SEventSaveResult result = saveEventFile(path, events, true);
-    if (result.saved()) return true;
+    if (result.saved()) {
+      recordingWrittenTo(path);
+      return true;
+    }
     code = result.events;
   } catch (const std::bad_alloc&) {
     code = kRcOutOfMemory;

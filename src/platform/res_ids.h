@@ -51,6 +51,9 @@ inline constexpr uint32_t kResReplayName = 69603;            // "%s (再生)" (f
 // (its document's file, or the recording it replays): "%s\r...上書きしますか?"
 // (path), Yes/No.
 inline constexpr uint32_t kResSaveOverOpenFile = 69640;
+// Before a save goes over the recording a replay stopped short replayed
+// (the document holds only part of it): "%s\r...上書きしますか?" (path), Yes/No.
+inline constexpr uint32_t kResSaveOverCutReplay = 69641;
 
 // ---- Replay driver -------------------------------------------------------------
 inline constexpr uint32_t kResBadEventPacket = 65153;

@@ -213,5 +213,55 @@ TEST_F(ReplayClose, SaveAsOfAReplayNeverProposesItsRecordingAndASaveOverAnOpenFi
   EXPECT_TRUE(gui([replay] { return replay->window().isModified(); }));
 }
 
+// A paced replay of paced.kci stopped with Shift+Ctrl+Return (Yes), then
+// saved with Shift+Ctrl+S under the recording's own name: after the
+// dialog's own replace question, the program asks on top, naming the file,
+// whether to write over the recording the stopped replay holds only part
+// of; No saves nothing.
+TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksOnTop) {
+  const std::string source = makeFilterRecording("paced.kci", 240, 60);
+  ASSERT_FALSE(source.empty());
+  const std::string bytes = bytesOf(source);
+  TDrawWindowWidget* replay = gui([&] {
+    appProfile().eventWait = 100;  // a step each 100 ms
+    return form().openRecording(QString::fromStdString(source), false);
+  });
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(waitFor([replay] { return replay->window().replayedEvents() >= 2; }, "the replay runs"));
+  expectInFront(replay, "the replay in front");
+  x.key("shift+ctrl+return");
+  QMessageBox* stop = waitForDialog<QMessageBox>("the question whether to end the replay");
+  ASSERT_NE(stop, nullptr);
+  x.key("y");
+  ASSERT_TRUE(waitFor([replay] { return !replay->window().isReplaying(); }, "the replay ends"));
+  answerReplayReport();
+  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "the report answered"));
+  expectInFront(replay, "the stopped replay in front");
+
+  x.key("shift+ctrl+s");
+  answerFileDialog(source);
+  QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
+  ASSERT_NE(replace, nullptr);
+  const QString replaceText = gui([replace] { return replace->text(); });
+  clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
+  QMessageBox* cut = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
+        cut = box;
+        return true;
+      },
+      "the question about the recording the replay holds part of"));
+  std::string why;
+  EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(cut)).empty(); }, "that question on top")) << why;
+  QString expected = QString::fromStdString(formatRes(kResSaveOverCutReplay, {source}));
+  expected.replace(QChar('\r'), QChar('\n'));
+  EXPECT_EQ(gui([&] { return cut->text(); }), expected);
+  x.key("n");
+  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked"));
+  EXPECT_EQ(bytesOf(source), bytes) << "the recording was written";
+}
+
 }  // namespace replay_close_test
 }  // namespace pg::realwin

@@ -15,7 +15,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -29,7 +31,10 @@
 #include "app/app_profile.h"
 #include "app/qt/main_actions.h"
 #include "app/qt/menu_command.h"
+#include "canvas/qt/text_tool_window.h"
 #include "canvas/text_tool.h"
+#include "io/thumbnail_document.h"
+#include "record/event_store.h"
 #include "filter_recording.h"
 #include "toolwin/qt/event_view.h"
 #include "toolwin/qt/layer_panel_view.h"
@@ -651,6 +656,77 @@ TEST_F(PacedReplayWindow, AClickOnAnotherDocumentHoldsTheReplayBehindIt) {
   expectInFront(replay, "the replay in front again");
   EXPECT_TRUE(waitFor([&] { return progress() != held; }, "the replay goes on"));
   ASSERT_NO_FATAL_FAILURE(stopThroughItsKey(replay));
+}
+
+// The text tool clicked on another document while a replay runs in front:
+// that document comes to the front and the text window opens over it with
+// the keys; the replay behind waits where it stands under the window
+// however many ticks go by. The text typed and OK place it in that
+// document alone (one event of its recording); the replayed document is
+// left as it was, and brought back with a click it goes on.
+TEST_F(PacedReplayWindow, TheTextWindowOnAnotherDocumentWritesThereWhileTheReplayWaits) {
+  // The text tool chosen on the other document, before the replay (a replay
+  // in front takes no tool it refuses).
+  const std::string recording = dir.file("strokes.ke4");
+  ASSERT_TRUE(gui([&] { return recordStrokes(form(), recording, 12, 300); }));
+  TDrawWindowWidget* other = gui([this] { return form().newDrawWindow(QStringLiteral("other"), 120, 90, 72); });
+  ASSERT_NE(other, nullptr);
+  clickWidget(gui([this] { return static_cast<QWidget*>(form().toolWindow()->toolButton(11)); }), "the text tool's button");
+  ASSERT_TRUE(waitFor([this] { return form().toolWindow()->model().toolMode() == ToolMode::TextDraw; }, "the text tool"));
+  QStatusBar* bar = gui([this] { return form().statusBar(); });
+  clickWidget(bar, "the status bar", gui([bar] { return QPoint(bar->width() / 3, bar->height() / 2); }));
+  TDrawWindowWidget* replay = openPacedReplay(recording);
+  ASSERT_NE(replay, nullptr);
+  placeOneAboveTheOther(other, replay);
+  const std::vector<uint32_t> blank = gui([other] { return pixelsOf(other->window().paper()); });
+  const uint32_t otherEvents = gui([other] { return documentEventStore(other->window().paper())->committedCount(); });
+  std::atomic<int> ticks{0};
+  const QMetaObject::Connection counting =
+      gui([this, &ticks] { return QObject::connect(&form(), &TMainForm::ticked, [&ticks] { ++ticks; }); });
+  const QPoint onPicture = gui([other] {
+    const TPointF at = other->window().imageToClient({20.0f, 20.0f});
+    return QPoint(int(at.X), int(at.Y));
+  });
+  clickWidget(gui([other] { return other->viewport(); }), "the other document's picture", onPicture);
+  TTextToolWindow* text = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (text = runningTextWindow()) != nullptr && text->isVisible(); }, "the text window"));
+  expectActive(text, "the text window takes the keys");
+  EXPECT_EQ(gui([this] { return form().activeDrawWindow(); }), other) << "the other document in front";
+  const auto progress = [replay] {
+    return std::pair(replay->window().replayedEvents(), replay->window().paper().strokeState().pointCount());
+  };
+  const auto held = gui(progress);
+  const std::vector<uint32_t> replayed = gui([replay] { return pixelsOf(replay->window().paper()); });
+  const uint32_t replayEvents = gui([replay] { return documentEventStore(replay->window().paper())->committedCount(); });
+  const int from = ticks;
+  ASSERT_TRUE(waitFor([&] { return ticks >= from + 10; }, "ten ticks of the main window"));
+  EXPECT_EQ(gui(progress), held) << "the replay behind went on under the text window";
+  gui([&counting] { QObject::disconnect(counting); });
+  x.key("ctrl+a");
+  x.type("Pg");
+  ASSERT_TRUE(waitFor([&] { return text->textEdit()->toPlainText() == QStringLiteral("Pg"); }, "the text typed"));
+  QPushButton* ok = gui([text] {
+    for (QPushButton* b : text->findChildren<QPushButton*>())
+      if (b->isDefault() || b->text().contains(QStringLiteral("OK"))) return b;
+    return static_cast<QPushButton*>(nullptr);
+  });
+  ASSERT_NE(ok, nullptr);
+  clickWidget(ok, "the text window's OK");
+  ASSERT_TRUE(waitFor([] { return runningTextWindow() == nullptr; }, "OK closes the window"));
+  EXPECT_NE(gui([other] { return pixelsOf(other->window().paper()); }), blank) << "no text placed";
+  EXPECT_EQ(gui([other] { return documentEventStore(other->window().paper())->committedCount(); }), otherEvents + 1);
+  EXPECT_EQ(gui([replay] { return pixelsOf(replay->window().paper()); }), replayed) << "the replayed document";
+  EXPECT_EQ(gui([replay] { return documentEventStore(replay->window().paper())->committedCount(); }), replayEvents);
+  EXPECT_TRUE(gui([replay] { return replay->window().isReplaying(); }));
+  clickWidget(gui([replay] { return replay->viewport(); }), "the replay's view");
+  expectInFront(replay, "the replay in front again");
+  EXPECT_EQ(gui([] { return runningTextWindow(); }), nullptr) << "the text tool opened its window over the replay";
+  EXPECT_TRUE(waitFor([&] { return progress() != held; }, "the replay goes on"));
+  ASSERT_NO_FATAL_FAILURE(stopThroughItsKey(replay));
+  gui([other, replay] {
+    (void)other->window().exchangeModified(false);
+    (void)replay->window().exchangeModified(false);
+  });
 }
 
 // The replay's own Pause in the floating event view clicked twice while it

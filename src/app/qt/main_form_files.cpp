@@ -185,6 +185,12 @@ TDrawWindowWidget* TMainForm::otherWindowWithFile(const QString& path, const TDr
 }
 
 bool TMainForm::confirmSaveOverOpenFile(const TDrawWindowWidget& window, const std::string& path) const {
+  // A replay stopped short holds only part of the recording it replayed:
+  // written over that recording, the save would lose the end of the drawing.
+  const TDrawWindow& w = window.window();
+  if (w.replayEndedShort() && !w.replaySource().empty() &&
+      canonicalPath(QString::fromStdString(path)) == canonicalPath(QString::fromStdString(w.replaySource())))
+    return askConfirm(formatRes(kResSaveOverCutReplay, {path}), MessageButtons::YesNo) == kMrYes;
   // The other window keeps showing what the file held: the user decides
   // knowing so.
   if (otherWindowWithFile(QString::fromStdString(path), window) == nullptr) return true;
@@ -432,6 +438,7 @@ bool TMainForm::saveDrawWindow(TDrawWindowWidget& window, const QString& path) {
   // not show the old name or offer to save again what is on the disk.
   const bool native = fileKindFromExt(p) == FileKind::Native;
   if (native) w.exchangeModified(false);
+  w.recordingWrittenTo(p);
   // A flat picture written from a document kept in the native format is an
   // export: the document stays with its own file, so that the next save
   // does not flatten its layers into the picture.

@@ -408,8 +408,9 @@ void TMainForm::bindReplayHost(TDrawWindowWidget& window) {
     if (!executeFileDialog(&w, request)) return {};
     (second ? prefs.eventPath : prefs.savePath) = request.folder;
     prefs.useFilePreview = request.showPreview;
-    // A file another window shows (its document's, or the recording it
-    // replays) is written over only when the user says so, as by Save As.
+    // Over a file another window shows, or the recording this window's
+    // stopped replay holds only part of, only when the user says so; No
+    // saves nothing.
     if (!confirmSaveOverOpenFile(w, request.fileName)) return {};
     return request.fileName;
   };

@@ -3,7 +3,8 @@
 // as it was on Cancel and stopping on Yes or No; closed while a long packet
 // lets the user in, it stops at that packet's next stop question and asks
 // once the step is over. No report of a replay a close ended comes. A replay's Save As proposes a name of its
-// own, and a save over a file another window shows asks, naming it. A
+// own, and a save over a file another window shows asks, naming it, Event > Save As too; so does a
+// save over the recording a stopped replay holds only part of. A
 // replay's report waits for the modal window up. The text window's loop,
 // which takes every other window's input, closes before a stop request
 // asks anything, and a file handed over meanwhile opens after it.
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/batch_fixture.h"
 #include "app/qt/event_report_dialog.h"
@@ -300,6 +302,123 @@ TEST_F(ReplayClose, AReplaySavedUnderANameOfItsOwnNoLongerHoldsTheFileItReplayed
   EXPECT_TRUE(questions().empty()) << (questions().empty() ? std::string() : questions().front());
   EXPECT_FALSE(open->isModified());
   EXPECT_NE(slurp(kci), before);
+}
+
+// A replay the user stopped short holds only part of the recording it
+// replayed: saved over that recording's own file (the native file with
+// File > Save As, the event file with Event > Save As) it would lose the
+// end of the drawing, so the save asks first, naming the file; No keeps the
+// file as it was, Yes writes it (and the next save there asks nothing). A
+// replay that reached its end holds the whole recording: saved over its
+// file it asks nothing, and the file written replays to the whole picture
+// again.
+TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst) {
+  Recorded r;
+  const ScopedMessageService mine{messages};  // after the recording's own
+  enum class ERoad { SaveAs, EventSaveAs };
+  const struct {
+    const char* what;
+    const char* source;
+    ERoad road;
+    bool stopped;
+  } cases[] = {
+      {"the native file, File > Save As, stopped", "work.kci", ERoad::SaveAs, true},
+      {"the event file, Event > Save As, stopped", "strokes.ke4", ERoad::EventSaveAs, true},
+      {"the native file, File > Save As, at its end", "work.kci", ERoad::SaveAs, false},
+      {"the event file, Event > Save As, at its end", "strokes.ke4", ERoad::EventSaveAs, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A copy of its own: a case that writes over it leaves the next whole.
+    const std::string source = r.dir.file(std::to_string(++n) + "-" + c.source);
+    fs::copy_file(r.dir.file(c.source), source);
+    TDrawWindowWidget* w = testing::replayByHandUpTo(form, source, c.stopped ? 2 : 1000);
+    ASSERT_NE(w, nullptr);
+    if (c.stopped) {
+      ASSERT_TRUE(w->window().isReplaying());
+      messages.queueAnswer(kMrYes);
+      testing::runCommand(form, "ActEventStop");
+      emit form.ticked();
+    }
+    for (int i = 0; i < 1000 && w->window().isReplaying(); ++i) emit form.ticked();
+    ASSERT_FALSE(w->window().isReplaying());
+    testing::deliverPosted();
+    if (auto* report = findShown<TFormEventReport>()) report->close();
+    (void)setFileDialogRunner([source](SFileDialogRequest& request) {
+      request.fileName = source;
+      return true;
+    });
+    if (!c.stopped) ASSERT_TRUE(testing::sameComposite(*r.f.x.doc, w->window().paper())) << "the replay";
+    const std::string bytes = slurp(source);
+    const std::string question = formatRes(kResSaveOverCutReplay, {source});
+    for (const int answer : c.stopped ? std::vector<int>{kMrNo, kMrYes} : std::vector<int>{kMrYes}) {
+      messages.clear();
+      messages.queueAnswer(answer);
+      testing::runCommand(form, c.road == ERoad::SaveAs ? "ActFileSaveAs" : "ActEventSaveAs");
+      EXPECT_EQ(questions(), c.stopped ? std::vector<std::string>{question} : std::vector<std::string>{});
+      EXPECT_EQ(slurp(source) == bytes, answer == kMrNo) << "the file";
+    }
+    // Written over, the file holds what the window holds: saved there again,
+    // nothing is asked.
+    messages.clear();
+    testing::runCommand(form, c.road == ERoad::SaveAs ? "ActFileSaveAs" : "ActEventSaveAs");
+    EXPECT_TRUE(questions().empty()) << "asked again after the file was written over";
+    (void)setFileDialogRunner(nullptr);
+    if (!c.stopped) {
+      TDrawWindowWidget* again = testing::replayByHandUpTo(form, source, 1000);
+      ASSERT_NE(again, nullptr);
+      for (int i = 0; i < 1000 && again->window().isReplaying(); ++i) emit form.ticked();
+      EXPECT_TRUE(testing::sameComposite(*r.f.x.doc, again->window().paper())) << "the file written replays whole";
+    }
+    testing::deliverPosted();
+    if (auto* report = findShown<TFormEventReport>()) report->close();
+    for (TDrawWindowWidget* x : form.drawWindows()) {
+      x->window().exchangeModified(false);
+      delete x->parentWidget();
+    }
+  }
+}
+
+// Event > Save As of the user's own document over a file another window
+// shows (the recording it replays, running behind, or the file it has
+// open) asks first, naming it, as the document's saves do; No keeps the
+// file, and the replay behind then reaches the recording's picture.
+TEST_F(ReplayClose, AnEventSaveOverAFileAnotherWindowShowsAsksNamingIt) {
+  Recorded r;
+  const ScopedMessageService mine{messages};  // after the recording's own
+  for (const bool replaying : {true, false}) {
+    SCOPED_TRACE(replaying ? "replayed behind" : "open");
+    const std::string file = r.dir.file(replaying ? "strokes.ke4" : "work.kci");
+    TDrawWindowWidget* other = replaying ? testing::replayByHandUpTo(form, file, 2) : form.openFile(QString::fromStdString(file));
+    ASSERT_NE(other, nullptr);
+    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 40, 30, 72);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(CLayerOps(own->window().paper()).setLayerOpacity(0, 100, true));
+    ASSERT_EQ(form.activeDrawWindow(), own);
+    (void)setFileDialogRunner([file](SFileDialogRequest& request) {
+      request.fileName = file;
+      return true;
+    });
+    const std::string bytes = slurp(file);
+    messages.clear();
+    messages.queueAnswer(kMrNo);
+    testing::runCommand(form, "ActEventSaveAs");
+    (void)setFileDialogRunner(nullptr);
+    EXPECT_EQ(questions(), std::vector<std::string>{formatRes(kResSaveOverOpenFile, {file})});
+    EXPECT_EQ(slurp(file), bytes);
+    if (replaying) {
+      form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+      for (int i = 0; i < 1000 && other->window().isReplaying(); ++i) emit form.ticked();
+      EXPECT_TRUE(testing::sameComposite(*r.f.x.doc, other->window().paper())) << "the replay";
+    }
+    testing::deliverPosted();
+    if (auto* report = findShown<TFormEventReport>()) report->close();
+    for (TDrawWindowWidget* x : form.drawWindows()) {
+      x->window().exchangeModified(false);
+      delete x->parentWidget();
+    }
+  }
 }
 
 // A replay that ends while a modal window is up reports once it is gone,

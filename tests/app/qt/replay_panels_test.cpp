@@ -6,9 +6,16 @@
 // nothing of the replayed document behind the replay's back (its pixels,
 // layers, masks, selection, recording and modified flag), each panel goes on
 // showing the document as it is, and the replay then plays on to the
-// recording's picture. The user's own document beside it stays whole.
+// recording's picture. The user's own document beside it stays whole, and
+// what the user carries through there meanwhile (text written, saves, the
+// Window menu, a double click on the empty area, a second start's file)
+// goes to it alone. A replayed text and the text window keep each their
+// own settings; the text tool acts on the replayed document only after the
+// replay's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +28,9 @@
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
@@ -39,10 +48,14 @@
 #include "app/qt/recorded_replay_work.h"
 #include "canvas/draw_window.h"
 #include "canvas/qt/draw_window_widget.h"
+#include "canvas/qt/text_tool_window.h"
+#include "canvas/tool_numbering.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
 #include "io/qt/file_dialog.h"
+#include "io/native_header.h"
+#include "io/native_file_writer.h"
 #include "platform/message_service.h"
 #include "record/event_store.h"
 #include "toolwin/qt/colour_panel_view.h"
@@ -53,9 +66,13 @@
 #include "toolwin/qt/tool_button.h"
 #include "toolwin/qt/tool_colour_cell.h"
 #include "toolwin/qt/tool_form.h"
+#include "toolwin/tool_window_model.h"
 #include "ui/qt/colour_pickers.h"
 #include "ui/qt/glyph_label.h"
 #include "ui/qt/navigator.h"
+#include "test_support/temp_folder.h"
+#include "canvas/text_tool.h"
+#include "canvas/canvas_shared.h"
 
 namespace pg::test {
 namespace {
@@ -234,6 +251,28 @@ std::vector<SUse> panelUses() {
          QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid);
          QTest::mouseMove(view, mid + QPoint(40, 0));
          QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, mid + QPoint(40, 0));
+       }},
+      {"the text tools clicked on the replayed canvas",
+       [](TMainForm& f, TDrawWindowWidget& w) {
+         // A text window that opened anyway is noted and cancelled.
+         int opened = 0;
+         QTimer watch;
+         QObject::connect(&watch, &QTimer::timeout, [&opened] {
+           if (runningTextWindow() == nullptr) return;
+           ++opened;
+           cancelTextWindow();
+         });
+         watch.start(1);
+         TToolForm& t = *f.toolWindow();
+         for (const ToolMode mode : {ToolMode::TextDraw, ToolMode::TextSelect}) {
+           t.model().setToolMode(mode);
+           QTest::mouseClick(t.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+           ASSERT_EQ(t.model().toolMode(), mode);
+           QWidget* view = w.viewport();
+           QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+           QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(view->width() / 3, view->height() / 3));
+         }
+         EXPECT_EQ(opened, 0) << "the text window opened over the replay";
        }},
   };
 }
@@ -556,6 +595,406 @@ TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
       EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
+}
+
+// Work carried through on the user's own document while a replay stands
+// between its steps (the user brings the document up) or inside its long
+// filter (the user is let in): text written with the text window and OK,
+// and the document saved with Ctrl+S and with File > Save As. The text goes
+// to that document and its recording alone, as on a twin written with no
+// replay beside it; a save writes the document whole and leaves it saved;
+// the replayed document meanwhile changes in nothing, and brought up again
+// the replay reaches the recording's picture.
+TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesThereAlone) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  auto bringUp = [](TMainForm& form, TDrawWindowWidget& d) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(d.parentWidget()));
+    ASSERT_EQ(form.activeDrawWindow(), &d);
+  };
+  // The text tool clicked on d, "Pg" typed and OK.
+  auto writeText = [](TMainForm& form, TDrawWindowWidget& d) {
+    TToolForm& t = *form.toolWindow();
+    t.model().setToolMode(ToolMode::TextDraw);
+    QTest::mouseClick(t.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(t.model().toolMode(), ToolMode::TextDraw);
+    bool written = false;
+    QTimer::singleShot(0, &form, [&written] {
+      TTextToolWindow* text = runningTextWindow();
+      ASSERT_NE(text, nullptr);
+      text->textEdit()->setPlainText(QStringLiteral("Pg"));
+      text->accept();
+      written = true;
+    });
+    const TPointF at = d.window().imageToClient({20.0f, 16.0f});
+    QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+    ASSERT_TRUE(written) << "the text window opened";
+  };
+  struct SWork {
+    const char* what;
+    std::function<void(ReplayPanels&, TMainForm&, TDrawWindowWidget&, const std::string&)> work;
+    bool saves;
+  };
+  const SWork works[] = {
+      {"text written", [&](ReplayPanels&, TMainForm& form, TDrawWindowWidget& d, const std::string&) { writeText(form, d); },
+       false},
+      {"Ctrl+S",
+       [](ReplayPanels&, TMainForm& form, TDrawWindowWidget& d, const std::string&) {
+         ASSERT_TRUE(testing::activateAndWait(form));
+         d.viewport()->setFocus();
+         ASSERT_NE(QApplication::focusWidget(), nullptr);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+       },
+       true},
+      {"File > Save As",
+       [](ReplayPanels&, TMainForm& form, TDrawWindowWidget&, const std::string& path) {
+         (void)setFileDialogRunner([path](SFileDialogRequest& request) {
+           request.fileName = path;
+           return true;
+         });
+         testing::runCommand(form, "ActFileSaveAs");
+         (void)setFileDialogRunner(nullptr);
+       },
+       true},
+  };
+  for (const SWork& work : works)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(work.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 120, 80, 72);
+      TDrawWindowWidget* twin = form.newDrawWindow(QStringLiteral("twin"), 120, 80, 72);
+      ASSERT_NE(own, nullptr);
+      ASSERT_NE(twin, nullptr);
+      // Each has a stroke of the user's own, and a file for Ctrl+S.
+      const std::string file = r.dir.file(inside ? "own-inside.kci" : "own-between.kci");
+      for (TDrawWindowWidget* d : {own, twin}) {
+        ASSERT_TRUE(CLayerOps(d->window().paper()).setLayerOpacity(0, 200, true));
+        d->window().setModified(true);
+        if (d == own) {
+          (void)setFileDialogRunner([file](SFileDialogRequest& request) {
+            request.fileName = file;
+            return true;
+          });
+          ASSERT_TRUE(form.saveDrawWindowAs(*own));
+          (void)setFileDialogRunner(nullptr);
+        }
+        ASSERT_TRUE(CLayerOps(d->window().paper()).setLayerOpacity(0, 150, true));
+        d->window().setModified(true);
+      }
+      if (!work.saves) {
+        bringUp(form, *twin);
+        work.work(*this, form, *twin, file);
+      }
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindow& window = w->window();
+      messages.clear();
+      bool done = false;
+      auto carry = [&] {
+        const SReplayedState before = stateOf(window);
+        bringUp(form, *own);
+        work.work(*this, form, *own, file);
+        EXPECT_EQ(stateOf(window), before) << "the replayed document";
+        done = true;
+      };
+      if (inside) {
+        QTimer::singleShot(0, &form, [&] {
+          ASSERT_TRUE(window.insideReplayStep());
+          carry();
+        });
+        emit form.ticked();
+      } else {
+        carry();
+      }
+      ASSERT_TRUE(done);
+      if (work.saves) {
+        EXPECT_FALSE(own->isModified()) << "saved";
+        // Read back beside the twin saved with no replay.
+        const std::string twinFile = r.dir.file("twin.kci");
+        (void)setFileDialogRunner([twinFile](SFileDialogRequest& request) {
+          request.fileName = twinFile;
+          return true;
+        });
+        ASSERT_TRUE(form.saveDrawWindowAs(*twin));
+        (void)setFileDialogRunner(nullptr);
+        TMainForm other;
+        TDrawWindowWidget* read = other.openFile(QString::fromStdString(file));
+        TDrawWindowWidget* readTwin = other.openFile(QString::fromStdString(twinFile));
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(readTwin, nullptr);
+        EXPECT_EQ(picture(read->window().paper()), picture(own->window().paper())) << "the saved file";
+        EXPECT_EQ(int(read->window().paper().getLayer(0)->opacity), 150);
+        EXPECT_EQ(stateOf(read->window()).events, stateOf(readTwin->window()).events) << "the saved recording";
+        for (TDrawWindowWidget* x : other.drawWindows()) x->window().exchangeModified(false);
+      } else {
+        EXPECT_EQ(picture(own->window().paper()), picture(twin->window().paper())) << "the text";
+        EXPECT_EQ(stateOf(own->window()).events, stateOf(twin->window()).events) << "the text's event";
+        EXPECT_NE(picture(own->window().paper()), picture(*r.work.x.doc));
+      }
+      // The user comes back to the replay.
+      bringUp(form, *w);
+      ASSERT_TRUE(window.isReplaying());
+      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(window.isReplaying());
+      EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+    }
+}
+
+// The main window's ways to another document used while a replay stands
+// between its steps or inside its long filter: the Window menu's document
+// list (the user's document chosen, then the replay again), a double click
+// on the empty main window area (File > Open, a picture chosen) and a
+// second start's command line naming a picture. The picture opens whole in
+// a window of its own, the replayed document changes in nothing meanwhile,
+// the replay waits while another document is in front, and brought up
+// again it reaches the recording's picture.
+TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  const std::string picturePath = r.dir.file("other.kci");
+  ReplayFixture other(24, 16);
+  other.paint(ReplayFixture::line(3, 2, 20, 12, 12));
+  ASSERT_TRUE(writeNativeFile(picturePath, *other.x.doc, kNativeLayers | kNativeEvents));
+  const std::vector<uint32_t> otherPicture = testing::composedPicture(*other.x.doc);
+  // The window showing the picture, or null.
+  auto showing = [&picturePath](TMainForm& form) -> TDrawWindowWidget* {
+    for (TDrawWindowWidget* d : form.drawWindows())
+      if (std::filesystem::path(d->window().fileName()) == std::filesystem::path(picturePath)) return d;
+    return nullptr;
+  };
+  // The entry of the Window menu's document list naming `title`, chosen.
+  auto chooseFromList = [](TMainForm& form, const QString& title) {
+    QMenu* list = form.actions().documentListMenu();
+    ASSERT_NE(list, nullptr);
+    emit list->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : list->actions())
+      if (a->text().endsWith(title)) entry = a;
+    ASSERT_NE(entry, nullptr) << title.toStdString();
+    entry->trigger();
+  };
+  struct SRoad {
+    const char* what;
+    std::function<void(TMainForm&, TDrawWindowWidget& replay)> go;
+    bool opens;
+  };
+  const SRoad roads[] = {
+      {"the Window menu's document list",
+       [&](TMainForm& form, TDrawWindowWidget&) { chooseFromList(form, QStringLiteral("own")); }, false},
+      {"a double click on the empty main window area",
+       [&](TMainForm& form, TDrawWindowWidget&) {
+         (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+           request.fileName = picturePath;
+           return true;
+         });
+         // The double click itself, as the area receives it after its press
+         // and release.
+         QWidget* area = form.documentArea()->viewport();
+         const QPointF at(area->width() - 4, area->height() - 4);
+         QMouseEvent twice(QEvent::MouseButtonDblClick, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+         QApplication::sendEvent(area, &twice);
+         (void)setFileDialogRunner(nullptr);
+       },
+       true},
+      {"a second start's command line",
+       [&](TMainForm& form, TDrawWindowWidget&) {
+         form.handOverFile(QString::fromStdString(picturePath));
+         ASSERT_TRUE(testing::eventually([&] { return showing(form) != nullptr; }));
+       },
+       true},
+  };
+  for (const SRoad& road : roads)
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      TMainForm form;
+      form.resize(1200, 800);
+      form.show();
+      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      ASSERT_NE(own, nullptr);
+      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      ASSERT_NE(w, nullptr);
+      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindow& window = w->window();
+      // Idle time steps nothing between the steps the test asks for.
+      appProfile().eventWait = 1000000;
+      bool gone = false;
+      auto go = [&] {
+        const SReplayedState before = stateOf(window);
+        road.go(form, *w);
+        EXPECT_EQ(stateOf(window), before) << "the replayed document";
+        EXPECT_NE(form.activeDrawWindow(), w);
+        gone = true;
+      };
+      if (inside) {
+        QTimer::singleShot(0, &form, [&] {
+          ASSERT_TRUE(window.insideReplayStep());
+          go();
+        });
+        appProfile().eventWait = 0;
+        emit form.ticked();
+        appProfile().eventWait = 1000000;
+      } else {
+        go();
+      }
+      ASSERT_TRUE(gone);
+      if (road.opens) {
+        TDrawWindowWidget* opened = showing(form);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_FALSE(opened->window().isReplaying());
+        EXPECT_EQ(testing::composedPicture(opened->window().paper()), otherPicture) << "the picture opened";
+      }
+      const uint32_t held = window.replayedEvents();
+      appProfile().eventWait = 0;
+      for (int i = 0; i < 10; ++i) emit form.ticked();
+      EXPECT_EQ(window.replayedEvents(), held) << "the replay went on behind";
+      chooseFromList(form, QString::fromStdString(window.paper().name()));
+      ASSERT_EQ(form.activeDrawWindow(), w);
+      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+      ASSERT_FALSE(window.isReplaying());
+      EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+      for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+    }
+}
+
+// A text replayed while the user writes text with the text window on a
+// document of their own, between the replay's steps: the replay writes its
+// text in the font and size it recorded, whatever the window was set to
+// meanwhile, and the window's settings (those the user chose last, kept in
+// the profile) are not changed by the replayed text.
+TEST_F(ReplayPanels, AReplayedTextAndTheTextWindowKeepEachTheirOwnSettings) {
+  testing::TempFolder dir;
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  form.timer().stop();
+  // The text window on d at (10, 8): `text` typed at `size` points, OK.
+  auto writeText = [&form](TDrawWindowWidget& d, const QString& text, int size) {
+    form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(d.parentWidget()));
+    bool written = false;
+    QTimer::singleShot(0, &form, [&] {
+      TTextToolWindow* window = runningTextWindow();
+      ASSERT_NE(window, nullptr);
+      window->sizeBox()->setValue(size);
+      window->textEdit()->setPlainText(text);
+      window->accept();
+      written = true;
+    });
+    const TPointF at = d.window().imageToClient({10.0f, 8.0f});
+    QTest::mouseClick(d.viewport(), Qt::LeftButton, {}, QPoint(int(at.X), int(at.Y)));
+    ASSERT_TRUE(written) << "the text window opened";
+  };
+  // The recording: a stroke, then a text at 24 points.
+  TDrawWindowWidget* work = form.newDrawWindow(QStringLiteral("work"), 160, 80, 72);
+  ASSERT_NE(work, nullptr);
+  TToolForm& tools = *form.toolWindow();
+  tools.model().setToolMode(ToolMode::TextDraw);
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+  ASSERT_TRUE(CLayerOps(work->window().paper()).setLayerOpacity(0, 250, true));
+  writeText(*work, QStringLiteral("Pg"), 24);
+  const std::vector<uint32_t> written = testing::composedPicture(work->window().paper());
+  ASSERT_NE(std::adjacent_find(written.begin(), written.end(), std::not_equal_to<>()), written.end()) << "no text";
+  const std::string recording = dir.file("text.ke4");
+  work->eventFileDialog = [recording](TDrawWindowWidget&, const std::string&) { return recording; };
+  testing::runCommand(form, "ActEventSaveAs");
+  ASSERT_TRUE(std::filesystem::exists(recording));
+  TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 160, 80, 72);
+  ASSERT_NE(own, nullptr);
+  TDrawWindowWidget* w = testing::replayByHandUpTo(form, recording, 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->window().isReplaying());
+  // Between the steps, before the text: the user writes at 9 points.
+  writeText(*own, QStringLiteral("Zz"), 9);
+  const STextToolSettings chosen = form.canvas().textSettings->load();
+  ASSERT_EQ(chosen.size, 9);
+  form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+  for (int i = 0; i < 1000 && w->window().isReplaying(); ++i) emit form.ticked();
+  ASSERT_FALSE(w->window().isReplaying());
+  EXPECT_EQ(testing::composedPicture(w->window().paper()), written) << "the replayed text";
+  EXPECT_EQ(form.canvas().textSettings->load(), chosen) << "the text window's settings";
+  testing::deliverPosted();
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
+}
+
+// The text tool chosen before a replay: a click on the replayed canvas at
+// the replay's last event (the replay not yet ended) opens no text window
+// and changes nothing; once the replay has ended the text tool is the
+// user's again and the document too: the text window opens, OK writes the
+// text there, and the recording saved then replays to the picture with the
+// text.
+TEST_F(ReplayPanels, TheTextToolOnTheReplayedCanvasWaitsForTheReplaysEnd) {
+  RecordedLayers r;
+  const ScopedMessageService questions{messages};
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  // The replay's events, counted by a replay to the end.
+  uint32_t all = 0;
+  {
+    TDrawWindowWidget* counted = testing::replayByHandUpTo(form, r.path(), 100000);
+    ASSERT_NE(counted, nullptr);
+    for (int i = 0; i < 100000 && counted->window().isReplaying(); ++i) emit form.ticked();
+    all = counted->window().replayedEvents();
+    counted->window().exchangeModified(false);
+    delete counted->parentWidget();
+  }
+  // The text tool chosen on a document of the user's (a replay in front
+  // takes no tool it refuses), then the replay opened.
+  TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+  ASSERT_NE(own, nullptr);
+  TToolForm& tools = *form.toolWindow();
+  QTest::mouseClick(tools.toolButton(11), Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw);
+  TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 0);
+  ASSERT_NE(w, nullptr);
+  TDrawWindow& window = w->window();
+  for (int i = 0; i < 100000 && window.replayedEvents() < all; ++i) emit form.ticked();
+  ASSERT_EQ(window.replayedEvents(), all);
+  ASSERT_TRUE(window.isReplaying()) << "the end is the next step";
+  const QPoint at = [&window] {
+    const TPointF c = window.imageToClient({10.0f, 1000.0f});
+    return QPoint(int(c.X), int(c.Y));
+  }();
+  int opened = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&opened] {
+    TTextToolWindow* text = runningTextWindow();
+    if (text == nullptr) return;
+    ++opened;
+    text->textEdit()->setPlainText(QStringLiteral("Pg"));
+    text->accept();
+  });
+  answer.start(1);
+  const SReplayedState before = stateOf(window);
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(opened, 0) << "the text window opened on the replay";
+  EXPECT_EQ(stateOf(window), before);
+  emit form.ticked();
+  ASSERT_FALSE(window.isReplaying());
+  EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
+  // Ended: the user's.
+  testing::deliverPosted();
+  ASSERT_EQ(tools.model().toolMode(), ToolMode::TextDraw) << "the user's tool back";
+  const uint32_t events = stateOf(window).events;
+  QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(opened, 1) << "the text window after the end";
+  EXPECT_EQ(stateOf(window).events, events + 1) << "the text recorded";
+  EXPECT_NE(picture(window.paper()), picture(*r.work.x.doc)) << "no text";
+  const std::string saved = r.dir.file("with-text.ke4");
+  w->eventFileDialog = [saved](TDrawWindowWidget&, const std::string&) { return saved; };
+  testing::runCommand(form, "ActEventSaveAs");
+  TDrawWindowWidget* again = testing::replayByHandUpTo(form, saved, 100000);
+  ASSERT_NE(again, nullptr);
+  for (int i = 0; i < 100000 && again->window().isReplaying(); ++i) emit form.ticked();
+  EXPECT_EQ(testing::composedPicture(again->window().paper()), testing::composedPicture(window.paper()))
+      << "the recording with the text";
+  testing::deliverPosted();
+  for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
 }
 
 }  // namespace
