@@ -11,6 +11,7 @@
 // holds, and its bound only ends a broken scenario.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -438,6 +439,37 @@ class RealWindow : public ::testing::Test {
     if (!typeInto(name, path, "the file dialog's name field")) return;
     x.key("return");
     (void)waitFor([dialog] { return QApplication::activeModalWidget() != dialog; }, "the file dialog closes");
+  }
+
+  // Answers the save dialog up now with `path`, a file that is there, and
+  // Yes to the dialog's own question whether to replace it; the program's
+  // question that follows (`what`) must then be on top and read as the
+  // string `question` says of `path`, and takes No. False (and a failure)
+  // when a question does not come, or something more is asked after the No.
+  [[nodiscard]] bool refuseToSaveOver(const std::string& path, uint32_t question, const std::string& what) {
+    answerFileDialog(path);
+    QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
+    if (replace == nullptr) return false;
+    const QString replaceText = gui([replace] { return replace->text(); });
+    clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
+    QMessageBox* asked = nullptr;
+    if (!waitFor(
+            [&] {
+              auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+              if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
+              asked = box;
+              return true;
+            },
+            what))
+      return false;
+    std::string why;
+    EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(asked)).empty(); }, what + " on top")) << why;
+    // The box shows the string's line breaks as Qt writes them.
+    QString expected = QString::fromStdString(formatRes(question, {path}));
+    expected.replace(QChar('\r'), QChar('\n'));
+    EXPECT_EQ(gui([&] { return asked->text().toStdString(); }), expected.toStdString());
+    x.key("n");
+    return waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked");
   }
 
   // A replay that ran to its end reports in a box of its own: answered.

@@ -8,7 +8,6 @@
 // question; the recording keeps its bytes. A replay's Save As proposes a name of its own, and a
 // save over a file another window of the program shows asks, naming it.
 #include <QMdiSubWindow>
-#include <QPushButton>
 
 #include <csignal>
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include "app/qt/quit_signals.h"
 #include "filter_recording.h"
 #include "platform/res_ids.h"
-#include "platform/string_table.h"
 #include "real_window_fixture.h"
 #include "replaying_window.h"
 
@@ -185,29 +183,9 @@ TEST_F(ReplayClose, SaveAsOfAReplayNeverProposesItsRecordingAndASaveOverAnOpenFi
   });
   EXPECT_NE(std::filesystem::path(proposed).filename().string(), "long.kci") << proposed;
   EXPECT_NE(proposed, source);
-  answerFileDialog(source);
-  // The dialog's own question first: the file exists.
-  QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
-  ASSERT_NE(replace, nullptr);
-  const QString replaceText = gui([replace] { return replace->text(); });
-  clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
-  QMessageBox* openElsewhere = nullptr;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
-        openElsewhere = box;
-        return true;
-      },
-      "the question about the file open in another window"));
-  std::string why;
-  EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(openElsewhere)).empty(); }, "that question on top")) << why;
-  // It names the file, and says that another window shows it.
-  QString expected = QString::fromStdString(formatRes(kResSaveOverOpenFile, {source}));
-  expected.replace(QChar('\r'), QChar('\n'));
-  EXPECT_EQ(gui([&] { return openElsewhere->text(); }), expected);
-  x.key("n");
-  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked"));
+  // The dialog's own question first (the file exists); then the program's,
+  // which names the file and says that another window shows it.
+  ASSERT_TRUE(refuseToSaveOver(source, kResSaveOverOpenFile, "the question about the file open in another window"));
   EXPECT_EQ(bytesOf(source), bytes) << "the file open in another window was written";
   EXPECT_TRUE(gui([&] { return form().drawWindows().contains(replay); })) << "a close whose save was refused went on";
   EXPECT_TRUE(gui([replay] { return replay->window().isModified(); }));
@@ -239,27 +217,8 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksOnTop)
   expectInFront(replay, "the stopped replay in front");
 
   x.key("shift+ctrl+s");
-  answerFileDialog(source);
-  QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
-  ASSERT_NE(replace, nullptr);
-  const QString replaceText = gui([replace] { return replace->text(); });
-  clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
-  QMessageBox* cut = nullptr;
-  ASSERT_TRUE(waitFor(
-      [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
-        cut = box;
-        return true;
-      },
-      "the question about the recording the replay holds part of"));
-  std::string why;
-  EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(cut)).empty(); }, "that question on top")) << why;
-  QString expected = QString::fromStdString(formatRes(kResSaveOverCutReplay, {source}));
-  expected.replace(QChar('\r'), QChar('\n'));
-  EXPECT_EQ(gui([&] { return cut->text(); }), expected);
-  x.key("n");
-  ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked"));
+  ASSERT_TRUE(
+      refuseToSaveOver(source, kResSaveOverCutReplay, "the question about the recording the replay holds part of"));
   EXPECT_EQ(bytesOf(source), bytes) << "the recording was written";
 }
 

@@ -6,12 +6,10 @@
 
 #include <QAction>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include "app/qt/main_actions.h"
 #include "app/qt/new_document_dialog.h"
 #include "platform/res_ids.h"
-#include "platform/string_table.h"
 #include "real_window_fixture.h"
 
 namespace pg::realwin {
@@ -106,27 +104,7 @@ TEST_F(Saves, SavingOverAFileAnotherWindowHoldsAsksFirst) {
       // As its menu item runs it: the dialog's loop is the event loop's own.
       QMetaObject::invokeMethod(qApp, [this, &c] { form().actions().action(c.action)->trigger(); }, Qt::QueuedConnection);
     }
-    answerFileDialog(held);
-    QMessageBox* replace = waitForDialog<QMessageBox>("the dialog's replace question");
-    ASSERT_NE(replace, nullptr);
-    const QString replaceText = gui([replace] { return replace->text(); });
-    clickWidget(gui([replace] { return static_cast<QWidget*>(replace->button(QMessageBox::Yes)); }), "Yes, replace");
-    QMessageBox* openElsewhere = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-          if (box == nullptr || !box->isVisible() || box->text() == replaceText) return false;
-          openElsewhere = box;
-          return true;
-        },
-        "the question about the file open in another window"));
-    std::string why;
-    EXPECT_TRUE(waitFor([&] { return (why = whyNotOnTop(openElsewhere)).empty(); }, "that question on top")) << why;
-    QString expected = QString::fromStdString(formatRes(kResSaveOverOpenFile, {held}));
-    expected.replace(QChar('\r'), QChar('\n'));
-    EXPECT_EQ(gui([&] { return openElsewhere->text(); }), expected);
-    x.key("n");
-    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() == nullptr; }, "nothing more is asked"));
+    ASSERT_TRUE(refuseToSaveOver(held, kResSaveOverOpenFile, "the question about the file open in another window"));
     EXPECT_EQ(bytesOf(held), bytes) << "the file another window holds was written";
   }
 }

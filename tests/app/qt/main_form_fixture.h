@@ -2,6 +2,10 @@
 // A shown main window, for tests that drive it as a user does.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "canvas/qt/draw_window_widget.h"
 #include "document/doc_compose.h"
 #include "document/paper.h"
+#include "io/qt/file_dialog.h"
 #include "platform/message_service.h"
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
@@ -51,11 +56,44 @@ class MainFormFixture : public ::testing::Test {
   TMainForm& form = makeForm();
 };
 
-// A shown main window for tests that paint, record and replay through it:
-// replays run at full speed, messages are recorded instead of shown, files
-// go to a temporary folder, and the windows are closed without the save
-// question.
-class PaintingFormFixture : public ::testing::Test {
+// A file's bytes (none when it cannot be read), to tell whether a save
+// wrote it.
+inline std::vector<char> bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Messages kept, questions answered from a queue (then refused), and a
+// look at the screen as each warning or information comes up.
+class AnsweringMessages final : public MessageService {
+ public:
+  void warning(const std::string& text) override {
+    warnings.push_back(text);
+    if (atWarning) atWarning();
+  }
+  void information(const std::string& text) override {
+    infos.push_back(text);
+    if (atInformation) atInformation();
+  }
+  int question(const std::string& text, MessageButtons buttons) override {
+    questions.push_back(text);
+    if (answers.empty()) return refusingAnswer(buttons);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::vector<std::string> warnings, infos, questions;
+  std::deque<int> answers;
+  std::function<void()> atWarning;
+  std::function<void()> atInformation;
+};
+
+// A shown main window the test owns: replays run at full speed, `Messages`
+// takes the messages instead of boxes showing them, files go to a temporary
+// folder, and the windows are closed without the save question. `Base` is
+// the kind of test (a parameterised one, say).
+template <typename Messages, typename Base = ::testing::Test>
+class ShownMainForm : public Base {
  protected:
   void SetUp() override {
     appProfile().eventWait = 0;
@@ -66,7 +104,7 @@ class PaintingFormFixture : public ::testing::Test {
     for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
   }
 
-  RecordingMessageService messages;
+  Messages messages;
   ScopedMessageService scope{messages};
   TempFolder dir;
   // The application exists before the window.
@@ -76,7 +114,29 @@ class PaintingFormFixture : public ::testing::Test {
   }
   std::unique_ptr<TMainForm> owned{makeForm()};
   TMainForm& form = *owned;
+};
 
+// The same, active once set up (the document area answers its active window
+// only while the main window is active), for tests that drive the window's
+// commands and its file dialogs; a dialog answered by the test is the real
+// one again after it.
+template <typename Messages, typename Base = ::testing::Test>
+class ActiveMainForm : public ShownMainForm<Messages, Base> {
+ protected:
+  void SetUp() override {
+    ShownMainForm<Messages, Base>::SetUp();
+    ASSERT_TRUE(activateAndWait(this->form));
+  }
+  void TearDown() override {
+    (void)setFileDialogRunner(nullptr);
+    ShownMainForm<Messages, Base>::TearDown();
+  }
+};
+
+// A shown main window for tests that paint, record and replay through it,
+// its messages recorded.
+class PaintingFormFixture : public ShownMainForm<RecordingMessageService> {
+ protected:
   // Saves w's recording through Event > Save events as an event file named
   // `name` in the folder, opens it for replay in a new window as Event >
   // Open does and waits until the replay ends; null when it did not open.

@@ -36,6 +36,7 @@
 #include "app/save_leftovers.h"
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_actions.h"
+#include "app/qt/main_form_fixture.h"
 #include "app/qt/main_form.h"
 #include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
@@ -65,54 +66,15 @@ namespace save_safety_test {
 namespace fs = std::filesystem;
 using Bytes = std::vector<char>;
 
-Bytes bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
+using testing::bytesOf;
 
 void putBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// Messages kept, questions answered from a queue (then refused), and what
-// the screen showed when each warning came up.
-class Messages final : public MessageService {
- public:
-  void warning(const std::string& text) override {
-    warnings.push_back(text);
-    if (atWarning) atWarning();
-  }
-  void information(const std::string& text) override {
-    infos.push_back(text);
-    if (atInformation) atInformation();
-  }
-  int question(const std::string& text, MessageButtons buttons) override {
-    questions.push_back(text);
-    if (answers.empty()) return refusingAnswer(buttons);
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::vector<std::string> warnings, infos, questions;
-  std::deque<int> answers;
-  std::function<void()> atWarning;
-  std::function<void()> atInformation;
-};
-
-class SaveSafety : public ::testing::Test {
+class SaveSafety : public testing::ActiveMainForm<testing::AnsweringMessages> {
  protected:
-  void SetUp() override {
-    form.resize(1200, 800);
-    form.show();
-    // The document area answers its active window while the main window is.
-    ASSERT_TRUE(testing::activateAndWait(form));
-  }
-  void TearDown() override {
-    (void)setFileDialogRunner(nullptr);
-    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
-  }
-
   // A native file of three layers and its recording, saved by the window.
   std::string makeDocumentFile(const std::string& name) {
     const std::string path = dir.file(name);
@@ -189,15 +151,6 @@ class SaveSafety : public ::testing::Test {
     EXPECT_EQ(saveRequests[0].initialName, recoveredCopyName(path));
   }
 
-  Messages messages;
-  ScopedMessageService scope{messages};
-  testing::TempFolder dir;
-  static TMainForm* makeForm() {
-    testing::ensureQtApp();
-    return new TMainForm;
-  }
-  std::unique_ptr<TMainForm> owned{makeForm()};
-  TMainForm& form = *owned;
   std::vector<SFileDialogRequest> saveRequests;
 };
 

@@ -17,7 +17,6 @@
 
 #include <csignal>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,10 +57,7 @@ namespace saved_document_test {
 namespace fs = std::filesystem;
 using Bytes = std::vector<char>;
 
-Bytes bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
+using testing::bytesOf;
 
 // The first pixel where two pictures differ, or a size that does not
 // match; empty when they are the same.
@@ -78,34 +74,11 @@ TFormEventReport* findReport() {
   return nullptr;
 }
 
-// Messages kept; questions answered from a queue (then refused).
-class Messages final : public MessageService {
+class SavedDocument : public testing::ActiveMainForm<testing::AnsweringMessages> {
  public:
-  void warning(const std::string& text) override { warnings.push_back(text); }
-  void information(const std::string& text) override { infos.push_back(text); }
-  int question(const std::string& text, MessageButtons buttons) override {
-    questions.push_back(text);
-    if (answers.empty()) return refusingAnswer(buttons);
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::vector<std::string> warnings, infos, questions;
-  std::deque<int> answers;
-};
-
-class SavedDocument : public ::testing::Test {
- public:
-  void SetUp() override {
-    appProfile().eventWait = 0;
-    form.resize(1200, 800);
-    form.show();
-    ASSERT_TRUE(testing::activateAndWait(form));
-  }
-  void TearDown() override {
-    (void)setFileDialogRunner(nullptr);
-    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
-  }
+  // The cases' steps take the test as a SavedDocument, from outside.
+  using ActiveMainForm::dir;
+  using ActiveMainForm::form;
 
   // A new document in front, the keys in its view.
   TDrawWindowWidget* newDocument() {
@@ -160,6 +133,16 @@ class SavedDocument : public ::testing::Test {
       return true;
     });
   }
+  // A new document with a stroke on it, saved by Ctrl+S under `path` (the
+  // dialog answering it); null when it did not open.
+  TDrawWindowWidget* newSavedDocument(const std::string& path) {
+    TDrawWindowWidget* w = newDocument();
+    if (w == nullptr) return nullptr;
+    stroke(w, {10, 60}, {80, 10});
+    dialogsAnswer(path);
+    press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+    return w;
+  }
   // The file's recording replayed in a fresh window as Event > Open does,
   // to its end; null when it did not open or end.
   TDrawWindowWidget* replayInWindow(const std::string& path) {
@@ -211,16 +194,6 @@ class SavedDocument : public ::testing::Test {
     EXPECT_TRUE(sub->close());
     testing::deliverPosted();
   }
-
-  Messages messages;
-  ScopedMessageService scope{messages};
-  testing::TempFolder dir;
-  static TMainForm* makeForm() {
-    testing::ensureQtApp();
-    return new TMainForm;
-  }
-  std::unique_ptr<TMainForm> owned{makeForm()};
-  TMainForm& form = *owned;
 };
 
 // ---- a save asked for while the user's hand is still on the picture --------------------------
@@ -383,12 +356,9 @@ TEST_F(SavedDocument, AStopRequestAfterTheSaveAsksNothingAndLosesNothing) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     form.show();
-    TDrawWindowWidget* w = newDocument();
-    ASSERT_NE(w, nullptr);
-    stroke(w, {10, 60}, {80, 10});
     const std::string path = dir.file("stop" + std::to_string(signal) + ".kci");
-    dialogsAnswer(path);
-    press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+    TDrawWindowWidget* w = newSavedDocument(path);
+    ASSERT_NE(w, nullptr);
     stroke(w, {5, 5}, {60, 60});
     bool closed = false;
     CQuitSignals stops([this, &closed] { form.requestStop([&closed] { closed = true; }); });
@@ -457,11 +427,8 @@ TEST_F(SavedDocument, TheRecordingOfEverySessionReplaysToTheLastSavesPicture) {
   for (const SBetween& b : betweens) {
     SCOPED_TRACE(b.what);
     std::string path = dir.file("sessions" + std::to_string(n++) + ".kci");
-    TDrawWindowWidget* w = newDocument();
+    TDrawWindowWidget* w = newSavedDocument(path);
     ASSERT_NE(w, nullptr);
-    stroke(w, {10, 60}, {80, 10});
-    dialogsAnswer(path);
-    press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
     stroke(w, {10, 10}, {80, 60});
     press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
     close(*w);
@@ -482,12 +449,9 @@ TEST_F(SavedDocument, TheRecordingOfEverySessionReplaysToTheLastSavesPicture) {
 // The thumbnail the file carries is the saved picture's, even when the save
 // comes straight after the last stroke.
 TEST_F(SavedDocument, TheFilesThumbnailIsTheSavedPictures) {
-  TDrawWindowWidget* w = newDocument();
-  ASSERT_NE(w, nullptr);
-  stroke(w, {10, 60}, {80, 10});
   const std::string path = dir.file("thumb.kci");
-  dialogsAnswer(path);
-  press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+  TDrawWindowWidget* w = newSavedDocument(path);
+  ASSERT_NE(w, nullptr);
   stroke(w, {5, 5}, {90, 70});
   press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
   ASSERT_FALSE(w->window().isModified());
@@ -514,12 +478,9 @@ TEST_F(SavedDocument, TheRecentListOnTheDiskHoldsTheSavedFile) {
     ~SStoreInstalled() { setAppSettingsStore(previous); }
     CSettingsStore* previous;
   } installed(store);
-  TDrawWindowWidget* w = newDocument();
-  ASSERT_NE(w, nullptr);
-  stroke(w, {10, 60}, {80, 10});
   const std::string path = dir.file("listed.kci");
-  dialogsAnswer(path);
-  press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
+  TDrawWindowWidget* w = newSavedDocument(path);
+  ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->window().isModified());
   CFileSettingsStore onDisk(settings);
   TMRUFileList list = makeFileMRUList();

@@ -60,16 +60,8 @@ struct SModalCase {
   EModal modal;
 };
 
-class StopUnderModal : public ::testing::TestWithParam<SModalCase> {
+class StopUnderModal : public testing::ActiveMainForm<FirstQuestionShown, ::testing::TestWithParam<SModalCase>> {
  protected:
-  void SetUp() override {
-    form.resize(900, 700);
-    form.show();
-    ASSERT_TRUE(testing::activateAndWait(form));
-  }
-  void TearDown() override {
-    for (TDrawWindowWidget* w : form.drawWindows()) w->window().exchangeModified(false);
-  }
   uint64_t layerHash(TDrawWindowWidget& w) {
     TPaper& doc = w.window().paper();
     return test::imageHash(*doc.getLayer(doc.currentLayerIndex())->image);
@@ -84,15 +76,6 @@ class StopUnderModal : public ::testing::TestWithParam<SModalCase> {
     });
   }
 
-  FirstQuestionShown messages;
-  ScopedMessageService scope{messages};
-  testing::TempFolder dir;
-  static TMainForm* makeForm() {
-    testing::ensureQtApp();
-    return new TMainForm;
-  }
-  std::unique_ptr<TMainForm> owned{makeForm()};
-  TMainForm& form = *owned;
   bool modalWasUp = false;
 };
 
