@@ -83,6 +83,20 @@ inline std::string picture(const TPaper& doc) {
   return s;
 }
 
+// Replays the store to its end into a fresh document and answers that
+// document's picture; fails the test where the replay does not start or
+// does not reach the end.
+inline std::string replayedPicture(const CEventMngr& store) {
+  RecordedDoc y(nullptr);
+  y.window.replaying = true;
+  CReplaySession session(*y.doc, *y.flow);
+  const ReplayStart start = session.openStore(store);
+  EXPECT_EQ(start, ReplayStart::Started);
+  if (start != ReplayStart::Started) return "(the replay did not start)";
+  EXPECT_EQ(session.step(100000), ReplayStep::End);
+  return picture(*y.doc);
+}
+
 // The pen-method state of X's renderer and engine, as the tool window
 // hands it to the recorder.
 class PenToolSource final : public IToolStateSource {
