@@ -347,33 +347,29 @@ TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
   };
   int questions = 0;
   {
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    stepToTheSelection(session);
-    session.setInterrupt([&] { return ++questions < 0; });
-    EXPECT_EQ(session.step(1), ReplayStep::EventDone);
-    EXPECT_EQ(picture(*y.doc), selected);
+    ReplayTarget t;
+    stepToTheSelection(t.session);
+    t.session.setInterrupt([&] { return ++questions < 0; });
+    EXPECT_EQ(t.session.step(1), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*t.y.doc), selected);
   }
   ASSERT_GE(questions, 2) << "the selection's replay never asked";
   for (int stopAt = 1; stopAt <= questions; ++stopAt) {
     SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    stepToTheSelection(session);
+    ReplayTarget t;
+    stepToTheSelection(t.session);
     int asked = 0;
-    session.setInterrupt([&] { return ++asked == stopAt; });
-    const ReplayStep r = session.step(1);
+    t.session.setInterrupt([&] { return ++asked == stopAt; });
+    const ReplayStep r = t.session.step(1);
     if (r == ReplayStep::Interrupted) {
-      EXPECT_EQ(picture(*y.doc), before);
+      EXPECT_EQ(picture(*t.y.doc), before);
     } else {
       EXPECT_EQ(r, ReplayStep::EventDone);
-      EXPECT_EQ(picture(*y.doc), selected);
+      EXPECT_EQ(picture(*t.y.doc), selected);
     }
-    session.setInterrupt({});
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-    EXPECT_EQ(picture(*y.doc), selected);
+    t.session.setInterrupt({});
+    EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*t.y.doc), selected);
   }
 }
 
@@ -387,6 +383,19 @@ void copyPacket(const CEventMngr& from, const SPacketInfo& p, CEventMngr& to) {
   EXPECT_EQ(from.readBytes(uint32_t(p.bodyOffset()), body.data(), uint32_t(body.size())), body.size());
   EXPECT_TRUE(to.writePacketOpen(p.type, p.subcode, uint32_t(body.size() - fixed), body.data() + fixed, fixed,
                                  body.data()));
+}
+
+// The colour range's packets of `recorded` (from the block of its colours
+// on) written again at the end of `to` and committed as one event; `item`,
+// where given, written among them, before the packet at `itemBefore`.
+void copyRangeEvent(const CEventMngr& recorded, const SRangePackets& packets, CEventMngr& to,
+                    const SPacketInfo* item = nullptr, uint64_t itemBefore = 0) {
+  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
+                if (item != nullptr && p.offset == itemBefore) copyPacket(recorded, *item, to);
+                copyPacket(recorded, p, to);
+                return true;
+              }).wellFormed());
+  ASSERT_TRUE(to.commit());
 }
 
 // The recording carries the selection the user's OK made, and that is what
@@ -411,19 +420,12 @@ TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelection
   CanvasFixture g(kSide, kSide, {kSide + 200, kSide + 200});
   ASSERT_TRUE(pasteNoise(g, second));
   CEventMngr& store = *documentEventStore(g.doc());
-  // The colour range's packets, from the block of its colours on, written
-  // again after the second picture as one event.
-  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
-                copyPacket(recorded, p, store);
-                return true;
-              }).wellFormed());
-  ASSERT_TRUE(store.commit());
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  const CMaskData& replayed = *y.doc->masks()->currentMask();
+  // The colour range's event written again after the second picture.
+  ASSERT_NO_FATAL_FAILURE(copyRangeEvent(recorded, packets, store));
+  ReplayTarget t;
+  ASSERT_EQ(t.session.openStore(store), ReplayStart::Started);
+  EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+  const CMaskData& replayed = *t.y.doc->masks()->currentMask();
   ASSERT_TRUE(replayed.hasImage());
   EXPECT_EQ(channelHash(*replayed.image), channelHash(*made.image));
   // What the colours select over the second picture is another selection.
@@ -493,20 +495,13 @@ TEST(ColourRangeReplay, AStateItemBetweenItsPacketsStopsTheReplayBeforeTheSelect
   ASSERT_TRUE(pasteNoise(g, field));
   const std::string before = picture(g.doc());
   CEventMngr& store = *documentEventStore(g.doc());
-  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
-                if (p.offset == packets.regions[1]) copyPacket(recorded, item, store);
-                copyPacket(recorded, p, store);
-                return true;
-              }).wellFormed());
-  ASSERT_TRUE(store.commit());
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  ASSERT_NO_FATAL_FAILURE(copyRangeEvent(recorded, packets, store, &item, packets.regions[1]));
+  ReplayTarget t;
+  ASSERT_EQ(t.session.openStore(store), ReplayStart::Started);
   ReplayStep r = ReplayStep::EventDone;
-  for (int guard = 0; guard < 100 && r == ReplayStep::EventDone; ++guard) r = session.step(1);
+  for (int guard = 0; guard < 100 && r == ReplayStep::EventDone; ++guard) r = t.session.step(1);
   EXPECT_EQ(r, ReplayStep::Error);
-  EXPECT_EQ(picture(*y.doc), before);
+  EXPECT_EQ(picture(*t.y.doc), before);
 }
 
 }  // namespace

@@ -341,37 +341,33 @@ TEST(NoiseRegions, AStopAtAnyQuestionInsideARegionEventLeavesItWholeOrUntouched)
     };
     int questions = 0;
     {
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      stepTo(session);
-      session.setInterrupt([&] { return ++questions < 0; });
-      EXPECT_EQ(session.step(1), ReplayStep::EventDone);
-      EXPECT_EQ(picture(*y.doc), work.pictures[event]);
+      ReplayTarget t;
+      stepTo(t.session);
+      t.session.setInterrupt([&] { return ++questions < 0; });
+      EXPECT_EQ(t.session.step(1), ReplayStep::EventDone);
+      EXPECT_EQ(picture(*t.y.doc), work.pictures[event]);
     }
     if (event == 2) EXPECT_GE(questions, 1) << "a fill over the noise never asked";
     for (int stopAt = 1; stopAt <= questions; ++stopAt) {
       SCOPED_TRACE("event " + std::to_string(event) + ", stopped at question " + std::to_string(stopAt) + " of " +
                    std::to_string(questions));
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      stepTo(session);
-      const uint32_t done = session.engine().completedEvents();
+      ReplayTarget t;
+      stepTo(t.session);
+      const uint32_t done = t.session.engine().completedEvents();
       int asked = 0;
-      session.setInterrupt([&] { return ++asked == stopAt; });
-      const ReplayStep r = session.step(1);
+      t.session.setInterrupt([&] { return ++asked == stopAt; });
+      const ReplayStep r = t.session.step(1);
       if (r == ReplayStep::Interrupted) {
-        EXPECT_EQ(picture(*y.doc), work.pictures[event - 1]);
-        EXPECT_EQ(session.engine().completedEvents(), done);
+        EXPECT_EQ(picture(*t.y.doc), work.pictures[event - 1]);
+        EXPECT_EQ(t.session.engine().completedEvents(), done);
       } else {
         EXPECT_EQ(r, ReplayStep::EventDone);
-        EXPECT_EQ(picture(*y.doc), work.pictures[event]);
-        EXPECT_EQ(session.engine().completedEvents(), done + 1);
+        EXPECT_EQ(picture(*t.y.doc), work.pictures[event]);
+        EXPECT_EQ(t.session.engine().completedEvents(), done + 1);
       }
-      session.setInterrupt({});
-      EXPECT_EQ(session.step(100000), ReplayStep::End);
-      EXPECT_EQ(picture(*y.doc), work.pictures.back());
+      t.session.setInterrupt({});
+      EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+      EXPECT_EQ(picture(*t.y.doc), work.pictures.back());
     }
   }
 }
