@@ -11,10 +11,8 @@
 
 #include "app/color_mask_model.h"
 #include "app/color_range_preview.h"
-#include "core/block_image.h"
-#include "document/doc_setup.h"
+#include "colour_noise_document.h"
 #include "document/flow_image.h"
-#include "document/layer_data.h"
 #include "document/paper.h"
 
 namespace pg {
@@ -33,25 +31,10 @@ void BM_ColourRangePreviewLargest(benchmark::State& state) {
   TPaper doc(nullptr, DocServices{});
   TFlowImage flow(&doc);
   doc.setFlowImage(&flow);
-  TMTC noise;
-  if (!CDocSetup(doc).newDocument("x", &flow, false, false, 72, kLargest, kLargest) ||
-      !noise.Resize(kLargest, kLargest)) {
-    state.SkipWithError("no document");
+  if (!bench::newColourNoiseDocument(doc, flow, kLargest)) {
+    state.SkipWithError("no document of noise");
     return;
   }
-  uint32_t random = 777;
-  for (int32_t y = 0; y < kLargest; ++y) {
-    uint32_t* row = noise.pixelAt(0, y);
-    for (int32_t px = 0; px < kLargest; ++px) {
-      random = random * 1664525u + 1013904223u;
-      row[px] = 0xFF000000u | (((random >> 8) & 0x7F7F7Fu) + 0x404040u);
-    }
-  }
-  if (!doc.getLayer(0)->image->copyFromPlane(noise, 0, 0, 255)) {
-    state.SkipWithError("no noise");
-    return;
-  }
-  noise.FreeData();
   for (auto _ : state) {
     bool ok = true;
     CColorMaskModel model;

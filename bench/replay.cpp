@@ -50,6 +50,7 @@
 #include "record/packet_catalogue.h"
 #include "record/packet_walker.h"
 #include "replay/replay_session.h"
+#include "colour_noise_document.h"
 #include "quiet_host.h"
 
 namespace pg {
@@ -751,6 +752,16 @@ void timeNoiseRegionReplay(benchmark::State& state, const TPaper& recorded, CEve
   state.counters["packets"] = double(packets);
 }
 
+// The document's selection along a diagonal, a pixel in 97; empty where it
+// has none.
+std::vector<uint8_t> selectionDiagonal(const TPaper& d) {
+  std::vector<uint8_t> v;
+  const CMaskData* m = d.masks()->currentMask();
+  if (m == nullptr || !m->hasImage()) return v;
+  for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
+  return v;
+}
+
 // A fill whose region is white noise over the whole 10000 x 10000 layer
 // (four pixels in five covered, by a fixed seed), recorded as the fill tool
 // records it: the region packs to some 520 packets of one event, which the
@@ -801,14 +812,7 @@ void BM_ReplayedNoiseSelectionStopGaps(benchmark::State& state) {
     state.SkipWithError("the recording could not be made");
     return;
   }
-  // The replay's selection is checked along a diagonal, a pixel in 97.
-  timeNoiseRegionReplay(state, *x.doc, store, from, [](const TPaper& d) {
-    std::vector<uint8_t> v;
-    const CMaskData* m = d.masks()->currentMask();
-    if (m == nullptr || !m->hasImage()) return v;
-    for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
-    return v;
-  });
+  timeNoiseRegionReplay(state, *x.doc, store, from, selectionDiagonal);
 }
 BENCHMARK(BM_ReplayedNoiseSelectionStopGaps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -846,26 +850,10 @@ BENCHMARK(BM_LiveNoiseWandSelection)->DenseRange(0, 1)->UseManualTime()->Unit(be
 // selection again from the colours on replay: the cost of `apply s`.
 void BM_ReplayedNoiseColourRange(benchmark::State& state) {
   Doc x(&fewStrokeTool(kFewStrokes[0]));
-  TMTC noise;
-  if (!CDocSetup(*x.doc).newDocument("x", x.flow.get(), false, false, 72, kLargest, kLargest) ||
-      !noise.Resize(kLargest, kLargest)) {
-    state.SkipWithError("no document");
+  if (!bench::newColourNoiseDocument(*x.doc, *x.flow, kLargest)) {
+    state.SkipWithError("no document of noise");
     return;
   }
-  uint32_t random = 777;
-  for (int32_t y = 0; y < kLargest; ++y) {
-    uint32_t* row = noise.pixelAt(0, y);
-    for (int32_t px = 0; px < kLargest; ++px) {
-      random = random * 1664525u + 1013904223u;
-      row[px] = 0xFF000000u | (((random >> 8) & 0x7F7F7Fu) + 0x404040u);
-    }
-  }
-  CLayerData& layer = *x.doc->getLayer(0);
-  if (!layer.image->copyFromPlane(noise, 0, 0, 255)) {
-    state.SkipWithError("no noise");
-    return;
-  }
-  noise.FreeData();
   std::vector<SColorRangeEntry> entries;
   for (int64_t i = 0; i < state.range(0); ++i)
     entries.push_back(SColorRangeEntry{uint32_t(0x808080u + (i % 4) * 0x0A0000u - (i / 4) * 0x000A00u),
@@ -890,13 +878,7 @@ void BM_ReplayedNoiseColourRange(benchmark::State& state) {
     state.SkipWithError("the recording could not be made");
     return;
   }
-  timeNoiseRegionReplay(state, *x.doc, store, from, [](const TPaper& d) {
-    std::vector<uint8_t> v;
-    const CMaskData* m = d.masks()->currentMask();
-    if (m == nullptr || !m->hasImage()) return v;
-    for (int32_t i = 0; i < kLargest; i += 97) v.push_back(uint8_t(m->image->getPixel(i + m->offsetX, i + m->offsetY)));
-    return v;
-  });
+  timeNoiseRegionReplay(state, *x.doc, store, from, selectionDiagonal);
   state.counters["apply s"] = apply;
   state.counters["recorded s"] = recorded;
   state.counters["recording MB"] = double(store.writePosition() - from) / 1e6;

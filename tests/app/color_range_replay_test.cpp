@@ -62,6 +62,21 @@ void fillNoise(TMTC& field, const std::vector<uint32_t>& alphas) {
     }
 }
 
+// The noise pasted into f's document as a new layer, recorded.
+[[nodiscard]] bool pasteNoise(CanvasFixture& f, const TMTC& field) {
+  return CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true);
+}
+
+const SColorRangeEntry kWide{kPalette[0], 1, 140, {0, 0}};
+
+// One colour's wide range selected over f's current layer, recorded or not.
+[[nodiscard]] bool selectWide(CanvasFixture& f, bool recorded = true) {
+  SColorRangeSettings settings;
+  settings.count = 1;
+  return CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
+                                                                 recorded, &kWide, settings, -1);
+}
+
 // The colour-range packets of one kind from a position on.
 int32_t packetsFrom(const CEventMngr& store, uint32_t from, uint8_t type, uint8_t subcode) {
   int32_t n = 0;
@@ -90,14 +105,7 @@ std::string batchPicture(const std::string& path, BatchCode& code) {
 // The document's recording replays to `expected` from its store, in a
 // window from an event file saved from it, and in the batch render.
 void expectReplaysTo(CanvasFixture& f, const std::string& expected) {
-  {
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    ASSERT_EQ(session.openStore(*documentEventStore(f.doc())), ReplayStart::Started);
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-    EXPECT_EQ(picture(*y.doc), expected) << "replayed from the store";
-  }
+  EXPECT_EQ(replayedPicture(*documentEventStore(f.doc())), expected) << "replayed from the store";
   pg::testing::TempFolder dir;
   const std::string path = dir.file("events.ke4");
   CanvasFixture g(8, 8);
@@ -128,8 +136,6 @@ std::vector<SColorRangeEntry> fullTable() {
   return table;
 }
 
-const SColorRangeEntry kWide{kPalette[0], 1, 140, {0, 0}};
-
 std::vector<SCase> cases() {
   return {
       {"the layer, one colour, a wide range", 0, {kWide}},
@@ -150,7 +156,7 @@ TEST(ColourRangeReplay, TheSelectionOfManyPacketsReplaysAsMadeAndAsUndoneAndRedo
     CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
     TMTC field;
     fillNoise(field, c.alphas);
-    ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+    ASSERT_TRUE(pasteNoise(f, field));
     const int32_t layer = f.doc().currentLayerIndex();
     if (c.move.X != 0 || c.move.Y != 0) {
       ASSERT_TRUE(CLayerOps(f.doc()).offsetLayer(&f.window->flow(), layer, c.move, true));
@@ -224,15 +230,11 @@ TEST(ColourRangeReplay, ADamagedPacketStopsTheReplayBeforeTheSelection) {
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
   TMTC field;
   fillNoise(field, {255});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(f, field));
   const std::string before = picture(f.doc());
-  SColorRangeSettings settings;
-  settings.count = 1;
-  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                      true, &kWide, settings, -1));
+  ASSERT_TRUE(selectWide(f));
   ASSERT_NE(picture(f.doc()), before);
-  CEventMngr& store = *documentEventStore(f.doc());
-  const SRangePackets packets = rangePackets(store);
+  const SRangePackets packets = rangePackets(*documentEventStore(f.doc()));
   ASSERT_GE(packets.regions.size(), 2u);
   const SPacketRow* row = packetRow(kPktRegionFill, kRegionColorRange);
   ASSERT_NE(row, nullptr);
@@ -253,35 +255,15 @@ TEST(ColourRangeReplay, ADamagedPacketStopsTheReplayBeforeTheSelection) {
   };
   for (const SDamage& d : damages) {
     SCOPED_TRACE(d.name);
-    const auto at = uint32_t(d.at);
-    uint8_t kept[4];
-    ASSERT_EQ(store.readBytes(at, kept, 4), 4u);
-    uint8_t damaged[4];
-    writeLE32(damaged, d.damage(readLE32(kept)));
-    ASSERT_EQ(store.writeAt(at, damaged, 4), 4u);
     pg::testing::TempFolder dir;
     const std::string path = dir.file("damaged.ke4");
-    CPaperEventDocument events(f.doc());
-    ASSERT_TRUE(saveEventFile(path, events, false).saved());
-    ASSERT_EQ(store.writeAt(at, kept, 4), 4u);
+    ASSERT_NO_FATAL_FAILURE(saveDamagedEvents(f, uint32_t(d.at), d.damage, path));
 
     CanvasFixture g(8, 8);
     uint32_t now = 1000;
     if (g.window->openEventFile(path, now)) {
       g.window->setReplayPause(true);
-      ReplayTick last = kReplayEventDone;
-      for (int guard = 0; guard < 20 && g.window->isReplaying(); ++guard) last = g.window->replaySingleStep(now += 1);
-      EXPECT_FALSE(g.window->isReplaying());
-      EXPECT_EQ(last, kReplayError);
-      ASSERT_EQ(g.host.summaries.size(), 1u);
-      EXPECT_EQ(g.host.summaries[0].kind, ReplayEndKind::OnError);
-      EXPECT_EQ(picture(g.doc()), before);
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
-      EXPECT_EQ(session.step(100000), ReplayStep::End);
-      EXPECT_EQ(picture(*y.doc), before) << "the kept recording";
+      expectReplayStopsOnErrorShowing(g, now, before);
     }
     BatchCode code{};
     EXPECT_EQ(batchPicture(path, code), "");
@@ -296,16 +278,13 @@ TEST(ColourRangeReplay, ADamagedPacketStopsTheReplayBeforeTheSelection) {
 TEST(ColourRangeReplay, ASelectionRecordedAsAnEmptyGridIsComputedAgainFromItsColours) {
   TMTC field;
   fillNoise(field, {255, 128});
-  SColorRangeSettings settings;
-  settings.count = 1;
   std::string selected;
   std::vector<uint8_t> colours;
   SRegion54Body first;
   {
     CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
-    ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
-    ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                        true, &kWide, settings, -1));
+    ASSERT_TRUE(pasteNoise(f, field));
+    ASSERT_TRUE(selectWide(f));
     selected = picture(f.doc());
     CEventMngr& store = *documentEventStore(f.doc());
     const SRangePackets packets = rangePackets(store);
@@ -323,7 +302,7 @@ TEST(ColourRangeReplay, ASelectionRecordedAsAnEmptyGridIsComputedAgainFromItsCol
     ASSERT_TRUE(readRegionBody(store.source(), info, first));
   }
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(f, field));
   const std::string before = picture(f.doc());
   CEventMngr& store = *documentEventStore(f.doc());
   // The older form: the colours, then one packet with the grid of the whole
@@ -340,13 +319,9 @@ TEST(ColourRangeReplay, ASelectionRecordedAsAnEmptyGridIsComputedAgainFromItsCol
   writeLE32(head, uint32_t(colours.size()));
   ASSERT_TRUE(store.writePacketOpen(kPktState, kStateColorRange, uint32_t(colours.size()), colours.data(), 4, head));
   ASSERT_TRUE(store.writePacket(kPktRegionFill, kRegionColorRange, 0, nullptr, uint32_t(body.size()), body.data()));
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  EXPECT_NE(picture(*y.doc), before);
-  EXPECT_EQ(picture(*y.doc), selected);
+  const std::string replayed = replayedPicture(store);
+  EXPECT_NE(replayed, before);
+  EXPECT_EQ(replayed, selected);
 }
 
 // A stop asked at any question the colour range's replay asks (between the
@@ -358,14 +333,11 @@ TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
   TMTC field;
   fillNoise(field, {255, 128});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(f, field));
   const std::string before = picture(f.doc());
   CEventMngr& store = *documentEventStore(f.doc());
   const uint32_t events = store.committedCount();
-  SColorRangeSettings settings;
-  settings.count = 1;
-  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                      true, &kWide, settings, -1));
+  ASSERT_TRUE(selectWide(f));
   const std::string selected = picture(f.doc());
   ASSERT_GE(rangePackets(store).regions.size(), 2u);
   const auto stepToTheSelection = [&](CReplaySession& session) {
@@ -375,33 +347,29 @@ TEST(ColourRangeReplay, AStopAtAnyQuestionLeavesTheSelectionWholeOrUntouched) {
   };
   int questions = 0;
   {
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    stepToTheSelection(session);
-    session.setInterrupt([&] { return ++questions < 0; });
-    EXPECT_EQ(session.step(1), ReplayStep::EventDone);
-    EXPECT_EQ(picture(*y.doc), selected);
+    ReplayTarget t;
+    stepToTheSelection(t.session);
+    t.session.setInterrupt([&] { return ++questions < 0; });
+    EXPECT_EQ(t.session.step(1), ReplayStep::EventDone);
+    EXPECT_EQ(picture(*t.y.doc), selected);
   }
   ASSERT_GE(questions, 2) << "the selection's replay never asked";
   for (int stopAt = 1; stopAt <= questions; ++stopAt) {
     SCOPED_TRACE("stopped at question " + std::to_string(stopAt) + " of " + std::to_string(questions));
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    stepToTheSelection(session);
+    ReplayTarget t;
+    stepToTheSelection(t.session);
     int asked = 0;
-    session.setInterrupt([&] { return ++asked == stopAt; });
-    const ReplayStep r = session.step(1);
+    t.session.setInterrupt([&] { return ++asked == stopAt; });
+    const ReplayStep r = t.session.step(1);
     if (r == ReplayStep::Interrupted) {
-      EXPECT_EQ(picture(*y.doc), before);
+      EXPECT_EQ(picture(*t.y.doc), before);
     } else {
       EXPECT_EQ(r, ReplayStep::EventDone);
-      EXPECT_EQ(picture(*y.doc), selected);
+      EXPECT_EQ(picture(*t.y.doc), selected);
     }
-    session.setInterrupt({});
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-    EXPECT_EQ(picture(*y.doc), selected);
+    t.session.setInterrupt({});
+    EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+    EXPECT_EQ(picture(*t.y.doc), selected);
   }
 }
 
@@ -417,6 +385,19 @@ void copyPacket(const CEventMngr& from, const SPacketInfo& p, CEventMngr& to) {
                                  body.data()));
 }
 
+// The colour range's packets of `recorded` (from the block of its colours
+// on) written again at the end of `to` and committed as one event; `item`,
+// where given, written among them, before the packet at `itemBefore`.
+void copyRangeEvent(const CEventMngr& recorded, const SRangePackets& packets, CEventMngr& to,
+                    const SPacketInfo* item = nullptr, uint64_t itemBefore = 0) {
+  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
+                if (item != nullptr && p.offset == itemBefore) copyPacket(recorded, *item, to);
+                copyPacket(recorded, p, to);
+                return true;
+              }).wellFormed());
+  ASSERT_TRUE(to.commit());
+}
+
 // The recording carries the selection the user's OK made, and that is what
 // the replay makes the mask of, even where the picked colours would select
 // otherwise now: the same colour range's packets after another picture
@@ -428,38 +409,27 @@ TEST(ColourRangeReplay, TheReplayMakesTheRecordedSelectionNotTheColoursSelection
   // The second picture: the first turned upside down.
   for (int32_t y = 0; y < kSide; ++y)
     std::copy_n(first.pixelAt(0, kSide - 1 - y), kSide, second.pixelAt(0, y));
-  SColorRangeSettings settings;
-  settings.count = 1;
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), first, "noise", nullptr, true));
-  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                      true, &kWide, settings, -1));
+  ASSERT_TRUE(pasteNoise(f, first));
+  ASSERT_TRUE(selectWide(f));
   const CMaskData& made = *f.doc().masks()->currentMask();
   CEventMngr& recorded = *documentEventStore(f.doc());
   const SRangePackets packets = rangePackets(recorded);
   ASSERT_FALSE(packets.regions.empty());
 
   CanvasFixture g(kSide, kSide, {kSide + 200, kSide + 200});
-  ASSERT_TRUE(CLayerOps(g.doc()).pasteLayerImage(&g.window->flow(), second, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(g, second));
   CEventMngr& store = *documentEventStore(g.doc());
-  // The colour range's packets, from the block of its colours on, written
-  // again after the second picture as one event.
-  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
-                copyPacket(recorded, p, store);
-                return true;
-              }).wellFormed());
-  ASSERT_TRUE(store.commit());
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  const CMaskData& replayed = *y.doc->masks()->currentMask();
+  // The colour range's event written again after the second picture.
+  ASSERT_NO_FATAL_FAILURE(copyRangeEvent(recorded, packets, store));
+  ReplayTarget t;
+  ASSERT_EQ(t.session.openStore(store), ReplayStart::Started);
+  EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+  const CMaskData& replayed = *t.y.doc->masks()->currentMask();
   ASSERT_TRUE(replayed.hasImage());
   EXPECT_EQ(channelHash(*replayed.image), channelHash(*made.image));
   // What the colours select over the second picture is another selection.
-  ASSERT_TRUE(CColorRangeSelection(g.doc()).applyColorRangeSelection(g.window->flow(), g.doc().currentLayerIndex(),
-                                                                      false, &kWide, settings, -1));
+  ASSERT_TRUE(selectWide(g, false));
   EXPECT_NE(channelHash(*g.doc().masks()->currentMask()->image), channelHash(*made.image));
 }
 
@@ -475,12 +445,9 @@ TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
   const uint32_t lead = store.committedCount() - 1;
   TMTC field;
   fillNoise(field, {255});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(f, field));
   const std::string pasted = picture(f.doc());
-  SColorRangeSettings settings;
-  settings.count = 1;
-  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                      true, &kWide, settings, -1));
+  ASSERT_TRUE(selectWide(f));
   const std::string selected = picture(f.doc());
   ASSERT_EQ(store.committedCount(), lead + 3);
   ASSERT_GE(rangePackets(store).regions.size(), 2u);
@@ -501,12 +468,7 @@ TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
   EXPECT_EQ(g.window->replayedEvents(), lead + 2);
   g.window->stopReplayNow(now += 1);
   ASSERT_FALSE(g.window->isReplaying());
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  EXPECT_EQ(picture(*y.doc), selected) << "the kept recording";
+  EXPECT_EQ(replayedPicture(*documentEventStore(g.doc())), selected) << "the kept recording";
 }
 
 // A state item recorded between two packets of a colour range (a damaged
@@ -515,12 +477,9 @@ TEST(ColourRangeReplay, ASelectionOfManyPacketsIsOneStepOfTheWindowsReplay) {
 TEST(ColourRangeReplay, AStateItemBetweenItsPacketsStopsTheReplayBeforeTheSelection) {
   TMTC field;
   fillNoise(field, {255});
-  SColorRangeSettings settings;
-  settings.count = 1;
   CanvasFixture f(kSide, kSide, {kSide + 200, kSide + 200});
-  ASSERT_TRUE(CLayerOps(f.doc()).pasteLayerImage(&f.window->flow(), field, "noise", nullptr, true));
-  ASSERT_TRUE(CColorRangeSelection(f.doc()).applyColorRangeSelection(f.window->flow(), f.doc().currentLayerIndex(),
-                                                                      true, &kWide, settings, -1));
+  ASSERT_TRUE(pasteNoise(f, field));
+  ASSERT_TRUE(selectWide(f));
   CEventMngr& recorded = *documentEventStore(f.doc());
   const SRangePackets packets = rangePackets(recorded);
   ASSERT_GE(packets.regions.size(), 2u);
@@ -533,23 +492,16 @@ TEST(ColourRangeReplay, AStateItemBetweenItsPacketsStopsTheReplayBeforeTheSelect
   ASSERT_EQ(item.type, kPktState) << "no state item";
 
   CanvasFixture g(kSide, kSide, {kSide + 200, kSide + 200});
-  ASSERT_TRUE(CLayerOps(g.doc()).pasteLayerImage(&g.window->flow(), field, "noise", nullptr, true));
+  ASSERT_TRUE(pasteNoise(g, field));
   const std::string before = picture(g.doc());
   CEventMngr& store = *documentEventStore(g.doc());
-  EXPECT_TRUE(walkPackets(recorded.source(), packets.colours, recorded.writePosition(), [&](const SPacketInfo& p) {
-                if (p.offset == packets.regions[1]) copyPacket(recorded, item, store);
-                copyPacket(recorded, p, store);
-                return true;
-              }).wellFormed());
-  ASSERT_TRUE(store.commit());
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(store), ReplayStart::Started);
+  ASSERT_NO_FATAL_FAILURE(copyRangeEvent(recorded, packets, store, &item, packets.regions[1]));
+  ReplayTarget t;
+  ASSERT_EQ(t.session.openStore(store), ReplayStart::Started);
   ReplayStep r = ReplayStep::EventDone;
-  for (int guard = 0; guard < 100 && r == ReplayStep::EventDone; ++guard) r = session.step(1);
+  for (int guard = 0; guard < 100 && r == ReplayStep::EventDone; ++guard) r = t.session.step(1);
   EXPECT_EQ(r, ReplayStep::Error);
-  EXPECT_EQ(picture(*y.doc), before);
+  EXPECT_EQ(picture(*t.y.doc), before);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "canvas/tool_numbering.h"
 #include "canvas_fixture.h"
 #include "core/planes.h"
-#include "core/little_endian.h"
 #include "core/random.h"
 #include "document/layer_ops.h"
 #include "document/mask_mngr.h"
@@ -83,12 +82,7 @@ TPoint seedOfLargestExpanse(const TMTC& field) {
 // The document's recording replays to `expected`, from its store and from
 // an event file it was saved as.
 void expectReplaysTo(CanvasFixture& f, const std::string& expected) {
-  RecordedDoc y(nullptr);
-  y.window.replaying = true;
-  CReplaySession session(*y.doc, *y.flow);
-  ASSERT_EQ(session.openStore(*documentEventStore(f.doc())), ReplayStart::Started);
-  EXPECT_EQ(session.step(100000), ReplayStep::End);
-  EXPECT_EQ(picture(*y.doc), expected) << "replayed from the store";
+  EXPECT_EQ(replayedPicture(*documentEventStore(f.doc())), expected) << "replayed from the store";
   pg::testing::TempFolder dir;
   CanvasFixture g(8, 8);
   replaySavedEvents(f, dir.file("events.ke4"), g);
@@ -327,12 +321,7 @@ TEST(NoiseRegions, ARegionOfSeveralPacketsIsOneStepOfTheWindowsReplay) {
     CEventMngr& store = *documentEventStore(g.doc());
     kept.push_back(store.committedCount());
     if (kept.size() > 1) EXPECT_EQ(kept.back(), kept[kept.size() - 2] + 1) << "one event kept a step";
-    RecordedDoc y(nullptr);
-    y.window.replaying = true;
-    CReplaySession session(*y.doc, *y.flow);
-    ASSERT_EQ(session.openStore(store), ReplayStart::Started);
-    EXPECT_EQ(session.step(100000), ReplayStep::End);
-    EXPECT_EQ(picture(*y.doc), work.pictures[stopAfter]) << "the kept recording";
+    EXPECT_EQ(replayedPicture(store), work.pictures[stopAfter]) << "the kept recording";
   }
 }
 
@@ -352,37 +341,33 @@ TEST(NoiseRegions, AStopAtAnyQuestionInsideARegionEventLeavesItWholeOrUntouched)
     };
     int questions = 0;
     {
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      stepTo(session);
-      session.setInterrupt([&] { return ++questions < 0; });
-      EXPECT_EQ(session.step(1), ReplayStep::EventDone);
-      EXPECT_EQ(picture(*y.doc), work.pictures[event]);
+      ReplayTarget t;
+      stepTo(t.session);
+      t.session.setInterrupt([&] { return ++questions < 0; });
+      EXPECT_EQ(t.session.step(1), ReplayStep::EventDone);
+      EXPECT_EQ(picture(*t.y.doc), work.pictures[event]);
     }
     if (event == 2) EXPECT_GE(questions, 1) << "a fill over the noise never asked";
     for (int stopAt = 1; stopAt <= questions; ++stopAt) {
       SCOPED_TRACE("event " + std::to_string(event) + ", stopped at question " + std::to_string(stopAt) + " of " +
                    std::to_string(questions));
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      stepTo(session);
-      const uint32_t done = session.engine().completedEvents();
+      ReplayTarget t;
+      stepTo(t.session);
+      const uint32_t done = t.session.engine().completedEvents();
       int asked = 0;
-      session.setInterrupt([&] { return ++asked == stopAt; });
-      const ReplayStep r = session.step(1);
+      t.session.setInterrupt([&] { return ++asked == stopAt; });
+      const ReplayStep r = t.session.step(1);
       if (r == ReplayStep::Interrupted) {
-        EXPECT_EQ(picture(*y.doc), work.pictures[event - 1]);
-        EXPECT_EQ(session.engine().completedEvents(), done);
+        EXPECT_EQ(picture(*t.y.doc), work.pictures[event - 1]);
+        EXPECT_EQ(t.session.engine().completedEvents(), done);
       } else {
         EXPECT_EQ(r, ReplayStep::EventDone);
-        EXPECT_EQ(picture(*y.doc), work.pictures[event]);
-        EXPECT_EQ(session.engine().completedEvents(), done + 1);
+        EXPECT_EQ(picture(*t.y.doc), work.pictures[event]);
+        EXPECT_EQ(t.session.engine().completedEvents(), done + 1);
       }
-      session.setInterrupt({});
-      EXPECT_EQ(session.step(100000), ReplayStep::End);
-      EXPECT_EQ(picture(*y.doc), work.pictures.back());
+      t.session.setInterrupt({});
+      EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+      EXPECT_EQ(picture(*t.y.doc), work.pictures.back());
     }
   }
 }
@@ -446,34 +431,16 @@ TEST(NoiseRegions, ARegionEventDamagedInALaterPacketStopsTheReplayBeforeIt) {
     const uint32_t unpackedAt = 2 + row->size.base - 8, packedDataAt = 2 + row->size.base + 100;
     for (const uint32_t field : {unpackedAt, packedDataAt}) {
       SCOPED_TRACE("event " + std::to_string(event) + (field == unpackedAt ? ", its length" : ", its bytes"));
-      const auto at = uint32_t(seconds[event] + field);
-      uint8_t kept[4];
-      ASSERT_EQ(store.readBytes(at, kept, 4), 4u);
-      uint8_t damaged[4];
-      writeLE32(damaged, readLE32(kept) ^ (field == unpackedAt ? 1u : 0x5A5A5A5Au));
-      ASSERT_EQ(store.writeAt(at, damaged, 4), 4u);
+      const uint32_t flip = field == unpackedAt ? 1u : 0x5A5A5A5Au;
       pg::testing::TempFolder dir;
       const std::string path = dir.file("damaged.ke4");
-      CPaperEventDocument events(work.f.doc());
-      ASSERT_TRUE(saveEventFile(path, events, false).saved());
-      ASSERT_EQ(store.writeAt(at, kept, 4), 4u);
+      ASSERT_NO_FATAL_FAILURE(saveDamagedEvents(work.f, uint32_t(seconds[event] + field),
+                                                [flip](uint32_t v) { return v ^ flip; }, path));
 
       CanvasFixture g(8, 8);
       uint32_t now = 1000;
       openPaused(g, path, now);
-      ReplayTick last = kReplayEventDone;
-      for (int guard = 0; guard < 20 && g.window->isReplaying(); ++guard) last = g.window->replaySingleStep(now += 1);
-      EXPECT_FALSE(g.window->isReplaying());
-      EXPECT_EQ(last, kReplayError);
-      ASSERT_EQ(g.host.summaries.size(), 1u);
-      EXPECT_EQ(g.host.summaries[0].kind, ReplayEndKind::OnError);
-      EXPECT_EQ(picture(g.doc()), before[event]);
-      RecordedDoc y(nullptr);
-      y.window.replaying = true;
-      CReplaySession session(*y.doc, *y.flow);
-      ASSERT_EQ(session.openStore(*documentEventStore(g.doc())), ReplayStart::Started);
-      EXPECT_EQ(session.step(100000), ReplayStep::End);
-      EXPECT_EQ(picture(*y.doc), before[event]) << "the kept recording";
+      expectReplayStopsOnErrorShowing(g, now, before[event]);
     }
   }
 }

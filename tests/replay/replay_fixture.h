@@ -83,6 +83,26 @@ inline std::string picture(const TPaper& doc) {
   return s;
 }
 
+// A fresh document, its window replaying, and the session that replays a
+// recording into it.
+struct ReplayTarget {
+  ReplayTarget() : y(nullptr), session(*y.doc, *y.flow) { y.window.replaying = true; }
+  RecordedDoc y;
+  CReplaySession session;
+};
+
+// Replays the store to its end into a fresh document and answers that
+// document's picture; fails the test where the replay does not start or
+// does not reach the end.
+inline std::string replayedPicture(const CEventMngr& store) {
+  ReplayTarget t;
+  const ReplayStart start = t.session.openStore(store);
+  EXPECT_EQ(start, ReplayStart::Started);
+  if (start != ReplayStart::Started) return "(the replay did not start)";
+  EXPECT_EQ(t.session.step(100000), ReplayStep::End);
+  return picture(*t.y.doc);
+}
+
 // The pen-method state of X's renderer and engine, as the tool window
 // hands it to the recorder.
 class PenToolSource final : public IToolStateSource {

@@ -78,12 +78,9 @@ std::vector<size_t> blocksOf(const Bytes& file) {
 TEST(DamagedPictureRecording, EachDamageIsRefusedAtTheOpenOfTheReplay) {
   testing::ensureQtApp();
   testing::TempFolder dir;
-  RecordingMessageService messages;
-  ScopedMessageService scope(messages);
-  appProfile().eventWait = 0;
-  TMainForm form;
-  form.resize(1200, 800);
-  form.show();
+  testing::PaintingForm shown;
+  TMainForm& form = shown.form;
+  RecordingMessageService& messages = shown.messages;
   form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
   form.makeScanSource = [] { return std::make_unique<testing::CGivenPage>([] { return testing::photoPage(700, 500); }); };
   testing::runCommand(form, "ActFileNewFromTwain32");

@@ -36,10 +36,10 @@
 #include "document/paper.h"
 #include "io/image_codecs.h"
 #include "io/qt/file_dialog.h"
+#include "main_form_fixture.h"
 #include "record/event_store.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
-#include "toolwin/qt/event_view.h"
 #include "ui/qt/dock_float_form.h"
 #include "ui/qt/dock_float_manager.h"
 #include "ui/qt/dock_view.h"
@@ -136,15 +136,7 @@ TEST_F(DocumentWindowPlacement, TheEventLogStartsAfreshForANewDocument) {
   TMainForm form;
   form.resize(1400, 900);
   form.show();
-  TCustomDockView* panel = form.dockManager().panel(QStringLiteral("EventView"));
-  ASSERT_NE(panel, nullptr);
-  auto* log = panel->findChild<TEventView*>();
-  ASSERT_NE(log, nullptr);
-  auto rows = [log] {
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < log->logList().getCount(); ++i) names.push_back(log->logList().getItemName(i));
-    return names;
-  };
+  const auto rows = [&form] { return testing::eventLogRows(form); };
 
   fileNew(form);
   TDrawWindowWidget* first = form.activeDrawWindow();

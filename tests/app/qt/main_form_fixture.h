@@ -23,6 +23,9 @@
 #include "test_support/qt_app.h"
 #include "test_support/qt_wait.h"
 #include "test_support/temp_folder.h"
+#include "toolwin/qt/event_view.h"
+#include "ui/qt/dock_float_manager.h"
+#include "ui/qt/dock_view.h"
 
 namespace pg::testing {
 
@@ -150,6 +153,34 @@ class PaintingFormFixture : public ShownMainForm<RecordingMessageService> {
     return replay;
   }
 };
+
+// A shown main window made afresh for one case of a table, with replays at
+// full speed and messages recorded instead of shown (the application made
+// first, by ensureQtApp).
+struct PaintingForm {
+  explicit PaintingForm(int width = 1200, int height = 800) {
+    appProfile().eventWait = 0;
+    form.resize(width, height);
+    form.show();
+  }
+  RecordingMessageService messages;
+  ScopedMessageService scope{messages};
+  TMainForm form;
+};
+
+// The names of the rows the form's event log shows; none, failing the test,
+// where the form has no event log.
+inline std::vector<std::string> eventLogRows(TMainForm& form) {
+  TCustomDockView* panel = form.dockManager().panel(QStringLiteral("EventView"));
+  auto* log = panel != nullptr ? panel->findChild<TEventView*>() : nullptr;
+  if (log == nullptr) {
+    ADD_FAILURE() << "no event log";
+    return {};
+  }
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < log->logList().getCount(); ++i) names.push_back(log->logList().getItemName(i));
+  return names;
+}
 
 // The recording at path opened in form for a replay the test steps (the
 // form shown, its tick stopped), every reading of the replay's clock a

@@ -39,9 +39,6 @@
 #include "main_form_fixture.h"
 #include "platform/message_service.h"
 #include "test_support/plane_pixels.h"
-#include "toolwin/qt/event_view.h"
-#include "ui/qt/dock_float_manager.h"
-#include "ui/qt/dock_view.h"
 #include "platform/string_table.h"
 #include "test_support/qt_app.h"
 #include "test_support/temp_folder.h"
@@ -182,12 +179,9 @@ int paintSaveReopenReplay(TMainForm& form, TDrawWindowWidget* w, const fs::path&
 
 // The child's checks: 0 when all hold, else the number of the one that failed.
 int scanPaintSaveReopenReplay(const SScanMode& c, const fs::path& work) {
-  RecordingMessageService messages;
-  ScopedMessageService scope(messages);
-  appProfile().eventWait = 0;
-  TMainForm form;
-  form.resize(1200, 800);
-  form.show();
+  testing::PaintingForm shown;
+  TMainForm& form = shown.form;
+  RecordingMessageService& messages = shown.messages;
   form.chooseScanSettings = [](SScanOptions&, const ScanOptionsForMode&) { return true; };
   if (!testing::commandEnabled(form, "ActFileNewFromTwain32")) return 2;
   form.actions().action("ActFileNewFromTwain32")->trigger();
@@ -271,12 +265,8 @@ TEST(PictureDocument, AnOpenedOrPastedPictureAndAStrokeComeBackFromEveryReplay) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder dir;
-    RecordingMessageService messages;
-    ScopedMessageService scope(messages);
-    appProfile().eventWait = 0;
-    TMainForm form;
-    form.resize(1200, 800);
-    form.show();
+    testing::PaintingForm shown;
+    TMainForm& form = shown.form;
     TMTC picture(c.width, c.height);
     testing::fillWith(picture, [](int32_t x, int32_t y) {
       return 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8);
@@ -331,19 +321,11 @@ TEST(PictureDocument, ThePictureIsLoggedAsItsOpenNotAsAPaste) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempFolder dir;
-    RecordingMessageService messages;
-    ScopedMessageService scope(messages);
-    appProfile().eventWait = 0;
-    TMainForm form;
-    form.resize(1400, 900);
-    form.show();
-    TCustomDockView* panel = form.dockManager().panel(QStringLiteral("EventView"));
-    ASSERT_NE(panel, nullptr);
-    auto* log = panel->findChild<TEventView*>();
-    ASSERT_NE(log, nullptr);
-    const auto logged = [log](const std::string& name) {
+    testing::PaintingForm shown(1400, 900);
+    TMainForm& form = shown.form;
+    const auto logged = [&form](const std::string& name) {
       int n = 0;
-      for (int32_t i = 0; i < log->logList().getCount(); ++i) n += log->logList().getItemName(i).rfind(name, 0) == 0;
+      for (const std::string& row : testing::eventLogRows(form)) n += row.rfind(name, 0) == 0;
       return n;
     };
     TMTC picture(90, 70);
