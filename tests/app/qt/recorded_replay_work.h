@@ -88,13 +88,17 @@ class ReplayAtFullSpeed : public ::testing::Test {
 
 // One tick of form with `use` run where the replaying window's step lets the
 // user in (a long replayed filter between its bands); whether it ran there.
+// A step that never lets the user in leaves `use` unrun, also afterwards.
 [[nodiscard]] inline bool insideTheNextStep(TMainForm& form, TDrawWindow& window, const std::function<void()>& use) {
   bool ran = false;
-  QTimer::singleShot(0, &form, [&] {
+  QTimer letIn;
+  letIn.setSingleShot(true);
+  QObject::connect(&letIn, &QTimer::timeout, [&] {
     ASSERT_TRUE(window.insideReplayStep());
     use();
     ran = true;
   });
+  letIn.start(0);
   emit form.ticked();
   return ran;
 }
