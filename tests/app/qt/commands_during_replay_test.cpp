@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -77,6 +78,25 @@ class CTickingScanner final : public IScanSource {
   TMainForm& form_;
 };
 
+// While it lives, every file dialog a command opens is answered by `files`
+// and every other dialog closed as soon as it is up, with OK or Cancel.
+class CEveryDialogAnswered {
+ public:
+  CEveryDialogAnswered(bool ok, FileDialogRunner files) {
+    (void)setFileDialogRunner(std::move(files));
+    QObject::connect(&close_, &QTimer::timeout, [ok] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) ok ? d->accept() : d->reject();
+    });
+    close_.start(1);
+  }
+  CEveryDialogAnswered(const CEveryDialogAnswered&) = delete;
+  CEveryDialogAnswered& operator=(const CEveryDialogAnswered&) = delete;
+  ~CEveryDialogAnswered() { (void)setFileDialogRunner(nullptr); }
+
+ private:
+  QTimer close_;
+};
+
 // A replay cannot be saved, running or paused: Save, Save As and the dated
 // BMP stay off (and so their keys) until it ends; then they are on.
 TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
@@ -107,11 +127,9 @@ TEST_F(MainFormReplay, TheSavesWaitForTheEndOfTheReplay) {
 // are not held back for it as they are for the user's own.
 TEST_F(MainFormReplay, ADigitSetsThePaceAlsoWhileTheReplayStandsInsideAStroke) {
   TMainForm form;
-  TDrawWindowWidget* w = replayStrokesByHand(form);
+  TDrawWindowWidget* w = replayStrokesInShortSlices(form);
   ASSERT_NE(w, nullptr);
   TDrawWindow& window = w->window();
-  uint64_t now = 0;
-  window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
   ASSERT_TRUE(testing::activateAndWait(form));
   w->viewport()->setFocus();
   for (int i = 0; i < 2; ++i) emit form.ticked();  // the reset point, then a slice of the first stroke
@@ -136,12 +154,10 @@ TEST_F(MainFormReplay, TheCopiesAreOfferedAlsoWhileTheReplayStandsInsideAStroke)
   for (const bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "running");
     TMainForm form;  // its clipboard is the toolkit's
-    TDrawWindowWidget* w = replayStrokesByHand(form);
+    TDrawWindowWidget* w = replayStrokesInShortSlices(form);
     ASSERT_NE(w, nullptr);
     TDrawWindow& window = w->window();
-    uint64_t now = 0;
-    window.setReplayClock([&now] { return now += 10; });  // every reading 10 ms later
-    for (int i = 0; i < 2; ++i) emit form.ticked();       // the reset point, then a slice of the first stroke
+    for (int i = 0; i < 2; ++i) emit form.ticked();  // the reset point, then a slice of the first stroke
     ASSERT_TRUE(window.isStrokeOpen()) << "the tick ended inside the first stroke";
     if (paused) trigger(form, "ActEventPause");
     EXPECT_FALSE(testing::commandEnabled(form, "ActEditCut"));
@@ -183,16 +199,7 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayLeaveItAndItsRecordingWhol
                                               "ActEventPause", "ActEventWait0", "ActEventWait1", "ActEventWait2",
                                               "ActEventWait3", "ActEventWait4", "ActEventWait5"};
   messages.setDefaultAnswer(kMrCancel);
-  (void)setFileDialogRunner([](SFileDialogRequest&) { return false; });
-  struct SDialogsBack {
-    ~SDialogsBack() { (void)setFileDialogRunner(nullptr); }
-  } dialogsBack;
-  // Every dialog a command opens is cancelled as soon as it is up.
-  QTimer cancel;
-  QObject::connect(&cancel, &QTimer::timeout, [] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
-  });
-  cancel.start(1);
+  const CEveryDialogAnswered cancelled(false, [](SFileDialogRequest&) { return false; });
   for (const bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "running");
     TMainForm form;
@@ -271,7 +278,7 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayCarriedThroughLeaveItWhole
                                               "ActEventWait4",    "ActEventWait5"};
   messages.setDefaultAnswer(kMrYes);
   int saved = 0;
-  (void)setFileDialogRunner([&](SFileDialogRequest& request) {
+  const CEveryDialogAnswered answered(true, [&](SFileDialogRequest& request) {
     if (fileDialogKind(request.kind).mode == FileDialogMode::Save) {
       request.fileName = r.dir.file("saved" + std::to_string(++saved) + defaultExtForKind(request.kind));
       return true;
@@ -288,15 +295,6 @@ TEST_F(MainFormReplay, TheCommandsOfferedDuringAReplayCarriedThroughLeaveItWhole
     }
     return false;  // the presets' files
   });
-  struct SDialogsBack {
-    ~SDialogsBack() { (void)setFileDialogRunner(nullptr); }
-  } dialogsBack;
-  // Every dialog a command opens is answered OK as soon as it is up.
-  QTimer accept;
-  QObject::connect(&accept, &QTimer::timeout, [] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
-  });
-  accept.start(1);
   RecordedFilter filtered;
   enum class EWhen { Running, Paused, InsideAFilter };
   for (const EWhen when : {EWhen::Running, EWhen::Paused, EWhen::InsideAFilter}) {

@@ -76,6 +76,13 @@ class MainFormReplay : public ReplayAtFullSpeed {
     form.timer().stop();
     return form.openEventsForReplay(QString::fromStdString(r.dir.file("strokes.ke4")));
   }
+  // The same with every reading of the replay's clock 10 ms later: short
+  // slices, a tick ends inside a stroke.
+  TDrawWindowWidget* replayStrokesInShortSlices(TMainForm& form) {
+    TDrawWindowWidget* w = replayStrokesByHand(form);
+    if (w != nullptr) w->window().setReplayClock([now = uint64_t{0}]() mutable { return now += 10; });
+    return w;
+  }
   // Sixty strokes more on the work, enough that a replay is far from its
   // end after any one command; its recording saved as "long.ke4". Whether
   // it was saved.

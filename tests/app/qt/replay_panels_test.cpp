@@ -306,6 +306,18 @@ class ReplayPanels : public ReplayAtFullSpeed {
     cancel.start(1);
   }
 
+  // form shown as the user sees it, with a document of the user's own
+  // ("own", width x height) in front; null where it did not open.
+  static TDrawWindowWidget* showWithOwnDocument(TMainForm& form, int32_t width = 64, int32_t height = 48) {
+    form.resize(1200, 800);
+    form.show();
+    return form.newDrawWindow(QStringLiteral("own"), width, height, 72);
+  }
+  // A case's name and where in the replay it comes.
+  static std::string traced(const char* what, bool inside) {
+    return std::string(what) + (inside ? ", inside a replayed filter" : ", between steps");
+  }
+
   // Uses each panel in turn on the replaying window w; each leaves the
   // replayed document as it was and the layer panel showing it.
   void useEachPanel(TMainForm& form, TDrawWindowWidget& w) {
@@ -340,9 +352,7 @@ TEST_F(ReplayPanels, WhatTheUserDoesInThePanelsLeavesTheReplayedDocumentAndTheRe
   for (const EWhen when : {EWhen::Running, EWhen::Paused, EWhen::InsideAFilter}) {
     SCOPED_TRACE(when == EWhen::Running ? "running" : when == EWhen::Paused ? "paused" : "inside a replayed filter");
     TMainForm form;
-    form.resize(1200, 800);
-    form.show();
-    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    TDrawWindowWidget* own = showWithOwnDocument(form);
     ASSERT_NE(own, nullptr);
     const std::string ownBefore = picture(own->window().paper());
     ASSERT_TRUE(showPanels(form));
@@ -464,9 +474,7 @@ TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
   for (const bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
     TMainForm form;
-    form.resize(1200, 800);
-    form.show();
-    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    TDrawWindowWidget* own = showWithOwnDocument(form);
     ASSERT_NE(own, nullptr);
     const std::string ownBefore = picture(own->window().paper());
     TDrawWindowWidget* w = replayUpToTheBlur(form, r);
@@ -531,11 +539,9 @@ TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
   } roads[] = {{"dropped", drop}, {"File > Open", fileOpen}};
   for (const auto& road : roads)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(road.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form);
       ASSERT_NE(own, nullptr);
       TDrawWindowWidget* w = replayUpToTheBlur(form, r);
       ASSERT_NE(w, nullptr);
@@ -623,11 +629,9 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
   };
   for (const SWork& work : works)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(work.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(work.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 120, 80, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form, 120, 80);
       TDrawWindowWidget* twin = form.newDrawWindow(QStringLiteral("twin"), 120, 80, 72);
       ASSERT_NE(own, nullptr);
       ASSERT_NE(twin, nullptr);
@@ -768,11 +772,9 @@ TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
   };
   for (const SRoad& road : roads)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(road.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form);
       ASSERT_NE(own, nullptr);
       TDrawWindowWidget* w = replayUpToTheBlur(form, r);
       ASSERT_NE(w, nullptr) << "the blur is next";
