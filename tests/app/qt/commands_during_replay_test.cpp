@@ -171,9 +171,7 @@ TEST_F(MainFormReplay, TheCopiesAreOfferedAlsoWhileTheReplayStandsInsideAStroke)
       EXPECT_TRUE(canPasteImage()) << copy;
     }
     ASSERT_TRUE(window.isStrokeOpen()) << "the copies came inside the stroke";
-    if (paused) trigger(form, "ActEventPause");
-    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(window.isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, window));
     EXPECT_TRUE(samePixels(*r.f.x.doc, window.paper()));
     EXPECT_TRUE(messages.shown().empty()) << messages.shown().front().text;
   }
