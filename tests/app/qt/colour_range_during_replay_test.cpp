@@ -41,14 +41,8 @@ const char* nameOf(EWhen when) {
   return when == EWhen::Running ? "running" : when == EWhen::Paused ? "paused" : "inside a replayed filter";
 }
 
-class ColourRangeDuringReplay : public ::testing::Test {
+class ColourRangeDuringReplay : public ReplayAtFullSpeed {
  protected:
-  void SetUp() override {
-    pg::testing::ensureQtApp();
-    appProfile().eventWait = 0;
-  }
-  void TearDown() override { appProfile().eventWait = 0; }
-
   // A document of the user's own: red and blue halves, recorded.
   static TDrawWindowWidget* ownDocument(TMainForm& form) {
     TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 200, 100, 72);
@@ -98,7 +92,7 @@ TEST_F(ColourRangeDuringReplay, TheCommandDoesNothingOnTheReplayingDocument) {
     TMainForm form;
     form.resize(1200, 800);
     form.show();
-    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    TDrawWindowWidget* w = replayUpToTheBlur(form, r);
     ASSERT_NE(w, nullptr);
     TDrawWindow& window = w->window();
     ASSERT_TRUE(window.isReplaying());
@@ -122,23 +116,13 @@ TEST_F(ColourRangeDuringReplay, TheCommandDoesNothingOnTheReplayingDocument) {
     };
     appProfile().eventWait = 1000000;
     if (when == EWhen::InsideAFilter) {
-      bool tried = false;
-      QTimer::singleShot(0, &form, [&] {
-        ASSERT_TRUE(window.insideReplayStep());
-        tryIt();
-        tried = true;
-      });
       appProfile().eventWait = 0;
-      emit form.ticked();
-      ASSERT_TRUE(tried) << "the user was let in inside the blur";
+      ASSERT_TRUE(insideTheNextStep(form, window, tryIt)) << "the user was let in inside the blur";
     } else {
       if (when == EWhen::Paused) testing::runCommand(form, "ActEventPause");
       tryIt();
     }
-    appProfile().eventWait = 0;
-    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
-    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(window.isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, window));
     EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
     window.exchangeModified(false);
   }
@@ -190,25 +174,14 @@ TEST_F(ColourRangeDuringReplay, TheDialogOnAnotherDocumentSelectsAsWithNoReplay)
       testing::runCommand(form, "ActSelColorRange");
     };
     if (when == EWhen::InsideAFilter) {
-      bool used = false;
-      appProfile().eventWait = 1000000;
-      QTimer::singleShot(0, &form, [&] {
-        ASSERT_TRUE(window.insideReplayStep());
-        useTheDialog();
-        used = true;
-      });
-      appProfile().eventWait = 0;
-      emit form.ticked();
-      ASSERT_TRUE(used) << "the user was let in inside the blur";
+      ASSERT_TRUE(insideTheNextStep(form, window, useTheDialog)) << "the user was let in inside the blur";
     } else {
       useTheDialog();
       EXPECT_GT(window.replayedEvents(), replayedBefore) << "the replay stood still";
     }
     EXPECT_EQ(picture(own->window().paper()), expected);
     activate(form, *w);
-    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
-    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(window.isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, window));
     EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
   }

@@ -2,13 +2,25 @@
 // A recording that replays in a window for tests of what the user does
 // meanwhile: strokes on two layers, a second mask, a long replayed filter
 // that lets the user in between its bands; and what a replay must leave
-// alone of the document it replays into.
+// alone of the document it replays into; the steps of a test that uses
+// them: the user let in inside a replayed step, the replay played on to its
+// end.
+#include <gtest/gtest.h>
+
 #include <bit>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
+#include "app/app_profile.h"
 #include "app/batch_fixture.h"
+#include "app/qt/main_form.h"
+#include "app/qt/main_form_fixture.h"
+#include "app/qt/menu_command.h"
 #include "canvas/draw_window.h"
+#include "canvas/qt/draw_window_widget.h"
 #include "document/layer_ops.h"
 #include "document/mask_ops.h"
 #include "document/paper.h"
@@ -53,6 +65,51 @@ struct SReplayedState {
 inline SReplayedState stateOf(TDrawWindow& w) {
   const CEventMngr* store = documentEventStore(w.paper());
   return {picture(w.paper()), store ? store->committedCount() : 0u, w.isModified()};
+}
+
+// The recording replayed by hand in form (testing::replayByHandUpTo) until
+// the blur is its next event; null where it did not get there.
+inline TDrawWindowWidget* replayUpToTheBlur(TMainForm& form, const RecordedLayers& r) {
+  TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+  return w != nullptr && w->window().replayedEvents() == 4u ? w : nullptr;
+}
+
+// Tests of replays through the main window: the application up, and the
+// pace the user sets (the profile's wait between steps) at full speed
+// before and after each test, whatever the test set it to.
+class ReplayAtFullSpeed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ensureQtApp();
+    appProfile().eventWait = 0;
+  }
+  void TearDown() override { appProfile().eventWait = 0; }
+};
+
+// One tick of form with `use` run where the replaying window's step lets the
+// user in (a long replayed filter between its bands); whether it ran there.
+// A step that never lets the user in leaves `use` unrun, also afterwards.
+[[nodiscard]] inline bool insideTheNextStep(TMainForm& form, TDrawWindow& window, const std::function<void()>& use) {
+  bool ran = false;
+  QTimer letIn;
+  letIn.setSingleShot(true);
+  QObject::connect(&letIn, &QTimer::timeout, [&] {
+    ASSERT_TRUE(window.insideReplayStep());
+    use();
+    ran = true;
+  });
+  letIn.start(0);
+  emit form.ticked();
+  return ran;
+}
+
+// The replay in window, paused or not, played on at full speed by form's
+// tick; whether it reached its end.
+[[nodiscard]] inline bool playOnToTheEnd(TMainForm& form, TDrawWindow& window) {
+  appProfile().eventWait = 0;
+  if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
+  for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
+  return !window.isReplaying();
 }
 
 }  // namespace pg::test

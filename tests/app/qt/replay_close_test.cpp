@@ -29,6 +29,7 @@
 #include "app/qt/event_report_dialog.h"
 #include "app/qt/main_form_fixture.h"
 #include "app/qt/menu_command.h"
+#include "app/qt/recorded_replay_work.h"
 #include "app/qt/quit_signals.h"
 #include "canvas/canvas_host.h"
 #include "canvas/canvas_shared.h"
@@ -67,8 +68,21 @@ class ReplayClose : public ::testing::Test {
     ASSERT_NE(replay, nullptr);
     TDrawWindowWidget* const r = replay;
     ASSERT_TRUE(testing::eventually([r] { return !r->window().isReplaying(); }));
+    closeTheReport();
+  }
+  // The report of a replay that ended, once it is up, closed.
+  static void closeTheReport() {
     testing::deliverPosted();
     if (auto* report = findShown<TFormEventReport>()) report->close();
+  }
+  // Every window closed without its save question, the report of a replay
+  // that ended first: the next case starts with none.
+  void closeEveryWindow() {
+    closeTheReport();
+    for (TDrawWindowWidget* x : form.drawWindows()) {
+      x->window().exchangeModified(false);
+      delete x->parentWidget();
+    }
   }
   // The questions asked since the last clear: their texts.
   std::vector<std::string> questions() const {
@@ -128,7 +142,9 @@ TEST_F(ReplayClose, AClosedReplayWaitsUnderItsQuestionAndReportsNothing) {
     if (c.where == EWhere::BetweenSteps) {
       testing::runCommand(form, "ActFileClose");
       // Nothing replayed under the question.
-      if (alive) EXPECT_EQ(alive->window().replayedEvents(), 2u);
+      if (alive) {
+        EXPECT_EQ(alive->window().replayedEvents(), 2u);
+      }
     } else {
       bool refused = false;
       QTimer::singleShot(0, &form, [&] {
@@ -161,11 +177,9 @@ TEST_F(ReplayClose, AClosedReplayWaitsUnderItsQuestionAndReportsNothing) {
       } else {
         EXPECT_FALSE(alive->window().isReplaying() && alive->window().isReplayPaused())
             << "it was running when the close was asked";
-        for (int tick = 0; tick < 200 && alive->window().isReplaying(); ++tick) emit form.ticked();
-        EXPECT_FALSE(alive->window().isReplaying());
+        EXPECT_TRUE(playOnToTheEnd(form, alive->window()));
         EXPECT_TRUE(testing::sameComposite(*f.work.x.doc, alive->window().paper())) << "the replay's end";
-        testing::deliverPosted();
-        if (auto* report = findShown<TFormEventReport>()) report->close();
+        closeTheReport();
       }
       alive->window().exchangeModified(false);
       delete alive->parentWidget();
@@ -224,13 +238,11 @@ TEST_P(ReplayExit, CancelledLeavesEachReplayAsItWas) {
   // The last question brought the paused one to the front; the running one
   // replays once the user brings it there.
   form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(running->parentWidget()));
-  for (int tick = 0; tick < 200 && running->window().isReplaying(); ++tick) emit form.ticked();
-  EXPECT_FALSE(running->window().isReplaying());
+  EXPECT_TRUE(playOnToTheEnd(form, running->window()));
   EXPECT_TRUE(testing::sameComposite(*f.work.x.doc, running->window().paper())) << "the replay's end";
   EXPECT_TRUE(paused->window().isReplaying());
   EXPECT_EQ(paused->window().replayedEvents(), pausedAt);
-  testing::deliverPosted();
-  if (auto* report = findShown<TFormEventReport>()) report->close();
+  closeTheReport();
 }
 
 // Long.kci open in a window and replayed in another: the replay's Save As
@@ -341,15 +353,15 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst)
       testing::runCommand(form, "ActEventStop");
       emit form.ticked();
     }
-    for (int i = 0; i < 1000 && w->window().isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(w->window().isReplaying());
-    testing::deliverPosted();
-    if (auto* report = findShown<TFormEventReport>()) report->close();
+    ASSERT_TRUE(playOnToTheEnd(form, w->window()));
+    closeTheReport();
     (void)setFileDialogRunner([source](SFileDialogRequest& request) {
       request.fileName = source;
       return true;
     });
-    if (!c.stopped) ASSERT_TRUE(testing::sameComposite(*r.f.x.doc, w->window().paper())) << "the replay";
+    if (!c.stopped) {
+      ASSERT_TRUE(testing::sameComposite(*r.f.x.doc, w->window().paper())) << "the replay";
+    }
     const std::string bytes = slurp(source);
     const std::string question = formatRes(kResSaveOverCutReplay, {source});
     for (const int answer : c.stopped ? std::vector<int>{kMrNo, kMrYes} : std::vector<int>{kMrYes}) {
@@ -368,15 +380,10 @@ TEST_F(ReplayClose, ASaveOverTheRecordingAStoppedReplayHoldsOnlyPartOfAsksFirst)
     if (!c.stopped) {
       TDrawWindowWidget* again = testing::replayByHandUpTo(form, source, 1000);
       ASSERT_NE(again, nullptr);
-      for (int i = 0; i < 1000 && again->window().isReplaying(); ++i) emit form.ticked();
+      ASSERT_TRUE(playOnToTheEnd(form, again->window()));
       EXPECT_TRUE(testing::sameComposite(*r.f.x.doc, again->window().paper())) << "the file written replays whole";
     }
-    testing::deliverPosted();
-    if (auto* report = findShown<TFormEventReport>()) report->close();
-    for (TDrawWindowWidget* x : form.drawWindows()) {
-      x->window().exchangeModified(false);
-      delete x->parentWidget();
-    }
+    closeEveryWindow();
   }
 }
 
@@ -409,15 +416,10 @@ TEST_F(ReplayClose, AnEventSaveOverAFileAnotherWindowShowsAsksNamingIt) {
     EXPECT_EQ(slurp(file), bytes);
     if (replaying) {
       form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
-      for (int i = 0; i < 1000 && other->window().isReplaying(); ++i) emit form.ticked();
+      ASSERT_TRUE(playOnToTheEnd(form, other->window()));
       EXPECT_TRUE(testing::sameComposite(*r.f.x.doc, other->window().paper())) << "the replay";
     }
-    testing::deliverPosted();
-    if (auto* report = findShown<TFormEventReport>()) report->close();
-    for (TDrawWindowWidget* x : form.drawWindows()) {
-      x->window().exchangeModified(false);
-      delete x->parentWidget();
-    }
+    closeEveryWindow();
   }
 }
 

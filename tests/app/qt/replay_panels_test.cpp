@@ -294,11 +294,10 @@ bool showPanels(TMainForm& form) {
   return testing::activateAndWait(form);
 }
 
-class ReplayPanels : public ::testing::Test {
+class ReplayPanels : public ReplayAtFullSpeed {
  protected:
   void SetUp() override {
-    pg::testing::ensureQtApp();
-    appProfile().eventWait = 0;
+    ReplayAtFullSpeed::SetUp();
     messages.setDefaultAnswer(kMrCancel);
     // Every dialog a click opens is cancelled as soon as it is up.
     QObject::connect(&cancel, &QTimer::timeout, [] {
@@ -306,7 +305,18 @@ class ReplayPanels : public ::testing::Test {
     });
     cancel.start(1);
   }
-  void TearDown() override { appProfile().eventWait = 0; }
+
+  // form shown as the user sees it, with a document of the user's own
+  // ("own", width x height) in front; null where it did not open.
+  static TDrawWindowWidget* showWithOwnDocument(TMainForm& form, int32_t width = 64, int32_t height = 48) {
+    form.resize(1200, 800);
+    form.show();
+    return form.newDrawWindow(QStringLiteral("own"), width, height, 72);
+  }
+  // A case's name and where in the replay it comes.
+  static std::string traced(const char* what, bool inside) {
+    return std::string(what) + (inside ? ", inside a replayed filter" : ", between steps");
+  }
 
   // Uses each panel in turn on the replaying window w; each leaves the
   // replayed document as it was and the layer panel showing it.
@@ -342,38 +352,26 @@ TEST_F(ReplayPanels, WhatTheUserDoesInThePanelsLeavesTheReplayedDocumentAndTheRe
   for (const EWhen when : {EWhen::Running, EWhen::Paused, EWhen::InsideAFilter}) {
     SCOPED_TRACE(when == EWhen::Running ? "running" : when == EWhen::Paused ? "paused" : "inside a replayed filter");
     TMainForm form;
-    form.resize(1200, 800);
-    form.show();
-    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    TDrawWindowWidget* own = showWithOwnDocument(form);
     ASSERT_NE(own, nullptr);
     const std::string ownBefore = picture(own->window().paper());
     ASSERT_TRUE(showPanels(form));
-    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+    TDrawWindowWidget* w = replayUpToTheBlur(form, r);
+    ASSERT_NE(w, nullptr) << "the blur is next";
     TDrawWindow& window = w->window();
     ASSERT_EQ(window.paper().layerCount(), 2);
     // Idle time steps nothing while the panels are used between steps.
     appProfile().eventWait = 1000000;
     if (when == EWhen::InsideAFilter) {
-      bool used = false;
-      QTimer::singleShot(0, &form, [&] {
-        ASSERT_TRUE(window.insideReplayStep());
-        useEachPanel(form, *w);
-        used = true;
-      });
       appProfile().eventWait = 0;
-      emit form.ticked();
-      ASSERT_TRUE(used) << "the user was let in inside the blur";
+      ASSERT_TRUE(insideTheNextStep(form, window, [&] { useEachPanel(form, *w); }))
+          << "the user was let in inside the blur";
     } else {
       if (when == EWhen::Paused) testing::runCommand(form, "ActEventPause");
       useEachPanel(form, *w);
     }
     ASSERT_TRUE(window.isReplaying());
-    appProfile().eventWait = 0;
-    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
-    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(window.isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, window));
     EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
     EXPECT_TRUE(testing::sameComposite(*r.work.x.doc, window.paper()));
     EXPECT_EQ(picture(own->window().paper()), ownBefore) << "the user's own document";
@@ -416,9 +414,8 @@ TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatT
     form.resize(1200, 800);
     form.show();
     ASSERT_TRUE(showPanels(form));
-    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    TDrawWindowWidget* w = replayUpToTheBlur(form, r);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->window().replayedEvents(), 4u);
     TDrawWindow& window = w->window();
     TEventView* view = eventView();
     ASSERT_NE(view, nullptr);
@@ -434,19 +431,12 @@ TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatT
     const uint32_t before = window.replayedEvents();
     auto clickTwice = [&] {
       form.actions().updateAll();
-        QTest::mouseClick(button, Qt::LeftButton);
+      QTest::mouseClick(button, Qt::LeftButton);
       QTest::mouseClick(button, Qt::LeftButton);
     };
     if (c.inside) {
-      bool clicked = false;
-      QTimer::singleShot(0, &form, [&] {
-        ASSERT_TRUE(window.insideReplayStep());
-        clickTwice();
-        clicked = true;
-      });
       appProfile().eventWait = 0;
-      emit form.ticked();
-      ASSERT_TRUE(clicked) << "the user was let in inside the blur";
+      ASSERT_TRUE(insideTheNextStep(form, window, clickTwice)) << "the user was let in inside the blur";
       // Stop stands before the blur, which No runs again from its start.
       EXPECT_EQ(window.replayedEvents(), before + (c.button == EButton::Stop ? 0 : 1)) << "the blur ran whole, once";
     } else {
@@ -466,9 +456,7 @@ TEST_F(ReplayPanels, TheReplaysOwnButtonsClickedInsideAStepOrTwiceQuicklyDoWhatT
     // The user comes back to the replay.
     ASSERT_TRUE(testing::activateAndWait(form));
     form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
-    if (window.isReplayPaused()) testing::runCommand(form, "ActEventPause");
-    for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(window.isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, window));
     EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
     EXPECT_TRUE(form.toolWindow()->layerPanel()->blendMode()->isEnabled()) << "the panel after the replay";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
@@ -486,14 +474,11 @@ TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
   for (const bool inside : {false, true}) {
     SCOPED_TRACE(inside ? "inside a replayed filter" : "between steps");
     TMainForm form;
-    form.resize(1200, 800);
-    form.show();
-    TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+    TDrawWindowWidget* own = showWithOwnDocument(form);
     ASSERT_NE(own, nullptr);
     const std::string ownBefore = picture(own->window().paper());
-    TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+    TDrawWindowWidget* w = replayUpToTheBlur(form, r);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->window().replayedEvents(), 4u);
     auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(frame, nullptr);
     auto minimise = [&] {
@@ -501,13 +486,7 @@ TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
       form.documentArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(own->parentWidget()));
     };
     if (inside) {
-      bool done = false;
-      QTimer::singleShot(0, &form, [&] {
-        minimise();
-        done = true;
-      });
-      emit form.ticked();
-      ASSERT_TRUE(done) << "the user was let in inside the blur";
+      ASSERT_TRUE(insideTheNextStep(form, w->window(), minimise)) << "the user was let in inside the blur";
       EXPECT_EQ(w->window().replayedEvents(), 5u) << "the blur ran whole";
     } else {
       minimise();
@@ -519,8 +498,7 @@ TEST_F(ReplayPanels, TheReplaysWindowMinimisedWaitsAndRestoredGoesOn) {
     frame->showNormal();
     form.documentArea()->setActiveSubWindow(frame);
     ASSERT_EQ(form.activeDrawWindow(), w);
-    for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
-    ASSERT_FALSE(w->window().isReplaying());
+    ASSERT_TRUE(playOnToTheEnd(form, w->window()));
     EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
     EXPECT_EQ(picture(own->window().paper()), ownBefore) << "the user's own document";
     for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
@@ -561,28 +539,20 @@ TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
   } roads[] = {{"dropped", drop}, {"File > Open", fileOpen}};
   for (const auto& road : roads)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(road.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form);
       ASSERT_NE(own, nullptr);
-      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
+      TDrawWindowWidget* w = replayUpToTheBlur(form, r);
       ASSERT_NE(w, nullptr);
-      ASSERT_EQ(w->window().replayedEvents(), 4u);
       const QPointer<TDrawWindowWidget> replay(w);
       (void)w->window().exchangeModified(true);
       messages.clear();
       messages.queueAnswer(kMrYes);  // to a question whether to read the file again
       const int windows = int(form.drawWindows().size());
       if (inside) {
-        bool opened = false;
-        QTimer::singleShot(0, &form, [&] {
-          road.open(form);
-          opened = true;
-        });
-        emit form.ticked();
-        ASSERT_TRUE(opened) << "the user was let in inside the blur";
+        ASSERT_TRUE(insideTheNextStep(form, w->window(), [&] { road.open(form); }))
+            << "the user was let in inside the blur";
       } else {
         road.open(form);
       }
@@ -591,7 +561,7 @@ TEST_F(ReplayPanels, TheRecordingOpenedAgainWhileItReplaysBringsItsWindowUp) {
       EXPECT_EQ(int(form.drawWindows().size()), windows);
       EXPECT_EQ(form.activeDrawWindow(), w);
       ASSERT_TRUE(w->window().isReplaying());
-      for (int i = 0; i < 100000 && w->window().isReplaying(); ++i) emit form.ticked();
+      ASSERT_TRUE(playOnToTheEnd(form, w->window()));
       EXPECT_EQ(picture(w->window().paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
@@ -659,11 +629,9 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
   };
   for (const SWork& work : works)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(work.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(work.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 120, 80, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form, 120, 80);
       TDrawWindowWidget* twin = form.newDrawWindow(QStringLiteral("twin"), 120, 80, 72);
       ASSERT_NE(own, nullptr);
       ASSERT_NE(twin, nullptr);
@@ -687,9 +655,8 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
         bringUp(form, *twin);
         work.work(*this, form, *twin, file);
       }
-      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
-      ASSERT_NE(w, nullptr);
-      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindowWidget* w = replayUpToTheBlur(form, r);
+      ASSERT_NE(w, nullptr) << "the blur is next";
       TDrawWindow& window = w->window();
       messages.clear();
       bool done = false;
@@ -701,11 +668,7 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
         done = true;
       };
       if (inside) {
-        QTimer::singleShot(0, &form, [&] {
-          ASSERT_TRUE(window.insideReplayStep());
-          carry();
-        });
-        emit form.ticked();
+        ASSERT_TRUE(insideTheNextStep(form, window, carry));
       } else {
         carry();
       }
@@ -737,8 +700,7 @@ TEST_F(ReplayPanels, WorkCarriedThroughOnAnotherDocumentLeavesTheReplayAndGoesTh
       // The user comes back to the replay.
       bringUp(form, *w);
       ASSERT_TRUE(window.isReplaying());
-      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-      ASSERT_FALSE(window.isReplaying());
+      ASSERT_TRUE(playOnToTheEnd(form, window));
       EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
@@ -810,15 +772,12 @@ TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
   };
   for (const SRoad& road : roads)
     for (const bool inside : {false, true}) {
-      SCOPED_TRACE(std::string(road.what) + (inside ? ", inside a replayed filter" : ", between steps"));
+      SCOPED_TRACE(traced(road.what, inside));
       TMainForm form;
-      form.resize(1200, 800);
-      form.show();
-      TDrawWindowWidget* own = form.newDrawWindow(QStringLiteral("own"), 64, 48, 72);
+      TDrawWindowWidget* own = showWithOwnDocument(form);
       ASSERT_NE(own, nullptr);
-      TDrawWindowWidget* w = testing::replayByHandUpTo(form, r.path(), 4);
-      ASSERT_NE(w, nullptr);
-      ASSERT_EQ(w->window().replayedEvents(), 4u) << "the blur is next";
+      TDrawWindowWidget* w = replayUpToTheBlur(form, r);
+      ASSERT_NE(w, nullptr) << "the blur is next";
       TDrawWindow& window = w->window();
       // Idle time steps nothing between the steps the test asks for.
       appProfile().eventWait = 1000000;
@@ -831,12 +790,8 @@ TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
         gone = true;
       };
       if (inside) {
-        QTimer::singleShot(0, &form, [&] {
-          ASSERT_TRUE(window.insideReplayStep());
-          go();
-        });
         appProfile().eventWait = 0;
-        emit form.ticked();
+        ASSERT_TRUE(insideTheNextStep(form, window, go));
         appProfile().eventWait = 1000000;
       } else {
         go();
@@ -854,8 +809,7 @@ TEST_F(ReplayPanels, TheMainWindowsWaysToAnotherDocumentLeaveTheReplayWhole) {
       EXPECT_EQ(window.replayedEvents(), held) << "the replay went on behind";
       chooseFromList(form, QString::fromStdString(window.paper().name()));
       ASSERT_EQ(form.activeDrawWindow(), w);
-      for (int i = 0; i < 100000 && window.isReplaying(); ++i) emit form.ticked();
-      ASSERT_FALSE(window.isReplaying());
+      ASSERT_TRUE(playOnToTheEnd(form, window));
       EXPECT_EQ(picture(window.paper()), picture(*r.work.x.doc)) << "the replay";
       for (TDrawWindowWidget* x : form.drawWindows()) x->window().exchangeModified(false);
     }
