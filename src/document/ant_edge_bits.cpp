@@ -1,7 +1,10 @@
 #include "document/ant_edge_bits.h"
 
+#include "core/parallel.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -108,45 +111,32 @@ bool traceEdgeBits(int32_t w, int32_t h, const std::function<const uint8_t*(int3
   if (w <= 0 || h <= 0) return true;
   // One spare bit past the row end: the right edge at x = w falls there.
   const int64_t words = (static_cast<int64_t>(w) + 1 + 63) / 64;
+  const int64_t colWords = (static_cast<int64_t>(w) + 63) / 64;
   const int64_t bands = (static_cast<int64_t>(h) + kBand - 1) / kBand;
-  CPointBatch lefts(left);
-  CPointBatch rights(right);
+  const auto uw = static_cast<size_t>(words);
+  const auto ubands = static_cast<size_t>(bands);
   try {
-    // Masks of rows y0 - 1 .. y0 + 64 of the band at y0 (rows outside the
-    // plane empty), and the top and bottom edges transposed into columns.
-    std::vector<uint64_t> sel(static_cast<size_t>(words) * (kBand + 2), 0);
-    std::vector<uint64_t> topCols(static_cast<size_t>(w) * static_cast<size_t>(bands), 0);
+    // Every row's mask, and the top and bottom edges transposed into columns
+    // (bit j of cols[x * bands + b] is column x's edge in row 64 b + j).
+    std::vector<uint64_t> masks(uw * static_cast<size_t>(h));
+    std::vector<uint64_t> topCols(static_cast<size_t>(w) * ubands, 0);
     std::vector<uint64_t> bottomCols(topCols.size(), 0);
-    auto maskOf = [&](int i) { return sel.data() + static_cast<size_t>(i) * static_cast<size_t>(words); };
-    uint64_t tb[kBand];
-    uint64_t bb[kBand];
-    for (int64_t b = 0; b < bands; ++b) {
+    // Bands of 64 rows are independent: each makes the masks of its rows and
+    // of the rows just above and below it.
+    bool bandsOk = parallelFor(bands, [&](int64_t b, int) {
       const int64_t y0 = b * kBand;
-      if (b > 0) std::copy(maskOf(kBand), maskOf(kBand + 2), maskOf(0));
-      for (int i = b > 0 ? 2 : 1; i < kBand + 2; ++i) {
+      std::vector<uint64_t> sel(uw * (kBand + 2), 0);  // rows y0 - 1 .. y0 + 64, empty outside the plane
+      auto maskOf = [&](int i) { return sel.data() + static_cast<size_t>(i) * uw; };
+      for (int i = 0; i < kBand + 2; ++i) {
         const int64_t y = y0 - 1 + i;
-        if (y < h)
-          rowMask(row(static_cast<int32_t>(y)), w, maskOf(i), words);
-        else
-          std::fill(maskOf(i), maskOf(i + 1), uint64_t{0});
+        if (y >= 0 && y < h) rowMask(row(static_cast<int32_t>(y)), w, maskOf(i), words);
       }
       const int rowsHere = static_cast<int>(std::min<int64_t>(kBand, h - y0));
-      // Left edges: a selected pixel whose left neighbour is not; right
-      // edges: an unselected pixel (or the row end) after a selected one.
-      for (int j = 0; j < rowsHere; ++j) {
-        const uint64_t* s = maskOf(j + 1);
-        const auto y = static_cast<int32_t>(y0 + j);
-        uint64_t carry = 0;
-        for (int64_t k = 0; k < words; ++k) {
-          const uint64_t before = (s[k] << 1) | carry;
-          carry = s[k] >> 63;
-          if (!pushRowBits(lefts, s[k] & ~before, k * 64, y) || !pushRowBits(rights, ~s[k] & before, k * 64, y))
-            return false;
-        }
-      }
-      // Top edges: selected under unselected; bottom: selected over unselected.
-      const int64_t colWords = std::min<int64_t>(words, (static_cast<int64_t>(w) + 63) / 64);
+      std::copy(maskOf(1), maskOf(1 + rowsHere), masks.data() + static_cast<size_t>(y0) * uw);
+      uint64_t tb[kBand];
+      uint64_t bb[kBand];
       for (int64_t k = 0; k < colWords; ++k) {
+        // Top edges: selected under unselected; bottom: selected over unselected.
         uint64_t anyTop = 0;
         uint64_t anyBottom = 0;
         for (int j = 0; j < kBand; ++j) {
@@ -157,22 +147,42 @@ bool traceEdgeBits(int32_t w, int32_t h, const std::function<const uint8_t*(int3
           anyBottom |= bb[j];
         }
         const int cols = static_cast<int>(std::min<int64_t>(64, w - k * 64));
-        const size_t at = static_cast<size_t>(k * 64) * static_cast<size_t>(bands) + static_cast<size_t>(b);
+        const size_t at = static_cast<size_t>(k * 64) * ubands + static_cast<size_t>(b);
         if (anyTop) {
           transpose64(tb);
-          for (int c = 0; c < cols; ++c) topCols[at + static_cast<size_t>(c) * static_cast<size_t>(bands)] = tb[c];
+          for (int c = 0; c < cols; ++c) topCols[at + static_cast<size_t>(c) * ubands] = tb[c];
         }
         if (anyBottom) {
           transpose64(bb);
-          for (int c = 0; c < cols; ++c) bottomCols[at + static_cast<size_t>(c) * static_cast<size_t>(bands)] = bb[c];
+          for (int c = 0; c < cols; ++c) bottomCols[at + static_cast<size_t>(c) * ubands] = bb[c];
         }
       }
-    }
-    if (!lefts.flush() || !rights.flush()) return false;
-    CPointBatch tops(top);
-    if (!pushColumns(tops, topCols, w, bands, 0)) return false;
-    CPointBatch bottoms(bottom);
-    return pushColumns(bottoms, bottomCols, w, bands, 1);
+    });
+    if (!bandsOk) return false;
+    // The four lists are filled at once, one item each.
+    bool filled[4] = {false, false, false, false};
+    bandsOk = parallelFor(4, [&](int64_t list, int) {
+      if (list >= 2) {
+        CPointBatch out(list == 2 ? top : bottom);
+        filled[list] = pushColumns(out, list == 2 ? topCols : bottomCols, w, bands, list == 2 ? 0 : 1);
+        return;
+      }
+      // Left edges: a selected pixel whose left neighbour is not; right
+      // edges: an unselected pixel (or the row end) after a selected one.
+      const bool leftEdges = list == 0;
+      CPointBatch out(leftEdges ? left : right);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint64_t* s = masks.data() + static_cast<size_t>(y) * uw;
+        uint64_t carry = 0;
+        for (int64_t k = 0; k < words; ++k) {
+          const uint64_t before = (s[k] << 1) | carry;
+          carry = s[k] >> 63;
+          if (!pushRowBits(out, leftEdges ? s[k] & ~before : ~s[k] & before, k * 64, y)) return;
+        }
+      }
+      filled[list] = out.flush();
+    });
+    return bandsOk && filled[0] && filled[1] && filled[2] && filled[3];
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {

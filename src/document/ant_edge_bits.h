@@ -2,7 +2,8 @@
 // The selection outline's unit edges found a machine word at a time: each row
 // becomes a bit mask of its selected pixels, edges are masks combined with
 // their neighbours, and the column-ordered lists come from 64 x 64 bit
-// transposes, so that no step branches per pixel.
+// transposes, so that no step branches per pixel. Bands of rows, then the
+// four lists, are spread over the cores.
 #include <cstdint>
 #include <functional>
 

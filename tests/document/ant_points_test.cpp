@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/planes.h"
 #include "document/ant_points.h"
 
@@ -383,19 +384,30 @@ TEST(AntPoints, WordTraceEqualsPlainWalk) {
                              (c.ellipse ? " ellipse" : "");
     SCOPED_TRACE(name);
     const std::vector<uint8_t> plane = seededPlane(c, seed++);
-    CAntPoints fast;
     CAntPoints plain;
-    ASSERT_TRUE(fast.trace(plane.data(), c.w, c.h, c.stride, false));
     ASSERT_TRUE(plain.traceReference(plane.data(), c.w, c.h, c.stride, false));
-    EXPECT_EQ(pointsOf(fast.leftEdges()), pointsOf(plain.leftEdges()));
-    EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plain.rightEdges()));
-    EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plain.topEdges()));
-    EXPECT_EQ(pointsOf(fast.bottomEdges()), pointsOf(plain.bottomEdges()));
+    // Bands of rows and the four lists go to helper threads when there are any.
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(std::to_string(workers) + " threads");
+      const int before = setParallelWorkers(workers);
+      CAntPoints fast;
+      const bool traced = fast.trace(plane.data(), c.w, c.h, c.stride, false);
+      (void)setParallelWorkers(before);
+      ASSERT_TRUE(traced);
+      EXPECT_EQ(pointsOf(fast.leftEdges()), pointsOf(plain.leftEdges()));
+      EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plain.rightEdges()));
+      EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plain.topEdges()));
+      EXPECT_EQ(pointsOf(fast.bottomEdges()), pointsOf(plain.bottomEdges()));
+    }
     // Kept lists gain the second trace after the first, alike in both.
-    ASSERT_TRUE(fast.trace(plane.data(), c.w, c.h, c.stride, true));
-    ASSERT_TRUE(plain.traceReference(plane.data(), c.w, c.h, c.stride, true));
-    EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plain.topEdges()));
-    EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plain.rightEdges()));
+    CAntPoints fast;
+    CAntPoints plainTwice;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(fast.trace(plane.data(), c.w, c.h, c.stride, i > 0));
+      ASSERT_TRUE(plainTwice.traceReference(plane.data(), c.w, c.h, c.stride, i > 0));
+    }
+    EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plainTwice.topEdges()));
+    EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plainTwice.rightEdges()));
   }
 }
 
