@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/block_image.h"
 #include "core/planes.h"
@@ -58,6 +60,48 @@ void BM_TraceSelection(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(s.list.ants().leftEdges().count());
 }
 BENCHMARK(BM_TraceSelection)->Unit(benchmark::kMillisecond);
+
+// The outline's trace of a 10000 x 10000 plane, word at a time (0) against the
+// plain per-pixel walk (1): noise with four pixels in five selected, and a
+// large filled ellipse.
+const std::vector<uint8_t>& antPlane(bool ellipse) {
+  constexpr int kSide = 10000;
+  static std::vector<uint8_t> planes[2];
+  std::vector<uint8_t>& p = planes[ellipse ? 1 : 0];
+  if (p.empty()) {
+    p.resize(size_t(kSide) * kSide);
+    uint32_t r = 12345;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        bool on;
+        if (ellipse) {
+          const double dx = (x - 5000) / 4800.0, dy = (y - 5000) / 4500.0;
+          on = dx * dx + dy * dy < 1.0;
+        } else {
+          r = r * 1664525u + 1013904223u;
+          on = (r >> 24) % 5 != 0;
+        }
+        p[size_t(y) * kSide + x] = on ? 255 : 0;
+      }
+  }
+  return p;
+}
+
+void BM_AntTrace(benchmark::State& state) {
+  const bool plain = state.range(0) != 0;
+  const bool ellipse = state.range(1) != 0;
+  const std::vector<uint8_t>& p = antPlane(ellipse);
+  CAntPoints ants;
+  for (auto _ : state) {
+    const bool ok = plain ? ants.traceReference(p.data(), 10000, 10000, 10000, false)
+                          : ants.trace(p.data(), 10000, 10000, 10000, false);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["points"] = static_cast<double>(ants.leftEdges().count() + ants.rightEdges().count() +
+                                                 ants.topEdges().count() + ants.bottomEdges().count());
+  state.SetLabel(std::string(plain ? "plain" : "words") + (ellipse ? ", ellipse" : ", noise"));
+}
+BENCHMARK(BM_AntTrace)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"plain", "picture"})->Unit(benchmark::kMillisecond);
 
 class ZoomView : public CAntsView {
  public:

@@ -5,6 +5,7 @@
 
 #include "core/fixed_point.h"
 #include "core/planes.h"
+#include "document/ant_edge_bits.h"
 
 namespace pg {
 
@@ -69,12 +70,13 @@ bool addColumnEdges(int32_t w, CPointList& list, EdgeFn edge, int32_t yFirst, in
 }  // namespace
 
 template <class RowFn>
-bool CAntPoints::traceRows(int32_t w, int32_t h, RowFn row, bool keep) {
+bool CAntPoints::traceRows(int32_t w, int32_t h, RowFn row, bool keep, bool plain) {
   if (!keep) clear();
   ++generation_;
   originX_ = 0;
   originY_ = 0;
   if (w <= 0 || h <= 0) return true;
+  if (!plain) return traceEdgeBits(w, h, row, left_, right_, top_, bottom_);
   // Left edges, row by row: a selected pixel whose left neighbour is not.
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* r = row(y);
@@ -101,15 +103,20 @@ bool CAntPoints::traceRows(int32_t w, int32_t h, RowFn row, bool keep) {
 }
 
 bool CAntPoints::trace(const TChannel& plane, bool keep) {
-  if (!plane.IsAllocated()) return traceRows(0, 0, [](int32_t) -> const uint8_t* { return nullptr; }, keep);
+  if (!plane.IsAllocated()) return traceRows(0, 0, [](int32_t) -> const uint8_t* { return nullptr; }, keep, false);
   return traceRows(
       plane.Width, plane.Height,
-      [&plane](int32_t y) { return static_cast<const uint8_t*>(plane.pixelAt(0, y)); }, keep);
+      [&plane](int32_t y) { return static_cast<const uint8_t*>(plane.pixelAt(0, y)); }, keep, false);
 }
 
 bool CAntPoints::trace(const uint8_t* rows, int32_t w, int32_t h, int64_t stride, bool keep) {
-  if (!rows) return traceRows(0, 0, [](int32_t) -> const uint8_t* { return nullptr; }, keep);
-  return traceRows(w, h, [rows, stride](int32_t y) { return rows + y * stride; }, keep);
+  if (!rows) return traceRows(0, 0, [](int32_t) -> const uint8_t* { return nullptr; }, keep, false);
+  return traceRows(w, h, [rows, stride](int32_t y) { return rows + y * stride; }, keep, false);
+}
+
+bool CAntPoints::traceReference(const uint8_t* rows, int32_t w, int32_t h, int64_t stride, bool keep) {
+  if (!rows) return traceRows(0, 0, [](int32_t) -> const uint8_t* { return nullptr; }, keep, true);
+  return traceRows(w, h, [rows, stride](int32_t y) { return rows + y * stride; }, keep, true);
 }
 
 template <class Sink>

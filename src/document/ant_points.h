@@ -67,6 +67,9 @@ class CAntPoints {
   [[nodiscard]] bool trace(const TChannel& plane, bool keep);
   // The same over a w x h byte grid whose row y starts at rows + y * stride.
   [[nodiscard]] bool trace(const uint8_t* rows, int32_t w, int32_t h, int64_t stride, bool keep);
+  // The same by the plain per-pixel walk, kept beside the word-at-a-time
+  // trace as the reference its lists must equal point for point.
+  [[nodiscard]] bool traceReference(const uint8_t* rows, int32_t w, int32_t h, int64_t stride, bool keep);
 
   // The offset added, in document pixels, to every point before it is mapped
   // to the window.
@@ -99,7 +102,7 @@ class CAntPoints {
 
  private:
   template <class RowFn>
-  [[nodiscard]] bool traceRows(int32_t w, int32_t h, RowFn row, bool keep);
+  [[nodiscard]] bool traceRows(int32_t w, int32_t h, RowFn row, bool keep, bool plain);
   template <class Sink>
   [[nodiscard]] bool drawAll(const SAntsClip& clip, Sink& sink);
   template <class Sink>

@@ -1,5 +1,7 @@
 #include "document/point_list.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace pg {
@@ -42,6 +44,25 @@ bool CPointList::add(TPoint p) {
   }
   blocks_.back()[static_cast<size_t>(kBlockPoints - free_)] = p;
   --free_;
+  return true;
+}
+
+bool CPointList::add(const TPoint* points, int64_t n) {
+  while (n > 0) {
+    if (blocks_.empty() || free_ == 0) {
+      try {
+        blocks_.push_back(std::make_unique<TPoint[]>(kBlockPoints));
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      free_ = kBlockPoints;
+    }
+    const int take = static_cast<int>(std::min<int64_t>(n, free_));
+    std::memcpy(blocks_.back().get() + (kBlockPoints - free_), points, static_cast<size_t>(take) * sizeof(TPoint));
+    free_ -= take;
+    points += take;
+    n -= take;
+  }
   return true;
 }
 

@@ -25,6 +25,10 @@ class CPointList {
   // full. False when memory for a new block cannot be had.
   [[nodiscard]] bool add(TPoint p);
   [[nodiscard]] bool add(int32_t x, int32_t y) { return add(TPoint{x, y}); }
+  // Appends n points in order, copying them straight into the last block and
+  // the new ones it takes. False when memory for a new block cannot be had
+  // (the points before that one stay added).
+  [[nodiscard]] bool add(const TPoint* points, int64_t n);
 
   int64_t count() const;
   int blockCount() const { return static_cast<int>(blocks_.size()); }

@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <map>
+#include <random>
+#include <string>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/planes.h"
 #include "document/ant_points.h"
 
@@ -55,6 +58,25 @@ std::unique_ptr<TChannel> makePlaneP(int w, int h, const std::vector<TPoint>& se
   for (int y = 0; y < h; ++y) std::memset(c->pixelAt(0, y), 0, static_cast<size_t>(w));
   for (const TPoint& p : selected) *c->pixelAt(p.X, p.Y) = 255;
   return c;
+}
+
+TEST(PointList, BulkAddFillsBlocksInOrder) {
+  // Runs that end inside a block, exactly at its end and across two blocks.
+  std::vector<TPoint> src(2600);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = TPoint{static_cast<int32_t>(i), static_cast<int32_t>(i) * 3};
+  CPointList list;
+  ASSERT_TRUE(list.add(TPoint{-1, -1}));
+  ASSERT_TRUE(list.add(src.data(), 1023));
+  EXPECT_EQ(list.blockCount(), 1);
+  EXPECT_EQ(list.lastBlockCount(), 1024);
+  ASSERT_TRUE(list.add(src.data() + 1023, 0));
+  EXPECT_EQ(list.blockCount(), 1);
+  ASSERT_TRUE(list.add(src.data() + 1023, 1577));
+  EXPECT_EQ(list.count(), 2601);
+  EXPECT_EQ(list.blockCount(), 3);
+  std::vector<TPoint> want{{-1, -1}};
+  want.insert(want.end(), src.begin(), src.end());
+  EXPECT_EQ(pointsOf(list), want);
 }
 
 TEST(AntPoints, SinglePixelHasItsFourEdges) {
@@ -309,6 +331,84 @@ TEST(AntPoints, TraceRawGrid) {
   ASSERT_TRUE(ants.trace(grid, 3, 2, 3, false));
   EXPECT_EQ(pointsOf(ants.leftEdges()), (std::vector<TPoint>{{1, 0}}));
   EXPECT_EQ(pointsOf(ants.bottomEdges()), (std::vector<TPoint>{{1, 1}}));
+}
+
+// Seeded planes traced word at a time and by the plain per-pixel walk: the
+// four lists must match point for point.
+struct SPlaneCase {
+  int32_t w;
+  int32_t h;
+  int32_t stride;
+  int percent;     // chance of a pixel being selected
+  bool partial;    // selected pixels take any value 1..255, not just 255
+  bool ellipse;    // a filled ellipse instead of noise
+};
+
+std::vector<uint8_t> seededPlane(const SPlaneCase& c, uint32_t seed) {
+  std::mt19937 rng(seed);
+  // Bytes past the width are filled with noise too: the trace must not read them.
+  std::vector<uint8_t> p(static_cast<size_t>(c.stride) * static_cast<size_t>(c.h));
+  for (uint8_t& v : p) v = static_cast<uint8_t>(rng());
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x) {
+      bool on;
+      if (c.ellipse) {
+        const double dx = (x + 0.5 - c.w / 2.0) / (c.w / 2.0), dy = (y + 0.5 - c.h / 2.0) / (c.h / 2.0);
+        on = dx * dx + dy * dy < 0.9;
+      } else {
+        on = static_cast<int>(rng() % 100) < c.percent;
+      }
+      uint8_t v = 0;
+      if (on) v = c.partial ? static_cast<uint8_t>(1 + rng() % 255) : 255;
+      p[static_cast<size_t>(y) * static_cast<size_t>(c.stride) + static_cast<size_t>(x)] = v;
+    }
+  return p;
+}
+
+TEST(AntPoints, WordTraceEqualsPlainWalk) {
+  const SPlaneCase cases[] = {
+      {64, 64, 64, 0, false, false},      {64, 64, 64, 100, false, false},
+      {1, 1, 1, 100, false, false},       {1, 100, 1, 50, false, false},
+      {2, 3, 2, 50, false, false},        {63, 100, 63, 50, false, false},
+      {64, 100, 64, 80, false, false},    {65, 100, 65, 80, false, false},
+      {127, 100, 127, 1, false, false},   {1000, 2, 1000, 80, false, false},
+      {1000, 100, 1000, 1, false, false}, {1000, 3, 1000, 50, true, false},
+      {65, 129, 200, 80, true, false},    {127, 65, 131, 100, true, false},
+      {64, 128, 64, 100, false, false},   {1000, 1, 1003, 80, false, false},
+      {127, 100, 127, 0, false, true},    {1000, 100, 1024, 0, true, true},
+  };
+  uint32_t seed = 1;
+  for (const SPlaneCase& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " stride " + std::to_string(c.stride) +
+                             " " + std::to_string(c.percent) + "%" + (c.partial ? " partial" : "") +
+                             (c.ellipse ? " ellipse" : "");
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> plane = seededPlane(c, seed++);
+    CAntPoints plain;
+    ASSERT_TRUE(plain.traceReference(plane.data(), c.w, c.h, c.stride, false));
+    // Bands of rows and the four lists go to helper threads when there are any.
+    for (int workers : {1, 4}) {
+      SCOPED_TRACE(std::to_string(workers) + " threads");
+      const int before = setParallelWorkers(workers);
+      CAntPoints fast;
+      const bool traced = fast.trace(plane.data(), c.w, c.h, c.stride, false);
+      (void)setParallelWorkers(before);
+      ASSERT_TRUE(traced);
+      EXPECT_EQ(pointsOf(fast.leftEdges()), pointsOf(plain.leftEdges()));
+      EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plain.rightEdges()));
+      EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plain.topEdges()));
+      EXPECT_EQ(pointsOf(fast.bottomEdges()), pointsOf(plain.bottomEdges()));
+    }
+    // Kept lists gain the second trace after the first, alike in both.
+    CAntPoints fast;
+    CAntPoints plainTwice;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(fast.trace(plane.data(), c.w, c.h, c.stride, i > 0));
+      ASSERT_TRUE(plainTwice.traceReference(plane.data(), c.w, c.h, c.stride, i > 0));
+    }
+    EXPECT_EQ(pointsOf(fast.topEdges()), pointsOf(plainTwice.topEdges()));
+    EXPECT_EQ(pointsOf(fast.rightEdges()), pointsOf(plainTwice.rightEdges()));
+  }
 }
 
 }  // namespace
