@@ -23,7 +23,13 @@ void CPointList::clear() {
 
 bool CPointList::reset() {
   clear();
+  return roomInLastBlock();
+}
+
+bool CPointList::roomInLastBlock() {
+  if (!blocks_.empty() && free_ > 0) return true;
   try {
+    // make_unique value-initialises: a new block is zero-filled.
     blocks_.push_back(std::make_unique<TPoint[]>(kBlockPoints));
   } catch (const std::bad_alloc&) {
     return false;
@@ -33,15 +39,7 @@ bool CPointList::reset() {
 }
 
 bool CPointList::add(TPoint p) {
-  if (blocks_.empty() || free_ == 0) {
-    try {
-      // make_unique value-initialises: a new block is zero-filled.
-      blocks_.push_back(std::make_unique<TPoint[]>(kBlockPoints));
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    free_ = kBlockPoints;
-  }
+  if (!roomInLastBlock()) return false;
   blocks_.back()[static_cast<size_t>(kBlockPoints - free_)] = p;
   --free_;
   return true;
@@ -49,14 +47,7 @@ bool CPointList::add(TPoint p) {
 
 bool CPointList::add(const TPoint* points, int64_t n) {
   while (n > 0) {
-    if (blocks_.empty() || free_ == 0) {
-      try {
-        blocks_.push_back(std::make_unique<TPoint[]>(kBlockPoints));
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
-      free_ = kBlockPoints;
-    }
+    if (!roomInLastBlock()) return false;
     const int take = static_cast<int>(std::min<int64_t>(n, free_));
     std::memcpy(blocks_.back().get() + (kBlockPoints - free_), points, static_cast<size_t>(take) * sizeof(TPoint));
     free_ -= take;

@@ -50,6 +50,10 @@ class CPointList {
   }
 
  private:
+  // A free slot in the last block, taking a new block when there is none;
+  // false when memory for it cannot be had.
+  [[nodiscard]] bool roomInLastBlock();
+
   std::vector<std::unique_ptr<TPoint[]>> blocks_;
   int free_ = 0;  // free slots left in the last block
 };
