@@ -590,6 +590,17 @@ BENCHMARK(BM_OperationStopGaps)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The prepare step of a replay timed from a region event: the reset point
+// after the set-up replayed, and the flow planes made as the work before
+// the event would have made them, outside the timing (their first making
+// takes a second at the largest size, whatever makes them).
+auto pastTheSetUp(const CEventMngr& store) {
+  return [&store](Doc& y, CReplaySession& session) {
+    return session.openStore(store) == ReplayStart::Started &&
+           session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
+  };
+}
+
 // Replays a recording into a fresh document once per iteration, composition
 // held as a replay holds it: prepare (untimed) opens the session and gets it
 // to the packet, run (timed with its stop questions) replays it.
@@ -680,14 +691,7 @@ void BM_ReplayedBucketFillStopGaps(benchmark::State& state) {
   const CEventMngr& recorded = *documentEventStore(*x.doc);
   const uint32_t filled = x.doc->getLayer(0)->image->getPixel(7000, 2000);
   timeRecordedReplay(
-      state,
-      // The reset point after the set-up, and the flow planes made as the
-      // work before a fill would have made them, outside the timing (their
-      // first making takes a second at this size, whatever makes them).
-      [&](Doc& y, CReplaySession& session) {
-        return session.openStore(recorded) == ReplayStart::Started &&
-               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
-      },
+      state, pastTheSetUp(recorded),
       [&](Doc& y, CReplaySession& session) {
         return session.engine().replayNext() == ReplayStep::EventDone &&
                y.doc->getLayer(0)->image->getPixel(7000, 2000) == filled;
@@ -740,11 +744,7 @@ void timeNoiseRegionReplay(benchmark::State& state, const TPaper& recorded, CEve
   const int64_t packets = regionPacketsFrom(store, from);
   const auto expected = seen(recorded);
   timeRecordedReplay(
-      state,
-      [&](Doc& y, CReplaySession& session) {
-        return session.openStore(store) == ReplayStart::Started &&
-               session.engine().replayNext() == ReplayStep::EventDone && y.doc->loadFlowImage(*y.flow, 0, true);
-      },
+      state, pastTheSetUp(store),
       [&](Doc& y, CReplaySession& session) {
         return session.engine().replayNext() == ReplayStep::EventDone && !expected.empty() &&
                seen(*y.doc) == expected;

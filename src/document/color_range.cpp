@@ -3,8 +3,8 @@
 #include "record/packet_bodies.h"
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/blend_arith.h"

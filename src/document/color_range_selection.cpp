@@ -119,8 +119,11 @@ bool CColorRangeSelection::applyColorRangeMask(TFlowImage& flow, int32_t layerIn
   if (!edit.gate(doc_.isValidLayer(layerIndex) && doc_.masks() && doc_.masks()->isValidIndex(maskIndex) &&
                  settings.count <= kColorRangeMaxEntries && (settings.count == 0 || entries != nullptr) &&
                  region.size.W > 0 && region.size.H > 0 && flow.coverage.Width >= region.size.W &&
-                 flow.coverage.Height >= region.size.H))
+                 flow.coverage.Height >= region.size.H)) {
+    // The coverage the caller left for it goes, as after a mask made.
+    if (flow.coverage.IsAllocated()) flow.clearCoverage();
     return false;
+  }
   CWaitCursor wait(doc_.ownerWindow());
   std::unique_ptr<CMaskData> next =
       doc_.masks()->makeCombinedMask(maskIndex, flow.coverage, kCombineCopy, region.offset, region.size);

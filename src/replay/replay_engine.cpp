@@ -41,11 +41,6 @@ namespace {
          readRecord(bytes.data(), bytes.size(), head, SImageHead::fields) && head.fits();
 }
 
-}  // namespace
-
-
-namespace {
-
 bool isPointType(uint8_t type) { return type == kPktStrokePoints || type == kPktStrokeLast; }
 
 // The drawing mode of a stroke begin type; -1 for other types.
