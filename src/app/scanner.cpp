@@ -13,6 +13,7 @@
 #include "app/sane_page.h"
 #include "core/planes.h"
 #include "platform/kept_float_environment.h"
+#include "platform/deferred_cancel.h"
 #include "platform/kept_signals.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
@@ -381,6 +382,9 @@ class CSaneScanSource final : public IScanSource {
 
   // Noted before SANE is first entered; put back after every call.
   const CKeptSignals kept_;
+  // The backends' reader threads are cancelled only where they hold no lock
+  // of the C library.
+  const CDeferredCancels deferredCancels_;
   const CKeptSignals* outer_;
   bool started_ = false;
 };

@@ -192,6 +192,12 @@ bool TDrawWindow::closeQuery(ReplayOnNo onNo) {
     return false;
   }
   if (stepGuard_) return false;
+  // A gesture under way (the button still down on a stroke, a shape, a drag
+  // of the layer or of the selection) ends here as if the button came up, as
+  // it does when the window loses the focus: the question, and the save its
+  // Yes makes, see the document with the gesture finished and recorded, never
+  // half made.
+  if (!replaying_ && isPointerHeld()) cancelPointer();
   // A replay's work so far is work to save, though the window marks it
   // modified only as the replay ends (an open stroke is finished then).
   const bool work = modified_ || (replaying_ && (replayedEvents() > 0 || isStrokeOpen()));

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -17,6 +19,7 @@
 #include "app/scanner.h"
 #include "core/planes.h"
 #include "io/file_result_text.h"
+#include "platform/deferred_cancel.h"
 #include "platform/message_service.h"
 #include "platform/string_table.h"
 
@@ -628,6 +631,46 @@ TEST(SaneScan, ADeviceReportingNoResolutionScansAtTheOneOffered) {
   };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(scanAtDefaults(), ::testing::ExitedWithCode(0), "");
+}
+
+// A backend's reader thread asks to be cancelled asynchronously, and the
+// backend cancels it at the end of every page and at every cancel: such a
+// cancel landing inside the allocator left its lock taken and the scan, or
+// whatever allocated next, waiting for ever. The request reaches the
+// program's own answer (deferred) however the page ends, page after page,
+// and the program allocates on. Each case in a child, as above.
+TEST(SaneScan, TheBackendsReaderIsNeverCancelledAsynchronously) {
+  const struct SCase {
+    const char* what;
+    const char* folder;
+    bool cancel;  // once the read has begun
+  } cases[] = {
+      {"the pages read", "test", false},
+      {"the reads cancelled", "test", true},
+      {"the feeder jammed", "jammed", false},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto scanPages = [&c] {
+      SaneFolder folder(c.folder);
+      std::string message;
+      std::unique_ptr<IScanSource> source = startTestBackend(message);
+      const std::vector<IScanSource::SDevice> devices = source->devices();
+      for (int page = 0; page < 3; ++page) {
+        const uint64_t before = CDeferredCancels::deferred();
+        int32_t dpi = 0;
+        std::unique_ptr<TMTC> image = source->scanPage(
+            devices[0].name, {}, [&c](int64_t done, int64_t) { return !(c.cancel && done > 0); }, dpi, message);
+        if ((image != nullptr) != (!c.cancel && std::string(c.folder) == "test")) std::_Exit(4);
+        if (CDeferredCancels::deferred() <= before) std::_Exit(5);
+        std::vector<uint8_t> after(size_t{1} << 20, 1);
+        if (after[4321] != 1) std::_Exit(6);
+      }
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(scanPages(), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace scanner_test

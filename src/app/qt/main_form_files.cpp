@@ -653,6 +653,10 @@ void TMainForm::bindFileCommands() {
       return;
     }
     w->window().documentLayoutChanged(true);
+    // The picture lives nowhere but on the clipboard, which the next copy
+    // anywhere replaces: closing it, or the program, asks first, as for a
+    // scanned page.
+    w->window().setModified(true);
     if (!notice.empty()) showWarning(notice);  // the picture was cut
   }, [] { return SActionState{clipboardOffersPicture()}; });
 }

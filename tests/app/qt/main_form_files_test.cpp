@@ -844,6 +844,17 @@ TEST_F(MainFormFiles, CopyThenPasteGivesTheSameLayerPixelsAndOtherProgramsSeeAPn
   std::unique_ptr<TMTC> layer = layerPixels(*made, 0);
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->getPixel(3, 5), picture_.getPixel(3, 5) | 0xFF000000u);
+  // It lives nowhere but on the clipboard: closing it asks, and Cancel keeps it.
+  EXPECT_TRUE(made->isModified());
+  int asked = 0;
+  made->saveQuestion = [&asked](const std::string&) {
+    ++asked;
+    return kAnswerCancel;
+  };
+  EXPECT_FALSE(qobject_cast<QMdiSubWindow*>(made->parentWidget())->close());
+  QApplication::processEvents();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form.drawWindows().contains(made));
 }
 
 TEST_F(MainFormFiles, TheClosePromptsYesSavesAndRevertAsksFirst) {

@@ -75,6 +75,8 @@ TFormEventReport* findReport() {
 }
 
 class SavedDocument : public testing::ActiveMainForm<testing::AnsweringMessages> {
+  bool closed_ = false;  // the program closed at a stop request
+
  public:
   // The cases' steps take the test as a SavedDocument, from outside.
   using ActiveMainForm::dir;
@@ -142,6 +144,19 @@ class SavedDocument : public testing::ActiveMainForm<testing::AnsweringMessages>
     dialogsAnswer(path);
     press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
     return w;
+  }
+  // A stop request (the signal sent to the program), `answer` ready for the
+  // save question it may ask; once the question was answered Cancel or the
+  // program closed, whether it closed.
+  bool stopRequest(int signal, int answer) {
+    closed_ = false;
+    CQuitSignals stops([this] { form.requestStop([this] { closed_ = true; }); });
+    messages.questions.clear();
+    messages.answers = {answer};
+    if (!stops.installed() || ::kill(::getpid(), signal) != 0) return false;
+    (void)testing::eventually(
+        [this, answer] { return closed_ || (answer == kMrCancel && !messages.questions.empty()); });
+    return closed_;
   }
   // The file's recording replayed in a fresh window as Event > Open does,
   // to its end; null when it did not open or end.
@@ -360,26 +375,53 @@ TEST_F(SavedDocument, AStopRequestAfterTheSaveAsksNothingAndLosesNothing) {
     TDrawWindowWidget* w = newSavedDocument(path);
     ASSERT_NE(w, nullptr);
     stroke(w, {5, 5}, {60, 60});
-    bool closed = false;
-    CQuitSignals stops([this, &closed] { form.requestStop([&closed] { closed = true; }); });
-    ASSERT_TRUE(stops.installed());
-    messages.questions.clear();
-    messages.answers = {kMrCancel};
-    ASSERT_EQ(::kill(::getpid(), signal), 0);
-    ASSERT_TRUE(testing::eventually([this] { return !messages.questions.empty(); }));
-    EXPECT_FALSE(closed);
+    EXPECT_FALSE(stopRequest(signal, kMrCancel));
+    ASSERT_FALSE(messages.questions.empty());
     ASSERT_TRUE(form.isVisible()) << "Cancel keeps the program";
     EXPECT_TRUE(w->window().isModified());
 
     press(w, QKeySequence(Qt::CTRL | Qt::Key_S));
     ASSERT_FALSE(w->window().isModified());
     const std::vector<uint32_t> picture = testing::composedPicture(w->window().paper());
-    messages.questions.clear();
-    ASSERT_EQ(::kill(::getpid(), signal), 0);
-    ASSERT_TRUE(testing::eventually([&closed] { return closed; }));
+    ASSERT_TRUE(stopRequest(signal, kMrCancel));
     EXPECT_TRUE(messages.questions.empty());
     EXPECT_TRUE(form.drawWindows().isEmpty());
     expectReplaysToItsPicture(path, picture);
+  }
+}
+
+// A stop request with the button still down on a gesture of a modified
+// document: the gesture ends as if the button came up, and Yes to the
+// question saves the document with it finished, its recording replaying to
+// the file's picture (the layer moved half way was written with the move
+// missing from its recording).
+TEST_F(SavedDocument, AStopRequestDuringAGestureSavesItFinished) {
+  const SUnderWay gestures[] = {
+      {"a brush stroke", ToolId::Brush, false},
+      {"a rectangle being filled", ToolId::FillRectangle, false},
+      {"the layer being moved", ToolId::LayerMove, false},
+      {"the layer being moved with the selection", ToolId::LayerMoveWithSelection, true},
+  };
+  int n = 0;
+  for (const SUnderWay& g : gestures) {
+    SCOPED_TRACE(g.what);
+    form.show();
+    const std::string path = dir.file("stop_under_way" + std::to_string(n++) + ".kci");
+    TDrawWindowWidget* w = newSavedDocument(path);
+    ASSERT_NE(w, nullptr);
+    stroke(w, {5, 5}, {60, 60});
+    if (g.selected) press(w, QKeySequence(Qt::CTRL | Qt::Key_A));
+    const std::vector<uint32_t> before = testing::composedPicture(w->window().paper());
+    ASSERT_TRUE(form.canvas().selectTool(g.tool));
+    dragStart(w, {20, 20}, {70, 50});
+    ASSERT_TRUE(stopRequest(SIGTERM, kMrYes));
+    EXPECT_EQ(messages.questions.size(), 1u);
+    EXPECT_TRUE(form.drawWindows().isEmpty());
+    // The hand comes off the mouse (a replay waits for the buttons to be up).
+    QTest::mouseRelease(form.documentArea(), Qt::LeftButton);
+    const std::vector<uint32_t> saved = pictureOfFile(path);
+    EXPECT_NE(difference(saved, before), "") << "the gesture is in the file";
+    expectReplaysToItsPicture(path, saved);
   }
 }
 
